@@ -111,7 +111,7 @@ collection::FieldEditorPorts fieldEditorPorts(location::LocationService& places,
         return fileService().resolveFileRef(std::move(ref), std::move(types));
     };
     p.file.showError = [texts = &texts](const QString& key) { ui::Snackbars::instance()->showError(text(*texts, key, {})); };
-    p.file.opening = collection::FileOpening::program();
+    p.file.opening = collection::FileOpening::program(fileWiring.storage());
     const chatui::MediaViewerVideoPorts video = chatui::programVideoPorts(
         fileWiring.videoSources(), [texts = &texts](const QString& key) { return text(*texts, key, {}); });
     p.file.viewer.makePlayer = video.makePlayer;
@@ -317,9 +317,19 @@ collection::CollectionScreenPorts screenPorts(QPointer<Router> router, Collectio
 
 //! The record chats panel over the chat service, the chat media cache, the file actions
 //! and the workspace's members; the record reads and saves are the record view's.
+//! The temporary root of \a paths, once the roots are started.
+Future<QString> startedTemporaryRoot(files::FilePaths* paths)
+{
+    if (!paths->isInitialized()) {
+        Future<void> ready = paths->initialize();
+        co_await ready;
+    }
+    co_return paths->temporaryRoot();
+}
+
 collection::RecordChatsPorts recordChatsPorts(const collection::RecordViewPorts& view,
                                               std::function<chat::ChatService&()> chats, chat::ChatUsage& usage,
-                                              std::function<files::FileService&()> fileService,
+                                              std::function<files::FileService&()> fileService, files::FilePaths& paths,
                                               const TextTable& texts)
 {
     collection::RecordChatsPorts p;
@@ -339,14 +349,7 @@ collection::RecordChatsPorts recordChatsPorts(const collection::RecordViewPorts&
     p.attach.copy = [](std::shared_ptr<files::AppFile> file, QString target) {
         return files::FileActions::copy(std::move(file), std::move(target));
     };
-    p.attach.temporaryFolder = []() -> Future<QString> {
-        files::FilePaths& paths = files::FilePaths::instance();
-        if (!paths.isInitialized()) {
-            Future<void> ready = paths.initialize();
-            co_await ready;
-        }
-        co_return paths.temporaryRoot();
-    };
+    p.attach.temporaryFolder = [paths = &paths] { return startedTemporaryRoot(paths); };
     p.attach.teamMemberUid = []() -> std::optional<QString> {
         const QString user = user::UserService::instance().orgUserData().user;
         return user.isEmpty() ? std::nullopt : std::optional(user);
@@ -573,7 +576,7 @@ std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Rou
     ports.recordView = cb::recordViewPorts(wiring, texts);
     ports.screen = cb::screenPorts(to, wiring);
     ports.recordChats = cb::recordChatsPorts(ports.recordView, std::move(chats), chatUsage,
-                                              fileWiring.serviceAccess(), texts);
+                                              fileWiring.serviceAccess(), fileWiring.paths(), texts);
     // The opened collection is counted with the screens' other usage, until the usage
     // service exists.
     ports.screen.collectionOpened = [usage = ports.scope.usage](QString collectionUid) {

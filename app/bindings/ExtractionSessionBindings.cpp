@@ -291,12 +291,13 @@ std::shared_ptr<location::LocationService> unowned(location::LocationService& pl
     return std::shared_ptr<location::LocationService>(std::shared_ptr<void>(), &places);
 }
 
-//! The bytes of \a event's medium, downloaded into the chat media cache through \a access
-//! when not there yet; a medium over the attachment limit is not read.
-Future<QByteArray> chatMediumBytes(files::ChatMediaAccess access, chat::ChatEvent event)
+//! The bytes of \a event's medium, downloaded into the chat media cache below the roots of
+//! \a storage through \a access when not there yet; a medium over the attachment limit is
+//! not read.
+Future<QByteArray> chatMediumBytes(files::FileStorage storage, files::ChatMediaAccess access, chat::ChatEvent event)
 {
     auto medium = std::make_shared<files::MatrixFile>(files::MatrixFile::fromChatEvent(event));
-    Future<bool> downloading = medium->download(access, {}, dorvik::AttachmentResolver::kMaxBytes);
+    Future<bool> downloading = medium->download(storage, access, {}, dorvik::AttachmentResolver::kMaxBytes);
     const bool downloaded = co_await downloading;
     const std::shared_ptr<files::AppFile> local = medium->localFile();
     if (!downloaded || !local)
@@ -316,18 +317,19 @@ Future<QString> mediaNotRead(const chat::ChatEvent&)
 
 //! The runner's media reads: the AI service's describe, transcribe and read-document
 //! calls on the downloaded media, kept in its media-readings table.
-std::shared_ptr<extraction::CachingMediaReader> mediaReader(files::ChatMediaAccess access)
+std::shared_ptr<extraction::CachingMediaReader> mediaReader(files::FileStorage storage, files::ChatMediaAccess access)
 {
     dorvik::DorvikServices* ai = dorvik::DorvikServices::program();
     if (!ai)
         return std::make_shared<extraction::CachingMediaReader>(mediaNotRead, mediaNotRead, mediaNotRead);
     return extraction::CachingMediaReader::overService(
-        ai->service(), [access](const chat::ChatEvent& event) { return chatMediumBytes(access, event); });
+        ai->service(),
+        [storage, access](const chat::ChatEvent& event) { return chatMediumBytes(storage, access, event); });
 }
 
 //! The runner's ports over the program's services.
 extraction::ExtractionRunnerPorts runnerPorts(contact::ContactService& contacts, location::LocationService& places,
-                                              const files::ChatMediaAccess& media,
+                                              const files::FileStorage& storage, const files::ChatMediaAccess& media,
                                               organisation::OrganisationAiContextService& notes)
 {
     using collection::CollectionService;
@@ -335,7 +337,7 @@ extraction::ExtractionRunnerPorts runnerPorts(contact::ContactService& contacts,
     p.fetchRange = [](QString room, QDateTime from, QDateTime to) {
         return chats().fetchRange(std::move(room), std::move(from), std::move(to));
     };
-    p.media = mediaReader(media);
+    p.media = mediaReader(storage, media);
     p.readContactCards = [](std::vector<chat::ChatEvent> events) {
         return wiring().cards().readIn(events);
     };
@@ -365,7 +367,7 @@ extraction::ExtractionRunnerPorts runnerPorts(contact::ContactService& contacts,
     p.drafting.unlisted = programUnlistedValues();
     p.drafting.resolver.locations = std::make_shared<dorvik::LocationResolver>(
         unowned(places), [](const QString&) { return std::optional<QString>(); });
-    p.drafting.resolver.attachments = std::make_shared<dorvik::AttachmentResolver>(media);
+    p.drafting.resolver.attachments = std::make_shared<dorvik::AttachmentResolver>(storage, media);
     p.drafting.resolver.contacts.contacts = unowned(contacts);
     p.drafting.resolver.contacts.cards = [](const chat::ChatEvent& event) {
         return wiring().cards().cached(event);
@@ -449,6 +451,7 @@ Future<extraction::ExtractionCycleLaunch> plannedLaunch(std::shared_ptr<extracti
 std::shared_ptr<extraction::ExtractionLauncher> programSessionLauncher(contact::ContactService& contacts,
                                                                        location::LocationService& places,
                                                                        std::function<std::unique_ptr<contact::RunContactStaging>()> openStaging,
+                                                                       files::FileStorage storage,
                                                                        files::ChatMediaAccess media,
                                                                        organisation::OrganisationAiContextService& notes)
 {
@@ -470,9 +473,10 @@ std::shared_ptr<extraction::ExtractionLauncher> programSessionLauncher(contact::
         return ExtractionLeaseHolder::forRun(std::move(run), ExtractionLeaseHolder::thisDevice(esb::wiring().repository()),
                                              extractionWiring().repositoryAccess());
     };
-    p.sessionPorts = [&contacts, &places, &notes, media = std::move(media)](ExtractionRunPtr, QString) {
+    p.sessionPorts = [&contacts, &places, &notes, storage = std::move(storage),
+                      media = std::move(media)](ExtractionRunPtr, QString) {
         ExtractionSession::Ports ports;
-        ports.runChunk = ExtractionSession::throughRunner(esb::runnerPorts(contacts, places, media, notes));
+        ports.runChunk = ExtractionSession::throughRunner(esb::runnerPorts(contacts, places, storage, media, notes));
         ports.finishRun = [](ExtractionRunPtr run) { return esb::service().finishRun(std::move(run)); };
         ports.refreshRooms = [](QSet<QString> rooms, QString organisation) {
             return esb::repository().refreshRooms(std::move(rooms), std::move(organisation));

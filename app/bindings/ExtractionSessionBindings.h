@@ -3,6 +3,7 @@
 #include "services/extraction/fill/ExtractionRefillPlan.h"
 #include "services/extraction/runner/ExtractionFillPlan.h"
 #include "services/extraction/scheduler/ExtractionCycleSession.h"
+#include "services/files/models/FileStorage.h"
 #include "services/files/service/ChatMediaAccess.h"
 
 #include <functional>
@@ -36,12 +37,13 @@ namespace pellum::app {
 //!
 //! Each session drafts into a staging area of its own (\a openStaging), closed when it
 //! ends. \a contacts and \a places are the composition root's and outlive the launcher.
-//! Chat media are read, and the files drafts attach fetched, through \a media; the
-//! workspace's note for the language model comes from \a notes, which outlives the launcher.
+//! Chat media are read, and the files drafts attach fetched, through \a media into the chat
+//! media cache below the roots of \a storage; the workspace's note for the language model
+//! comes from \a notes, which outlives the launcher.
 std::shared_ptr<extraction::ExtractionLauncher> programSessionLauncher(
     contact::ContactService& contacts, location::LocationService& places,
-    std::function<std::unique_ptr<contact::RunContactStaging>()> openStaging, files::ChatMediaAccess media,
-    organisation::OrganisationAiContextService& notes);
+    std::function<std::unique_ptr<contact::RunContactStaging>()> openStaging, files::FileStorage storage,
+    files::ChatMediaAccess media, organisation::OrganisationAiContextService& notes);
 
 //! Where scope resolution reads in the program: the extraction repository's local
 //! coverage and the chat service's stored messages, each made ready first.

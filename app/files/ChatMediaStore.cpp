@@ -23,7 +23,8 @@ ChatMediaStore::ChatMediaStore(std::function<files::FileService&()> files) : m_f
 std::optional<QString> ChatMediaStore::locallyCached(const ui::ChatMediaFile& file) const
 {
     const files::MatrixFile matrixFile = matrixFileOf(file);
-    return matrixFile.isLocallyCached() ? matrixFile.localPath() : std::nullopt;
+    const files::FileStorage& storage = m_files().storage();
+    return matrixFile.isLocallyCached(storage) ? matrixFile.localPath(storage) : std::nullopt;
 }
 
 ChatMediaStore::PathFuture ChatMediaStore::cachedChatMedia(const ui::ChatMediaFile& file)

@@ -21,9 +21,9 @@ ChatMediaStore& provideChatMedia(QJSEngine& engine, std::function<files::FileSer
     return given;
 }
 
-void provideFileViews(QJSEngine& engine, files::AudioPlaybackController& playback)
+void provideFileViews(QJSEngine& engine, files::FileStorage storage, files::AudioPlaybackController& playback)
 {
-    auto store = std::make_shared<RemoteFileStore>();
+    auto store = std::make_shared<RemoteFileStore>(std::move(storage));
     ui::QmlProgramObjects::provide<ui::RemoteFiles>(engine, store.get());
     lifecycle::keepUntilExit(std::move(store));
 

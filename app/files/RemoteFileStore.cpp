@@ -31,7 +31,7 @@ std::optional<QString> RemoteFileStore::existingPath(const QString& fileId) cons
     if (!file)
         return std::nullopt;
     try {
-        const QString local = file->localPath();
+        const QString local = file->localPath(m_storage);
         if (QFileInfo(local).isFile())
             return local;
     } catch (const ArgumentError&) {
@@ -46,7 +46,7 @@ Future<void> RemoteFileStore::download(const QString& fileId)
     if (!file)
         throw ArgumentError("RemoteFileStore: not a stored file: " + fileId.toStdString());
     // The file layer logs a failed download; the view finds no local copy then.
-    Future<bool> fetching = file->download();
+    Future<bool> fetching = file->download(m_storage);
     co_await fetching;
 }
 

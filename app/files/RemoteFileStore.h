@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ui/ImageFileState.h"
+#include "services/files/models/FileStorage.h"
 
 namespace pellum::app {
 
@@ -10,8 +11,14 @@ namespace pellum::app {
 class RemoteFileStore : public ui::RemoteFiles
 {
 public:
+    //! Over the local copies and the backend storage of the files area's \a storage.
+    explicit RemoteFileStore(files::FileStorage storage) : m_storage(std::move(storage)) {}
+
     std::optional<QString> existingPath(const QString& fileId) const override;
     Future<void> download(const QString& fileId) override;
+
+private:
+    files::FileStorage m_storage;
 };
 
 } // namespace pellum::app

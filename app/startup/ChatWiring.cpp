@@ -14,9 +14,11 @@
 #include "services/chat/import/ChatImports.h"
 #include "services/chat/service/ChatAnalytics.h"
 #include "services/chat/service/ChatKeystoreSecrets.h"
+#include "services/chat/service/ChatSendPorts.h"
 #include "services/chat/service/ChatService.h"
 #include "services/chat/service/ChatSync.h"
 #include "services/database/service/DatabaseService.h"
+#include "services/files/paths/FilePaths.h"
 #include "services/organisation/service/OrganisationService.h"
 #include "services/settings/LocalAppRepository.h"
 #include "services/supabase/KeychainSecretStore.h"
@@ -40,7 +42,7 @@ std::shared_ptr<supabase::SecretStore> keptIn(std::shared_ptr<supabase::SecretSt
 ChatWiring::ChatWiring(std::shared_ptr<supabase::SecretStore> sessionStore, supabase::SupabaseService& backend,
                        database::DatabaseService& database, corelink::NativeCore& core,
                        std::function<AppService&()> app, network::NetworkUtils& network,
-                       std::function<settings::LocalAppRepository&()> settings)
+                       std::function<settings::LocalAppRepository&()> settings, files::FilePaths& paths)
     : m_analytics(std::make_shared<chat::RecordingChatAnalytics>()), m_app(std::move(app)),
       m_settings(std::move(settings)), m_network(network), m_database(database),
       m_local([this, secrets = std::make_shared<chat::ChatKeystoreSecrets>(keptIn(std::move(sessionStore))),
@@ -79,7 +81,7 @@ ChatWiring::ChatWiring(std::shared_ptr<supabase::SecretStore> sessionStore, supa
           repository.retire = m_repository.retirement();
           return std::make_unique<chat::ChatRepository>(std::move(repository));
       }),
-      m_service([this, &core] {
+      m_service([this, &core, &paths] {
           chat::ChatService::Dependencies service;
           service.repository = m_repository.accessor();
           service.core = [&core]() -> corelink::NativeCoreApi& { return core.api(); };
@@ -90,7 +92,13 @@ ChatWiring::ChatWiring(std::shared_ptr<supabase::SecretStore> sessionStore, supa
           service.reloadBridges = [this] { return repository().reloadBridges(); };
           service.track = track();
           service.retire = m_service.retirement();
-          return std::make_unique<chat::ChatService>(std::move(service));
+          auto made = std::make_unique<chat::ChatService>(std::move(service));
+          // Sent attachments and their re-encoded copies lie below the program's file roots.
+          chat::ChatSendPorts sends;
+          sends.roomFolder = [&paths](const QString& roomId) { return paths.storage().chat().room(roomId).directory(); };
+          sends.temporaryFolder = [&paths] { return paths.temporaryRoot(); };
+          made->setSendPorts(std::move(sends));
+          return made;
       }),
       m_cards([this] {
           chat::ContactCardReader::Dependencies cards;

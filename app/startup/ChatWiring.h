@@ -14,6 +14,9 @@ namespace pellum::database {
 class Connection;
 class DatabaseService;
 } // namespace pellum::database
+namespace pellum::files {
+class FilePaths;
+} // namespace pellum::files
 namespace pellum::network {
 class NetworkUtils;
 } // namespace pellum::network
@@ -53,10 +56,12 @@ public:
     //! syncs, sends and decrypts through the native core \a core, tells the app service \a app
     //! reaches of sign-outs and of the device's verification, reconnects when \a network
     //! sees the connection return, and keeps the history imports in the settings \a settings
-    //! reaches; \a backend, \a database, \a core and \a network must outlive this.
+    //! reaches; sent attachments are kept below the file roots \a paths; \a backend,
+    //! \a database, \a core, \a network and \a paths must outlive this.
     ChatWiring(std::shared_ptr<supabase::SecretStore> sessionStore, supabase::SupabaseService& backend,
                database::DatabaseService& database, corelink::NativeCore& core, std::function<AppService&()> app,
-               network::NetworkUtils& network, std::function<settings::LocalAppRepository&()> settings);
+               network::NetworkUtils& network, std::function<settings::LocalAppRepository&()> settings,
+               files::FilePaths& paths);
     ~ChatWiring();
     ChatWiring(const ChatWiring&) = delete;
     ChatWiring& operator=(const ChatWiring&) = delete;

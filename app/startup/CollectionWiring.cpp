@@ -63,10 +63,16 @@ private:
 
 } // namespace
 
-CollectionWiring::CollectionWiring(std::function<settings::LocalAppRepository&()> settings)
-    : m_extraction(std::make_unique<ExtractionWiring>(*this, std::move(settings))),
+CollectionWiring::CollectionWiring(files::FileStorage files, std::function<settings::LocalAppRepository&()> settings)
+    : m_files(std::move(files)),
+      m_extraction(std::make_unique<ExtractionWiring>(*this, std::move(settings))),
       m_collections({.local = [] { return collection::LocalCollectionRepository::Dependencies{}; },
-                     .repository = [] { return collection::CollectionRepository::Dependencies{}; },
+                     .repository =
+                         [this] {
+                             collection::CollectionRepository::Dependencies repository;
+                             repository.collaborators.fileStorage = m_files;
+                             return repository;
+                         },
                      .service = programServicePorts}),
       m_review([this] {
           review::ReviewService::Dependencies review;

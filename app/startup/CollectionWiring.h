@@ -2,6 +2,7 @@
 
 #include "core/lifecycle/RetiringSlot.h"
 #include "services/collection/service/CollectionObjects.h"
+#include "services/files/models/FileStorage.h"
 
 #include <functional>
 #include <memory>
@@ -29,9 +30,9 @@ class ExtractionWiring;
 class CollectionWiring
 {
 public:
-    //! The extraction repository keeps its saved agent lease in the settings \a settings
-    //! reaches.
-    explicit CollectionWiring(std::function<settings::LocalAppRepository&()> settings);
+    //! The records' files are kept, queued and stored through the files area's \a files; the
+    //! extraction repository keeps its saved agent lease in the settings \a settings reaches.
+    CollectionWiring(files::FileStorage files, std::function<settings::LocalAppRepository&()> settings);
     ~CollectionWiring();
     CollectionWiring(const CollectionWiring&) = delete;
     CollectionWiring& operator=(const CollectionWiring&) = delete;
@@ -53,8 +54,11 @@ public:
     bool hasReview() const;
     //! The extraction repository and what else of extraction a sign-out replaces.
     ExtractionWiring& extraction() { return *m_extraction; }
+    //! The files area's objects the records' files go through.
+    const files::FileStorage& fileStorage() const { return m_files; }
 
 private:
+    files::FileStorage m_files;
     std::unique_ptr<ExtractionWiring> m_extraction;
     collection::CollectionObjects m_collections;
     lifecycle::RetiringSlot<review::ReviewService> m_review;

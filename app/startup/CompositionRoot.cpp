@@ -38,8 +38,6 @@
 #include "services/dorvik/varnel/VarnelControllers.h"
 #include "services/extraction/data/repository/CommitMirrorTargets.h"
 #include "services/extraction/data/repository/ExtractionRepository.h"
-#include "services/files/data/repository/LocalFileRepository.h"
-#include "services/files/data/repository/RemoteFileRepository.h"
 #include "services/files/models/RemoteFile.h"
 #include "services/files/paths/FilePaths.h"
 #include "services/files/service/FileService.h"
@@ -341,7 +339,6 @@ CompositionRoot::CompositionRoot(Overrides overrides)
     m_settings = std::make_unique<LocalSettingsPort>(*m_settingsStore);
     m_appUpdate = std::make_unique<app_update::AppUpdateService>(
         appUpdatePorts(m_appUpdateViews, *m_backend, *m_settingsStore));
-    files::LocalFileRepository::setDatabase([db = m_database.get()]() -> database::DatabaseService& { return *db; });
     // The account repositories reach the backend and the signed-in user of its session.
     user::AccountsEnvironment accounts;
     accounts.database = [db = m_database.get()]() -> database::DatabaseService& { return *db; };
@@ -372,16 +369,19 @@ CompositionRoot::CompositionRoot(Overrides overrides)
     workspaces.resetDataServices = [this] { return m_appService.get().resetDataServicesForOrganisationSwitch(); };
     workspaces.forgetAiNotes = [accounts = m_accounts.get()] { accounts->workspaceNotes().clear(); };
     organisation::OrganisationService::setDefaultDependencies(std::move(workspaces));
-    files::RemoteFileRepository::setBackend([backend = m_backend.get()]() -> supabase::SupabaseService& { return *backend; });
-    m_chat = std::make_shared<ChatWiring>(sessionStore, *m_backend, *m_database, *m_nativeCore, m_appService.accessor(),
-                                          *m_network, m_settingsStore->localAccess());
-    m_collectionWiring = std::make_shared<CollectionWiring>(m_settingsStore->localAccess());
-    // An extraction commit's records go to the collection repository.
-    extraction::CommitMirrorTargets::install(m_collectionWiring->committedRecords(), nullptr, nullptr);
     m_hostChannels = std::make_shared<corelink::host::HostChannelRegistry>();
     m_permissions = std::make_shared<permissions::PermissionService>(*m_hostChannels);
-    m_files = std::make_shared<FileWiring>([chats = m_chat.get()]() -> chat::ChatRepository& { return chats->repository(); },
-                                           *m_permissions, *m_network, *m_nativeCore);
+    // The files area comes first: the chat and the collections keep their files below its
+    // roots. Its chat media reach the chat wiring built next, which outlives this root.
+    auto chats = std::make_shared<std::shared_ptr<ChatWiring>>();
+    m_files = std::make_shared<FileWiring>([chats]() -> chat::ChatRepository& { return (*chats)->repository(); },
+                                           *m_permissions, *m_network, *m_nativeCore, *m_database, *m_backend);
+    m_chat = std::make_shared<ChatWiring>(sessionStore, *m_backend, *m_database, *m_nativeCore, m_appService.accessor(),
+                                          *m_network, m_settingsStore->localAccess(), m_files->paths());
+    *chats = m_chat;
+    m_collectionWiring = std::make_shared<CollectionWiring>(m_files->storage(), m_settingsStore->localAccess());
+    // An extraction commit's records go to the collection repository.
+    extraction::CommitMirrorTargets::install(m_collectionWiring->committedRecords(), nullptr, nullptr);
     // The contact book over the local tables and place search over the backend.
     m_contactsAndPlaces = std::make_unique<ContactsAndPlaces>(*m_backend, *m_database, *m_nativeCore);
     m_ai = std::make_unique<AiWiring>(sessionStore, backendUrl, *m_backend, *m_database, m_contactsAndPlaces->contacts(),
@@ -396,7 +396,7 @@ CompositionRoot::CompositionRoot(Overrides overrides)
         return chats->service().sync().stopForLogout();
     };
     app.neighbours.nativeCoreVersion = [core = m_nativeCore.get()] { return core->api().version(); };
-    app.neighbours.deleteUserFiles = [] { return files::FilePaths::instance().deleteUserFiles(); };
+    app.neighbours.deleteUserFiles = [files = m_files.get()] { return files->paths().deleteUserFiles(); };
     app.neighbours.flushExtraction = [extractions = &m_collectionWiring->extraction()](const std::string& uid) {
         return extractions->hasRepository() ? extractions->repository().flushBeforeLeaving(QString::fromStdString(uid))
                                             : Future<void>::ready();

@@ -176,7 +176,8 @@ extraction::ExtractionService::Ports programExtractionPorts(ExtractionWiring& ex
     p.applyCommitResult = [repository](extraction::AiCommitResult result) {
         return repository().applyCommitResult(std::move(result));
     };
-    p.commitFiles = std::make_shared<const extraction::ExtractionCommitFiles>();
+    p.commitFiles = std::make_shared<const extraction::ExtractionCommitFiles>(
+        extraction::ExtractionCommitFiles::standardSteps(extraction::ExtractionCommitFiles::programStorage(wiring.fileStorage())));
     p.updateFilter = std::make_shared<const extraction::ExtractionUpdateFilter>();
     p.collections = [collections = &wiring] { return collections->service().types(); };
     p.readRecord = [collections = &wiring](QString uid) { return collections->service().getAnyByUid(std::move(uid)); };

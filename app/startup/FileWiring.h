@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/lifecycle/RetiringSlot.h"
+#include "services/files/models/FileStorage.h"
 
 #include <functional>
 #include <memory>
@@ -12,6 +13,12 @@ class ChatRepository;
 namespace pellum::corelink {
 class NativeCore;
 } // namespace pellum::corelink
+namespace pellum::database {
+class DatabaseService;
+} // namespace pellum::database
+namespace pellum::supabase {
+class SupabaseService;
+} // namespace pellum::supabase
 namespace pellum::network {
 class NetworkUtils;
 } // namespace pellum::network
@@ -20,11 +27,15 @@ namespace pellum::files {
 class AudioPlaybackController;
 class AudioRecordingController;
 class FileDialogs;
+class FilePaths;
 class FilePicker;
+class FileProcessor;
+class FileRepository;
 class FileService;
 class MediaKitService;
 class MediaService;
 class MediaStreamProxy;
+class RemoteFileRepository;
 } // namespace pellum::files
 
 namespace pellum::permissions {
@@ -37,23 +48,32 @@ struct ProgramVideoSources;
 
 namespace pellum::app {
 
-//! \brief The program's files area: the file service, its picker and the system's open and
-//! save dialogs, the voice-note player and recorder and the forwarders over them, the
-//! loopback proxy that streams authenticated media, and the video playback library's
-//! set-up, filled from the real neighbours. A sign-out's wipe retires the file service and
-//! the next use builds a fresh one; the retired ones stay alive until the process ends.
-//! Lives as long as the process.
+//! \brief The program's files area: the file roots, the backend's file storage, the upload
+//! queue with its row store and the media processor before it, the file service, its picker
+//! and the system's open and save dialogs, the voice-note player and recorder and the
+//! forwarders over them, the loopback proxy that streams authenticated media, and the video
+//! playback library's set-up, filled from the real neighbours. A sign-out's wipe retires the
+//! file service and the upload queue and the next use builds fresh ones; the retired ones
+//! stay alive until the process ends. Lives as long as the process.
 class FileWiring
 {
 public:
     //! Chat media are downloaded through the chat client \a chats reaches and decrypted by
     //! the native core \a core; the recorder asks \a permissions for the microphone; uploads
-    //! wait for the connection \a network watches; all three outlive this.
+    //! wait for the connection \a network watches, keep their rows in \a database and go to
+    //! the storage of \a backend; all but \a chats outlive this.
     FileWiring(std::function<chat::ChatRepository&()> chats, permissions::PermissionService& permissions,
-               network::NetworkUtils& network, corelink::NativeCore& core);
+               network::NetworkUtils& network, corelink::NativeCore& core, database::DatabaseService& database,
+               supabase::SupabaseService& backend);
     ~FileWiring();
     FileWiring(const FileWiring&) = delete;
     FileWiring& operator=(const FileWiring&) = delete;
+
+    //! The program's file roots, which the start-up starts.
+    files::FilePaths& paths() { return *m_paths; }
+    //! The roots, the backend's file storage and the current upload queue, as the file
+    //! models' storage operations take them.
+    files::FileStorage storage();
 
     //! The current file service, built on first use.
     files::FileService& service();
@@ -72,6 +92,10 @@ public:
     chatui::ProgramVideoSources videoSources();
 
 private:
+    std::unique_ptr<files::FilePaths> m_paths;
+    std::unique_ptr<files::RemoteFileRepository> m_remote;
+    std::unique_ptr<files::FileProcessor> m_processor;
+    lifecycle::RetiringSlot<files::FileRepository> m_uploads;
     std::unique_ptr<files::FileDialogs> m_dialogs;
     std::unique_ptr<files::FilePicker> m_picker;
     lifecycle::RetiringSlot<files::FileService> m_service;

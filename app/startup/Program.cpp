@@ -365,7 +365,7 @@ Program::Program(QQmlApplicationEngine& engine, CompositionRoot::Overrides overr
                                                                    chatui::ComposerAiRewrite::Ports::program(chats.track()));
     // The window's media views and the contact-card reader share one chat media cache.
     chats.setCardMedia(&provideChatMedia(m_parts->engine, fileWiring.serviceAccess()));
-    provideFileViews(m_parts->engine, fileWiring.playback());
+    provideFileViews(m_parts->engine, fileWiring.storage(), fileWiring.playback());
     // The mascots' motion: nothing on this desktop asks for less, so it stays as it is.
     auto motion = std::make_shared<ui::MotionPreference>();
     ui::QmlProgramObjects::provide<ui::MotionPreference>(m_parts->engine, motion.get());
@@ -378,8 +378,8 @@ Program::Program(QQmlApplicationEngine& engine, CompositionRoot::Overrides overr
     ui::QmlProgramObjects::provide<ui::UrlOpener>(m_parts->engine, opener.get());
     lifecycle::keepUntilExit(std::move(opener));
     chatui::provideMessageMediaBackend(m_parts->engine, chatService, fileWiring.serviceAccess(), fileWiring.dialogs());
-    ui::QmlProgramObjects::providePorts<chatui::ShareToChatState>(m_parts->engine,
-                                                                  chatui::ShareToChatPorts::program(chatService));
+    ui::QmlProgramObjects::providePorts<chatui::ShareToChatState>(
+        m_parts->engine, chatui::ShareToChatPorts::program(chatService, fileWiring.storage()));
 #ifndef PELLUM_SHIPPED
     // The gallery's development entry of the share sheet, over this run's services.
     chatui::ShareToChatDevelopment::registerGalleryEntry();
@@ -413,7 +413,7 @@ QWindow* Program::start()
     corelink::host::LinuxHostLayer::install(p.root.hostChannels());
     wait(p.root.nativeCore().init());
     // The file roots, before anything stores a file (chat attachments, voice notes).
-    wait(files::FilePaths::instance().initialize());
+    wait(p.root.files().paths().initialize());
     QQmlContext* context = p.engine.rootContext();
     context->setContextProperty(QStringLiteral("appRouter"), &p.router);
     context->setContextProperty(QStringLiteral("appStartup"), &p.rootView);
@@ -495,7 +495,7 @@ QWindow* Program::start()
     // through the notifications above.
     bindExtractionCollections(&p.root.collectionWiring());
     p.sessions = programSessionLauncher(p.root.contacts(), p.root.places(),
-                                        [root = &p.root] { return root->openContactStaging(); },
+                                        [root = &p.root] { return root->openContactStaging(); }, p.root.files().storage(),
                                         ChatMediaStore::access(chatRepository, p.root.nativeCore()),
                                         p.root.accounts().workspaceNotes());
     bindExtractionChats(&chats);

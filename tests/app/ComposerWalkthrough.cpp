@@ -695,8 +695,8 @@ bool shareToChats(QQuickWindow* window, const QString& hs, const QString& token,
     if (samples.size() != 2)
         return fail("the gallery entry knows no sample files");
     for (const auto& [sample, local] : {std::pair{samples[0].toMap(), picture}, std::pair{samples[1].toMap(), document}}) {
-        auto stored = files::RemoteFileRepository::instance().uploadFile(
-            QStringLiteral("users"), local, sample.value(QStringLiteral("path")).toString(),
+        auto stored = files::RemoteFileRepository::uploadThrough(
+            programBackend(), QStringLiteral("users"), local, sample.value(QStringLiteral("path")).toString(),
             sample.value(QStringLiteral("mimeType")).toString());
         if (!spin([&] { return stored.isReady(); }, 30000) || stored.hasError())
             return fail("a sample file could not be stored");

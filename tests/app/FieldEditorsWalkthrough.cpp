@@ -14,6 +14,8 @@
 // opens the create form with that number; a rename in the hover card redraws every open
 // field; the record's push carries the contact's uid. Light and dark, wide and narrow.
 #include "app/router/Router.h"
+#include "app/startup/CompositionRoot.h"
+#include "app/startup/FileWiring.h"
 #include "app/startup/Program.h"
 #include "core/ui/VideoPlayer.h"
 #include "features/collection/field_editors/ContactEditorState.h"
@@ -409,7 +411,7 @@ bool seededUnsafeFileDoesNotOpen(QQuickWindow* window, app::Program& program, co
         return fail("the record's file field does not show its seeded file");
     // Where the path would lead if it were followed: a document that must stay unopened.
     const QString escaped = QDir::cleanPath(
-        files::FilePaths::instance().storage().bucket(QStringLiteral("organisations")).directory() + QLatin1Char('/')
+        program.root().files().paths().storage().bucket(QStringLiteral("organisations")).directory() + QLatin1Char('/')
         + files->files().front().path);
     QDir().mkpath(QFileInfo(escaped).absolutePath());
     writeFile(escaped, QByteArrayLiteral("%PDF-1.4 not to be opened"));
@@ -512,7 +514,7 @@ bool filesBlock(QQuickWindow* window, app::Program& program, const QString& base
         if (!kind.startsWith(original.kind))
             return std::printf("walkthrough: file says %s\n", qPrintable(kind)), fail("a stored object is not of its kind");
         // What the upload sent stays on this device as the stored file's local copy.
-        const QString local = files::FilePaths::instance().storage().bucket(file.value(QStringLiteral("bucket")).toString()).directory()
+        const QString local = program.root().files().paths().storage().bucket(file.value(QStringLiteral("bucket")).toString()).directory()
                               + QLatin1Char('/') + file.value(QStringLiteral("path")).toString();
         if (tool(QStringLiteral("cmp"), {local, copy}).exitCode != 0)
             return std::printf("walkthrough: %s against %s\n", qPrintable(name), qPrintable(local)),

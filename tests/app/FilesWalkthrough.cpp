@@ -15,7 +15,8 @@
 #include "core/themes/Theme.h"
 #include "core/ui/QmlTypes.h"
 #include "corelink/NativeCore.h"
-#include "services/files/data/repository/RemoteFileRepository.h"
+#include "services/database/service/DatabaseService.h"
+#include "services/database/service/NativeCoreLink.h"
 #include "services/files/models/AppFile.h"
 #include "services/files/models/RemoteFile.h"
 #include "services/files/paths/FilePaths.h"
@@ -85,8 +86,8 @@ std::optional<std::vector<files::PickedFileRef>> pickInDialog(files::FileService
     return picking.result();
 }
 
-bool walk(QQuickWindow* window, files::FileService& service, backend::BackendServer& server, const QString& userId,
-          const QString& scratch, const QDir& out)
+bool walk(QQuickWindow* window, files::FileService& service, files::FilePaths& paths, backend::BackendServer& server,
+          const QString& userId, const QString& scratch, const QDir& out)
 {
     QQuickItem* message = find(window, "pickResult");
     const QString photo = QDir(scratch).filePath(QStringLiteral("photo.pdf"));
@@ -110,7 +111,7 @@ bool walk(QQuickWindow* window, files::FileService& service, backend::BackendSer
     std::printf("refusal: %s\n", qPrintable(text));
     if (!text.contains(expected))
         return fail("the refusal text differs");
-    if (!QDir(files::FilePaths::instance().temporaryRoot()).isEmpty())
+    if (!QDir(paths.temporaryRoot()).isEmpty())
         return fail("a refused pick left a copy");
     if (!shot(window, out, QStringLiteral("files-2-refused-as-document")))
         return false;
@@ -128,7 +129,7 @@ bool walk(QQuickWindow* window, files::FileService& service, backend::BackendSer
         return fail("the copy is not a 640 x 427 PNG image");
     const QString copyName = QFileInfo(image->path()).fileName();
     if (!copyName.endsWith(QLatin1String("-photo.pdf")) || copyName.size() != 36 + 10
-        || QFileInfo(image->path()).absolutePath() != files::FilePaths::instance().temporaryRoot())
+        || QFileInfo(image->path()).absolutePath() != paths.temporaryRoot())
         return fail("the copy is not <uuid>-photo.pdf in the temporary root");
     message->setProperty("text", QStringLiteral("%1: %2, %3 x %4, %5")
                                      .arg(image->name(), copyName)
@@ -160,7 +161,7 @@ bool walk(QQuickWindow* window, files::FileService& service, backend::BackendSer
     });
     if (!shown)
         return fail("the stored picture did not show");
-    if (!QFileInfo(stored.localPath()).isFile() || server.requests("/storage/v1/object/users/").size() != 1)
+    if (!QFileInfo(stored.localPath({&paths, nullptr, {}})).isFile() || server.requests("/storage/v1/object/users/").size() != 1)
         return fail("the picture was not downloaded once into local storage");
     return shot(window, out, QStringLiteral("files-5-stored-picture"));
 }
@@ -198,16 +199,6 @@ int main(int argc, char* argv[])
     QTemporaryDir dir;
     const QString scratch = dir.filePath(QStringLiteral("scratch"));
     QDir().mkpath(scratch);
-    files::FilePaths::instance().setDirectories({[t = dir.filePath(QStringLiteral("tmp-root"))] { return t; },
-                                                 [p = dir.filePath(QStringLiteral("support-root"))] { return p; }});
-    // No chat here: the file service's chat media are never asked for.
-    // Nothing answers on these host channels: no permission is asked here.
-    corelink::host::HostChannelRegistry hostChannels;
-    permissions::PermissionService permissions(hostChannels);
-    const std::unique_ptr<network::NetworkUtils> connectivity = network::NetworkUtils::platform();
-    // Nor a native core: no chat media are decrypted.
-    corelink::NativeCore core;
-    app::FileWiring fileWiring({}, permissions, *connectivity, core);
 
     backend::BackendOptions options;
     options.port = 0;
@@ -223,7 +214,18 @@ int main(int argc, char* argv[])
         server.url(), "", std::make_shared<supabase::InMemorySecretStore>(), std::make_shared<SilentCore>()});
     lifecycle::keepUntilExit(holder);
     supabase::SupabaseService& backend = *holder;
-    files::RemoteFileRepository::setBackend([&backend]() -> supabase::SupabaseService& { return backend; });
+    // No chat here: the file service's chat media are never asked for.
+    // Nothing answers on these host channels: no permission is asked here.
+    corelink::host::HostChannelRegistry hostChannels;
+    permissions::PermissionService permissions(hostChannels);
+    const std::unique_ptr<network::NetworkUtils> connectivity = network::NetworkUtils::platform();
+    // Nor a native core: no chat media are decrypted, and no upload opens the database.
+    corelink::NativeCore core;
+    database::LoadedCoreLink link(core);
+    database::DatabaseService database(link, [] { return Future<QString>::ready(QString()); });
+    app::FileWiring fileWiring({}, permissions, *connectivity, core, database, backend);
+    fileWiring.paths().setDirectories({[t = dir.filePath(QStringLiteral("tmp-root"))] { return t; },
+                                       [p = dir.filePath(QStringLiteral("support-root"))] { return p; }});
     Future<void> started = backend.initialize();
     if (!wait(started) || started.hasError())
         return fail("the backend client did not start"), 1;
@@ -242,7 +244,7 @@ int main(int argc, char* argv[])
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     // The image file view takes the program's backend file store from its engine.
-    app::provideFileViews(engine, fileWiring.playback());
+    app::provideFileViews(engine, fileWiring.storage(), fileWiring.playback());
     QQmlComponent component(&engine);
     component.setData(kScene, QUrl());
     auto* window = qobject_cast<QQuickWindow*>(component.create());
@@ -251,10 +253,10 @@ int main(int argc, char* argv[])
             std::fprintf(stderr, "%s\n", qPrintable(e.toString()));
         return fail("the scene did not load"), 1;
     }
-    Future<void> paths = files::FilePaths::instance().initialize();
+    Future<void> paths = fileWiring.paths().initialize();
     if (!wait(paths) || paths.hasError())
         return fail("the file roots were not made"), 1;
-    const bool ok = walk(window, fileWiring.service(), server, userId, scratch, out);
+    const bool ok = walk(window, fileWiring.service(), fileWiring.paths(), server, userId, scratch, out);
     delete window;
     server.stop();
     return ok ? 0 : 1;

@@ -12,11 +12,11 @@
 #include "services/extraction/service/ExtractionCommitFiles.h"
 #include "services/extraction/service/ExtractionCommitter.h"
 #include "services/files/data/repository/FileRepository.h"
-#include "services/files/data/repository/LocalFileRepository.h"
 #include "services/files/data/repository/RemoteFileRepository.h"
 #include "services/files/models/RemoteFile.h"
 #include "services/files/paths/FilePaths.h"
 #include "tests/services/extraction/CommitTestSupport.h"
+#include "tests/services/files/UploadQueueParts.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
@@ -47,6 +47,10 @@ struct World
     BenchBackend backend;
     std::unique_ptr<BenchExtractionStore> store;
     QTemporaryDir roots;
+    files::FilePaths paths{{[this] { return roots.filePath(QStringLiteral("tmp")); },
+                            [this] { return roots.filePath(QStringLiteral("support")); }}};
+    test::UploadQueueParts uploads{paths, [this]() -> supabase::SupabaseService& { return *backend.client; },
+                                   [this]() -> database::DatabaseService& { return *store->service; }};
     std::unique_ptr<test::CommitCollection> leads;
     QString run;
     int batch = 0;
@@ -57,14 +61,9 @@ struct World
         backend.server->seed("INSERT INTO collections (uid, organisation, prefix, name, description, created_at) "
                              "VALUES ('c1', '" + backend.organisation.toStdString()
                              + "', 'LD', 'Leads', '', '2024-05-01T10:00:00.000000+00:00')");
-        auto& paths = files::FilePaths::instance();
-        paths.setDirectories({[t = roots.filePath(QStringLiteral("tmp"))] { return t; },
-                              [p = roots.filePath(QStringLiteral("support"))] { return p; }});
         waitOnLoop(paths.initialize());
         QDir().mkpath(roots.filePath(QStringLiteral("scratch")));
-        files::RemoteFileRepository::setBackend([this]() -> supabase::SupabaseService& { return *backend.client; });
         files::RemoteFile::setStorageEndpoint(files::RemoteFile::storageEndpointOf(QString::fromStdString(backend.server->url())));
-        files::LocalFileRepository::setDatabase([this]() -> database::DatabaseService& { return *store->service; });
         leads = std::make_unique<test::CommitCollection>(QStringLiteral("c1"), backend.organisation);
 
         ExtractionRunMake make;
@@ -132,7 +131,8 @@ World& world()
 void BM_CommitChunkWith50Photos(benchmark::State& state)
 {
     World& w = world();
-    const auto files = std::make_shared<const ExtractionCommitFiles>();
+    const auto files = std::make_shared<const ExtractionCommitFiles>(
+        ExtractionCommitFiles::standardSteps(ExtractionCommitFiles::programStorage(w.uploads.storage())));
     const ExtractionCommitter committer(
         [&w](AiCommitPayload payload) {
             return w.store->repository().commitChunkV2({}, std::move(payload), {}, w.run);
@@ -175,7 +175,7 @@ void BM_UploadQueue50Photos(benchmark::State& state)
         state.ResumeTiming();
         std::vector<Future<std::optional<files::UploadQueue>>> uploads;
         for (files::UploadQueue& row : rows)
-            uploads.push_back(files::FileRepository::instance().enqueueAndUpload(std::move(row)));
+            uploads.push_back(w.uploads.queue().enqueueAndUpload(std::move(row)));
         for (const auto& upload : uploads)
             if (!waitOnLoop(upload))
                 state.SkipWithError("an upload failed");

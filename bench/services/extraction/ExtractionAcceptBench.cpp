@@ -164,7 +164,9 @@ struct Fixture
             return Future<AiCommitResult>::ready(AiCommitResult{});
         };
         p.applyCommitResult = [](AiCommitResult) { return Future<void>::ready(); };
-        p.commitFiles = std::make_shared<const ExtractionCommitFiles>();
+        // The accepted drafts carry no files: the commit's file steps have no files area to reach.
+        p.commitFiles = std::make_shared<const ExtractionCommitFiles>(
+            ExtractionCommitFiles::standardSteps(ExtractionCommitFiles::programStorage({})));
         p.updateFilter = std::make_shared<const ExtractionUpdateFilter>();
         return p;
     }

@@ -65,7 +65,7 @@ ChatComposerController::Ports ChatComposerController::withProgramPorts(Ports por
     if (!ports.usage)
         ports.usage = std::make_shared<RecordingComposerUsage>();
     if (!ports.downloadRemote)
-        ports.downloadRemote = &ChatComposerController::downloadToLocal;
+        ports.downloadRemote = [](files::RemoteFile file) { return downloadToLocal(std::move(file), {}); };
     if (!ports.fileFromPath)
         ports.fileFromPath = [](QString path, QString name) { return files::AppFile::fromFile(path, name); };
     return ports;

@@ -77,7 +77,7 @@ public:
         //! Stops the app's voice player when its current item has the id \a noteId.
         std::function<void(const QString& noteId)> stopPlayerIfCurrent;
         //! The path of \a file's local copy, fetched when missing; none when it cannot be
-        //! had (RemoteFile::download by default).
+        //! had (by default none: RemoteFile::download without the files area's objects).
         std::function<Future<std::optional<QString>>(files::RemoteFile file)> downloadRemote;
         //! A local file of the kind its content shows (AppFile::fromFile by default).
         std::function<Future<std::shared_ptr<files::AppFile>>(QString path, QString name)> fileFromPath;
@@ -96,8 +96,12 @@ public:
     ChatComposerController(chat::ChatService& chatService, QString roomId, std::optional<chat::ChatRoom> room,
                            Ports ports, Shared shared = {}, QObject* parent = nullptr);
     //! \a ports with each unset required port set to the program's own: UrlUtils::fetchPreview,
-    //! the recorded usage, RemoteFile::download and AppFile::fromFile.
+    //! the recorded usage, downloadToLocal without the files area (it fetches nothing) and
+    //! AppFile::fromFile.
     static Ports withProgramPorts(Ports ports);
+    //! The path of \a file's local copy, fetched through the files area's \a storage when
+    //! missing; none when it cannot be had.
+    static Future<std::optional<QString>> downloadToLocal(files::RemoteFile file, files::FileStorage storage);
     ~ChatComposerController() override;
 
     static constexpr std::chrono::milliseconds kPreviewDebounce{500};
@@ -259,7 +263,6 @@ private:
     void onRecorderState();
     void forgetConvertedCopy(const std::shared_ptr<files::AppFile>& file);
     void countUsage(ComposerUsageCount member, int by = 1);
-    static Future<std::optional<QString>> downloadToLocal(files::RemoteFile file);
 
     chat::ChatService& m_service;
     QString m_roomId;

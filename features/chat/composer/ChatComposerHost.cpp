@@ -27,8 +27,11 @@ ChatComposerHost::Ports ChatComposerHost::Ports::program(std::function<chat::Cha
 {
     Ports env;
     env.service = [chats] { return &chats(); };
-    env.ports = [programRecorder = &recorder, programPlayer = &player] {
+    env.ports = [programRecorder = &recorder, programPlayer = &player, fileService] {
         ChatComposerController::Ports ports;
+        ports.downloadRemote = [fileService](files::RemoteFile file) {
+            return ChatComposerController::downloadToLocal(std::move(file), fileService().storage());
+        };
         // One adapter per controller over the program's one recorder.
         auto recorder = std::make_shared<AppComposerRecorder>(*programRecorder);
         ports.recorder = [recorder]() -> ComposerRecorder* { return recorder.get(); };

@@ -66,12 +66,12 @@ QStringList ChatComposerController::convertedCopies()
     return composerConvertedCopies().values();
 }
 
-Future<std::optional<QString>> ChatComposerController::downloadToLocal(files::RemoteFile file)
+Future<std::optional<QString>> ChatComposerController::downloadToLocal(files::RemoteFile file, files::FileStorage storage)
 {
-    Future<bool> fetching = file.download();
+    Future<bool> fetching = file.download(storage);
     if (!co_await fetching)
         co_return std::nullopt;
-    co_return file.localFile.value_or(file.localPath());
+    co_return file.localFile.value_or(file.localPath(storage));
 }
 
 void ChatComposerController::forgetConvertedCopy(const std::shared_ptr<files::AppFile>& file)

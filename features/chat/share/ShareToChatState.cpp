@@ -38,7 +38,19 @@ const char* shareKindName(files::FileType type)
 
 } // namespace
 
-ShareToChatPorts ShareToChatPorts::program(std::function<chat::ChatService&()> chats)
+namespace {
+
+Future<std::optional<QString>> downloadStored(files::RemoteFile file, files::FileStorage storage)
+{
+    Future<bool> fetching = file.download(storage);
+    if (!co_await fetching)
+        co_return std::nullopt;
+    co_return file.localFile.value_or(file.localPath(storage));
+}
+
+} // namespace
+
+ShareToChatPorts ShareToChatPorts::program(std::function<chat::ChatService&()> chats, files::FileStorage storage)
 {
     ShareToChatPorts ports;
     // Asked afresh at each call: a sign-out replaces the chat service.
@@ -46,12 +58,7 @@ ShareToChatPorts ShareToChatPorts::program(std::function<chat::ChatService&()> c
     const auto sender = [chats]() -> chat::ChatSender& { return chats().sender(); };
     ports.rooms.searchRoomIds = [queries](const QString& query) { return queries().searchRoomIds(query); };
     ports.rooms.fetchRoomsByIds = [queries](const QSet<QString>& ids) { return queries().fetchRoomsByIds(ids); };
-    ports.download = [](files::RemoteFile file) -> Future<std::optional<QString>> {
-        Future<bool> fetching = file.download();
-        if (!co_await fetching)
-            co_return std::nullopt;
-        co_return file.localFile.value_or(file.localPath());
-    };
+    ports.download = [storage](files::RemoteFile file) { return downloadStored(std::move(file), storage); };
     ports.fileFromPath = [](QString path, QString name) { return files::AppFile::fromFile(path, name); };
     ports.transcodeForRoom = [sender](chat::ChatRoom room, std::shared_ptr<files::AppFile> file) {
         return sender().transcodeForRoom(std::move(room), std::move(file));
@@ -75,7 +82,7 @@ ShareToChatPorts ShareToChatPorts::program(std::function<chat::ChatService&()> c
     return ports;
 }
 
-ShareToChatState::ShareToChatState(QObject* parent) : ShareToChatState(ShareToChatPorts::program({}), parent)
+ShareToChatState::ShareToChatState(QObject* parent) : ShareToChatState(ShareToChatPorts::program({}, {}), parent)
 {
     m_portsFromEngine = true;
 }

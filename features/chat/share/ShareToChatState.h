@@ -57,9 +57,10 @@ struct ShareToChatPorts
     std::function<void(const QString& path)> deleteFile;
     std::shared_ptr<ShareToChatReports> reports;
 
-    //! The program's, over the chat service \a chats reaches and backend storage; without
-    //! \a chats, the rooms and sends throw.
-    static ShareToChatPorts program(std::function<chat::ChatService&()> chats);
+    //! The program's, over the chat service \a chats reaches and the backend storage of the
+    //! files area's \a storage; without \a chats, the rooms and sends throw, and without
+    //! \a storage no stored file is fetched.
+    static ShareToChatPorts program(std::function<chat::ChatService&()> chats, files::FileStorage storage);
 };
 
 //! \brief The share sheet's state: the text and the stored files to send, their downloads

@@ -17,11 +17,12 @@ Q_LOGGING_CATEGORY(lcFileOpening, "pellum.collection.file_opening")
 
 FileOpening::FileOpening(Ports ports) : m_ports(std::move(ports)) {}
 
-FileOpening FileOpening::program()
+FileOpening FileOpening::program(files::FileStorage storage)
 {
     Ports p;
-    p.localPath = [](const files::RemoteFile& file) { return file.localPath(); };
-    p.storageRoot = [] { return files::FilePaths::instance().permanentRoot() + QStringLiteral("/storage"); };
+    p.localPath = [storage](const files::RemoteFile& file) { return file.localPath(storage); };
+    p.thumbnail = [storage](const files::RemoteFile& file) { return file.thumbnail(storage); };
+    p.storageRoot = [storage] { return storage.requirePaths().permanentRoot() + QStringLiteral("/storage"); };
     p.storageAddress = [] { return QUrl(files::RemoteFile::storageEndpoint()); };
     p.exists = [](const QString& path) { return QFileInfo(path).isFile(); };
     p.openLocal = [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
@@ -48,6 +49,13 @@ std::optional<QString> FileOpening::localCopy(const files::RemoteFile& file) con
     if (!m_ports.exists(path))
         return std::nullopt;
     return path;
+}
+
+std::optional<files::RemoteFile> FileOpening::thumbnail(const files::RemoteFile& file) const
+{
+    if (!m_ports.thumbnail)
+        return std::nullopt;
+    return m_ports.thumbnail(file);
 }
 
 bool FileOpening::sameOrigin(const QUrl& address, const QUrl& origin)

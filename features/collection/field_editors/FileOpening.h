@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/files/models/FileStorage.h"
+
 #include <QtCore/QString>
 #include <QtCore/QUrl>
 
@@ -49,6 +51,9 @@ public:
     {
         //! `RemoteFile.localPath`; throws for an unsafe bucket or path.
         std::function<QString(const files::RemoteFile&)> localPath;
+        //! `RemoteFile.thumbnail`: the thumbnail object beside a file, or none. Unset, no
+        //! file has one.
+        std::function<std::optional<files::RemoteFile>(const files::RemoteFile&)> thumbnail;
         //! The folder every local copy lies in ("<permanent root>/storage").
         std::function<QString()> storageRoot;
         //! The backend's storage address ("<backend>/storage/v1"); its scheme, host and
@@ -63,11 +68,14 @@ public:
     FileOpening() = default;
     explicit FileOpening(Ports ports);
 
-    //! The program's form: the real storage paths, the desktop's opener and file manager.
-    static FileOpening program();
+    //! The program's form: the storage paths of the files area's \a storage, the desktop's
+    //! opener and file manager. The roots \a storage names must outlive the opening.
+    static FileOpening program(files::FileStorage storage);
 
     //! The checked local copy, when it exists.
     std::optional<QString> localCopy(const files::RemoteFile& file) const;
+    //! The thumbnail object beside \a file, or none (also without the port).
+    std::optional<files::RemoteFile> thumbnail(const files::RemoteFile& file) const;
     //! The file's address when it is http or https on the storage origin.
     std::optional<QUrl> storageAddress(const files::RemoteFile& file) const;
     //! What an image element may show of \a file: the local copy's file URL, else the

@@ -73,7 +73,7 @@ QString FileWidgetState::pictureOf(const files::RemoteFile& file) const
     if (file.fileType == files::FileType::image)
         return m_ports.opening.pictureAddress(file);
     if (file.fileType == files::FileType::video && file.hasThumbnail) {
-        if (std::optional<files::RemoteFile> thumbnail = file.thumbnail())
+        if (std::optional<files::RemoteFile> thumbnail = m_ports.opening.thumbnail(file))
             return m_ports.opening.pictureAddress(*thumbnail);
     }
     return {};

@@ -14,11 +14,12 @@ namespace pellum::collection {
 
 namespace record_card {
 
-//! The thumbnail beside \a file, or none; a path the file layer refuses has none.
-std::optional<files::RemoteFile> thumbnailOf(const files::RemoteFile& file)
+//! The thumbnail beside \a file that \a opening finds, or none; a path the file layer
+//! refuses has none.
+std::optional<files::RemoteFile> thumbnailOf(const files::RemoteFile& file, const FileOpening& opening)
 {
     try {
-        return file.thumbnail();
+        return opening.thumbnail(file);
     } catch (const std::exception& error) {
         qCDebug(lcCollectionScreens) << "no thumbnail for" << file.path << ":" << error.what();
         return std::nullopt;
@@ -34,7 +35,7 @@ RecordCoverInfo RecordCoverInfo::ofFile(const files::RemoteFile& file, const Fil
     RecordCoverInfo cover;
     if (file.fileType == files::FileType::image)
         cover.picture = opening.pictureAddress(file);
-    else if (const std::optional<files::RemoteFile> thumbnail = thumbnailOf(file))
+    else if (const std::optional<files::RemoteFile> thumbnail = thumbnailOf(file, opening))
         cover.picture = opening.pictureAddress(*thumbnail);
     // An image with no safe address shows its kind like any other file.
     if (cover.picture.isEmpty())

@@ -152,12 +152,12 @@ const ChatSendPorts& ChatSender::sendPorts()
         p.audioRemux = files::audioRemux;
     if (!p.fileFromPath)
         p.fileFromPath = [](QString path, QString name) { return files::AppFile::fromFile(std::move(path), std::move(name)); };
+    // The program gives the folders from its file roots; without them a send that needs
+    // one fails as it would before the roots are known.
     if (!p.roomFolder)
-        p.roomFolder = [](const QString& roomId) {
-            return files::FilePaths::instance().storage().chat().room(roomId).directory();
-        };
+        p.roomFolder = [](const QString&) -> QString { throw StateError("ChatSender: no file roots were given"); };
     if (!p.temporaryFolder)
-        p.temporaryFolder = [] { return files::FilePaths::instance().temporaryRoot(); };
+        p.temporaryFolder = []() -> QString { throw StateError("ChatSender: no file roots were given"); };
     if (!p.systemTemporaryFolder)
         p.systemTemporaryFolder = [] { return QDir::tempPath(); };
     return m_sendPorts;

@@ -79,8 +79,10 @@ DownloadedFile DownloadedFile::of(std::shared_ptr<files::AppFile> file)
     return made;
 }
 
-AttachmentResolver::AttachmentResolver(files::ChatMediaAccess access)
-    : m_fetch([access = std::move(access)](chat::ChatEventPtr event) { return fromChat(access, std::move(event)); })
+AttachmentResolver::AttachmentResolver(files::FileStorage storage, files::ChatMediaAccess access)
+    : m_fetch([storage = std::move(storage), access = std::move(access)](chat::ChatEventPtr event) {
+          return fromChat(storage, access, std::move(event));
+      })
 {
 }
 
@@ -191,14 +193,14 @@ std::optional<std::string> AttachmentResolver::rejectionFor(const collection::Fi
     return std::nullopt;
 }
 
-Future<FetchedFile> AttachmentResolver::fromChat(files::ChatMediaAccess access, chat::ChatEventPtr event,
-                                                 std::int64_t maxBytes)
+Future<FetchedFile> AttachmentResolver::fromChat(files::FileStorage storage, files::ChatMediaAccess access,
+                                                 chat::ChatEventPtr event, std::int64_t maxBytes)
 {
     const QString url = event->mediaUrl().value_or(QString());
     try {
         auto attachment = std::make_shared<files::MatrixFile>(files::MatrixFile::fromChatEvent(*event));
-        const bool cachedBefore = attachment->isLocallyCached();
-        Future<bool> downloading = attachment->download(access, {}, maxBytes);
+        const bool cachedBefore = attachment->isLocallyCached(storage);
+        Future<bool> downloading = attachment->download(storage, access, {}, maxBytes);
         const bool downloaded = co_await downloading;
         if (attachment->refusedSize()) {
             FetchedFile refused;

@@ -80,8 +80,8 @@ public:
     static constexpr std::int64_t kMaxBytes = 104'857'600;
     static constexpr std::size_t kConcurrentFetches = 3;
 
-    //! Fetches through the chat media cache with \a access.
-    explicit AttachmentResolver(files::ChatMediaAccess access);
+    //! Fetches through the chat media cache below the roots of \a storage with \a access.
+    AttachmentResolver(files::FileStorage storage, files::ChatMediaAccess access);
     //! Fetches with \a fetch.
     explicit AttachmentResolver(Fetch fetch);
     AttachmentResolver(const AttachmentResolver&) = delete;
@@ -95,10 +95,11 @@ public:
     //! Why \a file may not go on \a field; none when it may.
     static std::optional<std::string> rejectionFor(const collection::FileSchemaField& field, const DownloadedFile& file);
 
-    //! The chat download: the event's attachment fetched into the chat media cache with
-    //! \a access, refused past \a maxBytes, and checked against its declared length.
-    static Future<FetchedFile> fromChat(files::ChatMediaAccess access, chat::ChatEventPtr event,
-                                        std::int64_t maxBytes = kMaxBytes);
+    //! The chat download: the event's attachment fetched into the chat media cache below the
+    //! roots of \a storage with \a access, refused past \a maxBytes, and checked against its
+    //! declared length.
+    static Future<FetchedFile> fromChat(files::FileStorage storage, files::ChatMediaAccess access,
+                                        chat::ChatEventPtr event, std::int64_t maxBytes = kMaxBytes);
 
     const async::ConcurrencyGate& gate() const { return m_gate; }
 

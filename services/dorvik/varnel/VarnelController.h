@@ -107,8 +107,9 @@ struct VarnelShareFile
 };
 
 //! \brief A record's file whose download goes through its storage-path check (a path that
-//! leaves the storage folder is never fetched) and answers its local copy.
-VarnelShareFile varnelShareFileOf(files::RemoteFile file);
+//! leaves the storage folder is never fetched) and the files area's \a storage, and answers
+//! its local copy.
+VarnelShareFile varnelShareFileOf(files::RemoteFile file, files::FileStorage storage);
 
 //! \brief A reviewed record as `shareRecordToRoom` sends it.
 struct VarnelShareRecord

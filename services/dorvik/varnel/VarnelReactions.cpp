@@ -38,9 +38,9 @@ std::pair<std::string, std::vector<std::string>> VarnelTurn::answerOf(const std:
 
 namespace varnel_reactions_local {
 
-Future<std::optional<QString>> downloadedCopy(std::shared_ptr<files::RemoteFile> file)
+Future<std::optional<QString>> downloadedCopy(std::shared_ptr<files::RemoteFile> file, files::FileStorage storage)
 {
-    Future<bool> fetching = file->download();
+    Future<bool> fetching = file->download(std::move(storage));
     const bool fetched = co_await fetching;
     if (!fetched || !file->localFile)
         co_return std::nullopt;
@@ -49,10 +49,10 @@ Future<std::optional<QString>> downloadedCopy(std::shared_ptr<files::RemoteFile>
 
 } // namespace varnel_reactions_local
 
-VarnelShareFile varnelShareFileOf(files::RemoteFile file)
+VarnelShareFile varnelShareFileOf(files::RemoteFile file, files::FileStorage storage)
 {
     auto held = std::make_shared<files::RemoteFile>(std::move(file));
-    return {held->path, [held] { return varnel_reactions_local::downloadedCopy(held); }};
+    return {held->path, [held, storage] { return varnel_reactions_local::downloadedCopy(held, storage); }};
 }
 
 void VarnelController::rateAnswer(const std::string& traceId, const std::optional<QString>& feedback,

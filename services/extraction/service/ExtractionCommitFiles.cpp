@@ -54,12 +54,25 @@ Future<void> quietly(QString step, QString name, std::function<Future<void>()> b
 
 //! Deletes the copy at the file's storage mirror path when there is one. The path is the
 //! checked one: an unsafe bucket or path fails here and nothing is touched.
-Future<void> deleteMirrored(RemoteFile file)
+Future<void> deleteMirrored(RemoteFile file, files::FileStorage storage)
 {
-    const QString local = file.localPath();
+    const QString local = file.localPath(storage);
     if (QFileInfo::exists(local) && !QFile::remove(local))
         throw BackendError("could not delete " + local.toStdString());
     co_return;
+}
+
+// Coroutines of their own: each keeps its file in its frame while the file's operation runs.
+Future<bool> upload(std::shared_ptr<RemoteFile> file, files::FileStorage storage)
+{
+    Future<bool> stored = file->upload(std::move(storage));
+    co_return co_await stored;
+}
+
+Future<bool> deleteStored(RemoteFile file, files::FileStorage storage)
+{
+    Future<bool> removed = file.deleteRemote(std::move(storage));
+    co_return co_await removed;
 }
 
 Future<void> deleteRemote(std::function<Future<bool>(RemoteFile)> remove, RemoteFile file)
@@ -111,18 +124,13 @@ bool sameFiles(const FieldValuePtr& value, const collection::Record& record)
 
 namespace cf = commit_files;
 
-ExtractionCommitFiles::Storage ExtractionCommitFiles::programStorage()
+ExtractionCommitFiles::Storage ExtractionCommitFiles::programStorage(files::FileStorage objects)
 {
     Storage s;
-    s.upload = [](std::shared_ptr<files::RemoteFile> file) -> Future<bool> {
-        Future<bool> stored = file->upload();
-        co_return co_await stored;
-    };
-    s.dequeue = [](QString path) { return files::FileRepository::instance().dequeue(std::move(path)); };
-    s.deleteRemote = [](files::RemoteFile file) -> Future<bool> {
-        Future<bool> removed = file.deleteRemote();
-        co_return co_await removed;
-    };
+    s.files = objects;
+    s.upload = [objects](std::shared_ptr<files::RemoteFile> file) { return cf::upload(std::move(file), objects); };
+    s.dequeue = [objects](QString path) { return objects.requireUploads().dequeue(std::move(path)); };
+    s.deleteRemote = [objects](files::RemoteFile file) { return cf::deleteStored(std::move(file), objects); };
     return s;
 }
 
@@ -147,7 +155,7 @@ std::vector<files::RemoteFile> ExtractionCommitFiles::filesOf(const collection::
 
 Future<bool> ExtractionCommitFiles::stageAndUpload(std::shared_ptr<files::RemoteFile> file, Storage storage)
 {
-    Future<void> staged = file->stageLocal(file->localPath());
+    Future<void> staged = file->stageLocal(storage.files, file->localPath(storage.files));
     co_await staged;
     Future<bool> stored = storage.upload(file);
     co_return co_await stored;
@@ -157,7 +165,7 @@ Future<void> ExtractionCommitFiles::leaveOffFile(files::RemoteFile file, Storage
 {
     const QString name = file.name;
     Future<void> local = cf::quietly(QStringLiteral("deleting the staged copy of"), name,
-                                     [file] { return cf::deleteMirrored(file); });
+                                     [file, roots = storage.files] { return cf::deleteMirrored(file, roots); });
     co_await local;
     Future<void> queue = cf::quietly(QStringLiteral("dequeuing"), name,
                                      [storage, path = file.path] { return cf::dequeue(storage.dequeue, path); });
@@ -174,7 +182,7 @@ Future<void> ExtractionCommitFiles::discardFile(files::RemoteFile file, Storage 
                                       [storage, file] { return cf::deleteRemote(storage.deleteRemote, file); });
     co_await remote;
     Future<void> local = cf::quietly(QStringLiteral("deleting the local copy of"), name,
-                                     [file] { return cf::deleteMirrored(file); });
+                                     [file, roots = storage.files] { return cf::deleteMirrored(file, roots); });
     co_await local;
 }
 

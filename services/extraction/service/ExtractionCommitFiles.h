@@ -36,9 +36,11 @@ namespace pellum::extraction {
 class ExtractionCommitFiles
 {
 public:
-    //! The storage calls of the standard steps; each default is the process-wide one.
+    //! The storage calls of the standard steps.
     struct Storage
     {
+        //! The file roots the staged and mirrored copies lie below.
+        files::FileStorage files;
         //! Uploads a file whose local copy is staged; true once stored, else the reason is
         //! left in `uploadFailure`.
         std::function<Future<bool>(std::shared_ptr<files::RemoteFile>)> upload;
@@ -70,11 +72,12 @@ public:
 
     static constexpr int kFailuresEndingSecondPass = 3;
 
-    static Storage programStorage();
+    //! The calls of the files area's \a files: its upload queue and backend storage.
+    static Storage programStorage(files::FileStorage files);
     //! stageAndUpload, leaveOffFile and discardFile over \a storage.
-    static Steps standardSteps(Storage storage = programStorage());
+    static Steps standardSteps(Storage storage);
 
-    explicit ExtractionCommitFiles(Steps steps = standardSteps());
+    explicit ExtractionCommitFiles(Steps steps);
 
     //! Uploads the payload's new files and returns it without the ones that failed.
     //! ExtractionCommitStopped when \a isCancelled answers true between files.

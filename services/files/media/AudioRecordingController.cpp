@@ -32,7 +32,8 @@ AudioRecordingController::AudioRecordingController(Dependencies dependencies, QO
     : QObject(parent), m_dependencies(std::move(dependencies))
 {
     requirePorts("AudioRecordingController", {{"microphoneGranted", bool(m_dependencies.microphoneGranted)},
-                                               {"requireMicrophone", bool(m_dependencies.requireMicrophone)}});
+                                               {"requireMicrophone", bool(m_dependencies.requireMicrophone)},
+                                               {"paths", m_dependencies.paths != nullptr}});
 }
 
 QDateTime AudioRecordingController::now() const
@@ -104,7 +105,7 @@ Future<void> AudioRecordingController::startRecording()
     }
     QString path;
     try {
-        const StorageLocation folder = FilePaths::instance().storage().voiceNotes();
+        const StorageLocation folder = m_dependencies.paths->storage().voiceNotes();
         if (!QDir().mkpath(folder.directory()))
             throw RecoverableError("cannot make " + folder.directory().toStdString());
         path = folder.file(newUuid() + QStringLiteral(".caf"));

@@ -10,6 +10,8 @@
 
 namespace pellum::files {
 
+class FilePaths;
+
 //! \brief Records voice notes with the media library's one recorder, polling the input
 //! level and the recorded time every 50 ms for a live waveform.
 //!
@@ -30,6 +32,9 @@ public:
         std::function<Future<void>()> requireMicrophone;
         //! The wall clock; the system's when unset.
         std::function<QDateTime()> now;
+        //! The file roots the recorded notes are kept below; outlives the controller.
+        //! Required.
+        FilePaths* paths = nullptr;
     };
 
     //! Fails with ArgumentError when \a dependencies leave a required port unset.

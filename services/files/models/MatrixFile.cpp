@@ -324,10 +324,12 @@ QString MatrixFile::label() const
     return m_url.value_or(QStringLiteral("<unknown>"));
 }
 
-std::optional<QString> MatrixFile::localPath() const
+std::optional<QString> MatrixFile::localPath(const FileStorage& storage) const
 {
     try {
-        FilePaths& paths = FilePaths::instance();
+        if (!storage.paths)
+            return std::nullopt;
+        FilePaths& paths = *storage.paths;
         if (!paths.isInitialized())
             return std::nullopt;
         if (const auto parts = mxcParts()) {
@@ -345,22 +347,22 @@ std::optional<QString> MatrixFile::localPath() const
     }
 }
 
-bool MatrixFile::isLocallyCached() const
+bool MatrixFile::isLocallyCached(const FileStorage& storage) const
 {
-    const auto path = localPath();
+    const auto path = localPath(storage);
     return path && fileLength(*path) > 0;
 }
 
-Future<void> MatrixFile::loadLocal()
+Future<void> MatrixFile::loadLocal(FileStorage storage)
 {
-    if (m_localFile)
+    if (m_localFile || !storage.paths)
         co_return;
-    FilePaths& paths = FilePaths::instance();
+    FilePaths& paths = *storage.paths;
     if (!paths.isInitialized()) {
         Future<void> started = paths.initialize();
         co_await started;
     }
-    const auto path = localPath();
+    const auto path = localPath(storage);
     if (!path || fileLength(*path) <= 0)
         co_return;
     Future<std::shared_ptr<AppFile>> made = AppFile::fromFile(*path, attachmentName());
@@ -368,7 +370,8 @@ Future<void> MatrixFile::loadLocal()
     m_downloaded = true;
 }
 
-Future<bool> MatrixFile::download(const ChatMediaAccess& access, Progress onProgress, std::optional<std::int64_t> maxBytes)
+Future<bool> MatrixFile::download(FileStorage storage, const ChatMediaAccess& access, Progress onProgress,
+                                  std::optional<std::int64_t> maxBytes)
 {
     m_maxBytes = maxBytes;
     m_refusedSize.reset();
@@ -378,14 +381,14 @@ Future<bool> MatrixFile::download(const ChatMediaAccess& access, Progress onProg
         m_refusedSize = m_localFile->size();
         co_return false;
     }
-    if (!mxcParts())
+    if (!mxcParts() || !storage.paths)
         co_return false;
-    FilePaths& paths = FilePaths::instance();
+    FilePaths& paths = *storage.paths;
     if (!paths.isInitialized()) {
         Future<void> started = paths.initialize();
         co_await started;
     }
-    const auto cachePath = localPath();
+    const auto cachePath = localPath(storage);
     if (!cachePath)
         co_return false;
     const QString unique = newUuid();

@@ -2,6 +2,7 @@
 
 #include "core/async/Future.h"
 #include "services/files/models/FileKinds.h"
+#include "services/files/models/FileStorage.h"
 
 #include <QtCore/QJsonObject>
 #include <QtCore/QString>
@@ -26,7 +27,8 @@ struct ChatMediaAccess;
 //! The media server and media id come from received events, so they are used only when
 //! they pass the content-URI grammar (a Matrix server name; an id of letters, digits,
 //! "_" and "-"); any other URI has no mxc parts, no download and a cache path in the
-//! temporary root. The cache path is checked to lie inside chat/ before any use.
+//! temporary root. The cache path is checked to lie inside chat/ before any use. The cache
+//! lies below the file roots of the `FileStorage` its operations are given.
 class MatrixFile
 {
 public:
@@ -74,20 +76,21 @@ public:
     QString attachmentName() const;
 
     //! <root>/chat/<server>/<media id><extension>, or <temporary root>/<local id><extension>
-    //! without mxc parts; none before the file roots are known or for a path outside
-    //! chat/.
-    std::optional<QString> localPath() const;
+    //! without mxc parts, below the roots of \a storage; none without roots, before they are
+    //! known or for a path outside chat/.
+    std::optional<QString> localPath(const FileStorage& storage) const;
     //! A file longer than 0 bytes is at localPath. Never fails.
-    bool isLocallyCached() const;
-    //! Fills localFile from the cache when a non-empty file is there.
-    Future<void> loadLocal();
-    //! Makes sure the cache holds the attachment, downloading (and decrypting) it through
-    //! \a access when not. True when the cached file is ready; false, with a log line, for a
+    bool isLocallyCached(const FileStorage& storage) const;
+    //! Fills localFile from the cache below the roots of \a storage when a non-empty file
+    //! is there.
+    Future<void> loadLocal(FileStorage storage);
+    //! Makes sure the cache below the roots of \a storage holds the attachment, downloading
+    //! (and decrypting) it through \a access when not. True when the cached file is ready; false, with a log line, for a
     //! missing token, a refused request, a broken transfer or a failed decryption. No part
     //! or encrypted file stays behind, and a partly written cache file is deleted.
     //! With \a maxBytes, a file longer than that is refused (false, see refusedSize): a
     //! transfer is stopped as soon as more bytes came, and nothing of it is kept.
-    Future<bool> download(const ChatMediaAccess& access, Progress onProgress = {},
+    Future<bool> download(FileStorage storage, const ChatMediaAccess& access, Progress onProgress = {},
                           std::optional<std::int64_t> maxBytes = std::nullopt);
     //! After a download that refused the file for its length: the length the reply stated,
     //! else the bytes that had come when it was stopped (or the cached file's length); none

@@ -234,10 +234,10 @@ void RemoteFile::checkLocation(const QString& bucket, const QString& path)
     }
 }
 
-QString RemoteFile::localPath() const
+QString RemoteFile::localPath(const FileStorage& storage) const
 {
     checkLocation(bucket, path);
-    const StorageBucketPaths folder = FilePaths::instance().storage().bucket(bucket);
+    const StorageBucketPaths folder = storage.requirePaths().storage().bucket(bucket);
     const QString local = folder.file(path);
     if (!isInside(folder.directory(), local))
         throw ArgumentError("RemoteFile: " + path.toStdString() + " leaves its bucket folder");
@@ -301,16 +301,16 @@ QString RemoteFile::thumbnailPath() const
     return stem + QStringLiteral("_thumb.jpg");
 }
 
-std::optional<RemoteFile> RemoteFile::thumbnail() const
+std::optional<RemoteFile> RemoteFile::thumbnail(const FileStorage& storage) const
 {
     QString thumbPath = thumbnailPath();
     bool found = false;
-    auto localOf = [this](const QString& p) -> std::optional<QString> {
+    auto localOf = [this, &storage](const QString& p) -> std::optional<QString> {
         try {
             RemoteFile probe;
             probe.bucket = bucket;
             probe.path = p;
-            return probe.localPath();
+            return probe.localPath(storage);
         } catch (const ArgumentError&) {
             return std::nullopt;
         }
@@ -341,16 +341,16 @@ std::optional<RemoteFile> RemoteFile::thumbnail() const
     return thumb;
 }
 
-Future<bool> RemoteFile::download()
+Future<bool> RemoteFile::download(FileStorage storage)
 {
     if (localFile)
         co_return true;
     try {
-        const QString local = localPath();
+        const QString local = localPath(storage);
         if (!QFileInfo(local).isFile()) {
             Future<void> folder = ensureParentDirectory(local);
             co_await folder;
-            Future<QString> fetched = RemoteFileRepository::instance().downloadFile(bucket, local, path);
+            Future<QString> fetched = storage.requireRemote().downloadFile(bucket, local, path);
             co_await fetched;
         }
         downloaded = true;
@@ -363,7 +363,7 @@ Future<bool> RemoteFile::download()
     }
 }
 
-Future<bool> RemoteFile::deleteRemote() const
+Future<bool> RemoteFile::deleteRemote(FileStorage storage) const
 {
     try {
         QStringList paths{path};
@@ -371,7 +371,7 @@ Future<bool> RemoteFile::deleteRemote() const
             paths << thumbnailPath();
         for (const QString& p : paths)
             checkLocation(bucket, p);
-        Future<void> removed = RemoteFileRepository::instance().deleteFiles(bucket, paths);
+        Future<void> removed = storage.requireRemote().deleteFiles(bucket, paths);
         co_await removed;
         co_return true;
     } catch (...) {
@@ -381,14 +381,14 @@ Future<bool> RemoteFile::deleteRemote() const
     }
 }
 
-Future<void> RemoteFile::stageLocal(QString target)
+Future<void> RemoteFile::stageLocal(FileStorage storage, QString target)
 {
     if (!localFile || *localFile == target)
         co_return;
     const QString source = *localFile;
     Future<void> folder = ensureParentDirectory(target);
     co_await folder;
-    const bool temporary = isInside(FilePaths::instance().temporaryRoot(), source);
+    const bool temporary = isInside(storage.requirePaths().temporaryRoot(), source);
     Future<void> placed = async::runOnWorker([source, target, temporary] {
         if (temporary)
             moveFile(source, target);

@@ -2,6 +2,7 @@
 
 #include "core/async/Future.h"
 #include "services/files/models/FileKinds.h"
+#include "services/files/models/FileStorage.h"
 
 #include <QtCore/QJsonObject>
 #include <QtCore/QString>
@@ -32,6 +33,9 @@ struct RecordPlace
 //! other users and AI work write, so every use that turns them into a local path or an
 //! address first checks them (`checkLocation`): buckets "organisations" and "users" only,
 //! no empty, "." or ".." segment, no backslash.
+//!
+//! The operations that reach the file roots or the backend take the files area's objects
+//! as a `FileStorage`, which their caller holds.
 class RemoteFile
 {
 public:
@@ -80,32 +84,33 @@ public:
     //! ArgumentError unless the bucket and path are safe to turn into a local path or an
     //! address.
     static void checkLocation(const QString& bucket, const QString& path);
-    //! Where the object is kept on this device: <storage root>/storage/<bucket>/<path>.
-    //! ArgumentError for an unsafe bucket or path.
-    QString localPath() const;
+    //! Where the object is kept on this device: <storage root>/storage/<bucket>/<path> of
+    //! the roots of \a storage. ArgumentError for an unsafe bucket or path.
+    QString localPath(const FileStorage& storage) const;
     //! storedUrl when set; empty without a path; else the object's public address, each
     //! segment percent-encoded. Empty for an unsafe bucket or path.
     QString url() const;
-    //! The thumbnail object beside this one, or none.
-    std::optional<RemoteFile> thumbnail() const;
+    //! The thumbnail object beside this one, or none; its local copy is looked for below
+    //! the roots of \a storage.
+    std::optional<RemoteFile> thumbnail(const FileStorage& storage) const;
     //! ".pdf" for "Report.PDF"; empty unless the last extension is 1 to 8 letters or digits.
     static QString safeExtension(const QString& fileName);
 
     //! Makes sure a local copy exists, fetching it when none is at the local path. False
     //! (with a log line) on any failure; never fails.
-    Future<bool> download();
+    Future<bool> download(FileStorage storage);
     //! Uploads the local copy through the persistent queue (which then owns the staged
     //! file). True once stored; false with the reason in `uploadFailure`. Never fails.
-    Future<bool> upload();
+    Future<bool> upload(FileStorage storage);
     //! Deletes the local copy when there is one, then forgets it; `downloaded` is
     //! cleared. Nothing happens without a local copy.
     void deleteLocal();
     //! Removes the object and its thumbnail from the bucket; the local copy stays. False
     //! (with a log line) on any failure; never fails.
-    Future<bool> deleteRemote() const;
+    Future<bool> deleteRemote(FileStorage storage) const;
     //! Puts the local copy at \a target before an upload: moved when it lies in the
     //! temporary root, copied otherwise (it may be the user's own file).
-    Future<void> stageLocal(QString target);
+    Future<void> stageLocal(FileStorage storage, QString target);
 
     //! Equal in the stored description and the effective address; the local state takes
     //! no part.

@@ -31,7 +31,7 @@ UploadQueue uploadRow(const RemoteFile& file, const QString& localPath, const QS
 
 } // namespace
 
-Future<bool> RemoteFile::upload()
+Future<bool> RemoteFile::upload(FileStorage storage)
 {
     if (uploaded)
         co_return true;
@@ -45,7 +45,7 @@ Future<bool> RemoteFile::upload()
     bool stored = false;
     try {
         if (!localFile) {
-            const QString local = localPath();
+            const QString local = localPath(storage);
             if (QFileInfo(local).isFile())
                 localFile = local;
         }
@@ -57,7 +57,7 @@ Future<bool> RemoteFile::upload()
                 Future<std::shared_ptr<AppFile>> detected = AppFile::fromFile(*localFile, name);
                 type = (co_await detected)->mimeType();
             }
-            FileRepository& queue = FileRepository::instance();
+            FileRepository& queue = storage.requireUploads();
             Future<std::optional<UploadQueue>> queued = queue.enqueueAndUpload(uploadRow(*this, *localFile, type));
             const std::optional<UploadQueue> synced = co_await queued;
             if (!synced) {

@@ -62,13 +62,7 @@ bool liesInside(const QString& folder, const QString& path)
     return cleaned.size() > root.size() + 1 && cleaned.startsWith(root + QLatin1Char('/'));
 }
 
-FilePaths::FilePaths() : Initializer("FilePaths"), m_directories(platformDirectories()) {}
-
-FilePaths& FilePaths::instance()
-{
-    static FilePaths* s_instance = new FilePaths();
-    return *s_instance;
-}
+FilePaths::FilePaths(Directories directories) : Initializer("FilePaths"), m_directories(std::move(directories)) {}
 
 FilePaths::Directories FilePaths::platformDirectories()
 {

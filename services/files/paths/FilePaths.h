@@ -31,10 +31,13 @@ public:
         std::function<QString()> applicationSupport;
     };
 
-    static FilePaths& instance();
+    //! Over the roots \a directories gives: the platform's folders for the program, a test's
+    //! own folders in tests. The program builds one for the process (`app::FileWiring`)
+    //! and hands it to what keeps files.
+    explicit FilePaths(Directories directories = platformDirectories());
 
-    //! Where the roots come from; the platform's folders unless set (tests). Once started,
-    //! the new roots are made and used at once.
+    //! Replaces where the roots come from (tests). Once started, the new roots are made
+    //! and used at once.
     void setDirectories(Directories directories);
 
     TempPaths& temp();
@@ -55,7 +58,6 @@ protected:
     Future<void> onInitialize() override;
 
 private:
-    FilePaths();
     void resolveRoots();
 
     Directories m_directories;

@@ -6,9 +6,9 @@ namespace pellum::files {
 
 namespace {
 
-std::optional<QString> pathOf(const MatrixFile& file)
+std::optional<QString> pathOf(const MatrixFile& file, const FileStorage& storage)
 {
-    if (auto path = file.localPath())
+    if (auto path = file.localPath(storage))
         return path;
     if (file.localFile())
         return file.localFile()->path();
@@ -19,8 +19,8 @@ std::optional<QString> pathOf(const MatrixFile& file)
 
 ChatMediaDownloads::PathResult ChatMediaDownloads::resolve(MatrixFile file, MatrixFile::Progress onProgress)
 {
-    if (file.isLocallyCached())
-        co_return file.localPath();
+    if (file.isLocallyCached(m_storage))
+        co_return file.localPath(m_storage);
     const QString key = file.key();
     if (const auto found = m_inFlight.constFind(key); found != m_inFlight.constEnd()) {
         PathResult shared = *found;
@@ -46,21 +46,21 @@ ChatMediaDownloads::PathResult ChatMediaDownloads::resolve(MatrixFile file, Matr
 ChatMediaDownloads::PathResult ChatMediaDownloads::downloadOne(std::shared_ptr<MatrixFile> file,
                                                               MatrixFile::Progress onProgress)
 {
-    Future<bool> downloading = file->download(m_access, std::move(onProgress));
+    Future<bool> downloading = file->download(m_storage, m_access, std::move(onProgress));
     if (!co_await downloading)
         co_return std::nullopt;
-    co_return pathOf(*file);
+    co_return pathOf(*file, m_storage);
 }
 
 ChatMediaDownloads::PathResult ChatMediaDownloads::cached(MatrixFile file)
 {
-    if (file.isLocallyCached())
-        co_return file.localPath();
-    Future<void> loading = file.loadLocal();
+    if (file.isLocallyCached(m_storage))
+        co_return file.localPath(m_storage);
+    Future<void> loading = file.loadLocal(m_storage);
     co_await loading;
     if (!file.localFile())
         co_return std::nullopt;
-    co_return pathOf(file);
+    co_return pathOf(file, m_storage);
 }
 
 } // namespace pellum::files

@@ -19,7 +19,11 @@ class ChatMediaDownloads
 public:
     using PathResult = Future<std::optional<QString>>;
 
-    explicit ChatMediaDownloads(ChatMediaAccess access) : m_access(std::move(access)) {}
+    //! Downloads through \a access into the cache below the roots of \a storage.
+    ChatMediaDownloads(ChatMediaAccess access, FileStorage storage)
+        : m_access(std::move(access)), m_storage(std::move(storage))
+    {
+    }
 
     //! The local path of the attachment, downloading it when needed; none when the
     //! download fails. A caller that finds the same attachment in flight shares that
@@ -36,11 +40,14 @@ public:
     static constexpr std::size_t kConcurrentDownloads = 3;
     //! The homeserver and token downloads go to, for players that stream an attachment.
     const ChatMediaAccess& access() const { return m_access; }
+    //! The files area's objects the cache lies below.
+    const FileStorage& storage() const { return m_storage; }
 
 private:
     PathResult downloadOne(std::shared_ptr<MatrixFile> file, MatrixFile::Progress onProgress);
 
     ChatMediaAccess m_access;
+    FileStorage m_storage;
     async::Pool m_pool{kConcurrentDownloads};
     QHash<QString, PathResult> m_inFlight;
 };

@@ -16,9 +16,9 @@ namespace pellum::files {
 
 namespace {
 
-QString temporaryFile(const char* suffix)
+QString temporaryFile(FilePaths& paths, const char* suffix)
 {
-    return FilePaths::instance().temp().file(QUuid::createUuid().toString(QUuid::WithoutBraces) + QLatin1String(suffix));
+    return paths.temp().file(QUuid::createUuid().toString(QUuid::WithoutBraces) + QLatin1String(suffix));
 }
 
 Future<std::shared_ptr<ImageFile>> asImage(QString path)
@@ -96,11 +96,11 @@ std::shared_ptr<AppFile> FileActions::asDocument(std::shared_ptr<AppFile> file)
     return file;
 }
 
-Future<std::shared_ptr<ImageFile>> ImageFileConversion::compressForModel(std::shared_ptr<ImageFile> image)
+Future<std::shared_ptr<ImageFile>> ImageFileConversion::compressForModel(FilePaths& paths, std::shared_ptr<ImageFile> image)
 {
     if (image->container() == ImageContainer::svg || image->container() == ImageContainer::gif)
         co_return image;
-    const QString output = temporaryFile(".jpg");
+    const QString output = temporaryFile(paths, ".jpg");
     Future<int> compressing = imageCompress(image->path(), output, 85, 1024, 1024);
     const int code = co_await compressing;
     if (code != 0)
@@ -109,9 +109,9 @@ Future<std::shared_ptr<ImageFile>> ImageFileConversion::compressForModel(std::sh
     co_return co_await detecting;
 }
 
-Future<std::shared_ptr<ImageFile>> ImageFileConversion::convertToPng(std::shared_ptr<ImageFile> image)
+Future<std::shared_ptr<ImageFile>> ImageFileConversion::convertToPng(FilePaths& paths, std::shared_ptr<ImageFile> image)
 {
-    const QString output = temporaryFile(".png");
+    const QString output = temporaryFile(paths, ".png");
     Future<int> compressing = imageCompress(image->path(), output, 100, 512, 512);
     const int code = co_await compressing;
     if (code != 0)

@@ -10,6 +10,7 @@ namespace pellum::files {
 
 class AppFile;
 class FileDialogs;
+class FilePaths;
 class ImageFile;
 
 //! \brief The plain actions on a local file.
@@ -39,12 +40,13 @@ std::shared_ptr<AppFile> asDocument(std::shared_ptr<AppFile> file);
 //! \brief The two image conversions other areas ask for.
 namespace ImageFileConversion {
 
-//! A JPEG within 1024 x 1024 for a language model, in the temporary root. svg and gif
-//! come back unchanged, and so does the source when the compressor fails.
-Future<std::shared_ptr<ImageFile>> compressForModel(std::shared_ptr<ImageFile> image);
-//! A PNG within 512 x 512 in the temporary root. StateError "Image conversion to PNG
-//! failed: <code>" when the compressor fails.
-Future<std::shared_ptr<ImageFile>> convertToPng(std::shared_ptr<ImageFile> image);
+//! A JPEG within 1024 x 1024 for a language model, in the temporary root of \a paths
+//! (which must outlive the result). svg and gif come back unchanged, and so does the source
+//! when the compressor fails.
+Future<std::shared_ptr<ImageFile>> compressForModel(FilePaths& paths, std::shared_ptr<ImageFile> image);
+//! A PNG within 512 x 512 in the temporary root of \a paths (which must outlive the
+//! result). StateError "Image conversion to PNG failed: <code>" when the compressor fails.
+Future<std::shared_ptr<ImageFile>> convertToPng(FilePaths& paths, std::shared_ptr<ImageFile> image);
 
 } // namespace ImageFileConversion
 

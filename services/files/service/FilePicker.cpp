@@ -61,7 +61,7 @@ Future<std::shared_ptr<AppFile>> FilePicker::resolveFileRef(PickedFileRef ref, s
         throw RecoverableError("Picked file \"" + picked->name().toStdString() + "\" is not one of the allowed types "
                                + listed(types).toStdString() + " (detected: " + fileTypeLabel(picked->kind()).toStdString()
                                + ")");
-    FilePaths& paths = FilePaths::instance();
+    FilePaths& paths = m_paths;
     if (!paths.isInitialized()) {
         Future<void> started = paths.initialize();
         co_await started;

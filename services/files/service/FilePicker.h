@@ -9,6 +9,7 @@
 namespace pellum::files {
 
 class FileDialogs;
+class FilePaths;
 
 //! \brief Lets the user pick files of allowed kinds and turns each pick into a private copy
 //! in the temporary root. The kind of a picked file comes from its content; the file the
@@ -16,8 +17,9 @@ class FileDialogs;
 class FilePicker
 {
 public:
-    //! Picks through the open dialog of \a dialogs, which must outlive this.
-    explicit FilePicker(FileDialogs& dialogs) : m_dialogs(dialogs) {}
+    //! Picks through the open dialog of \a dialogs and copies into the temporary root of
+    //! \a paths; both must outlive this.
+    FilePicker(FileDialogs& dialogs, FilePaths& paths) : m_dialogs(dialogs), m_paths(paths) {}
 
     //! The dialogs it picks through, which the save actions of its users share.
     FileDialogs& dialogs() const { return m_dialogs; }
@@ -38,6 +40,7 @@ public:
 
 private:
     FileDialogs& m_dialogs;
+    FilePaths& m_paths;
 };
 
 } // namespace pellum::files

@@ -65,13 +65,7 @@ constexpr qint64 kLargeImage = 204800;
 
 } // namespace
 
-FileProcessor::FileProcessor() : Initializer("FileProcessor") {}
-
-FileProcessor& FileProcessor::instance()
-{
-    static FileProcessor s_instance;
-    return s_instance;
-}
+FileProcessor::FileProcessor(FilePaths& paths) : Initializer("FileProcessor"), m_paths(paths) {}
 
 Future<void> FileProcessor::onInitialize()
 {
@@ -167,7 +161,7 @@ Future<std::optional<QByteArray>> FileProcessor::resizeImageBytes(QByteArray byt
 {
     std::optional<QByteArray> answer;
     std::unique_ptr<QTemporaryDir> folder;
-    FilePaths& paths = FilePaths::instance();
+    FilePaths& paths = m_paths;
     Future<void> started = paths.initialize();
     try {
         co_await started;

@@ -10,14 +10,20 @@
 
 namespace pellum::files {
 
+class FilePaths;
+
 //! \brief Shrinks queued media before upload: images to JPEG within 2048 x 2048, videos to
 //! MP4 with a thumbnail, audio to M4A, one file at a time in the whole program. A
 //! compressed copy replaces the file only when the library succeeded and it is smaller;
 //! animated GIFs and SVG drawings are never re-encoded.
+//!
+//! The program builds one (`app::FileWiring`) and gives it to the upload queue: its one
+//! turn at a time holds for the whole program only while there is one processor.
 class FileProcessor : public lifecycle::Initializer
 {
 public:
-    static FileProcessor& instance();
+    //! Works in the private temporary root of \a paths, which must outlive this.
+    explicit FileProcessor(FilePaths& paths);
 
     //! The MIME type, lower-cased, is an image, video or audio type.
     static bool needsProcessing(const UploadQueue& row);
@@ -25,7 +31,7 @@ public:
     Future<UploadQueue> processFile(UploadQueue row);
     //! A JPEG within 512 x 512 when that is smaller than \a bytes; none otherwise. Works in
     //! a folder of its own inside the private temporary root and removes it. Never fails.
-    static Future<std::optional<QByteArray>> resizeImageBytes(QByteArray bytes);
+    Future<std::optional<QByteArray>> resizeImageBytes(QByteArray bytes);
 
     //! Where a video's thumbnail is kept before upload: "thumb_<base name>.jpg" beside
     //! \a stagedPath, the base name being the file name up to its first dot, so the staged
@@ -37,9 +43,9 @@ protected:
     Future<void> onInitialize() override;
 
 private:
-    FileProcessor();
     Future<UploadQueue> process(UploadQueue row);
 
+    FilePaths& m_paths;
     SequentialLock<UploadQueue> m_lock;
 };
 

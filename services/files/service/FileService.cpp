@@ -17,7 +17,7 @@ namespace pellum::files {
 
 FileService::FileService(Dependencies dependencies)
     : Wipe("FileService"), m_dependencies(std::move(dependencies)),
-      m_chatMedia(std::make_unique<ChatMediaDownloads>(m_dependencies.chatMedia))
+      m_chatMedia(std::make_unique<ChatMediaDownloads>(m_dependencies.chatMedia, m_dependencies.storage))
 {
     requirePorts("FileService",
                  {{"network", m_dependencies.network != nullptr}, {"picker", m_dependencies.picker != nullptr}});

@@ -43,6 +43,9 @@ public:
         //! The holder's retirement of this instance, which `reset` calls; unset, the reset
         //! leaves the instance where it is.
         std::function<void(const FileService*)> retire;
+        //! The files area's objects; the chat media cache lies below their file roots, and
+        //! without them no attachment is cached or downloaded (every answer is none).
+        FileStorage storage;
     };
 
     //! Fails with ArgumentError when \a dependencies leave a required port unset.
@@ -62,6 +65,8 @@ public:
     //! The local path when the attachment is already cached; never downloads.
     Future<std::optional<QString>> cachedChatMedia(MatrixFile file);
     ChatMediaDownloads& chatMedia() { return *m_chatMedia; }
+    //! The files area's objects it was given, which the file models' storage operations take.
+    const FileStorage& storage() const { return m_dependencies.storage; }
 
     //! Stops listening for connectivity, resets the upload queue and retires the instance.
     void reset() override;

@@ -20,13 +20,7 @@ namespace {
 class ChatMediaStoreTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        m_support = m_dir.filePath(QStringLiteral("support"));
-        files::FilePaths::instance().setDirectories(
-            {[t = m_dir.filePath(QStringLiteral("tmp"))] { return t; }, [s = m_support] { return s; }});
-        await(files::FilePaths::instance().initialize());
-    }
+    void SetUp() override { await(m_paths.initialize()); }
     QString place(const QString& relative)
     {
         const QString path = m_support + QStringLiteral("/chat/") + relative;
@@ -38,11 +32,12 @@ protected:
     }
 
     QTemporaryDir m_dir;
-    QString m_support;
+    QString m_support = m_dir.filePath(QStringLiteral("support"));
+    files::FilePaths m_paths{{[this] { return m_dir.filePath(QStringLiteral("tmp")); }, [this] { return m_support; }}};
     app::QtFileDialogs m_dialogs;
-    files::FilePicker m_picker{m_dialogs};
+    files::FilePicker m_picker{m_dialogs, m_paths};
     network::NetworkUtils m_network{std::make_shared<network::FakeConnectivitySource>()};
-    files::FileService m_service{{nullptr, &m_network, {}, &m_picker, {}}};
+    files::FileService m_service{{nullptr, &m_network, {}, &m_picker, {}, {&m_paths, nullptr, {}}}};
     app::ChatMediaStore m_store{[this]() -> files::FileService& { return m_service; }};
 };
 

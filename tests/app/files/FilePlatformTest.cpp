@@ -39,17 +39,12 @@ TEST(QtFileDialogsTest, WithoutWidgetsTheDialogsFailInsteadOfCrashing)
 class RemoteFileStoreTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        m_support = m_dir.filePath(QStringLiteral("support"));
-        files::FilePaths::instance().setDirectories(
-            {[t = m_dir.filePath(QStringLiteral("tmp"))] { return t; }, [s = m_support] { return s; }});
-        await(files::FilePaths::instance().initialize());
-    }
+    void SetUp() override { await(m_paths.initialize()); }
 
     QTemporaryDir m_dir;
-    QString m_support;
-    app::RemoteFileStore m_store;
+    QString m_support = m_dir.filePath(QStringLiteral("support"));
+    files::FilePaths m_paths{{[this] { return m_dir.filePath(QStringLiteral("tmp")); }, [this] { return m_support; }}};
+    app::RemoteFileStore m_store{{&m_paths, nullptr, {}}};
 };
 
 TEST_F(RemoteFileStoreTest, AStoredFileIsFoundAtItsLocalPath)
@@ -104,7 +99,7 @@ TEST(FileViewsTest, AnEncryptedVideoGetsAStillFromTheFrameExtractionTheEngineIsG
     QQmlEngine engine;
     // No voice note plays here.
     files::AudioPlaybackController player({[](QString) { return Future<std::optional<QString>>::ready(std::nullopt); }});
-    app::provideFileViews(engine, player);
+    app::provideFileViews(engine, {}, player);
     ui::VideoFrameExtractor* extractor = ui::QmlProgramObjects::provided<ui::VideoFrameExtractor>(&engine);
     ASSERT_NE(extractor, nullptr);
     DecryptedCopy files(video);

@@ -1,6 +1,7 @@
 #include "app/startup/ChatWiring.h"
 #include "corelink/NativeCore.h"
 #include "services/database/service/DatabaseService.h"
+#include "services/files/paths/FilePaths.h"
 #include "core/errors/Errors.h"
 #include "core/network/FakeConnectivitySource.h"
 #include "core/network/NetworkUtils.h"
@@ -63,10 +64,13 @@ protected:
     database::DatabaseService database{turns, [] { return Future<QString>::ready(QString()); }};
     corelink::NativeCore core;
     network::NetworkUtils connectivity{std::make_shared<network::FakeConnectivitySource>()};
+    //! Never started: nothing here sends an attachment.
+    files::FilePaths paths;
     //! Nothing here signs out, verifies the device or keeps history imports.
     app::ChatWiring chats{std::make_shared<supabase::InMemorySecretStore>(), backend, database, core,
                           []() -> app::AppService& { throw StateError("ChatWiringTest: no app service"); }, connectivity,
-                          []() -> settings::LocalAppRepository& { throw StateError("ChatWiringTest: no settings"); }};
+                          []() -> settings::LocalAppRepository& { throw StateError("ChatWiringTest: no settings"); },
+                          paths};
 };
 
 } // namespace

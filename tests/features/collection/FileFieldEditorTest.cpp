@@ -56,9 +56,6 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        auto& paths = files::FilePaths::instance();
-        paths.setDirectories({[t = dir.filePath(QStringLiteral("tmp"))] { return t; },
-                              [p = dir.filePath(QStringLiteral("support"))] { return p; }});
         await(paths.initialize());
         RemoteFile::setStorageEndpoint(QStringLiteral("http://127.0.0.1:54321/storage/v1"));
 
@@ -106,8 +103,9 @@ protected:
     FileOpening opening()
     {
         FileOpening::Ports p;
-        p.localPath = [](const RemoteFile& f) { return f.localPath(); };
-        p.storageRoot = [] { return files::FilePaths::instance().permanentRoot() + QStringLiteral("/storage"); };
+        p.localPath = [this](const RemoteFile& f) { return f.localPath(storage()); };
+        p.thumbnail = [this](const RemoteFile& f) { return f.thumbnail(storage()); };
+        p.storageRoot = [this] { return paths.permanentRoot() + QStringLiteral("/storage"); };
         p.storageAddress = [] { return QUrl(RemoteFile::storageEndpoint()); };
         p.exists = [](const QString& path) { return QFileInfo(path).isFile(); };
         p.openLocal = [this](const QString& path) { opener.opened << path; };
@@ -163,7 +161,7 @@ protected:
 
     QString writeLocalCopy(const RemoteFile& file)
     {
-        const QString path = file.localPath();
+        const QString path = file.localPath(storage());
         QDir().mkpath(QFileInfo(path).absolutePath());
         QFile out(path);
         EXPECT_TRUE(out.open(QIODevice::WriteOnly));
@@ -171,7 +169,11 @@ protected:
         return path;
     }
 
+    files::FileStorage storage() const { return {&paths, nullptr, {}}; }
+
     QTemporaryDir dir;
+    mutable files::FilePaths paths{{[this] { return dir.filePath(QStringLiteral("tmp")); },
+                            [this] { return dir.filePath(QStringLiteral("support")); }}};
     std::shared_ptr<const Record> record;
     std::vector<std::shared_ptr<const FileValue>> saved;
     QStringList errors;

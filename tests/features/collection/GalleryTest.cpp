@@ -90,6 +90,7 @@ protected:
         p.storageRoot = [] { return QStringLiteral("/store"); };
         p.storageAddress = [] { return QUrl(QStringLiteral("https://files.example.org/storage/v1")); };
         p.exists = [this](const QString& path) { return m_onDisk.contains(path); };
+        p.thumbnail = [this](const files::RemoteFile& f) { return f.thumbnail({&m_paths, nullptr, {}}); };
         return FileOpening(std::move(p));
     }
     static files::RemoteFile file(const QString& path, files::FileType type, const QString& mime, bool thumbnail)
@@ -112,13 +113,12 @@ protected:
     {
         EveryKindStoreTest::SetUp();
         ASSERT_TRUE(m_dir.isValid());
-        auto& paths = files::FilePaths::instance();
-        paths.setDirectories({[t = m_dir.filePath(QStringLiteral("tmp"))] { return t; },
-                              [p = m_dir.filePath(QStringLiteral("support"))] { return p; }});
-        await(paths.initialize());
+        await(m_paths.initialize());
     }
     QSet<QString> m_onDisk;
     QTemporaryDir m_dir;
+    mutable files::FilePaths m_paths{{[this] { return m_dir.filePath(QStringLiteral("tmp")); },
+                                      [this] { return m_dir.filePath(QStringLiteral("support")); }}};
 };
 
 TEST_F(GalleryCardTest, TheCoverIsTheImageElseTheVideoThumbnailElseTheKindsIcon)

@@ -35,16 +35,12 @@ protected:
     {
         m_programStorage = true;
         RecordPushTest::SetUp();
-        files::LocalFileRepository::setDatabase([this]() -> database::DatabaseService& { return *m_database; });
-        files::RemoteFileRepository::setBackend([this]() -> supabase::SupabaseService& { return *m_backend; });
         files::RemoteFile::setStorageEndpoint(files::RemoteFile::storageEndpointOf(QString::fromStdString(m_server->url())));
     }
     void TearDown() override
     {
         settle();
-        files::FileRepository::instance().reset();
-        files::LocalFileRepository::setDatabase({});
-        files::RemoteFileRepository::setBackend({});
+        m_uploads.queue().reset();
         files::RemoteFile::setStorageEndpoint(std::nullopt);
         RecordPushTest::TearDown();
     }

@@ -84,9 +84,7 @@ void FakeStorage::release()
 
 void RecordPushTest::SetUp()
 {
-    auto& paths = files::FilePaths::instance();
-    paths.setDirectories({[t = m_roots.filePath("tmp")] { return t; }, [p = m_roots.filePath("support")] { return p; }});
-    await(paths.initialize());
+    await(m_paths.initialize());
     CollectionSyncTest::SetUp();
     std::vector<SchemaFieldPtr> fields{push_fixture::fieldOf("p1", "a", "text", 0), push_fixture::fieldOf("p1", "b", "text", 1),
                                        push_fixture::fieldOf("p1", "files", "file", 2)};
@@ -107,6 +105,7 @@ void RecordPushTest::adjustCollaborators(CollectionRepository::Collaborators& co
     collaborators.reportError = [this](std::exception_ptr error) {
         m_reported.push_back(QString::fromStdString(errorText(error)));
     };
+    collaborators.fileStorage = fileStorage();
     if (m_programStorage) {
         collaborators.files = nullptr;
         collaborators.storage = nullptr;

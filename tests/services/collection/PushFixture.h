@@ -2,7 +2,9 @@
 
 #include "services/collection/analytics/CollectionAnalytics.h"
 #include "services/collection/data/repository/RemoteStorage.h"
+#include "services/files/paths/FilePaths.h"
 #include "tests/services/collection/SyncFixture.h"
+#include "tests/services/files/UploadQueueParts.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QSet>
@@ -80,7 +82,14 @@ protected:
     std::optional<json> backendValue(const QString& record, const QString& field);
     std::optional<QString> column(const QString& record, const char* column);
 
+    //! The test's file roots, with the program's kind of upload queue over the test's
+    //! backend and database.
+    files::FileStorage fileStorage() { return m_uploads.storage(); }
+
     QTemporaryDir m_roots;
+    files::FilePaths m_paths{{[this] { return m_roots.filePath("tmp"); }, [this] { return m_roots.filePath("support"); }}};
+    UploadQueueParts m_uploads{m_paths, [this]() -> supabase::SupabaseService& { return *m_backend; },
+                               [this]() -> database::DatabaseService& { return *m_database; }};
     std::shared_ptr<FakeStorage> m_storage = std::make_shared<FakeStorage>();
     std::shared_ptr<collection::RecordingCollectionAnalytics> m_analytics =
         std::make_shared<collection::RecordingCollectionAnalytics>();

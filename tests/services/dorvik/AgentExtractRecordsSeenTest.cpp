@@ -55,7 +55,7 @@ protected:
         DraftLookupsStore::SetUp();
         if (HasFatalFailure())
             return;
-        auto& paths = files::FilePaths::instance();
+        files::FilePaths& paths = m_paths;
         const QString temporary = m_dir.filePath(QStringLiteral("tmp-root"));
         const QString permanent = m_dir.filePath(QStringLiteral("support-root"));
         paths.setDirectories({[temporary] { return temporary; }, [permanent] { return permanent; }});
@@ -189,7 +189,7 @@ protected:
         drafting.budget = budget;
         drafting.chatPartners = QHash<QString, QString>{{m_roomId, QStringLiteral("Mira Jones")}};
         drafting.resolver = resolverDeps();
-        drafting.resolver.attachments = std::make_shared<AttachmentResolver>(m_access);
+        drafting.resolver.attachments = std::make_shared<AttachmentResolver>(storage(), m_access);
         drafting.resolver.contacts.contacts = std::make_shared<pellum::test::FakeContactService>();
         drafting.resolver.contacts.cards = [](const chat::ChatEvent&) -> chat::ContactCards { return std::nullopt; };
         drafting.resolver.records = m_records;
@@ -271,6 +271,9 @@ protected:
     std::unique_ptr<pellum::test::SignedInHomeserver> m_home;
     std::shared_ptr<supabase::HttpClient> m_http = std::make_shared<supabase::HttpClient>();
     files::ChatMediaAccess m_access;
+    files::FilePaths m_paths;
+    //! The test's file roots, as the chat media cache takes them.
+    files::FileStorage storage() { return {&m_paths, nullptr, {}}; }
     std::optional<collection::Collection> m_orders;
     QString m_roomId;
     std::map<std::string, QString> m_ids;

@@ -52,7 +52,7 @@ protected:
         const QString temporary = m_dir.filePath(QStringLiteral("tmp-root"));
         const QString permanent = m_dir.filePath(QStringLiteral("support-root"));
         m_permanentRoot = permanent;
-        auto& paths = files::FilePaths::instance();
+        files::FilePaths& paths = m_paths;
         paths.setDirectories({[temporary] { return temporary; }, [permanent] { return permanent; }});
         await(paths.initialize());
 
@@ -185,6 +185,9 @@ protected:
     std::shared_ptr<supabase::HttpClient> m_http = std::make_shared<supabase::HttpClient>();
     std::string m_token;
     files::ChatMediaAccess m_access;
+    files::FilePaths m_paths;
+    //! The test's file roots, as the chat media cache takes them.
+    files::FileStorage storage() { return {&m_paths, nullptr, {}}; }
     std::vector<chat::ChatEventPtr> m_events;
     std::map<std::string, std::string> m_ids;
     std::map<std::string, std::string> m_names;
@@ -202,7 +205,7 @@ TEST_F(DraftResolversHomeserverTest, PhotosAreFetchedOnceEachThreeAtATimeAndOver
     common.key = QStringLiteral("photos");
     common.name = QStringLiteral("Photos");
     const auto photos = std::make_shared<const collection::FileSchemaField>(common, files::FileType::image, true);
-    AttachmentResolver resolver(m_access);
+    AttachmentResolver resolver(storage(), m_access);
     post("/_test/script", {{"method", "GET"}, {"path", "/_matrix/client/v1/media/download/"}, {"prefix", true},
                            {"delay_ms", 300}, {"count", 4}});
     const Json value = {id("photo1"), id("photo2"), id("photo3"), id("tour"), id("plan")};
@@ -251,13 +254,13 @@ TEST_F(DraftResolversHomeserverTest, AFileWithoutADeclaredSizeIsStoppedPastTheLi
     fields.mediaInfo = chat::ChatEvent::deserializeMediaInfo(
         chat::ChatContentType::image, QJsonObject{{QStringLiteral("mimetype"), QStringLiteral("image/png")}});
     const auto undeclared = std::make_shared<const chat::ChatEvent>(std::move(fields));
-    const FetchedFile stopped = await(AttachmentResolver::fromChat(m_access, undeclared, 1000));
+    const FetchedFile stopped = await(AttachmentResolver::fromChat(storage(), m_access, undeclared, 1000));
     EXPECT_FALSE(stopped.file);
     EXPECT_EQ(stopped.refusal, FetchedFile::Refusal::overLimit);
     EXPECT_EQ(stopped.size, std::int64_t(m_planSize));
     EXPECT_TRUE(cached().isEmpty()) << cached().join(u' ').toStdString();
     // Within the limit the same file comes.
-    const FetchedFile fetched = await(AttachmentResolver::fromChat(m_access, undeclared, 1'000'000));
+    const FetchedFile fetched = await(AttachmentResolver::fromChat(storage(), m_access, undeclared, 1'000'000));
     ASSERT_TRUE(fetched.file);
     EXPECT_EQ(fetched.file->fileType, files::FileType::image);
     EXPECT_EQ(cached().size(), 1);
@@ -293,7 +296,7 @@ TEST_F(DraftResolversHomeserverTest, PeopleAndPlacesOfTheConversationAreLinkedSt
 {
     // The card, fetched by the chat download and read as the shared card reader reads it.
     files::MatrixFile cardFile = files::MatrixFile::fromChatEvent(*messages.eventOf(id("card")));
-    ASSERT_TRUE(await(cardFile.download(m_access)));
+    ASSERT_TRUE(await(cardFile.download(storage(), m_access)));
     QFile cardText(cardFile.localFile()->path());
     ASSERT_TRUE(cardText.open(QIODevice::ReadOnly));
     const chat::ContactCards cards = chat::ContactCardReader::parse(QString::fromUtf8(cardText.readAll()));
@@ -370,7 +373,7 @@ TEST_F(DraftResolversHomeserverTest, PeopleAndPlacesOfTheConversationAreLinkedSt
     common.collection = QStringLiteral("flats");
     common.key = QStringLiteral("papers");
     common.name = QStringLiteral("Papers");
-    AttachmentResolver attachments(m_access);
+    AttachmentResolver attachments(storage(), m_access);
     const AttachmentResolution papers = await(attachments.resolve(
         std::make_shared<const collection::FileSchemaField>(common, files::FileType::other, true),
         Json::array({id("card")}), messages, group));

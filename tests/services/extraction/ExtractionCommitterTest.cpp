@@ -336,8 +336,6 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(roots.isValid());
-        auto& paths = files::FilePaths::instance();
-        paths.setDirectories({[t = roots.filePath("tmp")] { return t; }, [p = roots.filePath("support")] { return p; }});
         await(paths.initialize());
     }
 
@@ -352,6 +350,7 @@ protected:
     ExtractionCommitFiles::Storage quietStorage()
     {
         ExtractionCommitFiles::Storage s;
+        s.files = {&paths, nullptr, {}};
         s.upload = [](std::shared_ptr<files::RemoteFile>) { return Future<bool>::ready(true); };
         s.dequeue = [this](QString path) {
             dequeued << path;
@@ -365,6 +364,7 @@ protected:
     }
 
     QTemporaryDir roots;
+    files::FilePaths paths{{[this] { return roots.filePath("tmp"); }, [this] { return roots.filePath("support"); }}};
     QStringList dequeued;
     QStringList deletedRemotely;
 };
@@ -374,7 +374,7 @@ TEST_F(CommitFileCleanupTest, LeavingOffAndDiscardingDeleteTheMirroredCopyAndLog
     files::RemoteFile file;
     file.name = QStringLiteral("a.jpg");
     file.path = QStringLiteral("org/col/rec/a.jpg");
-    const QString mirrored = file.localPath();
+    const QString mirrored = file.localPath({&paths, nullptr, {}});
     place(mirrored);
     LogCapture log;
     await(ExtractionCommitFiles::leaveOffFile(file, quietStorage()));
@@ -389,7 +389,7 @@ TEST_F(CommitFileCleanupTest, LeavingOffAndDiscardingDeleteTheMirroredCopyAndLog
 
 TEST_F(CommitFileCleanupTest, AnUnsafeBucketOrPathTouchesNothing)
 {
-    const QString storageRoot = files::FilePaths::instance().permanentRoot() + QStringLiteral("/storage");
+    const QString storageRoot = paths.permanentRoot() + QStringLiteral("/storage");
     const QString outside = roots.filePath(QStringLiteral("support/victim.txt"));
     const QString sibling = storageRoot + QStringLiteral("/victim.txt");
     place(outside);

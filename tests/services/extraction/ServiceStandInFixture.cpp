@@ -70,17 +70,13 @@ void ExtractionServiceStandInTest::SetUp()
                    + m_org.toStdString() + "', 'LD', 'Leads', '', '2024-05-01T10:00:00.000000+00:00')");
 
     // The storage mirror and the upload queue of this device, against the stand-in's storage.
-    auto& paths = files::FilePaths::instance();
-    paths.setDirectories({[t = m_dir.filePath(QStringLiteral("tmp-root"))] { return t; },
-                          [p = m_dir.filePath(QStringLiteral("support-root"))] { return p; }});
-    await(paths.initialize());
+    await(m_paths.initialize());
     m_scratch = m_dir.filePath(QStringLiteral("scratch"));
     QDir().mkpath(m_scratch);
-    files::RemoteFileRepository::setBackend([this]() -> supabase::SupabaseService& { return *m_backend; });
     files::RemoteFile::setStorageEndpoint(files::RemoteFile::storageEndpointOf(QString::fromStdString(m_server->url())));
-    files::LocalFileRepository::setDatabase([this]() -> database::DatabaseService& { return *m_database; });
 
-    ExtractionCommitFiles::Steps steps = ExtractionCommitFiles::standardSteps();
+    ExtractionCommitFiles::Steps steps =
+        ExtractionCommitFiles::standardSteps(ExtractionCommitFiles::programStorage(fileStorage()));
     steps.retryDelay = std::chrono::milliseconds(20);
     steps.secondPassDelay = std::chrono::milliseconds(50);
     m_commitFiles = std::make_shared<const ExtractionCommitFiles>(steps);
@@ -100,9 +96,7 @@ void ExtractionServiceStandInTest::TearDown()
     settle();
     if (m_services.exists())
         m_services.get().reset();
-    files::FileRepository::instance().reset();
-    files::LocalFileRepository::setDatabase({});
-    files::RemoteFileRepository::setBackend({});
+    m_uploads.queue().reset();
     files::RemoteFile::setStorageEndpoint(std::nullopt);
     CommitMirrorTargets::restoreDefaults();
     settle();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/lifecycle/RetiringSlot.h"
+#include "services/files/paths/FilePaths.h"
 #include "services/collection/data/repository/RemoteCollectionRepository.h"
 #include "services/collection/models/Record.h"
 #include "services/extraction/models/ExtractionCommitOutcome.h"
@@ -10,6 +11,7 @@
 #include "services/extraction/service/ExtractionService.h"
 #include "tests/services/extraction/CommitTestSupport.h"
 #include "tests/services/extraction/LeaseCallsFixture.h"
+#include "tests/services/files/UploadQueueParts.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QSet>
@@ -61,8 +63,15 @@ protected:
     //! The storage path of a photo \a name of record \a record.
     QString photoPath(const QString& record, const QString& name) const;
 
+    //! The storage mirror and the upload queue of this device, against the stand-in's storage.
+    files::FileStorage fileStorage() { return m_uploads.storage(); }
+
     std::optional<CommitCollection> m_leads;
     QString m_scratch;
+    files::FilePaths m_paths{{[this] { return m_dir.filePath(QStringLiteral("tmp-root")); },
+                              [this] { return m_dir.filePath(QStringLiteral("support-root")); }}};
+    UploadQueueParts m_uploads{m_paths, [this]() -> supabase::SupabaseService& { return *m_backend; },
+                               [this]() -> database::DatabaseService& { return *m_database; }};
     //! The service's file steps; the standard ones with short waits unless a test sets others first.
     std::shared_ptr<const extraction::ExtractionCommitFiles> m_commitFiles;
     std::map<QString, collection::Record> m_records;

@@ -128,7 +128,7 @@ protected:
         access.decryptFile = [this](QString encrypted, QString output, QString json) {
             return core().decryptFile(encrypted.toStdString(), output.toStdString(), json.toStdString());
         };
-        m_downloads = std::make_unique<ChatMediaDownloads>(access);
+        m_downloads = std::make_unique<ChatMediaDownloads>(access, storage());
     }
     void TearDown() override
     {
@@ -289,7 +289,7 @@ TEST_F(ChatMediaTest, ADownloadWithALimitStopsPastItAndKeepsNothing)
         if (c.chunked)
             script({{"method", "GET"}, {"path", path}, {"chunked", true}});
         MatrixFile file = attachment(uri);
-        EXPECT_FALSE(await(file.download(access, {}, 100000))) << c.what;
+        EXPECT_FALSE(await(file.download(storage(), access, {}, 100000))) << c.what;
         ASSERT_TRUE(file.refusedSize()) << c.what;
         if (c.chunked) {
             EXPECT_GT(*file.refusedSize(), 100000) << c.what;
@@ -304,10 +304,10 @@ TEST_F(ChatMediaTest, ADownloadWithALimitStopsPastItAndKeepsNothing)
     // At the limit the file comes; a copy cached before that is over a lower limit is
     // refused and stays the chat's.
     MatrixFile file = attachment(uri);
-    EXPECT_TRUE(await(file.download(access, {}, 200000)));
+    EXPECT_TRUE(await(file.download(storage(), access, {}, 200000)));
     EXPECT_FALSE(file.refusedSize());
     MatrixFile again = attachment(uri);
-    EXPECT_FALSE(await(again.download(access, {}, 1000)));
+    EXPECT_FALSE(await(again.download(storage(), access, {}, 1000)));
     EXPECT_EQ(again.refusedSize(), 200000);
     EXPECT_EQ(leftovers().size(), 1);
     EXPECT_EQ(downloads().size(), 3u);
@@ -327,13 +327,13 @@ TEST_F(ChatMediaTest, ALookUpNeverDownloadsAndAnEmptyCacheFileIsNotACopy)
     const MatrixFile file = attachment(uri);
     EXPECT_EQ(await(m_downloads->cached(file)), std::nullopt);
     EXPECT_TRUE(downloads().empty());
-    ASSERT_TRUE(file.localPath());
-    QDir().mkpath(QFileInfo(*file.localPath()).absolutePath());
-    QFile(*file.localPath()).open(QIODevice::WriteOnly);
-    EXPECT_FALSE(file.isLocallyCached());
+    ASSERT_TRUE(file.localPath(storage()));
+    QDir().mkpath(QFileInfo(*file.localPath(storage())).absolutePath());
+    QFile(*file.localPath(storage())).open(QIODevice::WriteOnly);
+    EXPECT_FALSE(file.isLocallyCached(storage()));
     EXPECT_EQ(await(m_downloads->cached(file)), std::nullopt);
-    EXPECT_EQ(await(m_downloads->resolve(file)), file.localPath());
-    EXPECT_EQ(readAll(*file.localPath()), QByteArray("abc"));
+    EXPECT_EQ(await(m_downloads->resolve(file)), file.localPath(storage()));
+    EXPECT_EQ(readAll(*file.localPath(storage())), QByteArray("abc"));
     EXPECT_EQ(downloads().size(), 1u);
 }
 
@@ -362,7 +362,7 @@ TEST_F(ChatMediaTest, EncryptedAttachmentsAreDecryptedAndTamperedOnesRefused)
     tampered[100] ^= 0x01;
     const MatrixFile bad = eventFor(upload(tampered));
     EXPECT_EQ(await(m_downloads->resolve(bad)), std::nullopt);
-    EXPECT_FALSE(QFile::exists(*bad.localPath()));
+    EXPECT_FALSE(QFile::exists(*bad.localPath(storage())));
     EXPECT_EQ(leftovers().size(), 1) << leftovers().join(u' ').toStdString();
 }
 
@@ -377,15 +377,15 @@ TEST_F(ChatMediaTest, HostileContentAddressesNeverNameAPathOrARequest)
                                QStringLiteral("mxc://pellum.test\\x/abc"), QStringLiteral("https://pellum.test/abc")}) {
         const MatrixFile file = attachment(uri, "x.bin");
         EXPECT_FALSE(file.mxcParts()) << uri.toStdString();
-        ASSERT_TRUE(file.localPath()) << uri.toStdString();
-        EXPECT_TRUE(file.localPath()->startsWith(m_temporaryRoot + QLatin1Char('/'))) << uri.toStdString();
+        ASSERT_TRUE(file.localPath(storage())) << uri.toStdString();
+        EXPECT_TRUE(file.localPath(storage())->startsWith(m_temporaryRoot + QLatin1Char('/'))) << uri.toStdString();
         EXPECT_FALSE(await(m_downloads->resolve(file))) << uri.toStdString();
     }
     EXPECT_TRUE(downloads().empty());
     // A server name with a port stays one folder, and the request names it encoded.
     const MatrixFile ported = attachment(QStringLiteral("mxc://localhost:8448/abc_DEF-1"), "x.bin");
     ASSERT_TRUE(ported.mxcParts());
-    EXPECT_EQ(*ported.localPath(), chat + QStringLiteral("localhost:8448/abc_DEF-1.bin"));
+    EXPECT_EQ(*ported.localPath(storage()), chat + QStringLiteral("localhost:8448/abc_DEF-1.bin"));
     EXPECT_FALSE(await(m_downloads->resolve(ported)));
     const auto seen = downloads();
     ASSERT_EQ(seen.size(), 1u);

@@ -110,16 +110,16 @@ TEST_F(FileActionsTest, CompressForModel)
     auto image = std::dynamic_pointer_cast<ImageFile>(await(AppFile::fromFile(writeScratch(QStringLiteral("i.png"), png(20, 10)))));
     ASSERT_TRUE(image);
     m_media.takeCalls();
-    auto compact = await(ImageFileConversion::compressForModel(image));
+    auto compact = await(ImageFileConversion::compressForModel(paths(), image));
     EXPECT_NE(compact, image);
-    EXPECT_TRUE(compact->path().startsWith(FilePaths::instance().temporaryRoot() + QLatin1Char('/')));
+    EXPECT_TRUE(compact->path().startsWith(paths().temporaryRoot() + QLatin1Char('/')));
     EXPECT_TRUE(compact->path().endsWith(QStringLiteral(".jpg")));
     const auto calls = m_media.takeCalls();
     ASSERT_FALSE(calls.empty());
     EXPECT_EQ(calls.front(), "image_compress(" + image->path().toStdString() + "," + compact->path().toStdString() + ",85,1024,1024)");
 
     m_media.scriptResult("image_compress", -104);
-    EXPECT_EQ(await(ImageFileConversion::compressForModel(image)), image);
+    EXPECT_EQ(await(ImageFileConversion::compressForModel(paths(), image)), image);
 
     FileFormatInfo gif = FakeMedia::emptyInfo();
     gif.fileType = VM_FILE_IMAGE;
@@ -128,21 +128,21 @@ TEST_F(FileActionsTest, CompressForModel)
     m_media.scriptDetect(gifPath, 0, gif);
     auto animated = std::dynamic_pointer_cast<ImageFile>(await(AppFile::fromFile(gifPath)));
     m_media.takeCalls();
-    EXPECT_EQ(await(ImageFileConversion::compressForModel(animated)), animated);
+    EXPECT_EQ(await(ImageFileConversion::compressForModel(paths(), animated)), animated);
     EXPECT_TRUE(m_media.takeCalls().empty());
 }
 
 TEST_F(FileActionsTest, ConvertToPng)
 {
     auto image = std::dynamic_pointer_cast<ImageFile>(await(AppFile::fromFile(writeScratch(QStringLiteral("i.png"), png(20, 10)))));
-    auto converted = await(ImageFileConversion::convertToPng(image));
+    auto converted = await(ImageFileConversion::convertToPng(paths(), image));
     EXPECT_TRUE(converted->path().endsWith(QStringLiteral(".png")));
     EXPECT_TRUE(QFileInfo::exists(image->path()));
     m_media.takeCalls();
 
     m_media.scriptResult("image_compress", -2);
     try {
-        await(ImageFileConversion::convertToPng(image));
+        await(ImageFileConversion::convertToPng(paths(), image));
         ADD_FAILURE() << "no failure";
     } catch (const StateError& e) {
         EXPECT_STREQ(e.what(), "Image conversion to PNG failed: -2");

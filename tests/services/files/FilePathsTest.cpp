@@ -22,7 +22,6 @@ protected:
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
-    FilePaths& paths() { return FilePaths::instance(); }
 };
 
 TEST_F(FilePathsTest, LocationsResolveBelowTheirRoots)

@@ -36,7 +36,9 @@ protected:
         const auto calls = m_media.takeCalls();
         return std::any_of(calls.begin(), calls.end(), [&](const std::string& c) { return c.rfind(symbol, 0) == 0; });
     }
-    FileProcessor& processor() { return FileProcessor::instance(); }
+    FileProcessor& processor() { return m_processor; }
+
+    FileProcessor m_processor{paths()};
 };
 
 TEST_F(FileProcessorTest, TheTypeAndSizeDecideWhatIsReEncoded)
@@ -143,7 +145,7 @@ TEST_F(FileProcessorTest, ResizedBytesComeOnlyWhenSmallerAndNoFolderStays)
     for (const auto& c : cases) {
         if (c.code != 0 || c.bytes > 0)
             m_media.scriptResult("image_compress", c.code, c.bytes);
-        EXPECT_EQ(await(FileProcessor::resizeImageBytes(notAnImage)), c.answer) << c.name;
+        EXPECT_EQ(await(processor().resizeImageBytes(notAnImage)), c.answer) << c.name;
         EXPECT_TRUE(QDir(m_temporaryRoot).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty()) << c.name;
     }
 }

@@ -1,5 +1,6 @@
 #include "tests/services/files/FilesFixture.h"
 
+#include "core/errors/Errors.h"
 #include "services/files/bindings/VarnelMediaBindings.h"
 #include "services/files/paths/FilePaths.h"
 #include "tests/support/AsyncTestUtils.h"
@@ -95,10 +96,9 @@ FilesWorld::FilesWorld()
     m_permanentRoot = m_dir.filePath(QStringLiteral("support-root"));
     m_scratch = m_dir.filePath(QStringLiteral("scratch"));
     QDir().mkpath(m_scratch);
-    auto& paths = files::FilePaths::instance();
-    // Copies, not this: the roots outlive the test in the process-wide holder.
-    paths.setDirectories({[t = m_temporaryRoot] { return t; }, [p = m_permanentRoot] { return p; }});
-    await(paths.initialize());
+    m_paths = std::make_unique<files::FilePaths>(
+        files::FilePaths::Directories{[t = m_temporaryRoot] { return t; }, [p = m_permanentRoot] { return p; }});
+    await(m_paths->initialize());
 }
 
 FilesWorld::~FilesWorld()
@@ -124,6 +124,18 @@ QByteArray FilesWorld::png(int width, int height)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes;
+}
+
+void expectRefused(const std::vector<RefusedBuild>& cases)
+{
+    for (const auto& [expected, build] : cases) {
+        try {
+            build();
+            ADD_FAILURE() << expected << ": no failure";
+        } catch (const ArgumentError& e) {
+            EXPECT_EQ(std::string(e.what()), expected);
+        }
+    }
 }
 
 } // namespace pellum::test

@@ -1,13 +1,18 @@
 #pragma once
 
 #include "native/varnel_media/VarnelMediaAbi.h"
+#include "services/files/models/FileStorage.h"
+#include "services/files/paths/FilePaths.h"
 #include "services/files/service/FileDialogs.h"
 
 #include <QtCore/QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace pellum::test {
@@ -57,10 +62,16 @@ public:
     //! A real PNG of the given size.
     static QByteArray png(int width, int height);
 
+    //! The test's file roots, started.
+    files::FilePaths& paths() { return *m_paths; }
+    //! The roots alone, as the file models' storage operations take them.
+    files::FileStorage storage() { return {m_paths.get(), nullptr, {}}; }
+
     QTemporaryDir m_dir;
     QString m_temporaryRoot;
     QString m_permanentRoot;
     QString m_scratch;
+    std::unique_ptr<files::FilePaths> m_paths;
     FakeMedia m_media;
     FakeFileDialogs m_dialogs;
 };
@@ -68,5 +79,10 @@ public:
 class FilesTest : public ::testing::Test, public FilesWorld
 {
 };
+
+//! A build that must fail, with the ArgumentError text it must fail with.
+using RefusedBuild = std::pair<std::string, std::function<void()>>;
+//! Runs each build of \a cases and expects it to fail with an ArgumentError of exactly its text.
+void expectRefused(const std::vector<RefusedBuild>& cases);
 
 } // namespace pellum::test

@@ -112,15 +112,15 @@ TEST_F(RemoteFileLocalTest, LocalPathStaysInsideItsBucketFolder)
     RemoteFile f;
     f.bucket = QStringLiteral("users");
     f.path = QStringLiteral("u/p.png");
-    EXPECT_EQ(f.localPath(), m_permanentRoot + QStringLiteral("/storage/users/u/p.png"));
+    EXPECT_EQ(f.localPath(storage()), m_permanentRoot + QStringLiteral("/storage/users/u/p.png"));
     // A link planted inside the mirror must not lead out of it.
     QDir().mkpath(m_permanentRoot + QStringLiteral("/storage/users"));
     ASSERT_TRUE(QFile::link(m_scratch, m_permanentRoot + QStringLiteral("/storage/users/evil")));
     f.path = QStringLiteral("evil/p.png");
-    EXPECT_THROW(f.localPath(), ArgumentError);
+    EXPECT_THROW(f.localPath(storage()), ArgumentError);
     for (const char* bad : {"../x", "a/./b", "a\\b", "/abs/olute"}) {
         f.path = QString::fromLatin1(bad);
-        EXPECT_THROW(f.localPath(), ArgumentError) << bad;
+        EXPECT_THROW(f.localPath(storage()), ArgumentError) << bad;
     }
 }
 
@@ -159,9 +159,9 @@ TEST_F(RemoteFileLocalTest, Thumbnails)
 {
     RemoteFile f;
     f.path = QStringLiteral("o/c/r/clip.mp4");
-    EXPECT_EQ(f.thumbnail(), std::nullopt);
+    EXPECT_EQ(f.thumbnail(storage()), std::nullopt);
     f.hasThumbnail = true;
-    auto flagged = f.thumbnail();
+    auto flagged = f.thumbnail(storage());
     ASSERT_TRUE(flagged);
     EXPECT_EQ(flagged->path, QStringLiteral("o/c/r/clip_thumb.jpg"));
     EXPECT_EQ(flagged->name, QStringLiteral("clip_thumb.jpg"));
@@ -173,7 +173,7 @@ TEST_F(RemoteFileLocalTest, Thumbnails)
     const QString legacy = m_permanentRoot + QStringLiteral("/storage/organisations/o/c/r/thumb_clip.jpg");
     QDir().mkpath(QFileInfo(legacy).absolutePath());
     QFile(legacy).open(QIODevice::WriteOnly);
-    auto found = f.thumbnail();
+    auto found = f.thumbnail(storage());
     ASSERT_TRUE(found);
     EXPECT_EQ(found->path, QStringLiteral("o/c/r/thumb_clip.jpg"));
     EXPECT_TRUE(found->downloaded);
@@ -185,26 +185,26 @@ TEST_F(RemoteFileLocalTest, StagingMovesTemporaryCopiesAndCopiesTheUsersFiles)
     RemoteFile f;
     f.path = QStringLiteral("o/c/r/a.txt");
     f.localFile = own;
-    await(f.stageLocal(f.localPath()));
-    EXPECT_EQ(f.localFile, f.localPath());
+    await(f.stageLocal(storage(), f.localPath(storage())));
+    EXPECT_EQ(f.localFile, f.localPath(storage()));
     EXPECT_TRUE(QFileInfo::exists(own));
-    EXPECT_TRUE(QFileInfo::exists(f.localPath()));
+    EXPECT_TRUE(QFileInfo::exists(f.localPath(storage())));
 
-    const QString temporary = files::FilePaths::instance().temp().file(QStringLiteral("uuid-pick.txt"));
+    const QString temporary = paths().temp().file(QStringLiteral("uuid-pick.txt"));
     QFile t(temporary);
     ASSERT_TRUE(t.open(QIODevice::WriteOnly));
     t.close();
     RemoteFile g;
     g.path = QStringLiteral("o/c/r/b.txt");
     g.localFile = temporary;
-    await(g.stageLocal(g.localPath()));
+    await(g.stageLocal(storage(), g.localPath(storage())));
     EXPECT_FALSE(QFileInfo::exists(temporary));
-    EXPECT_TRUE(QFileInfo::exists(g.localPath()));
+    EXPECT_TRUE(QFileInfo::exists(g.localPath(storage())));
 
     RemoteFile none;
     none.path = QStringLiteral("o/x");
-    EXPECT_NO_THROW(await(none.stageLocal(none.localPath())));
-    EXPECT_FALSE(QFileInfo::exists(none.localPath()));
+    EXPECT_NO_THROW(await(none.stageLocal(storage(), none.localPath(storage()))));
+    EXPECT_FALSE(QFileInfo::exists(none.localPath(storage())));
 }
 
 //! The stand-in backend with one signed-in user and the repository pointed at it.
@@ -225,15 +225,15 @@ protected:
             m_server->url(), "", std::make_shared<supabase::InMemorySecretStore>(), std::make_shared<SilentCore>()});
         await(m_backend->initialize());
         m_userId = QString::fromStdString(signIn(m_backend->client(), "ann@example.com").user.id);
-        files::RemoteFileRepository::setBackend([this]() -> supabase::SupabaseService& { return *m_backend; });
+        m_remote = std::make_unique<files::RemoteFileRepository>(
+            [this]() -> supabase::SupabaseService& { return *m_backend; });
         RemoteFile::setStorageEndpoint(RemoteFile::storageEndpointOf(QString::fromStdString(m_server->url())));
     }
     void TearDown() override
     {
         settle();
-        files::RemoteFileRepository::setBackend({});
-        files::RemoteFileRepository::reset();
         RemoteFile::setStorageEndpoint(std::nullopt);
+        m_remote.reset();
         m_world.reset();
         m_backend.reset();
         BackendFixture::TearDown();
@@ -248,8 +248,12 @@ protected:
         return f;
     }
 
+    //! The world's roots and the repository over the stand-in backend.
+    files::FileStorage storage() { return {&m_world->paths(), m_remote.get(), {}}; }
+
     std::unique_ptr<FilesWorld> m_world;
     std::unique_ptr<supabase::SupabaseService> m_backend;
+    std::unique_ptr<files::RemoteFileRepository> m_remote;
     QString m_userId;
 };
 
@@ -265,13 +269,13 @@ TEST_F(RemoteFileBackendTest, DownloadStreamsTheObjectToItsLocalPath)
     slow.remaining = 1;
     m_server->addFault(slow);
 
-    EXPECT_TRUE(await(f.download(), std::chrono::seconds(20)));
+    EXPECT_TRUE(await(f.download(storage()), std::chrono::seconds(20)));
     EXPECT_TRUE(f.downloaded);
-    EXPECT_EQ(f.localFile, f.localPath());
-    QFile local(f.localPath());
+    EXPECT_EQ(f.localFile, f.localPath(storage()));
+    QFile local(f.localPath(storage()));
     ASSERT_TRUE(local.open(QIODevice::ReadOnly));
     EXPECT_EQ(local.readAll().toStdString(), content);
-    EXPECT_FALSE(QFileInfo::exists(f.localPath() + QStringLiteral(".part")));
+    EXPECT_FALSE(QFileInfo::exists(f.localPath(storage()) + QStringLiteral(".part")));
 
     const auto requests = m_server->requests("/storage/v1/object/users/");
     ASSERT_EQ(requests.size(), 1u);
@@ -280,7 +284,7 @@ TEST_F(RemoteFileBackendTest, DownloadStreamsTheObjectToItsLocalPath)
 
     // Found on disk: no second request.
     RemoteFile again = userFile(QStringLiteral("big.bin"));
-    EXPECT_TRUE(await(again.download()));
+    EXPECT_TRUE(await(again.download(storage())));
     EXPECT_TRUE(again.downloaded);
     EXPECT_EQ(m_server->requests("/storage/v1/object/users/").size(), 1u);
 }
@@ -296,28 +300,28 @@ TEST_F(RemoteFileBackendTest, ADownloadCutMidBodyLeavesNothingAtTheLocalPath)
     cut.remaining = 1;
     m_server->addFault(cut);
 
-    EXPECT_FALSE(await(f.download(), std::chrono::seconds(20)));
+    EXPECT_FALSE(await(f.download(storage()), std::chrono::seconds(20)));
     EXPECT_FALSE(f.downloaded);
     EXPECT_EQ(f.localFile, std::nullopt);
-    EXPECT_FALSE(QFileInfo::exists(f.localPath()));
-    EXPECT_FALSE(QFileInfo::exists(f.localPath() + QStringLiteral(".part")));
+    EXPECT_FALSE(QFileInfo::exists(f.localPath(storage())));
+    EXPECT_FALSE(QFileInfo::exists(f.localPath(storage()) + QStringLiteral(".part")));
 
     // The next try, whole, succeeds.
-    EXPECT_TRUE(await(f.download(), std::chrono::seconds(20)));
-    EXPECT_EQ(QFileInfo(f.localPath()).size(), 100'000);
+    EXPECT_TRUE(await(f.download(storage()), std::chrono::seconds(20)));
+    EXPECT_EQ(QFileInfo(f.localPath(storage())).size(), 100'000);
 }
 
 TEST_F(RemoteFileBackendTest, RefusedDownloadsNameTheStatusAndWriteNothing)
 {
     RemoteFile missing = userFile(QStringLiteral("missing.bin"));
     try {
-        await(files::RemoteFileRepository::instance().downloadFile(missing.bucket, missing.localPath(), missing.path));
+        await(m_remote->downloadFile(missing.bucket, missing.localPath(storage()), missing.path));
         ADD_FAILURE() << "no failure";
     } catch (const BackendError& e) {
         EXPECT_STREQ(e.what(), "Failed to download file: status 404");
     }
-    EXPECT_FALSE(QFileInfo::exists(missing.localPath()));
-    EXPECT_FALSE(QFileInfo::exists(missing.localPath() + QStringLiteral(".part")));
+    EXPECT_FALSE(QFileInfo::exists(missing.localPath(storage())));
+    EXPECT_FALSE(QFileInfo::exists(missing.localPath(storage()) + QStringLiteral(".part")));
 
     RemoteFile f = userFile(QStringLiteral("busy.bin"));
     m_server->putObject("users", f.path.toStdString(), "x");
@@ -327,8 +331,8 @@ TEST_F(RemoteFileBackendTest, RefusedDownloadsNameTheStatusAndWriteNothing)
     unavailable.message = "Try later";
     unavailable.remaining = 1;
     m_server->addFault(unavailable);
-    EXPECT_FALSE(await(f.download()));
-    EXPECT_FALSE(QFileInfo::exists(f.localPath()));
+    EXPECT_FALSE(await(f.download(storage())));
+    EXPECT_FALSE(QFileInfo::exists(f.localPath(storage())));
 }
 
 TEST_F(RemoteFileBackendTest, HostileLocationsNeverReachTheBackend)
@@ -338,12 +342,12 @@ TEST_F(RemoteFileBackendTest, HostileLocationsNeverReachTheBackend)
         f.bucket = QStringLiteral("users");
         f.name = QStringLiteral("n");
         f.path = QString::fromLatin1(bad);
-        EXPECT_FALSE(await(f.download())) << bad;
-        EXPECT_FALSE(await(f.deleteRemote())) << bad;
+        EXPECT_FALSE(await(f.download(storage()))) << bad;
+        EXPECT_FALSE(await(f.deleteRemote(storage()))) << bad;
     }
     RemoteFile otherBucket = userFile(QStringLiteral("x.png"));
     otherBucket.bucket = QStringLiteral("private");
-    EXPECT_FALSE(await(otherBucket.download()));
+    EXPECT_FALSE(await(otherBucket.download(storage())));
     EXPECT_TRUE(m_server->requests("/storage/").empty());
     EXPECT_FALSE(QFileInfo::exists(m_world->m_permanentRoot + QStringLiteral("/x")));
 }
@@ -354,13 +358,13 @@ TEST_F(RemoteFileBackendTest, DeleteRemoteRemovesTheObjectAndItsThumbnail)
     f.hasThumbnail = true;
     m_server->putObject("users", f.path.toStdString(), "video");
     m_server->putObject("users", (m_userId + QStringLiteral("/clip_thumb.jpg")).toStdString(), "thumb");
-    QDir().mkpath(QFileInfo(f.localPath()).absolutePath());
-    QFile(f.localPath()).open(QIODevice::WriteOnly);
+    QDir().mkpath(QFileInfo(f.localPath(storage())).absolutePath());
+    QFile(f.localPath(storage())).open(QIODevice::WriteOnly);
 
-    EXPECT_TRUE(await(f.deleteRemote()));
+    EXPECT_TRUE(await(f.deleteRemote(storage())));
     EXPECT_EQ(m_server->object("users", f.path.toStdString()), std::nullopt);
     EXPECT_EQ(m_server->object("users", (m_userId + QStringLiteral("/clip_thumb.jpg")).toStdString()), std::nullopt);
-    EXPECT_TRUE(QFileInfo::exists(f.localPath()));
+    EXPECT_TRUE(QFileInfo::exists(f.localPath(storage())));
     EXPECT_EQ(m_server->requests("/storage/v1/object/users").size(), 1u);
 }
 
@@ -369,7 +373,7 @@ TEST_F(RemoteFileBackendTest, UploadStoresTheObjectAndAnswersItsPublicAddress)
     const QString local = m_world->writeScratch(QStringLiteral("p.png"), FilesWorld::png(4, 4));
     const QString objectPath = m_userId + QStringLiteral("/p.png");
     std::vector<std::pair<qint64, qint64>> progress;
-    const QString url = await(files::RemoteFileRepository::instance().uploadFile(
+    const QString url = await(m_remote->uploadFile(
         QStringLiteral("users"), local, objectPath, std::nullopt, [&](qint64 a, qint64 b) { progress.emplace_back(a, b); }));
     EXPECT_EQ(url, QString::fromStdString(m_server->url()) + QStringLiteral("/storage/v1/object/public/users/") + objectPath);
     const qint64 size = QFileInfo(local).size();

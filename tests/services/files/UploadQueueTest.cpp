@@ -2,6 +2,7 @@
 // thumbnail, the move into the mirror, retries with reasons, cancellation and the drain on
 // reconnect.
 #include "core/network/FakeConnectivitySource.h"
+#include "core/errors/Errors.h"
 #include "core/network/NetworkUtils.h"
 #include "services/database/service/DatabaseService.h"
 #include "services/database/service/WriteQueue.h"
@@ -17,6 +18,7 @@
 #include "services/supabase/SupabaseService.h"
 #include "tests/services/database/RecordingCore.h"
 #include "tests/services/files/FilesFixture.h"
+#include "tests/services/files/UploadQueueParts.h"
 #include "tests/services/supabase/BackendFixture.h"
 #include "tests/support/LogCapture.h"
 
@@ -56,20 +58,19 @@ protected:
                        + "', 'Acme', 'KE', '" + user + "', '2026-01-01T00:00:00Z')");
         m_server->seed("INSERT INTO user_orgs (id, \"user\", organisation, role, superadmin, created_at) VALUES (1, '"
                        + user + "', '" + kOrg + "', 'member', 0, '2026-01-01T00:00:00Z')");
-        files::RemoteFileRepository::setBackend([this]() -> supabase::SupabaseService& { return *m_backend; });
         RemoteFile::setStorageEndpoint(RemoteFile::storageEndpointOf(QString::fromStdString(m_server->url())));
         database::WriteQueue::setCore(&m_core);
         const QString folder = m_databaseDir.path();
         m_database = std::make_unique<database::DatabaseService>(
             m_core, [folder] { return Future<QString>::ready(folder); });
-        LocalFileRepository::setDatabase([this]() -> database::DatabaseService& { return *m_database; });
+        m_uploads = std::make_unique<UploadQueueParts>(
+            m_world->paths(), [this]() -> supabase::SupabaseService& { return *m_backend; },
+            [this]() -> database::DatabaseService& { return *m_database; });
     }
     void TearDown() override
     {
         settle();
-        FileRepository::instance().reset();
-        LocalFileRepository::setDatabase({});
-        files::RemoteFileRepository::setBackend({});
+        queue().reset();
         RemoteFile::setStorageEndpoint(std::nullopt);
         settle();
         await(m_database->shutdown());
@@ -108,7 +109,7 @@ protected:
     }
     std::optional<UploadQueue> stored(const QString& id)
     {
-        return await(LocalFileRepository::instance().getById(id));
+        return await(queue().local().getById(id));
     }
     std::size_t uploadsSeen() { return m_server->requests("/storage/v1/object/organisations").size(); }
     QString mirrored(const RemoteFile& f) const
@@ -116,11 +117,16 @@ protected:
         return m_world->m_permanentRoot + QStringLiteral("/storage/organisations/") + f.path;
     }
 
+    //! The current upload queue, over the world's roots, the stand-in backend and the test's database.
+    FileRepository& queue() { return m_uploads->queue(); }
+    files::FileStorage storage() { return m_uploads->storage(); }
+
     std::unique_ptr<FilesWorld> m_world;
     std::unique_ptr<supabase::SupabaseService> m_backend;
     QTemporaryDir m_databaseDir;
     RecordingCore m_core;
     std::unique_ptr<database::DatabaseService> m_database;
+    std::unique_ptr<UploadQueueParts> m_uploads;
 };
 
 TEST_F(UploadQueueTest, AnUploadStoresTheObjectAndMovesTheFileIntoTheMirror)
@@ -129,7 +135,7 @@ TEST_F(UploadQueueTest, AnUploadStoresTheObjectAndMovesTheFileIntoTheMirror)
     const QString stagedPath = *file.localFile;
     // A compression leftover beside the staged file goes with it.
     QFile(m_world->m_temporaryRoot + QStringLiteral("/a1.tmp.jpg")).open(QIODevice::WriteOnly);
-    ASSERT_TRUE(await(file.upload())) << file.uploadFailure.value_or(QString()).toStdString();
+    ASSERT_TRUE(await(file.upload(storage()))) << file.uploadFailure.value_or(QString()).toStdString();
     EXPECT_TRUE(file.uploaded);
     EXPECT_FALSE(file.isUploading);
     EXPECT_EQ(m_server->object("organisations", file.path.toStdString()), "%PDF-1.7 one");
@@ -145,10 +151,10 @@ TEST_F(UploadQueueTest, AnUploadStoresTheObjectAndMovesTheFileIntoTheMirror)
 
     // Uploaded: answered at once. A new handle on the synced object: answered from the row.
     const std::size_t sent = uploadsSeen();
-    EXPECT_TRUE(await(file.upload()));
+    EXPECT_TRUE(await(file.upload(storage())));
     RemoteFile again = file;
     again.uploaded = false;
-    EXPECT_TRUE(await(again.upload()));
+    EXPECT_TRUE(await(again.upload(storage())));
     EXPECT_EQ(uploadsSeen(), sent);
 }
 
@@ -157,27 +163,27 @@ TEST_F(UploadQueueTest, UploadRefusalsNameTheirReason)
     RemoteFile missing;
     missing.name = QStringLiteral("gone.pdf");
     missing.path = QString::fromStdString(kOrg) + QStringLiteral("/coll/rec/gone.pdf");
-    EXPECT_FALSE(await(missing.upload()));
+    EXPECT_FALSE(await(missing.upload(storage())));
     EXPECT_EQ(missing.uploadFailure, QStringLiteral("the file was not on this device"));
 
     RemoteFile busy = staged(QStringLiteral("b1.pdf"), "%PDF busy");
     busy.isUploading = true;
-    EXPECT_FALSE(await(busy.upload()));
+    EXPECT_FALSE(await(busy.upload(storage())));
     EXPECT_EQ(busy.uploadFailure, QStringLiteral("another upload of this file was still running"));
 
     // The staged file vanishes between the enqueue and the transfer.
     RemoteFile vanished = staged(QStringLiteral("c1.pdf"), "%PDF c");
     UploadQueue row = rowOf(vanished);
     row.localPath = m_world->m_temporaryRoot + QStringLiteral("/nowhere.pdf");
-    EXPECT_EQ(await(FileRepository::instance().enqueueAndUpload(row)), std::nullopt);
-    EXPECT_EQ(FileRepository::instance().failureOf(row.id), QStringLiteral("Upload file not found: ") + row.localPath);
+    EXPECT_EQ(await(queue().enqueueAndUpload(row)), std::nullopt);
+    EXPECT_EQ(queue().failureOf(row.id), QStringLiteral("Upload file not found: ") + row.localPath);
     EXPECT_EQ(stored(row.id)->status, UploadStatus::failed);
 }
 
 TEST_F(UploadQueueTest, AVideoSendsItsThumbnailFirstAndKeepsIt)
 {
     RemoteFile clip = staged(QStringLiteral("v1.mp4"), QByteArray(4000, 'v'), QStringLiteral("video/mp4"));
-    ASSERT_TRUE(await(clip.upload())) << clip.uploadFailure.value_or(QString()).toStdString();
+    ASSERT_TRUE(await(clip.upload(storage()))) << clip.uploadFailure.value_or(QString()).toStdString();
     const std::string thumbObject = kOrg + "/coll/rec/v1_thumb.jpg";
     // The fake library's thumbnail is a copy of the video.
     EXPECT_EQ(m_server->object("organisations", thumbObject), std::string(4000, 'v'));
@@ -189,7 +195,7 @@ TEST_F(UploadQueueTest, AVideoSendsItsThumbnailFirstAndKeepsIt)
     EXPECT_FALSE(QFileInfo::exists(m_world->m_temporaryRoot + QStringLiteral("/thumb_v1.jpg")));
     // The compressed copy was no smaller, so the original went up and no ".tmp" stays.
     EXPECT_TRUE(QDir(m_world->m_temporaryRoot).entryList(QDir::Files).isEmpty());
-    const auto again = await(FileRepository::instance().enqueueAndUpload(rowOf(clip)));
+    const auto again = await(queue().enqueueAndUpload(rowOf(clip)));
     ASSERT_TRUE(again);
     EXPECT_TRUE(again->hasThumbnail);
 }
@@ -203,21 +209,21 @@ TEST_F(UploadQueueTest, ThreeFailuresEndTheRetriesUntilAnExplicitEnqueue)
     refuse.status = 507;
     refuse.message = "The bucket   is\nfull";
     m_server->addFault(refuse);
-    EXPECT_FALSE(await(file.upload()));
+    EXPECT_FALSE(await(file.upload(storage())));
     ASSERT_TRUE(file.uploadFailure);
     EXPECT_EQ(file.uploadFailure->left(31), QStringLiteral("storage refused the file (507):"));
     EXPECT_FALSE(file.uploadFailure->contains(u'\n'));
     EXPECT_EQ(stored(file.path)->retryCount, 1);
-    EXPECT_TRUE(await(FileRepository::instance().sync()));
-    EXPECT_TRUE(await(FileRepository::instance().sync()));
+    EXPECT_TRUE(await(queue().sync()));
+    EXPECT_TRUE(await(queue().sync()));
     EXPECT_EQ(stored(file.path)->retryCount, 3);
-    EXPECT_FALSE(await(FileRepository::instance().sync()));
+    EXPECT_FALSE(await(queue().sync()));
     m_server->clearFaults();
-    EXPECT_FALSE(await(FileRepository::instance().sync()));
-    const auto uploaded = await(FileRepository::instance().enqueueAndUpload(rowOf(file)));
+    EXPECT_FALSE(await(queue().sync()));
+    const auto uploaded = await(queue().enqueueAndUpload(rowOf(file)));
     ASSERT_TRUE(uploaded);
     EXPECT_EQ(uploaded->status, UploadStatus::synced);
-    EXPECT_EQ(FileRepository::instance().failureOf(file.path), std::nullopt);
+    EXPECT_EQ(queue().failureOf(file.path), std::nullopt);
 }
 
 TEST_F(UploadQueueTest, ReasonsAreShortSingleLines)
@@ -246,16 +252,16 @@ TEST_F(UploadQueueTest, ReasonsAreShortSingleLines)
 
 TEST_F(UploadQueueTest, CancelBeforeAndDuringTheTransfer)
 {
-    FileRepository& queue = FileRepository::instance();
-    await(queue.initialize());
+    FileRepository& uploads = queue();
+    await(uploads.initialize());
     // Before: the row and its staged file go, and the upload finds nothing to send.
     RemoteFile early = staged(QStringLiteral("e1.pdf"), "%PDF early");
-    await(LocalFileRepository::instance().createFileRecords({rowOf(early)}));
-    EXPECT_TRUE(await(queue.dequeue(early.path)));
+    await(queue().local().createFileRecords({rowOf(early)}));
+    EXPECT_TRUE(await(uploads.dequeue(early.path)));
     EXPECT_FALSE(QFileInfo::exists(*early.localFile));
-    EXPECT_EQ(await(queue.uploadSingleFile(rowOf(early))), std::nullopt);
-    EXPECT_EQ(queue.failureOf(early.path), QStringLiteral("its upload was cancelled"));
-    EXPECT_FALSE(await(queue.dequeue(early.path)));
+    EXPECT_EQ(await(uploads.uploadSingleFile(rowOf(early))), std::nullopt);
+    EXPECT_EQ(uploads.failureOf(early.path), QStringLiteral("its upload was cancelled"));
+    EXPECT_FALSE(await(uploads.dequeue(early.path)));
 
     // During: what was sent is removed again and no reason is left.
     RemoteFile late = staged(QStringLiteral("l1.pdf"), "%PDF late");
@@ -265,7 +271,7 @@ TEST_F(UploadQueueTest, CancelBeforeAndDuringTheTransfer)
     slow.delayMs = 300;
     slow.remaining = 1;
     m_server->addFault(slow);
-    auto running = queue.enqueueAndUpload(rowOf(late));
+    auto running = uploads.enqueueAndUpload(rowOf(late));
     // Cancelled once the stand-in holds the request, so the transfer is under way.
     const auto sent = [&] {
         for (const auto& request : m_server->requests(slow.pathPrefix))
@@ -274,17 +280,17 @@ TEST_F(UploadQueueTest, CancelBeforeAndDuringTheTransfer)
         return false;
     };
     ASSERT_TRUE(spinUntil([&] { return sent() && stored(late.path) && stored(late.path)->status == UploadStatus::uploading; }));
-    await(queue.dequeue(late.path));
+    await(uploads.dequeue(late.path));
     EXPECT_EQ(await(running), std::nullopt);
     EXPECT_EQ(m_server->object("organisations", late.path.toStdString()), std::nullopt);
-    EXPECT_EQ(queue.failureOf(late.path), std::nullopt);
+    EXPECT_EQ(uploads.failureOf(late.path), std::nullopt);
     EXPECT_FALSE(stored(late.path));
 }
 
 TEST_F(UploadQueueTest, CancellingUnderAPrefixDeletesOnlyInsideTheAllowedFolders)
 {
-    FileRepository& queue = FileRepository::instance();
-    await(queue.initialize());
+    FileRepository& uploads = queue();
+    await(uploads.initialize());
     const QString prefix = QString::fromStdString(kOrg) + QStringLiteral("/coll/recA/");
     RemoteFile drop = staged(QStringLiteral("d1.pdf"), "1", QStringLiteral("application/pdf"), QStringLiteral("coll/recA"));
     RemoteFile keep = staged(QStringLiteral("k1.pdf"), "2", QStringLiteral("application/pdf"), QStringLiteral("coll/recA"));
@@ -294,8 +300,8 @@ TEST_F(UploadQueueTest, CancellingUnderAPrefixDeletesOnlyInsideTheAllowedFolders
     const QString outside = m_world->writeScratch(QStringLiteral("u1.pdf"), "mine");
     UploadQueue ownRow = rowOf(own);
     ownRow.localPath = outside;
-    await(LocalFileRepository::instance().createFileRecords({rowOf(drop), rowOf(keep), rowOf(other), ownRow}));
-    await(queue.cancelUploadsUnder(prefix, {keep.path}));
+    await(queue().local().createFileRecords({rowOf(drop), rowOf(keep), rowOf(other), ownRow}));
+    await(uploads.cancelUploadsUnder(prefix, {keep.path}));
     EXPECT_FALSE(stored(drop.path));
     EXPECT_FALSE(QFileInfo::exists(*drop.localFile));
     EXPECT_TRUE(stored(keep.path));
@@ -308,14 +314,14 @@ TEST_F(UploadQueueTest, CancellingUnderAPrefixDeletesOnlyInsideTheAllowedFolders
 TEST_F(UploadQueueTest, RowsLeftMidUploadArePendingAgainAtStart)
 {
     RemoteFile file = staged(QStringLiteral("i1.pdf"), "%PDF interrupted");
-    await(LocalFileRepository::instance().initialize());
+    await(queue().local().initialize());
     UploadQueue row = rowOf(file);
     row.status = UploadStatus::uploading;
-    await(LocalFileRepository::instance().createFileRecords({row}));
+    await(queue().local().createFileRecords({row}));
     LogCapture log;
-    EXPECT_TRUE(await(FileRepository::instance().sync()));
+    EXPECT_TRUE(await(queue().sync()));
     EXPECT_EQ(stored(file.path)->status, UploadStatus::synced);
-    EXPECT_FALSE(await(FileRepository::instance().sync()));
+    EXPECT_FALSE(await(queue().sync()));
     EXPECT_EQ(log.countIn(QStringLiteral("services.files"), QStringLiteral("Processing 1 uploads")), 1);
 }
 
@@ -324,19 +330,43 @@ TEST_F(UploadQueueTest, AReconnectDrainsTheQueue)
     auto source = std::make_shared<network::FakeConnectivitySource>();
     network::NetworkUtils network(source);
     await(network.initialize());
-    files::FilePicker picker(m_world->m_dialogs);
-    files::FileService service({FileRepository::driver(), &network, {}, &picker, {}});
+    files::FilePicker picker(m_world->m_dialogs, m_world->paths());
+    files::FileService service({FileRepository::driver(m_uploads->access()), &network, {}, &picker, {}, {}});
     await(service.initialize());
 
     RemoteFile file = staged(QStringLiteral("r1.pdf"), "%PDF reconnect");
     m_server->setOffline(true);
-    EXPECT_FALSE(await(file.upload()));
+    EXPECT_FALSE(await(file.upload(storage())));
     EXPECT_EQ(file.uploadFailure, QStringLiteral("the server could not be reached"));
     m_server->setOffline(false);
     source->emitChange({network::ConnectionKind::wifi});
     ASSERT_TRUE(spinUntil([&] { return stored(file.path)->status == UploadStatus::synced; }));
     EXPECT_EQ(m_server->object("organisations", file.path.toStdString()), "%PDF reconnect");
     service.reset();
+}
+
+TEST(UploadQueueWiringTest, AQueueOrAStoreWithoutARequiredPortIsNotBuilt)
+{
+    files::FilePaths roots;
+    files::FileProcessor processor(roots);
+    files::RemoteFileRepository remote([]() -> supabase::SupabaseService& { throw StateError("not reached"); });
+    const LocalFileRepository::DatabaseSource rows = []() -> database::DatabaseService& {
+        throw StateError("not reached");
+    };
+    const std::function<void(const FileRepository*)> retire = [](const FileRepository*) {};
+    const std::vector<RefusedBuild> cases = {
+        {"FileRepository: required ports unset: paths, remote, processor, database, retire",
+         [] { FileRepository queue(FileRepository::Dependencies{}); }},
+        {"FileRepository: required ports unset: processor, retire",
+         [&] { FileRepository queue({&roots, &remote, nullptr, rows, {}}); }},
+        {"FileRepository: required ports unset: database", [&] { FileRepository queue({&roots, &remote, &processor, {}, retire}); }},
+        {"LocalFileRepository: required ports unset: database",
+         [] { LocalFileRepository store(LocalFileRepository::DatabaseSource{}); }},
+        {"RemoteFileRepository: required ports unset: backend",
+         [] { files::RemoteFileRepository storage(files::RemoteFileRepository::Backend{}); }},
+    };
+    expectRefused(cases);
+    EXPECT_NO_THROW(FileRepository queue({&roots, &remote, &processor, rows, retire}));
 }
 
 } // namespace

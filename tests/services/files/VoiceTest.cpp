@@ -62,6 +62,7 @@ protected:
         d.microphoneGranted = [this] { return Future<bool>::ready(m_granted); };
         d.requireMicrophone = [this] { return m_permission ? m_permission->future() : Future<void>::ready(); };
         d.now = [this] { return m_now; };
+        d.paths = &paths();
         return d;
     }
     void tick(double db, double seconds)
@@ -355,7 +356,9 @@ TEST_F(PlaybackTest, AnOpenThatFinishesLateIsStoppedBeforeTheNewerOpen)
 TEST(MediaServiceTest, TheForwardersReachTheControllersItWasGiven)
 {
     AudioPlaybackController player({[](QString) { return Future<std::optional<QString>>::ready(std::nullopt); }});
-    AudioRecordingController recorder({[] { return Future<bool>::ready(true); }, [] { return Future<void>::ready(); }, {}});
+    files::FilePaths roots;
+    AudioRecordingController recorder(
+        {[] { return Future<bool>::ready(true); }, [] { return Future<void>::ready(); }, {}, &roots});
     files::MediaService media(player, recorder);
     EXPECT_EQ(&media.playback().controller(), &player);
     EXPECT_EQ(&media.recording().controller(), &recorder);
@@ -366,23 +369,19 @@ TEST(MediaServiceTest, AControllerWithoutARequiredPortIsNotBuilt)
 {
     const std::function<Future<bool>()> granted = [] { return Future<bool>::ready(true); };
     const std::function<Future<void>()> ask = [] { return Future<void>::ready(); };
-    const std::vector<std::pair<std::string, std::function<void()>>> cases = {
+    files::FilePaths roots;
+    const std::vector<RefusedBuild> cases = {
         {"AudioPlaybackController: required ports unset: resolveChatMedia", [] { AudioPlaybackController player({}); }},
-        {"AudioRecordingController: required ports unset: microphoneGranted, requireMicrophone",
+        {"AudioRecordingController: required ports unset: microphoneGranted, requireMicrophone, paths",
          [] { AudioRecordingController recorder({}); }},
         {"AudioRecordingController: required ports unset: requireMicrophone",
-         [&] { AudioRecordingController recorder({granted, {}, {}}); }},
+         [&] { AudioRecordingController recorder({granted, {}, {}, &roots}); }},
+        {"AudioRecordingController: required ports unset: paths",
+         [&] { AudioRecordingController recorder({granted, ask, {}, nullptr}); }},
     };
-    for (const auto& [expected, build] : cases) {
-        try {
-            build();
-            ADD_FAILURE() << expected << ": no failure";
-        } catch (const ArgumentError& e) {
-            EXPECT_EQ(std::string(e.what()), expected);
-        }
-    }
+    expectRefused(cases);
     // The clock may be left out.
-    EXPECT_NO_THROW(AudioRecordingController recorder({granted, ask, {}}));
+    EXPECT_NO_THROW(AudioRecordingController recorder({granted, ask, {}, &roots}));
 }
 
 } // namespace

@@ -24,22 +24,24 @@ namespace pellum::collection {
 
 namespace collection_repository {
 
-//! The program's upload queue and storage folders.
+//! The upload queue and storage folders of the files area's objects.
 class ProgramRecordFiles final : public RecordFileStore
 {
 public:
-    QString bucketFolder() const override
-    {
-        return files::FilePaths::instance().storage().bucket(QStringLiteral("organisations")).directory();
-    }
+    explicit ProgramRecordFiles(files::FileStorage files) : m_files(std::move(files)) {}
+
+    QString bucketFolder() const override { return storageFolder(QStringLiteral("organisations")); }
     QString storageFolder(const QString& bucket) const override
     {
-        return files::FilePaths::instance().storage().bucket(bucket).directory();
+        return m_files.requirePaths().storage().bucket(bucket).directory();
     }
     Future<void> cancelUploadsUnder(QString prefix, QSet<QString> keep) override
     {
-        return files::FileRepository::instance().cancelUploadsUnder(std::move(prefix), std::move(keep));
+        return m_files.requireUploads().cancelUploadsUnder(std::move(prefix), std::move(keep));
     }
+
+private:
+    files::FileStorage m_files;
 };
 
 std::optional<QString> accountsOrganisation()
@@ -77,13 +79,13 @@ CollectionRepository::CollectionRepository(Dependencies dependencies)
         m_collaborators.resolver = std::make_shared<ServiceRecordResolver>(std::move(services));
     }
     if (!m_collaborators.files)
-        m_collaborators.files = std::make_shared<collection_repository::ProgramRecordFiles>();
+        m_collaborators.files = std::make_shared<collection_repository::ProgramRecordFiles>(m_collaborators.fileStorage);
     if (!m_collaborators.currentOrganisation)
         m_collaborators.currentOrganisation = collection_repository::accountsOrganisation;
     if (!m_collaborators.reportSkipped)
         m_collaborators.reportSkipped = collection_repository::reportToTracking;
     if (!m_collaborators.storage)
-        m_collaborators.storage = std::make_shared<FileRemoteStorage>();
+        m_collaborators.storage = std::make_shared<FileRemoteStorage>(m_collaborators.fileStorage);
     if (!m_collaborators.reportError)
         m_collaborators.reportError = [](std::exception_ptr error) { ErrorReporting::captureException(error); };
 }

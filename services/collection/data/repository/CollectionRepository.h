@@ -7,6 +7,7 @@
 #include "services/collection/data/repository/AnsweredDecisions.h"
 #include "services/collection/data/repository/NotifiedValue.h"
 #include "services/collection/data/repository/RecordFileStore.h"
+#include "services/files/models/FileStorage.h"
 #include "services/collection/data/repository/SyncCursor.h"
 #include "services/collection/data/tables/RemovedRecord.h"
 #include "services/collection/models/Collection.h"
@@ -62,13 +63,16 @@ public:
         //! The unit types that number fields name are checked against it; without one
         //! every unit type passes.
         std::shared_ptr<UnitsDirectory> units;
-        //! Default: the file service's upload queue and storage folders.
+        //! The files area's objects the program's own `files` and `storage` go through;
+        //! without them those fail as they would before the file roots are known.
+        files::FileStorage fileStorage;
+        //! Default: the upload queue and storage folders of `fileStorage`.
         std::shared_ptr<RecordFileStore> files;
         //! Default: the current workspace of the account services.
         std::function<std::optional<QString>()> currentOrganisation;
         //! A row of a pull given up (logged already). Default: error tracking.
         Skip reportSkipped;
-        //! Uploads and deletes stored objects. Default: FileRemoteStorage.
+        //! Uploads and deletes stored objects. Default: FileRemoteStorage over `fileStorage`.
         std::shared_ptr<RemoteStorage> storage;
         //! Default: the installed CollectionAnalytics, at each event.
         std::shared_ptr<CollectionAnalytics> analytics;

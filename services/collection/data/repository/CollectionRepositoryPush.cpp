@@ -212,7 +212,7 @@ Future<void> CollectionRepository::stageFiles(std::vector<FieldValuePtr> values)
             // the value the editor holds still names the copy it picked.
             if (*file.localFile != *target && !QFileInfo::exists(*file.localFile) && QFileInfo::exists(*target))
                 continue;
-            Future<void> placed = file.stageLocal(*target);
+            Future<void> placed = file.stageLocal(m_collaborators.fileStorage, *target);
             co_await placed;
         }
         for (files::RemoteFile file : fileValue->pendingRemoval()) {

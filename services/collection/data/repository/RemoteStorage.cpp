@@ -4,7 +4,7 @@ namespace pellum::collection {
 
 Future<std::optional<files::RemoteFile>> FileRemoteStorage::upload(files::RemoteFile file)
 {
-    Future<bool> uploading = file.upload();
+    Future<bool> uploading = file.upload(m_files);
     const bool uploaded = co_await uploading;
     if (!uploaded)
         co_return std::nullopt;
@@ -13,7 +13,7 @@ Future<std::optional<files::RemoteFile>> FileRemoteStorage::upload(files::Remote
 
 Future<bool> FileRemoteStorage::deleteRemote(files::RemoteFile file)
 {
-    Future<bool> deleting = file.deleteRemote();
+    Future<bool> deleting = file.deleteRemote(m_files);
     co_return co_await deleting;
 }
 

@@ -20,12 +20,18 @@ public:
     virtual Future<bool> deleteRemote(files::RemoteFile file) = 0;
 };
 
-//! \brief RemoteStorage over the file service: the upload queue and the storage bucket.
+//! \brief RemoteStorage over the files area: the upload queue and the storage bucket.
 class FileRemoteStorage final : public RemoteStorage
 {
 public:
+    //! Through the files area's objects \a files.
+    explicit FileRemoteStorage(files::FileStorage files) : m_files(std::move(files)) {}
+
     Future<std::optional<files::RemoteFile>> upload(files::RemoteFile file) override;
     Future<bool> deleteRemote(files::RemoteFile file) override;
+
+private:
+    files::FileStorage m_files;
 };
 
 } // namespace pellum::collection

@@ -2,7 +2,7 @@
 
 #include "core/async/Async.h"
 #include "core/errors/Errors.h"
-#include "core/lifecycle/RetiringSingleton.h"
+#include "core/errors/RequiredPorts.h"
 #include "core/logging/LogCategories.h"
 #include "core/logging/LogText.h"
 #include "services/files/data/repository/LocalFileRepository.h"
@@ -20,8 +20,6 @@
 namespace pellum::files {
 
 namespace {
-
-using Holder = lifecycle::RetiringSingleton<FileRepository>;
 
 const QString kCancelled = QStringLiteral("its upload was cancelled");
 
@@ -51,10 +49,15 @@ UploadQueue withStatus(UploadQueue row, UploadStatus status)
 class CurrentUploadQueue : public UploadQueueDriver
 {
 public:
-    Future<void> initialize() override { return FileRepository::instance().initialize(); }
-    Future<bool> sync() override { return FileRepository::instance().sync(); }
-    Future<bool> wipe() override { return FileRepository::instance().wipe(); }
-    void reset() override { FileRepository::instance().reset(); }
+    explicit CurrentUploadQueue(std::function<FileRepository&()> current) : m_current(std::move(current)) {}
+
+    Future<void> initialize() override { return m_current().initialize(); }
+    Future<bool> sync() override { return m_current().sync(); }
+    Future<bool> wipe() override { return m_current().wipe(); }
+    void reset() override { m_current().reset(); }
+
+private:
+    std::function<FileRepository&()> m_current;
 };
 
 } // namespace
@@ -65,44 +68,45 @@ struct FileRepository::Attempt
     std::optional<QString> sentThumbnail;
 };
 
-FileRepository::FileRepository() : Wipe("FileRepository") {}
+FileRepository::FileRepository(Dependencies dependencies) : Wipe("FileRepository"), m_dependencies(std::move(dependencies))
+{
+    requirePorts("FileRepository", {{"paths", m_dependencies.paths != nullptr},
+                                    {"remote", m_dependencies.remote != nullptr},
+                                    {"processor", m_dependencies.processor != nullptr},
+                                    {"database", bool(m_dependencies.database)},
+                                    {"retire", bool(m_dependencies.retire)}});
+    m_local = std::make_unique<LocalFileRepository>(m_dependencies.database);
+}
 
 FileRepository::~FileRepository() = default;
 
-FileRepository& FileRepository::instance()
+std::shared_ptr<UploadQueueDriver> FileRepository::driver(std::function<FileRepository&()> current)
 {
-    return Holder::get([] { return new FileRepository(); });
-}
-
-std::shared_ptr<UploadQueueDriver> FileRepository::driver()
-{
-    return std::make_shared<CurrentUploadQueue>();
+    return std::make_shared<CurrentUploadQueue>(std::move(current));
 }
 
 void FileRepository::reset()
 {
-    RemoteFileRepository::reset();
-    LocalFileRepository::instance().reset();
-    Holder::retire(this);
+    m_dependencies.retire(this);
 }
 
 Future<void> FileRepository::onInitialize()
 {
-    async::detach(RemoteFileRepository::instance().initialize(), "FileRepository: remote start");
-    Future<void> started = async::whenAll({FilePaths::instance().initialize(), LocalFileRepository::instance().initialize()});
+    async::detach(m_dependencies.remote->initialize(), "FileRepository: remote start");
+    Future<void> started = async::whenAll({m_dependencies.paths->initialize(), m_local->initialize()});
     co_await started;
-    Future<void> processor = FileProcessor::instance().initialize();
+    Future<void> processor = m_dependencies.processor->initialize();
     co_await processor;
     // A run that ended mid-upload left its rows processing or uploading, which no run
     // would pick up again.
-    Future<int> resumed = LocalFileRepository::instance().resumeInterrupted();
+    Future<int> resumed = m_local->resumeInterrupted();
     if (const int count = co_await resumed; count > 0)
         qCInfo(lcFiles).noquote() << logging::text(std::to_string(count) + " interrupted uploads are pending again");
 }
 
 Future<void> FileRepository::onWipe()
 {
-    LocalFileRepository& local = LocalFileRepository::instance();
+    LocalFileRepository& local = *m_local;
     Future<void> started = local.initialize();
     co_await started;
     Future<bool> wiped = local.wipe();
@@ -122,7 +126,7 @@ Future<std::optional<UploadQueue>> FileRepository::enqueueAndUpload(UploadQueue 
 {
     Future<void> started = initialize();
     co_await started;
-    LocalFileRepository& local = LocalFileRepository::instance();
+    LocalFileRepository& local = *m_local;
     Future<std::optional<UploadQueue>> lookup = local.getById(row.id);
     const std::optional<UploadQueue> stored = co_await lookup;
     if (stored && stored->status == UploadStatus::synced)
@@ -142,7 +146,7 @@ Future<std::optional<UploadQueue>> FileRepository::uploadSingleFile(UploadQueue 
 
 Future<std::optional<UploadQueue>> FileRepository::uploadOne(UploadQueue row)
 {
-    Future<std::optional<UploadQueue>> lookup = LocalFileRepository::instance().getById(row.id);
+    Future<std::optional<UploadQueue>> lookup = m_local->getById(row.id);
     const std::optional<UploadQueue> current = co_await lookup;
     if (!current) {
         m_failures.insert(row.id, kCancelled);
@@ -167,19 +171,19 @@ Future<std::optional<UploadQueue>> FileRepository::uploadOne(UploadQueue row)
 
 Future<std::optional<UploadQueue>> FileRepository::transfer(UploadQueue row, std::shared_ptr<Attempt> attempt)
 {
-    LocalFileRepository& local = LocalFileRepository::instance();
+    LocalFileRepository& local = *m_local;
     if (FileProcessor::needsProcessing(row)) {
         row = withStatus(row, UploadStatus::processing);
         Future<void> marked = local.updateFile(row);
         co_await marked;
-        Future<UploadQueue> processed = FileProcessor::instance().processFile(row);
+        Future<UploadQueue> processed = m_dependencies.processor->processFile(row);
         row = co_await processed;
     }
     row = withStatus(row, UploadStatus::uploading);
     Future<void> marked = local.updateFile(row);
     co_await marked;
 
-    RemoteFileRepository& remote = RemoteFileRepository::instance();
+    RemoteFileRepository& remote = *m_dependencies.remote;
     const QString thumbnail = FileProcessor::thumbnailPath(attempt->stagedPath);
     if (QFileInfo(thumbnail).isFile()) {
         const QString object = thumbnailObject(row.path, thumbnail);
@@ -207,8 +211,8 @@ Future<std::optional<UploadQueue>> FileRepository::transfer(UploadQueue row, std
         qCInfo(lcFiles).noquote() << logging::text("Upload of " + quoted(row.fileName) + " was cancelled; removed what it sent");
         co_return std::nullopt;
     }
-    UploadQueue moved = staging::moveToUploadDir(row, attempt->stagedPath);
-    staging::cleanupStaging(attempt->stagedPath, moved.localPath);
+    UploadQueue moved = staging::moveToUploadDir(*m_dependencies.paths, row, attempt->stagedPath);
+    staging::cleanupStaging(*m_dependencies.paths, attempt->stagedPath, moved.localPath);
     moved = withStatus(moved, UploadStatus::synced);
     moved.remoteUrl = url;
     Future<void> stored = local.updateFile(moved);
@@ -221,7 +225,7 @@ Future<std::optional<UploadQueue>> FileRepository::transfer(UploadQueue row, std
 Future<std::optional<UploadQueue>> FileRepository::recover(UploadQueue row, std::shared_ptr<Attempt> attempt,
                                                             std::exception_ptr error)
 {
-    LocalFileRepository& local = LocalFileRepository::instance();
+    LocalFileRepository& local = *m_local;
     Future<std::optional<UploadQueue>> lookup = local.getById(row.id);
     const std::optional<UploadQueue> current = co_await lookup;
     if (!current) {
@@ -245,7 +249,7 @@ Future<std::optional<UploadQueue>> FileRepository::recover(UploadQueue row, std:
 
 Future<void> FileRepository::deleteQuietly(QString bucket, QStringList paths)
 {
-    Future<void> removing = RemoteFileRepository::instance().deleteFiles(bucket, paths);
+    Future<void> removing = m_dependencies.remote->deleteFiles(bucket, paths);
     std::exception_ptr error;
     try {
         co_await removing;
@@ -276,7 +280,7 @@ Future<void> FileRepository::syncLocked(std::shared_ptr<bool> found)
 
 Future<bool> FileRepository::runQueue()
 {
-    Future<std::vector<UploadQueue>> reading = LocalFileRepository::instance().getPendingUploads();
+    Future<std::vector<UploadQueue>> reading = m_local->getPendingUploads();
     std::vector<UploadQueue> rows = co_await reading;
     if (rows.empty())
         co_return false;
@@ -293,7 +297,7 @@ Future<bool> FileRepository::runQueue()
 
 Future<bool> FileRepository::dequeue(QString id)
 {
-    LocalFileRepository& local = LocalFileRepository::instance();
+    LocalFileRepository& local = *m_local;
     Future<void> started = local.initialize();
     co_await started;
     Future<std::optional<UploadQueue>> lookup = local.getById(id);
@@ -303,13 +307,13 @@ Future<bool> FileRepository::dequeue(QString id)
         co_return false;
     Future<void> deleted = local.deleteFile(id);
     co_await deleted;
-    staging::deleteStaged(*row, row->path.section(QLatin1Char('/'), 0, -2));
+    staging::deleteStaged(*m_dependencies.paths, *row, row->path.section(QLatin1Char('/'), 0, -2));
     co_return true;
 }
 
 Future<void> FileRepository::cancelUploadsUnder(QString prefix, QSet<QString> keep)
 {
-    LocalFileRepository& local = LocalFileRepository::instance();
+    LocalFileRepository& local = *m_local;
     Future<void> started = local.initialize();
     co_await started;
     Future<std::vector<UploadQueue>> reading = local.underPrefix(prefix);
@@ -319,7 +323,7 @@ Future<void> FileRepository::cancelUploadsUnder(QString prefix, QSet<QString> ke
             continue;
         Future<void> deleted = local.deleteFile(row.id);
         co_await deleted;
-        staging::deleteStaged(row, prefix);
+        staging::deleteStaged(*m_dependencies.paths, row, prefix);
     }
 }
 

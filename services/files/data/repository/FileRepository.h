@@ -12,11 +12,20 @@
 #include <QtCore/QStringList>
 
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 
+namespace pellum::database {
+class DatabaseService;
+}
+
 namespace pellum::files {
 
+class FilePaths;
+class FileProcessor;
+class LocalFileRepository;
+class RemoteFileRepository;
 class UploadQueueDriver;
 
 //! \brief The uploader: every file bound for backend storage goes through its persistent
@@ -29,10 +38,29 @@ class UploadQueueDriver;
 //! `dequeue` and `cancelUploadsUnder` take no lock: a running upload reads its row again
 //! before and after the transfer and treats a missing row as cancelled. Rows an ended run
 //! left processing or uploading are pending again once the repository has started.
+//!
+//! The program holds the current one in a `lifecycle::RetiringSlot` (`app::FileWiring`): a
+//! wipe or reset retires it with its row store, and the next use builds a fresh one.
 class FileRepository : public lifecycle::Wipe, public lifecycle::Reset
 {
 public:
-    static FileRepository& instance();
+    struct Dependencies
+    {
+        //! The file roots the staged files and the buckets' local mirrors lie below.
+        //! Outlives the queue. Required.
+        FilePaths* paths = nullptr;
+        //! The backend's file storage the files go to. Outlives the queue. Required.
+        RemoteFileRepository* remote = nullptr;
+        //! Shrinks media before their upload. Outlives the queue. Required.
+        FileProcessor* processor = nullptr;
+        //! The database the queue's rows live in. Required.
+        std::function<database::DatabaseService&()> database;
+        //! The holder's retirement of this instance, which `reset` calls. Required.
+        std::function<void(const FileRepository*)> retire;
+    };
+
+    //! Fails with ArgumentError when \a dependencies leave a required port unset.
+    explicit FileRepository(Dependencies dependencies);
     ~FileRepository() override;
 
     //! The synced row, or none when the upload failed or was cancelled. An id already
@@ -47,15 +75,18 @@ public:
     //! Removes the rows of the bucket "organisations" below \a prefix, except \a keep.
     Future<void> cancelUploadsUnder(QString prefix, QSet<QString> keep = {});
     std::optional<QString> failureOf(const QString& id) const;
+    //! The store of its rows, which it built and retires with itself.
+    LocalFileRepository& local() { return *m_local; }
 
     //! The reason people read for \a error.
     static QString describeUploadFailure(const std::exception_ptr& error);
     //! White space runs made one space, trimmed, and at most 120 characters ("…" last).
     static QString shortened(const QString& text);
 
+    //! Retires this instance, with its row store, through the holder.
     void reset() override;
-    //! The queue as the file service drives it: always the current instance.
-    static std::shared_ptr<UploadQueueDriver> driver();
+    //! The queue as the file service drives it: always the instance \a current reaches.
+    static std::shared_ptr<UploadQueueDriver> driver(std::function<FileRepository&()> current);
 
     static constexpr std::size_t kConcurrentUploads = 3;
 
@@ -66,7 +97,6 @@ protected:
 private:
     struct Attempt;
 
-    FileRepository();
     Future<std::optional<UploadQueue>> uploadOne(UploadQueue row);
     Future<std::optional<UploadQueue>> transfer(UploadQueue row, std::shared_ptr<Attempt> attempt);
     Future<std::optional<UploadQueue>> recover(UploadQueue row, std::shared_ptr<Attempt> attempt, std::exception_ptr error);
@@ -75,6 +105,8 @@ private:
     //! Removes sent objects; a failure only logs.
     Future<void> deleteQuietly(QString bucket, QStringList paths);
 
+    Dependencies m_dependencies;
+    std::unique_ptr<LocalFileRepository> m_local;
     SequentialLock<bool> m_syncLock;
     async::Pool m_pool{kConcurrentUploads};
     QHash<QString, QString> m_failures;

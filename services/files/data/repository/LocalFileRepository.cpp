@@ -1,47 +1,21 @@
 #include "services/files/data/repository/LocalFileRepository.h"
 
 #include "core/errors/Errors.h"
-#include "core/lifecycle/RetiringSingleton.h"
+#include "core/errors/RequiredPorts.h"
 #include "services/files/data/tables/UploadQueueDataAccess.h"
 
 namespace pellum::files {
 
-namespace {
-
-using Holder = lifecycle::RetiringSingleton<LocalFileRepository>;
-
-LocalFileRepository::DatabaseSource& databaseSource()
+LocalFileRepository::LocalFileRepository(DatabaseSource source) : Wipe("LocalFileRepository"), m_database(std::move(source))
 {
-    static LocalFileRepository::DatabaseSource s_source;
-    return s_source;
+    requirePorts("LocalFileRepository", {{"database", bool(m_database)}});
 }
-
-} // namespace
-
-LocalFileRepository::LocalFileRepository() : Wipe("LocalFileRepository") {}
 
 LocalFileRepository::~LocalFileRepository() = default;
 
-LocalFileRepository& LocalFileRepository::instance()
-{
-    return Holder::get([] { return new LocalFileRepository(); });
-}
-
-void LocalFileRepository::setDatabase(DatabaseSource source)
-{
-    databaseSource() = std::move(source);
-}
-
-void LocalFileRepository::reset()
-{
-    Holder::retire(this);
-}
-
 Future<void> LocalFileRepository::onInitialize()
 {
-    if (!databaseSource())
-        throw StateError("LocalFileRepository: no database was given");
-    database::DatabaseService& database = databaseSource()();
+    database::DatabaseService& database = m_database();
     Future<void> opened = database.initialize();
     co_await opened;
     if (!m_files)
@@ -52,7 +26,6 @@ Future<void> LocalFileRepository::onWipe()
 {
     Future<void> emptied = files().recreate();
     co_await emptied;
-    reset();
 }
 
 UploadQueueDataAccess& LocalFileRepository::files()

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/lifecycle/Reset.h"
 #include "core/lifecycle/Wipe.h"
 #include "services/database/service/DatabaseService.h"
 #include "services/files/models/UploadQueue.h"
@@ -15,15 +14,18 @@ namespace pellum::files {
 class UploadQueueDataAccess;
 
 //! \brief The store of the upload queue's rows. Every write takes its write turn.
-class LocalFileRepository : public lifecycle::Wipe, public lifecycle::Reset
+//!
+//! Held by the upload queue (`FileRepository`), which builds it and retires it with itself.
+class LocalFileRepository : public lifecycle::Wipe
 {
 public:
     //! The database the rows live in: the program's database service, which the composition
-    //! root gives (a test gives its own). A start without one fails with StateError.
+    //! root gives (a test gives its own).
     using DatabaseSource = std::function<database::DatabaseService&()>;
 
-    static LocalFileRepository& instance();
-    static void setDatabase(DatabaseSource source);
+    //! Keeps its rows in the database \a source reaches. Fails with ArgumentError when
+    //! \a source is unset.
+    explicit LocalFileRepository(DatabaseSource source);
     ~LocalFileRepository() override;
 
     Future<std::optional<UploadQueue>> getById(QString id);
@@ -36,17 +38,14 @@ public:
     //! Rows an ended run left processing or uploading are pending again.
     Future<int> resumeInterrupted();
 
-    //! Drops the instance; the next use makes a fresh one.
-    void reset() override;
-
 protected:
     Future<void> onInitialize() override;
     Future<void> onWipe() override;
 
 private:
-    LocalFileRepository();
     UploadQueueDataAccess& files();
 
+    DatabaseSource m_database;
     std::unique_ptr<UploadQueueDataAccess> m_files;
 };
 

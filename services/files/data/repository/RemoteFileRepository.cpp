@@ -2,6 +2,7 @@
 
 #include "core/async/Async.h"
 #include "core/errors/Errors.h"
+#include "core/errors/RequiredPorts.h"
 #include "core/logging/LogCategories.h"
 #include "core/logging/LogText.h"
 #include "services/files/models/RemoteFile.h"
@@ -17,47 +18,9 @@
 
 namespace pellum::files {
 
-namespace {
-
-RemoteFileRepository::Backend& backendSource()
+RemoteFileRepository::RemoteFileRepository(Backend backend) : Initializer("RemoteFileRepository"), m_backend(std::move(backend))
 {
-    static RemoteFileRepository::Backend s_backend;
-    return s_backend;
-}
-
-std::unique_ptr<RemoteFileRepository>& current()
-{
-    static std::unique_ptr<RemoteFileRepository> s_current;
-    return s_current;
-}
-
-std::vector<std::unique_ptr<RemoteFileRepository>>& retired()
-{
-    static std::vector<std::unique_ptr<RemoteFileRepository>> s_retired;
-    return s_retired;
-}
-
-} // namespace
-
-RemoteFileRepository::RemoteFileRepository() : Initializer("RemoteFileRepository") {}
-
-RemoteFileRepository& RemoteFileRepository::instance()
-{
-    if (!current())
-        current().reset(new RemoteFileRepository());
-    return *current();
-}
-
-void RemoteFileRepository::setBackend(Backend backend)
-{
-    backendSource() = std::move(backend);
-}
-
-void RemoteFileRepository::reset()
-{
-    // Kept alive: a transfer of the old instance may still be running.
-    if (current())
-        retired().push_back(std::move(current()));
+    requirePorts("RemoteFileRepository", {{"backend", bool(m_backend)}});
 }
 
 Future<void> RemoteFileRepository::onInitialize()
@@ -65,17 +28,10 @@ Future<void> RemoteFileRepository::onInitialize()
     co_return;
 }
 
-supabase::SupabaseService& RemoteFileRepository::backend()
-{
-    if (!backendSource())
-        throw StateError("RemoteFileRepository: no backend client holder was given");
-    return backendSource()();
-}
-
 Future<QString> RemoteFileRepository::uploadFile(QString bucket, QString localPath, QString objectPath,
                                                  std::optional<QString> contentType, Progress progress)
 {
-    return uploadThrough(backend(), std::move(bucket), std::move(localPath), std::move(objectPath),
+    return uploadThrough(m_backend(), std::move(bucket), std::move(localPath), std::move(objectPath),
                          std::move(contentType), std::move(progress));
 }
 
@@ -110,7 +66,7 @@ Future<QString> RemoteFileRepository::uploadThrough(supabase::SupabaseService& s
 
 Future<void> RemoteFileRepository::deleteFiles(QString bucket, QStringList objectPaths)
 {
-    supabase::SupabaseService& service = backend();
+    supabase::SupabaseService& service = m_backend();
     Future<void> started = service.initialize();
     co_await started;
     std::vector<std::string> paths;
@@ -123,7 +79,7 @@ Future<void> RemoteFileRepository::deleteFiles(QString bucket, QStringList objec
 
 Future<QString> RemoteFileRepository::downloadFile(QString bucket, QString localPath, QString objectPath)
 {
-    supabase::SupabaseService& service = backend();
+    supabase::SupabaseService& service = m_backend();
     Future<void> started = service.initialize();
     co_await started;
     if (!QDir().mkpath(QFileInfo(localPath).absolutePath()))

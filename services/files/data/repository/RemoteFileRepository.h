@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/lifecycle/Initializer.h"
-#include "core/lifecycle/Reset.h"
 
 #include <QtCore/QString>
 #include <QtCore/QStringList>
@@ -17,17 +16,18 @@ namespace pellum::files {
 
 //! \brief The thin layer over the backend's file storage: upload, removal and download
 //! of objects. Every failure of the backend or the file system reaches the caller.
+//!
+//! It keeps no state of its own, so the program builds one for the process
+//! (`app::FileWiring`) and the upload queue and the file models share it.
 class RemoteFileRepository : public lifecycle::Initializer
 {
 public:
     using Backend = std::function<supabase::SupabaseService&()>;
     using Progress = std::function<void(qint64 sent, qint64 total)>;
 
-    static RemoteFileRepository& instance();
-    //! Where the backend client holder comes from; set by the program (and tests).
-    static void setBackend(Backend backend);
-    //! Drops the instance; the next use makes a new one.
-    static void reset();
+    //! Talks to the backend client holder \a backend reaches. Fails with ArgumentError
+    //! when \a backend is unset.
+    explicit RemoteFileRepository(Backend backend);
 
     //! Stores the file at \a localPath as \a objectPath (replacing an object there) and
     //! answers its public address. Without a content type the file name's extension
@@ -50,8 +50,7 @@ protected:
     Future<void> onInitialize() override;
 
 private:
-    RemoteFileRepository();
-    supabase::SupabaseService& backend();
+    Backend m_backend;
 };
 
 } // namespace pellum::files

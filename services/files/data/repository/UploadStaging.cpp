@@ -27,10 +27,10 @@ void copyOver(const QString& from, const QString& to)
 
 } // namespace
 
-UploadQueue moveToUploadDir(UploadQueue row, const QString& stagedPath)
+UploadQueue moveToUploadDir(FilePaths& paths, UploadQueue row, const QString& stagedPath)
 {
     try {
-        const QString target = FilePaths::instance().storage().bucket(row.bucket).file(row.path);
+        const QString target = paths.storage().bucket(row.bucket).file(row.path);
         const QString source = row.localPath;
         if (!QFileInfo(source).isFile() || QFileInfo(source).absoluteFilePath() == QFileInfo(target).absoluteFilePath())
             return row;
@@ -52,10 +52,10 @@ UploadQueue moveToUploadDir(UploadQueue row, const QString& stagedPath)
     return row;
 }
 
-void cleanupStaging(const QString& stagedPath, const QString& finalPath)
+void cleanupStaging(FilePaths& paths, const QString& stagedPath, const QString& finalPath)
 {
     try {
-        if (stagedPath == finalPath || liesInside(FilePaths::instance().permanentRoot(), stagedPath))
+        if (stagedPath == finalPath || liesInside(paths.permanentRoot(), stagedPath))
             return;
         const QFileInfo staged(stagedPath);
         if (staged.exists())
@@ -71,9 +71,8 @@ void cleanupStaging(const QString& stagedPath, const QString& finalPath)
     }
 }
 
-void deleteStaged(const UploadQueue& row, const QString& prefix)
+void deleteStaged(FilePaths& paths, const UploadQueue& row, const QString& prefix)
 {
-    FilePaths& paths = FilePaths::instance();
     const QStringList parts = prefix.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     QStringList allowed = {paths.temporaryRoot()};
     // A prefix that climbs out of the bucket allows nothing there.

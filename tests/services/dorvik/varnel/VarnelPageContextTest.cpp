@@ -405,7 +405,7 @@ TEST_F(VarnelShareTest, NothingIsSentWhenTheRecordCannotBeShared)
     climbing.name = QStringLiteral("passwd");
     climbing.path = QStringLiteral("org/../../../etc/passwd");
     EXPECT_THROW(files::RemoteFile::checkLocation(climbing.bucket, climbing.path), ArgumentError);
-    EXPECT_NE(failure(*controller, {QStringLiteral("r4"), true, QStringLiteral("x"), {varnelShareFileOf(climbing)}})
+    EXPECT_NE(failure(*controller, {QStringLiteral("r4"), true, QStringLiteral("x"), {varnelShareFileOf(climbing, {})}})
                   .find("Could not download org/../../../etc/passwd"),
               std::string::npos);
     EXPECT_TRUE(sent.empty());
