@@ -17,6 +17,7 @@
 #include "core/async/Async.h"
 #include "core/config/AppConfig.h"
 #include "core/network/NetworkUtils.h"
+#include "features/onboarding/AccountServicesBackend.h"
 #include "features/onboarding/OnboardingState.h"
 #include "services/chat/data/repository/ChatRepository.h"
 #include "services/chat/import/ChatImports.h"
@@ -280,7 +281,9 @@ CompositionRoot::CompositionRoot(Overrides overrides)
           app.retire = m_appService.retirement();
           return std::make_unique<AppService>(std::move(app));
       }),
-      // The onboarding screens' state reads the stored current workspace.
+      m_onboardingAccounts(std::make_shared<onboarding::AccountServicesBackend>()),
+      // The onboarding screens' state reads the stored current workspace, and the profile and
+      // the workspaces through the account services.
       m_onboarding([this] {
           onboarding::OnboardingState::Dependencies deps;
           deps.storedWorkspace = [this] {
@@ -288,6 +291,11 @@ CompositionRoot::CompositionRoot(Overrides overrides)
               return uid ? std::optional<QString>(QString::fromStdString(*uid)) : std::nullopt;
           };
           deps.retire = m_onboarding.retirement();
+          deps.profiles = m_onboardingAccounts;
+          deps.workspaces = m_onboardingAccounts;
+          deps.setCurrentWorkspace = [accounts = m_onboardingAccounts.get()](const QString& uid) {
+              return accounts->setCurrentWorkspace(uid);
+          };
           return std::make_unique<onboarding::OnboardingState>(std::move(deps));
       })
 {
