@@ -36,7 +36,6 @@
 #include "services/database/service/WriteQueue.h"
 #include "services/dorvik/services/DorvikServices.h"
 #include "services/dorvik/varnel/VarnelControllers.h"
-#include "services/extraction/data/repository/CommitMirrorTargets.h"
 #include "services/extraction/data/repository/ExtractionRepository.h"
 #include "services/files/data/repository/LocalFileRepository.h"
 #include "services/files/data/repository/RemoteFileRepository.h"
@@ -375,8 +374,6 @@ CompositionRoot::CompositionRoot(Overrides overrides)
     m_chat = std::make_shared<ChatWiring>(sessionStore, *m_backend, *m_database, *m_nativeCore, m_appService.accessor(),
                                           *m_network);
     m_collectionWiring = std::make_shared<CollectionWiring>();
-    // An extraction commit's records go to the collection repository.
-    extraction::CommitMirrorTargets::install(m_collectionWiring->committedRecords(), nullptr, nullptr);
     m_permissions = std::make_shared<permissions::PermissionService>();
     m_files = std::make_shared<FileWiring>([chats = m_chat.get()]() -> chat::ChatRepository& { return chats->repository(); },
                                            *m_permissions, *m_network, *m_nativeCore);

@@ -52,6 +52,9 @@ ExtractionWiring::ExtractionWiring(CollectionWiring& collections)
           extraction::ExtractionRepository::Collaborators repository;
           repository.local = m_local.accessor();
           repository.retire = m_repository.retirement();
+          // A commit's records go to the collection repository. Its contacts and the reload
+          // after it are not bound: they go where a program without those services sends them.
+          repository.commits = extraction::CommitMirrorTargets::over(m_collections.committedRecords(), nullptr, nullptr);
           return std::make_unique<extraction::ExtractionRepository>(std::move(repository));
       }),
       m_service([this] {
