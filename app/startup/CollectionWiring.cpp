@@ -3,6 +3,7 @@
 #include "app/startup/ExtractionWiring.h"
 #include "core/async/Async.h"
 #include "core/errors/Errors.h"
+#include "services/collection/analytics/CollectionAnalytics.h"
 #include "services/extraction/data/repository/CommitMirrorTargets.h"
 #include "services/organisation/service/OrganisationService.h"
 #include "services/review/ReviewService.h"
@@ -64,15 +65,22 @@ private:
 } // namespace
 
 CollectionWiring::CollectionWiring()
-    : m_extraction(std::make_unique<ExtractionWiring>(*this)),
+    : m_analytics(std::make_shared<collection::RecordingCollectionAnalytics>()),
+      m_extraction(std::make_unique<ExtractionWiring>(*this)),
       m_collections({.local = [] { return collection::LocalCollectionRepository::Dependencies{}; },
-                     .repository = [] { return collection::CollectionRepository::Dependencies{}; },
+                     .repository =
+                         [this] {
+                             collection::CollectionRepository::Dependencies repository;
+                             repository.collaborators.analytics = m_analytics;
+                             return repository;
+                         },
                      .service = programServicePorts}),
       m_review([this] {
           review::ReviewService::Dependencies review;
           review.extraction = std::make_shared<ServiceReviewExtraction>(*m_extraction);
           review.retire = m_review.retirement();
           review.collections = &m_collections;
+          review.analytics = m_analytics;
           return std::make_unique<review::ReviewService>(std::move(review));
       })
 {

@@ -5,6 +5,10 @@
 
 #include <memory>
 
+namespace pellum::collection {
+class CollectionAnalytics;
+} // namespace pellum::collection
+
 namespace pellum::extraction {
 class CommittedRecordsTarget;
 } // namespace pellum::extraction
@@ -46,8 +50,13 @@ public:
     bool hasReview() const;
     //! The extraction repository and what else of extraction a sign-out replaces.
     ExtractionWiring& extraction() { return *m_extraction; }
+    //! The collection area's one analytics sink, for the process: the collection
+    //! repositories, the review, the automatic acceptance and the collection screens report
+    //! to it (it reports a first saved record once).
+    const std::shared_ptr<collection::CollectionAnalytics>& analytics() const { return m_analytics; }
 
 private:
+    std::shared_ptr<collection::CollectionAnalytics> m_analytics;
     std::unique_ptr<ExtractionWiring> m_extraction;
     collection::CollectionObjects m_collections;
     lifecycle::RetiringSlot<review::ReviewService> m_review;

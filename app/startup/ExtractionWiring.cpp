@@ -10,6 +10,7 @@
 #include "services/collection/data/repository/RemoteCollectionRepository.h"
 #include "services/extraction/data/repository/ExtractionRepository.h"
 #include "services/extraction/data/repository/LocalExtractionRepository.h"
+#include "services/extraction/scheduler/AutopilotAnalytics.h"
 #include "services/extraction/service/ExtractionCommitFiles.h"
 #include "services/organisation/service/OrganisationService.h"
 #include "services/review/ReviewService.h"
@@ -45,7 +46,8 @@ std::optional<QString> currentWorkspaceUid()
 }
 
 ExtractionWiring::ExtractionWiring(CollectionWiring& collections)
-    : m_collections(collections), m_local([this] {
+    : m_collections(collections), m_autopilotAnalytics(std::make_shared<extraction::RecordingAutopilotAnalytics>()),
+      m_local([this] {
           return std::make_unique<extraction::LocalExtractionRepository>(extraction::WallClock{}, m_local.retirement());
       }),
       m_repository([this] {
