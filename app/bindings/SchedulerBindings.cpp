@@ -63,7 +63,7 @@ extraction::ExtractionScheduler::Ports programSchedulerPorts(notifications::Noti
                                                              std::shared_ptr<extraction::ExtractionLauncher> launcher,
                                                              ChatWiring& chats, CollectionWiring& collections,
                                                              AccountsWiring& accounts, const TextTable& texts,
-                                                             network::NetworkUtils& network)
+                                                             network::NetworkUtils& network, dorvik::DorvikServices& ai)
 {
     if (!launcher)
         throw ArgumentError("The extraction scheduler needs a session launcher");
@@ -130,7 +130,7 @@ extraction::ExtractionScheduler::Ports programSchedulerPorts(notifications::Noti
     p.saveLease = [extractions](std::optional<ExtractionAgentLease> lease) {
         return extractions->repository().saveAgentLease(std::move(lease));
     };
-    p.launch = programCycleLaunch(launcher);
+    p.launch = programCycleLaunch(launcher, ai);
     p.closeResumed = [launcher](ExtractionRunPtr run) { return launcher->closeResumed(std::move(run)); };
     p.isLive = [](const QString& uid) { return ExtractionSession::find(uid) != nullptr; };
     p.catchUpStarts = [extractions](ExtractionScopeResolver::CatchUpRequests requests, QString organisation) {

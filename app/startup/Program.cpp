@@ -487,14 +487,14 @@ QWindow* Program::start()
     p.sessions = programSessionLauncher(p.root.contacts(), p.root.places(),
                                         [root = &p.root] { return root->openContactStaging(); },
                                         ChatMediaStore::access(chatRepository, p.root.nativeCore()),
-                                        p.root.accounts().workspaceNotes());
+                                        p.root.accounts().workspaceNotes(), p.root.ai().services());
     bindExtractionChats(&chats);
     // The assistant's fills launch their sessions through the same launcher.
-    bindFillSessions(programFillLaunch(p.sessions));
-    bindRefillSessions(programRefillLaunch(p.sessions));
+    bindFillSessions(programFillLaunch(p.sessions, p.root.ai().services()));
+    bindRefillSessions(programRefillLaunch(p.sessions, p.root.ai().services()));
     p.root.collectionWiring().extraction().setSchedulerPorts([&p, wiring = &chats, texts = &texts] {
         return programSchedulerPorts(p.notifications->service(), p.sessions, *wiring, p.root.collectionWiring(),
-                                     p.root.accounts(), *texts, p.root.network());
+                                     p.root.accounts(), *texts, p.root.network(), p.root.ai().services());
     });
     p.root.registry().add(ServicePriority::data, "ExtractionScheduler",
                           [extractions = &p.root.collectionWiring().extraction()] { return &extractions->scheduler(); });
