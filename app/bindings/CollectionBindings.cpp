@@ -20,6 +20,7 @@
 #include "features/collection/state/CollectionUsage.h"
 #include "features/collection/views/RecordReviewMode.h"
 #include "features/collection/views/ReviewServiceActions.h"
+#include "services/collection/analytics/CollectionAnalytics.h"
 #include "services/collection/data/reference/LocalReferenceData.h"
 #include "services/collection/models/CollectionEnvironment.h"
 #include "services/collection/service/CollectionService.h"
@@ -616,6 +617,12 @@ std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Rou
         if (usage)
             usage->openingCollection(source);
     };
+    // The screens' product events go to the collection area's one sink.
+    const auto track = [analytics = wiring.analytics()](const std::string& event,
+                                                         const collection::CollectionAnalytics::Properties& properties) {
+        analytics->track(event, properties);
+    };
+    list.track = track;
     list.showWarning = [](QString t) { ui::Snackbars::instance()->showWarning(t); };
     list.showError = [](QString t) { ui::Snackbars::instance()->showError(t); };
     list.text = key;
@@ -637,6 +644,7 @@ std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Rou
     create.sendAssistantPrompt = std::move(assistant.sendPrompt);
     create.showError = [](QString t) { ui::Snackbars::instance()->showError(t); };
     create.text = key;
+    create.track = track;
 
     collection::FillOfferBannerPorts& banner = ports.banner;
     banner.offer = offer;

@@ -308,36 +308,27 @@ Future<QByteArray> chatMediumBytes(files::FileStorage storage, files::ChatMediaA
     co_return file.readAll();
 }
 
-//! Reads of chat media while the AI service is not set up: each read fails, and the
-//! runner counts the file as not read.
-Future<QString> mediaNotRead(const chat::ChatEvent&)
-{
-    return Future<QString>::failed(std::make_exception_ptr(StateError("the AI service is not set up")));
-}
-
 //! The runner's media reads: the AI service's describe, transcribe and read-document
 //! calls on the downloaded media, kept in its media-readings table.
-std::shared_ptr<extraction::CachingMediaReader> mediaReader(files::FileStorage storage, files::ChatMediaAccess access)
+std::shared_ptr<extraction::CachingMediaReader> mediaReader(files::FileStorage storage, files::ChatMediaAccess access,
+                                                            dorvik::DorvikServices& ai)
 {
-    dorvik::DorvikServices* ai = dorvik::DorvikServices::program();
-    if (!ai)
-        return std::make_shared<extraction::CachingMediaReader>(mediaNotRead, mediaNotRead, mediaNotRead);
     return extraction::CachingMediaReader::overService(
-        ai->service(),
+        ai.service(),
         [storage, access](const chat::ChatEvent& event) { return chatMediumBytes(storage, access, event); });
 }
 
 //! The runner's ports over the program's services.
 extraction::ExtractionRunnerPorts runnerPorts(contact::ContactService& contacts, location::LocationService& places,
                                               const files::FileStorage& storage, const files::ChatMediaAccess& media,
-                                              organisation::OrganisationAiContextService& notes)
+                                              organisation::OrganisationAiContextService& notes, dorvik::DorvikServices& ai)
 {
     using collection::CollectionService;
     extraction::ExtractionRunnerPorts p;
     p.fetchRange = [](QString room, QDateTime from, QDateTime to) {
         return chats().fetchRange(std::move(room), std::move(from), std::move(to));
     };
-    p.media = mediaReader(storage, media);
+    p.media = mediaReader(storage, media, ai);
     p.readContactCards = [](std::vector<chat::ChatEvent> events) {
         return wiring().cards().readIn(events);
     };
@@ -388,11 +379,7 @@ extraction::ExtractionRunnerPorts runnerPorts(contact::ContactService& contacts,
     p.drafting.resolver.fileRunsBeside = [](const std::vector<chat::ChatEventPtr>& roomEvents, const QString& eventId) {
         return extraction::FileRuns::besideForDrafts(roomEvents, eventId);
     };
-    p.complete = [](dorvik::ConversationPtr conversation, std::function<void()> onStep) {
-        dorvik::DorvikServices* ai = dorvik::DorvikServices::program();
-        if (!ai)
-            return Future<dorvik::AgentRunResult>::failed(
-                std::make_exception_ptr(StateError("the AI service is not set up")));
+    p.complete = [ai = &ai](dorvik::ConversationPtr conversation, std::function<void()> onStep) {
         return ai->service().completeConversation(std::move(conversation), std::move(onStep));
     };
     p.commit = extraction::ExtractionSession::commitThrough(service());
@@ -413,18 +400,18 @@ Future<extraction::ExtractionRunPtr> claimed(extraction::ExtractionRunPtr run)
 //! Starts the program's AI service, whose media-readings table a session's runner reads
 //! through: a run may be launched before anything else has used it (a background cycle,
 //! a fill from an offer's banner).
-Future<void> aiServiceStarted()
+Future<void> aiServiceStarted(dorvik::DorvikServices& ai)
 {
-    if (dorvik::DorvikServices* ai = dorvik::DorvikServices::program())
-        return ai->service().initialize();
-    return Future<void>::ready();
+    return ai.service().initialize();
 }
 
+//! \a ai outlives the launch.
 Future<extraction::ExtractionCycleLaunch> cycleLaunch(std::shared_ptr<extraction::ExtractionLauncher> launcher,
+                                                      dorvik::DorvikServices* ai,
                                                       extraction::ExtractionCycleLaunchRequest request,
                                                       extraction::ExtractionLauncher::Assisted assisted = {})
 {
-    Future<void> starting = aiServiceStarted();
+    Future<void> starting = aiServiceStarted(*ai);
     co_await starting;
     Future<std::vector<QString>> reading = chats().fetchVisibleRoomIds(true, false);
     const std::vector<QString> direct = co_await reading;
@@ -435,10 +422,12 @@ Future<extraction::ExtractionCycleLaunch> cycleLaunch(std::shared_ptr<extraction
     co_return co_await launching;
 }
 
+//! \a ai outlives the launch.
 Future<extraction::ExtractionCycleLaunch> plannedLaunch(std::shared_ptr<extraction::ExtractionLauncher> launcher,
+                                                        dorvik::DorvikServices* ai,
                                                         extraction::ExtractionLauncher::Planned planned)
 {
-    Future<void> starting = aiServiceStarted();
+    Future<void> starting = aiServiceStarted(*ai);
     co_await starting;
     Future<extraction::ExtractionLaunch> launching = launcher->launchPlanned(std::move(planned));
     extraction::ExtractionLaunch launched = co_await launching;
@@ -453,7 +442,8 @@ std::shared_ptr<extraction::ExtractionLauncher> programSessionLauncher(contact::
                                                                        std::function<std::unique_ptr<contact::RunContactStaging>()> openStaging,
                                                                        files::FileStorage storage,
                                                                        files::ChatMediaAccess media,
-                                                                       organisation::OrganisationAiContextService& notes)
+                                                                       organisation::OrganisationAiContextService& notes,
+                                                                       dorvik::DorvikServices& ai)
 {
     namespace esb = extraction_session_bindings;
     using namespace extraction;
@@ -473,10 +463,10 @@ std::shared_ptr<extraction::ExtractionLauncher> programSessionLauncher(contact::
         return ExtractionLeaseHolder::forRun(std::move(run), ExtractionLeaseHolder::thisDevice(esb::wiring().repository()),
                                              extractionWiring().repositoryAccess());
     };
-    p.sessionPorts = [&contacts, &places, &notes, storage = std::move(storage),
+    p.sessionPorts = [&contacts, &places, &notes, &ai, storage = std::move(storage),
                       media = std::move(media)](ExtractionRunPtr, QString) {
         ExtractionSession::Ports ports;
-        ports.runChunk = ExtractionSession::throughRunner(esb::runnerPorts(contacts, places, storage, media, notes));
+        ports.runChunk = ExtractionSession::throughRunner(esb::runnerPorts(contacts, places, storage, media, notes, ai));
         ports.finishRun = [](ExtractionRunPtr run) { return esb::service().finishRun(std::move(run)); };
         ports.refreshRooms = [](QSet<QString> rooms, QString organisation) {
             return esb::repository().refreshRooms(std::move(rooms), std::move(organisation));
@@ -501,17 +491,17 @@ std::shared_ptr<extraction::ExtractionLauncher> programSessionLauncher(contact::
 }
 
 std::function<Future<extraction::ExtractionCycleLaunch>(extraction::ExtractionCycleLaunchRequest)> programCycleLaunch(
-    std::shared_ptr<extraction::ExtractionLauncher> launcher)
+    std::shared_ptr<extraction::ExtractionLauncher> launcher, dorvik::DorvikServices& ai)
 {
-    return [launcher = std::move(launcher)](extraction::ExtractionCycleLaunchRequest request) {
-        return extraction_session_bindings::cycleLaunch(launcher, std::move(request));
+    return [launcher = std::move(launcher), ai = &ai](extraction::ExtractionCycleLaunchRequest request) {
+        return extraction_session_bindings::cycleLaunch(launcher, ai, std::move(request));
     };
 }
 
 std::function<Future<extraction::ExtractionCycleLaunch>(extraction::ExtractionFillSessionRequest)> programFillLaunch(
-    std::weak_ptr<extraction::ExtractionLauncher> launcher)
+    std::weak_ptr<extraction::ExtractionLauncher> launcher, dorvik::DorvikServices& ai)
 {
-    return [launcher = std::move(launcher)](extraction::ExtractionFillSessionRequest request) {
+    return [launcher = std::move(launcher), ai = &ai](extraction::ExtractionFillSessionRequest request) {
         const std::shared_ptr<extraction::ExtractionLauncher> held = launcher.lock();
         if (!held)
             return Future<extraction::ExtractionCycleLaunch>::failed(std::make_exception_ptr(
@@ -521,15 +511,15 @@ std::function<Future<extraction::ExtractionCycleLaunch>(extraction::ExtractionFi
             assisted.dorvikRoomId = std::move(request.dorvikRoomId);
         assisted.collectionInstructions = std::move(request.collectionInstructions);
         assisted.runInstructions = std::move(request.runInstructions);
-        return extraction_session_bindings::cycleLaunch(held, std::move(request.launch), std::move(assisted));
+        return extraction_session_bindings::cycleLaunch(held, ai, std::move(request.launch), std::move(assisted));
     };
 }
 
 std::function<Future<extraction::ExtractionCycleLaunch>(extraction::ExtractionRefillSessionRequest)>
-programRefillLaunch(std::weak_ptr<extraction::ExtractionLauncher> launcher)
+programRefillLaunch(std::weak_ptr<extraction::ExtractionLauncher> launcher, dorvik::DorvikServices& ai)
 {
     using namespace extraction;
-    return [launcher = std::move(launcher)](ExtractionRefillSessionRequest request) -> Future<ExtractionCycleLaunch> {
+    return [launcher = std::move(launcher), ai = &ai](ExtractionRefillSessionRequest request) -> Future<ExtractionCycleLaunch> {
         const std::shared_ptr<ExtractionLauncher> held = launcher.lock();
         if (!held)
             return Future<ExtractionCycleLaunch>::failed(std::make_exception_ptr(
@@ -558,7 +548,7 @@ programRefillLaunch(std::weak_ptr<extraction::ExtractionLauncher> launcher)
                     });
             };
         }
-        return extraction_session_bindings::plannedLaunch(held, std::move(planned));
+        return extraction_session_bindings::plannedLaunch(held, ai, std::move(planned));
     };
 }
 

@@ -10,6 +10,7 @@
 #include <memory>
 
 namespace pellum::dorvik {
+class DorvikServices;
 class UnlistedValues;
 }
 namespace pellum::contact {
@@ -39,30 +40,33 @@ namespace pellum::app {
 //! ends. \a contacts and \a places are the composition root's and outlive the launcher.
 //! Chat media are read, and the files drafts attach fetched, through \a media into the chat
 //! media cache below the roots of \a storage; the workspace's note for the language model
-//! comes from \a notes, which outlives the launcher.
+//! comes from \a notes, which outlives the launcher; the chunks are drafted and the media read
+//! by the AI service of \a ai, which outlives it too.
 std::shared_ptr<extraction::ExtractionLauncher> programSessionLauncher(
     contact::ContactService& contacts, location::LocationService& places,
     std::function<std::unique_ptr<contact::RunContactStaging>()> openStaging, files::FileStorage storage,
-    files::ChatMediaAccess media, organisation::OrganisationAiContextService& notes);
+    files::ChatMediaAccess media, organisation::OrganisationAiContextService& notes, dorvik::DorvikServices& ai);
 
 //! Where scope resolution reads in the program: the extraction repository's local
 //! coverage and the chat service's stored messages, each made ready first.
 extraction::ExtractionScopeStores programScopeStores();
 
 //! The scheduler's launch port over \a launcher: the cycle's request with the visible
-//! direct chats and the current workspace's name.
+//! direct chats and the current workspace's name. Each launch first starts the AI service of
+//! \a ai (which outlives the port), whose media readings the sessions read through; so do
+//! the two below.
 std::function<Future<extraction::ExtractionCycleLaunch>(extraction::ExtractionCycleLaunchRequest)> programCycleLaunch(
-    std::shared_ptr<extraction::ExtractionLauncher> launcher);
+    std::shared_ptr<extraction::ExtractionLauncher> launcher, dorvik::DorvikServices& ai);
 
 //! The fills' launch port over \a launcher, with the fill's conversation and instructions;
 //! fails with ExtractionStartException once the launcher is gone.
 std::function<Future<extraction::ExtractionCycleLaunch>(extraction::ExtractionFillSessionRequest)> programFillLaunch(
-    std::weak_ptr<extraction::ExtractionLauncher> launcher);
+    std::weak_ptr<extraction::ExtractionLauncher> launcher, dorvik::DorvikServices& ai);
 
 //! The refills' launch port over \a launcher: the planned chunks started as a new run whose
 //! chunks may change only the records the refill names (read through the collection
 //! service); fails with ExtractionStartException once the launcher is gone.
 std::function<Future<extraction::ExtractionCycleLaunch>(extraction::ExtractionRefillSessionRequest)>
-programRefillLaunch(std::weak_ptr<extraction::ExtractionLauncher> launcher);
+programRefillLaunch(std::weak_ptr<extraction::ExtractionLauncher> launcher, dorvik::DorvikServices& ai);
 
 } // namespace pellum::app

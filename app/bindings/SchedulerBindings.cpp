@@ -63,7 +63,7 @@ extraction::ExtractionScheduler::Ports programSchedulerPorts(notifications::Noti
                                                              std::shared_ptr<extraction::ExtractionLauncher> launcher,
                                                              ChatWiring& chats, CollectionWiring& collections,
                                                              AccountsWiring& accounts, const TextTable& texts,
-                                                             network::NetworkUtils& network)
+                                                             network::NetworkUtils& network, dorvik::DorvikServices& ai)
 {
     if (!launcher)
         throw ArgumentError("The extraction scheduler needs a session launcher");
@@ -130,7 +130,7 @@ extraction::ExtractionScheduler::Ports programSchedulerPorts(notifications::Noti
     p.saveLease = [extractions](std::optional<ExtractionAgentLease> lease) {
         return extractions->repository().saveAgentLease(std::move(lease));
     };
-    p.launch = programCycleLaunch(launcher);
+    p.launch = programCycleLaunch(launcher, ai);
     p.closeResumed = [launcher](ExtractionRunPtr run) { return launcher->closeResumed(std::move(run)); };
     p.isLive = [](const QString& uid) { return ExtractionSession::find(uid) != nullptr; };
     p.catchUpStarts = [extractions](ExtractionScopeResolver::CatchUpRequests requests, QString organisation) {
@@ -146,9 +146,12 @@ extraction::ExtractionScheduler::Ports programSchedulerPorts(notifications::Noti
     p.fillRunning = [] { return programFills().isBusy(); };
     p.autoApplyStep = [extractions, &collections](ExtractionRunResult step, std::optional<QString> me, ExtractionRunPtr run) {
         return ExtractionAutoApply::onStep(std::move(step), std::move(me), std::move(run),
-                                           ExtractionAutoApply::over(extractions->service(), [&collections](QString uid) {
-                                               return collections.service().getAnyByUid(std::move(uid));
-                                           }));
+                                           ExtractionAutoApply::over(
+                                               extractions->service(),
+                                               [&collections](QString uid) {
+                                                   return collections.service().getAnyByUid(std::move(uid));
+                                               },
+                                               extractions->autopilotAnalytics(), collections.analytics()));
     };
     p.review.unreviewedForRun = [reviews = &collections](QString run) {
         return reviews->review().unreviewedForRun(std::move(run));
@@ -163,7 +166,7 @@ extraction::ExtractionScheduler::Ports programSchedulerPorts(notifications::Noti
     p.showLocal = [&notifications](QString title, QString body, QString payload) {
         return notifications.showLocal(std::move(title), std::move(body), std::move(payload));
     };
-    p.analytics = []() -> AutopilotAnalytics& { return AutopilotAnalytics::current(); };
+    p.analytics = [extractions]() -> AutopilotAnalytics& { return *extractions->autopilotAnalytics(); };
     p.now = systemWallClock();
     p.uniform = async::Sources::systemUniform();
     p.newUuid = async::Sources::systemUuid();

@@ -8,6 +8,9 @@ class NotificationService;
 namespace pellum::network {
 class NetworkUtils;
 }
+namespace pellum::dorvik {
+class DorvikServices;
+} // namespace pellum::dorvik
 namespace pellum::extraction {
 class ExtractionLauncher;
 }
@@ -27,11 +30,12 @@ class TextTable;
 //! carried-on run with nothing left; the live sessions are its. \a chats is the program's
 //! chat engine, \a collections holds its review and \a accounts reaches the app service
 //! (the AI terms); the notifications' words come from \a texts; cycles run while \a network
-//! sees a connection; all five outlive the ports.
+//! sees a connection; each cycle's launch starts the AI service of \a ai first; all six
+//! outlive the ports.
 extraction::ExtractionScheduler::Ports programSchedulerPorts(notifications::NotificationService& notifications,
                                                              std::shared_ptr<extraction::ExtractionLauncher> launcher,
                                                              ChatWiring& chats, CollectionWiring& collections,
                                                              AccountsWiring& accounts, const TextTable& texts,
-                                                             network::NetworkUtils& network);
+                                                             network::NetworkUtils& network, dorvik::DorvikServices& ai);
 
 } // namespace pellum::app

@@ -431,6 +431,7 @@ AiWiring::AiWiring(std::shared_ptr<supabase::SecretStore> secrets, std::string p
     repository.sessionToken = [&backend] { return ai_wiring::sessionToken(backend); };
     repository.projectUrl = QString::fromStdString(projectUrl.empty() ? config::AppConfig::supabaseUrl() : projectUrl);
     repository.loadLiveApiKey = [key = m->liveKey.get()] { return key->load(); };
+    repository.liveApiKey = [key = m->liveKey.get()] { return key->key(); };
     repository.userId = [&chats] { return chats.service().userId().value_or(QString()); };
     repository.roomSources.cards = &chats.cards();
     repository.roomSources.shortLinks = [links = &m->mapLinks](const QString& link) { return links->cached(link); };

@@ -3,6 +3,7 @@
 #include "app/startup/ExtractionWiring.h"
 #include "core/async/Async.h"
 #include "core/errors/Errors.h"
+#include "services/collection/analytics/CollectionAnalytics.h"
 #include "services/extraction/data/repository/CommitMirrorTargets.h"
 #include "services/organisation/service/OrganisationService.h"
 #include "services/review/ReviewService.h"
@@ -64,13 +65,14 @@ private:
 } // namespace
 
 CollectionWiring::CollectionWiring(files::FileStorage files, std::function<settings::LocalAppRepository&()> settings)
-    : m_files(std::move(files)),
+    : m_analytics(std::make_shared<collection::RecordingCollectionAnalytics>()), m_files(std::move(files)),
       m_extraction(std::make_unique<ExtractionWiring>(*this, std::move(settings))),
       m_collections({.local = [] { return collection::LocalCollectionRepository::Dependencies{}; },
                      .repository =
                          [this] {
                              collection::CollectionRepository::Dependencies repository;
                              repository.collaborators.fileStorage = m_files;
+                             repository.collaborators.analytics = m_analytics;
                              return repository;
                          },
                      .service = programServicePorts}),
@@ -79,6 +81,7 @@ CollectionWiring::CollectionWiring(files::FileStorage files, std::function<setti
           review.extraction = std::make_shared<ServiceReviewExtraction>(*m_extraction);
           review.retire = m_review.retirement();
           review.collections = &m_collections;
+          review.analytics = m_analytics;
           return std::make_unique<review::ReviewService>(std::move(review));
       })
 {

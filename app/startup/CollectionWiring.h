@@ -7,6 +7,10 @@
 #include <functional>
 #include <memory>
 
+namespace pellum::collection {
+class CollectionAnalytics;
+} // namespace pellum::collection
+
 namespace pellum::extraction {
 class CommittedRecordsTarget;
 } // namespace pellum::extraction
@@ -56,8 +60,13 @@ public:
     ExtractionWiring& extraction() { return *m_extraction; }
     //! The files area's objects the records' files go through.
     const files::FileStorage& fileStorage() const { return m_files; }
+    //! The collection area's one analytics sink, for the process: the collection
+    //! repositories, the review, the automatic acceptance and the collection screens report
+    //! to it (it reports a first saved record once).
+    const std::shared_ptr<collection::CollectionAnalytics>& analytics() const { return m_analytics; }
 
 private:
+    std::shared_ptr<collection::CollectionAnalytics> m_analytics;
     files::FileStorage m_files;
     std::unique_ptr<ExtractionWiring> m_extraction;
     collection::CollectionObjects m_collections;

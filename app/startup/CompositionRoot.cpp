@@ -18,6 +18,7 @@
 #include "core/async/Async.h"
 #include "core/config/AppConfig.h"
 #include "core/network/NetworkUtils.h"
+#include "features/onboarding/AccountServicesBackend.h"
 #include "features/onboarding/OnboardingState.h"
 #include "services/chat/data/repository/ChatRepository.h"
 #include "services/chat/import/ChatImports.h"
@@ -36,7 +37,6 @@
 #include "services/database/service/WriteQueue.h"
 #include "services/dorvik/services/DorvikServices.h"
 #include "services/dorvik/varnel/VarnelControllers.h"
-#include "services/extraction/data/repository/CommitMirrorTargets.h"
 #include "services/extraction/data/repository/ExtractionRepository.h"
 #include "services/files/models/RemoteFile.h"
 #include "services/files/paths/FilePaths.h"
@@ -281,7 +281,9 @@ CompositionRoot::CompositionRoot(Overrides overrides)
           app.retire = m_appService.retirement();
           return std::make_unique<AppService>(std::move(app));
       }),
-      // The onboarding screens' state reads the stored current workspace.
+      m_onboardingAccounts(std::make_shared<onboarding::AccountServicesBackend>()),
+      // The onboarding screens' state reads the stored current workspace, and the profile and
+      // the workspaces through the account services.
       m_onboarding([this] {
           onboarding::OnboardingState::Dependencies deps;
           deps.storedWorkspace = [this] {
@@ -289,6 +291,11 @@ CompositionRoot::CompositionRoot(Overrides overrides)
               return uid ? std::optional<QString>(QString::fromStdString(*uid)) : std::nullopt;
           };
           deps.retire = m_onboarding.retirement();
+          deps.profiles = m_onboardingAccounts;
+          deps.workspaces = m_onboardingAccounts;
+          deps.setCurrentWorkspace = [accounts = m_onboardingAccounts.get()](const QString& uid) {
+              return accounts->setCurrentWorkspace(uid);
+          };
           return std::make_unique<onboarding::OnboardingState>(std::move(deps));
       })
 {
@@ -380,8 +387,6 @@ CompositionRoot::CompositionRoot(Overrides overrides)
                                           *m_network, m_settingsStore->localAccess(), m_files->paths());
     *chats = m_chat;
     m_collectionWiring = std::make_shared<CollectionWiring>(m_files->storage(), m_settingsStore->localAccess());
-    // An extraction commit's records go to the collection repository.
-    extraction::CommitMirrorTargets::install(m_collectionWiring->committedRecords(), nullptr, nullptr);
     // The contact book over the local tables and place search over the backend.
     m_contactsAndPlaces = std::make_unique<ContactsAndPlaces>(*m_backend, *m_database, *m_nativeCore);
     m_ai = std::make_unique<AiWiring>(sessionStore, backendUrl, *m_backend, *m_database, m_contactsAndPlaces->contacts(),

@@ -49,6 +49,7 @@ namespace pellum::settings {
 class SettingsStore;
 } // namespace pellum::settings
 namespace pellum::onboarding {
+class AccountServicesBackend;
 class OnboardingState;
 } // namespace pellum::onboarding
 namespace pellum::permissions {
@@ -135,6 +136,9 @@ public:
     ChatWiring& chat() { return *m_chat; }
     //! Reaches the current onboarding state (a sign-out replaces it).
     std::function<onboarding::OnboardingState&()> onboardingState();
+    //! The onboarding's profile and workspace ports over the account services, which the
+    //! onboarding state reads through and the onboarding screens write through.
+    const std::shared_ptr<onboarding::AccountServicesBackend>& onboardingAccounts() const { return m_onboardingAccounts; }
     //! The review and what else of the collection and extraction area a sign-out replaces.
     CollectionWiring& collectionWiring() { return *m_collectionWiring; }
     //! The files area: voice notes, media streams and playback, the file service.
@@ -182,6 +186,7 @@ private:
     std::shared_ptr<FileWiring> m_files;
     std::unique_ptr<ContactsAndPlaces> m_contactsAndPlaces;
     std::unique_ptr<AiWiring> m_ai;
+    std::shared_ptr<onboarding::AccountServicesBackend> m_onboardingAccounts;
     lifecycle::RetiringSlot<onboarding::OnboardingState> m_onboarding;
 };
 

@@ -10,6 +10,7 @@
 #include "services/collection/data/repository/RemoteCollectionRepository.h"
 #include "services/extraction/data/repository/ExtractionRepository.h"
 #include "services/extraction/data/repository/LocalExtractionRepository.h"
+#include "services/extraction/scheduler/AutopilotAnalytics.h"
 #include "services/extraction/service/ExtractionCommitFiles.h"
 #include "services/organisation/service/OrganisationService.h"
 #include "services/review/ReviewService.h"
@@ -46,7 +47,8 @@ std::optional<QString> currentWorkspaceUid()
 
 ExtractionWiring::ExtractionWiring(CollectionWiring& collections,
                                    std::function<settings::LocalAppRepository&()> settings)
-    : m_collections(collections), m_settings(std::move(settings)), m_local([this] {
+    : m_collections(collections), m_settings(std::move(settings)),
+      m_autopilotAnalytics(std::make_shared<extraction::RecordingAutopilotAnalytics>()), m_local([this] {
           return std::make_unique<extraction::LocalExtractionRepository>(extraction::WallClock{}, m_local.retirement());
       }),
       m_repository([this] {
@@ -54,6 +56,9 @@ ExtractionWiring::ExtractionWiring(CollectionWiring& collections,
           repository.local = m_local.accessor();
           repository.retire = m_repository.retirement();
           repository.settings = m_settings;
+          // A commit's records go to the collection repository. Its contacts and the reload
+          // after it are not bound: they go where a program without those services sends them.
+          repository.commits = extraction::CommitMirrorTargets::over(m_collections.committedRecords(), nullptr, nullptr);
           return std::make_unique<extraction::ExtractionRepository>(std::move(repository));
       }),
       m_service([this] {

@@ -60,10 +60,14 @@ public:
     extraction::ExtractionScheduler& scheduler();
     //! The current scheduler when one is built, else null.
     extraction::ExtractionScheduler* builtScheduler();
+    //! The autopilot's one analytics sink, for the process: the background scheduler and the
+    //! automatic acceptance report to it.
+    const std::shared_ptr<extraction::AutopilotAnalytics>& autopilotAnalytics() const { return m_autopilotAnalytics; }
 
 private:
     CollectionWiring& m_collections;
     std::function<settings::LocalAppRepository&()> m_settings;
+    std::shared_ptr<extraction::AutopilotAnalytics> m_autopilotAnalytics;
     // In the order they are built over each other.
     lifecycle::RetiringSlot<extraction::LocalExtractionRepository> m_local;
     lifecycle::RetiringSlot<extraction::ExtractionRepository> m_repository;

@@ -317,9 +317,10 @@ extraction::ExtractionFillQueue& programFills()
         p.autoApply = [](extraction::ExtractionRunResult step, extraction::ExtractionRunPtr run) {
             return extraction::ExtractionAutoApply::onStep(
                 std::move(step), collection::CollectionService::me(), std::move(run),
-                extraction::ExtractionAutoApply::over(extractionWiring().service(), [](QString uid) {
-                    return fw::collections().getAnyByUid(std::move(uid));
-                }));
+                extraction::ExtractionAutoApply::over(
+                    extractionWiring().service(),
+                    [](QString uid) { return fw::collections().getAnyByUid(std::move(uid)); },
+                    extractionWiring().autopilotAnalytics(), extractionCollections().analytics()));
         };
         p.syncRuns = [] { return fw::syncRuns(); };
         p.inAiSession = [](QString conversationId, std::function<Future<void>()> body) {

@@ -50,7 +50,7 @@
 #include "features/chat/share/ShareToChatDevelopment.h"
 #include "features/chat/share/ShareToChatState.h"
 #include "features/collection/state/CollectionFeatureHost.h"
-#include "features/auth/AuthBackend.h"
+#include "features/auth/AuthController.h"
 #include "features/auth/SupabaseAuthBackend.h"
 #include "features/onboarding/AccountServicesBackend.h"
 #include "features/onboarding/OnboardingPorts.h"
@@ -148,12 +148,12 @@ Future<bool> startChatAndAskDeviceVerified(ChatWiring& chats, corelink::NativeCo
     co_return co_await verified;
 }
 
-//! Gives the sign-in screens the backend's authentication. Installed before any page
-//! exists: the pages copy their environment when they are made, and reach the client
-//! only when used, which is after the core services (the backend client among them) have
-//! started.
-void installSignInBackend(ChatWiring& chats, supabase::SupabaseService& backend, corelink::NativeCore& core,
-                          std::function<AppService&()> app)
+//! Gives the sign-in screens of \a engine the backend's authentication. Given before the
+//! engine loads a page: the pages copy their environment when QML makes them, and reach
+//! the client only when used, which is after the core services (the backend client among
+//! them) have started.
+void provideSignInBackend(QJSEngine& engine, ChatWiring& chats, supabase::SupabaseService& backend,
+                          corelink::NativeCore& core, std::function<AppService&()> app)
 {
     auth::AuthEnvironment environment;
     environment.backend = std::make_shared<auth::SupabaseAuthBackend>(startedAuthClient(backend));
@@ -167,19 +167,20 @@ void installSignInBackend(ChatWiring& chats, supabase::SupabaseService& backend,
         return startChatAndAskDeviceVerified(*wiring, *core);
     };
     environment.setDeviceVerified = [app](bool v) { app().setDeviceVerified(v); };
-    auth::AuthEnvironment::install(std::move(environment));
+    ui::QmlProgramObjects::providePorts<auth::AuthController>(engine, std::move(environment));
 }
 
-//! Gives the onboarding screens the account services, so what they write is what the
-//! shell reads; the session itself stays with the backend client and the app service.
-void installOnboardingBackend(supabase::SupabaseService& backend,
-                              std::function<onboarding::OnboardingState&()> state, SentryService& errorReports,
+//! Gives the onboarding screens of \a engine the account services of \a accounts, so what they
+//! write is what the shell reads; the session itself stays with the backend client and the
+//! app service.
+void provideOnboardingBackend(QJSEngine& engine, supabase::SupabaseService& backend,
+                              std::function<onboarding::OnboardingState&()> state,
+                              std::shared_ptr<onboarding::AccountServicesBackend> accounts, SentryService& errorReports,
                               std::function<AppService&()> app,
                               std::function<settings::LocalAppRepository&()> settings)
 {
     onboarding::OnboardingEnvironment environment;
     environment.state = std::move(state);
-    auto accounts = std::make_shared<onboarding::AccountServicesBackend>();
     environment.profiles = accounts;
     environment.workspaces = accounts;
     auto session = std::make_shared<onboarding::SupabaseSession>(
@@ -190,17 +191,7 @@ void installOnboardingBackend(supabase::SupabaseService& backend,
     environment.session = std::move(session);
     environment.preferredCountry = [settings] { return settings().preferredCountry(); };
     environment.setPreferredCountry = [settings](const QString& code) { settings().setPreferredCountry(code); };
-    environment.setCurrentWorkspace = [](const QString& uid) -> Future<void> {
-        auto& workspaces = organisation::OrganisationService::instance();
-        // A workspace made here is current already: choosing it again would only call
-        // every listener a second time.
-        if (workspaces.hasCurrentOrganisation() && workspaces.currentOrganisation().uid == uid)
-            return Future<void>::ready();
-        for (const organisation::Organisation& o : workspaces.organisations())
-            if (o.uid == uid)
-                return workspaces.setCurrentOrganisation(o);
-        return Future<void>::ready();
-    };
+    environment.setCurrentWorkspace = [accounts](const QString& uid) { return accounts->setCurrentWorkspace(uid); };
     environment.syncAccounts = []() -> Future<void> {
         Future<bool> workspaces = organisation::OrganisationService::instance().sync();
         Future<bool> profile = user::UserService::instance().sync();
@@ -211,7 +202,7 @@ void installOnboardingBackend(supabase::SupabaseService& backend,
                                                      const std::optional<QString>& workspace) {
         async::detach(reports->identify(workspace, row.email, row.uid, row.fullName), "identify");
     };
-    onboarding::OnboardingEnvironment::install(std::move(environment));
+    onboarding::provideOnboardingEnvironment(engine, environment);
 }
 
 #ifndef PELLUM_SHIPPED
@@ -315,8 +306,10 @@ Program::Program(QQmlApplicationEngine& engine, CompositionRoot::Overrides overr
     ChatWiring& chats = m_parts->root.chat();
     const auto chatService = [wiring = &chats]() -> chat::ChatService& { return wiring->service(); };
     const auto chatRepository = [wiring = &chats]() -> chat::ChatRepository& { return wiring->repository(); };
-    installSignInBackend(chats, m_parts->root.backend(), m_parts->root.nativeCore(), m_parts->root.appServiceAccess());
-    installOnboardingBackend(m_parts->root.backend(), m_parts->root.onboardingState(), m_parts->root.errorReports(),
+    provideSignInBackend(m_parts->engine, chats, m_parts->root.backend(), m_parts->root.nativeCore(),
+                         m_parts->root.appServiceAccess());
+    provideOnboardingBackend(m_parts->engine, m_parts->root.backend(), m_parts->root.onboardingState(),
+                             m_parts->root.onboardingAccounts(), m_parts->root.errorReports(),
                              m_parts->root.appServiceAccess(), m_parts->root.settingsStore().localAccess());
     ShellEnvironment shellEnvironment = realShellEnvironment(
         chatService, m_parts->root.network(),
@@ -497,14 +490,14 @@ QWindow* Program::start()
     p.sessions = programSessionLauncher(p.root.contacts(), p.root.places(),
                                         [root = &p.root] { return root->openContactStaging(); }, p.root.files().storage(),
                                         ChatMediaStore::access(chatRepository, p.root.nativeCore()),
-                                        p.root.accounts().workspaceNotes());
+                                        p.root.accounts().workspaceNotes(), p.root.ai().services());
     bindExtractionChats(&chats);
     // The assistant's fills launch their sessions through the same launcher.
-    bindFillSessions(programFillLaunch(p.sessions));
-    bindRefillSessions(programRefillLaunch(p.sessions));
+    bindFillSessions(programFillLaunch(p.sessions, p.root.ai().services()));
+    bindRefillSessions(programRefillLaunch(p.sessions, p.root.ai().services()));
     p.root.collectionWiring().extraction().setSchedulerPorts([&p, wiring = &chats, texts = &texts] {
         return programSchedulerPorts(p.notifications->service(), p.sessions, *wiring, p.root.collectionWiring(),
-                                     p.root.accounts(), *texts, p.root.network());
+                                     p.root.accounts(), *texts, p.root.network(), p.root.ai().services());
     });
     p.root.registry().add(ServicePriority::data, "ExtractionScheduler",
                           [extractions = &p.root.collectionWiring().extraction()] { return &extractions->scheduler(); });

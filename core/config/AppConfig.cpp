@@ -36,12 +36,6 @@ constexpr std::array<std::pair<InferenceMode, std::string_view>, 4> kModes{{
     {InferenceMode::local, "local"},
 }};
 
-std::function<std::optional<std::string>()>& liveKeyProvider()
-{
-    static std::function<std::optional<std::string>()> provider;
-    return provider;
-}
-
 } // namespace
 
 std::string toString(InferenceMode mode)
@@ -98,18 +92,6 @@ std::string AppConfig::supabaseAnonKey()
 std::string AppConfig::posthogApiKey()
 {
     return PELLUM_POSTHOG_KEY;
-}
-
-std::optional<std::string> AppConfig::liveApiKey()
-{
-    if (const auto& provider = liveKeyProvider())
-        return provider();
-    return std::nullopt;
-}
-
-void AppConfig::setLiveApiKeyProvider(std::function<std::optional<std::string>()> provider)
-{
-    liveKeyProvider() = std::move(provider);
 }
 
 std::string AppConfig::liveBaseUrl()

@@ -37,9 +37,6 @@ public:
     static std::string homeserverUrl();
     static std::string posthogApiKey();
 
-    //! The live endpoint's key as the user gave it, or nothing.
-    static std::optional<std::string> liveApiKey();
-    static void setLiveApiKeyProvider(std::function<std::optional<std::string>()> provider);
     //! The live mode's OpenAI-compatible endpoint (PELLUM_LIVE_BASE_URL; the model
     //! stand-in's by default).
     static std::string liveBaseUrl();

@@ -41,8 +41,9 @@ public:
                                   const std::optional<std::string>& userName) = 0;
 };
 
-//! \brief Everything the sign-in controllers talk to. The program installs one at start;
-//! tests install fakes. Unset hooks are skipped.
+//! \brief Everything the sign-in controllers talk to. The program gives it to the engine its
+//! sign-in screens run in (`ui::QmlProgramObjects::providePorts<AuthController>`); tests build
+//! their controllers with fakes. Unset hooks are skipped.
 struct AuthEnvironment
 {
     std::shared_ptr<AuthBackend> backend;
@@ -57,9 +58,6 @@ struct AuthEnvironment
     std::function<std::optional<bool>()> isNewUser;
     //! How long sign-in waits for encryption to start before recording "not verified".
     std::chrono::milliseconds deviceWait{15000};
-
-    static AuthEnvironment& current();
-    static void install(AuthEnvironment environment);
 };
 
 } // namespace pellum::auth

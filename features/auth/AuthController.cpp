@@ -4,9 +4,12 @@
 #include "core/async/Guarded.h"
 #include "core/errors/Errors.h"
 #include "core/logging/LogCategories.h"
+#include "core/ui/ProvidedPorts.h"
 #include "services/supabase/SupabaseErrors.h"
 
 #include <QtCore/QDebug>
+
+#include <utility>
 
 namespace pellum::auth {
 
@@ -30,15 +33,7 @@ std::optional<std::string> authCode(const std::exception_ptr& error)
 
 } // namespace
 
-AuthEnvironment& AuthEnvironment::current()
-{
-    static AuthEnvironment s_environment;
-    return s_environment;
-}
-
-void AuthEnvironment::install(AuthEnvironment environment) { current() = std::move(environment); }
-
-AuthController::AuthController(QObject* parent) : AuthController(AuthEnvironment::current(), parent) {}
+AuthController::AuthController(QObject* parent) : QObject(parent), Initializer("AuthController"), m_envFromEngine(true) {}
 
 AuthController::AuthController(AuthEnvironment environment, QObject* parent)
     : QObject(parent), Initializer("AuthController"), m_env(std::move(environment))
@@ -46,6 +41,13 @@ AuthController::AuthController(AuthEnvironment environment, QObject* parent)
 }
 
 AuthController::~AuthController() = default;
+
+void AuthController::componentComplete()
+{
+    // One that QML made knows its engine by now.
+    if (std::exchange(m_envFromEngine, false))
+        ui::takeProvidedPorts(*this, m_env);
+}
 
 QString AuthController::normalizeEmail(const QString& email) { return email.trimmed().toLower(); }
 

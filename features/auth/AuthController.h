@@ -7,6 +7,7 @@
 
 #include <QtCore/QObject>
 #include <QtCore/QString>
+#include <QtQml/QQmlParserStatus>
 #include <QtQml/qqmlregistration.h>
 
 #include <exception>
@@ -17,10 +18,11 @@ namespace pellum::auth {
 //! \brief State behind the two sign-in screens: asks for a code, checks it, and brings
 //! up what the signed-in user needs. Each screen owns one; they share only the time of
 //! the last successful code request.
-class AuthController : public QObject, public lifecycle::Initializer
+class AuthController : public QObject, public QQmlParserStatus, public lifecycle::Initializer
 {
     Q_OBJECT
     QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(Status status READ status NOTIFY changed)
     Q_PROPERTY(QString email READ email NOTIFY changed)
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY changed)
@@ -30,6 +32,11 @@ public:
     enum Status { Initial, Loading, OtpSent, Authenticated, Error };
     Q_ENUM(Status)
 
+    using Ports = AuthEnvironment;
+
+    //! For QML: once QML has made it, before its `Component.onCompleted`, it takes the
+    //! environment its engine was given (`ui::QmlProgramObjects::providePorts`); an engine
+    //! given none leaves every hook unset.
     explicit AuthController(QObject* parent = nullptr);
     AuthController(AuthEnvironment environment, QObject* parent = nullptr);
     ~AuthController() override;
@@ -56,6 +63,9 @@ public:
     //! Forgets the process-wide time of the last code request (tests).
     static void resetLastCodeRequest();
 
+    void classBegin() override {}
+    void componentComplete() override;
+
 signals:
     void changed();
 
@@ -77,6 +87,7 @@ private:
     void track(const std::string& event, const QVariantMap& properties);
 
     AuthEnvironment m_env;
+    bool m_envFromEngine = false;
     Status m_status = Initial;
     QString m_email;
     QString m_errorMessage;

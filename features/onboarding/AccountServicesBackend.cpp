@@ -103,4 +103,15 @@ Future<Workspace> AccountServicesBackend::createWorkspace(NewWorkspace workspace
     co_return workspaceOf(*existing);
 }
 
+Future<void> AccountServicesBackend::setCurrentWorkspace(const QString& uid)
+{
+    OrganisationService& workspaces = OrganisationService::instance();
+    if (workspaces.hasCurrentOrganisation() && workspaces.currentOrganisation().uid == uid)
+        return Future<void>::ready();
+    for (const Organisation& o : workspaces.organisations())
+        if (o.uid == uid)
+            return workspaces.setCurrentOrganisation(o);
+    return Future<void>::ready();
+}
+
 } // namespace pellum::onboarding

@@ -23,6 +23,10 @@ public:
     //! the backend although its answer was lost finds the workspace under the same uid and
     //! adopts it instead of failing.
     Future<Workspace> createWorkspace(NewWorkspace workspace) override;
+
+    //! Makes the workspace \a uid the current one; nothing when it is current already (choosing
+    //! it again would only call every listener a second time) or the user has no such one.
+    Future<void> setCurrentWorkspace(const QString& uid);
 };
 
 } // namespace pellum::onboarding

@@ -4,13 +4,19 @@
 #include "core/async/Guarded.h"
 #include "core/errors/Errors.h"
 #include "core/logging/LogCategories.h"
+#include "core/ui/ProvidedPorts.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QPointer>
 
+#include <utility>
+
 namespace pellum::onboarding {
 
-LogoutAction::LogoutAction(QObject* parent) : LogoutAction(OnboardingEnvironment::current(), parent) {}
+LogoutAction::LogoutAction(QObject* parent)
+    : QObject(parent), m_envFromEngine(true), m_unsent([this] { emit unsentChanged(); })
+{
+}
 
 LogoutAction::LogoutAction(OnboardingEnvironment environment, QObject* parent)
     : QObject(parent), m_env(std::move(environment)), m_unsent([this] { emit unsentChanged(); })
@@ -18,6 +24,13 @@ LogoutAction::LogoutAction(OnboardingEnvironment environment, QObject* parent)
 }
 
 LogoutAction::~LogoutAction() = default;
+
+void LogoutAction::componentComplete()
+{
+    // One that QML made knows its engine by now.
+    if (std::exchange(m_envFromEngine, false))
+        ui::takeProvidedPorts(*this, m_env);
+}
 
 Future<bool> LogoutAction::askUnsent(int unsent)
 {

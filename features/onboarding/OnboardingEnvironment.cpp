@@ -1,16 +1,11 @@
 #include "features/onboarding/OnboardingPorts.h"
 
+#include "core/ui/QmlProgramObjects.h"
+#include "features/onboarding/LogoutAction.h"
+#include "features/onboarding/OrganisationController.h"
+#include "features/onboarding/ProfileController.h"
+
 namespace pellum::onboarding {
-
-namespace {
-
-OnboardingEnvironment& installed()
-{
-    static OnboardingEnvironment s_environment;
-    return s_environment;
-}
-
-} // namespace
 
 Future<bool> SessionPort::logoutConfirming(std::function<Future<bool>(int)>)
 {
@@ -19,8 +14,11 @@ Future<bool> SessionPort::logoutConfirming(std::function<Future<bool>(int)>)
     co_return true;
 }
 
-OnboardingEnvironment& OnboardingEnvironment::current() { return installed(); }
-
-void OnboardingEnvironment::install(OnboardingEnvironment environment) { installed() = std::move(environment); }
+void provideOnboardingEnvironment(QJSEngine& engine, const OnboardingEnvironment& environment)
+{
+    ui::QmlProgramObjects::providePorts<ProfileController>(engine, environment);
+    ui::QmlProgramObjects::providePorts<OrganisationController>(engine, environment);
+    ui::QmlProgramObjects::providePorts<LogoutAction>(engine, environment);
+}
 
 } // namespace pellum::onboarding

@@ -15,6 +15,8 @@
 #include <memory>
 #include <optional>
 
+class QJSEngine;
+
 namespace pellum::onboarding {
 
 //! The signed-in user's profile row.
@@ -99,8 +101,9 @@ public:
     virtual Future<bool> logoutConfirming(std::function<Future<bool>(int)> confirm);
 };
 
-//! \brief Everything the onboarding controllers talk to. The program installs one at
-//! start; tests install fakes. Unset hooks are skipped.
+//! \brief Everything the onboarding controllers talk to. The program gives it to the engine
+//! its onboarding screens run in (`provideOnboardingEnvironment`); tests build their
+//! controllers with fakes. Unset hooks are skipped.
 class OnboardingState;
 
 struct OnboardingEnvironment
@@ -125,9 +128,11 @@ struct OnboardingEnvironment
     std::function<void(const ProfileRow&, const std::optional<QString>&)> identify;
     //! Asks for the start-up permissions (not awaited).
     std::function<void()> requestStartupPermissions;
-
-    static OnboardingEnvironment& current();
-    static void install(OnboardingEnvironment environment);
 };
+
+//! Gives \a engine \a environment for the onboarding controllers QML makes in it (the
+//! profile and workspace screens' controllers and the log-out), which take it once QML has
+//! made them; before the engine loads a page that makes one.
+void provideOnboardingEnvironment(QJSEngine& engine, const OnboardingEnvironment& environment);
 
 } // namespace pellum::onboarding

@@ -56,15 +56,14 @@ Future<void> OnboardingState::onInitialize()
 
 Future<void> OnboardingState::refresh()
 {
-    const OnboardingEnvironment env = OnboardingEnvironment::current();
     std::optional<ProfileRow> row;
     QList<Workspace> list;
-    if (env.profiles) {
-        Future<std::optional<ProfileRow>> loading = env.profiles->loadProfile();
+    if (m_deps.profiles) {
+        Future<std::optional<ProfileRow>> loading = m_deps.profiles->loadProfile();
         row = co_await loading;
     }
-    if (env.workspaces) {
-        Future<QList<Workspace>> listing = env.workspaces->listWorkspaces();
+    if (m_deps.workspaces) {
+        Future<QList<Workspace>> listing = m_deps.workspaces->listWorkspaces();
         list = co_await listing;
     }
     m_profile = std::move(row);
@@ -76,8 +75,8 @@ Future<void> OnboardingState::refresh()
             m_current = w;
     if (!m_current && !m_workspaces.isEmpty()) {
         m_current = m_workspaces.first();
-        if (env.setCurrentWorkspace) {
-            Future<void> storing = env.setCurrentWorkspace(m_current->uid);
+        if (m_deps.setCurrentWorkspace) {
+            Future<void> storing = m_deps.setCurrentWorkspace(m_current->uid);
             co_await storing;
         }
     }

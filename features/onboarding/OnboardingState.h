@@ -7,6 +7,7 @@
 #include <QtCore/QList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace pellum::onboarding {
@@ -17,8 +18,9 @@ enum class OnboardingStep { profile, workspace, home };
 //! \brief The signed-in user's profile row and workspaces as the onboarding screens see
 //! them, read through the account services when the user's services start and kept up
 //! to date by the onboarding screens. A sign-out wipes it and retires the instance, so the
-//! next user starts from a fresh read. The program holds the current one and gives the
-//! onboarding screens a way to reach it (`OnboardingEnvironment::state`).
+//! next user starts from a fresh read. The program holds the current one, builds it over the
+//! account services and gives the onboarding screens a way to reach it
+//! (`OnboardingEnvironment::state`).
 class OnboardingState : public lifecycle::Wipe, public lifecycle::Reset
 {
 public:
@@ -29,6 +31,13 @@ public:
         std::function<std::optional<QString>()> storedWorkspace;
         //! Lets the holder drop this instance (reset, and the end of a wipe). Required.
         std::function<void(const OnboardingState*)> retire;
+        //! Where the profile row is read. Optional: unset, a read finds no row.
+        std::shared_ptr<ProfilePort> profiles;
+        //! Where the workspaces are listed. Optional: unset, a read finds none.
+        std::shared_ptr<WorkspacePort> workspaces;
+        //! Makes a workspace the one the app works in, when a read chose the first one for
+        //! want of a stored one. Optional: unset, nothing is stored.
+        std::function<Future<void>(const QString&)> setCurrentWorkspace;
     };
 
     //! Fails (ArgumentError) when a required port is unset.

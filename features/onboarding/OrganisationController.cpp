@@ -5,12 +5,15 @@
 #include "core/errors/Errors.h"
 #include "core/logging/LogCategories.h"
 #include "core/logging/LogText.h"
+#include "core/ui/ProvidedPorts.h"
 #include "core/utils/CountryDetector.h"
 #include "features/onboarding/OnboardingState.h"
 #include "features/onboarding/OnboardingTexts.h"
 
 #include <QtCore/QRegularExpression>
 #include <QtCore/QUuid>
+
+#include <utility>
 
 namespace pellum::onboarding {
 
@@ -50,7 +53,7 @@ QString newUid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 } // namespace
 
 OrganisationController::OrganisationController(QObject* parent)
-    : OrganisationController(OnboardingEnvironment::current(), parent)
+    : QObject(parent), Initializer("OrganisationController"), m_envFromEngine(true), m_orgUid(newUid())
 {
 }
 
@@ -60,6 +63,13 @@ OrganisationController::OrganisationController(OnboardingEnvironment environment
 }
 
 OrganisationController::~OrganisationController() = default;
+
+void OrganisationController::componentComplete()
+{
+    // One that QML made knows its engine by now.
+    if (std::exchange(m_envFromEngine, false))
+        ui::takeProvidedPorts(*this, m_env);
+}
 
 void OrganisationController::setSuggestName(bool on)
 {

@@ -5,6 +5,7 @@
 #include "features/onboarding/OnboardingPorts.h"
 
 #include <QtCore/QObject>
+#include <QtQml/QQmlParserStatus>
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
@@ -14,10 +15,11 @@ namespace pellum::onboarding {
 
 //! \brief State behind the first-workspace screen: suggests a name from the profile,
 //! creates the workspace and makes it the current one.
-class OrganisationController : public QObject, public lifecycle::Initializer
+class OrganisationController : public QObject, public QQmlParserStatus, public lifecycle::Initializer
 {
     Q_OBJECT
     QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(Status status READ status NOTIFY changed)
     Q_PROPERTY(QString name READ name NOTIFY changed)
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY changed)
@@ -31,9 +33,17 @@ public:
     //! "Ann's workspace" from "  ann   lee "; empty when the name has no word.
     static QString suggestionFor(const std::optional<QString>& fullName);
 
+    using Ports = OnboardingEnvironment;
+
+    //! For QML: once QML has made it, before its `Component.onCompleted`, it takes the
+    //! environment its engine was given (`provideOnboardingEnvironment`); an engine given
+    //! none leaves every hook unset.
     explicit OrganisationController(QObject* parent = nullptr);
     OrganisationController(OnboardingEnvironment environment, QObject* parent = nullptr);
     ~OrganisationController() override;
+
+    void classBegin() override {}
+    void componentComplete() override;
 
     Status status() const { return m_status; }
     QString name() const { return m_name; }
@@ -64,6 +74,7 @@ private:
     Future<void> syncAfterCreate();
 
     OnboardingEnvironment m_env;
+    bool m_envFromEngine = false;
     bool m_suggestName = true;
     Status m_status = Initial;
     QString m_name;

@@ -5,12 +5,15 @@
 #include "core/errors/Errors.h"
 #include "core/logging/LogCategories.h"
 #include "core/logging/LogText.h"
+#include "core/ui/ProvidedPorts.h"
 #include "core/utils/CountriesUtil.h"
 #include "core/utils/CountryDetector.h"
 #include "features/onboarding/OnboardingState.h"
 #include "services/supabase/SupabaseErrors.h"
 
 #include <QtCore/QDebug>
+
+#include <utility>
 
 namespace pellum::onboarding {
 
@@ -41,7 +44,7 @@ bool isNetworkFailure(const std::exception_ptr& error)
 } // namespace
 
 ProfileController::ProfileController(QObject* parent)
-    : ProfileController(OnboardingEnvironment::current(), parent)
+    : QObject(parent), Initializer("ProfileController"), m_envFromEngine(true)
 {
 }
 
@@ -51,6 +54,13 @@ ProfileController::ProfileController(OnboardingEnvironment environment, QObject*
 }
 
 ProfileController::~ProfileController() = default;
+
+void ProfileController::componentComplete()
+{
+    // One that QML made knows its engine by now.
+    if (std::exchange(m_envFromEngine, false))
+        ui::takeProvidedPorts(*this, m_env);
+}
 
 ProfileController::Failure ProfileController::classifyFailure(const std::exception_ptr& error)
 {

@@ -6,6 +6,7 @@
 
 #include <QtCore/QObject>
 #include <QtCore/QStringList>
+#include <QtQml/QQmlParserStatus>
 #include <QtQml/qqmlregistration.h>
 
 #include <chrono>
@@ -16,10 +17,11 @@ namespace pellum::onboarding {
 
 //! \brief State behind the profile-completion screen: prefills from the profile row,
 //! proposes free usernames while the user types, and saves the row.
-class ProfileController : public QObject, public lifecycle::Initializer
+class ProfileController : public QObject, public QQmlParserStatus, public lifecycle::Initializer
 {
     Q_OBJECT
     QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(Status status READ status NOTIFY changed)
     Q_PROPERTY(QString fullName READ fullName NOTIFY changed)
     Q_PROPERTY(QString username READ username NOTIFY changed)
@@ -49,9 +51,17 @@ public:
     //! list knows, trimmed and upper-cased; else empty.
     static QString initialCountry(const std::optional<QString>& rowCountry, const OnboardingEnvironment& env);
 
+    using Ports = OnboardingEnvironment;
+
+    //! For QML: once QML has made it, before its `Component.onCompleted`, it takes the
+    //! environment its engine was given (`provideOnboardingEnvironment`); an engine given
+    //! none leaves every hook unset.
     explicit ProfileController(QObject* parent = nullptr);
     ProfileController(OnboardingEnvironment environment, QObject* parent = nullptr);
     ~ProfileController() override;
+
+    void classBegin() override {}
+    void componentComplete() override;
 
     Status status() const { return m_status; }
     QString fullName() const { return m_fullName; }
@@ -92,6 +102,7 @@ private:
     void track(const QString& event, const QVariantMap& properties);
 
     OnboardingEnvironment m_env;
+    bool m_envFromEngine = false;
     Status m_status = Initial;
     QString m_fullName;
     QString m_username;

@@ -58,12 +58,13 @@ QString ReviewAccept::toString() const
 
 ReviewService::ReviewService(Dependencies dependencies)
     : Wipe("ReviewService"),
-      m_retire(std::move(dependencies.retire)),
+      m_retire(std::move(dependencies.retire)), m_analytics(std::move(dependencies.analytics)),
       m_sources(dependencies.extraction, dependencies.collections)
 {
     requirePorts("ReviewService", {{"extraction", bool(dependencies.extraction)},
                                    {"retire", bool(m_retire)},
-                                   {"collections", dependencies.collections != nullptr}});
+                                   {"collections", dependencies.collections != nullptr},
+                                   {"analytics", bool(m_analytics)}});
 }
 
 collection::NotifiedValue<QHash<QString, int>>& ReviewService::unreviewedCounts()
@@ -444,7 +445,7 @@ Future<ReviewAccept> ReviewService::accept(QStringList changeUids, QString metho
         collection::CollectionAnalytics::Properties extra = rs::analyticsProperties(properties);
         extra["left_stale_count"] = std::to_string(out.stale.size());
         extra["failed_count"] = std::to_string(out.failed.size());
-        collection::CollectionAnalytics::current().draftsReviewed(items, "accepted", method.toStdString(), extra);
+        m_analytics->draftsReviewed(items, "accepted", method.toStdString(), extra);
     }
     co_return out;
 }
@@ -499,8 +500,7 @@ Future<ReviewDecline> ReviewService::decline(QStringList changeUids, QString met
         if (const auto row = rowsBefore.constFind(uid); out.changes.contains(uid) && row != rowsBefore.constEnd())
             out.items.push_back(changeItem(*row));
     if (!out.items.empty())
-        collection::CollectionAnalytics::current().draftsReviewed(out.items, "declined", method.toStdString(),
-                                                                  rs::analyticsProperties(properties));
+        m_analytics->draftsReviewed(out.items, "declined", method.toStdString(), rs::analyticsProperties(properties));
     const QStringList takenRecords(out.records.begin(), out.records.end());
     const QStringList takenChanges(out.changes.begin(), out.changes.end());
     out.undo = [this, takenRecords, takenChanges]() { return undo(takenRecords, takenChanges); };

@@ -69,6 +69,9 @@ public:
         //! The collection service and repository the review reads and changes (their
         //! holder, which outlives the review). Required.
         collection::CollectionObjects* collections = nullptr;
+        //! Where the decided drafts are reported (the program's one sink, which reports a
+        //! first saved record once). Required.
+        std::shared_ptr<collection::CollectionAnalytics> analytics;
     };
 
     //! ArgumentError when a required dependency is unset.
@@ -142,6 +145,7 @@ private:
     Future<std::optional<QHash<QString, collection::RecordReviewOutcome>>> sendAccepts(QStringList uids);
 
     std::function<void(const ReviewService*)> m_retire;
+    std::shared_ptr<collection::CollectionAnalytics> m_analytics;
     ServiceReviewSources m_sources;
     ServiceReviewOutbox m_outbox{m_sources};
     bool m_wiped = false;

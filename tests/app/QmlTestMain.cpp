@@ -1,5 +1,6 @@
 // Qt Quick Test runner for the application's QML modules.
-#include "features/auth/AuthBackend.h"
+#include "core/ui/QmlProgramObjects.h"
+#include "features/auth/AuthController.h"
 
 #include <QtQml/QQmlEngine>
 #include <QtQml/QQmlExtensionPlugin>
@@ -98,7 +99,7 @@ public slots:
         static std::shared_ptr<FakeAuth> s_auth = std::make_shared<FakeAuth>();
         pellum::auth::AuthEnvironment environment;
         environment.backend = s_auth;
-        pellum::auth::AuthEnvironment::install(environment);
+        pellum::ui::QmlProgramObjects::providePorts<pellum::auth::AuthController>(*engine, environment);
         QQmlEngine::setObjectOwnership(s_auth.get(), QQmlEngine::CppOwnership);
         qmlRegisterSingletonInstance("Pellum.Test", 1, 0, "FakeAuth", s_auth.get());
     }

@@ -3,7 +3,8 @@
 // written as a PNG, in a compact and a wide window. Usage: signin_walkthrough [out-dir]
 #include "core/themes/Theme.h"
 #include "core/ui/QmlTypes.h"
-#include "features/auth/AuthBackend.h"
+#include "core/ui/QmlProgramObjects.h"
+#include "features/auth/AuthController.h"
 #include "features/auth/SupabaseAuthBackend.h"
 #include "services/supabase/SupabaseClient.h"
 #include "tests/app/WalkthroughSupport.h"
@@ -84,15 +85,14 @@ int main(int argc, char* argv[])
     spin([&] { return client.isReady(); });
     if (client.hasError())
         return fail("the backend client did not start"), 1;
-    pellum::auth::AuthEnvironment environment;
-    environment.backend = std::make_shared<pellum::auth::SupabaseAuthBackend>(client.result()->authHandle());
-    pellum::auth::AuthEnvironment::install(environment);
-
     pellum::themes::Theme theme;
     theme.setAnimated(false);
     pellum::ui::ThemeForeign::setInstance(&theme);
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    pellum::auth::AuthEnvironment environment;
+    environment.backend = std::make_shared<pellum::auth::SupabaseAuthBackend>(client.result()->authHandle());
+    pellum::ui::QmlProgramObjects::providePorts<pellum::auth::AuthController>(engine, environment);
     bool ok = walk(engine, base, out, "compact", 420, QStringLiteral("  Walk.Through@Example.COM "),
                    QStringLiteral("walk.through@example.com"));
     client.result()->auth().signOut().onComplete([] {});

@@ -109,8 +109,6 @@ void CreateCollectionFormState::track(const std::string& event, const CreateColl
 {
     if (m_ports.track)
         m_ports.track(event, properties);
-    else
-        collection::CollectionAnalytics::current().track(event, properties);
 }
 
 void CreateCollectionFormState::setStep(Step step)

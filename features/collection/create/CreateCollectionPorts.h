@@ -36,6 +36,7 @@ struct CreateCollectionPorts
     std::function<void(QString location)> open;
     //! Sends \a prompt as the user's message to the assistant's conversation.
     std::function<Future<void>(QString prompt)> sendAssistantPrompt;
+    //! Product analytics. Optional: unset, nothing is tracked.
     std::function<void(const std::string& event, const Properties& properties)> track;
     std::function<void(QString text)> showError;
     std::function<QString(QString key)> text;

@@ -58,7 +58,8 @@ struct CollectionListPorts
     std::function<bool(QString collectionUid)> autopilotOn;
     std::function<std::function<void()>(std::function<void()> changed)> watchAutopilot;
 
-    //! Product analytics; the usage count of an opened collection by its source.
+    //! Product analytics (unset: nothing is tracked); the usage count of an opened collection
+    //! by its source.
     std::function<void(const std::string& event, const Properties& properties)> track;
     std::function<void(QString source)> openingCollection;
     //! The warning and error message bars.

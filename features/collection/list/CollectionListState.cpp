@@ -293,8 +293,6 @@ void CollectionListState::track(const std::string& event, const CollectionListPo
 {
     if (m_ports.track)
         m_ports.track(event, properties);
-    else
-        collection::CollectionAnalytics::current().track(event, properties);
 }
 
 CollectionListPorts::Properties CollectionListState::deleteProperties(const collection::Collection& c) const

@@ -17,12 +17,6 @@ namespace pellum::collection {
 
 namespace collection_analytics {
 
-std::shared_ptr<CollectionAnalytics>& installed()
-{
-    static std::shared_ptr<CollectionAnalytics> analytics = std::make_shared<RecordingCollectionAnalytics>();
-    return analytics;
-}
-
 std::string text(const std::optional<QString>& value)
 {
     return value ? value->toStdString() : std::string();
@@ -189,16 +183,6 @@ void CollectionAnalytics::reviewDecisionsSynced(int absent, int accepted, int re
                                      {"rejected", std::to_string(rejected)},
                                      {"absent", std::to_string(absent)},
                                      {"reviewed_elsewhere", std::to_string(reviewedElsewhere)}});
-}
-
-CollectionAnalytics& CollectionAnalytics::current()
-{
-    return *collection_analytics::installed();
-}
-
-void CollectionAnalytics::install(std::shared_ptr<CollectionAnalytics> analytics)
-{
-    collection_analytics::installed() = analytics ? std::move(analytics) : std::make_shared<RecordingCollectionAnalytics>();
 }
 
 void RecordingCollectionAnalytics::track(const std::string& event, const Properties& properties)

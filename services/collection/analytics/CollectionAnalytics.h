@@ -92,18 +92,14 @@ public:
     //! "record_first_saved" with "source", the first time only.
     virtual void recordSaved(const std::string& source);
 
-    //! The installed sink; a recorder until the analytics service is installed.
-    static CollectionAnalytics& current();
-    //! Installs \a analytics; null puts a fresh recorder back.
-    static void install(std::shared_ptr<CollectionAnalytics> analytics);
-
 private:
     // Kept by the sink until the analytics service, which keeps it in the settings, exists.
     bool m_firstSaveReported = false;
 };
 
-//! \brief Keeps every event with its properties and logs it. It stands for the analytics
-//! service until that is installed, and lets tests read what was sent.
+//! \brief Keeps every event with its properties and logs it. It is the program's sink until
+//! the program has an analytics service (one, built by the collection wiring and given to
+//! what reports), and lets tests read what was sent.
 class RecordingCollectionAnalytics : public CollectionAnalytics
 {
 public:

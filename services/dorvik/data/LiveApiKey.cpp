@@ -1,6 +1,5 @@
 #include "services/dorvik/data/LiveApiKey.h"
 
-#include "core/config/AppConfig.h"
 #include "core/errors/RequiredPorts.h"
 #include "core/logging/LogCategories.h"
 #include "services/supabase/SecretStore.h"
@@ -12,19 +11,13 @@ LiveApiKey::LiveApiKey(Ports ports) : m_ports(std::move(ports))
     requirePorts("LiveApiKey", {{"secrets", m_ports.secrets != nullptr}});
 }
 
-void LiveApiKey::install()
-{
-    config::AppConfig::setLiveApiKeyProvider([key = m_key] { return *key; });
-}
-
 Future<void> LiveApiKey::load()
 {
-    *m_key = std::nullopt;
-    install();
+    m_key = std::nullopt;
     if (m_ports.environment) {
         const std::optional<QString> given = m_ports.environment();
         if (given && !given->trimmed().isEmpty()) {
-            *m_key = given->trimmed().toStdString();
+            m_key = given->trimmed().toStdString();
             qCInfo(lcDorvikInference) << "DORVIK: the live mode uses the key given for this run";
             co_return;
         }
@@ -32,7 +25,7 @@ Future<void> LiveApiKey::load()
     Future<std::optional<std::string>> reading = m_ports.secrets->read(kSecretName);
     std::optional<std::string> stored = co_await reading;
     if (stored && !stored->empty())
-        *m_key = std::move(stored);
+        m_key = std::move(stored);
     qCInfo(lcDorvikInference) << (hasKey() ? "DORVIK: the live mode's key was read from the keystore"
                                            : "DORVIK: no key for the live mode in the keystore");
 }
@@ -41,19 +34,18 @@ Future<void> LiveApiKey::store(QString key)
 {
     const std::string value = key.trimmed().toStdString();
     co_await m_ports.secrets->write(kSecretName, value);
-    *m_key = value.empty() ? std::nullopt : std::optional<std::string>(value);
-    install();
+    m_key = value.empty() ? std::nullopt : std::optional<std::string>(value);
 }
 
 Future<void> LiveApiKey::forget()
 {
     co_await m_ports.secrets->remove(kSecretName);
-    *m_key = std::nullopt;
+    m_key = std::nullopt;
 }
 
 bool LiveApiKey::hasKey() const
 {
-    return m_key->has_value() && !(*m_key)->empty();
+    return m_key.has_value() && !m_key->empty();
 }
 
 } // namespace pellum::dorvik

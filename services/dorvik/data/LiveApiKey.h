@@ -18,8 +18,8 @@ namespace pellum::dorvik {
 //! \brief The live inference mode's provider key: the user's own, kept in the keystore
 //! beside the sign-in tokens and never part of the build.
 //!
-//! load() reads it and installs it as `config::AppConfig`'s live key, where the live
-//! backend takes it. A development run may pass a key in the environment
+//! load() reads it; the live backend takes it through `key()`, which the program gives the
+//! AI repository (`DorvikRepositoryPorts::liveApiKey`). A development run may pass a key in the environment
 //! (PELLUM_LIVE_API_KEY): it is used for that run and not stored. The key is never
 //! written to a log line.
 class LiveApiKey
@@ -41,8 +41,8 @@ public:
     //! Throws ArgumentError without a keystore.
     explicit LiveApiKey(Ports ports);
 
-    //! Reads the key (the environment's, else the keystore's) and installs it as the live
-    //! key; a keystore that cannot be read leaves no key and fails.
+    //! Reads the key (the environment's, else the keystore's) and uses it from now on; a
+    //! keystore that cannot be read leaves no key and fails.
     Future<void> load();
     //! Keeps \a key in the keystore and uses it from now on.
     Future<void> store(QString key);
@@ -50,13 +50,12 @@ public:
     Future<void> forget();
     //! Whether a non-empty key is in use.
     bool hasKey() const;
+    //! The key in use; none before a load found one, or after forget.
+    std::optional<std::string> key() const { return m_key; }
 
 private:
-    void install();
-
     Ports m_ports;
-    //! Shared with the provider installed in AppConfig, which may outlive this object.
-    std::shared_ptr<std::optional<std::string>> m_key = std::make_shared<std::optional<std::string>>();
+    std::optional<std::string> m_key;
 };
 
 } // namespace pellum::dorvik

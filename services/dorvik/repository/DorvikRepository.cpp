@@ -79,7 +79,7 @@ std::shared_ptr<DorvikBaseInference> DorvikRepository::makeBackend(config::Infer
         settings.platform = QStringLiteral("openai-compat");
         settings.baseUrl = m_ports.liveBaseUrl.isEmpty() ? QString::fromStdString(config::AppConfig::liveBaseUrl())
                                                          : m_ports.liveBaseUrl;
-        if (const std::optional<std::string> key = config::AppConfig::liveApiKey())
+        if (const std::optional<std::string> key = m_ports.liveApiKey ? m_ports.liveApiKey() : std::nullopt)
             settings.apiKey = QString::fromStdString(*key);
         settings.model = QString::fromLatin1(kLiveModel);
         return std::make_shared<DorvikLiveInference>(m_ports.inference, std::move(settings));

@@ -43,6 +43,9 @@ struct DorvikRepositoryPorts
     QString projectUrl;
     //! Reads the live key from the keystore before the live backend is made. Optional.
     std::function<Future<void>()> loadLiveApiKey;
+    //! The live endpoint's key as the user gave it, read when the live backend is made.
+    //! Optional: unset, the live backend sends none (and the endpoint refuses it).
+    std::function<std::optional<std::string>()> liveApiKey;
     //! The live endpoint; `AppConfig::liveBaseUrl` when empty.
     QString liveBaseUrl;
     //! The signed-in user's Matrix id, for drafting; required.

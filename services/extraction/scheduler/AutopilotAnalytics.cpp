@@ -6,26 +6,6 @@
 
 namespace pellum::extraction {
 
-namespace autopilot_analytics {
-
-std::shared_ptr<AutopilotAnalytics>& installed()
-{
-    static std::shared_ptr<AutopilotAnalytics> sink = std::make_shared<RecordingAutopilotAnalytics>();
-    return sink;
-}
-
-} // namespace autopilot_analytics
-
-AutopilotAnalytics& AutopilotAnalytics::current()
-{
-    return *autopilot_analytics::installed();
-}
-
-void AutopilotAnalytics::install(std::shared_ptr<AutopilotAnalytics> analytics)
-{
-    autopilot_analytics::installed() = analytics ? std::move(analytics) : std::make_shared<RecordingAutopilotAnalytics>();
-}
-
 void AutopilotAnalytics::runRequested(const QString&) {}
 
 void AutopilotAnalytics::runSkipped(const AutopilotRunSkipped&) {}

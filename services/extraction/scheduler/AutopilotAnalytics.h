@@ -51,15 +51,10 @@ public:
     virtual void runSkipped(const AutopilotRunSkipped& skipped);
     //! A cycle ended. Nothing by default.
     virtual void runCompleted(const AutopilotRunCompleted& completed);
-
-    //! The installed sink; a recorder until the analytics service is installed.
-    static AutopilotAnalytics& current();
-    //! Installs \a analytics; null puts a fresh recorder back.
-    static void install(std::shared_ptr<AutopilotAnalytics> analytics);
 };
 
-//! \brief Keeps what was reported and logs it; stands for the analytics service until
-//! that is installed.
+//! \brief Keeps what was reported and logs it. It is the program's sink until the program
+//! has an analytics service (one, built by the extraction wiring and given to what reports).
 class RecordingAutopilotAnalytics : public AutopilotAnalytics
 {
 public:

@@ -8,7 +8,9 @@
 namespace pellum::extraction {
 
 ExtractionAutoApply::Ports ExtractionAutoApply::over(ExtractionService& service,
-                                                     std::function<Future<std::optional<collection::Record>>(QString)> readRecord)
+                                                     std::function<Future<std::optional<collection::Record>>(QString)> readRecord,
+                                                     std::shared_ptr<AutopilotAnalytics> autopilot,
+                                                     std::shared_ptr<collection::CollectionAnalytics> collections)
 {
     Ports p;
     p.change = [&service](const QString& uid) { return service.change(uid); };
@@ -20,8 +22,10 @@ ExtractionAutoApply::Ports ExtractionAutoApply::over(ExtractionService& service,
             return std::nullopt;
         return collection::AnalyticsRun{run->dorvikRoomId()};
     };
-    p.autopilotAnalytics = []() -> AutopilotAnalytics& { return AutopilotAnalytics::current(); };
-    p.collectionAnalytics = []() -> collection::CollectionAnalytics& { return collection::CollectionAnalytics::current(); };
+    p.autopilotAnalytics = [autopilot = std::move(autopilot)]() -> AutopilotAnalytics& { return *autopilot; };
+    p.collectionAnalytics = [collections = std::move(collections)]() -> collection::CollectionAnalytics& {
+        return *collections;
+    };
     return p;
 }
 

@@ -54,8 +54,11 @@ public:
         std::function<collection::CollectionAnalytics&()> collectionAnalytics;
     };
 
-    //! Over \a service, \a readRecord and the installed analytics sinks.
-    static Ports over(ExtractionService& service, std::function<Future<std::optional<collection::Record>>(QString)> readRecord);
+    //! Over \a service, \a readRecord and the analytics sinks \a autopilot and \a collections
+    //! (each kept by the ports).
+    static Ports over(ExtractionService& service, std::function<Future<std::optional<collection::Record>>(QString)> readRecord,
+                      std::shared_ptr<AutopilotAnalytics> autopilot,
+                      std::shared_ptr<collection::CollectionAnalytics> collections);
 
     //! Reports the step's auto-accepted records, accepts the changes the rule allows and
     //! reports those saved. Nobody signed in (\a me none) applies nothing.

@@ -45,15 +45,6 @@ TEST(AppConfig, EnumerationsPrintWithTheirTypeName)
     EXPECT_EQ(toString(ApiStatus::loading), "ApiStatus.loading");
 }
 
-TEST(AppConfig, LiveKeyComesOnlyFromTheProvider)
-{
-    EXPECT_FALSE(AppConfig::liveApiKey().has_value());
-    AppConfig::setLiveApiKeyProvider([] { return std::optional<std::string>("user-key"); });
-    EXPECT_EQ(AppConfig::liveApiKey(), "user-key");
-    AppConfig::setLiveApiKeyProvider({});
-    EXPECT_FALSE(AppConfig::liveApiKey().has_value());
-}
-
 TEST(AppLogger, LinesAreMessageDashDetail)
 {
     EXPECT_EQ(AppLogger::formatLine("APP SERVICE: Loaded", std::nullopt), "APP SERVICE: Loaded");

@@ -9,7 +9,6 @@
 
 #include <vector>
 
-using pellum::auth::AuthEnvironment;
 using pellum::auth::LegalLinks;
 
 namespace {
@@ -43,16 +42,7 @@ class LegalLinksTest : public ::testing::Test
 protected:
     std::shared_ptr<TrackedEvents> m_analytics = std::make_shared<TrackedEvents>();
     RecordingOpener m_opener;
-    LegalLinks m_links{m_opener};
-    AuthEnvironment m_saved = AuthEnvironment::current();
-
-    void SetUp() override
-    {
-        AuthEnvironment env;
-        env.analytics = m_analytics;
-        AuthEnvironment::install(env);
-    }
-    void TearDown() override { AuthEnvironment::install(m_saved); }
+    LegalLinks m_links{m_opener, m_analytics};
 };
 
 TEST_F(LegalLinksTest, EachLinkTracksItsDocumentAndOpensItsAddress)

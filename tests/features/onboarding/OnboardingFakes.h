@@ -109,33 +109,44 @@ public:
 };
 
 //! An environment over the two fakes that records analytics events, with the onboarding
-//! state it holds (reading \a stored as the stored workspace).
+//! state it holds (reading \a stored as the stored workspace, and the profile and the
+//! workspaces through \a profiles and \a workspaces as they are when it is built).
 struct FakeOnboarding
 {
     std::shared_ptr<FakeAccounts> accounts = std::make_shared<FakeAccounts>();
+    std::shared_ptr<onboarding::ProfilePort> profiles = accounts;
+    std::shared_ptr<onboarding::WorkspacePort> workspaces = accounts;
     std::shared_ptr<FakeSession> session = std::make_shared<FakeSession>();
     std::optional<QString> preferred = QStringLiteral("DE");
     std::optional<QString> current;
     std::vector<std::pair<QString, QVariantMap>> events;
     std::optional<QString> stored;
     lifecycle::RetiringSlot<onboarding::OnboardingState> state{[this] {
-        return std::make_unique<onboarding::OnboardingState>(
-            onboarding::OnboardingState::Dependencies{[this] { return stored; }, state.retirement()});
+        onboarding::OnboardingState::Dependencies deps;
+        deps.storedWorkspace = [this] { return stored; };
+        deps.retire = state.retirement();
+        deps.profiles = profiles;
+        deps.workspaces = workspaces;
+        deps.setCurrentWorkspace = [this](const QString& uid) { return setCurrentWorkspace(uid); };
+        return std::make_unique<onboarding::OnboardingState>(std::move(deps));
     }};
+
+    Future<void> setCurrentWorkspace(const QString& uid)
+    {
+        current = uid;
+        return Future<void>::ready();
+    }
 
     onboarding::OnboardingEnvironment environment()
     {
         onboarding::OnboardingEnvironment env;
         env.state = state.accessor();
-        env.profiles = accounts;
-        env.workspaces = accounts;
+        env.profiles = profiles;
+        env.workspaces = workspaces;
         env.session = session;
         env.preferredCountry = [this] { return preferred; };
         env.setPreferredCountry = [this](const QString& c) { preferred = c; };
-        env.setCurrentWorkspace = [this](const QString& uid) {
-            current = uid;
-            return Future<void>::ready();
-        };
+        env.setCurrentWorkspace = [this](const QString& uid) { return setCurrentWorkspace(uid); };
         env.track = [this](const QString& e, const QVariantMap& p) { events.emplace_back(e, p); };
         return env;
     }

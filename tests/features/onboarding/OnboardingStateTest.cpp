@@ -10,7 +10,6 @@
 namespace {
 
 using namespace pellum;
-using onboarding::OnboardingEnvironment;
 using onboarding::OnboardingState;
 using onboarding::OnboardingStep;
 using onboarding::ProfileRow;
@@ -18,15 +17,10 @@ using onboarding::ProfileRow;
 class OnboardingStateTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        fake.state.get().reset();
-        OnboardingEnvironment::install(fake.environment());
-    }
+    void SetUp() override { fake.state.get().reset(); }
     void TearDown() override
     {
         test::settle();
-        OnboardingEnvironment::install({});
         fake.state.get().reset();
     }
     test::FakeOnboarding fake;
@@ -121,10 +115,9 @@ TEST_F(OnboardingStateTest, AFailedReadFailsTheStartAndKeepsNothing)
     };
     auto failing = std::make_shared<Failing>();
     failing->row = complete();
-    OnboardingEnvironment env = fake.environment();
-    env.profiles = failing;
-    env.workspaces = failing;
-    OnboardingEnvironment::install(env);
+    fake.profiles = failing;
+    fake.workspaces = failing;
+    fake.state.get().reset();
     EXPECT_THROW(test::await(fake.state.get().initialize()), std::runtime_error);
     EXPECT_FALSE(fake.state.get().isInitialized());
     EXPECT_FALSE(fake.state.get().profile().has_value());

@@ -21,8 +21,6 @@ protected:
         fake.accounts->row = onboarding::ProfileRow{QStringLiteral("u1"), QStringLiteral("  ada   lovelace "),
                                                     QStringLiteral("ada@example.com"), QStringLiteral("ada"), std::nullopt};
         fake.state.get().setProfile(*fake.accounts->row);
-        // The state re-reads through the installed environment after a creation.
-        onboarding::OnboardingEnvironment::install(fake.environment());
         controller = std::make_unique<OrganisationController>(fake.environment());
     }
     void TearDown() override
@@ -30,7 +28,6 @@ protected:
         controller.reset();
         test::settle();
         utils::CountryDetector::setSources({});
-        onboarding::OnboardingEnvironment::install({});
         fake.state.get().reset();
     }
     test::FakeOnboarding fake;
@@ -186,9 +183,12 @@ TEST_F(OrganisationControllerTest, AFailingSyncAfterCreationStillCountsAsDone)
         }
     };
     auto flaky = std::make_shared<FlakyList>();
+    // The state re-reads through the same ports after a creation.
+    fake.workspaces = flaky;
+    fake.profiles = flaky;
+    fake.state.get().reset();
+    fake.state.get().setProfile(*fake.accounts->row);
     auto env = fake.environment();
-    env.workspaces = flaky;
-    env.profiles = flaky;
     int permissions = 0;
     env.requestStartupPermissions = [&] { ++permissions; };
     int pulls = 0;
@@ -196,7 +196,6 @@ TEST_F(OrganisationControllerTest, AFailingSyncAfterCreationStillCountsAsDone)
         ++pulls;
         return Future<void>::failed(std::make_exception_ptr(std::runtime_error("offline")));
     };
-    onboarding::OnboardingEnvironment::install(env);
     OrganisationController c(env);
     c.nameChanged(QStringLiteral("Acme"));
     test::await(c.createOrganisation());

@@ -160,9 +160,11 @@ protected:
 
     async::FakeClock m_clock;
     std::shared_ptr<FakeExtraction> m_extraction = std::make_shared<FakeExtraction>();
+    std::shared_ptr<RecordingCollectionAnalytics> m_analytics = std::make_shared<RecordingCollectionAnalytics>();
     //! The review service over the fake extraction, as the program holds it.
     lifecycle::RetiringSlot<ReviewService> m_reviews{[this] {
-        return std::make_unique<ReviewService>(ReviewService::Dependencies{m_extraction, m_reviews.retirement(), &objects()});
+        return std::make_unique<ReviewService>(
+            ReviewService::Dependencies{m_extraction, m_reviews.retirement(), &objects(), m_analytics});
     }};
     CollectionRepository::Collaborators m_collaborators;
     ServiceRegistrations m_registered;
@@ -392,8 +394,7 @@ TEST_F(ReviewServiceTest, RunsTheExtractionServiceDoesNotKnowAreAskedForOnce)
 
 TEST_F(ReviewServiceTest, DecidedDraftsAreReportedOncePerSessionAndSource)
 {
-    auto analytics = std::make_shared<RecordingCollectionAnalytics>();
-    CollectionAnalytics::install(analytics);
+    const auto& analytics = m_analytics;
     m_extraction->runs.insert("run-a", knownRun("run-a", QStringLiteral("!assistant")));
     draftRemotely("d1", std::nullopt, QStringLiteral("run-a"));
     draftRemotely("d2", std::nullopt, QStringLiteral("run-a"));
@@ -444,7 +445,6 @@ TEST_F(ReviewServiceTest, DecidedDraftsAreReportedOncePerSessionAndSource)
     EXPECT_EQ(groups[1].at("decision"), "declined");
     EXPECT_EQ(groups[1].at("draft_age_h"), "5");
     EXPECT_EQ(groups[1].count("$set_once"), 0u);
-    CollectionAnalytics::install(nullptr);
 }
 
 //! The collection service over the push fixture's collection with its files field.
@@ -486,15 +486,17 @@ TEST(ReviewServiceDependencies, AnUnsetRequiredDependencyFailsAtConstructionNami
 {
     const auto extraction = std::make_shared<FakeExtraction>();
     const std::function<void(const ReviewService*)> retire = [](const ReviewService*) {};
+    const auto analytics = std::make_shared<RecordingCollectionAnalytics>();
     // Never asked for an object: the review reads the collections only once it starts.
     collection::CollectionObjects collections({.local = [] { return collection::LocalCollectionRepository::Dependencies{}; },
                                                .repository = [] { return CollectionRepository::Dependencies{}; },
                                                .service = [] { return CollectionService::Ports{}; }});
     const std::vector<std::pair<ReviewService::Dependencies, std::string>> cases = {
-        {{nullptr, retire, &collections}, "extraction"},
-        {{extraction, nullptr, &collections}, "retire"},
-        {{extraction, retire, nullptr}, "collections"},
-        {{nullptr, nullptr, nullptr}, "extraction, retire, collections"},
+        {{nullptr, retire, &collections, analytics}, "extraction"},
+        {{extraction, nullptr, &collections, analytics}, "retire"},
+        {{extraction, retire, nullptr, analytics}, "collections"},
+        {{extraction, retire, &collections, nullptr}, "analytics"},
+        {{nullptr, nullptr, nullptr, nullptr}, "extraction, retire, collections, analytics"},
     };
     for (const auto& [dependencies, unset] : cases) {
         try {
@@ -504,7 +506,7 @@ TEST(ReviewServiceDependencies, AnUnsetRequiredDependencyFailsAtConstructionNami
             EXPECT_EQ(std::string(e.what()), "ReviewService: required ports unset: " + unset);
         }
     }
-    EXPECT_NO_THROW(ReviewService review({extraction, retire, &collections}));
+    EXPECT_NO_THROW(ReviewService review({extraction, retire, &collections, analytics}));
 }
 
 } // namespace review_service_test

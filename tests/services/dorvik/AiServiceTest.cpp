@@ -73,6 +73,7 @@ protected:
         repository.inference.conversationRetry.baseDelay = std::chrono::milliseconds(20);
         repository.inference.mediaRetry.baseDelay = std::chrono::milliseconds(20);
         repository.loadLiveApiKey = [this] { return m_key->load(); };
+        repository.liveApiKey = [this] { return m_key->key(); };
         repository.liveBaseUrl = QString::fromStdString(m_model->url()) + QStringLiteral("/v1");
         repository.userId = [] { return QStringLiteral("@me:pellum.test"); };
         DorvikServicePorts service;
@@ -88,7 +89,6 @@ protected:
         ::pellum::test::settle();
         m_services.reset();
         m_model->stop();
-        config::AppConfig::setLiveApiKeyProvider({});
         DorvikStoreTest::TearDown();
     }
 
@@ -124,18 +124,28 @@ TEST_F(AiServiceTest, TheLiveKeyComesFromTheKeystoreAndIsInNoLogLine)
         EXPECT_FALSE(line.contains(QLatin1String(kKey))) << line.toStdString();
 }
 
+TEST(LiveApiKeyTest, TheKeyInUseIsOnlyTheOneTheUserGave)
+{
+    LiveApiKey key({std::make_shared<supabase::InMemorySecretStore>(), {}});
+    EXPECT_EQ(key.key(), std::nullopt);
+    await(key.store(QStringLiteral(" user-key ")));
+    EXPECT_EQ(key.key(), std::optional<std::string>("user-key"));
+    await(key.forget());
+    EXPECT_EQ(key.key(), std::nullopt);
+}
+
 TEST_F(AiServiceTest, AKeyGivenForOneRunIsUsedAndNotStored)
 {
     LiveApiKey key({m_secrets, [] { return std::optional<QString>(QStringLiteral(" sk-run-only ")); }});
     await(key.load());
-    EXPECT_EQ(config::AppConfig::liveApiKey(), std::optional<std::string>("sk-run-only"));
+    EXPECT_EQ(key.key(), std::optional<std::string>("sk-run-only"));
     EXPECT_EQ(m_secrets->peek(LiveApiKey::kSecretName), std::optional<std::string>(kKey));
     await(key.forget());
     EXPECT_FALSE(key.hasKey());
     EXPECT_EQ(m_secrets->peek(LiveApiKey::kSecretName), std::nullopt);
     // With no key anywhere the live provider sends none, and the endpoint refuses.
     await(m_key->load());
-    EXPECT_EQ(config::AppConfig::liveApiKey(), std::nullopt);
+    EXPECT_EQ(m_key->key(), std::nullopt);
     try {
         await(started().describeImage(QByteArray("x"), {}, {}, QStringLiteral("image/png")));
         ADD_FAILURE() << "a request without the key was answered";
@@ -259,6 +269,7 @@ TEST_F(AiServiceTest, TheDemoModelProofreadsTheComposersDraft)
     ports.inferenceMode = [] { return config::InferenceMode::live; };
     ports.shippedBuild = false;
     ports.loadLiveApiKey = [this] { return m_key->load(); };
+    ports.liveApiKey = [this] { return m_key->key(); };
     ports.liveBaseUrl = QString::fromStdString(demo.url()) + QStringLiteral("/v1");
     ports.userId = [] { return QStringLiteral("@me:pellum.test"); };
     DorvikRepository repository(std::move(ports), {});

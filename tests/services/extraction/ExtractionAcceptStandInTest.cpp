@@ -96,11 +96,9 @@ TEST_F(ExtractionAcceptStandInTest, AnAutomaticStepSavesTheRunsOwnChangeWithoutA
     step.changes = {mine, theirs};
     auto autopilot = std::make_shared<RecordingAutopilotAnalytics>();
     auto collections = std::make_shared<collection::RecordingCollectionAnalytics>();
-    ExtractionAutoApply::Ports ports = ExtractionAutoApply::over(service(), [this](QString uid) {
-        return Future<std::optional<Record>>::ready(heldRecord(uid));
-    });
-    ports.autopilotAnalytics = [autopilot]() -> AutopilotAnalytics& { return *autopilot; };
-    ports.collectionAnalytics = [collections]() -> collection::CollectionAnalytics& { return *collections; };
+    ExtractionAutoApply::Ports ports = ExtractionAutoApply::over(
+        service(), [this](QString uid) { return Future<std::optional<Record>>::ready(heldRecord(uid)); }, autopilot,
+        collections);
 
     const ExtractionAutoStep applied = await(ExtractionAutoApply::onStep(step, m_member, run, ports));
 

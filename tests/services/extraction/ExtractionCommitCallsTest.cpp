@@ -92,13 +92,12 @@ protected:
     void SetUp() override
     {
         LeaseCallsTest::SetUp();
-        CommitMirrorTargets::install(m_records, m_contacts, m_reload);
+        m_commits = CommitMirrorTargets::over(m_records, m_contacts, m_reload);
         backendRun("run-1");
     }
     void TearDown() override
     {
         settle();
-        CommitMirrorTargets::restoreDefaults();
         LeaseCallsTest::TearDown();
     }
 

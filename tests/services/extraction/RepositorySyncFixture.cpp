@@ -84,6 +84,22 @@ void ExtractionSyncTest::TearDown()
     m_server.reset();
 }
 
+extraction::CommitMirrorTargets ExtractionSyncTest::committedThroughFixture()
+{
+    // Each operation reads the fixture's targets when a commit calls it, so a test may set
+    // them after its repository is built; an unset one is the repository's own.
+    extraction::CommitMirrorTargets targets;
+    targets.mirrorContacts = [this](extraction::CommitRows rows) {
+        return m_commits.orUnbound().mirrorContacts(std::move(rows));
+    };
+    targets.mirrorRecords = [this](extraction::CommitRows rows, std::function<void(QSet<QString>)> onSkipped) {
+        return m_commits.orUnbound().mirrorRecords(std::move(rows), std::move(onSkipped));
+    };
+    targets.refreshRecords = [this](QSet<QString> uids) { return m_commits.orUnbound().refreshRecords(std::move(uids)); };
+    targets.reload = [this] { return m_commits.orUnbound().reload(); };
+    return targets;
+}
+
 void ExtractionSyncTest::restartRepository()
 {
     if (m_repositories.exists())
@@ -95,6 +111,7 @@ void ExtractionSyncTest::restartRepository()
     m_collaborators.actingUser = [this] { return m_acting; };
     m_collaborators.now = [this] { return m_now ? m_now() : utils::nowInstant(); };
     m_collaborators.settings = m_settings->localAccess();
+    m_collaborators.commits = committedThroughFixture();
     await(repo().initialize());
 }
 

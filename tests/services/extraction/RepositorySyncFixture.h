@@ -44,6 +44,8 @@ protected:
     std::function<extraction::ExtractionRepository&()> repoAccess() { return m_repositories.accessor(); }
     //! A new repository over the same store and backend (a restart of the program).
     void restartRepository();
+    //! Targets that forward each commit to m_commits as it is then.
+    extraction::CommitMirrorTargets committedThroughFixture();
     //! A local collection of m_org.
     void seedCollection(const QString& uid);
 
@@ -85,6 +87,8 @@ protected:
     //! The app settings on this device's app.sqlite, where the repository keeps its saved
     //! agent lease.
     std::unique_ptr<settings::SettingsStore> m_settings;
+    //! Where each repository's commits go, read at each commit; none until a test sets them.
+    extraction::CommitMirrorTargets m_commits;
     //! What the next repository is built with; restartRepository sets it.
     extraction::ExtractionRepository::Collaborators m_collaborators;
     //! The local store and the repository, as the program holds them.

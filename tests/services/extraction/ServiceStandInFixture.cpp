@@ -63,8 +63,8 @@ void ExtractionServiceStandInTest::SetUp()
     LeaseCallsTest::SetUp();
     if (HasFatalFailure())
         return;
-    CommitMirrorTargets::install(std::make_shared<ss::NoRecordsMirror>(), std::make_shared<ss::NoContactsMirror>(),
-                                 std::make_shared<ss::ServiceReload>(m_services));
+    m_commits = CommitMirrorTargets::over(std::make_shared<ss::NoRecordsMirror>(), std::make_shared<ss::NoContactsMirror>(),
+                                          std::make_shared<ss::ServiceReload>(m_services));
     m_leads.emplace(QStringLiteral("c1"), m_org);
     m_server->seed("INSERT INTO collections (uid, organisation, prefix, name, description, created_at) VALUES ('c1', '"
                    + m_org.toStdString() + "', 'LD', 'Leads', '', '2024-05-01T10:00:00.000000+00:00')");
@@ -98,7 +98,6 @@ void ExtractionServiceStandInTest::TearDown()
         m_services.get().reset();
     m_uploads.queue().reset();
     files::RemoteFile::setStorageEndpoint(std::nullopt);
-    CommitMirrorTargets::restoreDefaults();
     settle();
     LeaseCallsTest::TearDown();
 }

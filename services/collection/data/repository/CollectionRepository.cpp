@@ -6,6 +6,7 @@
 #include "core/errors/RequiredPorts.h"
 #include "core/logging/CollectionLogCategories.h"
 #include "core/logging/LogText.h"
+#include "services/collection/analytics/CollectionAnalytics.h"
 #include "services/collection/data/repository/LocalCollectionRepository.h"
 #include "services/collection/data/repository/RecordResolver.h"
 #include "services/collection/data/repository/RemoteCollectionRepository.h"
@@ -88,6 +89,8 @@ CollectionRepository::CollectionRepository(Dependencies dependencies)
         m_collaborators.storage = std::make_shared<FileRemoteStorage>(m_collaborators.fileStorage);
     if (!m_collaborators.reportError)
         m_collaborators.reportError = [](std::exception_ptr error) { ErrorReporting::captureException(error); };
+    if (!m_collaborators.analytics)
+        m_collaborators.analytics = std::make_shared<RecordingCollectionAnalytics>();
 }
 
 CollectionRepository::~CollectionRepository() = default;

@@ -74,7 +74,8 @@ public:
         Skip reportSkipped;
         //! Uploads and deletes stored objects. Default: FileRemoteStorage over `fileStorage`.
         std::shared_ptr<RemoteStorage> storage;
-        //! Default: the installed CollectionAnalytics, at each event.
+        //! Where push refusals and synced decisions are reported. Default: a recorder of its
+        //! own (RecordingCollectionAnalytics), which logs each event.
         std::shared_ptr<CollectionAnalytics> analytics;
         //! A push that failed other than by a refusal. Default: error tracking.
         std::function<void(std::exception_ptr)> reportError;

@@ -132,7 +132,7 @@ namespace crpush = collection_repository_push;
 
 CollectionAnalytics& CollectionRepository::analytics() const
 {
-    return m_collaborators.analytics ? *m_collaborators.analytics : CollectionAnalytics::current();
+    return *m_collaborators.analytics;
 }
 
 RemoteStorage& CollectionRepository::storage() const

@@ -29,26 +29,15 @@ Future<void> noExtractionService()
     co_return;
 }
 
-CommitMirrorTargets defaults()
-{
-    return {noContactService, noCollectionRepository, noRefresh, noExtractionService};
-}
-
 } // namespace commit_mirror_targets
 
 namespace cmt = commit_mirror_targets;
 
-CommitMirrorTargets& CommitMirrorTargets::services()
+CommitMirrorTargets CommitMirrorTargets::over(std::shared_ptr<CommittedRecordsTarget> records,
+                                              std::shared_ptr<CommittedContactsTarget> contacts,
+                                              std::shared_ptr<ExtractionReloadTarget> reload)
 {
-    static CommitMirrorTargets s_targets = cmt::defaults();
-    return s_targets;
-}
-
-void CommitMirrorTargets::install(std::shared_ptr<CommittedRecordsTarget> records,
-                                  std::shared_ptr<CommittedContactsTarget> contacts,
-                                  std::shared_ptr<ExtractionReloadTarget> reload)
-{
-    CommitMirrorTargets& targets = services();
+    CommitMirrorTargets targets;
     if (records) {
         targets.mirrorRecords = [records](CommitRows rows, std::function<void(QSet<QString>)> onSkipped) {
             return records->applyServerRecords(std::move(rows), std::move(onSkipped));
@@ -59,11 +48,21 @@ void CommitMirrorTargets::install(std::shared_ptr<CommittedRecordsTarget> record
         targets.mirrorContacts = [contacts](CommitRows rows) { return contacts->mirrorCommitted(std::move(rows)); };
     if (reload)
         targets.reload = [reload] { return reload->reloadIfRunning(); };
+    return targets;
 }
 
-void CommitMirrorTargets::restoreDefaults()
+CommitMirrorTargets CommitMirrorTargets::orUnbound() const
 {
-    services() = cmt::defaults();
+    CommitMirrorTargets targets = *this;
+    if (!targets.mirrorContacts)
+        targets.mirrorContacts = cmt::noContactService;
+    if (!targets.mirrorRecords)
+        targets.mirrorRecords = cmt::noCollectionRepository;
+    if (!targets.refreshRecords)
+        targets.refreshRecords = cmt::noRefresh;
+    if (!targets.reload)
+        targets.reload = cmt::noExtractionService;
+    return targets;
 }
 
 } // namespace pellum::extraction

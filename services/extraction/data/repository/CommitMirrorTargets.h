@@ -48,11 +48,10 @@ public:
 
 //! \brief The four operations through which a commit's result reaches other services.
 //!
-//! `services()` is the process-wide one, made on first use: records and contacts fail until
-//! the collection repository and a contact service are installed (so the gap is logged,
-//! never hidden), and reload does nothing until an extraction service is installed (a
-//! service that does not exist has nothing to reload). `install` puts the program's or a
-//! test's targets in.
+//! The extraction repository is given them when it is built (`ExtractionRepository::
+//! Collaborators::commits`). Unset ones are the targets of a program without those services:
+//! records and contacts fail (so the gap is logged, never hidden), and reload does nothing
+//! (a service that does not exist has nothing to reload).
 struct CommitMirrorTargets
 {
     std::function<Future<void>(CommitRows)> mirrorContacts;
@@ -60,14 +59,14 @@ struct CommitMirrorTargets
     std::function<Future<void>(QSet<QString>)> refreshRecords;
     std::function<Future<void>()> reload;
 
-    static CommitMirrorTargets& services();
-    //! Routes the process-wide targets to \a records, \a contacts and \a reload, each
-    //! kept alive by the targets; a null one keeps what is there.
-    static void install(std::shared_ptr<CommittedRecordsTarget> records,
-                        std::shared_ptr<CommittedContactsTarget> contacts,
-                        std::shared_ptr<ExtractionReloadTarget> reload);
-    //! Back to the targets of first use.
-    static void restoreDefaults();
+    //! The targets routed to \a records, \a contacts and \a reload, each kept alive by the
+    //! targets; a null one leaves its operations unset.
+    static CommitMirrorTargets over(std::shared_ptr<CommittedRecordsTarget> records,
+                                    std::shared_ptr<CommittedContactsTarget> contacts,
+                                    std::shared_ptr<ExtractionReloadTarget> reload);
+    //! These targets with each unset operation replaced by the one of a program without
+    //! its service.
+    CommitMirrorTargets orUnbound() const;
 };
 
 } // namespace pellum::extraction

@@ -71,6 +71,7 @@ ExtractionRepository::ExtractionRepository(Collaborators collaborators)
         m_collaborators.actingUser = exr::membershipUser;
     if (!m_collaborators.now)
         m_collaborators.now = systemWallClock();
+    m_collaborators.commits = m_collaborators.commits.orUnbound();
     m_remote = std::make_unique<RemoteExtractionRepository>(m_collaborators.now);
 }
 

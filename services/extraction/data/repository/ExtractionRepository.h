@@ -5,6 +5,7 @@
 #include "core/lifecycle/Reset.h"
 #include "core/lifecycle/Wipe.h"
 #include "core/utils/IsoTime.h"
+#include "services/extraction/data/repository/CommitMirrorTargets.h"
 #include "services/extraction/models/AiCommitPayload.h"
 #include "services/extraction/models/AiCommitResult.h"
 #include "services/extraction/models/AiRecordChange.h"
@@ -81,6 +82,10 @@ public:
         //! Wall time of stamps and review times. Default: the system clock. Holds and
         //! timers run on async::Clock.
         WallClock now;
+        //! Where a commit's contacts and records go and what reloads after it. Optional,
+        //! each: unset, a commit's contacts and records fail to mirror (logged) and nothing
+        //! reloads (CommitMirrorTargets).
+        CommitMirrorTargets commits;
     };
 
     //! How long a declined change stays on the backend before a sync may delete it.

@@ -75,7 +75,7 @@ Future<AiCommitResult> ExtractionRepository::chatCommit(QString conversation, QS
 
 Future<void> ExtractionRepository::applyCommitResult(AiCommitResult result)
 {
-    CommitMirrorTargets& targets = CommitMirrorTargets::services();
+    const CommitMirrorTargets& targets = m_collaborators.commits;
     if (!result.contacts.empty()) {
         try {
             Future<void> mirrored = targets.mirrorContacts(result.contacts);
@@ -138,7 +138,7 @@ void ExtractionRepository::refreshRecordsLater(QSet<QString> uids)
                                                                 + " committed records failed: " + errorText(std::current_exception()));
         }
     };
-    async::detach(task(CommitMirrorTargets::services().refreshRecords, std::move(uids), count),
+    async::detach(task(m_collaborators.commits.refreshRecords, std::move(uids), count),
                   "ExtractionRepository: refreshing committed records");
 }
 
