@@ -1,5 +1,7 @@
 #include "app/startup/ChatWiring.h"
 
+#include "app/startup/AccountsWiring.h"
+
 #include "corelink/NativeCore.h"
 #include "corelink/NativeCoreApi.h"
 #include "core/async/Async.h"
@@ -44,8 +46,9 @@ std::shared_ptr<supabase::SecretStore> keptIn(std::shared_ptr<supabase::SecretSt
 
 ChatWiring::ChatWiring(std::shared_ptr<supabase::SecretStore> sessionStore, supabase::SupabaseService& backend,
                        database::DatabaseService& database, corelink::NativeCore& core,
-                       std::function<AppService&()> app, network::NetworkUtils& network)
-    : m_app(std::move(app)), m_network(network), m_database(database),
+                       AccountsWiring& accounts, network::NetworkUtils& network)
+    : m_accounts(accounts), m_app([&accounts]() -> AppService& { return accounts.appService(); }), m_network(network),
+      m_database(database),
       m_local([this, secrets = std::make_shared<chat::ChatKeystoreSecrets>(keptIn(std::move(sessionStore))),
                turn = std::make_shared<chat::QueuedChatWriteTurn>()] {
           chat::LocalChatRepository::Dependencies local;
@@ -54,12 +57,9 @@ ChatWiring::ChatWiring(std::shared_ptr<supabase::SecretStore> sessionStore, supa
           local.matrix = [this] { return m_database.matrixConnection()(); };
           local.turn = turn;
           local.secrets = secrets;
-          local.workspaceUid = [] {
-              const auto& workspaces = organisation::OrganisationService::instance();
-              return workspaces.hasCurrentOrganisation() ? workspaces.currentOrganisation().uid : QString();
-          };
-          local.onWorkspaceChange = [](const std::string& name, std::function<void()> callback) {
-              organisation::OrganisationService::instance().setCallback(name, std::move(callback));
+          local.workspaceUid = [this] { return m_accounts.currentWorkspaceUid().value_or(QString()); };
+          local.onWorkspaceChange = [this](const std::string& name, std::function<void()> callback) {
+              m_accounts.workspaces().setCallback(name, std::move(callback));
           };
           local.retire = m_local.retirement();
           return std::make_unique<chat::LocalChatRepository>(std::move(local));
@@ -74,8 +74,8 @@ ChatWiring::ChatWiring(std::shared_ptr<supabase::SecretStore> sessionStore, supa
               return session ? std::optional<QString>(QString::fromStdString(session->accessToken)) : std::nullopt;
           };
           repository.deviceName = [] { return QSysInfo::machineHostName(); };
-          repository.profileName = []() -> std::optional<QString> {
-              const auto& users = user::UserService::instance();
+          repository.profileName = [this]() -> std::optional<QString> {
+              const auto& users = m_accounts.users();
               return users.hasUserData() ? users.userData().fullName : std::nullopt;
           };
           repository.track = trackChat;

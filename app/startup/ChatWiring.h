@@ -32,6 +32,7 @@ class LocalChatRepository;
 
 namespace pellum::app {
 
+class AccountsWiring;
 class AppService;
 
 //! \brief The program's chat engine, what it is built over (the chat repository and its
@@ -44,12 +45,12 @@ class ChatWiring
 public:
     //! \a sessionStore keeps the chat's secrets; null means the system keystore. The chat
     //! signs in with the session of \a backend, keeps its store in the files of \a database,
-    //! syncs, sends and decrypts through the native core \a core, tells the app service \a app
-    //! reaches of sign-outs and of the device's verification, and reconnects when \a network
-    //! sees the connection return; \a backend, \a database, \a core and \a network must
-    //! outlive this.
+    //! syncs, sends and decrypts through the native core \a core, keeps the current workspace
+    //! of \a accounts and tells its app service of sign-outs and of the device's verification,
+    //! and reconnects when \a network sees the connection return; \a backend, \a database,
+    //! \a core, \a accounts and \a network must outlive this.
     ChatWiring(std::shared_ptr<supabase::SecretStore> sessionStore, supabase::SupabaseService& backend,
-               database::DatabaseService& database, corelink::NativeCore& core, std::function<AppService&()> app,
+               database::DatabaseService& database, corelink::NativeCore& core, AccountsWiring& accounts,
                network::NetworkUtils& network);
     ~ChatWiring();
     ChatWiring(const ChatWiring&) = delete;
@@ -75,8 +76,11 @@ public:
     std::function<std::shared_ptr<database::Connection>()> appConnection();
     //! The current app service, which the chat's screens also tell of the device's verification.
     AppService& appService() { return m_app(); }
+    //! The account area whose current workspace the chat keeps.
+    AccountsWiring& accounts() { return m_accounts; }
 
 private:
+    AccountsWiring& m_accounts;
     std::function<AppService&()> m_app;
     network::NetworkUtils& m_network;
     database::DatabaseService& m_database;

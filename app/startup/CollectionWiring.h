@@ -15,6 +15,7 @@ class ReviewService;
 
 namespace pellum::app {
 
+class AccountsWiring;
 class ExtractionWiring;
 
 //! \brief The program's objects of the collection, review and extraction area that a
@@ -24,7 +25,9 @@ class ExtractionWiring;
 class CollectionWiring
 {
 public:
-    CollectionWiring();
+    //! The collection service starts with the workspace and user services of \a accounts,
+    //! which outlives this, and follows their changes.
+    explicit CollectionWiring(AccountsWiring& accounts);
     ~CollectionWiring();
     CollectionWiring(const CollectionWiring&) = delete;
     CollectionWiring& operator=(const CollectionWiring&) = delete;
@@ -46,8 +49,11 @@ public:
     bool hasReview() const;
     //! The extraction repository and what else of extraction a sign-out replaces.
     ExtractionWiring& extraction() { return *m_extraction; }
+    //! The account area the collections belong to: the current workspace and its members.
+    AccountsWiring& accounts() { return m_accounts; }
 
 private:
+    AccountsWiring& m_accounts;
     std::unique_ptr<ExtractionWiring> m_extraction;
     collection::CollectionObjects m_collections;
     lifecycle::RetiringSlot<review::ReviewService> m_review;

@@ -170,15 +170,23 @@ void installSignInBackend(ChatWiring& chats, supabase::SupabaseService& backend,
     auth::AuthEnvironment::install(std::move(environment));
 }
 
+//! Waits for the workspaces' and the profile's pulls, which already run.
+Future<void> bothPulled(Future<bool> workspaces, Future<bool> profile)
+{
+    co_await workspaces;
+    co_await profile;
+}
+
 //! Gives the onboarding screens the account services, so what they write is what the
 //! shell reads; the session itself stays with the backend client and the app service.
 void installOnboardingBackend(supabase::SupabaseService& backend,
                               std::function<onboarding::OnboardingState&()> state, SentryService& errorReports,
-                              std::function<AppService&()> app)
+                              std::function<AppService&()> app, AccountsWiring& accountServices)
 {
     onboarding::OnboardingEnvironment environment;
     environment.state = std::move(state);
-    auto accounts = std::make_shared<onboarding::AccountServicesBackend>();
+    auto accounts = std::make_shared<onboarding::AccountServicesBackend>(accountServices.usersAccess(),
+                                                                         accountServices.workspacesAccess());
     environment.profiles = accounts;
     environment.workspaces = accounts;
     auto session = std::make_shared<onboarding::SupabaseSession>(
@@ -191,8 +199,8 @@ void installOnboardingBackend(supabase::SupabaseService& backend,
     environment.setPreferredCountry = [](const QString& code) {
         settings::LocalAppRepository::instance().setPreferredCountry(code);
     };
-    environment.setCurrentWorkspace = [](const QString& uid) -> Future<void> {
-        auto& workspaces = organisation::OrganisationService::instance();
+    environment.setCurrentWorkspace = [workspacesOf = &accountServices](const QString& uid) -> Future<void> {
+        auto& workspaces = workspacesOf->workspaces();
         // A workspace made here is current already: choosing it again would only call
         // every listener a second time.
         if (workspaces.hasCurrentOrganisation() && workspaces.currentOrganisation().uid == uid)
@@ -202,11 +210,10 @@ void installOnboardingBackend(supabase::SupabaseService& backend,
                 return workspaces.setCurrentOrganisation(o);
         return Future<void>::ready();
     };
-    environment.syncAccounts = []() -> Future<void> {
-        Future<bool> workspaces = organisation::OrganisationService::instance().sync();
-        Future<bool> profile = user::UserService::instance().sync();
-        co_await workspaces;
-        co_await profile;
+    environment.syncAccounts = [services = &accountServices] {
+        Future<bool> workspaces = services->workspaces().sync();
+        Future<bool> profile = services->users().sync();
+        return bothPulled(std::move(workspaces), std::move(profile));
     };
     environment.identify = [reports = &errorReports](const onboarding::ProfileRow& row,
                                                      const std::optional<QString>& workspace) {
@@ -271,8 +278,8 @@ splash::SplashCubit::Dependencies splashDependencies(CompositionRoot& root)
     d.setDeviceVerified = [app = root.appServiceAccess()](bool v) { app().setDeviceVerified(v); };
     d.deviceVerification = [chats = &root.chat()] { return deviceVerified(*chats); };
     // A first workspace made on the set-up pages starts the data services the start-up held back.
-    d.watchWorkspace = [](std::function<void()> hook) {
-        organisation::OrganisationService::instance().setCallback("startup data services", std::move(hook));
+    d.watchWorkspace = [accounts = &root.accounts()](std::function<void()> hook) {
+        accounts->workspaces().setCallback("startup data services", std::move(hook));
     };
     return d;
 }
@@ -318,9 +325,10 @@ Program::Program(QQmlApplicationEngine& engine, CompositionRoot::Overrides overr
     const auto chatRepository = [wiring = &chats]() -> chat::ChatRepository& { return wiring->repository(); };
     installSignInBackend(chats, m_parts->root.backend(), m_parts->root.nativeCore(), m_parts->root.appServiceAccess());
     installOnboardingBackend(m_parts->root.backend(), m_parts->root.onboardingState(), m_parts->root.errorReports(),
-                             m_parts->root.appServiceAccess());
+                             m_parts->root.appServiceAccess(), m_parts->root.accounts());
     ShellEnvironment shellEnvironment = realShellEnvironment(
-        chatService, m_parts->root.network(),
+        m_parts->root.accounts().workspacesAccess(), m_parts->root.accounts().usersAccess(), chatService,
+        m_parts->root.network(),
         [collections = &m_parts->root.collectionWiring()] { collections->collections().startWorkspaceSync(); });
     // The shell reports each closing of the assistant surface to the assistant.
     shellEnvironment.hooks.aiSurfaceClosed = [ai = &m_parts->root.ai()] {

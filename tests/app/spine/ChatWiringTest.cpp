@@ -1,3 +1,4 @@
+#include "app/startup/AccountsWiring.h"
 #include "app/startup/ChatWiring.h"
 #include "corelink/NativeCore.h"
 #include "services/database/service/DatabaseService.h"
@@ -64,8 +65,9 @@ protected:
     corelink::NativeCore core;
     network::NetworkUtils connectivity{std::make_shared<network::FakeConnectivitySource>()};
     //! Nothing here signs out or verifies the device.
-    app::ChatWiring chats{std::make_shared<supabase::InMemorySecretStore>(), backend, database, core,
-                          []() -> app::AppService& { throw StateError("ChatWiringTest: no app service"); }, connectivity};
+    app::AccountsWiring accounts{[]() -> app::AppService& { throw StateError("ChatWiringTest: no app service"); }};
+    app::ChatWiring chats{std::make_shared<supabase::InMemorySecretStore>(), backend, database, core, accounts,
+                          connectivity};
 };
 
 } // namespace

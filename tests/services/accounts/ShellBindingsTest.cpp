@@ -25,7 +25,9 @@ protected:
     void SetUp() override
     {
         WorkspaceTest::SetUp();
-        app::ShellEnvironment::install(app::realShellEnvironment({}, *connectivity, {}));
+        app::ShellEnvironment::install(app::realShellEnvironment(
+            [this]() -> organisation::OrganisationService& { return service(); },
+            [this]() -> user::UserService& { return users(); }, {}, *connectivity, {}));
         shell.setRouter(&router);
     }
     void TearDown() override
