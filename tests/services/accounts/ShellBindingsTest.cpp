@@ -9,6 +9,7 @@
 #include "core/network/NetworkUtils.h"
 #include "tests/app/shell/ShellFakes.h"
 #include "tests/services/accounts/WorkspaceFixture.h"
+#include "tests/support/LogCapture.h"
 
 #include <QtGui/QWindow>
 
@@ -169,6 +170,30 @@ TEST(NotificationTextsTest, AMessageNotificationOpensItsRoomAndIsWordedFromTheTe
     await(texts.initialize());
     EXPECT_EQ(app::pushLabels(texts.table()), (corelink::notify::PushLabels{"Photo", "Voice", "Video", "File", "Sticker",
                                                                     "Location", "New message"}));
+}
+
+TEST(ShellBindingPorts, AnUnsetAccountServiceFailsTheBuildNamingIt)
+{
+    LogCapture logs;
+    const std::unique_ptr<network::NetworkUtils> connectivity = network::NetworkUtils::platform();
+    const auto workspaces = []() -> organisation::OrganisationService& { throw StateError("no workspace service"); };
+    const auto users = []() -> user::UserService& { throw StateError("no user service"); };
+    const std::vector<std::pair<std::function<void()>, std::string>> cases = {
+        {[] { app::OrganisationShellPort port({}); }, "OrganisationShellPort: required ports unset: workspaces"},
+        {[&] { app::realShellEnvironment({}, {}, {}, *connectivity, {}); },
+         "realShellEnvironment: required ports unset: workspaces, users"},
+        {[&] { app::realShellEnvironment(workspaces, {}, {}, *connectivity, {}); },
+         "realShellEnvironment: required ports unset: users"},
+    };
+    for (const auto& [build, text] : cases) {
+        try {
+            build();
+            ADD_FAILURE() << "built without: " << text;
+        } catch (const ArgumentError& e) {
+            EXPECT_EQ(std::string(e.what()), text);
+        }
+    }
+    EXPECT_NO_THROW(app::realShellEnvironment(workspaces, users, {}, *connectivity, {}));
 }
 
 } // namespace pellum::test
