@@ -5,6 +5,7 @@
 #include "services/user/service/UserService.h"
 #include "tests/services/accounts/WorkspaceFixture.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/RequiredPortCases.h"
 
 #include <memory>
 #include <stdexcept>
@@ -322,7 +323,7 @@ TEST(AccountServicePorts, AnUnsetRequiredPortFailsTheConstructionNamingIt)
         return d;
     };
     const auto noUsers = []() -> user::UserService& { throw StateError("no user service"); };
-    const std::vector<std::pair<std::function<void()>, std::string>> cases = {
+    const std::vector<RequiredPortCase> cases = {
         {[] { organisation::OrganisationService service({}); },
          "OrganisationService: required ports unset: storedCurrent, storeCurrent, flush, resetDataServices, retire"},
         {[&withoutRetire] { organisation::OrganisationService service(withoutRetire()); },
@@ -339,14 +340,7 @@ TEST(AccountServicePorts, AnUnsetRequiredPortFailsTheConstructionNamingIt)
         {[&noUsers] { onboarding::AccountServicesBackend ports(noUsers, {}); },
          "AccountServicesBackend: required ports unset: workspaces"},
     };
-    for (const auto& [build, text] : cases) {
-        try {
-            build();
-            ADD_FAILURE() << "built without: " << text;
-        } catch (const ArgumentError& e) {
-            EXPECT_EQ(std::string(e.what()), text);
-        }
-    }
+    expectEachFailsNamingItsPorts(cases);
     organisation::OrganisationServiceDependencies complete = withoutRetire();
     complete.retire = [](const organisation::OrganisationService*) {};
     EXPECT_NO_THROW(organisation::OrganisationService service(std::move(complete)));

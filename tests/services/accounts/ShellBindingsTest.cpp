@@ -10,6 +10,7 @@
 #include "tests/app/shell/ShellFakes.h"
 #include "tests/services/accounts/WorkspaceFixture.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/RequiredPortCases.h"
 
 #include <QtGui/QWindow>
 
@@ -178,21 +179,14 @@ TEST(ShellBindingPorts, AnUnsetAccountServiceFailsTheBuildNamingIt)
     const std::unique_ptr<network::NetworkUtils> connectivity = network::NetworkUtils::platform();
     const auto workspaces = []() -> organisation::OrganisationService& { throw StateError("no workspace service"); };
     const auto users = []() -> user::UserService& { throw StateError("no user service"); };
-    const std::vector<std::pair<std::function<void()>, std::string>> cases = {
+    const std::vector<RequiredPortCase> cases = {
         {[] { app::OrganisationShellPort port({}); }, "OrganisationShellPort: required ports unset: workspaces"},
         {[&] { app::realShellEnvironment({}, {}, {}, *connectivity, {}); },
          "realShellEnvironment: required ports unset: workspaces, users"},
         {[&] { app::realShellEnvironment(workspaces, {}, {}, *connectivity, {}); },
          "realShellEnvironment: required ports unset: users"},
     };
-    for (const auto& [build, text] : cases) {
-        try {
-            build();
-            ADD_FAILURE() << "built without: " << text;
-        } catch (const ArgumentError& e) {
-            EXPECT_EQ(std::string(e.what()), text);
-        }
-    }
+    expectEachFailsNamingItsPorts(cases);
     EXPECT_NO_THROW(app::realShellEnvironment(workspaces, users, {}, *connectivity, {}));
 }
 
