@@ -199,8 +199,8 @@ void installOnboardingBackend(supabase::SupabaseService& backend,
     environment.setPreferredCountry = [](const QString& code) {
         settings::LocalAppRepository::instance().setPreferredCountry(code);
     };
-    environment.setCurrentWorkspace = [workspacesOf = &accountServices](const QString& uid) -> Future<void> {
-        auto& workspaces = workspacesOf->workspaces();
+    environment.setCurrentWorkspace = [services = &accountServices](const QString& uid) -> Future<void> {
+        auto& workspaces = services->workspaces();
         // A workspace made here is current already: choosing it again would only call
         // every listener a second time.
         if (workspaces.hasCurrentOrganisation() && workspaces.currentOrganisation().uid == uid)
