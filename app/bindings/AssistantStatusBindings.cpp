@@ -1,5 +1,6 @@
 #include "app/bindings/AssistantStatusBindings.h"
 
+#include "app/startup/AccountsWiring.h"
 #include "app/startup/ChatWiring.h"
 #include "app/startup/CollectionWiring.h"
 
@@ -99,7 +100,7 @@ public:
         std::optional<std::vector<QString>> rooms;
         if (!roomIds.empty())
             rooms = roomIds;
-        return coverage(m_collections).forReport(collectionUids, currentWorkspaceUid().value_or(QString()), std::move(rooms));
+        return coverage(m_collections).forReport(collectionUids, m_collections.accounts().currentWorkspaceUid().value_or(QString()), std::move(rooms));
     }
 
     Future<bool> hasMessagesIn(const QString& roomId, utils::Instant from, utils::Instant to) override

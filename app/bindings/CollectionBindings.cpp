@@ -3,6 +3,7 @@
 #include "app/localization/TextTable.h"
 #include "app/router/Router.h"
 #include "app/shell/AppShellState.h"
+#include "app/startup/AccountsWiring.h"
 #include "app/startup/CollectionWiring.h"
 #include "app/startup/ExtractionWiring.h"
 #include "app/startup/FileWiring.h"
@@ -57,14 +58,6 @@ namespace pellum::app {
 
 namespace collection_bindings {
 
-std::optional<QString> currentOrganisation()
-{
-    auto& workspaces = organisation::OrganisationService::instance();
-    if (!workspaces.hasCurrentOrganisation())
-        return std::nullopt;
-    return workspaces.currentOrganisation().uid;
-}
-
 QString text(const TextTable& table, const QString& key, const QString& arg)
 {
     return arg.isEmpty() ? table.tr(key) : table.tr(key, {arg});
@@ -80,19 +73,17 @@ bool connectedNow(const network::NetworkUtils& net)
 //! places, the workspace's country and members, the reference data and the contact book.
 collection::FieldEditorPorts fieldEditorPorts(location::LocationService& places, contact::ContactService& contacts,
                                               FileWiring& fileWiring, database::DatabaseService& database,
-                                              const TextTable& texts)
+                                              const TextTable& texts, AccountsWiring& accounts)
 {
     collection::FieldEditorPorts p;
-    p.workspaceCountry = []() -> std::optional<QString> {
-        auto& workspaces = organisation::OrganisationService::instance();
+    p.workspaceCountry = [&accounts]() -> std::optional<QString> {
+        auto& workspaces = accounts.workspaces();
         if (!workspaces.hasCurrentOrganisation())
             return std::nullopt;
         const QString country = workspaces.currentOrganisation().country.trimmed();
         return country.isEmpty() ? std::nullopt : std::optional<QString>(country);
     };
-    p.loadWorkspaces = [] {
-        async::detach(organisation::OrganisationService::instance().initialize(), "loading the workspaces");
-    };
+    p.loadWorkspaces = [&accounts] { async::detach(accounts.workspaces().initialize(), "loading the workspaces"); };
     p.currencies = localReferenceData();
     p.refreshReferenceData = [db = &database] {
         try {
@@ -103,7 +94,7 @@ collection::FieldEditorPorts fieldEditorPorts(location::LocationService& places,
             qCDebug(lcCollectionScreens) << "reference data not read yet:" << error.what();
         }
     };
-    p.members = [] { return user::UserService::instance().users(); };
+    p.members = [&accounts] { return accounts.users().users(); };
     p.file.pickFileRefs = [fileService = fileWiring.serviceAccess()](std::vector<files::FileType> types) {
         return fileService().pickFileRefs(std::move(types));
     };
@@ -162,11 +153,11 @@ collection::CollectionScopePorts scopePorts(CollectionWiring& wiring, const Text
         else
             collections->service().removeListener(key);
     };
-    p.setMembersListener = [](const std::string& key, std::function<void()> callback) {
+    p.setMembersListener = [accounts = &wiring.accounts()](const std::string& key, std::function<void()> callback) {
         if (callback)
-            user::UserService::instance().setCallback(key, std::move(callback));
+            accounts->users().setCallback(key, std::move(callback));
         else
-            user::UserService::instance().disposeCallback(key);
+            accounts->users().disposeCallback(key);
     };
     p.watchReview = [](std::function<void()> changed) -> std::function<void()> {
         auto& counts = review::ReviewService::unreviewedCounts();
@@ -331,7 +322,7 @@ Future<QString> startedTemporaryRoot(files::FilePaths* paths)
 collection::RecordChatsPorts recordChatsPorts(const collection::RecordViewPorts& view,
                                               std::function<chat::ChatService&()> chats, chat::ChatUsage& usage,
                                               std::function<files::FileService&()> fileService, files::FilePaths& paths,
-                                              const TextTable& texts)
+                                              const TextTable& texts, AccountsWiring& accounts)
 {
     collection::RecordChatsPorts p;
     p.reads.fetchRoom = [chats](QString roomId) { return chats().fetchRoom(std::move(roomId)); };
@@ -351,8 +342,8 @@ collection::RecordChatsPorts recordChatsPorts(const collection::RecordViewPorts&
         return files::FileActions::copy(std::move(file), std::move(target));
     };
     p.attach.temporaryFolder = [paths = &paths] { return startedTemporaryRoot(paths); };
-    p.attach.teamMemberUid = []() -> std::optional<QString> {
-        const QString user = user::UserService::instance().orgUserData().user;
+    p.attach.teamMemberUid = [&accounts]() -> std::optional<QString> {
+        const QString user = accounts.users().orgUserData().user;
         return user.isEmpty() ? std::nullopt : std::optional(user);
     };
     p.attach.now = [] { return utils::nowInstant(); };
@@ -363,8 +354,8 @@ collection::RecordChatsPorts recordChatsPorts(const collection::RecordViewPorts&
             return std::nullopt;
         return found->chats();
     };
-    p.memberName = [](QString uid) -> std::optional<QString> {
-        for (const user::OrganisationUser& member : user::UserService::instance().users())
+    p.memberName = [&accounts](QString uid) -> std::optional<QString> {
+        for (const user::OrganisationUser& member : accounts.users().users())
             if (member.user == uid)
                 return member.users.fullName.value_or(QString());
         return std::nullopt;
@@ -570,14 +561,14 @@ std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Rou
             shell->toggleAi(source);
     };
     ports.scope = cb::scopePorts(wiring, texts);
-    ports.fieldEditors = cb::fieldEditorPorts(places, contacts, fileWiring, database, texts);
+    ports.fieldEditors = cb::fieldEditorPorts(places, contacts, fileWiring, database, texts, wiring.accounts());
     ports.scope.attachToAssistant = std::move(assistant.attach);
     ports.scope.detachFromAssistant = std::move(assistant.detach);
     ports.syncs = cb::syncPorts(contacts, wiring);
     ports.recordView = cb::recordViewPorts(wiring, texts);
     ports.screen = cb::screenPorts(to, wiring);
-    ports.recordChats = cb::recordChatsPorts(ports.recordView, std::move(chats), chatUsage,
-                                              fileWiring.serviceAccess(), fileWiring.paths(), texts);
+    ports.recordChats = cb::recordChatsPorts(ports.recordView, std::move(chats), chatUsage, fileWiring.serviceAccess(),
+                                             fileWiring.paths(), texts, wiring.accounts());
     // The opened collection is counted with the screens' other usage, until the usage
     // service exists.
     ports.screen.collectionOpened = [usage = ports.scope.usage](QString collectionUid) {
@@ -630,7 +621,7 @@ std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Rou
     const std::shared_ptr<extraction::ExtractionFillOffer> offer = programFillOffer();
 
     collection::CreateCollectionPorts& create = ports.create;
-    create.currentOrganisation = &cb::currentOrganisation;
+    create.currentOrganisation = [accounts = &wiring.accounts()] { return accounts->currentWorkspaceUid(); };
     create.createCollection = [collections = &wiring](collection::Collection c) { return collections->service().createCollection(std::move(c)); };
     create.createSchemaField = [collections = &wiring](collection::SchemaFieldPtr f) { return collections->service().createSchemaField(std::move(f)); };
     create.updateCollection = [collections = &wiring](collection::Collection c) { return collections->service().updateCollection(std::move(c)); };

@@ -2,6 +2,7 @@
 // over the program's services.
 #include "app/bindings/ExtractionSessionBindings.h"
 
+#include "app/startup/AccountsWiring.h"
 #include "app/startup/ChatWiring.h"
 #include "app/startup/CollectionWiring.h"
 #include "app/startup/FillWiring.h"
@@ -60,6 +61,13 @@ chat::ChatService& chats()
 CollectionWiring& collections()
 {
     return extractionCollections();
+}
+
+//! The current workspace's name; empty without one.
+QString currentWorkspaceName()
+{
+    const organisation::OrganisationService& workspaces = collections().accounts().workspaces();
+    return workspaces.hasCurrentOrganisation() ? workspaces.currentOrganisation().name : QString();
 }
 
 using extraction::ExtractionRepository;
@@ -415,8 +423,7 @@ Future<extraction::ExtractionCycleLaunch> cycleLaunch(std::shared_ptr<extraction
     co_await starting;
     Future<std::vector<QString>> reading = chats().fetchVisibleRoomIds(true, false);
     const std::vector<QString> direct = co_await reading;
-    const auto& workspaces = organisation::OrganisationService::instance();
-    const QString name = workspaces.hasCurrentOrganisation() ? workspaces.currentOrganisation().name : QString();
+    const QString name = currentWorkspaceName();
     Future<extraction::ExtractionCycleLaunch> launching = launcher->forFill(
         std::move(request), QSet<QString>(direct.begin(), direct.end()), name, std::move(assisted));
     co_return co_await launching;
@@ -530,8 +537,7 @@ programRefillLaunch(std::weak_ptr<extraction::ExtractionLauncher> launcher, dorv
         if (!request.dorvikRoomId.isEmpty())
             planned.dorvikRoomId = std::move(request.dorvikRoomId);
         planned.organisation = std::move(request.organisation);
-        const auto& workspaces = organisation::OrganisationService::instance();
-        planned.organisationName = workspaces.hasCurrentOrganisation() ? workspaces.currentOrganisation().name : QString();
+        planned.organisationName = extraction_session_bindings::currentWorkspaceName();
         planned.runInstructions = std::move(request.runInstructions);
         planned.planSummary = std::move(request.planSummary);
         planned.readItself = std::move(request.readItself);

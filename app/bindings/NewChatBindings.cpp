@@ -1,6 +1,7 @@
 #include "app/bindings/NewChatBindings.h"
 
 #include "app/router/Router.h"
+#include "app/startup/AccountsWiring.h"
 #include "app/startup/ChatWiring.h"
 #include "core/errors/ErrorReporting.h"
 #include "core/ui/QmlProgramObjects.h"
@@ -15,7 +16,6 @@
 #include "services/chat/service/ChatQueries.h"
 #include "services/chat/service/ChatService.h"
 #include "services/database/service/DatabaseService.h"
-#include "services/organisation/service/OrganisationService.h"
 
 #include <QtCore/QPointer>
 
@@ -62,10 +62,7 @@ chat::ContactPickerPorts contactPickerPorts(Router& router, ChatWiring& chats, c
 {
     QPointer<Router> to(&router);
     chat::ContactPickerPorts ports;
-    ports.workspaceUid = [] {
-        const auto& workspaces = organisation::OrganisationService::instance();
-        return workspaces.hasCurrentOrganisation() ? workspaces.currentOrganisation().uid : QString();
-    };
+    ports.workspaceUid = [accounts = &chats.accounts()] { return accounts->currentWorkspaceUid().value_or(QString()); };
     ports.phonebookContacts = [db = chats.appConnection()] {
         return readContactBook(db, [](chat::LocalContactBook& b) { return b.phonebookContacts(); });
     };

@@ -38,7 +38,7 @@ using extraction::ExtractionService;
 Future<void> initializeServices(CollectionWiring& collections)
 {
     std::vector<Future<void>> started;
-    started.push_back(organisation::OrganisationService::instance().initialize());
+    started.push_back(collections.accounts().workspaces().initialize());
     started.push_back(collections.service().initialize());
     started.push_back(collections.extraction().service().initialize());
     co_await async::whenAll(std::move(started));
@@ -71,7 +71,7 @@ extraction::ExtractionScheduler::Ports programSchedulerPorts(notifications::Noti
     using namespace extraction;
     ExtractionScheduler::Ports p;
     ExtractionWiring* extractions = &collections.extraction();
-    p.organisation = currentWorkspaceUid;
+    p.organisation = [&accounts] { return accounts.currentWorkspaceUid(); };
     p.me = [] { return collection::CollectionService::me(); };
     p.aiTermsAccepted = [&accounts] { return accounts.appService().aiTermsAccepted(); };
     p.online = [network = &network] {

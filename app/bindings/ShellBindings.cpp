@@ -3,6 +3,7 @@
 #include "corelink/host/LinuxHostLayer.h"
 #include "core/config/AppConfig.h"
 #include "core/errors/Errors.h"
+#include "core/errors/RequiredPorts.h"
 #include "core/network/NetworkUtils.h"
 #include "core/ui/AvatarImageLoader.h"
 #include "services/chat/service/ChatEncryption.h"
@@ -14,11 +15,6 @@
 namespace pellum::app {
 
 namespace {
-
-organisation::OrganisationService& workspaces()
-{
-    return organisation::OrganisationService::instance();
-}
 
 WorkspaceEntry toEntry(const organisation::Organisation& o)
 {
@@ -33,7 +29,18 @@ InviteEntry toEntry(const organisation::OrganisationInvite& i)
             i.inviterName.value_or(QString()), i.designation.value_or(QString())};
 }
 
+Future<void> pulledProfile(Future<bool> pulled)
+{
+    co_await pulled;
+}
+
 } // namespace
+
+OrganisationShellPort::OrganisationShellPort(std::function<organisation::OrganisationService&()> workspaces)
+    : m_workspaces(std::move(workspaces))
+{
+    requirePorts("OrganisationShellPort", {{"workspaces", bool(m_workspaces)}});
+}
 
 std::vector<WorkspaceEntry> OrganisationShellPort::organisations() const
 {
@@ -118,24 +125,24 @@ Future<void> OrganisationShellPort::syncInvites()
     co_await pulled;
 }
 
-ShellEnvironment realShellEnvironment(std::function<chat::ChatService&()> chats, network::NetworkUtils& network,
+ShellEnvironment realShellEnvironment(std::function<organisation::OrganisationService&()> workspaces,
+                                      std::function<user::UserService&()> users,
+                                      std::function<chat::ChatService&()> chats, network::NetworkUtils& network,
                                       std::function<void()> syncCollections)
 {
-    auto accounts = std::make_shared<OrganisationShellPort>();
+    requirePorts("realShellEnvironment", {{"workspaces", bool(workspaces)}, {"users", bool(users)}});
+    auto accounts = std::make_shared<OrganisationShellPort>(workspaces);
     ShellEnvironment shell;
     shell.workspaces = accounts;
     shell.invites = accounts;
-    shell.hooks.userFullName = [] {
-        const auto& users = user::UserService::instance();
-        return users.hasUserData() ? users.userData().fullName.value_or(QString()) : QString();
+    shell.hooks.userFullName = [users] {
+        const auto& profiles = users();
+        return profiles.hasUserData() ? profiles.userData().fullName.value_or(QString()) : QString();
     };
-    shell.hooks.syncCurrentUser = []() -> Future<void> {
-        Future<bool> pulled = user::UserService::instance().syncCurrentUser();
-        co_await pulled;
-    };
+    shell.hooks.syncCurrentUser = [users] { return pulledProfile(users().syncCurrentUser()); };
     // Each sync starts only once its service is initialised; none without a workspace or
     // a connection, since each would only fail.
-    shell.hooks.syncWorkspaceData = [network = &network, syncCollections = std::move(syncCollections)] {
+    shell.hooks.syncWorkspaceData = [workspaces, network = &network, syncCollections = std::move(syncCollections)] {
         const auto& net = *network;
         if (!workspaces().hasCurrentOrganisation() || (net.isInitialized() && !net.isConnected()))
             return;

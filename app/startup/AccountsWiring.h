@@ -1,23 +1,37 @@
 #pragma once
 
+#include "core/lifecycle/RetiringSlot.h"
+
+#include <QtCore/QString>
+
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace pellum::organisation {
 class OrganisationAiContextService;
+class OrganisationService;
 } // namespace pellum::organisation
+namespace pellum::user {
+class UserService;
+} // namespace pellum::user
 
 namespace pellum::app {
 
 class AppService;
 
 //! \brief The program's account area: the app service that signs the user in and out and
-//! keeps the current workspace, and the workspace notes handed to the language model.
-//! Lives as long as the process.
+//! keeps the current workspace, the workspace service, the user service, and the workspace
+//! notes handed to the language model. Lives as long as the process.
+//!
+//! The workspace and user services are built on first use and replaced at sign-out: a
+//! reset retires the current one (it stays alive until the process ends) and the next use
+//! builds a fresh one. Their users are given an accessor or this holder, never an instance.
 class AccountsWiring
 {
 public:
-    //! \a app reaches the current app service (a sign-out replaces it).
+    //! \a app reaches the current app service (a sign-out replaces it): the workspace
+    //! service keeps the current workspace in its settings and leaves a workspace through it.
     explicit AccountsWiring(std::function<AppService&()> app);
     ~AccountsWiring();
     AccountsWiring(const AccountsWiring&) = delete;
@@ -27,10 +41,22 @@ public:
     organisation::OrganisationAiContextService& workspaceNotes() { return *m_notes; }
     //! The current app service.
     AppService& appService() { return m_app(); }
+    //! The current workspace service, built on first use.
+    organisation::OrganisationService& workspaces();
+    //! Reaches the current workspace service, building it when needed.
+    std::function<organisation::OrganisationService&()> workspacesAccess();
+    //! The current user service, built on first use over the current workspace service.
+    user::UserService& users();
+    //! Reaches the current user service, building it when needed.
+    std::function<user::UserService&()> usersAccess();
+    //! The uid of the current workspace; none while no workspace is selected.
+    std::optional<QString> currentWorkspaceUid();
 
 private:
     std::function<AppService&()> m_app;
     std::unique_ptr<organisation::OrganisationAiContextService> m_notes;
+    lifecycle::RetiringSlot<organisation::OrganisationService> m_workspaces;
+    lifecycle::RetiringSlot<user::UserService> m_users;
 };
 
 } // namespace pellum::app

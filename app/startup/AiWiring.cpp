@@ -70,13 +70,6 @@ std::optional<QString> sessionToken(const supabase::SupabaseService& backend)
     return session ? std::optional<QString>(QString::fromStdString(session->accessToken)) : std::nullopt;
 }
 
-std::optional<QString> workspaceUid()
-{
-    const auto& workspaces = organisation::OrganisationService::instance();
-    return workspaces.hasCurrentOrganisation() ? std::optional<QString>(workspaces.currentOrganisation().uid)
-                                               : std::nullopt;
-}
-
 //! The collection service as the assistant's collection edits reach it; counts are within
 //! what the signed-in user sees.
 dorvik::varnel::VarnelCollectionPorts collectionPorts(CollectionWiring* collections)
@@ -194,9 +187,9 @@ dorvik::varnel::VarnelControllerPorts assistantPorts(ChatWiring* chats, Collecti
         }
         return Future<std::vector<dorvik::MessagePtr>>::ready(std::move(messages));
     };
-    ports.initializeServices = [services, collections] {
-        std::vector<Future<void>> starts{organisation::OrganisationService::instance().initialize(),
-                                         user::UserService::instance().initialize(), services->service().initialize()};
+    ports.initializeServices = [services, collections, accounts] {
+        std::vector<Future<void>> starts{accounts->workspaces().initialize(), accounts->users().initialize(),
+                                         services->service().initialize()};
         if (collections->hasService())
             starts.push_back(collections->service().initialize());
         return async::whenAll(std::move(starts));
@@ -292,7 +285,7 @@ dorvik::varnel::VarnelDesignPorts designPorts(ChatWiring* wiring, CollectionWiri
             if (const auto room = rooms.find(id); room != rooms.end())
                 state->rooms.push_back({id, room->second.displayName(), !room->second.isDm()});
         }
-        if (const std::optional<QString> workspace = workspaceUid()) {
+        if (const std::optional<QString> workspace = accounts->currentWorkspaceUid()) {
             Future<std::optional<QString>> loading = async::withTimeout(
                 accounts->workspaceNotes().load(*workspace), std::chrono::seconds(5));
             try {
@@ -348,13 +341,13 @@ dorvik::varnel::VarnelDesignPorts designPorts(ChatWiring* wiring, CollectionWiri
         }
         return std::nullopt;
     };
-    ports.owner = []() -> Future<VarnelOwner> {
-        const auto& workspaces = organisation::OrganisationService::instance();
+    ports.owner = [accounts]() -> Future<VarnelOwner> {
+        const auto& workspaces = accounts->workspaces();
         if (!workspaces.hasCurrentOrganisation())
             throw StateError("No organisation is currently selected");
         const organisation::Organisation& current = workspaces.currentOrganisation();
         VarnelOwner owner{std::nullopt, current.name, current.country, {}};
-        const auto& users = user::UserService::instance();
+        const auto& users = accounts->users();
         std::optional<QString> me;
         if (users.hasUserData()) {
             owner.fullName = users.userData().fullName;
@@ -367,14 +360,14 @@ dorvik::varnel::VarnelDesignPorts designPorts(ChatWiring* wiring, CollectionWiri
         return Future<VarnelOwner>::ready(std::move(owner));
     };
     ports.businessNote = [state] { return state->note; };
-    ports.canEditBusinessNote = [] {
-        const auto& users = user::UserService::instance();
-        const auto& workspaces = organisation::OrganisationService::instance();
+    ports.canEditBusinessNote = [accounts] {
+        const auto& users = accounts->users();
+        const auto& workspaces = accounts->workspaces();
         return users.hasUserData() && workspaces.hasCurrentOrganisation()
                && users.userData().uid == workspaces.currentOrganisation().superadminUid;
     };
     ports.saveBusinessNote = [state, accounts](const QString& note) -> Future<bool> {
-        const std::optional<QString> workspace = workspaceUid();
+        const std::optional<QString> workspace = accounts->currentWorkspaceUid();
         if (!workspace)
             co_return false;
         Future<bool> saving = accounts->workspaceNotes().save(*workspace, note);
@@ -425,7 +418,7 @@ AiWiring::AiWiring(std::shared_ptr<supabase::SecretStore> secrets, std::string p
 
     dorvik::DorvikRepositoryPorts repository;
     repository.store = m->store.get();
-    repository.inference.context.organisationUid = ai_wiring::workspaceUid;
+    repository.inference.context.organisationUid = [accounts = &accounts] { return accounts->currentWorkspaceUid(); };
     repository.inference.context.routingUpdatedAt = [routing = m->routing.get()] { return routing->routingUpdatedAt(); };
     repository.routing = m->routing.get();
     repository.sessionToken = [&backend] { return ai_wiring::sessionToken(backend); };

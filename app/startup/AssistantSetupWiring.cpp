@@ -1,5 +1,6 @@
 #include "app/startup/AssistantSetupWiring.h"
 
+#include "app/startup/AccountsWiring.h"
 #include "app/startup/ChatWiring.h"
 #include "app/startup/ExtractionWiring.h"
 #include "app/startup/CollectionWiring.h"
@@ -8,7 +9,6 @@
 #include "services/chat/service/ChatService.h"
 #include "services/collection/service/CollectionService.h"
 #include "services/extraction/service/ExtractionService.h"
-#include "services/organisation/service/OrganisationService.h"
 #include "services/supabase/SupabaseService.h"
 
 namespace pellum::app::ai_wiring {
@@ -23,11 +23,7 @@ dorvik::varnel::VarnelSetupPorts assistantSetupPorts(ChatWiring& chats, Collecti
         const ExtractionService* service = builtExtractionService();
         return service ? service->agent() : std::nullopt;
     };
-    ports.organisation = []() -> std::optional<QString> {
-        const auto& workspaces = organisation::OrganisationService::instance();
-        return workspaces.hasCurrentOrganisation() ? std::optional<QString>(workspaces.currentOrganisation().uid)
-                                                   : std::nullopt;
-    };
+    ports.organisation = [accounts = &collections.accounts()] { return accounts->currentWorkspaceUid(); };
     ports.backendUser = [&backend]() -> std::optional<QString> {
         if (!backend.isInitialized())
             return std::nullopt;

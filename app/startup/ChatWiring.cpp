@@ -1,5 +1,7 @@
 #include "app/startup/ChatWiring.h"
 
+#include "app/startup/AccountsWiring.h"
+
 #include "corelink/NativeCore.h"
 #include "corelink/NativeCoreApi.h"
 #include "core/async/Async.h"
@@ -41,10 +43,11 @@ std::shared_ptr<supabase::SecretStore> keptIn(std::shared_ptr<supabase::SecretSt
 
 ChatWiring::ChatWiring(std::shared_ptr<supabase::SecretStore> sessionStore, supabase::SupabaseService& backend,
                        database::DatabaseService& database, corelink::NativeCore& core,
-                       std::function<AppService&()> app, network::NetworkUtils& network,
+                       AccountsWiring& accounts, network::NetworkUtils& network,
                        std::function<settings::LocalAppRepository&()> settings, files::FilePaths& paths)
-    : m_analytics(std::make_shared<chat::RecordingChatAnalytics>()), m_app(std::move(app)),
-      m_settings(std::move(settings)), m_network(network), m_database(database),
+    : m_analytics(std::make_shared<chat::RecordingChatAnalytics>()), m_accounts(accounts),
+      m_app([&accounts]() -> AppService& { return accounts.appService(); }), m_settings(std::move(settings)),
+      m_network(network), m_database(database),
       m_local([this, secrets = std::make_shared<chat::ChatKeystoreSecrets>(keptIn(std::move(sessionStore))),
                turn = std::make_shared<chat::QueuedChatWriteTurn>()] {
           chat::LocalChatRepository::Dependencies local;
@@ -53,12 +56,9 @@ ChatWiring::ChatWiring(std::shared_ptr<supabase::SecretStore> sessionStore, supa
           local.matrix = [this] { return m_database.matrixConnection()(); };
           local.turn = turn;
           local.secrets = secrets;
-          local.workspaceUid = [] {
-              const auto& workspaces = organisation::OrganisationService::instance();
-              return workspaces.hasCurrentOrganisation() ? workspaces.currentOrganisation().uid : QString();
-          };
-          local.onWorkspaceChange = [](const std::string& name, std::function<void()> callback) {
-              organisation::OrganisationService::instance().setCallback(name, std::move(callback));
+          local.workspaceUid = [this] { return m_accounts.currentWorkspaceUid().value_or(QString()); };
+          local.onWorkspaceChange = [this](const std::string& name, std::function<void()> callback) {
+              m_accounts.workspaces().setCallback(name, std::move(callback));
           };
           local.retire = m_local.retirement();
           return std::make_unique<chat::LocalChatRepository>(std::move(local));
@@ -73,8 +73,8 @@ ChatWiring::ChatWiring(std::shared_ptr<supabase::SecretStore> sessionStore, supa
               return session ? std::optional<QString>(QString::fromStdString(session->accessToken)) : std::nullopt;
           };
           repository.deviceName = [] { return QSysInfo::machineHostName(); };
-          repository.profileName = []() -> std::optional<QString> {
-              const auto& users = user::UserService::instance();
+          repository.profileName = [this]() -> std::optional<QString> {
+              const auto& users = m_accounts.users();
               return users.hasUserData() ? users.userData().fullName : std::nullopt;
           };
           repository.track = track();

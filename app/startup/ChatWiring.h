@@ -41,6 +41,7 @@ class LocalChatRepository;
 
 namespace pellum::app {
 
+class AccountsWiring;
 class AppService;
 
 //! \brief The program's chat engine, what it is built over (the chat repository and its
@@ -53,13 +54,14 @@ class ChatWiring
 public:
     //! \a sessionStore keeps the chat's secrets; null means the system keystore. The chat
     //! signs in with the session of \a backend, keeps its store in the files of \a database,
-    //! syncs, sends and decrypts through the native core \a core, tells the app service \a app
-    //! reaches of sign-outs and of the device's verification, reconnects when \a network
-    //! sees the connection return, and keeps the history imports in the settings \a settings
-    //! reaches; sent attachments are kept below the file roots \a paths; \a backend,
-    //! \a database, \a core, \a network and \a paths must outlive this.
+    //! syncs, sends and decrypts through the native core \a core, keeps the current workspace
+    //! of \a accounts and tells its app service of sign-outs and of the device's verification,
+    //! reconnects when \a network sees the connection return, and keeps the history imports in
+    //! the settings \a settings reaches; sent attachments are kept below the file roots
+    //! \a paths; \a backend, \a database, \a core, \a accounts, \a network and \a paths must
+    //! outlive this.
     ChatWiring(std::shared_ptr<supabase::SecretStore> sessionStore, supabase::SupabaseService& backend,
-               database::DatabaseService& database, corelink::NativeCore& core, std::function<AppService&()> app,
+               database::DatabaseService& database, corelink::NativeCore& core, AccountsWiring& accounts,
                network::NetworkUtils& network, std::function<settings::LocalAppRepository&()> settings,
                files::FilePaths& paths);
     ~ChatWiring();
@@ -90,10 +92,13 @@ public:
     chat::ChatAnalytics& analytics() { return *m_analytics; }
     //! Sends an event to analytics(); the function may outlive this.
     std::function<void(const std::string& event, const std::map<std::string, std::string>& properties)> track() const;
+    //! The account area whose current workspace the chat keeps.
+    AccountsWiring& accounts() { return m_accounts; }
 
 private:
     // Shared with every chat object that reports, which may outlive this.
     std::shared_ptr<chat::ChatAnalytics> m_analytics;
+    AccountsWiring& m_accounts;
     std::function<AppService&()> m_app;
     std::function<settings::LocalAppRepository&()> m_settings;
     network::NetworkUtils& m_network;

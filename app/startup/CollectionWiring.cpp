@@ -1,9 +1,11 @@
 #include "app/startup/CollectionWiring.h"
 
+#include "app/startup/AccountsWiring.h"
 #include "app/startup/ExtractionWiring.h"
 #include "core/async/Async.h"
 #include "core/errors/Errors.h"
 #include "services/collection/analytics/CollectionAnalytics.h"
+#include "services/collection/data/repository/RecordResolver.h"
 #include "services/extraction/data/repository/CommitMirrorTargets.h"
 #include "services/organisation/service/OrganisationService.h"
 #include "services/review/ReviewService.h"
@@ -13,21 +15,44 @@ namespace pellum::app {
 
 namespace {
 
-//! The program's own neighbours of the collection service: the workspace and user services.
-collection::CollectionService::Ports programServicePorts()
+//! The program's own neighbours of the collection service: the workspace and user services
+//! of \a accounts.
+collection::CollectionService::Ports programServicePorts(AccountsWiring& accounts)
 {
     collection::CollectionService::Ports ports;
-    ports.startNeighbours = []() -> Future<void> {
-        return async::whenAll(std::vector<Future<void>>{organisation::OrganisationService::instance().initialize(),
-                                                        user::UserService::instance().initialize()});
+    ports.startNeighbours = [&accounts]() -> Future<void> {
+        return async::whenAll(
+            std::vector<Future<void>>{accounts.workspaces().initialize(), accounts.users().initialize()});
     };
-    ports.onWorkspaceChanged = [](const std::string& name, std::function<Future<void>()> callback) {
-        organisation::OrganisationService::instance().setCallback(name, std::move(callback), true);
+    ports.onWorkspaceChanged = [&accounts](const std::string& name, std::function<Future<void>()> callback) {
+        accounts.workspaces().setCallback(name, std::move(callback), true);
     };
-    ports.onMembersReloaded = [](const std::string& name, std::function<void()> callback) {
-        user::UserService::instance().setCallback(name, std::move(callback));
+    ports.onMembersReloaded = [&accounts](const std::string& name, std::function<void()> callback) {
+        accounts.users().setCallback(name, std::move(callback));
     };
     return ports;
+}
+
+Future<void> pulledWorkspaces(Future<bool> pulled)
+{
+    co_await pulled;
+}
+
+//! The collection repository's parts: a server row's workspace is checked against, and
+//! pulled by, the workspace service of \a accounts.
+collection::CollectionRepository::Dependencies programRepository(AccountsWiring& accounts)
+{
+    collection::ServiceRecordResolver::Services services;
+    services.hasOrganisation = [&accounts](const QString& uid) {
+        for (const organisation::Organisation& workspace : accounts.workspaces().organisations())
+            if (workspace.uid == uid)
+                return true;
+        return false;
+    };
+    services.syncOrganisations = [&accounts] { return pulledWorkspaces(accounts.workspaces().syncOrganisations()); };
+    collection::CollectionRepository::Dependencies repository;
+    repository.collaborators.resolver = std::make_shared<collection::ServiceRecordResolver>(std::move(services));
+    return repository;
 }
 
 //! An extraction commit's records stored by the current collection repository.
@@ -64,18 +89,19 @@ private:
 
 } // namespace
 
-CollectionWiring::CollectionWiring(files::FileStorage files, std::function<settings::LocalAppRepository&()> settings)
-    : m_analytics(std::make_shared<collection::RecordingCollectionAnalytics>()), m_files(std::move(files)),
-      m_extraction(std::make_unique<ExtractionWiring>(*this, std::move(settings))),
+CollectionWiring::CollectionWiring(AccountsWiring& accounts, files::FileStorage files,
+                                   std::function<settings::LocalAppRepository&()> settings)
+    : m_accounts(accounts), m_analytics(std::make_shared<collection::RecordingCollectionAnalytics>()),
+      m_files(std::move(files)), m_extraction(std::make_unique<ExtractionWiring>(*this, std::move(settings))),
       m_collections({.local = [] { return collection::LocalCollectionRepository::Dependencies{}; },
                      .repository =
-                         [this] {
-                             collection::CollectionRepository::Dependencies repository;
+                         [this, &accounts] {
+                             collection::CollectionRepository::Dependencies repository = programRepository(accounts);
                              repository.collaborators.fileStorage = m_files;
                              repository.collaborators.analytics = m_analytics;
                              return repository;
                          },
-                     .service = programServicePorts}),
+                     .service = [&accounts] { return programServicePorts(accounts); }}),
       m_review([this] {
           review::ReviewService::Dependencies review;
           review.extraction = std::make_shared<ServiceReviewExtraction>(*m_extraction);

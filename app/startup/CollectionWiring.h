@@ -25,6 +25,7 @@ class LocalAppRepository;
 
 namespace pellum::app {
 
+class AccountsWiring;
 class ExtractionWiring;
 
 //! \brief The program's objects of the collection, review and extraction area that a
@@ -35,8 +36,11 @@ class CollectionWiring
 {
 public:
     //! The records' files are kept, queued and stored through the files area's \a files; the
-    //! extraction repository keeps its saved agent lease in the settings \a settings reaches.
-    CollectionWiring(files::FileStorage files, std::function<settings::LocalAppRepository&()> settings);
+    //! extraction repository keeps its saved agent lease in the settings \a settings reaches;
+    //! the collection service starts with the workspace and user services of \a accounts,
+    //! which outlives this, and follows their changes.
+    CollectionWiring(AccountsWiring& accounts, files::FileStorage files,
+                     std::function<settings::LocalAppRepository&()> settings);
     ~CollectionWiring();
     CollectionWiring(const CollectionWiring&) = delete;
     CollectionWiring& operator=(const CollectionWiring&) = delete;
@@ -64,8 +68,11 @@ public:
     //! repositories, the review, the automatic acceptance and the collection screens report
     //! to it (it reports a first saved record once).
     const std::shared_ptr<collection::CollectionAnalytics>& analytics() const { return m_analytics; }
+    //! The account area the collections belong to: the current workspace and its members.
+    AccountsWiring& accounts() { return m_accounts; }
 
 private:
+    AccountsWiring& m_accounts;
     std::shared_ptr<collection::CollectionAnalytics> m_analytics;
     files::FileStorage m_files;
     std::unique_ptr<ExtractionWiring> m_extraction;

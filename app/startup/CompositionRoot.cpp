@@ -228,28 +228,29 @@ app_update::AppUpdatePorts appUpdatePorts(const AppUpdateViews& views, supabase:
 
 bool AccountProfileState::userDataIncomplete() const
 {
-    return user::UserService::instance().userDataIncomplete();
+    return m_accounts().users().userDataIncomplete();
 }
 
 bool AccountProfileState::hasCurrentOrganisation() const
 {
-    return organisation::OrganisationService::instance().hasCurrentOrganisation();
+    return m_accounts().workspaces().hasCurrentOrganisation();
 }
 
 splash::ProfileIdentity AccountProfileState::identity() const
 {
     splash::ProfileIdentity who;
-    const auto& profiles = user::UserService::instance();
+    AccountsWiring& accounts = m_accounts();
+    const auto& profiles = accounts.users();
     if (profiles.hasUserData()) {
         const user::User& user = profiles.userData();
         who.uid = user.uid.value_or(QString());
         who.email = user.email;
         who.fullName = user.fullName;
-    } else if (const auto user = m_app().user()) {
+    } else if (const auto user = accounts.appService().user()) {
         who.uid = QString::fromStdString(user->id);
         who.email = QString::fromStdString(user->email);
     }
-    const auto& workspaces = organisation::OrganisationService::instance();
+    const auto& workspaces = accounts.workspaces();
     if (workspaces.hasCurrentOrganisation())
         who.workspaceName = workspaces.currentOrganisation().name;
     return who;
@@ -272,7 +273,7 @@ bool RegistryGuardState::signedIn() const
 
 CompositionRoot::CompositionRoot(Overrides overrides)
     : m_localization(std::make_unique<LocalizationService>()), m_network(network::NetworkUtils::platform()),
-      m_profile(std::make_unique<AccountProfileState>([this]() -> const AppService& { return m_appService.get(); })),
+      m_profile(std::make_unique<AccountProfileState>([this]() -> AccountsWiring& { return *m_accounts; })),
       m_guardState(std::make_unique<RegistryGuardState>(
           m_registry, *m_profile, [this] { return m_appUpdate->status() == app_update::AppUpdateStatus::required; },
           [this] { return m_appService.get().isAuthenticated(); })),
@@ -281,7 +282,9 @@ CompositionRoot::CompositionRoot(Overrides overrides)
           app.retire = m_appService.retirement();
           return std::make_unique<AppService>(std::move(app));
       }),
-      m_onboardingAccounts(std::make_shared<onboarding::AccountServicesBackend>()),
+      m_onboardingAccounts(std::make_shared<onboarding::AccountServicesBackend>(
+          [this]() -> user::UserService& { return m_accounts->users(); },
+          [this]() -> organisation::OrganisationService& { return m_accounts->workspaces(); })),
       // The onboarding screens' state reads the stored current workspace, and the profile and
       // the workspaces through the account services.
       m_onboarding([this] {
@@ -356,26 +359,9 @@ CompositionRoot::CompositionRoot(Overrides overrides)
         store->local().setPreferredCountry(code);
     };
     user::AccountsEnvironment::set(std::move(accounts));
+    // The workspace and user services keep the current workspace in the app service's
+    // settings and leave a workspace through it.
     m_accounts = std::make_shared<AccountsWiring>(m_appService.accessor());
-    // The workspace service keeps the current workspace in the app service's settings and
-    // leaves a workspace through it.
-    organisation::OrganisationServiceDependencies workspaces;
-    workspaces.appService = [this]() -> lifecycle::Initializer* { return &m_appService.get(); };
-    workspaces.storedCurrent = [this]() -> std::optional<QString> {
-        const auto uid = m_appService.get().currentOrganisation();
-        return uid ? std::optional<QString>(QString::fromStdString(*uid)) : std::nullopt;
-    };
-    workspaces.storeCurrent = [this](std::optional<QString> uid) {
-        return m_appService.get().setCurrentOrganisation(uid ? std::optional<std::string>(uid->toStdString())
-                                                             : std::nullopt);
-    };
-    workspaces.flush = [this](QString uid) { return m_appService.get().flushOrganisation(uid.toStdString()); };
-    workspaces.flushConfirming = [this](QString uid, std::function<Future<bool>(int)> confirm) {
-        return m_appService.get().flushBeforeLeaving(uid.toStdString(), std::move(confirm));
-    };
-    workspaces.resetDataServices = [this] { return m_appService.get().resetDataServicesForOrganisationSwitch(); };
-    workspaces.forgetAiNotes = [accounts = m_accounts.get()] { accounts->workspaceNotes().clear(); };
-    organisation::OrganisationService::setDefaultDependencies(std::move(workspaces));
     m_hostChannels = std::make_shared<corelink::host::HostChannelRegistry>();
     m_permissions = std::make_shared<permissions::PermissionService>(*m_hostChannels);
     // The files area comes first: the chat and the collections keep their files below its
@@ -383,12 +369,13 @@ CompositionRoot::CompositionRoot(Overrides overrides)
     auto chats = std::make_shared<std::shared_ptr<ChatWiring>>();
     m_files = std::make_shared<FileWiring>([chats]() -> chat::ChatRepository& { return (*chats)->repository(); },
                                            *m_permissions, *m_network, *m_nativeCore, *m_database, *m_backend);
-    m_chat = std::make_shared<ChatWiring>(sessionStore, *m_backend, *m_database, *m_nativeCore, m_appService.accessor(),
+    m_chat = std::make_shared<ChatWiring>(sessionStore, *m_backend, *m_database, *m_nativeCore, *m_accounts,
                                           *m_network, m_settingsStore->localAccess(), m_files->paths());
     *chats = m_chat;
-    m_collectionWiring = std::make_shared<CollectionWiring>(m_files->storage(), m_settingsStore->localAccess());
+    m_collectionWiring =
+        std::make_shared<CollectionWiring>(*m_accounts, m_files->storage(), m_settingsStore->localAccess());
     // The contact book over the local tables and place search over the backend.
-    m_contactsAndPlaces = std::make_unique<ContactsAndPlaces>(*m_backend, *m_database, *m_nativeCore);
+    m_contactsAndPlaces = std::make_unique<ContactsAndPlaces>(*m_backend, *m_database, *m_nativeCore, *m_accounts);
     m_ai = std::make_unique<AiWiring>(sessionStore, backendUrl, *m_backend, *m_database, m_contactsAndPlaces->contacts(),
                                       *m_chat, *m_collectionWiring, *m_accounts, m_localization->table());
     AppService::Dependencies app;
@@ -420,6 +407,10 @@ CompositionRoot::CompositionRoot(Overrides overrides)
     collection::CollectionEnvironment collectionEnvironment;
     collectionEnvironment.text = [texts = &m_localization->table()](const QString& key) { return texts->tr(key); };
     collectionEnvironment.units = localReferenceData();
+    collectionEnvironment.currentOrganisation = [accounts = m_accounts.get()] {
+        return accounts->workspaces().currentOrganisation().uid;
+    };
+    collectionEnvironment.members = [accounts = m_accounts.get()] { return accounts->users().users(); };
     collectionEnvironment.collections = [wiring = m_collectionWiring.get()] {
         return wiring->hasService() ? wiring->service().types() : std::vector<collection::Collection>{};
     };
@@ -437,8 +428,8 @@ CompositionRoot::CompositionRoot(Overrides overrides)
         .add(P::core, "AppService", [this] { return &m_appService.get(); })
         .add(P::core, "SupabaseService", [backend = m_backend.get()] { return backend; })
         .add(P::core, "AppUpdateService", [this] { return m_appUpdate.get(); })
-        .add(P::userRelated, "OrganisationService", [] { return &organisation::OrganisationService::instance(); })
-        .add(P::userRelated, "UserService", [] { return &user::UserService::instance(); })
+        .add(P::userRelated, "OrganisationService", [accounts = m_accounts.get()] { return &accounts->workspaces(); })
+        .add(P::userRelated, "UserService", [accounts = m_accounts.get()] { return &accounts->users(); })
         .add(P::userRelated, "OnboardingState", [this] { return &m_onboarding.get(); })
         .add(P::data, "ChatService",
              [chats = m_chat.get()] {

@@ -128,7 +128,8 @@ public:
     database::DatabaseService& database() { return *m_database; }
     //! The per-installation settings over the database (a sign-out replaces its instances).
     settings::SettingsStore& settingsStore() { return *m_settingsStore; }
-    //! The account area: the workspaces and their notes for the language model.
+    //! The account area: the workspace and user services and the workspaces' notes for the
+    //! language model.
     AccountsWiring& accounts() { return *m_accounts; }
     //! The AI layer of the program, the assistant's holder with it.
     AiWiring& ai() { return *m_ai; }
@@ -195,14 +196,15 @@ private:
 class AccountProfileState : public splash::ProfileState
 {
 public:
-    //! Without a profile, the identity is the user \a app knows of.
-    explicit AccountProfileState(std::function<const AppService&()> app) : m_app(std::move(app)) {}
+    //! The answers are those of the user and workspace services \a accounts holds; without
+    //! a profile, the identity is the user its app service knows of.
+    explicit AccountProfileState(std::function<AccountsWiring&()> accounts) : m_accounts(std::move(accounts)) {}
     bool userDataIncomplete() const override;
     bool hasCurrentOrganisation() const override;
     splash::ProfileIdentity identity() const override;
 
 private:
-    std::function<const AppService&()> m_app;
+    std::function<AccountsWiring&()> m_accounts;
 };
 
 //! \brief The guard's answers from the registry, the signed-in user and the profile.

@@ -1,5 +1,7 @@
 #include "app/startup/ContactsAndPlaces.h"
 
+#include "app/startup/AccountsWiring.h"
+
 #include "corelink/NativeCore.h"
 #include "corelink/NativeCoreApi.h"
 #include "core/utils/CountryDetector.h"
@@ -9,18 +11,11 @@
 #include "services/database/service/WriteQueue.h"
 #include "services/location/service/BackendLocationService.h"
 #include "services/location/service/BackendPlaceProcedures.h"
-#include "services/organisation/service/OrganisationService.h"
 #include "services/supabase/SupabaseService.h"
 
 namespace pellum::app {
 
 namespace contacts_and_places {
-
-QString currentWorkspace()
-{
-    const auto& workspaces = organisation::OrganisationService::instance();
-    return workspaces.hasCurrentOrganisation() ? workspaces.currentOrganisation().uid : QString();
-}
 
 QString signedInUser(const supabase::SupabaseService& backend)
 {
@@ -41,13 +36,13 @@ Future<std::optional<QString>> normalisePhone(corelink::NativeCore& core, QStrin
 } // namespace contacts_and_places
 
 ContactsAndPlaces::ContactsAndPlaces(supabase::SupabaseService& backend, database::DatabaseService& database,
-                                     corelink::NativeCore& core)
-    : m_core(core)
+                                     corelink::NativeCore& core, AccountsWiring& accounts)
+    : m_core(core), m_accounts(accounts)
 {
     m_staging = std::make_unique<contact::ContactStagingAreas>([this] { m_contacts->stagedContactsChanged(); });
     contact::LocalContactPorts ports;
     ports.connection = [db = &database] { return db->appConnection()(); };
-    ports.workspaceUid = contacts_and_places::currentWorkspace;
+    ports.workspaceUid = [this] { return currentWorkspace(); };
     ports.userId = [&backend] { return contacts_and_places::signedInUser(backend); };
     ports.inWriteTurn = [](std::function<Future<void>()> body) { return database::WriteQueue::run(std::move(body)); };
     ports.stagedContact = [areas = m_staging.get()](const QString& uid) { return areas->lookup(uid); };
@@ -77,9 +72,14 @@ location::LocationService& ContactsAndPlaces::places()
     return *m_places;
 }
 
+QString ContactsAndPlaces::currentWorkspace() const
+{
+    return m_accounts.currentWorkspaceUid().value_or(QString());
+}
+
 std::unique_ptr<contact::RunContactStaging> ContactsAndPlaces::openContactStaging()
 {
-    return std::make_unique<contact::RunContactStaging>(*m_staging, contacts_and_places::currentWorkspace(),
+    return std::make_unique<contact::RunContactStaging>(*m_staging, currentWorkspace(),
                                                         [core = &m_core](QString phone) {
                                                             return contacts_and_places::normalisePhone(*core, std::move(phone));
                                                         });

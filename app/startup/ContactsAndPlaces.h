@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtCore/QString>
+
 #include <memory>
 
 namespace pellum::contact {
@@ -25,6 +27,8 @@ class SupabaseService;
 
 namespace pellum::app {
 
+class AccountsWiring;
+
 //! \brief The program's contact book over the local contact tables, synced by the native
 //! core, and its places service over the backend's place procedures. Lives as long as the
 //! composition root.
@@ -32,10 +36,11 @@ class ContactsAndPlaces
 {
 public:
     //! The contacts are the signed-in user's of \a backend, kept in the application
-    //! database of \a database and synced and normalised by the native core \a core, and
-    //! the places are searched through \a backend; all three must outlive this.
+    //! database of \a database and synced and normalised by the native core \a core, in
+    //! the current workspace of \a accounts, and the places are searched through \a backend;
+    //! all four must outlive this.
     ContactsAndPlaces(supabase::SupabaseService& backend, database::DatabaseService& database,
-                      corelink::NativeCore& core);
+                      corelink::NativeCore& core, AccountsWiring& accounts);
     ~ContactsAndPlaces();
     ContactsAndPlaces(const ContactsAndPlaces&) = delete;
     ContactsAndPlaces& operator=(const ContactsAndPlaces&) = delete;
@@ -48,7 +53,11 @@ public:
     contact::ContactStagingAreas& stagingAreas() { return *m_staging; }
 
 private:
+    //! The current workspace's uid; empty without one.
+    QString currentWorkspace() const;
+
     corelink::NativeCore& m_core;
+    AccountsWiring& m_accounts;
     std::unique_ptr<contact::ContactStagingAreas> m_staging;
     std::unique_ptr<contact::LocalContactService> m_contacts;
     std::unique_ptr<location::BackendLocationService> m_places;

@@ -1,5 +1,6 @@
 #include "app/startup/ExtractionWiring.h"
 
+#include "app/startup/AccountsWiring.h"
 #include "app/startup/CollectionWiring.h"
 #include "core/async/Async.h"
 #include "core/utils/IsoTime.h"
@@ -13,6 +14,7 @@
 #include "services/extraction/scheduler/AutopilotAnalytics.h"
 #include "services/extraction/service/ExtractionCommitFiles.h"
 #include "services/organisation/service/OrganisationService.h"
+#include "services/user/service/UserService.h"
 #include "services/review/ReviewService.h"
 
 #include <algorithm>
@@ -38,12 +40,22 @@ Future<std::vector<collection::Json>> fetchRecordsByUid(std::shared_ptr<collecti
 
 namespace ew = extraction_wiring;
 
-std::optional<QString> currentWorkspaceUid()
+namespace {
+
+//! The signed-in user's membership of the current workspace in \a users; none while the
+//! service is not started, no workspace is selected or no membership is found.
+std::optional<QString> membershipUser(const user::UserService& users)
 {
-    const auto& workspaces = organisation::OrganisationService::instance();
-    return workspaces.hasCurrentOrganisation() ? std::optional<QString>(workspaces.currentOrganisation().uid)
-                                               : std::nullopt;
+    if (!users.isInitialized())
+        return std::nullopt;
+    try {
+        return users.orgUserData().user;
+    } catch (const std::exception&) {
+        return std::nullopt; // no workspace selected, or no membership of it
+    }
 }
+
+} // namespace
 
 ExtractionWiring::ExtractionWiring(CollectionWiring& collections,
                                    std::function<settings::LocalAppRepository&()> settings)
@@ -59,6 +71,7 @@ ExtractionWiring::ExtractionWiring(CollectionWiring& collections,
           // A commit's records go to the collection repository. Its contacts and the reload
           // after it are not bound: they go where a program without those services sends them.
           repository.commits = extraction::CommitMirrorTargets::over(m_collections.committedRecords(), nullptr, nullptr);
+          repository.actingUser = [users = m_collections.accounts().usersAccess()] { return membershipUser(users()); };
           return std::make_unique<extraction::ExtractionRepository>(std::move(repository));
       }),
       m_service([this] {
@@ -132,7 +145,7 @@ extraction::ExtractionService::Ports programExtractionPorts(ExtractionWiring& ex
 {
     extraction::ExtractionService::Ports p;
     const std::function<extraction::ExtractionRepository&()> repository = extractions.repositoryAccess();
-    p.organisation = currentWorkspaceUid;
+    p.organisation = [accounts = &wiring.accounts()] { return accounts->currentWorkspaceUid(); };
     p.me = [] { return collection::CollectionService::me(); };
     p.startRepository = [repository] { return repository().initialize(); };
     p.changesForOrganisation = [repository] { return repository().changesForOrganisation(); };
@@ -196,8 +209,9 @@ extraction::ExtractionService::Ports programExtractionPorts(ExtractionWiring& ex
         return collections->collections().local().records().transaction(
             [body](auto&) { return body(); });
     };
-    p.onWorkspaceChanged = [](const std::string& name, std::function<Future<void>()> callback) {
-        organisation::OrganisationService::instance().setCallback(name, std::move(callback));
+    p.onWorkspaceChanged = [accounts = &wiring.accounts()](const std::string& name,
+                                                           std::function<Future<void>()> callback) {
+        accounts->workspaces().setCallback(name, std::move(callback));
     };
     p.now = [] { return utils::nowInstant(); };
     return p;

@@ -18,9 +18,6 @@ class LocalAppRepository;
 
 namespace pellum::app {
 
-//! The uid of the selected workspace; none while no workspace is selected.
-std::optional<QString> currentWorkspaceUid();
-
 class CollectionWiring;
 
 //! \brief The program's extraction objects that a sign-out replaces: the extraction

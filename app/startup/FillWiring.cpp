@@ -1,5 +1,6 @@
 #include "app/startup/FillWiring.h"
 
+#include "app/startup/AccountsWiring.h"
 #include "app/startup/ChatWiring.h"
 #include "app/startup/CollectionWiring.h"
 #include "app/startup/ExtractionWiring.h"
@@ -51,6 +52,14 @@ CollectionWiring*& boundCollections()
 collection::CollectionService& collections()
 {
     return extractionCollections().service();
+}
+
+//! The uid of the bound collections' current workspace; none while no workspace is
+//! selected, or before the program binds its collections.
+std::optional<QString> currentWorkspaceUid()
+{
+    CollectionWiring* bound = boundCollections();
+    return bound ? bound->accounts().currentWorkspaceUid() : std::nullopt;
 }
 
 using extraction::ExtractionRepository;
@@ -359,7 +368,7 @@ extraction::ExtractionAgent programAgent()
 {
     if (const auto& saved = extractionWiring().service().agent())
         return *saved;
-    const std::optional<QString> organisation = currentWorkspaceUid();
+    const std::optional<QString> organisation = fw::currentWorkspaceUid();
     const std::optional<QString> me = collection::CollectionService::me();
     if (!organisation || !me)
         throw StateError("No organisation is currently selected");
@@ -394,7 +403,7 @@ dorvik::varnel::VarnelScopeReads programScopeReads()
     dorvik::varnel::VarnelScopeReads r;
     r.visibleRooms = [](std::optional<bool> direct) { return fw::chats().fetchVisibleRoomIds(direct, false); };
     r.lastRead = [](QStringList collections, QSet<QString> rooms) -> Future<std::map<QString, QDateTime>> {
-        const std::optional<QString> organisation = currentWorkspaceUid();
+        const std::optional<QString> organisation = fw::currentWorkspaceUid();
         if (!organisation)
             throw StateError("No organisation is currently selected");
         Future<std::map<QString, utils::Instant>> reading =
@@ -430,7 +439,7 @@ std::shared_ptr<extraction::ExtractionFillOffer> programFillOffer()
     static const std::shared_ptr<extraction::ExtractionFillOffer> offer = [] {
         extraction::ExtractionFillOffer::Ports p;
         p.scope = []() -> std::optional<std::pair<QString, QString>> {
-            const auto organisation = currentWorkspaceUid();
+            const auto organisation = fw::currentWorkspaceUid();
             const auto user = collection::CollectionService::me();
             if (!organisation || !user)
                 return std::nullopt;

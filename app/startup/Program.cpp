@@ -170,6 +170,13 @@ void provideSignInBackend(QJSEngine& engine, ChatWiring& chats, supabase::Supaba
     ui::QmlProgramObjects::providePorts<auth::AuthController>(engine, std::move(environment));
 }
 
+//! Waits for the workspaces' and the profile's pulls, which already run.
+Future<void> bothPulled(Future<bool> workspaces, Future<bool> profile)
+{
+    co_await workspaces;
+    co_await profile;
+}
+
 //! Gives the onboarding screens of \a engine the account services of \a accounts, so what they
 //! write is what the shell reads; the session itself stays with the backend client and the
 //! app service.
@@ -177,7 +184,7 @@ void provideOnboardingBackend(QJSEngine& engine, supabase::SupabaseService& back
                               std::function<onboarding::OnboardingState&()> state,
                               std::shared_ptr<onboarding::AccountServicesBackend> accounts, SentryService& errorReports,
                               std::function<AppService&()> app,
-                              std::function<settings::LocalAppRepository&()> settings)
+                              std::function<settings::LocalAppRepository&()> settings, AccountsWiring& accountServices)
 {
     onboarding::OnboardingEnvironment environment;
     environment.state = std::move(state);
@@ -192,11 +199,10 @@ void provideOnboardingBackend(QJSEngine& engine, supabase::SupabaseService& back
     environment.preferredCountry = [settings] { return settings().preferredCountry(); };
     environment.setPreferredCountry = [settings](const QString& code) { settings().setPreferredCountry(code); };
     environment.setCurrentWorkspace = [accounts](const QString& uid) { return accounts->setCurrentWorkspace(uid); };
-    environment.syncAccounts = []() -> Future<void> {
-        Future<bool> workspaces = organisation::OrganisationService::instance().sync();
-        Future<bool> profile = user::UserService::instance().sync();
-        co_await workspaces;
-        co_await profile;
+    environment.syncAccounts = [services = &accountServices] {
+        Future<bool> workspaces = services->workspaces().sync();
+        Future<bool> profile = services->users().sync();
+        return bothPulled(std::move(workspaces), std::move(profile));
     };
     environment.identify = [reports = &errorReports](const onboarding::ProfileRow& row,
                                                      const std::optional<QString>& workspace) {
@@ -261,8 +267,8 @@ splash::SplashCubit::Dependencies splashDependencies(CompositionRoot& root)
     d.setDeviceVerified = [app = root.appServiceAccess()](bool v) { app().setDeviceVerified(v); };
     d.deviceVerification = [chats = &root.chat()] { return deviceVerified(*chats); };
     // A first workspace made on the set-up pages starts the data services the start-up held back.
-    d.watchWorkspace = [](std::function<void()> hook) {
-        organisation::OrganisationService::instance().setCallback("startup data services", std::move(hook));
+    d.watchWorkspace = [accounts = &root.accounts()](std::function<void()> hook) {
+        accounts->workspaces().setCallback("startup data services", std::move(hook));
     };
     return d;
 }
@@ -310,9 +316,11 @@ Program::Program(QQmlApplicationEngine& engine, CompositionRoot::Overrides overr
                          m_parts->root.appServiceAccess());
     provideOnboardingBackend(m_parts->engine, m_parts->root.backend(), m_parts->root.onboardingState(),
                              m_parts->root.onboardingAccounts(), m_parts->root.errorReports(),
-                             m_parts->root.appServiceAccess(), m_parts->root.settingsStore().localAccess());
+                             m_parts->root.appServiceAccess(), m_parts->root.settingsStore().localAccess(),
+                             m_parts->root.accounts());
     ShellEnvironment shellEnvironment = realShellEnvironment(
-        chatService, m_parts->root.network(),
+        m_parts->root.accounts().workspacesAccess(), m_parts->root.accounts().usersAccess(), chatService,
+        m_parts->root.network(),
         [collections = &m_parts->root.collectionWiring()] { collections->collections().startWorkspaceSync(); });
     // The shell reports each closing of the assistant surface to the assistant.
     shellEnvironment.hooks.aiSurfaceClosed = [ai = &m_parts->root.ai()] {

@@ -1,5 +1,6 @@
 #include "features/onboarding/AccountServicesBackend.h"
 
+#include "core/errors/RequiredPorts.h"
 #include "services/organisation/service/OrganisationService.h"
 #include "services/user/service/UserService.h"
 
@@ -27,9 +28,16 @@ std::optional<QString> filled(const std::optional<QString>& text)
 
 } // namespace
 
+AccountServicesBackend::AccountServicesBackend(std::function<user::UserService&()> users,
+                                               std::function<organisation::OrganisationService&()> workspaces)
+    : m_users(std::move(users)), m_workspaces(std::move(workspaces))
+{
+    requirePorts("AccountServicesBackend", {{"users", bool(m_users)}, {"workspaces", bool(m_workspaces)}});
+}
+
 Future<std::optional<ProfileRow>> AccountServicesBackend::loadProfile()
 {
-    UserService& service = UserService::instance();
+    UserService& service = m_users();
     Future<void> started = service.initialize();
     co_await started;
     if (!service.hasUserData())
@@ -41,13 +49,12 @@ Future<QStringList> AccountServicesBackend::generateUniqueUsername(std::optional
                                                                    std::optional<QString> name,
                                                                    std::optional<QString> username)
 {
-    return UserService::instance().generateUniqueUsername(filled(email), name.value_or(QString()),
-                                                          username.value_or(QString()));
+    return m_users().generateUniqueUsername(filled(email), name.value_or(QString()), username.value_or(QString()));
 }
 
 Future<ProfileRow> AccountServicesBackend::saveProfile(ProfileUpdate update)
 {
-    UserService& service = UserService::instance();
+    UserService& service = m_users();
     Future<void> started = service.initialize();
     co_await started;
     Future<user::User> written = service.updateCurrentUser(
@@ -58,7 +65,7 @@ Future<ProfileRow> AccountServicesBackend::saveProfile(ProfileUpdate update)
 
 Future<int> AccountServicesBackend::pendingInvitations()
 {
-    OrganisationService& service = OrganisationService::instance();
+    OrganisationService& service = m_workspaces();
     Future<void> started = service.initialize();
     co_await started;
     co_return static_cast<int>(service.invites().size());
@@ -66,7 +73,7 @@ Future<int> AccountServicesBackend::pendingInvitations()
 
 Future<QList<Workspace>> AccountServicesBackend::listWorkspaces()
 {
-    OrganisationService& service = OrganisationService::instance();
+    OrganisationService& service = m_workspaces();
     Future<void> started = service.initialize();
     co_await started;
     QList<Workspace> list;
@@ -77,7 +84,7 @@ Future<QList<Workspace>> AccountServicesBackend::listWorkspaces()
 
 Future<Workspace> AccountServicesBackend::createWorkspace(NewWorkspace workspace)
 {
-    OrganisationService& service = OrganisationService::instance();
+    OrganisationService& service = m_workspaces();
     Future<void> started = service.initialize();
     co_await started;
     Organisation wanted;
@@ -105,7 +112,7 @@ Future<Workspace> AccountServicesBackend::createWorkspace(NewWorkspace workspace
 
 Future<void> AccountServicesBackend::setCurrentWorkspace(const QString& uid)
 {
-    OrganisationService& workspaces = OrganisationService::instance();
+    OrganisationService& workspaces = m_workspaces();
     if (workspaces.hasCurrentOrganisation() && workspaces.currentOrganisation().uid == uid)
         return Future<void>::ready();
     for (const Organisation& o : workspaces.organisations())

@@ -2,6 +2,15 @@
 
 #include "features/onboarding/OnboardingPorts.h"
 
+#include <functional>
+
+namespace pellum::organisation {
+class OrganisationService;
+} // namespace pellum::organisation
+namespace pellum::user {
+class UserService;
+} // namespace pellum::user
+
 namespace pellum::onboarding {
 
 //! \brief The onboarding ports over the account services: the profile through
@@ -11,6 +20,11 @@ namespace pellum::onboarding {
 class AccountServicesBackend : public ProfilePort, public WorkspacePort
 {
 public:
+    //! \a users and \a workspaces reach the current services at each call (a sign-out
+    //! replaces them); both are required: one left unset fails the construction.
+    AccountServicesBackend(std::function<user::UserService&()> users,
+                           std::function<organisation::OrganisationService&()> workspaces);
+
     Future<std::optional<ProfileRow>> loadProfile() override;
     Future<QStringList> generateUniqueUsername(std::optional<QString> email, std::optional<QString> name,
                                                std::optional<QString> username) override;
@@ -27,6 +41,10 @@ public:
     //! Makes the workspace \a uid the current one; nothing when it is current already (choosing
     //! it again would only call every listener a second time) or the user has no such one.
     Future<void> setCurrentWorkspace(const QString& uid);
+
+private:
+    std::function<user::UserService&()> m_users;
+    std::function<organisation::OrganisationService&()> m_workspaces;
 };
 
 } // namespace pellum::onboarding

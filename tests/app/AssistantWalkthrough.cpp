@@ -283,7 +283,7 @@ QStringList optionLabels(const nlohmann::json& row, const QString& name)
 QJsonObject seedHeld(const QString& base, QJsonObject request)
 {
     const std::optional<QString> me = collection::CollectionService::me();
-    const QString organisation = organisation::OrganisationService::instance().currentOrganisation().uid;
+    const QString organisation = programWorkspaces().currentOrganisation().uid;
     if (!me || organisation.isEmpty())
         return fail("no signed-in user or workspace for the collections"), QJsonObject();
     request.insert(QStringLiteral("organisation"), organisation);
@@ -661,7 +661,7 @@ bool keepUpToDateRun(QQuickWindow* window, const QString& model, const QDir& out
         || !turnEnds(window, [&] { return lastReply(window).contains(QLatin1String("every 3 hours")); },
                      "applying the keep-up-to-date change did not lead to the next answer"))
         return describePanel(window, model), false;
-    const QString organisation = organisation::OrganisationService::instance().currentOrganisation().uid;
+    const QString organisation = programWorkspaces().currentOrganisation().uid;
     const nlohmann::json agents = backendRows("extraction_agents", "organisation", organisation);
     if (agents.size() != 1 || agents[0].value("cadence_minutes", 0) != 180)
         return fail("the backend's extraction_agents row does not hold a 180-minute cadence");
@@ -839,7 +839,7 @@ bool readChatsRun(QQuickWindow* window, const QString& model, const QString& hs,
         return fail("the read that waited never started");
     if (!spin([&] { const auto fill = fills.current().value(); return fill && fill->finished(); }, 240000))
         return fail("the read that waited did not end");
-    const QString organisation = organisation::OrganisationService::instance().currentOrganisation().uid;
+    const QString organisation = programWorkspaces().currentOrganisation().uid;
     int reads = 0;
     for (const nlohmann::json& run : backendRows("extraction_runs", "organisation", organisation)) {
         const std::string kind = run.contains("scope") && run["scope"].is_object() ? run["scope"].value("kind", std::string()) : std::string();
@@ -1059,7 +1059,7 @@ bool organiseRun(QQuickWindow* window, const QString& model, const QDir& out, co
         return describePanel(window, model), fail("the set-up step card did not follow the creation");
     if (!made())
         return fail("the plan's collections are not on this device");
-    const QString organisation = organisation::OrganisationService::instance().currentOrganisation().uid;
+    const QString organisation = programWorkspaces().currentOrganisation().uid;
     QStringList onBackend;
     for (const nlohmann::json& row : backendRows("collections", "organisation", organisation))
         onBackend << QString::fromStdString(row.value("name", std::string()));

@@ -627,7 +627,7 @@ bool draftsRun(QQuickWindow* window, app::Program& program, const QString& base,
         return fail("the homeserver stand-in did not make the room");
 
     const std::optional<QString> user = collection::CollectionService::me();
-    const QString organisation = organisation::OrganisationService::instance().currentOrganisation().uid;
+    const QString organisation = programWorkspaces().currentOrganisation().uid;
     const int records = 12;
     const QJsonObject seeded = postJson(base + QStringLiteral("/__test/seed_collection"),
                                         {{"organisation", organisation},
@@ -903,7 +903,7 @@ bool galleryRun(QQuickWindow* window, app::Program& program, const QString& base
     if (!spin([&] { return program.router().location() == QStringLiteral("/home/chat"); }, 60000))
         return fail("the restart did not lead to the chat home");
     const std::optional<QString> me = collection::CollectionService::me();
-    const QString organisation = organisation::OrganisationService::instance().currentOrganisation().uid;
+    const QString organisation = programWorkspaces().currentOrganisation().uid;
     if (!me || organisation.isEmpty())
         return fail("no signed-in user or workspace after the restart");
     const int records = 150;
@@ -1160,7 +1160,7 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
     if (!partRuns("table") && !partRuns("filters") && !partRuns("panels") && !partRuns("bars"))
         return true;
     const std::optional<QString> me = collection::CollectionService::me();
-    const QString organisation = organisation::OrganisationService::instance().currentOrganisation().uid;
+    const QString organisation = programWorkspaces().currentOrganisation().uid;
     if (!me || organisation.isEmpty())
         return fail("no signed-in user or workspace");
     QElapsedTimer took;

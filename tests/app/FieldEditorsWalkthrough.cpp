@@ -245,7 +245,7 @@ bool seedAndOpen(QQuickWindow* window, app::Program& program, const QString& bas
                  collection::CollectionScopeState*& scope)
 {
     const std::optional<QString> me = collection::CollectionService::me();
-    const QString organisation = organisation::OrganisationService::instance().currentOrganisation().uid;
+    const QString organisation = programWorkspaces().currentOrganisation().uid;
     if (!me || organisation.isEmpty())
         return fail("no signed-in user or workspace");
     const QJsonObject seed{{"organisation", organisation}, {"user", *me},  {"name", QStringLiteral("Deliveries")},
@@ -876,7 +876,7 @@ bool contactsBlock(QQuickWindow* window, const QString& base, const Seeded& seed
     QQuickItem* severalRow = fieldRow(window, seeded.contactsField);
     if (!single || !several || !singleRow || !severalRow)
         return fail("the record's contact fields have no editors");
-    const QString organisation = organisation::OrganisationService::instance().currentOrganisation().uid;
+    const QString organisation = programWorkspaces().currentOrganisation().uid;
     scrollTo(window, singleRow);
 
     // The phone book lists each person once: 24 phone-book contacts and 16 bridge ones, of

@@ -202,7 +202,7 @@ bool fillsRun(QQuickWindow* window, app::Program& program, const QString& base, 
     if (!seeded)
         return false;
     const collection::Collection orders = *seeded;
-    const QString organisation = organisation::OrganisationService::instance().currentOrganisation().uid;
+    const QString organisation = programWorkspaces().currentOrganisation().uid;
 
     // The member's settings watch Orders (background reads off): a fill of named chats must
     // keep its starts out of them.
@@ -316,7 +316,7 @@ bool restartRun(QQuickWindow*, app::Program& program, const QString&, const QStr
 {
     if (!spin([&] { return program.router().location() == QStringLiteral("/home/chat"); }, 60000))
         return fail("the restart did not lead to the chat home");
-    const QString organisation = organisation::OrganisationService::instance().currentOrganisation().uid;
+    const QString organisation = programWorkspaces().currentOrganisation().uid;
     if (organisation.isEmpty())
         return fail("no workspace after the restart");
     const QString stored = textOf("SELECT value FROM collection_datas WHERE key = ?", QStringLiteral("fill_offer:") + organisation);

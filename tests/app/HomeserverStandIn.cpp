@@ -78,7 +78,7 @@ std::optional<collection::Collection> seedHeldCollection(const QString& base, co
                                                          int records)
 {
     const std::optional<QString> me = collection::CollectionService::me();
-    const QString organisation = organisation::OrganisationService::instance().currentOrganisation().uid;
+    const QString organisation = programWorkspaces().currentOrganisation().uid;
     if (!me || organisation.isEmpty())
         return fail("no signed-in user or workspace"), std::nullopt;
     const QJsonObject seeded = homeserver(base, "POST", QStringLiteral("/__test/seed_collection"),

@@ -2,6 +2,7 @@
 
 #include "app/bindings/ChatScreenHosts.h"
 #include "app/router/Router.h"
+#include "app/startup/AccountsWiring.h"
 #include "app/startup/ChatWiring.h"
 #include "app/startup/CollectionWiring.h"
 #include "app/startup/Program.h"
@@ -93,6 +94,13 @@ collection::CollectionService& programCollections()
     if (!running())
         throw StateError("no program is running");
     return running()->root().collectionWiring().service();
+}
+
+organisation::OrganisationService& programWorkspaces()
+{
+    if (!running())
+        throw StateError("no program is running");
+    return running()->root().accounts().workspaces();
 }
 
 supabase::SupabaseService& programBackend()

@@ -30,6 +30,9 @@ class DatabaseService;
 namespace pellum::collection {
 class CollectionService;
 } // namespace pellum::collection
+namespace pellum::organisation {
+class OrganisationService;
+} // namespace pellum::organisation
 namespace pellum::supabase {
 class SupabaseService;
 } // namespace pellum::supabase
@@ -59,6 +62,9 @@ corelink::NativeCore& programNativeCore();
 //! The current collection service of the program `runProgram` runs (a sign-out replaces
 //! it); StateError outside a run.
 collection::CollectionService& programCollections();
+//! The current workspace service of the program `runProgram` runs (a sign-out replaces
+//! it); StateError outside a run.
+organisation::OrganisationService& programWorkspaces();
 //! The backend client holder of the program `runProgram` runs; StateError outside a run.
 supabase::SupabaseService& programBackend();
 //! The chat screens' hosts of the program `runProgram` runs (or ran last); StateError before

@@ -603,7 +603,7 @@ bool editorsBlock(QQuickWindow* window, const QString& base, const QString& coll
 
     // Send to chat from the share menu: the sheet opens with the record's text and its file,
     // stored on the backend as if uploaded.
-    const QString organisation = organisation::OrganisationService::instance().currentOrganisation().uid;
+    const QString organisation = programWorkspaces().currentOrganisation().uid;
     if (!storeObject(base, organisation + QLatin1Char('/') + collection + QLatin1Char('/') + fileRecord +
                                QStringLiteral("/invoice.pdf"),
                      onePagePdf()))
@@ -649,7 +649,7 @@ bool openCollection(QQuickWindow* window, app::Program& program, const QString& 
 //! native core is asked to sync the current workspace's contacts in the user's region.
 bool refreshSyncsContacts(collection::RecordsTableState* tableState)
 {
-    const std::string workspace = organisation::OrganisationService::instance().currentOrganisation().uid.toStdString();
+    const std::string workspace = programWorkspaces().currentOrganisation().uid.toStdString();
     const std::string region = utils::CountryDetector::getCurrentCountryCode().toStdString();
     const auto contactSyncs = [&] {
         int n = 0;
@@ -703,7 +703,7 @@ bool editRun(QQuickWindow* window, app::Program& program, const QString& base, c
                            QStringLiteral("rita_corder")))
         return false;
     const std::optional<QString> me = collection::CollectionService::me();
-    const auto& workspace = organisation::OrganisationService::instance().currentOrganisation();
+    const auto& workspace = programWorkspaces().currentOrganisation();
     if (!me || workspace.uid.isEmpty() || workspace.country.trimmed().isEmpty())
         return fail("no signed-in user, workspace or workspace country");
     const QJsonObject member{{"uid", QString::fromLatin1(kMember)}, {"full_name", QStringLiteral("Mara Quill")},

@@ -2,9 +2,8 @@
 
 #include "core/utils/CountryDetector.h"
 #include "services/collection/models/Collection.h"
-#include "services/organisation/service/OrganisationService.h"
+#include "core/errors/Errors.h"
 #include "services/user/models/OrganisationUser.h"
-#include "services/user/service/UserService.h"
 
 namespace pellum::collection {
 
@@ -27,8 +26,8 @@ public:
 CollectionEnvironment defaults()
 {
     CollectionEnvironment env;
-    env.currentOrganisation = [] { return organisation::OrganisationService::instance().currentOrganisation().uid; };
-    env.members = [] { return user::UserService::instance().users(); };
+    env.currentOrganisation = []() -> QString { throw StateError("No organisation is currently selected"); };
+    env.members = [] { return std::vector<user::OrganisationUser>(); };
     env.text = [](const QString& key) { return key; };
     env.units = std::make_shared<NoUnits>();
     env.contacts = std::make_shared<NoContacts>();

@@ -75,9 +75,9 @@ public:
 //! \brief What the collection model reads of the rest of the program: the current
 //! workspace, its members, the text table, units, contacts and the cached collections.
 //!
-//! The defaults are the account services for the workspace and its members, the key
-//! itself for texts (the composition root plugs in the text table), and no units,
-//! contacts or collections until their services exist. A test or the composition root replaces parts;
+//! The defaults are no workspace and no members (the composition root plugs in the account
+//! services), the key itself for texts (and the text table), and no units, contacts or
+//! collections until their services exist. A test or the composition root replaces parts;
 //! a part left empty in `set` keeps its default.
 struct CollectionEnvironment
 {

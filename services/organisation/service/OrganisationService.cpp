@@ -3,22 +3,13 @@
 #include "core/async/Async.h"
 #include "core/async/Scheduler.h"
 #include "core/errors/Errors.h"
-#include "core/lifecycle/RetiringSingleton.h"
+#include "core/errors/RequiredPorts.h"
 
 #include <algorithm>
 
 namespace pellum::organisation {
 
-// A dropped instance may still have operations running on its locks: retired, not destroyed.
-using Holder = lifecycle::RetiringSingleton<OrganisationService>;
-
 namespace {
-
-OrganisationServiceDependencies& defaultDependencies()
-{
-    static OrganisationServiceDependencies s_deps;
-    return s_deps;
-}
 
 //! Runs an awaited callback as a task of its own, after the walk over the map.
 Future<void> runAsTask(OrganisationService::Callback callback)
@@ -33,30 +24,24 @@ Future<void> runAsTask(OrganisationService::Callback callback)
 
 } // namespace
 
-OrganisationService& OrganisationService::instance()
-{
-    return Holder::get([] { return new OrganisationService(defaultDependencies()); });
-}
-
-void OrganisationService::setDefaultDependencies(OrganisationServiceDependencies dependencies)
-{
-    if (dependencies.flush && !dependencies.flushConfirming) {
-        dependencies.flushConfirming = [flush = dependencies.flush](QString uid,
-                                                                   std::function<Future<bool>(int)>) -> Future<bool> {
-            Future<void> flushed = flush(std::move(uid));
-            co_await flushed;
-            co_return true;
-        };
-    }
-    defaultDependencies() = std::move(dependencies);
-}
-
 OrganisationService::OrganisationService(OrganisationServiceDependencies dependencies)
     : Wipe("OrganisationService"), m_deps(std::move(dependencies)),
       m_repository([this] {
           return std::make_unique<OrganisationRepository>([this] { return refreshData(); }, m_repository.retirement());
       })
 {
+    requirePorts("OrganisationService", {{"storedCurrent", bool(m_deps.storedCurrent)},
+                                         {"storeCurrent", bool(m_deps.storeCurrent)},
+                                         {"flush", bool(m_deps.flush)},
+                                         {"resetDataServices", bool(m_deps.resetDataServices)},
+                                         {"retire", bool(m_deps.retire)}});
+    if (!m_deps.flushConfirming) {
+        m_deps.flushConfirming = [flush = m_deps.flush](QString uid, std::function<Future<bool>(int)>) -> Future<bool> {
+            Future<void> flushed = flush(std::move(uid));
+            co_await flushed;
+            co_return true;
+        };
+    }
     if (!m_deps.logoFiles)
         m_deps.logoFiles = std::make_shared<LogoFiles>();
 }
@@ -334,7 +319,8 @@ void OrganisationService::reset()
 {
     if (m_repository.exists())
         m_repository.get().reset();
-    Holder::retire(this);
+    // A dropped service may still have operations running on its locks: it is retired, not destroyed.
+    m_deps.retire(this);
 }
 
 } // namespace pellum::organisation

@@ -21,19 +21,23 @@
 
 namespace pellum::organisation {
 
+class OrganisationService;
+
 //! \brief What the workspace service needs of the app service: the stored current
 //! workspace, the flush of a workspace being left, the data-service reset of a switch,
 //! and analytics. The program binds them to its app service; tests give recording fakes.
+//! `storedCurrent`, `storeCurrent`, `flush`, `resetDataServices` and `retire` are required.
 struct OrganisationServiceDependencies
 {
-    //! Started together with the repository before the first load; may be null.
+    //! Started together with the repository before the first load; unset or null, nothing
+    //! else is started.
     std::function<lifecycle::Initializer*()> appService;
     std::function<std::optional<QString>()> storedCurrent;
     std::function<Future<void>(std::optional<QString>)> storeCurrent;
     std::function<Future<void>(QString)> flush;
     //! The flush of a workspace being left, then, when some of its records or decisions
-    //! are still unsent, the answer of the given confirmation: true to leave. With only
-    //! `flush` set, that flush and true.
+    //! are still unsent, the answer of the given confirmation: true to leave. Unset, it is
+    //! `flush` and true.
     std::function<Future<bool>(QString, std::function<Future<bool>(int)>)> flushConfirming;
     std::function<Future<void>()> resetDataServices;
     //! Told of every workspace made current; not waited for.
@@ -41,7 +45,10 @@ struct OrganisationServiceDependencies
     //! Called by the wipe: the workspace notes belong to the user signing out. An unset
     //! port forgets nothing.
     std::function<void()> forgetAiNotes;
+    //! Unset: logo files in the program's own folders.
     std::shared_ptr<LogoFiles> logoFiles;
+    //! Called by `reset` with this instance: its holder lets it go.
+    std::function<void(const OrganisationService*)> retire;
 };
 
 //! \brief The signed-in user's workspaces, the invites addressed to them, and the
@@ -51,16 +58,16 @@ struct OrganisationServiceDependencies
 //! workspace is repaired after each reload and stored through the app service. Named
 //! callbacks hear of changes: plain ones after pulls and a decline, awaited ones (and the
 //! plain ones) when the current workspace changes or a workspace is updated, deleted or
-//! joined. `reset` drops the instance: the next `instance()` has no callbacks. It builds
+//! joined. The program builds it and holds the current one; `reset` retires it through its
+//! `retire` port, and the holder's next use builds a fresh one with no callbacks. It builds
 //! and holds the workspace repository, which its reset retires with it.
 class OrganisationService : public lifecycle::Wipe, public lifecycle::Syncable, public lifecycle::Reset
 {
 public:
     using Callback = std::function<Future<void>()>;
 
-    static OrganisationService& instance();
-    //! Used by the next instance built; the composition root sets them before any is.
-    static void setDefaultDependencies(OrganisationServiceDependencies dependencies);
+    //! A required port left unset fails the construction.
+    explicit OrganisationService(OrganisationServiceDependencies dependencies);
 
     //! StateError "No organisation is currently selected" when there is none.
     const Organisation& currentOrganisation() const;
@@ -131,8 +138,6 @@ protected:
     Future<void> onWipe() override;
 
 private:
-    explicit OrganisationService(OrganisationServiceDependencies dependencies);
-
     struct Entry
     {
         std::string name;

@@ -2,34 +2,18 @@
 
 #include "core/async/Async.h"
 #include "core/errors/Errors.h"
-#include "core/lifecycle/RetiringSingleton.h"
-#include "services/organisation/service/OrganisationService.h"
+#include "core/errors/RequiredPorts.h"
 #include "services/user/AccountsEnvironment.h"
 
 #include <algorithm>
 
 namespace pellum::user {
 
-using Holder = lifecycle::RetiringSingleton<UserService>;
 using user::OrganisationUser;
 using user::User;
 using user::UserRepository;
 
 namespace {
-
-UserService::Dependencies defaults()
-{
-    UserService::Dependencies d;
-    d.organisationService = []() -> lifecycle::Initializer* { return &organisation::OrganisationService::instance(); };
-    d.hasCurrentOrganisation = [] { return organisation::OrganisationService::instance().hasCurrentOrganisation(); };
-    return d;
-}
-
-UserService::Dependencies& defaultDependencies()
-{
-    static UserService::Dependencies s_deps = defaults();
-    return s_deps;
-}
 
 QString signedInUserId()
 {
@@ -47,25 +31,12 @@ QString toString(ProfileStatus status)
     return QStringLiteral("ProfileStatus.") + QLatin1String(kNames[static_cast<int>(status)]);
 }
 
-UserService& UserService::instance()
-{
-    return Holder::get([] { return new UserService(defaultDependencies()); });
-}
-
-void UserService::setDefaultDependencies(Dependencies dependencies)
-{
-    Dependencies base = defaults();
-    if (dependencies.organisationService)
-        base.organisationService = std::move(dependencies.organisationService);
-    if (dependencies.hasCurrentOrganisation)
-        base.hasCurrentOrganisation = std::move(dependencies.hasCurrentOrganisation);
-    defaultDependencies() = std::move(base);
-}
-
 UserService::UserService(Dependencies dependencies)
     : Wipe("UserService"), m_deps(std::move(dependencies)),
       m_repository([this] { return std::make_unique<UserRepository>(m_repository.retirement()); })
 {
+    requirePorts("UserService", {{"hasCurrentOrganisation", bool(m_deps.hasCurrentOrganisation)},
+                                 {"retire", bool(m_deps.retire)}});
 }
 
 const User& UserService::userData() const
@@ -211,7 +182,8 @@ void UserService::reset()
 {
     if (m_repository.exists())
         m_repository.get().reset();
-    Holder::retire(this);
+    // A dropped service may still have operations running on its lock: it is retired, not destroyed.
+    m_deps.retire(this);
 }
 
 } // namespace pellum::user

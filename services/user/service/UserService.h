@@ -27,21 +27,27 @@ QString toString(ProfileStatus status);
 //! screen; named callbacks run after each reload.
 //!
 //! Reloads run one at a time; a burst of them collapses to the one running and the
-//! newest waiting. `reset` drops the instance: the next `instance()` is uninitialised,
+//! newest waiting. The program builds it and holds the current one; `reset` retires it
+//! through its `retire` port, and the holder's next use builds a fresh, uninitialised one
 //! with no members and no callbacks. It builds and holds the user repository, which its
 //! reset retires with it.
 class UserService : public lifecycle::Wipe, public lifecycle::Syncable, public lifecycle::Reset
 {
 public:
+    //! `hasCurrentOrganisation` and `retire` are required: one left unset fails the
+    //! construction.
     struct Dependencies
     {
-        //! The workspace service, started before the first load.
+        //! The workspace service, started before the first load; unset or null, nothing
+        //! else is started.
         std::function<lifecycle::Initializer*()> organisationService;
+        //! Whether the workspace service has a current workspace.
         std::function<bool()> hasCurrentOrganisation;
+        //! Called by `reset` with this instance: its holder lets it go.
+        std::function<void(const UserService*)> retire;
     };
 
-    static UserService& instance();
-    static void setDefaultDependencies(Dependencies dependencies);
+    explicit UserService(Dependencies dependencies);
 
     //! StateError "User Service must be initialised to access userData." without one.
     const user::User& userData() const;
@@ -78,8 +84,6 @@ protected:
     Future<void> onWipe() override;
 
 private:
-    explicit UserService(Dependencies dependencies);
-
     Future<void> load();
     Future<bool> reloadWhen(bool changed);
 

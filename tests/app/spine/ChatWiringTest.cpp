@@ -1,3 +1,4 @@
+#include "app/startup/AccountsWiring.h"
 #include "app/startup/ChatWiring.h"
 #include "corelink/NativeCore.h"
 #include "services/database/service/DatabaseService.h"
@@ -67,8 +68,9 @@ protected:
     //! Never started: nothing here sends an attachment.
     files::FilePaths paths;
     //! Nothing here signs out, verifies the device or keeps history imports.
-    app::ChatWiring chats{std::make_shared<supabase::InMemorySecretStore>(), backend, database, core,
-                          []() -> app::AppService& { throw StateError("ChatWiringTest: no app service"); }, connectivity,
+    app::AccountsWiring accounts{[]() -> app::AppService& { throw StateError("ChatWiringTest: no app service"); }};
+    app::ChatWiring chats{std::make_shared<supabase::InMemorySecretStore>(), backend, database, core, accounts,
+                          connectivity,
                           []() -> settings::LocalAppRepository& { throw StateError("ChatWiringTest: no settings"); },
                           paths};
 };

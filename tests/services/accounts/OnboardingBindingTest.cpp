@@ -17,18 +17,10 @@ using user::UserService;
 class OnboardingBindingTest : public WorkspaceTest
 {
 protected:
-    void SetUp() override
-    {
-        WorkspaceTest::SetUp();
-        UserService::setDefaultDependencies(
-            {[]() -> lifecycle::Initializer* { return &organisation::OrganisationService::instance(); },
-             [] { return organisation::OrganisationService::instance().hasCurrentOrganisation(); }});
-    }
     void TearDown() override
     {
         settle();
-        UserService::instance().reset();
-        UserService::setDefaultDependencies({});
+        users().reset();
         WorkspaceTest::TearDown();
     }
     ProfileUpdate profile(const char* username, const char* country) const
@@ -41,7 +33,8 @@ protected:
         return {QUuid::createUuid().toString(QUuid::WithoutBraces), name, QStringLiteral("KE")};
     }
 
-    AccountServicesBackend m_ports;
+    AccountServicesBackend m_ports{[this]() -> UserService& { return users(); },
+                                   [this]() -> organisation::OrganisationService& { return service(); }};
 };
 
 TEST_F(OnboardingBindingTest, ANewUsersBareProfileIsIncompleteUntilTheSaveAndThenTheUserServiceHoldsIt)
@@ -51,7 +44,7 @@ TEST_F(OnboardingBindingTest, ANewUsersBareProfileIsIncompleteUntilTheSaveAndThe
     ASSERT_TRUE(bare.has_value());
     EXPECT_EQ(bare->email, QString::fromStdString(m_email));
     EXPECT_EQ(bare->username, std::nullopt);
-    EXPECT_TRUE(UserService::instance().userDataIncomplete());
+    EXPECT_TRUE(users().userDataIncomplete());
     EXPECT_FALSE(await(m_ports.generateUniqueUsername(QString::fromStdString(m_email), QStringLiteral("Ann Lee"),
                                                       std::nullopt))
                      .isEmpty());
@@ -61,8 +54,8 @@ TEST_F(OnboardingBindingTest, ANewUsersBareProfileIsIncompleteUntilTheSaveAndThe
     EXPECT_EQ(saved.uid, QString::fromStdString(m_userId));
     EXPECT_EQ(saved.username, QStringLiteral("annlee"));
     EXPECT_EQ(saved.country, QStringLiteral("KE"));
-    EXPECT_FALSE(UserService::instance().userDataIncomplete());
-    EXPECT_EQ(UserService::instance().userData().fullName, QStringLiteral("Ann Lee"));
+    EXPECT_FALSE(users().userDataIncomplete());
+    EXPECT_EQ(users().userData().fullName, QStringLiteral("Ann Lee"));
     // Saving again changes the same row.
     EXPECT_EQ(await(m_ports.saveProfile(profile("annlee", "DE"))).country, QStringLiteral("DE"));
     EXPECT_EQ(m_server->scalar("SELECT COUNT(*) || ':' || country FROM users WHERE uid = '" + m_userId + "'"), "1:DE");
@@ -85,7 +78,7 @@ TEST_F(OnboardingBindingTest, AUsernameTakenBySomeoneElseFailsByItsKeyAndLeavesT
     } catch (const std::exception& e) {
         EXPECT_NE(std::string(e.what()).find("users_username_key"), std::string::npos) << e.what();
     }
-    EXPECT_TRUE(UserService::instance().userDataIncomplete());
+    EXPECT_TRUE(users().userDataIncomplete());
     EXPECT_EQ(m_server->scalar("SELECT COALESCE(username, '-') FROM users WHERE uid = '" + m_userId + "'"), "-");
 }
 

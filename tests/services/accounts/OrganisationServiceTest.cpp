@@ -1,7 +1,11 @@
 // The workspace service: the visible list, the repair of the current workspace after
 // each load, setting and switching it, and the callbacks.
 #include "core/errors/Errors.h"
+#include "features/onboarding/AccountServicesBackend.h"
+#include "services/user/service/UserService.h"
 #include "tests/services/accounts/WorkspaceFixture.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/RequiredPortCases.h"
 
 #include <memory>
 #include <stdexcept>
@@ -305,6 +309,41 @@ TEST_F(WorkspaceTest, FailingCallbacksFailTheCallAfterTheWorkspaceChanged)
     EXPECT_THROW(await(service().setCurrentOrganisation(service().organisations().at(0))), std::runtime_error);
     EXPECT_FALSE(*laterCalled);
     EXPECT_EQ(service().currentOrganisation().uid, kA);
+}
+
+TEST(AccountServicePorts, AnUnsetRequiredPortFailsTheConstructionNamingIt)
+{
+    LogCapture logs;
+    const auto withoutRetire = [] {
+        organisation::OrganisationServiceDependencies d;
+        d.storedCurrent = [] { return std::optional<QString>(); };
+        d.storeCurrent = [](std::optional<QString>) { return Future<void>::ready(); };
+        d.flush = [](QString) { return Future<void>::ready(); };
+        d.resetDataServices = [] { return Future<void>::ready(); };
+        return d;
+    };
+    const auto noUsers = []() -> user::UserService& { throw StateError("no user service"); };
+    const std::vector<RequiredPortCase> cases = {
+        {[] { organisation::OrganisationService service({}); },
+         "OrganisationService: required ports unset: storedCurrent, storeCurrent, flush, resetDataServices, retire"},
+        {[&withoutRetire] { organisation::OrganisationService service(withoutRetire()); },
+         "OrganisationService: required ports unset: retire"},
+        {[] { user::UserService service({}); }, "UserService: required ports unset: hasCurrentOrganisation, retire"},
+        {[] {
+             user::UserService::Dependencies d;
+             d.hasCurrentOrganisation = [] { return false; };
+             user::UserService service(std::move(d));
+         },
+         "UserService: required ports unset: retire"},
+        {[] { onboarding::AccountServicesBackend ports({}, {}); },
+         "AccountServicesBackend: required ports unset: users, workspaces"},
+        {[&noUsers] { onboarding::AccountServicesBackend ports(noUsers, {}); },
+         "AccountServicesBackend: required ports unset: workspaces"},
+    };
+    expectEachFailsNamingItsPorts(cases);
+    organisation::OrganisationServiceDependencies complete = withoutRetire();
+    complete.retire = [](const organisation::OrganisationService*) {};
+    EXPECT_NO_THROW(organisation::OrganisationService service(std::move(complete)));
 }
 
 } // namespace

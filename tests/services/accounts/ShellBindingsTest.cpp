@@ -9,6 +9,8 @@
 #include "core/network/NetworkUtils.h"
 #include "tests/app/shell/ShellFakes.h"
 #include "tests/services/accounts/WorkspaceFixture.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/RequiredPortCases.h"
 
 #include <QtGui/QWindow>
 
@@ -25,7 +27,9 @@ protected:
     void SetUp() override
     {
         WorkspaceTest::SetUp();
-        app::ShellEnvironment::install(app::realShellEnvironment({}, *connectivity, {}));
+        app::ShellEnvironment::install(app::realShellEnvironment(
+            [this]() -> organisation::OrganisationService& { return service(); },
+            [this]() -> user::UserService& { return users(); }, {}, *connectivity, {}));
         shell.setRouter(&router);
     }
     void TearDown() override
@@ -167,6 +171,23 @@ TEST(NotificationTextsTest, AMessageNotificationOpensItsRoomAndIsWordedFromTheTe
     await(texts.initialize());
     EXPECT_EQ(app::pushLabels(texts.table()), (corelink::notify::PushLabels{"Photo", "Voice", "Video", "File", "Sticker",
                                                                     "Location", "New message"}));
+}
+
+TEST(ShellBindingPorts, AnUnsetAccountServiceFailsTheBuildNamingIt)
+{
+    LogCapture logs;
+    const std::unique_ptr<network::NetworkUtils> connectivity = network::NetworkUtils::platform();
+    const auto workspaces = []() -> organisation::OrganisationService& { throw StateError("no workspace service"); };
+    const auto users = []() -> user::UserService& { throw StateError("no user service"); };
+    const std::vector<RequiredPortCase> cases = {
+        {[] { app::OrganisationShellPort port({}); }, "OrganisationShellPort: required ports unset: workspaces"},
+        {[&] { app::realShellEnvironment({}, {}, {}, *connectivity, {}); },
+         "realShellEnvironment: required ports unset: workspaces, users"},
+        {[&] { app::realShellEnvironment(workspaces, {}, {}, *connectivity, {}); },
+         "realShellEnvironment: required ports unset: users"},
+    };
+    expectEachFailsNamingItsPorts(cases);
+    EXPECT_NO_THROW(app::realShellEnvironment(workspaces, users, {}, *connectivity, {}));
 }
 
 } // namespace pellum::test

@@ -15,22 +15,16 @@ using user::UserService;
 class UserServiceTest : public AccountsTest
 {
 protected:
-    void SetUp() override
-    {
-        UserService::setDefaultDependencies(
-            {[]() -> lifecycle::Initializer* { return nullptr; }, [this] { return m_currentOrganisation.has_value(); }});
-        AccountsTest::SetUp();
-    }
     //! The service's own repository.
     user::UserRepository& userRepository() override { return service().repository(); }
     void TearDown() override
     {
         settle();
-        UserService::instance().reset();
-        UserService::setDefaultDependencies({});
+        service().reset();
         AccountsTest::TearDown();
     }
-    static UserService& service() { return UserService::instance(); }
+    //! The current user service, built on first use; its workspace is the fixture's.
+    UserService& service() { return m_service.get(); }
     void storeProfile(std::optional<QString> fullName, std::optional<QString> email, std::optional<QString> username)
     {
         User u;
@@ -51,6 +45,14 @@ protected:
         }
         return "no error";
     }
+
+    lifecycle::RetiringSlot<UserService> m_service{[this] {
+        UserService::Dependencies d;
+        d.organisationService = []() -> lifecycle::Initializer* { return nullptr; };
+        d.hasCurrentOrganisation = [this] { return m_currentOrganisation.has_value(); };
+        d.retire = m_service.retirement();
+        return std::make_unique<UserService>(std::move(d));
+    }};
 };
 
 struct CompletenessCase
@@ -75,7 +77,7 @@ TEST_P(CompletenessTest, ProfileCompleteness)
     await(service().reload());
     EXPECT_EQ(service().userDataIncomplete(), c.incomplete);
     if (!c.stored) {
-        EXPECT_EQ(stateErrorOf([] { (void)service().userData(); }),
+        EXPECT_EQ(stateErrorOf([this] { (void)service().userData(); }),
                   "User Service must be initialised to access userData.");
     }
 }
@@ -95,13 +97,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(UserServiceTest, OwnMembershipFailsWithThreeMessagesInOrder)
 {
-    EXPECT_EQ(stateErrorOf([] { (void)service().orgUserData(); }),
+    EXPECT_EQ(stateErrorOf([this] { (void)service().orgUserData(); }),
               "User Service must be initialised to access orgUserData.");
 
     seedProfile(1, m_userId, "2024-01-01T00:00:00+00:00");
     await(service().initialize()); // no local member: waits for the pull of the own profile
     EXPECT_TRUE(service().hasUserData());
-    EXPECT_EQ(stateErrorOf([] { (void)service().orgUserData(); }),
+    EXPECT_EQ(stateErrorOf([this] { (void)service().orgUserData(); }),
               "Current organisation must be selected to get orgUserData.");
 
     seedOrganisation("org-a", "2024-01-01T00:00:00+00:00");
@@ -117,7 +119,7 @@ TEST_F(UserServiceTest, OwnMembershipFailsWithThreeMessagesInOrder)
     m_server->seed("DELETE FROM user_orgs WHERE id = 1");
     await(service().repository().local().organisationUsers().deleteByPrimaryKey(std::int64_t{1}));
     await(service().reload());
-    EXPECT_EQ(stateErrorOf([] { (void)service().orgUserData(); }),
+    EXPECT_EQ(stateErrorOf([this] { (void)service().orgUserData(); }),
               "Unknown error. Could not access org related details of user.");
 }
 

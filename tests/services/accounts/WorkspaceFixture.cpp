@@ -13,7 +13,7 @@ void WorkspaceTest::SetUp()
 {
     AccountsTest::SetUp();
     ASSERT_TRUE(m_files.isValid());
-    organisation::OrganisationServiceDependencies d;
+    organisation::OrganisationServiceDependencies& d = m_dependencies;
     d.appService = []() -> lifecycle::Initializer* { return nullptr; };
     d.storedCurrent = [this] { return m_currentOrganisation; };
     d.storeCurrent = [this](std::optional<QString> uid) {
@@ -38,7 +38,6 @@ void WorkspaceTest::SetUp()
     d.tellAnalytics = [this](const Organisation& o) { m_analytics.push_back(o.uid); };
     d.forgetAiNotes = [this] { m_notes.clear(); };
     d.logoFiles = std::make_shared<organisation::LogoFiles>(m_files.path(), m_files.filePath(QStringLiteral("tmp")));
-    organisation::OrganisationService::setDefaultDependencies(std::move(d));
 }
 
 void WorkspaceTest::TearDown()
@@ -54,8 +53,9 @@ void WorkspaceTest::TearDown()
         }
     }
     settle();
-    organisation::OrganisationService::instance().reset();
-    organisation::OrganisationService::setDefaultDependencies({});
+    if (m_users.exists())
+        m_users.get().reset();
+    service().reset();
     settle();
     AccountsTest::TearDown();
 }

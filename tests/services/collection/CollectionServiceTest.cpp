@@ -10,6 +10,7 @@
 #include "tests/services/collection/ServiceFixture.h"
 #include "tests/services/collection/SyncFixture.h"
 #include "tests/support/AsyncTestUtils.h"
+#include "tests/support/RequiredPortCases.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
@@ -572,7 +573,7 @@ TEST_F(CollectionServiceTest, ACollectionIsDescribedToAnalyticsByCountsLengthsAn
 
 TEST(CollectionObjectsPorts, AnUnsetRequiredPortFailsAtConstructionNamingIt)
 {
-    const std::vector<std::pair<std::function<void()>, std::string>> cases = {
+    const std::vector<RequiredPortCase> cases = {
         {[] { LocalCollectionRepository local({}); }, "LocalCollectionRepository: required ports unset: lookup, retire"},
         {[] {
              LocalCollectionRepository::Dependencies local;
@@ -586,14 +587,7 @@ TEST(CollectionObjectsPorts, AnUnsetRequiredPortFailsAtConstructionNamingIt)
          "repository, retire"},
         {[] { CollectionObjects objects({}); }, "CollectionObjects: required ports unset: local, repository, service"},
     };
-    for (const auto& [build, text] : cases) {
-        try {
-            build();
-            ADD_FAILURE() << "built without: " << text;
-        } catch (const ArgumentError& e) {
-            EXPECT_EQ(std::string(e.what()), text);
-        }
-    }
+    expectEachFailsNamingItsPorts(cases);
 }
 
 TEST(CollectionObjectsPorts, TheHolderJoinsTheServiceToItsRepositoryAndLetsThemGoTogether)

@@ -1,7 +1,6 @@
 #include "services/collection/data/repository/RecordResolver.h"
 
 #include "services/collection/models/Collection.h"
-#include "services/organisation/service/OrganisationService.h"
 
 namespace pellum::collection {
 
@@ -18,20 +17,6 @@ bool environmentHasCollection(const QString& uid)
     return false;
 }
 
-bool serviceHasOrganisation(const QString& uid)
-{
-    for (const organisation::Organisation& workspace : organisation::OrganisationService::instance().organisations())
-        if (workspace.uid == uid)
-            return true;
-    return false;
-}
-
-Future<void> serviceSyncOrganisations()
-{
-    Future<bool> pulled = organisation::OrganisationService::instance().syncOrganisations();
-    co_await pulled;
-}
-
 } // namespace record_resolver
 
 ServiceRecordResolver::ServiceRecordResolver(Services services) : m_services(std::move(services))
@@ -39,9 +24,9 @@ ServiceRecordResolver::ServiceRecordResolver(Services services) : m_services(std
     if (!m_services.hasCollection)
         m_services.hasCollection = record_resolver::environmentHasCollection;
     if (!m_services.hasOrganisation)
-        m_services.hasOrganisation = record_resolver::serviceHasOrganisation;
+        m_services.hasOrganisation = [](const QString&) { return false; };
     if (!m_services.syncOrganisations)
-        m_services.syncOrganisations = record_resolver::serviceSyncOrganisations;
+        m_services.syncOrganisations = [] { return Future<void>::ready(); };
 }
 
 bool ServiceRecordResolver::hasCollection(const QString& uid) const

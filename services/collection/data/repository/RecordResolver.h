@@ -49,9 +49,10 @@ public:
 //! \brief The resolver over the program's services: the collections the collection
 //! cache holds, the workspaces of the account services, and the reference data.
 //!
-//! Each part may be replaced; an unset part takes the program's own. Until the
-//! reference-data services exist, an unset currency or units directory knows every
-//! code and unit (nothing is held back for want of them) and its pull does nothing.
+//! Each part may be replaced; an unset part takes the program's own, but for the
+//! workspaces, which the program gives. Until the reference-data services exist, an unset
+//! currency or units directory knows every code and unit (nothing is held back for want of
+//! them) and its pull does nothing.
 class ServiceRecordResolver final : public RecordResolver
 {
 public:
@@ -59,9 +60,9 @@ public:
     {
         //! Default: the collections of CollectionEnvironment.
         std::function<bool(const QString&)> hasCollection;
-        //! Default: the workspace list of the organisation service.
+        //! Whether the workspace service lists the workspace. Unset: no workspace is known.
         std::function<bool(const QString&)> hasOrganisation;
-        //! Default: the organisation service's pull of the workspaces.
+        //! The workspace service's pull of the workspaces. Unset: nothing is pulled.
         std::function<Future<void>()> syncOrganisations;
         std::shared_ptr<CurrencyDirectory> currencies;
         std::shared_ptr<UnitsDirectory> units;

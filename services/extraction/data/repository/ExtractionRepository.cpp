@@ -13,7 +13,6 @@
 #include "services/extraction/data/tables/ExtractionRoomStateDataAccess.h"
 #include "services/extraction/data/tables/ExtractionRunDataAccess.h"
 #include "services/user/AccountsEnvironment.h"
-#include "services/user/service/UserService.h"
 
 namespace pellum::extraction {
 
@@ -32,18 +31,6 @@ std::optional<QString> sessionUser()
     if (!user)
         return std::nullopt;
     return QString::fromStdString(user->id);
-}
-
-std::optional<QString> membershipUser()
-{
-    user::UserService& service = user::UserService::instance();
-    if (!service.isInitialized())
-        return std::nullopt;
-    try {
-        return service.orgUserData().user;
-    } catch (const std::exception&) {
-        return std::nullopt; // no workspace selected, or no membership of it
-    }
 }
 
 std::vector<QString> sortedList(const QSet<QString>& set)
@@ -68,7 +55,7 @@ ExtractionRepository::ExtractionRepository(Collaborators collaborators)
     if (!m_collaborators.signedInMember)
         m_collaborators.signedInMember = exr::sessionUser;
     if (!m_collaborators.actingUser)
-        m_collaborators.actingUser = exr::membershipUser;
+        m_collaborators.actingUser = [] { return std::optional<QString>(); };
     if (!m_collaborators.now)
         m_collaborators.now = systemWallClock();
     m_collaborators.commits = m_collaborators.commits.orUnbound();

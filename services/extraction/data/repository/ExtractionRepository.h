@@ -62,7 +62,7 @@ class ExtractionRepository : public lifecycle::Wipe, public lifecycle::Reset
 {
 public:
     //! What the repository takes from the rest of the program; an unset part takes the
-    //! program's own, but for the three required ones.
+    //! program's own, but for the three required ones and the acting user.
     struct Collaborators
     {
         //! The current local store (a wipe replaces it). Required.
@@ -76,8 +76,8 @@ public:
         //! The backend session's user id; none when signed out. Default: the session.
         std::function<std::optional<QString>()> signedInMember;
         //! The membership's user of the current workspace; none when the user service is
-        //! not started, no workspace is selected or no membership is found. Default: the
-        //! user service.
+        //! not started, no workspace is selected or no membership is found. The program
+        //! gives the user service's; unset, there is none.
         std::function<std::optional<QString>()> actingUser;
         //! Wall time of stamps and review times. Default: the system clock. Holds and
         //! timers run on async::Clock.
