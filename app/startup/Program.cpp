@@ -37,6 +37,7 @@
 #include "core/lifecycle/RetiringSlot.h"
 #include "core/ui/AvatarImageLoader.h"
 #include "core/ui/BuddyItem.h"
+#include "core/ui/MapTileStore.h"
 #include "core/ui/QmlProgramObjects.h"
 #include "core/ui/UrlOpener.h"
 #include "features/app_update/AppUpdateController.h"
@@ -75,6 +76,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QMutex>
 #include <QtCore/QPointer>
+#include <QtCore/QStandardPaths>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QWindow>
 #include <QtQml/QQmlApplicationEngine>
@@ -371,6 +373,12 @@ Program::Program(QQmlApplicationEngine& engine, CompositionRoot::Overrides overr
     // The window's avatar pictures, fetched with credentials only from the backend.
     m_parts->avatars = avatarLoader();
     ui::QmlProgramObjects::provide<ui::AvatarImageLoader>(m_parts->engine, m_parts->avatars.get());
+    // Every map of the window draws from one tile store, over the stored map settings and the
+    // user's cache folder.
+    auto tiles = std::make_shared<ui::MapTileStore>(
+        ui::MapTileSettings::load(), QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/map-tiles"));
+    ui::QmlProgramObjects::provide<ui::MapTileStore>(m_parts->engine, tiles.get());
+    lifecycle::keepUntilExit(std::move(tiles));
     // Links, map searches and the legal pages open in the desktop's own programs.
     auto opener = std::make_shared<ui::DesktopUrlOpener>();
     ui::QmlProgramObjects::provide<ui::UrlOpener>(m_parts->engine, opener.get());
