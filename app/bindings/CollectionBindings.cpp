@@ -4,6 +4,7 @@
 #include "app/router/Router.h"
 #include "app/shell/AppShellState.h"
 #include "app/startup/AccountsWiring.h"
+#include "app/shell/ShellHost.h"
 #include "app/startup/CollectionWiring.h"
 #include "app/startup/ExtractionWiring.h"
 #include "app/startup/FileWiring.h"
@@ -73,7 +74,7 @@ bool connectedNow(const network::NetworkUtils& net)
 //! places, the workspace's country and members, the reference data and the contact book.
 collection::FieldEditorPorts fieldEditorPorts(location::LocationService& places, contact::ContactService& contacts,
                                               FileWiring& fileWiring, database::DatabaseService& database,
-                                              const TextTable& texts, AccountsWiring& accounts)
+                                              const TextTable& texts, AccountsWiring& accounts, ui::Snackbars& bars)
 {
     collection::FieldEditorPorts p;
     p.workspaceCountry = [&accounts]() -> std::optional<QString> {
@@ -102,7 +103,7 @@ collection::FieldEditorPorts fieldEditorPorts(location::LocationService& places,
                                                                         std::vector<files::FileType> types) {
         return fileService().resolveFileRef(std::move(ref), std::move(types));
     };
-    p.file.showError = [texts = &texts](const QString& key) { ui::Snackbars::instance()->showError(text(*texts, key, {})); };
+    p.file.showError = [texts = &texts, bars = &bars](const QString& key) { bars->showError(text(*texts, key, {})); };
     p.file.opening = collection::FileOpening::program(fileWiring.storage());
     const chatui::MediaViewerVideoPorts video = chatui::programVideoPorts(
         fileWiring.videoSources(), [texts = &texts](const QString& key) { return text(*texts, key, {}); });
@@ -116,7 +117,7 @@ collection::FieldEditorPorts fieldEditorPorts(location::LocationService& places,
         if (QClipboard* clipboard = QGuiApplication::clipboard())
             clipboard->setText(copied);
     };
-    p.contact.showError = [texts = &texts](const QString& key) { ui::Snackbars::instance()->showError(text(*texts, key, {})); };
+    p.contact.showError = [texts = &texts, bars = &bars](const QString& key) { bars->showError(text(*texts, key, {})); };
     return p;
 }
 
@@ -189,7 +190,7 @@ collection::CollectionScopePorts scopePorts(CollectionWiring& wiring, const Text
 }
 
 //! The record view's reads, saves, review controls, messages, clipboard and links.
-collection::RecordViewPorts recordViewPorts(CollectionWiring& wiring, const TextTable& texts)
+collection::RecordViewPorts recordViewPorts(CollectionWiring& wiring, const TextTable& texts, ui::Snackbars& bars)
 {
     using collection::Record;
     collection::RecordViewPorts p;
@@ -222,8 +223,8 @@ collection::RecordViewPorts recordViewPorts(CollectionWiring& wiring, const Text
             collections->service().removeListener(key);
     };
     const auto textOf = [texts = &texts](QString key, QStringList args) { return texts->tr(key, args); };
-    const auto info = [](QString t) { ui::Snackbars::instance()->showInfo(t); };
-    const auto error = [](QString t) { ui::Snackbars::instance()->showError(t); };
+    const auto info = [bars = &bars](QString t) { bars->showInfo(t); };
+    const auto error = [bars = &bars](QString t) { bars->showError(t); };
     p.review = collection::ReviewServiceActions::make({startedReview(wiring), info, error, textOf});
     p.showInfo = info;
     p.showError = error;
@@ -263,15 +264,15 @@ collection::CollectionSyncPorts syncPorts(contact::ContactService& contacts, Col
 
 //! The collection screen's navigation, messages and record lookups over the program's
 //! services; the opened-collection counter is set beside the screens' usage.
-collection::CollectionScreenPorts screenPorts(QPointer<Router> router, CollectionWiring& wiring)
+collection::CollectionScreenPorts screenPorts(QPointer<Router> router, CollectionWiring& wiring, ui::Snackbars& bars)
 {
     collection::CollectionScreenPorts p;
     p.navigate = [router](QString location) {
         if (router)
             router->go(location);
     };
-    p.warn = [](QString message, QString actionLabel, std::function<void()> action) {
-        ui::Snackbars::instance()->warning(message, actionLabel, std::move(action));
+    p.warn = [bars = &bars](QString message, QString actionLabel, std::function<void()> action) {
+        bars->warning(message, actionLabel, std::move(action));
     };
     p.isStarted = [collections = &wiring] { return collections->service().isInitialized(); };
     p.recordByUid = [collections = &wiring](QString uid) -> Future<std::optional<collection::Record>> {
@@ -322,7 +323,7 @@ Future<QString> startedTemporaryRoot(files::FilePaths* paths)
 collection::RecordChatsPorts recordChatsPorts(const collection::RecordViewPorts& view,
                                               std::function<chat::ChatService&()> chats, chat::ChatUsage& usage,
                                               std::function<files::FileService&()> fileService, files::FilePaths& paths,
-                                              const TextTable& texts, AccountsWiring& accounts)
+                                              const TextTable& texts, AccountsWiring& accounts, ui::Snackbars& bars)
 {
     collection::RecordChatsPorts p;
     p.reads.fetchRoom = [chats](QString roomId) { return chats().fetchRoom(std::move(roomId)); };
@@ -362,8 +363,8 @@ collection::RecordChatsPorts recordChatsPorts(const collection::RecordViewPorts&
     };
     p.chatOpened = [usage = &usage] { usage->openingChat(QStringLiteral("record")); };
     p.copyText = view.copyText;
-    p.showSuccess = [](QString t) { ui::Snackbars::instance()->showSuccess(t); };
-    p.showError = [](QString t) { ui::Snackbars::instance()->showError(t); };
+    p.showSuccess = [bars = &bars](QString t) { bars->showSuccess(t); };
+    p.showError = [bars = &bars](QString t) { bars->showError(t); };
     p.plural = [texts = &texts](QString key, qint64 count) {
         return texts->plural(key, count, {QString::number(count)});
     };
@@ -374,7 +375,8 @@ collection::RecordChatsPorts recordChatsPorts(const collection::RecordViewPorts&
 //! and counting cancellations in \a usage.
 std::shared_ptr<const autopilot::ReviewActions> reviewActions(QPointer<autopilot::ReviewPrompts> prompts,
                                                               std::shared_ptr<collection::CollectionUsage> usage,
-                                                              CollectionWiring& wiring, const TextTable& texts)
+                                                              CollectionWiring& wiring, const TextTable& texts,
+                                                              ui::Snackbars& bars)
 {
     const auto service = startedReview(wiring);
     autopilot::ReviewActionsPorts p;
@@ -400,12 +402,12 @@ std::shared_ptr<const autopilot::ReviewActions> reviewActions(QPointer<autopilot
     };
     p.text = [texts = &texts](QString key, QStringList args) { return texts->tr(key, args); };
     p.plural = [texts = &texts](QString key, int count) { return texts->plural(key, count); };
-    p.info = [](QString text, QString label, std::function<void()> action, std::chrono::milliseconds shown) {
-        ui::Snackbars::instance()->info(text, label, std::move(action), shown);
+    p.info = [bars = &bars](QString text, QString label, std::function<void()> action, std::chrono::milliseconds shown) {
+        bars->info(text, label, std::move(action), shown);
     };
-    p.warning = [](QString text) { ui::Snackbars::instance()->warning(text); };
-    p.error = [](QString text, QString label, std::function<void()> action) {
-        ui::Snackbars::instance()->error(text, label, std::move(action));
+    p.warning = [bars = &bars](QString text) { bars->warning(text); };
+    p.error = [bars = &bars](QString text, QString label, std::function<void()> action) {
+        bars->error(text, label, std::move(action));
     };
     p.countCollection = [usage](QString name) {
         if (usage && name == QLatin1String("acceptAllCancelled"))
@@ -418,11 +420,11 @@ std::shared_ptr<const autopilot::ReviewActions> reviewActions(QPointer<autopilot
 //! reviewed records and their deletion.
 collection::CollectionBarsPorts barsPorts(QPointer<autopilot::ReviewPrompts> prompts,
                                           std::shared_ptr<collection::CollectionUsage> usage, CollectionWiring& wiring,
-                                          const TextTable& texts)
+                                          const TextTable& texts, ui::Snackbars& bars)
 {
     collection::CollectionBarsPorts p;
     p.prompts = prompts;
-    p.review = reviewActions(prompts, std::move(usage), wiring, texts);
+    p.review = reviewActions(prompts, std::move(usage), wiring, texts, bars);
     p.confirm = [prompts](autopilot::ReviewQuestion question) {
         return prompts ? prompts->confirm(std::move(question)) : Future<bool>::ready(false);
     };
@@ -437,7 +439,7 @@ collection::CollectionBarsPorts barsPorts(QPointer<autopilot::ReviewPrompts> pro
         co_return found.front();
     };
     p.deleteRecord = [collections = &wiring](collection::Record record) { return collections->service().deleteRecord(std::move(record)); };
-    p.showError = [](QString text) { ui::Snackbars::instance()->showError(text); };
+    p.showError = [bars = &bars](QString text) { bars->showError(text); };
     return p;
 }
 
@@ -536,6 +538,8 @@ std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Rou
                                                                               FileWiring& fileWiring,
                                                                               database::DatabaseService& database,
                                                                               const TextTable& texts,
+                                                                              ui::Snackbars& bars,
+                                                                              ShellHost& shell,
                                                                               network::NetworkUtils& network,
                                                                               CollectionAssistantHooks assistant)
 {
@@ -555,20 +559,20 @@ std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Rou
             to->push(QStringLiteral("/home/search"));
     };
     // The ask buttons open the assistant's panel beside the screen, named by their source.
-    ports.askAssistant = [](QString source) {
-        AppShellState* shell = AppShellState::current();
-        if (shell && !shell->aiVisible())
-            shell->toggleAi(source);
+    ports.askAssistant = [host = &shell](QString source) {
+        AppShellState* shown = host->shown();
+        if (shown && !shown->aiVisible())
+            shown->toggleAi(source);
     };
     ports.scope = cb::scopePorts(wiring, texts);
-    ports.fieldEditors = cb::fieldEditorPorts(places, contacts, fileWiring, database, texts, wiring.accounts());
+    ports.fieldEditors = cb::fieldEditorPorts(places, contacts, fileWiring, database, texts, wiring.accounts(), bars);
     ports.scope.attachToAssistant = std::move(assistant.attach);
     ports.scope.detachFromAssistant = std::move(assistant.detach);
     ports.syncs = cb::syncPorts(contacts, wiring);
-    ports.recordView = cb::recordViewPorts(wiring, texts);
-    ports.screen = cb::screenPorts(to, wiring);
+    ports.recordView = cb::recordViewPorts(wiring, texts, bars);
+    ports.screen = cb::screenPorts(to, wiring, bars);
     ports.recordChats = cb::recordChatsPorts(ports.recordView, std::move(chats), chatUsage, fileWiring.serviceAccess(),
-                                             fileWiring.paths(), texts, wiring.accounts());
+                                             fileWiring.paths(), texts, wiring.accounts(), bars);
     // The opened collection is counted with the screens' other usage, until the usage
     // service exists.
     ports.screen.collectionOpened = [usage = ports.scope.usage](QString collectionUid) {
@@ -614,8 +618,8 @@ std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Rou
         analytics->track(event, properties);
     };
     list.track = track;
-    list.showWarning = [](QString t) { ui::Snackbars::instance()->showWarning(t); };
-    list.showError = [](QString t) { ui::Snackbars::instance()->showError(t); };
+    list.showWarning = [bars = &bars](QString t) { bars->showWarning(t); };
+    list.showError = [bars = &bars](QString t) { bars->showError(t); };
     list.text = key;
 
     const std::shared_ptr<extraction::ExtractionFillOffer> offer = programFillOffer();
@@ -633,7 +637,7 @@ std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Rou
     create.addFillOffer = [offer](QStringList uids) { return offer->addNew(std::move(uids)); };
     create.open = go;
     create.sendAssistantPrompt = std::move(assistant.sendPrompt);
-    create.showError = [](QString t) { ui::Snackbars::instance()->showError(t); };
+    create.showError = [bars = &bars](QString t) { bars->showError(t); };
     create.text = key;
     create.track = track;
 
@@ -641,13 +645,13 @@ std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Rou
     banner.offer = offer;
     banner.collections = [collections = &wiring] { return collections->service().types(); };
     banner.acceptFillOffer = [offer, collections = &wiring] { return acceptFillOffer(offer, collections->service().types()); };
-    banner.showInfo = [](QString t) { ui::Snackbars::instance()->showInfo(t); };
-    banner.showError = [](QString t) { ui::Snackbars::instance()->showError(t); };
+    banner.showInfo = [bars = &bars](QString t) { bars->showInfo(t); };
+    banner.showError = [bars = &bars](QString t) { bars->showError(t); };
     banner.text = textWith;
 
     // The questions of the review controls and the bars; the host owns them.
     auto* prompts = new autopilot::ReviewPrompts();
-    ports.bars = cb::barsPorts(prompts, ports.scope.usage, wiring, texts);
+    ports.bars = cb::barsPorts(prompts, ports.scope.usage, wiring, texts, bars);
 
     auto host = std::make_unique<collection::CollectionFeatureHost>(std::move(ports));
     prompts->setParent(host.get());

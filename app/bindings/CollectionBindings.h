@@ -30,12 +30,16 @@ class LocationService;
 namespace pellum::network {
 class NetworkUtils;
 }
+namespace pellum::ui {
+class Snackbars;
+} // namespace pellum::ui
 
 namespace pellum::app {
 
 class CollectionWiring;
 class FileWiring;
 class Router;
+class ShellHost;
 class TextTable;
 
 //! How the open collection's scope state registers with the assistant (its `attachToAssistant`
@@ -50,9 +54,10 @@ struct CollectionAssistantHooks
 
 //! The host of every collection screen's ports, the one place the program builds them:
 //! over the real collection, review, user and extraction services, the workspace, the
-//! connectivity watcher \a network, the text table \a texts, the message bars, \a router and the places
+//! connectivity watcher \a network, the text table \a texts, the message bars \a bars, \a router and the places
 //! service \a places (which outlives the host); the open collection registers with the
-//! assistant through \a assistant.
+//! assistant through \a assistant, and the ask buttons open it in the shell on screen of
+//! \a shell (the bars and the shell's host outlive the host too).
 //! The contact fields read and write the contact book \a contacts (which outlives the host);
 //! the record chats read the current chat service through \a chats and count the chats they
 //! open to \a chatUsage (which outlives the host); the review controls
@@ -71,6 +76,8 @@ std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Rou
                                                                               FileWiring& fileWiring,
                                                                               database::DatabaseService& database,
                                                                               const TextTable& texts,
+                                                                              ui::Snackbars& bars,
+                                                                              ShellHost& shell,
                                                                               network::NetworkUtils& network,
                                                                               CollectionAssistantHooks assistant = {});
 

@@ -6,6 +6,7 @@
 #include "app/files/VoicePlayer.h"
 #include "core/lifecycle/RetiringSlot.h"
 #include "core/ui/QmlProgramObjects.h"
+#include "core/ui/VideoThumbnailUtils.h"
 #include "services/files/media/AudioPlaybackController.h"
 
 #include <memory>
@@ -35,6 +36,10 @@ void provideFileViews(QJSEngine& engine, files::FileStorage storage, files::Audi
     auto extractor = std::make_shared<MediaFrameExtractor>();
     ui::QmlProgramObjects::provide<ui::VideoFrameExtractor>(engine, extractor.get());
     lifecycle::keepUntilExit(std::move(extractor));
+    // The video views keep their stills in the application's data folder.
+    auto stills = std::make_shared<ui::VideoStillsFolder>(ui::VideoThumbnailUtils::defaultStorageRoot());
+    ui::QmlProgramObjects::provide<ui::VideoStillsFolder>(engine, stills.get());
+    lifecycle::keepUntilExit(std::move(stills));
 }
 
 } // namespace pellum::app

@@ -16,9 +16,9 @@ QVariantMap item(const QString& id, const QString& labelKey, const QString& icon
             {QStringLiteral("labelKey"), labelKey}, {QStringLiteral("icon"), icon}, {QStringLiteral("badge"), badge}};
 }
 
-Future<void> switchAndRestart(QString uid, QPointer<AppShellState> shell, QPointer<AccountMenuModel> menu)
+Future<void> switchAndRestart(std::shared_ptr<WorkspacePort> workspaces, QString uid, QPointer<AppShellState> shell,
+                              QPointer<AccountMenuModel> menu)
 {
-    auto workspaces = ShellEnvironment::current().workspaces;
     auto confirm = [menu](int unsent) {
         return menu ? menu->askUnsent(unsent) : Future<bool>::ready(false);
     };
@@ -61,7 +61,7 @@ void AccountMenuModel::setShell(AppShellState* shell)
 QVariantList AccountMenuModel::entries() const
 {
     QVariantList out;
-    const auto& workspaces = ShellEnvironment::current().workspaces;
+    const auto workspaces = m_shell ? m_shell->environment().workspaces : nullptr;
     if (workspaces) {
         if (const auto current = workspaces->currentOrganisation()) {
             QVariantList children;
@@ -100,12 +100,12 @@ void AccountMenuModel::choose(const QString& id)
     else if (id == QLatin1String("help"))
         m_shell->openSettings(QStringLiteral("help"));
     else if (id.startsWith(kWorkspacePrefix)) {
-        const auto& workspaces = ShellEnvironment::current().workspaces;
+        const auto& workspaces = m_shell->environment().workspaces;
         const QString uid = id.mid(kWorkspacePrefix.size());
         const auto current = workspaces ? workspaces->currentOrganisation() : std::nullopt;
         if (!workspaces || (current && current->uid == uid))
             return;
-        async::detach(switchAndRestart(uid, m_shell, this), "workspace switch");
+        async::detach(switchAndRestart(workspaces, uid, m_shell, this), "workspace switch");
     }
 }
 

@@ -16,7 +16,8 @@ namespace pellum::app {
 //!
 //! Each entry is a map with "kind" ("submenu", "item" or "divider"), "id", "labelKey"
 //! (a text-table key) or "label" (a name), "icon", "badge"; the workspace submenu has
-//! "children": one item per workspace, the current one with "current" set.
+//! "children": one item per workspace, the current one with "current" set. It reads the
+//! workspaces through the ports of its shell; without a shell it lists no workspaces.
 class AccountMenuModel : public QObject
 {
     Q_OBJECT

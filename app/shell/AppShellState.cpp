@@ -12,28 +12,10 @@ namespace pellum::app {
 
 namespace {
 
-AppShellState* s_current = nullptr;
-bool s_aiVisible = false;
 const QString kInvitesListener = QStringLiteral("app_shell_invites");
 const QString kCollectionPrefix = QStringLiteral("/home/collections/");
 
-ShellEnvironment& env()
-{
-    return ShellEnvironment::current();
-}
-
 } // namespace
-
-ShellEnvironment& ShellEnvironment::current()
-{
-    static ShellEnvironment environment;
-    return environment;
-}
-
-void ShellEnvironment::install(ShellEnvironment environment)
-{
-    current() = std::move(environment);
-}
 
 Future<bool> WorkspacePort::switchToOrganisationConfirming(const QString& uid, std::function<Future<bool>(int)>)
 {
@@ -42,36 +24,41 @@ Future<bool> WorkspacePort::switchToOrganisationConfirming(const QString& uid, s
     co_return true;
 }
 
-AppShellState::AppShellState(QObject* parent) : QObject(parent)
+AppShellState::AppShellState(QObject* parent) : QObject(parent) {}
+
+AppShellState::AppShellState(ShellHost& host, QObject* parent) : QObject(parent)
 {
-    s_current = this;
+    useHost(&host);
 }
 
 AppShellState::~AppShellState()
 {
-    if (s_current == this)
-        s_current = nullptr;
-    if (m_started && env().workspaces)
-        env().workspaces->removeListener(kInvitesListener);
+    if (m_started && environment().workspaces)
+        environment().workspaces->removeListener(kInvitesListener);
 }
 
-AppShellState* AppShellState::current()
+void AppShellState::classBegin()
 {
-    return s_current;
+    // Before its bindings are set: the router's first location already reaches the ports.
+    useHost(ShellHost::of(this));
 }
 
-bool AppShellState::aiVisibleSwitch()
+void AppShellState::useHost(ShellHost* host)
 {
-    return s_aiVisible;
-}
-
-void AppShellState::setAiVisibleSwitch(bool on)
-{
-    if (s_aiVisible == on)
+    m_host = host;
+    if (!m_host)
         return;
-    s_aiVisible = on;
-    if (s_current)
-        s_current->onAiSwitchChanged();
+    m_host->setShown(this);
+    // Only the shell on screen follows the switch.
+    connect(m_host, &ShellHost::aiVisibleChanged, this, [this] {
+        if (m_host->shown() == this)
+            onAiSwitchChanged();
+    });
+}
+
+const ShellEnvironment& AppShellState::environment() const
+{
+    return ShellHost::environmentOf(m_host);
 }
 
 QString AppShellState::branchRoot(int branch)
@@ -130,7 +117,7 @@ QString AppShellState::assistantContext() const
 
 bool AppShellState::shouldShowAiSidebar() const
 {
-    return !assistantContext().isEmpty() && s_aiVisible;
+    return !assistantContext().isEmpty() && aiVisible();
 }
 
 bool AppShellState::aiOpen() const
@@ -140,24 +127,24 @@ bool AppShellState::aiOpen() const
 
 int AppShellState::pendingInvites() const
 {
-    if (!env().invites)
+    if (!environment().invites)
         return 0;
     int n = 0;
-    for (const auto& invite : env().invites->invites())
+    for (const auto& invite : environment().invites->invites())
         n += invite.id.has_value() ? 1 : 0;
     return n;
 }
 
 QString AppShellState::userFullName() const
 {
-    return env().hooks.userFullName ? env().hooks.userFullName() : QString();
+    return environment().hooks.userFullName ? environment().hooks.userFullName() : QString();
 }
 
 QString AppShellState::workspaceName() const
 {
-    if (!env().workspaces)
+    if (!environment().workspaces)
         return {};
-    const auto current = env().workspaces->currentOrganisation();
+    const auto current = environment().workspaces->currentOrganisation();
     return current ? current->name : QString();
 }
 
@@ -167,9 +154,9 @@ void AppShellState::start()
         return;
     m_started = true;
     m_mode = SidebarMode::expanded;
-    if (env().workspaces) {
+    if (environment().workspaces) {
         QPointer<AppShellState> self(this);
-        env().workspaces->addListener(kInvitesListener, [self] {
+        environment().workspaces->addListener(kInvitesListener, [self] {
             if (self)
                 emit self->changed();
         });
@@ -193,15 +180,15 @@ void AppShellState::onRouterChanged()
     if (aiOpen())
         m_replyUnseen = false;
     const bool dataBranch = m_branch == Collections || m_branch == Assistant || m_branch == Autopilot;
-    if (m_branch != previous && dataBranch && env().hooks.syncWorkspaceData)
-        env().hooks.syncWorkspaceData();
+    if (m_branch != previous && dataBranch && environment().hooks.syncWorkspaceData)
+        environment().hooks.syncWorkspaceData();
     emit changed();
 }
 
 void AppShellState::updateChatVisible()
 {
-    if (env().hooks.setChatScreenVisible)
-        env().hooks.setChatScreenVisible(m_appActive && m_branch == Chats);
+    if (environment().hooks.setChatScreenVisible)
+        environment().hooks.setChatScreenVisible(m_appActive && m_branch == Chats);
 }
 
 void AppShellState::checkAiOpen(const QString& from)
@@ -211,8 +198,8 @@ void AppShellState::checkAiOpen(const QString& from)
         return;
     m_lastAiOpen = open;
     if (!open) {
-        if (env().hooks.aiSurfaceClosed)
-            env().hooks.aiSurfaceClosed();
+        if (environment().hooks.aiSurfaceClosed)
+            environment().hooks.aiSurfaceClosed();
         return;
     }
     QString entry = QStringLiteral("other");
@@ -230,8 +217,8 @@ void AppShellState::checkAiOpen(const QString& from)
     if (m_replyUnseen && m_replyFinishedAt)
         props.insert(QStringLiteral("reply_waited_ms"), m_replyFinishedAt->msecsTo(QDateTime::currentDateTime()));
     props.insert(QStringLiteral("is_running"), m_wasAssistantRunning);
-    if (env().hooks.track)
-        env().hooks.track(QStringLiteral("ai_chat_opened"), props);
+    if (environment().hooks.track)
+        environment().hooks.track(QStringLiteral("ai_chat_opened"), props);
 }
 
 void AppShellState::onAiSwitchChanged()
@@ -324,9 +311,11 @@ void AppShellState::onAiResizeEnd()
 
 void AppShellState::toggleAi(const QString& from)
 {
-    if (!s_aiVisible && !from.isEmpty())
+    if (!m_host)
+        return;
+    if (!aiVisible() && !from.isEmpty())
         m_pendingAiOpenSource = from;
-    setAiVisibleSwitch(!s_aiVisible);
+    m_host->setAiVisible(!aiVisible());
 }
 
 void AppShellState::setAiSheetPortal(QObject* portal, bool active)
@@ -365,8 +354,8 @@ void AppShellState::openSettings(const QString& section)
 
 void AppShellState::openSearch()
 {
-    if (env().hooks.openSearch)
-        env().hooks.openSearch();
+    if (environment().hooks.openSearch)
+        environment().hooks.openSearch();
 }
 
 void AppShellState::refreshUnread()
@@ -376,12 +365,12 @@ void AppShellState::refreshUnread()
 
 Future<void> AppShellState::refreshUnreadAsync()
 {
-    if (!env().hooks.fetchTotalUnreadCount)
+    if (!environment().hooks.fetchTotalUnreadCount)
         co_return;
     QPointer<AppShellState> self(this);
     const quint64 request = ++m_unreadRequest;
     try {
-        Future<int> answer = env().hooks.fetchTotalUnreadCount();
+        Future<int> answer = environment().hooks.fetchTotalUnreadCount();
         const int total = co_await answer;
         // An older refresh finishing after a newer one was asked for must not overwrite it.
         if (!self || request != self->m_unreadRequest || total == self->m_unreadChatsTotal)
@@ -401,17 +390,17 @@ void AppShellState::setApplicationActive(bool active)
     m_appActive = active;
     updateChatVisible();
     if (active) {
-        if (env().invites) {
+        if (environment().invites) {
             QPointer<AppShellState> self(this);
-            Future<void> sync = env().invites->syncInvites();
+            Future<void> sync = environment().invites->syncInvites();
             sync.onComplete([self] {
                 if (self)
                     emit self->changed();
             });
         }
         refreshUnread();
-        if (env().hooks.syncWorkspaceData)
-            env().hooks.syncWorkspaceData();
+        if (environment().hooks.syncWorkspaceData)
+            environment().hooks.syncWorkspaceData();
     }
     emit changed();
 }

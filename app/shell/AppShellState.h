@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/shell/ShellHost.h"
 #include "app/shell/ShellPorts.h"
 #include "app/shell/SidebarMetrics.h"
 
@@ -21,12 +22,13 @@ class Router;
 //! sidebar's mode, width and hidden state, the assistant panel's width and switch, the
 //! badge counts, and the reports of each opening of the assistant.
 //!
-//! One lives per shell (a new shell starts afresh); the assistant switch is process-wide
-//! and survives shells. `current()` is the live shell's state, for the shortcuts and for
-//! controls elsewhere that open the assistant.
-class AppShellState : public QObject
+//! One lives per shell (a new shell starts afresh); the assistant switch is its host's and
+//! survives shells. The newest shell is the host's shell on screen. One that QML makes takes
+//! its host from its engine when QML begins it (`ShellHost`).
+class AppShellState : public QObject, public QQmlParserStatus
 {
     Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
     Q_PROPERTY(QObject* router READ router WRITE setRouter NOTIFY routerChanged)
     Q_PROPERTY(int branch READ branch NOTIFY changed)
@@ -61,15 +63,16 @@ public:
     Q_ENUM(Branch)
     static constexpr int kBranchCount = 5;
 
+    //! For QML, which gives it its engine's host.
     explicit AppShellState(QObject* parent = nullptr);
+    explicit AppShellState(ShellHost& host, QObject* parent = nullptr);
     ~AppShellState() override;
 
-    //! The state of the shell on screen, or null.
-    static AppShellState* current();
-    //! The process-wide assistant switch (off at start).
-    static bool aiVisibleSwitch();
-    //! Sets the switch directly (assistant views turn it off before they navigate away).
-    static void setAiVisibleSwitch(bool on);
+    void classBegin() override;
+    void componentComplete() override {}
+
+    //! The ports this shell runs on: its host's, none without a host.
+    const ShellEnvironment& environment() const;
     //! The root location of each branch.
     static QString branchRoot(int branch);
 
@@ -87,7 +90,7 @@ public:
     bool sidebarPeeking() const { return m_sidebarPeeking; }
     bool isResizing() const { return m_isResizing; }
     double aiPanelWidth() const { return m_aiPanelWidth; }
-    bool aiVisible() const { return aiVisibleSwitch(); }
+    bool aiVisible() const { return m_host && m_host->aiVisible(); }
     bool aiOpen() const;
     bool shouldShowAiSidebar() const;
     //! The assistant shows in the docked panel: it should show and no page shows it in a
@@ -153,7 +156,9 @@ private:
     void checkAiOpen(const QString& from);
     void onAiSwitchChanged();
     Future<void> refreshUnreadAsync();
+    void useHost(ShellHost* host);
 
+    QPointer<ShellHost> m_host;
     QPointer<Router> m_router;
     bool m_started = false;
     int m_branch = -1;

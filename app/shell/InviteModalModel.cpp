@@ -11,29 +11,17 @@ namespace pellum::app {
 
 namespace {
 
-ShellEnvironment& env()
-{
-    return ShellEnvironment::current();
-}
-
 QString messageOf(const std::exception_ptr& error)
 {
     return QString::fromStdString(config::ErrorHandler::getErrorMessage(error));
 }
 
-std::optional<WorkspaceEntry> listed(const QString& uid)
-{
-    for (const auto& w : env().workspaces->organisations()) {
-        if (w.uid == uid)
-            return w;
-    }
-    return std::nullopt;
-}
-
 } // namespace
 
-InviteModalModel::InviteModalModel(std::vector<InviteEntry> invites, Router* router, QObject* parent)
-    : QObject(parent), m_invites(std::move(invites)), m_router(router), m_unsent([this] { emit unsentChanged(); })
+InviteModalModel::InviteModalModel(std::vector<InviteEntry> invites, Router* router, ShellEnvironment environment,
+                                   QObject* parent)
+    : QObject(parent), m_invites(std::move(invites)), m_environment(std::move(environment)), m_router(router),
+      m_unsent([this] { emit unsentChanged(); })
 {
     if (m_invites.empty())
         throw ArgumentError("The invitation modal needs at least one invitation");
@@ -58,6 +46,15 @@ QString InviteModalModel::inviterName() const
 QString InviteModalModel::designation() const
 {
     return shown().designation;
+}
+
+std::optional<WorkspaceEntry> InviteModalModel::listed(const QString& uid) const
+{
+    for (const auto& w : env().workspaces->organisations()) {
+        if (w.uid == uid)
+            return w;
+    }
+    return std::nullopt;
 }
 
 void InviteModalModel::loadWorkspaceName()

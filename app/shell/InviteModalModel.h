@@ -40,7 +40,9 @@ class InviteModalModel : public QObject
     Q_PROPERTY(int unsentCount READ unsentCount NOTIFY unsentChanged)
 
 public:
-    InviteModalModel(std::vector<InviteEntry> invites, Router* router, QObject* parent = nullptr);
+    //! Answers through the ports of \a environment, which it keeps.
+    InviteModalModel(std::vector<InviteEntry> invites, Router* router, ShellEnvironment environment,
+                     QObject* parent = nullptr);
     ~InviteModalModel() override;
 
     int currentIndex() const { return m_index; }
@@ -95,8 +97,11 @@ private:
     Future<SwitchOutcome> makeCurrent(QString uid);
     void close(bool dismissed);
     void track(const QString& event) const;
+    const ShellEnvironment& env() const { return m_environment; }
+    std::optional<WorkspaceEntry> listed(const QString& uid) const;
 
     std::vector<InviteEntry> m_invites;
+    ShellEnvironment m_environment;
     QPointer<Router> m_router;
     int m_index = 0;
     QString m_workspaceName;

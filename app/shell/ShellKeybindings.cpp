@@ -2,6 +2,7 @@
 
 #include "app/shell/AppShellState.h"
 #include "app/shell/ShellPorts.h"
+#include "core/ui/QmlProgramObjects.h"
 
 namespace pellum::app {
 
@@ -16,6 +17,11 @@ QVariantList toList(const std::vector<ShellKeybindings::Binding>& table)
 }
 
 } // namespace
+
+ShellKeybindings* ShellKeybindings::create(QQmlEngine*, QJSEngine* js)
+{
+    return new ShellKeybindings(ui::QmlProgramObjects::singleton<ShellHost>(js));
+}
 
 const std::vector<ShellKeybindings::Binding>& ShellKeybindings::appBindings()
 {
@@ -43,17 +49,19 @@ QVariantList ShellKeybindings::homeTable() const
     return toList(homeBindings());
 }
 
-bool ShellKeybindings::run(const QString& action)
+bool ShellKeybindings::run(const QString& action) const
 {
+    if (!m_host)
+        return false;
     if (action == QLatin1String("hideApp")) {
         // Sent without waiting for an answer.
-        if (const auto& hide = ShellEnvironment::current().hooks.hideApp) {
+        if (const auto& hide = m_host->environment().hooks.hideApp) {
             hide();
             return true;
         }
         return false;
     }
-    AppShellState* shell = AppShellState::current();
+    AppShellState* shell = m_host->shown();
     if (!shell)
         return false;
     if (action == QLatin1String("toggleAi"))

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "app/shell/ShellHost.h"
+
 #include <QtCore/QObject>
+#include <QtCore/QPointer>
 #include <QtCore/QString>
 #include <QtCore/QVariantList>
 #include <QtQml/QQmlEngine>
@@ -11,6 +14,9 @@ namespace pellum::app {
 
 //! \brief The two shortcut tables: the application's (every screen) and the home
 //! screens'. Each entry is one key with the command modifier, which is Ctrl here.
+//!
+//! The actions run on a shell host (`ShellHost`): the QML singleton on the host its engine
+//! was given.
 class ShellKeybindings : public QObject
 {
     Q_OBJECT
@@ -24,7 +30,10 @@ public:
         QString action;
     };
 
-    explicit ShellKeybindings(QObject* parent = nullptr) : QObject(parent) {}
+    //! Runs the actions on \a host; without one no action runs.
+    explicit ShellKeybindings(ShellHost* host, QObject* parent = nullptr) : QObject(parent), m_host(host) {}
+    //! A singleton over the host \a js was given.
+    static ShellKeybindings* create(QQmlEngine* engine, QJSEngine* js);
 
     static const std::vector<Binding>& appBindings();
     static const std::vector<Binding>& homeBindings();
@@ -35,7 +44,10 @@ public:
 
     //! Runs \a action: "hideApp" anywhere; the home actions only while a shell shows.
     //! Gives whether something ran.
-    Q_INVOKABLE static bool run(const QString& action);
+    Q_INVOKABLE bool run(const QString& action) const;
+
+private:
+    QPointer<ShellHost> m_host;
 };
 
 } // namespace pellum::app

@@ -11,33 +11,29 @@ namespace pellum::app {
 
 namespace {
 
-ShellOverlay* s_current = nullptr;
 const QString kListener = QStringLiteral("app_shell_overlay");
-
-ShellEnvironment& env()
-{
-    return ShellEnvironment::current();
-}
 
 } // namespace
 
-ShellOverlay::ShellOverlay(QObject* parent) : QObject(parent)
-{
-    s_current = this;
-}
+ShellOverlay::ShellOverlay(QObject* parent) : QObject(parent) {}
+
+ShellOverlay::ShellOverlay(ShellHost& host, QObject* parent) : QObject(parent), m_host(&host) {}
 
 ShellOverlay::~ShellOverlay()
 {
-    if (s_current == this)
-        s_current = nullptr;
     if (m_started && env().workspaces)
         env().workspaces->removeListener(kListener);
     delete m_modal.data();
 }
 
-ShellOverlay* ShellOverlay::current()
+void ShellOverlay::classBegin()
 {
-    return s_current;
+    m_host = ShellHost::of(this);
+}
+
+const ShellEnvironment& ShellOverlay::env() const
+{
+    return ShellHost::environmentOf(m_host);
 }
 
 QObject* ShellOverlay::router() const
@@ -176,7 +172,7 @@ Future<void> ShellOverlay::showInvites(std::vector<InviteEntry> invites)
 {
     QPointer<ShellOverlay> self(this);
     const std::vector<InviteEntry> offered = invites;
-    m_modal = new InviteModalModel(std::move(invites), m_router);
+    m_modal = new InviteModalModel(std::move(invites), m_router, env());
     emit inviteModalChanged();
     Future<void> closed = m_modal->closed();
     co_await closed;

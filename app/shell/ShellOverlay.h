@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/shell/InviteModalModel.h"
+#include "app/shell/ShellHost.h"
 #include "app/shell/ShellPorts.h"
 
 #include <QtCore/QObject>
@@ -22,20 +23,26 @@ class Router;
 //! A request that arrives while a prompt shows replaces any earlier unshown one; a
 //! request cancelled before it showed is dropped. After the invitation modal was
 //! dismissed, the same invitations are not offered again until the list changes.
-class ShellOverlay : public QObject
+//!
+//! It runs on the ports of its shell's host; one that QML makes takes the host from its
+//! engine when QML begins it (`ShellHost`).
+class ShellOverlay : public QObject, public QQmlParserStatus
 {
     Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
     Q_PROPERTY(QObject* router READ router WRITE setRouter NOTIFY routerChanged)
     Q_PROPERTY(pellum::app::InviteModalModel* inviteModal READ inviteModal NOTIFY inviteModalChanged)
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
 
 public:
+    //! For QML, which gives it its engine's host.
     explicit ShellOverlay(QObject* parent = nullptr);
+    explicit ShellOverlay(ShellHost& host, QObject* parent = nullptr);
     ~ShellOverlay() override;
 
-    //! The overlay of the shell on screen, or null (for the verification events).
-    static ShellOverlay* current();
+    void classBegin() override;
+    void componentComplete() override {}
 
     QObject* router() const;
     void setRouter(QObject* router);
@@ -71,7 +78,9 @@ private:
     void setBusy(bool busy);
     Future<void> showInvites(std::vector<InviteEntry> invites);
     Future<void> showApproval(Approval approval);
+    const ShellEnvironment& env() const;
 
+    QPointer<ShellHost> m_host;
     QPointer<Router> m_router;
     bool m_started = false;
     bool m_busy = false;

@@ -3,7 +3,7 @@
 //! \file
 //! What the shell needs of the account, workspace, chat and assistant services, as
 //! narrow interfaces. The composition root adapts the real services; tests give fakes.
-//! A shell without an installed port simply shows nothing for it.
+//! A shell without a port simply shows nothing for it.
 
 #include "core/async/Future.h"
 
@@ -114,15 +114,13 @@ struct ShellHooks
     std::function<void(QObject* context, DeviceRequest requested, DeviceRequest cancelled)> watchDeviceRequests;
 };
 
-//! \brief The ports the shell runs on, installed once by the composition root.
+//! \brief The ports the shell runs on, which the program builds once and gives the shell
+//! through its host (`ShellHost`).
 struct ShellEnvironment
 {
     std::shared_ptr<WorkspacePort> workspaces;
     std::shared_ptr<InvitePort> invites;
     ShellHooks hooks;
-
-    static ShellEnvironment& current();
-    static void install(ShellEnvironment environment);
 };
 
 } // namespace pellum::app

@@ -26,6 +26,7 @@
 #include "app/root/AppLifecycle.h"
 #include "app/root/RootView.h"
 #include "app/router/Router.h"
+#include "app/shell/ShellHost.h"
 #include "app/shell/ShellPorts.h"
 #include "app/window/WindowService.h"
 #include "corelink/NativeCore.h"
@@ -37,7 +38,9 @@
 #include "core/lifecycle/RetiringSlot.h"
 #include "core/ui/AvatarImageLoader.h"
 #include "core/ui/BuddyItem.h"
+#include "core/ui/MapTileStore.h"
 #include "core/ui/QmlProgramObjects.h"
+#include "core/ui/Snackbars.h"
 #include "core/ui/UrlOpener.h"
 #include "features/app_update/AppUpdateController.h"
 #include "features/assistant/AssistantHost.h"
@@ -75,6 +78,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QMutex>
 #include <QtCore/QPointer>
+#include <QtCore/QStandardPaths>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QWindow>
 #include <QtQml/QQmlApplicationEngine>
@@ -295,6 +299,11 @@ struct Program::Parts
     //! Given to the engine before it loads the window.
     ChatScreenHosts chatHosts;
     app_update::AppUpdateController appUpdate;
+    //! The window's one message bar queue; the window's views, which the engine tears down
+    //! after the program, still reach it then, so it stays until the process ends.
+    std::shared_ptr<ui::Snackbars> bars = std::make_shared<ui::Snackbars>(nullptr);
+    //! What the window's shells run on; it stays until the process ends, like the bars.
+    std::shared_ptr<ShellHost> shell;
     //! The window's avatar pictures; its network access ends with the program.
     std::shared_ptr<ui::AvatarImageLoader> avatars;
     std::unique_ptr<NotificationBindings> notifications;
@@ -337,7 +346,9 @@ Program::Program(QQmlApplicationEngine& engine, CompositionRoot::Overrides overr
                                                                                       const QString& userId) {
         return host->openApproval(flowId, userId);
     };
-    ShellEnvironment::install(std::move(shellEnvironment));
+    m_parts->shell = std::make_shared<ShellHost>(std::move(shellEnvironment));
+    ui::QmlProgramObjects::provide<ShellHost>(m_parts->engine, m_parts->shell.get());
+    lifecycle::keepUntilExit(m_parts->shell);
     chatui::ChatFeatureEnvironment chatEnvironment = chatui::ChatServiceWindowBackend::environment(chatService, chatRepository,
                                                                                                   m_parts->root.nativeCore());
     // A chat window's media viewer plays its videos through the files area.
@@ -367,6 +378,8 @@ Program::Program(QQmlApplicationEngine& engine, CompositionRoot::Overrides overr
     // The window's media views and the contact-card reader share one chat media cache.
     chats.setCardMedia(&provideChatMedia(m_parts->engine, fileWiring.serviceAccess()));
     provideFileViews(m_parts->engine, fileWiring.storage(), fileWiring.playback());
+    ui::QmlProgramObjects::provide<ui::Snackbars>(m_parts->engine, m_parts->bars.get());
+    lifecycle::keepUntilExit(m_parts->bars);
     // The mascots' motion: nothing on this desktop asks for less, so it stays as it is.
     auto motion = std::make_shared<ui::MotionPreference>();
     ui::QmlProgramObjects::provide<ui::MotionPreference>(m_parts->engine, motion.get());
@@ -374,6 +387,12 @@ Program::Program(QQmlApplicationEngine& engine, CompositionRoot::Overrides overr
     // The window's avatar pictures, fetched with credentials only from the backend.
     m_parts->avatars = avatarLoader();
     ui::QmlProgramObjects::provide<ui::AvatarImageLoader>(m_parts->engine, m_parts->avatars.get());
+    // Every map of the window draws from one tile store, over the stored map settings and the
+    // user's cache folder.
+    auto tiles = std::make_shared<ui::MapTileStore>(
+        ui::MapTileSettings::load(), QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/map-tiles"));
+    ui::QmlProgramObjects::provide<ui::MapTileStore>(m_parts->engine, tiles.get());
+    lifecycle::keepUntilExit(std::move(tiles));
     // Links, map searches and the legal pages open in the desktop's own programs.
     auto opener = std::make_shared<ui::DesktopUrlOpener>();
     ui::QmlProgramObjects::provide<ui::UrlOpener>(m_parts->engine, opener.get());
@@ -472,7 +491,7 @@ QWindow* Program::start()
     withContacts.contacts = contactsLookup(p.root.contacts(), texts);
     collection::CollectionEnvironment::set(std::move(withContacts));
     p.collections = makeCollectionFeatureHost(p.router, p.root.places(), p.root.contacts(), chatService, *p.chatHosts.usage, p.root.collectionWiring(), p.root.files(),
-                                               p.root.database(), texts, p.root.network(), std::move(collectionAssistant));
+                                               p.root.database(), texts, *p.bars, *p.shell, p.root.network(), std::move(collectionAssistant));
     context->setContextProperty(QStringLiteral("appCollections"), p.collections.get());
     // The chat lists and seen-by lists the window's views make take these ports when they start.
     provideChatListPorts(p.engine, p.router, chats, p.chatHosts, texts);
@@ -541,6 +560,16 @@ CompositionRoot& Program::root()
 const ChatScreenHosts& Program::chatHosts() const
 {
     return m_parts->chatHosts;
+}
+
+ui::Snackbars& Program::snackbars()
+{
+    return *m_parts->bars;
+}
+
+ShellHost& Program::shell()
+{
+    return *m_parts->shell;
 }
 
 } // namespace pellum::app

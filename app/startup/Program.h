@@ -9,12 +9,17 @@
 class QQmlApplicationEngine;
 class QWindow;
 
+namespace pellum::ui {
+class Snackbars;
+} // namespace pellum::ui
+
 namespace pellum::app {
 
 class AppLifecycle;
 struct ChatScreenHosts;
 class RootView;
 class Router;
+class ShellHost;
 
 //! \brief The running program: the services, routing, start-up sequence, the window and
 //! what binds them, wired the one way the program runs. The process's entry point makes
@@ -39,6 +44,10 @@ public:
     CompositionRoot& root();
     //! The chat screens' hosts of the window.
     const ChatScreenHosts& chatHosts() const;
+    //! The window's message bars.
+    ui::Snackbars& snackbars();
+    //! What the window's shells run on.
+    ShellHost& shell();
 
 private:
     struct Parts;

@@ -8,7 +8,6 @@
 #include <QtCore/QFile>
 #include <QtCore/QPointer>
 #include <QtCore/QSaveFile>
-#include <QtCore/QStandardPaths>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
 
@@ -17,8 +16,6 @@
 namespace pellum::ui {
 
 namespace {
-
-MapTileStore* s_override = nullptr;
 
 struct DiskAnswer
 {
@@ -63,20 +60,6 @@ MapTileStore::MapTileStore(MapTileSettings settings, QString diskFolder, QObject
 }
 
 MapTileStore::~MapTileStore() = default;
-
-MapTileStore& MapTileStore::shared()
-{
-    if (s_override)
-        return *s_override;
-    static MapTileStore* store = new MapTileStore(
-        MapTileSettings::load(), QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/map-tiles"));
-    return *store;
-}
-
-void MapTileStore::setShared(MapTileStore* store)
-{
-    s_override = store;
-}
 
 std::optional<QString> MapTileStore::diskPath(const QString& folder, const QString& urlTemplate, const TileId& tile)
 {

@@ -14,8 +14,8 @@ class QNetworkAccessManager;
 
 namespace pellum::ui {
 
-//! \brief Fetches map tiles and keeps them in memory and on disk; one store serves every
-//! map of the process.
+//! \brief Fetches map tiles and keeps them in memory and on disk; the program builds one
+//! that serves every map of its window (`MapTileView`).
 //!
 //! A tile is looked for in memory, then in the disk cache, then fetched from the standard
 //! source and, when that fails, from the terrain source. A tile that no source could give is
@@ -30,11 +30,6 @@ public:
 
     MapTileStore(MapTileSettings settings, QString diskFolder, QObject* parent = nullptr);
     ~MapTileStore() override;
-
-    //! The process-wide store, made on first use with the stored settings and the user's cache folder.
-    static MapTileStore& shared();
-    //! Not owned; nullptr goes back to the process-wide store.
-    static void setShared(MapTileStore* store);
 
     const MapTileSettings& settings() const { return m_settings; }
 

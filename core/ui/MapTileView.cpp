@@ -2,8 +2,10 @@
 
 #include "core/ui/MapLauncher.h"
 #include "core/ui/MapTileStore.h"
+#include "core/ui/QmlProgramObjects.h"
 
 #include <QtGui/QPainter>
+#include <QtQml/QQmlEngine>
 
 #include <algorithm>
 #include <cmath>
@@ -47,11 +49,6 @@ MapTileView::MapTileView(QQuickItem* parent)
 
 MapTileView::~MapTileView() = default;
 
-MapTileStore& MapTileView::store() const
-{
-    return m_store ? *m_store : MapTileStore::shared();
-}
-
 void MapTileView::setStore(MapTileStore* tileStore)
 {
     if (m_store)
@@ -59,14 +56,15 @@ void MapTileView::setStore(MapTileStore* tileStore)
     m_store = tileStore;
     m_fadeStart.clear();
     m_failedSeen.clear();
-    connect(&store(), &MapTileStore::tileChanged, this, &MapTileView::onTileChanged, Qt::UniqueConnection);
+    if (m_store)
+        connect(m_store, &MapTileStore::tileChanged, this, &MapTileView::onTileChanged, Qt::UniqueConnection);
     updateTiles();
 }
 
-QString MapTileView::standardAttribution() const { return store().settings().standardAttribution; }
-QString MapTileView::standardAttributionUrl() const { return store().settings().standardAttributionUrl; }
-QString MapTileView::terrainAttribution() const { return store().settings().terrainAttribution; }
-QString MapTileView::terrainAttributionUrl() const { return store().settings().terrainAttributionUrl; }
+QString MapTileView::standardAttribution() const { return m_store ? m_store->settings().standardAttribution : QString(); }
+QString MapTileView::standardAttributionUrl() const { return m_store ? m_store->settings().standardAttributionUrl : QString(); }
+QString MapTileView::terrainAttribution() const { return m_store ? m_store->settings().terrainAttribution : QString(); }
+QString MapTileView::terrainAttributionUrl() const { return m_store ? m_store->settings().terrainAttributionUrl : QString(); }
 
 void MapTileView::setMarkers(const QVariantList& list)
 {
@@ -125,10 +123,19 @@ void MapTileView::setFadeDuration(int ms)
     emit inputsChanged();
 }
 
+void MapTileView::classBegin()
+{
+    QQuickPaintedItem::classBegin();
+    // Before the bindings read the attributions.
+    if (!m_store) {
+        if (auto* given = QmlProgramObjects::provided<MapTileStore>(qmlEngine(this)))
+            setStore(given);
+    }
+}
+
 void MapTileView::componentComplete()
 {
     QQuickPaintedItem::componentComplete();
-    connect(&store(), &MapTileStore::tileChanged, this, &MapTileView::onTileChanged, Qt::UniqueConnection);
     std::optional<MapCoordinate> given;
     if (m_initialCenter.isValid() && !m_initialCenter.isNull()) {
         const QVariantMap map = m_initialCenter.toMap();
@@ -248,18 +255,18 @@ void MapTileView::openLink(const QString& url) const
 
 void MapTileView::updateTiles()
 {
-    if (!m_complete || m_viewport.size.isEmpty())
+    if (!m_complete || m_viewport.size.isEmpty() || !m_store)
         return;
     m_wanted = MapTileGrid::visibleTiles(m_viewport, m_interactive ? 1 : 0);
     for (const TileId& tile : std::as_const(m_wanted))
-        store().request(tile);
+        m_store->request(tile);
     // A failed tile is let go once it leaves the kept area, so it is tried again on return.
     for (auto it = m_failedSeen.begin(); it != m_failedSeen.end();) {
         if (MapTileGrid::isKept(*it, m_viewport)) {
             ++it;
             continue;
         }
-        store().discard(*it);
+        m_store->discard(*it);
         m_fadeStart.remove(it->wrapped());
         it = m_failedSeen.erase(it);
     }
@@ -271,7 +278,7 @@ void MapTileView::onTileChanged(const TileId& tile)
     const auto wanted = std::find_if(m_wanted.cbegin(), m_wanted.cend(), [&](const TileId& w) { return w.wrapped() == tile; });
     if (wanted == m_wanted.cend())
         return;
-    if (store().hasFailed(tile))
+    if (m_store && m_store->hasFailed(tile))
         m_failedSeen.insert(*wanted);
     else
         m_fadeStart.insert(tile, m_clock.elapsed());
@@ -280,7 +287,7 @@ void MapTileView::onTileChanged(const TileId& tile)
 
 bool MapTileView::drawTile(QPainter* painter, const TileId& tile, qint64 now, bool& fading)
 {
-    const auto image = store().image(tile);
+    const auto image = m_store ? m_store->image(tile) : std::nullopt;
     if (!image)
         return false;
     const QRectF target(tile.x * MapProjection::kTileSize, tile.y * MapProjection::kTileSize, MapProjection::kTileSize,
@@ -304,7 +311,7 @@ bool MapTileView::drawFromParent(QPainter* painter, const TileId& tile)
     // While a tile is missing, a coarser one already in memory stands in for it.
     for (int up = 1; up <= 3 && tile.z - up >= 0; ++up) {
         const TileId parent{tile.z - up, tile.x >> up, tile.y >> up};
-        const auto image = store().image(parent);
+        const auto image = m_store ? m_store->image(parent) : std::nullopt;
         if (!image)
             continue;
         const int parts = 1 << up;

@@ -14,8 +14,12 @@ namespace pellum::ui {
 
 class MapTileStore;
 
-//! \brief The raster map under `AppMapView`: draws the tiles of its camera from the shared
-//! tile store, moves the camera for gestures, and follows its markers once it is ready.
+//! \brief The raster map under `AppMapView`: draws the tiles of its camera from its tile
+//! store, moves the camera for gestures, and follows its markers once it is ready.
+//!
+//! The program builds one tile store for every map and gives it to the QML engine of its
+//! window (`QmlProgramObjects::provide<MapTileStore>`); a map that QML makes takes it from its
+//! engine when QML begins it. A map without a store draws its background only.
 //!
 //! The camera starts at `initialCenter` (or the markers' middle) and `initialZoom`. A
 //! dynamic map (`interactive`) zooms between 2 and 19; a static one stays at `initialZoom`.
@@ -54,7 +58,7 @@ public:
     explicit MapTileView(QQuickItem* parent = nullptr);
     ~MapTileView() override;
 
-    //! Tests give the map a store of their own; the shared store otherwise.
+    //! The store the map draws from, for a map made without an engine.
     void setStore(MapTileStore* store);
 
     QVariantList markers() const { return m_markerList; }
@@ -111,6 +115,7 @@ signals:
     void readyChanged();
 
 protected:
+    void classBegin() override;
     void componentComplete() override;
     void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
 
@@ -120,7 +125,6 @@ private:
     void onTileChanged(const TileId& tile);
     bool drawTile(QPainter* painter, const TileId& tile, qint64 now, bool& fading);
     bool drawFromParent(QPainter* painter, const TileId& tile);
-    MapTileStore& store() const;
 
     MapTileStore* m_store = nullptr;
     QVariantList m_markerList;

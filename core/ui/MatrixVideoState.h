@@ -43,11 +43,14 @@ class MatrixVideoState : public QObject, public QQmlParserStatus
 public:
     static constexpr int kDefaultMaxWidth = 512;
 
-    //! For QML: takes the file store and the frame extraction its engine was given when it starts.
+    //! For QML: takes the file store, the frame extraction and the stills' folder its engine was
+    //! given when it starts.
     explicit MatrixVideoState(QObject* parent = nullptr);
     //! Over \a files; none finds no thumbnail and streams no video for a still. Without
-    //! \a extractor an encrypted video gets no still.
-    explicit MatrixVideoState(ChatMediaFiles* files, VideoFrameExtractor* extractor = nullptr, QObject* parent = nullptr);
+    //! \a extractor an encrypted video gets no still. The stills it makes are kept under
+    //! \a stillsFolder (the default folder when empty).
+    explicit MatrixVideoState(ChatMediaFiles* files, VideoFrameExtractor* extractor = nullptr, QString stillsFolder = {},
+                              QObject* parent = nullptr);
     ~MatrixVideoState() override;
 
     QString contentUri() const { return m_contentUri; }
@@ -88,6 +91,8 @@ private:
 
     QPointer<ChatMediaFiles> m_files;
     QPointer<VideoFrameExtractor> m_extractor;
+    //! Where the stills it makes are kept; the default folder when empty.
+    QString m_stillsFolder;
     //! Made by QML: the store and the extraction come from its engine at the start.
     bool m_filesFromEngine = false;
     QString m_eventId, m_roomId, m_contentUri, m_fileName, m_thumbnailUri, m_thumbnailName, m_localPath;

@@ -4,6 +4,7 @@
 #include "core/errors/ErrorReporting.h"
 #include "core/errors/Errors.h"
 #include "core/logging/LogCategories.h"
+#include "core/ui/QmlProgramObjects.h"
 
 #include <QtCore/QPointer>
 #include <QtQml/QQmlEngine>
@@ -14,16 +15,9 @@ using std::chrono::milliseconds;
 
 Snackbars::~Snackbars() = default;
 
-Snackbars* Snackbars::instance()
+Snackbars* Snackbars::create(QQmlEngine*, QJSEngine* js)
 {
-    static Snackbars* s_instance = new Snackbars(nullptr);
-    return s_instance;
-}
-
-Snackbars* Snackbars::create(QQmlEngine*, QJSEngine*)
-{
-    QJSEngine::setObjectOwnership(instance(), QJSEngine::CppOwnership);
-    return instance();
+    return QmlProgramObjects::singleton<Snackbars>(js);
 }
 
 void Snackbars::show(Bar bar)

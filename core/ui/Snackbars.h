@@ -17,6 +17,11 @@ namespace pellum::ui {
 //! once; a bar leaves when its time is up (at once), or after its exit motion when closed
 //! with its close control or its action. The QML `SnackbarHost` on the window's overlay
 //! draws the current bar; without a host nothing is shown.
+//!
+//! The program builds its one queue and gives it to the QML engine of its window
+//! (`QmlProgramObjects::provide<Snackbars>`) and to the C++ that shows bars; the QML
+//! singleton `Snackbars` is the queue its engine was given. A view test gives its engine a
+//! queue of its own.
 class Snackbars : public QObject
 {
     Q_OBJECT
@@ -51,12 +56,11 @@ public:
         std::function<void()> onAction;
     };
 
-    //! A queue of its own, for tests; the program uses instance(). There is no default
-    //! constructor, so QML cannot make a second, unseen queue and takes create().
+    //! There is no default constructor, so QML cannot make a second, unseen queue and takes
+    //! create().
     explicit Snackbars(QObject* parent) : QObject(parent) {}
     ~Snackbars() override;
-    //! The one instance, which QML's singleton is too.
-    static Snackbars* instance();
+    //! The queue \a js was given; none (and an error logged) when it was given none.
     static Snackbars* create(QQmlEngine* engine, QJSEngine* js);
 
     //! The general form; the four typed operations below fill it in.

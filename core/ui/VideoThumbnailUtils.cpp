@@ -18,8 +18,6 @@ namespace {
 
 using Bytes = std::optional<QByteArray>;
 
-QString g_storageRoot;
-
 async::SequentialLock<Bytes>& pool()
 {
     static async::SequentialLock<Bytes> lock;
@@ -98,7 +96,8 @@ async::Future<Bytes> fromLocalCopy(VideoThumbnailRequest request, QString file)
 
 async::Future<Bytes> inPool(VideoThumbnailRequest request, QString key)
 {
-    const QString file = VideoThumbnailUtils::thumbnailFile(request.eventId, request.roomId, key);
+    const QString root = request.storageRoot.isEmpty() ? VideoThumbnailUtils::defaultStorageRoot() : request.storageRoot;
+    const QString file = VideoThumbnailUtils::thumbnailFile(root, request.eventId, request.roomId, key);
     if (QFileInfo::exists(file)) {
         qCInfo(lcUi).noquote() << "VideoThumbnail: File cache hit for " + request.source;
         QString error;
@@ -147,23 +146,17 @@ QString VideoThumbnailUtils::extractionKey(const QString& input, int maxWidth)
     return keyOf({input, QString::number(kPositionMs), QString::number(maxWidth), QStringLiteral("image/jpeg"), QString(), QStringLiteral("ffmpeg")});
 }
 
-QString VideoThumbnailUtils::thumbnailFile(const QString& eventId, const QString& roomId, const QString& key)
+QString VideoThumbnailUtils::thumbnailFile(const QString& storageRoot, const QString& eventId, const QString& roomId,
+                                           const QString& key)
 {
     if (!roomId.isEmpty())
-        return ChatMediaPaths::videoThumbnail(storageRoot(), roomId, eventId);
-    return ChatMediaPaths::thumbnails(storageRoot()) + QLatin1Char('/') + key + QStringLiteral(".jpg");
+        return ChatMediaPaths::videoThumbnail(storageRoot, roomId, eventId);
+    return ChatMediaPaths::thumbnails(storageRoot) + QLatin1Char('/') + key + QStringLiteral(".jpg");
 }
 
-QString VideoThumbnailUtils::storageRoot()
+QString VideoThumbnailUtils::defaultStorageRoot()
 {
-    if (g_storageRoot.isEmpty())
-        return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    return g_storageRoot;
-}
-
-void VideoThumbnailUtils::setStorageRoot(const QString& root)
-{
-    g_storageRoot = root;
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
 }
 
 ThumbnailMemoryCache& VideoThumbnailUtils::memory()

@@ -30,6 +30,25 @@ public:
     virtual async::Future<int> imageThumb(const QString& input, const QString& output, int positionMs, int maxWidth, int maxHeight) = 0;
 };
 
+//! \brief Where the video views keep the stills they make: the folder that holds chat/.
+//!
+//! The program gives one to the QML engine of its window
+//! (`QmlProgramObjects::provide<VideoStillsFolder>`); the video views that QML makes take it
+//! from their engine when they start. A view of an engine given none keeps its stills in the
+//! application's data folder.
+class VideoStillsFolder : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit VideoStillsFolder(QString root, QObject* parent = nullptr) : QObject(parent), m_root(std::move(root)) {}
+
+    const QString& root() const { return m_root; }
+
+private:
+    QString m_root;
+};
+
 //! \brief What a still is made from.
 struct VideoThumbnailRequest
 {
@@ -46,6 +65,9 @@ struct VideoThumbnailRequest
     //! What makes an encrypted video's still from its local copy; without one an encrypted
     //! video gets no still.
     QPointer<VideoFrameExtractor> extractor;
+    //! The folder that holds chat/, where the still is kept on disk; the application's data
+    //! folder when empty.
+    QString storageRoot;
 };
 
 //! \brief Makes and keeps the stills of chat videos: a memory cache of 10, files on disk and
@@ -69,12 +91,12 @@ public:
     static QString generationKey(const QString& source, int maxWidth);
     //! Digest of "input|1000|maxWidth|image/jpeg||ffmpeg".
     static QString extractionKey(const QString& input, int maxWidth);
-    //! The room's "<event>_thumb.jpg", or "<key>.jpg" in the thumbnails folder without a room.
-    static QString thumbnailFile(const QString& eventId, const QString& roomId, const QString& key);
+    //! The room's "<event>_thumb.jpg" under \a storageRoot, or "<key>.jpg" in its thumbnails
+    //! folder without a room.
+    static QString thumbnailFile(const QString& storageRoot, const QString& eventId, const QString& roomId, const QString& key);
 
-    //! The folder that holds chat/; the application's data folder until set.
-    static QString storageRoot();
-    static void setStorageRoot(const QString& root);
+    //! Where stills are kept when a request names no folder: the application's data folder.
+    static QString defaultStorageRoot();
     static ThumbnailMemoryCache& memory();
 };
 

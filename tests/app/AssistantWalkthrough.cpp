@@ -13,6 +13,7 @@
 #include "app/bindings/AssistantStatusBindings.h"
 #include "app/router/Router.h"
 #include "app/shell/AppShellState.h"
+#include "app/shell/ShellHost.h"
 #include "app/startup/AiWiring.h"
 #include "app/startup/ChatWiring.h"
 #include "app/startup/CompositionRoot.h"
@@ -596,8 +597,9 @@ bool narrowRecordSheetRun(QQuickWindow* window, app::Program& program, const QDi
     QQuickItem* page = nullptr;
     if (!spin([&] { return (page = find(window, QStringLiteral("collectionRecordPage"))) != nullptr && page->isVisible(); }, 30000))
         return fail("the narrow window shows no record page for the Orders record");
-    if (!app::AppShellState::aiVisibleSwitch())
-        app::AppShellState::setAiVisibleSwitch(true);
+    app::ShellHost& shells = program.shell();
+    if (!shells.aiVisible())
+        shells.setAiVisible(true);
     QQuickItem* sheet = nullptr;
     if (!spin([&] { return (sheet = find(window, QStringLiteral("assistantSheet"))) != nullptr && sheet->isVisible(); }, 15000)) {
         std::printf("walkthrough: the assistant's panel %s\n", shown(window, QStringLiteral("assistantPanel")) ? "shows" : "does not show");
@@ -615,22 +617,22 @@ bool narrowRecordSheetRun(QQuickWindow* window, app::Program& program, const QDi
         return fail("showing the assistant lost the open record from the location");
     idle(window);
     shotsBothThemes(window, out, QStringLiteral("assistant-12b-record-sheet-480"));
-    app::AppShellState::setAiVisibleSwitch(false);
+    shells.setAiVisible(false);
     if (!spin([&] { return find(window, QStringLiteral("assistantSheet")) == nullptr; }))
         return fail("hiding the assistant left its sheet over the record page");
     if (!spin([&] { return shown(window, QStringLiteral("collectionRecordPage")); }))
         return fail("hiding the assistant took the record page down with it");
     // Shown again, then the window widened: the record moves to the side panel and the
     // assistant to the docked panel.
-    app::AppShellState::setAiVisibleSwitch(true);
+    shells.setAiVisible(true);
     if (!spin([&] { return shown(window, QStringLiteral("assistantSheet")); }))
         return fail("showing the assistant again brought no sheet");
     window->resize(1280, 800);
-    app::AppShellState* shell = app::AppShellState::current();
+    app::AppShellState* shell = shells.shown();
     if (!shell)
         return fail("no shell on screen");
     if (!spin([&] { return find(window, QStringLiteral("assistantSheet")) == nullptr && shell->aiDocked(); }))
-        return std::printf("walkthrough: the assistant is %s, %s beside the page\n", app::AppShellState::aiVisibleSwitch() ? "on" : "off",
+        return std::printf("walkthrough: the assistant is %s, %s beside the page\n", shells.aiVisible() ? "on" : "off",
                            shell->shouldShowAiSidebar() ? "due" : "not due"),
                fail("widening the window did not dock the assistant");
     QQuickItem* input = find(window, QStringLiteral("assistantInput"));

@@ -145,8 +145,8 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
     if (!spin([&] { return visibleItem(window, QStringLiteral("chatLayout")); }))
         return fail("a linked account did not bring the chat layout");
     // The main window draws snackbars: a bar shown now is on screen.
-    ui::Snackbars::instance()->showSuccess(QStringLiteral("Checked"));
-    if (!ui::Snackbars::instance()->visible())
+    program.snackbars().showSuccess(QStringLiteral("Checked"));
+    if (!program.snackbars().visible())
         return fail("the main window has no place for snackbars");
 
     QElapsedTimer opening;

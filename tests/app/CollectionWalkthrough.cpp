@@ -717,7 +717,7 @@ bool draftsRun(QQuickWindow* window, app::Program& program, const QString& base,
     if (!declineFromSelection(window, undone))
         return false;
     // The undo is offered for five seconds: taken well within them.
-    auto* bar = ui::Snackbars::instance();
+    ui::Snackbars* bar = &program.snackbars();
     if (!spin([&] { return bar->visible() && bar->hasAction(); }, 4000))
         return fail("the decline offers no undo");
     const bool gone = spin([&] { return screenIn(window).bars->unreviewedCount() == 1; }, 2000);
@@ -1063,9 +1063,10 @@ bool galleryRun(QQuickWindow* window, app::Program& program, const QString& base
     if (!bannerState)
         return fail("the second banner has no state");
     QStringList said;
-    const auto listening = QObject::connect(ui::Snackbars::instance(), &ui::Snackbars::changed, window, [&] {
-        if (ui::Snackbars::instance()->visible())
-            said << ui::Snackbars::instance()->message();
+    ui::Snackbars& bars = program.snackbars();
+    const auto listening = QObject::connect(&bars, &ui::Snackbars::changed, window, [&] {
+        if (bars.visible())
+            said << bars.message();
     });
     auto accepted = bannerState->accept();
     const auto& texts = program.root().localization().table();

@@ -17,6 +17,9 @@
 #include "app/startup/CompositionRoot.h"
 #include "app/startup/FileWiring.h"
 #include "app/startup/Program.h"
+#include "core/lifecycle/RetiringSlot.h"
+#include "core/ui/MapTileStore.h"
+#include "core/ui/QmlProgramObjects.h"
 #include "core/ui/VideoPlayer.h"
 #include "features/collection/field_editors/ContactEditorState.h"
 #include "features/collection/field_editors/ContactPickerState.h"
@@ -58,6 +61,7 @@
 #include <QtNetwork/QTcpServer>
 #include <QtNetwork/QTcpSocket>
 #include <QtQml/QJSValue>
+#include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 #include <QtTest/QTest>
@@ -1078,6 +1082,12 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
         settings.setValue(QStringLiteral("map/standardTiles"), tiles.urlTemplate());
         settings.setValue(QStringLiteral("map/terrainTiles"), tiles.urlTemplate());
     }
+    // The window's maps draw from a store over those settings, which the program read before
+    // they were written; it stays while the window's maps may still reach it.
+    auto tileStore = std::make_shared<ui::MapTileStore>(
+        ui::MapTileSettings::load(), QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/map-tiles"));
+    ui::QmlProgramObjects::provide<ui::MapTileStore>(*qmlEngine(window), tileStore.get());
+    lifecycle::keepUntilExit(std::move(tileStore));
     QTemporaryDir scratchDir;
     const QDir scratch(scratchDir.path());
     if (!newUserToChatHome(window, program, base, QStringLiteral("fields@example.com"), QStringLiteral("frieda feld"),

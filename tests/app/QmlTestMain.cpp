@@ -1,5 +1,7 @@
 // Qt Quick Test runner for the application's QML modules.
+#include "app/shell/ShellHost.h"
 #include "core/ui/QmlProgramObjects.h"
+#include "core/ui/Snackbars.h"
 #include "features/auth/AuthController.h"
 
 #include <QtQml/QQmlEngine>
@@ -102,6 +104,11 @@ public slots:
         pellum::ui::QmlProgramObjects::providePorts<pellum::auth::AuthController>(*engine, environment);
         QQmlEngine::setObjectOwnership(s_auth.get(), QQmlEngine::CppOwnership);
         qmlRegisterSingletonInstance("Pellum.Test", 1, 0, "FakeAuth", s_auth.get());
+        // The window's message bars and its shells' host, with no ports.
+        static pellum::ui::Snackbars s_bars(nullptr);
+        pellum::ui::QmlProgramObjects::provide<pellum::ui::Snackbars>(*engine, &s_bars);
+        static pellum::app::ShellHost s_shells;
+        pellum::ui::QmlProgramObjects::provide<pellum::app::ShellHost>(*engine, &s_shells);
     }
 };
 

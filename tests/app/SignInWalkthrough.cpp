@@ -2,8 +2,10 @@
 // reads the code the stand-in sent, types it, and checks the landing. Each screen is
 // written as a PNG, in a compact and a wide window. Usage: signin_walkthrough [out-dir]
 #include "core/themes/Theme.h"
+#include "core/ui/QmlProgramObjects.h"
 #include "core/ui/QmlTypes.h"
 #include "core/ui/QmlProgramObjects.h"
+#include "core/ui/Snackbars.h"
 #include "features/auth/AuthController.h"
 #include "features/auth/SupabaseAuthBackend.h"
 #include "services/supabase/SupabaseClient.h"
@@ -88,11 +90,14 @@ int main(int argc, char* argv[])
     pellum::themes::Theme theme;
     theme.setAnimated(false);
     pellum::ui::ThemeForeign::setInstance(&theme);
+    pellum::ui::Snackbars bars(nullptr);
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     pellum::auth::AuthEnvironment environment;
     environment.backend = std::make_shared<pellum::auth::SupabaseAuthBackend>(client.result()->authHandle());
     pellum::ui::QmlProgramObjects::providePorts<pellum::auth::AuthController>(engine, environment);
+    // The sign-in screens' message bars.
+    pellum::ui::QmlProgramObjects::provide<pellum::ui::Snackbars>(engine, &bars);
     bool ok = walk(engine, base, out, "compact", 420, QStringLiteral("  Walk.Through@Example.COM "),
                    QStringLiteral("walk.through@example.com"));
     client.result()->auth().signOut().onComplete([] {});

@@ -15,6 +15,7 @@
 #include "features/chat/message_views/MessageBuilder.h"
 #include "features/chat/message_views/MessageDecorations.h"
 #include "features/chat/message_views/MessageItem.h"
+#include "core/ui/QmlProgramObjects.h"
 #include "core/ui/Snackbars.h"
 
 #include <QtCore/QTimer>
@@ -399,7 +400,12 @@ MediaViewerActionPorts ChatWindowState::mediaViewerActionPorts()
     ports.sendReaction = [backend](chat::ChatRoom room, QString key, chat::ChatEvent event) {
         return backend->sendReaction(std::move(room), std::move(key), std::move(event));
     };
-    ports.showError = [](const QString& key) { ui::Snackbars::instance()->error(chat::ChatTexts::t(key)); };
+    // The message bars of the window's engine; a window given none shows no bar.
+    ports.showError = [bars = QPointer<ui::Snackbars>(ui::QmlProgramObjects::provided<ui::Snackbars>(qmlEngine(this)))](
+                          const QString& key) {
+        if (bars)
+            bars->error(chat::ChatTexts::t(key));
+    };
     ports.after = [self](int ms, std::function<void()> task) {
         if (self)
             self->after(ms, std::move(task));

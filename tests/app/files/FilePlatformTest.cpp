@@ -103,8 +103,8 @@ TEST(FileViewsTest, AnEncryptedVideoGetsAStillFromTheFrameExtractionTheEngineIsG
     ui::VideoFrameExtractor* extractor = ui::QmlProgramObjects::provided<ui::VideoFrameExtractor>(&engine);
     ASSERT_NE(extractor, nullptr);
     DecryptedCopy files(video);
-    ui::VideoThumbnailUtils::setStorageRoot(dir.filePath(QStringLiteral("store")));
     ui::VideoThumbnailRequest request;
+    request.storageRoot = dir.filePath(QStringLiteral("store"));
     request.eventId = QStringLiteral("$clip");
     request.roomId = QStringLiteral("!room");
     request.maxWidth = 160;
@@ -113,7 +113,6 @@ TEST(FileViewsTest, AnEncryptedVideoGetsAStillFromTheFrameExtractionTheEngineIsG
     request.files = &files;
     request.extractor = extractor;
     const auto still = await(ui::VideoThumbnailUtils::generate(request));
-    ui::VideoThumbnailUtils::setStorageRoot({});
     ASSERT_TRUE(still && !still->isEmpty());
     const QImage frame = QImage::fromData(*still);
     EXPECT_EQ(frame.size(), QSize(160, 120));

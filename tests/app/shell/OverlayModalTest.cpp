@@ -20,7 +20,7 @@ struct OverlayFixture : ::testing::Test
     QStringList approvals;
     std::deque<Completer<bool>> approvalResults;
     bool failProfileRefresh = false;
-    std::unique_ptr<EnvironmentScope> scope;
+    std::unique_ptr<app::ShellHost> host;
     TestRouter nav;
     std::unique_ptr<ShellOverlay> overlay;
 
@@ -40,9 +40,9 @@ struct OverlayFixture : ::testing::Test
             return failProfileRefresh ? Future<void>::failed(std::make_exception_ptr(BackendError("profile down")))
                                       : Future<void>::ready();
         };
-        scope = std::make_unique<EnvironmentScope>(accounts, hooks);
+        host = shellHost(accounts, hooks);
         nav.router.go(QStringLiteral("/home/chat"));
-        overlay = std::make_unique<ShellOverlay>();
+        overlay = std::make_unique<ShellOverlay>(*host);
         overlay->setRouter(&nav.router);
     }
     void TearDown() override
@@ -178,7 +178,7 @@ struct ModalFixture : OverlayFixture
         accounts->calls.clear();
         accounts->unsentOnLeaving = unsent;
         nav.router.go(QStringLiteral("/home/chat"));
-        overlay = std::make_unique<ShellOverlay>();
+        overlay = std::make_unique<ShellOverlay>(*host);
         overlay->setRouter(&nav.router);
         openWith({invite(1, QStringLiteral("w1"), QStringLiteral("Acme"))});
     }

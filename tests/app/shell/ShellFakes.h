@@ -2,6 +2,7 @@
 
 #include "app/router/RouteGuard.h"
 #include "app/router/Router.h"
+#include "app/shell/ShellHost.h"
 #include "app/shell/ShellPorts.h"
 #include "core/errors/Errors.h"
 
@@ -9,6 +10,7 @@
 
 #include <deque>
 #include <map>
+#include <memory>
 
 namespace pellum::test {
 
@@ -150,19 +152,14 @@ inline app::InviteEntry invite(std::int64_t id, const QString& uid, const QStrin
     return {id, uid, name, QStringLiteral("Ada"), QStringLiteral("Editor")};
 }
 
-//! Installs \a accounts as the shell's ports with the given hooks; restores an empty
-//! environment when it goes.
-struct EnvironmentScope
+//! A shell host over \a accounts as the shell's ports, with the given hooks.
+inline std::unique_ptr<app::ShellHost> shellHost(std::shared_ptr<FakeAccounts> accounts, app::ShellHooks hooks = {})
 {
-    explicit EnvironmentScope(std::shared_ptr<FakeAccounts> accounts, app::ShellHooks hooks = {})
-    {
-        app::ShellEnvironment env;
-        env.workspaces = accounts;
-        env.invites = accounts;
-        env.hooks = std::move(hooks);
-        app::ShellEnvironment::install(std::move(env));
-    }
-    ~EnvironmentScope() { app::ShellEnvironment::install({}); }
-};
+    app::ShellEnvironment env;
+    env.workspaces = accounts;
+    env.invites = accounts;
+    env.hooks = std::move(hooks);
+    return std::make_unique<app::ShellHost>(std::move(env));
+}
 
 } // namespace pellum::test

@@ -6,7 +6,9 @@
 #include "app/shell/InviteModalModel.h"
 #include "app/shell/ShellOverlay.h"
 #include "core/themes/Theme.h"
+#include "core/ui/QmlProgramObjects.h"
 #include "core/ui/QmlTypes.h"
+#include "core/ui/Snackbars.h"
 #include "tests/app/shell/ShellFakes.h"
 #include "tests/support/AsyncTestUtils.h"
 
@@ -77,7 +79,8 @@ struct ShellShotTest : ::testing::Test
 {
     themes::Theme theme;
     std::shared_ptr<FakeAccounts> accounts = std::make_shared<FakeAccounts>();
-    std::unique_ptr<EnvironmentScope> scope;
+    std::unique_ptr<app::ShellHost> host;
+    ui::Snackbars bars{nullptr};
     TestRouter nav;
     QQmlEngine engine;
     std::unique_ptr<QQuickWindow> window;
@@ -92,10 +95,11 @@ struct ShellShotTest : ::testing::Test
         app::ShellHooks hooks;
         hooks.userFullName = [] { return QStringLiteral("Grace Hopper"); };
         hooks.fetchTotalUnreadCount = [] { return Future<int>::ready(12); };
-        scope = std::make_unique<EnvironmentScope>(accounts, hooks);
-        app::AppShellState::setAiVisibleSwitch(false);
+        host = shellHost(accounts, hooks);
         nav.router.go(QStringLiteral("/home/chat"));
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        ui::QmlProgramObjects::provide<app::ShellHost>(engine, host.get());
+        ui::QmlProgramObjects::provide<ui::Snackbars>(engine, &bars);
         engine.rootContext()->setContextProperty(QStringLiteral("testRouter"), &nav.router);
     }
     void TearDown() override

@@ -2,10 +2,12 @@
 #include "app/shell/AppShellState.h"
 #include "app/shell/ShellKeybindings.h"
 #include "app/shell/SidebarMetrics.h"
+#include "core/ui/QmlProgramObjects.h"
 #include "tests/app/shell/ShellFakes.h"
 #include "tests/support/AsyncTestUtils.h"
 #include "tests/support/LogCapture.h"
 
+#include <QtQml/QJSEngine>
 #include <QtTest/QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -63,16 +65,15 @@ struct ShellFixture : ::testing::Test
         };
         return h;
     }
-    std::unique_ptr<EnvironmentScope> scope;
+    std::unique_ptr<app::ShellHost> host;
     TestRouter nav;
     std::unique_ptr<AppShellState> shell;
 
     void SetUp() override
     {
-        AppShellState::setAiVisibleSwitch(false);
-        scope = std::make_unique<EnvironmentScope>(accounts, hooks());
+        host = shellHost(accounts, hooks());
         nav.router.go(QStringLiteral("/home/chat"));
-        shell = std::make_unique<AppShellState>();
+        shell = std::make_unique<AppShellState>(*host);
         shell->setRouter(&nav.router);
         shell->start();
     }
@@ -80,7 +81,6 @@ struct ShellFixture : ::testing::Test
     {
         settle();
         shell.reset();
-        AppShellState::setAiVisibleSwitch(false);
     }
     void drag(double dx) { shell->onResizeUpdate(dx); }
 };
@@ -162,7 +162,7 @@ TEST_F(ShellFixture, GroupsFoldByLabelForTheShellsLife)
     shell->toggleGroup(label);
     EXPECT_FALSE(shell->isGroupCollapsed(label));
     shell->toggleGroup(label);
-    AppShellState fresh;
+    AppShellState fresh(*host);
     EXPECT_FALSE(fresh.isGroupCollapsed(label));
 }
 
@@ -427,29 +427,47 @@ TEST_F(ShellFixture, ShortcutTableRunsTheHomeActions)
         EXPECT_EQ(home[i].sequence, QString::fromLatin1(std::get<0>(table[i])));
         EXPECT_EQ(home[i].action, QString::fromLatin1(std::get<1>(table[i])));
     }
-    EXPECT_TRUE(app::ShellKeybindings::run(QStringLiteral("toggleAi")));
+    const app::ShellKeybindings keys(host.get());
+    EXPECT_TRUE(keys.run(QStringLiteral("toggleAi")));
     EXPECT_TRUE(shell->aiVisible());
-    EXPECT_TRUE(app::ShellKeybindings::run(QStringLiteral("toggleSidebarVisibility")));
+    EXPECT_TRUE(keys.run(QStringLiteral("toggleSidebarVisibility")));
     EXPECT_TRUE(shell->sidebarHidden());
-    EXPECT_FALSE(app::ShellKeybindings::run(QStringLiteral("unknown")));
+    EXPECT_FALSE(keys.run(QStringLiteral("unknown")));
 }
 
 TEST(ShortcutTest, HomeShortcutsDoNothingWithoutAShellAndHideWorksEverywhere)
 {
-    ASSERT_EQ(AppShellState::current(), nullptr);
-    AppShellState::setAiVisibleSwitch(false);
-    EXPECT_FALSE(app::ShellKeybindings::run(QStringLiteral("toggleAi")));
-    EXPECT_FALSE(AppShellState::aiVisibleSwitch());
     int hidden = 0;
     app::ShellEnvironment env;
     env.hooks.hideApp = [&hidden] { ++hidden; };
-    app::ShellEnvironment::install(std::move(env));
+    app::ShellHost host(std::move(env));
+    ASSERT_EQ(host.shown(), nullptr);
+    const app::ShellKeybindings keys(&host);
+    EXPECT_FALSE(keys.run(QStringLiteral("toggleAi")));
+    EXPECT_FALSE(host.aiVisible());
     const auto& app = app::ShellKeybindings::appBindings();
     ASSERT_EQ(app.size(), 1u);
     EXPECT_EQ(app[0].sequence, QStringLiteral("Ctrl+W"));
-    EXPECT_TRUE(app::ShellKeybindings::run(app[0].action));
+    EXPECT_TRUE(keys.run(app[0].action));
     EXPECT_EQ(hidden, 1);
-    app::ShellEnvironment::install({});
+}
+
+TEST(ShortcutTest, QmlsShortcutsRunOnTheHostTheirEngineWasGiven)
+{
+    int hidden = 0;
+    app::ShellEnvironment env;
+    env.hooks.hideApp = [&hidden] { ++hidden; };
+    app::ShellHost host(std::move(env));
+    QJSEngine given, none;
+    ui::QmlProgramObjects::provide(given, &host);
+    const std::unique_ptr<app::ShellKeybindings> keys(app::ShellKeybindings::create(nullptr, &given));
+    EXPECT_TRUE(keys->run(QStringLiteral("hideApp")));
+    EXPECT_EQ(hidden, 1);
+    LogCapture log;
+    const std::unique_ptr<app::ShellKeybindings> lost(app::ShellKeybindings::create(nullptr, &none));
+    EXPECT_EQ(log.countIn(QStringLiteral("core.ui"), QStringLiteral("ShellHost")), 1) << "the missing host is named";
+    EXPECT_FALSE(lost->run(QStringLiteral("hideApp")));
+    EXPECT_EQ(hidden, 1);
 }
 
 } // namespace pellum::test

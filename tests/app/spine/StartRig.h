@@ -5,6 +5,9 @@
 #include "app/root/AppLifecycle.h"
 #include "app/root/RootView.h"
 #include "app/router/Router.h"
+#include "app/shell/ShellHost.h"
+#include "core/ui/QmlProgramObjects.h"
+#include "core/ui/Snackbars.h"
 #include "tests/support/AsyncTestUtils.h"
 
 #include <QtQml/QQmlApplicationEngine>
@@ -69,6 +72,8 @@ struct StartRig
     QQuickWindow* show(QObject* updates = nullptr)
     {
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        ui::QmlProgramObjects::provide<ui::Snackbars>(engine, &bars);
+        ui::QmlProgramObjects::provide<app::ShellHost>(engine, &shells);
         if (updates)
             engine.rootContext()->setContextProperty(QStringLiteral("appUpdate"), updates);
         engine.rootContext()->setContextProperty(QStringLiteral("appRouter"), &router);
@@ -92,6 +97,9 @@ struct StartRig
     app::AppLifecycle lifecycle{{}};
     splash::SplashCubit::Dependencies deps = makeDependencies();
     app::RootView rootView{router, deps, lifecycle};
+    //! The window's message bars and its shells' host, with no ports.
+    ui::Snackbars bars{nullptr};
+    app::ShellHost shells;
     QQmlApplicationEngine engine;
 };
 

@@ -38,13 +38,10 @@ GalleryMediaFakes::GalleryMediaFakes(QJSEngine& engine)
     m_remoteFiles = std::make_unique<GalleryRemoteFiles>(m_picture);
     ui::QmlProgramObjects::provide<ui::RemoteFiles>(engine, m_remoteFiles.get());
     ui::QmlProgramObjects::provide<ui::VoiceNotePlayer>(engine, this);
-    ui::MapTileStore::setShared(m_tiles.get());
+    ui::QmlProgramObjects::provide<ui::MapTileStore>(engine, m_tiles.get());
 }
 
-GalleryMediaFakes::~GalleryMediaFakes()
-{
-    ui::MapTileStore::setShared(nullptr);
-}
+GalleryMediaFakes::~GalleryMediaFakes() = default;
 
 std::optional<QString> GalleryChatMedia::locallyCached(const ui::ChatMediaFile& file) const
 {

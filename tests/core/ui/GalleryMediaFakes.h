@@ -49,8 +49,8 @@ private:
 class GalleryMediaFakes : public ui::VoiceNotePlayer
 {
 public:
-    //! Gives \a engine the chat and stored files and itself as the voice-note player, for the
-    //! media views it makes.
+    //! Gives \a engine the chat and stored files, the map tiles and itself as the voice-note
+    //! player, for the media views and maps it makes.
     explicit GalleryMediaFakes(QJSEngine& engine);
     ~GalleryMediaFakes() override;
 

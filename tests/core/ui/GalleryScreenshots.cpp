@@ -1,7 +1,9 @@
 // Renders the control gallery to PNG files in light and dark at an xs and an lg width, so
 // the controls can be looked at without a display. Usage: gallery_screenshots [out-dir]
 #include "core/themes/Theme.h"
+#include "core/ui/QmlProgramObjects.h"
 #include "core/ui/QmlTypes.h"
+#include "core/ui/Snackbars.h"
 #include "tests/core/ui/GalleryMediaFakes.h"
 
 #include <QtCore/QDir>
@@ -153,6 +155,8 @@ int main(int argc, char* argv[])
                           {"calendar-lg-light", 1280, 560, false, kCalendarPage},
                           {"calendar-lg-dark", 1280, 560, true, kCalendarPage}};
     pellum::test::GalleryMediaFakes mediaFakes(engine);
+    pellum::ui::Snackbars bars(nullptr);
+    pellum::ui::QmlProgramObjects::provide<pellum::ui::Snackbars>(engine, &bars);
     bool ok = true;
     for (const Shot& shot : shots)
         ok = render(engine, theme, shot, out) && ok;

@@ -119,13 +119,8 @@ protected:
     {
         ASSERT_TRUE(m_cache.isValid());
         m_store = makeStore();
-        MapTileStore::setShared(m_store.get());
     }
-    void TearDown() override
-    {
-        MapTileStore::setShared(nullptr);
-        pellum::test::settle();
-    }
+    void TearDown() override { pellum::test::settle(); }
 
     std::unique_ptr<MapTileStore> makeStore()
     {
@@ -135,10 +130,16 @@ protected:
         return std::make_unique<MapTileStore>(settings, m_cache.path());
     }
 
-    static std::unique_ptr<MapTileView> makeMap(double zoom, QSizeF size = QSizeF(512, 512), bool interactive = true,
-                                                QVariantList markers = {})
+    std::unique_ptr<MapTileView> makeMap(double zoom, QSizeF size = QSizeF(512, 512), bool interactive = true,
+                                         QVariantList markers = {})
+    {
+        return makeMapOver(*m_store, zoom, size, interactive, std::move(markers));
+    }
+    static std::unique_ptr<MapTileView> makeMapOver(MapTileStore& store, double zoom, QSizeF size = QSizeF(512, 512),
+                                                    bool interactive = true, QVariantList markers = {})
     {
         auto map = std::make_unique<MapTileView>();
+        map->setStore(&store);
         auto* status = static_cast<QQmlParserStatus*>(map.get());
         status->classBegin();
         map->setInitialZoom(zoom);
@@ -223,13 +224,11 @@ TEST_F(MapTiles, SecondMapAndNextRunAreServedFromTheCaches)
 
     // A new store (the next run) reads the tiles back from disk.
     auto nextRun = makeStore();
-    MapTileStore::setShared(nextRun.get());
-    auto third = makeMap(2);
+    auto third = makeMapOver(*nextRun, 2);
     ASSERT_TRUE(settled(*nextRun, *third));
     EXPECT_EQ(m_fixture.totalHits(), fetched);
     EXPECT_EQ(nextRun->diskHits(), 16);
     EXPECT_EQ(pixel(*third, 266, 266), TileFixture::colourOf(Source::Standard, 2, 2, 2));
-    MapTileStore::setShared(m_store.get());
     third.reset();
     pellum::test::settle();
 }

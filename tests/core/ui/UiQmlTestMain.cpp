@@ -2,6 +2,8 @@
 #include "core/themes/FontLoader.h"
 #include "core/ui/MapTileStore.h"
 #include "core/ui/Navigator.h"
+#include "core/ui/QmlProgramObjects.h"
+#include "core/ui/Snackbars.h"
 
 #include <QtQml/QQmlEngine>
 #include <QtQml/QQmlExtensionPlugin>
@@ -52,7 +54,10 @@ public slots:
         pellum::ui::MapTileSettings tiles = pellum::ui::MapTileSettings::defaults();
         tiles.standardTiles = tiles.terrainTiles = QStringLiteral("http://127.0.0.1:9/{z}/{x}/{y}.png");
         static pellum::ui::MapTileStore store(tiles, QString());
-        pellum::ui::MapTileStore::setShared(&store);
+        pellum::ui::QmlProgramObjects::provide<pellum::ui::MapTileStore>(*engine, &store);
+        // The message bars the controls show.
+        static pellum::ui::Snackbars bars(nullptr);
+        pellum::ui::QmlProgramObjects::provide<pellum::ui::Snackbars>(*engine, &bars);
     }
 };
 

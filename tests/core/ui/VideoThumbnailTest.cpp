@@ -39,12 +39,11 @@ TEST(VideoThumbnailUtils, KeysAndFiles)
 {
     EXPECT_EQ(VideoThumbnailUtils::generationKey("/v/clip.mp4", 512), sha256("/v/clip.mp4|1000|512|image/jpeg"));
     EXPECT_EQ(VideoThumbnailUtils::extractionKey("/v/clip.mp4", 300), sha256("/v/clip.mp4|1000|300|image/jpeg||ffmpeg"));
-    VideoThumbnailUtils::setStorageRoot("/store");
-    EXPECT_EQ(VideoThumbnailUtils::thumbnailFile("$Ab:c.d", "!room1", "k"), "/store/chat/room1/_Ab_c_d_thumb.jpg");
-    EXPECT_EQ(VideoThumbnailUtils::thumbnailFile("$Ab:c.d", "", "abc"), "/store/chat/thumbnails/abc.jpg");
+    EXPECT_EQ(VideoThumbnailUtils::thumbnailFile("/store", "$Ab:c.d", "!room1", "k"), "/store/chat/room1/_Ab_c_d_thumb.jpg");
+    EXPECT_EQ(VideoThumbnailUtils::thumbnailFile("/store", "$Ab:c.d", "", "abc"), "/store/chat/thumbnails/abc.jpg");
     // A room id that is not a plain name cannot lead the file out of the chat folder.
-    EXPECT_TRUE(VideoThumbnailUtils::thumbnailFile("$e", "!../../etc:x", "k").startsWith("/store/chat/"));
-    EXPECT_FALSE(VideoThumbnailUtils::thumbnailFile("$e", "!../../etc:x", "k").contains(".."));
+    EXPECT_TRUE(VideoThumbnailUtils::thumbnailFile("/store", "$e", "!../../etc:x", "k").startsWith("/store/chat/"));
+    EXPECT_FALSE(VideoThumbnailUtils::thumbnailFile("/store", "$e", "!../../etc:x", "k").contains(".."));
 }
 
 TEST(VideoThumbnailUtils, SeekPositionAndDurationLabel)
@@ -111,14 +110,12 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
-        VideoThumbnailUtils::setStorageRoot(m_dir.filePath("store"));
         VideoThumbnailUtils::memory().clear();
     }
-    void TearDown() override
-    {
-        pellum::test::settle();
-        VideoThumbnailUtils::setStorageRoot({});
-    }
+    void TearDown() override { pellum::test::settle(); }
+
+    //! Where the fixture's stills are kept.
+    QString store() const { return m_dir.filePath("store"); }
 
     QString makeVideo(const QString& name, double seconds)
     {
@@ -132,9 +129,9 @@ protected:
         return path;
     }
 
-    static VideoThumbnailRequest request(const QString& source, int maxWidth, const QString& room = {}, const QString& event = "$ev")
+    VideoThumbnailRequest request(const QString& source, int maxWidth, const QString& room = {}, const QString& event = "$ev") const
     {
-        return {event, {}, maxWidth, room, ChatMediaFile{"mxc://example.org/video", "clip.mp4", std::nullopt, false}, source, {}, {}};
+        return {event, {}, maxWidth, room, ChatMediaFile{"mxc://example.org/video", "clip.mp4", std::nullopt, false}, source, {}, {}, store()};
     }
 
     QTemporaryDir m_dir;
@@ -152,7 +149,7 @@ TEST_F(VideoStills, StillAndDurationFromARealVideo)
     EXPECT_TRUE(log.contains("VIDEO_THUMBNAIL: Duration received: 2"));
     EXPECT_TRUE(log.contains("VIDEO_THUMBNAIL: Seeked to 1"));
     EXPECT_TRUE(log.contains("VIDEO_THUMBNAIL: Resources cleaned up"));
-    const QString file = VideoThumbnailUtils::thumbnailFile("$ev", "", VideoThumbnailUtils::generationKey(clip, 160));
+    const QString file = VideoThumbnailUtils::thumbnailFile(store(), "$ev", "", VideoThumbnailUtils::generationKey(clip, 160));
     EXPECT_TRUE(QFile::exists(file));
 
     // Asked again: from memory, with no player.
@@ -192,7 +189,7 @@ TEST_F(VideoStills, TheEleventhStillPushesTheOldestOutOfMemory)
     picture.fill(Qt::darkGreen);
     for (int i = 0; i < 11; ++i) {
         const QString event = QString("$e%1").arg(i);
-        const QString file = VideoThumbnailUtils::thumbnailFile(event, "!room1", {});
+        const QString file = VideoThumbnailUtils::thumbnailFile(store(), event, "!room1", {});
         QDir().mkpath(QFileInfo(file).path());
         ASSERT_TRUE(picture.save(file, "JPEG"));
         ASSERT_TRUE(pellum::test::await(VideoThumbnailUtils::generate(request(QString("https://hs.example/v%1").arg(i), 100, "!room1", event))));

@@ -50,18 +50,16 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
-        VideoThumbnailUtils::setStorageRoot(m_dir.filePath("store"));
     }
     void TearDown() override
     {
         pellum::test::settle();
         OwnMediaPaths::clear();
-        VideoThumbnailUtils::setStorageRoot({});
     }
 
     std::unique_ptr<MatrixVideoState> show(const QVariantMap& inputs)
     {
-        auto state = std::make_unique<MatrixVideoState>(&m_files);
+        auto state = std::make_unique<MatrixVideoState>(&m_files, nullptr, m_dir.filePath("store"));
         state->classBegin();
         for (auto it = inputs.cbegin(); it != inputs.cend(); ++it)
             state->setProperty(it.key().toUtf8().constData(), it.value());

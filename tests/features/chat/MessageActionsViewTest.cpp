@@ -1,6 +1,8 @@
 // The message menu on screen: the sheet of a phone-sized window led by the reaction bar,
 // and the popover of a wide one whose react row opens the reaction popover.
 #include "features/chat/controllers/ChatWindowController.h"
+#include "core/ui/QmlProgramObjects.h"
+#include "core/ui/Snackbars.h"
 #include "features/chat/layouts/ChatWindowState.h"
 #include "services/chat/models/ChatModelContext.h"
 #include "tests/features/chat/ChatWindowFakes.h"
@@ -27,6 +29,7 @@ protected:
     void SetUp() override
     {
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        ui::QmlProgramObjects::provide<ui::Snackbars>(engine, &bars);
         auto context = std::make_shared<chat::FixedChatModelContext>();
         context->userId = kMe;
         chat::ChatModelContext::install(context);
@@ -92,6 +95,7 @@ protected:
     }
 
     ScopedTheme theme;
+    ui::Snackbars bars{nullptr};
     QQmlEngine engine;
     std::shared_ptr<FakeWindowBackend> backend = std::make_shared<FakeWindowBackend>();
     std::unique_ptr<chatui::ChatWindowState> state;

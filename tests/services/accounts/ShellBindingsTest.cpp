@@ -5,6 +5,7 @@
 #include "app/router/Router.h"
 #include "app/shell/AccountMenuModel.h"
 #include "app/shell/AppShellState.h"
+#include "app/shell/ShellHost.h"
 #include "core/errors/Errors.h"
 #include "core/network/NetworkUtils.h"
 #include "tests/app/shell/ShellFakes.h"
@@ -27,22 +28,18 @@ protected:
     void SetUp() override
     {
         WorkspaceTest::SetUp();
-        app::ShellEnvironment::install(app::realShellEnvironment(
-            [this]() -> organisation::OrganisationService& { return service(); },
-            [this]() -> user::UserService& { return users(); }, {}, *connectivity, {}));
         shell.setRouter(&router);
-    }
-    void TearDown() override
-    {
-        app::ShellEnvironment::install({});
-        WorkspaceTest::TearDown();
     }
 
     const std::unique_ptr<network::NetworkUtils> connectivity = network::NetworkUtils::platform();
     OpenGuardState state;
     app::RouteGuard guard{state};
     app::Router router{guard};
-    app::AppShellState shell;
+    app::ShellHost host{app::realShellEnvironment([this]() -> organisation::OrganisationService& { return service(); },
+                                                  [this]() -> user::UserService& { return users(); }, {},
+                                                  *connectivity, {})};
+    const app::ShellEnvironment& env = host.environment();
+    app::AppShellState shell{host};
 };
 
 QVariantList workspaceChildren(const QVariantList& entries)
@@ -86,7 +83,7 @@ TEST_F(ShellBindingsTest, SwitchingToAnUnlistedWorkspaceFailsAndChangesNothing)
 {
     seedMemberOrganisation(1, "org-a", "2023-01-01T00:00:00+00:00");
     await(service().initialize());
-    auto port = app::ShellEnvironment::current().workspaces;
+    auto port = env.workspaces;
     EXPECT_THROW(await(port->switchToOrganisation(QStringLiteral("org-x"))), StateError);
     EXPECT_EQ(port->currentOrganisation()->uid, QStringLiteral("org-a"));
     EXPECT_EQ(m_resets, 0);
@@ -96,7 +93,6 @@ TEST_F(ShellBindingsTest, ListenersAreTheServiceCallbacksAndInvitesAreMapped)
 {
     seedMemberOrganisation(1, "org-a", "2023-01-01T00:00:00+00:00");
     await(service().initialize());
-    auto& env = app::ShellEnvironment::current();
     int heard = 0;
     env.workspaces->addListener(QStringLiteral("probe"), [&] { ++heard; });
     EXPECT_TRUE(env.invites->invites().empty());
@@ -122,7 +118,7 @@ TEST_F(ShellBindingsTest, FetchingAnUnknownWorkspaceGivesNone)
 {
     seedMemberOrganisation(1, "org-a", "2023-01-01T00:00:00+00:00");
     await(service().initialize());
-    auto port = app::ShellEnvironment::current().workspaces;
+    auto port = env.workspaces;
     EXPECT_EQ(await(port->fetchOrganisationByUid(QStringLiteral("org-missing"))), std::nullopt);
 }
 

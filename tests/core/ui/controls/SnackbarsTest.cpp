@@ -1,5 +1,9 @@
 #include "core/async/Clock.h"
+#include "core/ui/QmlProgramObjects.h"
 #include "core/ui/Snackbars.h"
+#include "tests/support/LogCapture.h"
+
+#include <QtQml/QJSEngine>
 
 #include <gtest/gtest.h>
 
@@ -111,6 +115,19 @@ TEST(Snackbars, NothingIsShownWithoutAHost)
     bars.showError(QStringLiteral("early"));
     EXPECT_FALSE(bars.visible());
     EXPECT_EQ(clock.pendingTimers(), 0u);
+}
+
+TEST(Snackbars, QmlShowsTheQueueItsEngineWasGiven)
+{
+    QJSEngine first, second, none;
+    Snackbars a{nullptr}, b{nullptr};
+    pellum::ui::QmlProgramObjects::provide(first, &a);
+    pellum::ui::QmlProgramObjects::provide(second, &b);
+    EXPECT_EQ(Snackbars::create(nullptr, &first), &a);
+    EXPECT_EQ(Snackbars::create(nullptr, &second), &b);
+    pellum::test::LogCapture log;
+    EXPECT_EQ(Snackbars::create(nullptr, &none), nullptr);
+    EXPECT_EQ(log.countIn(QStringLiteral("core.ui"), QStringLiteral("Snackbars")), 1) << "the missing queue is named";
 }
 
 } // namespace
