@@ -29,7 +29,7 @@ protected:
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
         auto context = std::make_shared<chat::FixedChatModelContext>();
         context->userId = kMe;
-        chat::ChatModelContext::install(context);
+        backend->context = context;
         auto own = message(QStringLiteral("$own"), 0, kMe).fields();
         own.serverTs = QDateTime::currentDateTimeUtc().addSecs(-60);
         own.content = QStringLiteral("my words");
@@ -41,7 +41,6 @@ protected:
     void TearDown() override
     {
         window.reset();
-        chat::ChatModelContext::install(nullptr);
     }
 
     //! A window of \a width with the menu and a row-sized caller at (40, 300), over the
