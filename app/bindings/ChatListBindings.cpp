@@ -38,6 +38,7 @@ void provideChatListPorts(QJSEngine& engine, Router& router, ChatWiring& chats, 
     };
     ports.fetchVisibleRoomIds = [queries] { return queries().fetchVisibleRoomIds(); };
     ports.fetchRoomsByIds = [queries](QSet<QString> ids) { return queries().fetchRoomsByIds(std::move(ids)); };
+    ports.modelContext = [&chats] { return chats.modelContext(); };
     ports.initializeChat = [&chats] { return chats.service().initialize(); };
     ports.firstRoomsReceived = [sync] { return sync().firstRoomsReceived().value(); };
     ports.watchCardInputs = [sync](std::function<void()> callback) {

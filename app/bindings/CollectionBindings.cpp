@@ -333,6 +333,7 @@ collection::RecordChatsPorts recordChatsPorts(const collection::RecordViewPorts&
     p.reads.fetchRange = [chats](QString roomId, QDateTime from, QDateTime to) {
         return chats().fetchRange(std::move(roomId), std::move(from), std::move(to));
     };
+    p.reads.modelContext = [chats] { return chats().modelContext(); };
     p.attach.visible = view.visible;
     p.attach.save = view.save;
     p.attach.download = [fileService](chat::ChatEvent event) {

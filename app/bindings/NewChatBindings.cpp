@@ -74,6 +74,7 @@ chat::ContactPickerPorts contactPickerPorts(Router& router, ChatWiring& chats, c
     };
     ports.networks = [&chats] { return pickerNetworks(chats.repository()); };
     ports.fetchRoomsByIds = [&chats](QSet<QString> ids) { return chats.service().queries().fetchRoomsByIds(std::move(ids)); };
+    ports.modelContext = [&chats] { return chats.modelContext(); };
     ports.track = chats.track();
     ports.openingChat = [usage = &usage](const QString& source) { usage->openingChat(source); };
     // Room ids hold no "/", so they make one path segment as they are.
@@ -96,6 +97,7 @@ void provideMessageInfoPorts(QJSEngine& engine, ChatWiring& chats)
             co_return std::nullopt;
         co_return event->serverTs();
     };
+    info.modelContext = [&chats] { return chats.modelContext(); };
     info.seenByPage = [&chats](QString roomId, int offset) {
         return chats.service().queries().getSeenByPage(std::move(roomId), offset);
     };

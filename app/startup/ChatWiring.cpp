@@ -133,6 +133,13 @@ bool ChatWiring::hasService() const
     return m_service.exists();
 }
 
+std::shared_ptr<const chat::ChatModelContext> ChatWiring::modelContext()
+{
+    if (!m_service.exists())
+        return std::make_shared<const chat::ChatModelContext>();
+    return m_service.get().modelContext();
+}
+
 chat::ChatRepository& ChatWiring::repository()
 {
     return m_repository.get();

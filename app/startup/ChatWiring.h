@@ -33,6 +33,7 @@ namespace pellum::chat {
 class ChatAnalytics;
 class ChatImports;
 class ChatMediaSource;
+class ChatModelContext;
 class ChatRepository;
 class ChatService;
 class ContactCardReader;
@@ -72,6 +73,9 @@ public:
     chat::ChatService& service();
     //! Whether a chat service is built and not retired.
     bool hasService() const;
+    //! The current chat service's context for the chat values; the empty context while no
+    //! service is built (asking builds none).
+    std::shared_ptr<const chat::ChatModelContext> modelContext();
     //! The current chat repository, built on first use.
     chat::ChatRepository& repository();
     //! The current local chat store, built on first use.

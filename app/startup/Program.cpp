@@ -352,7 +352,9 @@ Program::Program(QQmlApplicationEngine& engine, CompositionRoot::Overrides overr
     chatui::ChatFeatureEnvironment chatEnvironment = chatui::ChatServiceWindowBackend::environment(chatService, chatRepository,
                                                                                                   m_parts->root.nativeCore());
     // A chat window's media viewer plays its videos through the files area.
-    chatEnvironment.videoPorts = chatui::programVideoPorts(m_parts->root.files().videoSources(), {});
+    chatui::ProgramVideoSources videoSources = m_parts->root.files().videoSources();
+    videoSources.modelContext = [&chats] { return chats.modelContext(); };
+    chatEnvironment.videoPorts = chatui::programVideoPorts(videoSources, {});
     // "Ask the assistant" on chat messages attaches them to the assistant's next message.
     chatEnvironment.attachAssistantEvents = [ai = &m_parts->root.ai()](const std::vector<chat::ChatEvent>& events) {
         ai->assistant().current().attachEvents(events);

@@ -114,7 +114,7 @@ void BM_BuildMixedRows(benchmark::State& state)
     const std::optional<QString> me = QStringLiteral("@me:x.org");
     for (auto _ : state) {
         for (std::size_t i = 0; i < items.size(); ++i) {
-            const auto m = chatui::MessageItem::build(items[i], room, me, i % 3 == 0, i % 3 == 2, {});
+            const auto m = chatui::MessageItem::build(items[i], room, nullptr, me, i % 3 == 0, i % 3 == 2, {});
             benchmark::DoNotOptimize(m.viewKind());
             benchmark::DoNotOptimize(m.senderName());
         }

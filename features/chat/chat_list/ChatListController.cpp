@@ -144,7 +144,7 @@ QVariant ChatListController::data(const QModelIndex& index, int role) const
     case AvatarKeyRole: return RoomTileFormat::avatarColorKey(*room);
     case AvatarUrlRole:
     case AvatarHeadersRole: {
-        const auto download = room->displayAvatarUri();
+        const auto download = room->displayAvatarUri(*modelContext());
         if (role == AvatarUrlRole)
             return RoomTileFormat::avatarUrl(download);
         return RoomTileFormat::avatarHeaders(download);
@@ -533,10 +533,18 @@ void ChatListController::checkBridgeState()
     notify();
 }
 
+std::shared_ptr<const ChatModelContext> ChatListController::modelContext() const
+{
+    if (m_ports.modelContext)
+        if (auto context = m_ports.modelContext())
+            return context;
+    return std::make_shared<const ChatModelContext>();
+}
+
 void ChatListController::onRoomChanged(const QString& id)
 {
     if (const ChatRoom* room = m_cache.peek(id))
-        m_previews.insert(id, RoomTileFormat::preview(*room, ChatModelContext::current().currentUserId()));
+        m_previews.insert(id, RoomTileFormat::preview(*room, *modelContext()));
     else
         m_previews.remove(id);
     const auto row = m_rows.constFind(id);

@@ -153,6 +153,7 @@ private:
     void checkBridgeState();
     void applyRoomIds(std::vector<QString> ids);
     RowWindow resolvedWindow() const;
+    std::shared_ptr<const ChatModelContext> modelContext() const;
     void onRoomChanged(const QString& id);
     void endThrottle();
     void notify();

@@ -8,12 +8,14 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace pellum::chat {
 
+class ChatModelContext;
 class ChatRoom;
 class ChatUsage;
 
@@ -50,6 +52,9 @@ struct ChatListPorts
     std::function<Future<std::vector<QString>>()> fetchVisibleRoomIds;
     //! The visible rooms among \a ids.
     std::function<Future<std::map<QString, ChatRoom>>(QSet<QString> ids)> fetchRoomsByIds;
+    //! What the rows read of the session: who sent the own messages, the avatars' downloads.
+    //! Unset: the empty context (nobody signed in, no avatars).
+    std::function<std::shared_ptr<const ChatModelContext>()> modelContext;
     //! The chat service's and the contact service's starts, run in the background.
     std::function<Future<void>()> initializeChat;
     std::function<Future<void>()> initializeContacts;

@@ -50,8 +50,15 @@ QVariant ChatMentionAutocomplete::data(const QModelIndex& index, int role) const
         return letters;
     }
     case AvatarKeyRole: return name.value_or(member.userId());
-    case AvatarUrlRole: return chat::RoomTileFormat::avatarUrl(member.avatarUri());
-    case AvatarHeadersRole: return chat::RoomTileFormat::avatarHeaders(member.avatarUri());
+    case AvatarUrlRole:
+    case AvatarHeadersRole: {
+        const Ports ports = effectivePorts();
+        const auto context = ports.modelContext ? ports.modelContext() : nullptr;
+        const chat::ChatModelContext empty;
+        const auto download = member.avatarUri(context ? *context : empty);
+        return role == AvatarUrlRole ? QVariant(chat::RoomTileFormat::avatarUrl(download))
+                                     : QVariant(chat::RoomTileFormat::avatarHeaders(download));
+    }
     case HighlightedRole: return index.row() == std::clamp(m_highlight, 0, count() - 1);
     default: return {};
     }
@@ -124,6 +131,7 @@ ChatMentionAutocomplete::Ports ChatMentionAutocomplete::effectivePorts() const
         return service->queries().searchMembers(std::move(query), std::move(roomId), offset);
     };
     ports.userId = [service] { return service->userId(); };
+    ports.modelContext = [service] { return service->modelContext(); };
     return ports;
 }
 

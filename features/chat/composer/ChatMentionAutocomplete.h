@@ -55,6 +55,9 @@ public:
     {
         std::function<Future<chat::MemberPage>(QString query, QString roomId, int offset)> searchMembers;
         std::function<std::optional<QString>()> userId;
+        //! What the rows read of the session (the avatars' downloads). Unset: the empty
+        //! context (no avatars).
+        std::function<std::shared_ptr<const chat::ChatModelContext>()> modelContext;
     };
 
     enum Role {

@@ -36,6 +36,11 @@ ChatServiceWindowBackend::~ChatServiceWindowBackend()
 
 std::optional<QString> ChatServiceWindowBackend::userId() const { return m_service.userId(); }
 
+std::shared_ptr<const chat::ChatModelContext> ChatServiceWindowBackend::modelContext() const
+{
+    return m_service.modelContext();
+}
+
 Future<std::optional<chat::ChatRoom>> ChatServiceWindowBackend::fetchRoom(QString roomId)
 {
     return m_service.queries().fetchRoom(std::move(roomId));

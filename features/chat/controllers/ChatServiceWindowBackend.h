@@ -29,6 +29,7 @@ public:
     ~ChatServiceWindowBackend() override;
 
     std::optional<QString> userId() const override;
+    std::shared_ptr<const chat::ChatModelContext> modelContext() const override;
     Future<std::optional<chat::ChatRoom>> fetchRoom(QString roomId) override;
     Future<chat::TimelinePage> fetchTimeline(QString roomId, int limit, chat::TimelineOptions options) override;
     Future<std::optional<chat::ChatEvent>> fetchEventById(QString roomId, QString eventId) override;

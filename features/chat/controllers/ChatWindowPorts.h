@@ -34,6 +34,8 @@ public:
 
     //! The signed-in Matrix user, none before the chat sign-in.
     virtual std::optional<QString> userId() const = 0;
+    //! What the chat values shown in the window read of the session; never null.
+    virtual std::shared_ptr<const chat::ChatModelContext> modelContext() const = 0;
 
     virtual Future<std::optional<chat::ChatRoom>> fetchRoom(QString roomId) = 0;
     virtual Future<chat::TimelinePage> fetchTimeline(QString roomId, int limit, chat::TimelineOptions options) = 0;

@@ -40,7 +40,9 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-    void setItems(chat::ChatTimeline items, const std::optional<QString>& userId);
+    //! The rows' message items read the session through \a context (see MessageItem::build).
+    void setItems(chat::ChatTimeline items, const std::optional<QString>& userId,
+                  std::shared_ptr<const chat::ChatModelContext> context);
     void setSelected(const QSet<QString>& ids);
     //! The room the message views judge actions and group chats by.
     void setRoom(const std::optional<chat::ChatRoom>& room);
@@ -59,6 +61,7 @@ private:
     chat::ChatTimeline m_items;
     std::vector<Row> m_rows;
     std::optional<QString> m_userId;
+    std::shared_ptr<const chat::ChatModelContext> m_context;
     QSet<QString> m_selected;
     std::optional<chat::ChatRoom> m_room;
 };

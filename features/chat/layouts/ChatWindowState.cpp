@@ -95,7 +95,7 @@ void ChatWindowState::restart()
         if (m_controller)
             m_controller->dispose();
         m_controller.reset();
-        m_model->setItems({}, std::nullopt);
+        m_model->setItems({}, std::nullopt, nullptr);
         (void)environment();
         if (m_roomId.isEmpty() || !m_backend) {
             emit roomChanged();
@@ -132,7 +132,7 @@ void ChatWindowState::restart()
 void ChatWindowState::publishTimeline()
 {
     m_model->setRoom(m_controller->room());
-    m_model->setItems(m_controller->timeline(), m_backend->userId());
+    m_model->setItems(m_controller->timeline(), m_backend->userId(), m_backend->modelContext());
     emit stateChanged();
 }
 
@@ -359,7 +359,9 @@ void ChatWindowState::openMediaViewer(const QStringList& eventIds, const QString
             async::detach(pages->prepareCurrentVideo(std::move(current)), "video preparation");
     };
     ports.mediaViewed = [backend = m_backend] { backend->count(QStringLiteral("mediaViewed")); };
-    ports.describe = [](const chat::ChatEvent& event) { return MessageItem::mediaOf(event); };
+    ports.describe = [backend = m_backend](const chat::ChatEvent& event) {
+        return MessageItem::mediaOf(event, *backend->modelContext());
+    };
     auto* viewer = new MediaViewerState(std::move(events), eventId, selectOnly, std::move(ports));
     video->setParent(viewer);
     auto* actions = new MediaViewerActions(viewer, mediaViewerActionPorts(), viewer);
@@ -418,7 +420,8 @@ MediaViewerActionPorts ChatWindowState::mediaViewerActionPorts()
     };
     ports.reactionList = [self, backend](const chat::ChatEvent& event) {
         const auto room = self && self->m_controller ? self->m_controller->room() : std::nullopt;
-        return MessageItem::build(chat::ChatTimelineItem::single(event), room, backend->userId(), false, false, {})
+        return MessageItem::build(chat::ChatTimelineItem::single(event), room, backend->modelContext(), backend->userId(),
+                                  false, false, {})
             .reactionList();
     };
     ports.ownReactionKeys = [backend](const chat::ChatEvent& event) { return ownReactionKeys(event, backend->userId()); };

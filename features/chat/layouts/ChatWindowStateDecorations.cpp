@@ -42,9 +42,10 @@ QVariantList ChatWindowState::seenBy() const
     QVariantList readers;
     if (!m_controller)
         return readers;
+    const auto context = m_backend->modelContext();
     for (const auto& member : m_controller->seenReceipt().seenBy)
         if (member)
-            readers << MessageItem::memberView(member);
+            readers << MessageItem::memberView(member, *context);
     return readers;
 }
 

@@ -278,7 +278,7 @@ QVariantMap MediaViewerState::itemAt(int index) const
     }
     QVariantMap item{{QStringLiteral("eventId"), event.id()},
                      {QStringLiteral("video"), event.contentType() == chat::ChatContentType::video},
-                     {QStringLiteral("localPath"), event.localPath().value_or(QString())},
+                     {QStringLiteral("localPath"), event.localPath(chat::ChatModelContext()).value_or(QString())},
                      {QStringLiteral("aspectRatio"), MediaViewerVideo::aspectRatio(event)}};
     try {
         const files::MatrixFile file = files::MatrixFile::fromChatEvent(event);

@@ -25,7 +25,8 @@ struct MediaViewerPorts
     //! Counts one "mediaViewed".
     std::function<void()> mediaViewed;
     //! What the message views know of an event's media (its content URI, file name, size,
-    //! local file); read from the attachment itself when none is given.
+    //! local file); read from the attachment itself when none is given, then without a
+    //! local file.
     std::function<QVariantMap(const chat::ChatEvent& event)> describe;
 };
 

@@ -21,14 +21,19 @@ MediaViewerVideoPorts programVideoPorts(const ProgramVideoSources& sources, std:
     MediaViewerVideoPorts ports;
     ports.makePlayer = []() -> std::unique_ptr<ui::VideoPlayer> { return ui::MpvVideoPlayer::create(); };
     ports.initializePlayback = [playback = sources.playback] { return playback->initialize(); };
-    ports.localFile = [](const chat::ChatEvent& event) -> std::optional<QString> {
-        const auto path = event.localPath();
+    const auto context = [of = sources.modelContext] {
+        auto given = of ? of() : nullptr;
+        return given ? given : std::make_shared<const chat::ChatModelContext>();
+    };
+    ports.localFile = [context](const chat::ChatEvent& event) -> std::optional<QString> {
+        const auto path = event.localPath(*context());
         if (path && QFileInfo(*path).isFile())
             return path;
         return std::nullopt;
     };
-    ports.download = [fileService = sources.files](const chat::ChatEvent& event) -> std::optional<chat::MediaDownload> {
-        if (auto download = event.mediaUri())
+    ports.download = [fileService = sources.files,
+                      context](const chat::ChatEvent& event) -> std::optional<chat::MediaDownload> {
+        if (auto download = event.mediaUri(*context()))
             return download;
         // The media address of most events is only in their content (the attachment's "url",
         // or the "file" object of an encrypted one); the chat media downloads know the

@@ -3,12 +3,17 @@
 #include "features/chat/media_viewer/MediaViewerVideo.h"
 
 #include <functional>
+#include <memory>
 
 namespace pellum::files {
 class FileService;
 class MediaKitService;
 class MediaStreamProxy;
 } // namespace pellum::files
+
+namespace pellum::chat {
+class ChatModelContext;
+} // namespace pellum::chat
 
 namespace pellum::chatui {
 
@@ -21,6 +26,9 @@ struct ProgramVideoSources
     files::MediaKitService* playback = nullptr;
     //! The loopback proxy authenticated streams go through.
     files::MediaStreamProxy* streams = nullptr;
+    //! What the videos' local files and downloads are judged by (the program's folders, the
+    //! homeserver). Unset: the empty context, so that only the chat media cache downloads.
+    std::function<std::shared_ptr<const chat::ChatModelContext>()> modelContext;
 };
 
 //! The video pages' ports in the program: players on the playback library, authenticated

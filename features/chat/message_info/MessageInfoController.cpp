@@ -150,7 +150,9 @@ QVariant MessageInfoController::data(const QModelIndex& index, int role) const
     case AvatarKeyRole: return name.value_or(member.userId());
     case AvatarUrlRole:
     case AvatarHeadersRole: {
-        const auto download = member.avatarUri();
+        const auto context = m_ports.modelContext ? m_ports.modelContext() : nullptr;
+        const ChatModelContext empty;
+        const auto download = member.avatarUri(context ? *context : empty);
         if (role == AvatarUrlRole)
             return RoomTileFormat::avatarUrl(download);
         return RoomTileFormat::avatarHeaders(download);

@@ -28,6 +28,9 @@ struct MessageInfoPorts
     std::function<Future<std::optional<QDateTime>>(QString roomId, QString eventId)> messageTime;
     //! One page of the room's readers at \a offset (at most 30, readers first).
     std::function<Future<MemberPage>(QString roomId, int offset)> seenByPage;
+    //! What the rows read of the session (the avatars' downloads). Unset: the empty context
+    //! (no avatars).
+    std::function<std::shared_ptr<const ChatModelContext>()> modelContext;
     //! Where the opening is counted; not owned. Unset: the counters the engine of a list that
     //! QML made was given (none: it is not counted).
     ChatUsage* usage = nullptr;

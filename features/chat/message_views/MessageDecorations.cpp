@@ -34,10 +34,10 @@ std::optional<std::int64_t> replyMediaDuration(const chat::ChatEvent& event)
 
 } // namespace
 
-ReplyPreview replyPreviewOf(const chat::ChatEvent& replied)
+ReplyPreview replyPreviewOf(const chat::ChatEvent& replied, const chat::ChatModelContext& context)
 {
     ReplyPreview p;
-    p.fromUser = replied.isFromCurrentUser();
+    p.fromUser = replied.isFromCurrentUser(context);
     if (!p.fromUser) {
         const auto& member = replied.senderMember();
         p.sender = member && member->displayName() ? utils::TextFormat::toCapitalized(*member->displayName())
@@ -54,7 +54,7 @@ ReplyPreview replyPreviewOf(const chat::ChatEvent& replied)
             p.textKey = QStringLiteral("chat.preview.photo");
         p.thumbnail = QStringLiteral("image");
         p.thumbnailUri = replyMediaUri(replied, true);
-        p.thumbnailLocalPath = replied.localPath().value_or(QString());
+        p.thumbnailLocalPath = replied.localPath(context).value_or(QString());
         break;
     case ChatContentType::sticker:
         p.kind = QStringLiteral("sticker");

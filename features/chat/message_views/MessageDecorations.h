@@ -34,7 +34,7 @@ struct ReplyPreview
     QString thumbnailUri;
     QString thumbnailLocalPath; //!< the file being sent, for pictures
 };
-ReplyPreview replyPreviewOf(const chat::ChatEvent& replied);
+ReplyPreview replyPreviewOf(const chat::ChatEvent& replied, const chat::ChatModelContext& context);
 
 //! \brief The texts of a link-preview card.
 struct LinkCard

@@ -7,6 +7,7 @@
 namespace pellum::chatui {
 
 MessageItem MessageItem::build(const chat::ChatTimelineItem& item, const std::optional<chat::ChatRoom>& room,
+                               std::shared_ptr<const chat::ChatModelContext> context,
                                const std::optional<QString>& userId, bool isFirstInGroup, bool isLastInGroup,
                                const QSet<QString>& selection, bool withActions)
 {
@@ -26,6 +27,7 @@ MessageItem MessageItem::build(const chat::ChatTimelineItem& item, const std::op
         if (selection.contains(e.id()))
             m.m_selectedIds << e.id();
     m.m_userId = userId;
+    m.m_context = context ? std::move(context) : std::make_shared<const chat::ChatModelContext>();
     return m;
 }
 
@@ -100,7 +102,7 @@ QString MessageItem::encryptedState() const
 {
     if (!m_item || first().contentType() != chat::ChatContentType::encrypted)
         return {};
-    switch (first().encryptedState()) {
+    switch (first().encryptedState(*m_context)) {
     case chat::EncryptedState::encrypted: return QStringLiteral("encrypted");
     case chat::EncryptedState::decrypting: return QStringLiteral("decrypting");
     case chat::EncryptedState::unavailable: return QStringLiteral("unavailable");

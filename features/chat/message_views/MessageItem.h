@@ -76,8 +76,10 @@ public:
     MessageItem() = default;
     //! The view of \a item as the builder makes it; \a room is none while it loads.
     //! Without \a withActions the item offers no reply, reaction or question (a message
-    //! shown outside its chat).
+    //! shown outside its chat). The item keeps \a context (the empty one when null) for
+    //! what it reads of the session later: own replies, local files, avatars, decryption.
     static MessageItem build(const chat::ChatTimelineItem& item, const std::optional<chat::ChatRoom>& room,
+                             std::shared_ptr<const chat::ChatModelContext> context,
                              const std::optional<QString>& userId, bool isFirstInGroup, bool isLastInGroup,
                              const QSet<QString>& selection, bool withActions = true);
 
@@ -140,7 +142,7 @@ public:
     //! "longitude", and the event's "eventId", "time", "hasCaption", "caption",
     //! "plainText", "pending", "uploading" (a "pending://" address), "isVideo",
     //! "forwarded" and "reactions".
-    static QVariantMap mediaOf(const chat::ChatEvent& event);
+    static QVariantMap mediaOf(const chat::ChatEvent& event, const chat::ChatModelContext& context);
 
     bool operator==(const MessageItem& other) const;
 
@@ -164,7 +166,7 @@ public:
     Q_INVOKABLE QString footlineEntry(bool isNewestOwn, bool hasSeenAt, int seenByCount) const;
     //! A member as the decorations draw it: {userId, name (or empty), avatarUrl,
     //! avatarHeaders} with the authenticated download of the avatar.
-    static QVariantMap memberView(const chat::ChatRoomMemberPtr& member);
+    static QVariantMap memberView(const chat::ChatRoomMemberPtr& member, const chat::ChatModelContext& context);
 
 private:
     const chat::ChatEvent& first() const { return m_item->events().front(); }
@@ -178,6 +180,7 @@ private:
     bool m_last = false;
     QStringList m_selectedIds;
     std::optional<QString> m_userId;
+    std::shared_ptr<const chat::ChatModelContext> m_context;
 };
 
 } // namespace pellum::chatui

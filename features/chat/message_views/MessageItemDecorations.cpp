@@ -5,11 +5,11 @@
 
 namespace pellum::chatui {
 
-QVariantMap MessageItem::memberView(const chat::ChatRoomMemberPtr& member)
+QVariantMap MessageItem::memberView(const chat::ChatRoomMemberPtr& member, const chat::ChatModelContext& context)
 {
     if (!member)
         return {};
-    const auto download = member->avatarUri();
+    const auto download = member->avatarUri(context);
     QVariantMap headers;
     if (download)
         for (const auto& [name, value] : download->headers)
@@ -25,7 +25,7 @@ QVariantMap MessageItem::replySnippet() const
     if (!hasReply())
         return {};
     const auto& replied = *first().replyToEvent();
-    const ReplyPreview p = replyPreviewOf(replied);
+    const ReplyPreview p = replyPreviewOf(replied, *m_context);
     const QString sender = p.fromUser ? utils::TextFormat::toCapitalized(chat::ChatTexts::t(QStringLiteral("chat.you")))
                                       : p.sender;
     QVariantMap snippet{{QStringLiteral("eventId"), replied.id()},
@@ -38,7 +38,7 @@ QVariantMap MessageItem::replySnippet() const
             {QStringLiteral("thumbnailLocalPath"), p.thumbnailLocalPath}};
     // A video's thumbnail is the chat video view of the replied event, which needs its media.
     if (p.thumbnail == QLatin1String("video"))
-        snippet.insert(QStringLiteral("media"), mediaOf(replied));
+        snippet.insert(QStringLiteral("media"), mediaOf(replied, *m_context));
     return snippet;
 }
 
@@ -70,7 +70,7 @@ QVariantList MessageItem::reactionList() const
     const QDateTime now = QDateTime::currentDateTime();
     for (const auto& r : *first().reactions()) {
         const bool removable = m_userId && r.senderId == *m_userId && r.sendStatus != chat::ChatSendStatus::pending;
-        QVariantMap entry = memberView(r.senderMember);
+        QVariantMap entry = memberView(r.senderMember, *m_context);
         if (entry.value(QStringLiteral("name")).toString().isEmpty())
             entry.insert(QStringLiteral("name"), QStringLiteral("Unknown"));
         entry.insert(QStringLiteral("id"), r.id);

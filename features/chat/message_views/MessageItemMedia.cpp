@@ -30,11 +30,11 @@ QVariantList MessageItem::media() const
     QVariantList list;
     if (m_item)
         for (const auto& e : m_item->events())
-            list << mediaOf(e);
+            list << mediaOf(e, *m_context);
     return list;
 }
 
-QVariantMap MessageItem::mediaOf(const chat::ChatEvent& event)
+QVariantMap MessageItem::mediaOf(const chat::ChatEvent& event, const chat::ChatModelContext& context)
 {
     QVariantMap m;
     const QString uri = event.mediaUrl().value_or(QString());
@@ -48,7 +48,7 @@ QVariantMap MessageItem::mediaOf(const chat::ChatEvent& event)
     m.insert(QStringLiteral("contentUri"), uri.startsWith(QLatin1String("mxc://")) ? uri : QString());
     // Only the program's own echoes carry a local file; ChatEvent keeps it inside the
     // program's folders.
-    m.insert(QStringLiteral("localPath"), event.transactionId() ? event.localPath().value_or(QString()) : QString());
+    m.insert(QStringLiteral("localPath"), event.transactionId() ? event.localPath(context).value_or(QString()) : QString());
     m.insert(QStringLiteral("isVideo"), event.contentType() == chat::ChatContentType::video);
     m.insert(QStringLiteral("forwarded"), event.isForwarded());
     m.insert(QStringLiteral("reactions"), event.reactions() && !event.reactions()->isEmpty());

@@ -614,7 +614,9 @@ QVariant ContactPickerController::data(const QModelIndex& index, int role) const
     case AvatarUrlRole:
     case AvatarHeadersRole: {
         const auto room = avatarRoomFor(entry.contact, entry.shadow);
-        const auto download = room ? room->displayAvatarUri() : std::nullopt;
+        const auto context = room && m_ports.modelContext ? m_ports.modelContext() : nullptr;
+        const ChatModelContext empty;
+        const auto download = room ? room->displayAvatarUri(context ? *context : empty) : std::nullopt;
         if (role == AvatarUrlRole)
             return RoomTileFormat::avatarUrl(download);
         return RoomTileFormat::avatarHeaders(download);

@@ -8,12 +8,14 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace pellum::chat {
 
+class ChatModelContext;
 class ChatRoom;
 
 //! \brief The bridge's answer about one phone number.
@@ -51,6 +53,9 @@ struct ContactPickerPorts
     std::function<std::vector<PickerNetwork>()> networks;
     //! The visible rooms among \a ids, by id.
     std::function<Future<std::map<QString, ChatRoom>>(QSet<QString> ids)> fetchRoomsByIds;
+    //! What the rows read of the session (the room avatars' downloads). Unset: the empty
+    //! context (no avatars).
+    std::function<std::shared_ptr<const ChatModelContext>()> modelContext;
     std::function<void(const std::string& event, const Properties& properties)> track;
     //! Tells the usage counters where the next chat opening comes from.
     std::function<void(const QString& source)> openingChat;

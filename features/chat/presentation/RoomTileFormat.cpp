@@ -91,7 +91,7 @@ std::optional<QString> compactName(const std::optional<QString>& name)
     return words.join(QLatin1Char(' '));
 }
 
-PreviewSpan contentSpan(const ChatEvent& event)
+PreviewSpan contentSpan(const ChatEvent& event, const ChatModelContext& context)
 {
     const QString text = event.plainText().trimmed();
     switch (event.contentType()) {
@@ -102,7 +102,7 @@ PreviewSpan contentSpan(const ChatEvent& event)
     case ChatContentType::sticker: return iconAndText("sentiment_satisfied", text);
     case ChatContentType::location: return iconAndText("location_on", text);
     case ChatContentType::encrypted:
-        switch (event.encryptedState()) {
+        switch (event.encryptedState(context)) {
         case EncryptedState::encrypted:
             return {QStringLiteral("lock"), QStringLiteral(" ") + ChatTexts::t(QStringLiteral("chat.preview.encrypted"))};
         case EncryptedState::decrypting:
@@ -141,8 +141,9 @@ StatusMark statusMark(const ChatRoom& room, const std::optional<QString>& userId
     return StatusMark::sent;
 }
 
-RoomPreview preview(const ChatRoom& room, const std::optional<QString>& userId)
+RoomPreview preview(const ChatRoom& room, const ChatModelContext& context)
 {
+    const std::optional<QString> userId = context.currentUserId();
     RoomPreview out;
     out.mark = statusMark(room, userId);
     const auto& fields = room.fields();
@@ -153,7 +154,7 @@ RoomPreview preview(const ChatRoom& room, const std::optional<QString>& userId)
         out.lead += ChatTexts::t(QStringLiteral("chat.preview.reacted")) + QLatin1Char(' ') + reaction.key +
                     QLatin1Char(' ') + ChatTexts::t(QStringLiteral("chat.preview.reacted_to")) + QStringLiteral(" \"");
         PreviewSpan span = fields.latestReactionTarget
-                               ? contentSpan(*fields.latestReactionTarget)
+                               ? contentSpan(*fields.latestReactionTarget, context)
                                : PreviewSpan{QString(), ChatTexts::t(QStringLiteral("chat.preview.new_message"))};
         out.icon = span.icon;
         out.text = span.text;
@@ -166,7 +167,7 @@ RoomPreview preview(const ChatRoom& room, const std::optional<QString>& userId)
             out.lead = (own ? ChatTexts::t(QStringLiteral("chat.you")) : whoIs(event->senderMember(), event->senderId())) +
                        QStringLiteral(": ");
         }
-        PreviewSpan span = contentSpan(*event);
+        PreviewSpan span = contentSpan(*event, context);
         out.icon = span.icon;
         out.text = span.text;
         return out;

@@ -13,6 +13,7 @@ namespace pellum::chat {
 struct MediaDownload;
 
 class ChatEvent;
+class ChatModelContext;
 class ChatRoom;
 
 //! The delivery mark in front of the preview of the user's own latest message.
@@ -49,8 +50,8 @@ struct RoomPreview
     QString plain() const;
 };
 
-//! \brief The texts of a chat list row. Each function reads only the room (and the clock
-//! and locale it is given), so the list can build them once per room value.
+//! \brief The texts of a chat list row. Each function reads only the room (and the clock,
+//! locale or session context it is given), so the list can build them once per room value.
 namespace RoomTileFormat {
 
 //! The room's display name when its trimmed text is not empty, else the "new chat" text.
@@ -65,12 +66,13 @@ QString timeText(const QDateTime& time, const QDateTime& now, const QLocale& loc
 QString unreadText(std::int64_t count);
 //! The first two words of the trimmed name joined by one space; none stays none.
 std::optional<QString> compactName(const std::optional<QString>& name);
-//! The content of \a event by its kind.
-PreviewSpan contentSpan(const ChatEvent& event);
+//! The content of \a event by its kind; an encrypted one as \a context judges its decryption.
+PreviewSpan contentSpan(const ChatEvent& event, const ChatModelContext& context);
 //! The mark of the room's latest message when \a userId sent it; none otherwise.
 StatusMark statusMark(const ChatRoom& room, const std::optional<QString>& userId);
-//! The whole preview line of the room.
-RoomPreview preview(const ChatRoom& room, const std::optional<QString>& userId);
+//! The whole preview line of the room, the user's own messages being those of the user
+//! \a context says is signed in.
+RoomPreview preview(const ChatRoom& room, const ChatModelContext& context);
 //! An avatar's address and request headers as the avatar view takes them: empty without
 //! a download.
 QString avatarUrl(const std::optional<MediaDownload>& download);

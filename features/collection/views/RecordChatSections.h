@@ -12,6 +12,7 @@
 #include <QtCore/QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -27,6 +28,9 @@ struct RecordChatsReads
     std::function<Future<std::optional<chat::ChatEvent>>(QString roomId, QString eventId)> fetchEventById;
     //! Both ends included; notices left out; oldest first.
     std::function<Future<std::vector<chat::ChatEvent>>(QString roomId, QDateTime from, QDateTime to)> fetchRange;
+    //! What the shown messages read of the session (own replies, avatars, the homeserver
+    //! the avatar headers go to); asked only once a room is shown. Unset: the empty context.
+    std::function<std::shared_ptr<const chat::ChatModelContext>()> modelContext;
 };
 
 //! \brief One record chat with its message and room as the device holds them (either may

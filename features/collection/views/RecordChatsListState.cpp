@@ -30,12 +30,12 @@ namespace record_chats_list_state {
 
 //! The header of the room avatar's download, only when the address is the homeserver's:
 //! room and member state name the address, and the session's token goes nowhere else.
-QVariantMap homeserverHeaders(const std::optional<chat::MediaDownload>& download)
+QVariantMap homeserverHeaders(const std::optional<chat::MediaDownload>& download, const chat::ChatModelContext& context)
 {
     QVariantMap headers;
     if (!download)
         return headers;
-    const std::optional<QUrl> homeserver = chat::ChatModelContext::current().homeserver();
+    const std::optional<QUrl> homeserver = context.homeserver();
     if (!homeserver || download->url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment |
                                               QUrl::RemoveUserInfo) !=
                            homeserver->adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment |
@@ -331,11 +331,19 @@ void RecordChatsListState::rebuild()
     std::vector<Row> rows;
     QHash<QString, QVariantMap> info;
     QStringList navigationIds;
-    const std::optional<QString> userId = chat::ChatModelContext::current().currentUserId();
     const QDate today = QDate::currentDate();
     const QLocale locale;
     const auto textOf = [this](QString key) { return text(key); };
     const RecordChatsPorts* p = ports();
+    // Asked at the first room, so that a panel without rooms reaches no chat session.
+    std::shared_ptr<const chat::ChatModelContext> context;
+    const auto sessionContext = [&context, p]() -> const chat::ChatModelContext& {
+        if (!context && p && p->reads.modelContext)
+            context = p->reads.modelContext();
+        if (!context)
+            context = std::make_shared<const chat::ChatModelContext>();
+        return *context;
+    };
     if (m_sections) {
         for (const RecordChatSection& section : *m_sections) {
             const std::vector<chat::ChatEvent> attached = section.attached();
@@ -363,9 +371,9 @@ void RecordChatsListState::rebuild()
             header.insert(QStringLiteral("roomId"), room.id());
             header.insert(QStringLiteral("roomName"), room.displayName());
             header.insert(QStringLiteral("dayLabel"), RecordChatSections::formatDay(section.day, today, locale, textOf));
-            const std::optional<chat::MediaDownload> avatar = room.displayAvatarUri();
+            const std::optional<chat::MediaDownload> avatar = room.displayAvatarUri(sessionContext());
             header.insert(QStringLiteral("avatarUrl"), avatar ? avatar->url.toString() : QString());
-            header.insert(QStringLiteral("avatarHeaders"), record_chats_list_state::homeserverHeaders(avatar));
+            header.insert(QStringLiteral("avatarHeaders"), record_chats_list_state::homeserverHeaders(avatar, sessionContext()));
             header.insert(QStringLiteral("eventId"), attached.empty() ? QString() : attached.front().id());
             info.insert(section.key, header);
 
@@ -393,7 +401,8 @@ void RecordChatsListState::rebuild()
                 row.sectionFirst = i == 0;
                 row.sectionLast = i + 1 == messages->size();
                 row.message = QVariant::fromValue(chatui::MessageItem::build(
-                    chat::ChatTimelineItem::single(record_chats_list_state::bare(event)), room, userId,
+                    chat::ChatTimelineItem::single(record_chats_list_state::bare(event)), room, context,
+                    context->currentUserId(),
                     row.placement.first, row.placement.last, {}, false));
                 rows.push_back(std::move(row));
             }

@@ -94,12 +94,12 @@ public:
     //! The text put on the clipboard: HTML breaks undone, a label for media kinds.
     QString clipboardText() const;
     bool hasCaption() const;
-    bool isFromCurrentUser(const ChatModelContext& context = ChatModelContext::current()) const;
+    bool isFromCurrentUser(const ChatModelContext& context) const;
     //! The attachment's local file, only when it lies inside the program's own folders.
-    std::optional<QString> localPath(const ChatModelContext& context = ChatModelContext::current()) const;
+    std::optional<QString> localPath(const ChatModelContext& context) const;
     //! The download of the attachment; none without one or for a malformed URI.
-    std::optional<MediaDownload> mediaUri(const ChatModelContext& context = ChatModelContext::current()) const;
-    EncryptedState encryptedState(const ChatModelContext& context = ChatModelContext::current()) const;
+    std::optional<MediaDownload> mediaUri(const ChatModelContext& context) const;
+    EncryptedState encryptedState(const ChatModelContext& context) const;
     //! "ChatEvent(id: …, sender: …, content: …)".
     QString toString() const;
 

@@ -38,7 +38,7 @@ public:
     QString toString() const;
 
     //! The download of the preview image; none without one or for a malformed URI.
-    std::optional<MediaDownload> imageUri(const ChatModelContext& context = ChatModelContext::current()) const;
+    std::optional<MediaDownload> imageUri(const ChatModelContext& context) const;
 
     const QString& url() const { return m.url; }
     const std::optional<QString>& title() const { return m.title; }

@@ -7,12 +7,6 @@ namespace pellum::chat {
 
 namespace {
 
-std::shared_ptr<const ChatModelContext>& installed()
-{
-    static std::shared_ptr<const ChatModelContext> s_context;
-    return s_context;
-}
-
 bool isInside(const QString& path, const QString& folder)
 {
     if (folder.isEmpty())
@@ -58,18 +52,6 @@ std::optional<MediaDownload> ChatModelContext::mediaDownload(const QString& mxcU
 std::optional<QString> ChatModelContext::acceptLocalPath(const QString& path) const
 {
     return acceptLocalPathIn(path, localFileFolders());
-}
-
-const ChatModelContext& ChatModelContext::current()
-{
-    static const ChatModelContext kEmpty;
-    const auto& context = installed();
-    return context ? *context : kEmpty;
-}
-
-void ChatModelContext::install(std::shared_ptr<const ChatModelContext> context)
-{
-    installed() = std::move(context);
 }
 
 std::optional<QString> acceptLocalPathIn(const QString& path, const QStringList& folders)

@@ -6,7 +6,6 @@
 #include <QtCore/QStringList>
 #include <QtCore/QUrl>
 
-#include <memory>
 #include <optional>
 
 namespace pellum::chat {
@@ -15,8 +14,9 @@ namespace pellum::chat {
 //! in, whether end-to-end encryption is ready, where media downloads go, and which folders
 //! of the program may hold attachment files.
 //!
-//! The chat service installs its own; until it does, the empty context answers "nobody
-//! signed in, encryption not ready, no downloads, no folders". UI thread only.
+//! The chat service gives its own to whoever builds chat values; this base class is the
+//! empty context, which answers "nobody signed in, encryption not ready, no downloads, no
+//! folders". UI thread only.
 class ChatModelContext
 {
 public:
@@ -36,11 +36,6 @@ public:
     //! \a path when it is an absolute, canonical path inside one of localFileFolders();
     //! none otherwise.
     std::optional<QString> acceptLocalPath(const QString& path) const;
-
-    //! The installed context (the empty one when none is installed).
-    static const ChatModelContext& current();
-    //! Installs \a context; nullptr restores the empty context.
-    static void install(std::shared_ptr<const ChatModelContext> context);
 };
 
 //! \brief A context made of fixed values, for the chat service's set-up and for tests.

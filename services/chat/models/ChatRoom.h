@@ -105,9 +105,9 @@ public:
     //! else "Unknown Chat".
     QString displayName() const;
     bool isDm() const;
-    std::optional<MediaDownload> avatarUri(const ChatModelContext& context = ChatModelContext::current()) const;
+    std::optional<MediaDownload> avatarUri(const ChatModelContext& context) const;
     //! The DM member's avatar in a direct room when it has one, else avatarUri().
-    std::optional<MediaDownload> displayAvatarUri(const ChatModelContext& context = ChatModelContext::current()) const;
+    std::optional<MediaDownload> displayAvatarUri(const ChatModelContext& context) const;
     //! "ChatRoom(id: …, name: …, unread: …)".
     QString toString() const;
 

@@ -74,7 +74,7 @@ public:
     //! The trimmed resolved name, else the trimmed network name, when not empty.
     std::optional<QString> displayName() const;
     //! The download of the avatar; none without one or for a malformed URI.
-    std::optional<MediaDownload> avatarUri(const ChatModelContext& context = ChatModelContext::current()) const;
+    std::optional<MediaDownload> avatarUri(const ChatModelContext& context) const;
 
     const Fields& fields() const { return m; }
     const QString& roomId() const { return m.roomId; }

@@ -109,7 +109,7 @@ bool ChatService::isAuthenticated() const
 Future<void> ChatService::onInitialize()
 {
     // The chat values read who is signed in through this, from the first room on.
-    ChatModelContext::install(std::make_shared<ChatSessionContext>(m_deps.repository, this));
+    m_modelContext = std::make_shared<ChatSessionContext>(m_deps.repository, this);
     bool enabled = true;
     if (m_deps.isIntegratedChatEnabled) {
         try {

@@ -3,6 +3,7 @@
 #include "core/async/Future.h"
 #include "core/lifecycle/Reset.h"
 #include "core/lifecycle/Wipe.h"
+#include "services/chat/models/ChatModelContext.h"
 #include "services/chat/service/ChatDraft.h"
 #include "services/chat/service/ChatSendOptions.h"
 #include "services/chat/service/ChatServiceNotifiers.h"
@@ -137,6 +138,10 @@ public:
     std::optional<QString> userId() const;
     std::optional<QString> deviceId() const;
     bool isAuthenticated() const;
+    //! What the chat values built for this session read of it: from the start on, who is
+    //! signed in; before the start, and once this service is gone, the empty context. A
+    //! holder keeps the context it got, so a value outliving the service stays safe.
+    std::shared_ptr<const ChatModelContext> modelContext() const { return m_modelContext; }
 
     //! Retires this instance from its holder.
     void reset() override;
@@ -278,6 +283,7 @@ private:
     std::unique_ptr<ChatEncryption> m_encryption;
     std::unique_ptr<ChatSender> m_sender;
     std::unique_ptr<ChatSync> m_sync;
+    std::shared_ptr<const ChatModelContext> m_modelContext = std::make_shared<const ChatModelContext>();
 
     std::shared_ptr<ChatContacts> m_contacts;
     ChatImports* m_imports = nullptr;

@@ -111,7 +111,6 @@ struct ChatListViewTest : ::testing::Test
         ui::ThemeForeign::setInstance(&theme);
         ui::QmlProgramObjects::provide<ChatUsage>(engine, usage.get());
         context->userId = QStringLiteral("@me:pellum.test");
-        ChatModelContext::install(context);
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     }
     void TearDown() override
@@ -119,12 +118,12 @@ struct ChatListViewTest : ::testing::Test
         window.reset();
         controller.reset();
         pellum::test::settle();
-        ChatModelContext::install(nullptr);
         ui::ThemeForeign::setInstance(nullptr);
     }
     void load(int width, int height, bool narrow = false)
     {
         ChatListPorts ports = store.ports();
+        ports.modelContext = [context = context] { return context; };
         ports.openSearch = [this] {
             ++searches;
             return Future<void>::ready();

@@ -182,7 +182,7 @@ TEST(ChatTimelineModel, ANewPageKeepsTheRowsItDoesNotChange)
     std::vector<chat::ChatEvent> events;
     for (int i = 0; i < 5; ++i)
         events.push_back(message(QStringLiteral("$%1").arg(i), 1000 - i * 60));
-    model.setItems(chat::toTimeline(events, std::nullopt, 0), kMe);
+    model.setItems(chat::toTimeline(events, std::nullopt, 0), kMe, nullptr);
     const int before = model.rowCount();
     int inserted = 0;
     int removed = 0;
@@ -196,7 +196,7 @@ TEST(ChatTimelineModel, ANewPageKeepsTheRowsItDoesNotChange)
         firstTouched = std::min(firstTouched, a);
     });
     events.push_back(message(QStringLiteral("$5"), 1000 - 5 * 60));
-    model.setItems(chat::toTimeline(events, std::nullopt, 0), kMe);
+    model.setItems(chat::toTimeline(events, std::nullopt, 0), kMe, nullptr);
     EXPECT_EQ(model.rowCount(), before + 1);
     // The five messages stay; only the day's chip moves above the new oldest message.
     EXPECT_EQ(firstTouched, 5);

@@ -61,6 +61,8 @@ class FakeWindowBackend : public chatui::ChatWindowBackend
 {
 public:
     std::optional<QString> user = kMe;
+    //! What the window's chat values read of the session; the empty context unless a test sets one.
+    std::shared_ptr<const chat::ChatModelContext> context = std::make_shared<const chat::ChatModelContext>();
     std::optional<chat::ChatRoom> storedRoom = chat::ChatRoom(kRoom);
     std::vector<chat::ChatEvent> events; // any order
     bool visible = true;
@@ -110,6 +112,7 @@ public:
     }
 
     std::optional<QString> userId() const override { return user; }
+    std::shared_ptr<const chat::ChatModelContext> modelContext() const override { return context; }
     Future<std::optional<chat::ChatRoom>> fetchRoom(QString) override { return Future<std::optional<chat::ChatRoom>>::ready(storedRoom); }
     Future<chat::TimelinePage> fetchTimeline(QString, int limit, chat::TimelineOptions options) override
     {

@@ -65,7 +65,7 @@ protected:
     {
         chat::ChatRoom::Fields room;
         room.type = QStringLiteral("group");
-        const auto m = chatui::MessageItem::build(item, chat::ChatRoom(kRoom, room), kMe, true, true, selection);
+        const auto m = chatui::MessageItem::build(item, chat::ChatRoom(kRoom, room), nullptr, kMe, true, true, selection);
         QQmlComponent component(&engine);
         component.setData("import QtQuick\nimport Pellum.Features.Chat\n"
                           "Window { id: win; width: " + QByteArray::number(width) + "; height: 1000; visible: true; property var message\n"

@@ -308,7 +308,7 @@ protected:
     {
         auto context = std::make_shared<chat::FixedChatModelContext>();
         context->userId = kMe;
-        chat::ChatModelContext::install(context);
+        backend->context = context;
         backend->storedRoom = replyingRoom();
         auto a = viewerMedia(QStringLiteral("$p1"), chat::ChatContentType::image).fields();
         a.serverTs = at(10);
@@ -337,7 +337,6 @@ protected:
     {
         delete viewer.data();
         state.reset();
-        chat::ChatModelContext::install(nullptr);
     }
 
     std::shared_ptr<FakeWindowBackend> backend = std::make_shared<FakeWindowBackend>();

@@ -32,7 +32,7 @@ protected:
         ui::QmlProgramObjects::provide<ui::Snackbars>(engine, &bars);
         auto context = std::make_shared<chat::FixedChatModelContext>();
         context->userId = kMe;
-        chat::ChatModelContext::install(context);
+        backend->context = context;
         auto own = message(QStringLiteral("$own"), 0, kMe).fields();
         own.serverTs = QDateTime::currentDateTimeUtc().addSecs(-60);
         own.content = QStringLiteral("my words");
@@ -44,7 +44,6 @@ protected:
     void TearDown() override
     {
         window.reset();
-        chat::ChatModelContext::install(nullptr);
     }
 
     //! A window of \a width with the menu and a row-sized caller at (40, 300), over the

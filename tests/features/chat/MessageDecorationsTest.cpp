@@ -85,7 +85,7 @@ TEST(ReplySnippet, LabelsAndThumbnailsByContentType)
         {replied(ChatContentType::notice, nullptr, QStringLiteral("a notice")), "text", "", "a notice", "", "", ""},
     };
     for (const auto& c : cases) {
-        const auto p = chatui::replyPreviewOf(c.event);
+        const auto p = chatui::replyPreviewOf(c.event, chat::ChatModelContext());
         SCOPED_TRACE(chat::toString(c.event.contentType()).toStdString());
         EXPECT_EQ(p.kind, QString::fromLatin1(c.kind));
         EXPECT_EQ(p.icon, QString::fromLatin1(c.icon));
@@ -98,16 +98,14 @@ TEST(ReplySnippet, LabelsAndThumbnailsByContentType)
 
 TEST(ReplySnippet, NamesTheSenderByMemberOrAsTheUser)
 {
-    auto context = std::make_shared<chat::FixedChatModelContext>();
-    context->userId = kMe;
-    chat::ChatModelContext::install(context);
-    const auto fromAnn = chatui::replyPreviewOf(replied(ChatContentType::text));
+    chat::FixedChatModelContext session;
+    session.userId = kMe;
+    const auto fromAnn = chatui::replyPreviewOf(replied(ChatContentType::text), session);
     auto f = replied(ChatContentType::text).fields();
     f.senderMember = roomMember(kAnn, std::nullopt);
     f.senderName = QStringLiteral("Ann from the event");
-    const auto nameless = chatui::replyPreviewOf(chat::ChatEvent(std::move(f)));
-    const auto mine = chatui::replyPreviewOf(replied(ChatContentType::text, nullptr, {}, kMe));
-    chat::ChatModelContext::install(nullptr);
+    const auto nameless = chatui::replyPreviewOf(chat::ChatEvent(std::move(f)), session);
+    const auto mine = chatui::replyPreviewOf(replied(ChatContentType::text, nullptr, {}, kMe), session);
 
     EXPECT_FALSE(fromAnn.fromUser);
     EXPECT_EQ(fromAnn.sender, QStringLiteral("Ann lee"));

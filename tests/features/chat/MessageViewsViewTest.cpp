@@ -47,11 +47,14 @@ chat::ChatEvent textEvent(const QString& id, const QString& content, const QStri
     return chat::ChatEvent(std::move(f));
 }
 
-chatui::MessageItem itemOf(const chat::ChatEvent& e, bool last = true, bool group = true)
+//! Read through \a context; the empty context when null.
+chatui::MessageItem itemOf(const chat::ChatEvent& e, bool last = true, bool group = true,
+                           std::shared_ptr<const chat::ChatModelContext> context = nullptr)
 {
     chat::ChatRoom::Fields room;
     room.type = group ? QStringLiteral("group") : QStringLiteral("direct");
-    return chatui::MessageItem::build(chat::ChatTimelineItem::single(e), chat::ChatRoom(kRoom, room), kMe, true, last, {});
+    return chatui::MessageItem::build(chat::ChatTimelineItem::single(e), chat::ChatRoom(kRoom, room), std::move(context),
+                                      kMe, true, last, {});
 }
 
 class MessageViewsViewTest : public ::testing::Test
@@ -348,12 +351,14 @@ TEST_F(MessageViewsViewTest, EncryptedMessagesReadByTheEngineStateAndCountUnavai
         });
     };
     auto context = std::make_shared<chat::FixedChatModelContext>();
-    chat::ChatModelContext::install(context);
-    EXPECT_EQ(itemOf(encrypted(QStringLiteral("$x"), false)).encryptedState(), QStringLiteral("encrypted"));
+    EXPECT_EQ(itemOf(encrypted(QStringLiteral("$x"), false), true, true, context).encryptedState(),
+              QStringLiteral("encrypted"));
     context->encryptionReady = true;
-    EXPECT_EQ(itemOf(encrypted(QStringLiteral("$x"), std::nullopt)).encryptedState(), QStringLiteral("decrypting"));
-    EXPECT_EQ(itemOf(encrypted(QStringLiteral("$x"), true)).encryptedState(), QStringLiteral("decrypting"));
-    const auto unavailable = itemOf(encrypted(QStringLiteral("$x"), false));
+    EXPECT_EQ(itemOf(encrypted(QStringLiteral("$x"), std::nullopt), true, true, context).encryptedState(),
+              QStringLiteral("decrypting"));
+    EXPECT_EQ(itemOf(encrypted(QStringLiteral("$x"), true), true, true, context).encryptedState(),
+              QStringLiteral("decrypting"));
+    const auto unavailable = itemOf(encrypted(QStringLiteral("$x"), false), true, true, context);
     EXPECT_EQ(unavailable.encryptedState(), QStringLiteral("unavailable"));
     EXPECT_FALSE(unavailable.canSwipeToReply());
 
@@ -366,7 +371,6 @@ TEST_F(MessageViewsViewTest, EncryptedMessagesReadByTheEngineStateAndCountUnavai
     // Another day counts again.
     chatui::MessageViewUsage(usage.get()).unavailableShownOn(QStringLiteral("$x"), QDate::currentDate().addDays(1));
     EXPECT_EQ(usage->lines().size(), 2);
-    chat::ChatModelContext::install(nullptr);
 }
 
 TEST_F(MessageViewsViewTest, TheUploadRingReadsTheComposerProgressByKey)
@@ -393,15 +397,16 @@ TEST_F(MessageViewsViewTest, TheRowShowsTheCheckboxInSelectionModeAndTheAvatarUn
     chat::ChatRoom::Fields room;
     room.type = QStringLiteral("group");
     const auto e = textEvent(QStringLiteral("$a"), QStringLiteral("hi"));
-    const auto plain = chatui::MessageItem::build(chat::ChatTimelineItem::single(e), chat::ChatRoom(kRoom, room), kMe, true, true, {});
+    const auto plain = chatui::MessageItem::build(chat::ChatTimelineItem::single(e), chat::ChatRoom(kRoom, room), nullptr,
+                                                  kMe, true, true, {});
     const QByteArray row = "MessageBuilder { width: 600; message: win.message }";
     ASSERT_TRUE(show(row, {{QStringLiteral("message"), QVariant::fromValue(plain)}}));
     EXPECT_TRUE(item("messageAvatar")->isVisible());
     EXPECT_FALSE(item("selectionAbsorber")->isVisible());
     EXPECT_TRUE(item("messageView_text"));
 
-    const auto selecting = chatui::MessageItem::build(chat::ChatTimelineItem::single(e), chat::ChatRoom(kRoom, room), kMe,
-                                                      true, true, {QStringLiteral("$other")});
+    const auto selecting = chatui::MessageItem::build(chat::ChatTimelineItem::single(e), chat::ChatRoom(kRoom, room),
+                                                      nullptr, kMe, true, true, {QStringLiteral("$other")});
     ASSERT_TRUE(show(row, {{QStringLiteral("message"), QVariant::fromValue(selecting)}}));
     EXPECT_FALSE(item("messageAvatar")->isVisible());
     QQuickItem* checkbox = findItem(window->contentItem(), QStringLiteral("checkbox_") + selecting.key());
@@ -412,7 +417,7 @@ TEST_F(MessageViewsViewTest, TheRowShowsTheCheckboxInSelectionModeAndTheAvatarUn
     // An action notice has no row around it: no checkbox, avatar or strip.
     const auto notice = withFields(e, [](auto& f) { f.contentType = chat::ChatContentType::actionNotice; });
     ASSERT_TRUE(show(row, {{QStringLiteral("message"), QVariant::fromValue(chatui::MessageItem::build(
-                                chat::ChatTimelineItem::single(notice), chat::ChatRoom(kRoom, room), kMe, true, true,
+                                chat::ChatTimelineItem::single(notice), chat::ChatRoom(kRoom, room), nullptr, kMe, true, true,
                                 {QStringLiteral("$other")}))}}));
     EXPECT_TRUE(item("actionNotice"));
     EXPECT_FALSE(item("selectionAbsorber"));
@@ -471,14 +476,12 @@ TEST(MessageSelection, AnAlbumTogglesItsEventsAndTheAssistantContextTogether)
 class MessageDecorationsViewTest : public MessageViewsViewTest
 {
 protected:
-    void TearDown() override { chat::ChatModelContext::install(nullptr); }
-
     //! A chat window over \a backend, loaded.
     std::unique_ptr<chatui::ChatWindowState> openWindow(const std::shared_ptr<FakeWindowBackend>& backend)
     {
         auto context = std::make_shared<chat::FixedChatModelContext>();
         context->userId = kMe;
-        chat::ChatModelContext::install(context);
+        backend->context = context;
         chatui::ChatFeatureEnvironment env;
         env.attachAssistantEvents = [this](const std::vector<chat::ChatEvent>& events) {
             if (attachAssistant)
@@ -496,7 +499,8 @@ protected:
     {
         for (const auto& item : state.controller()->timeline())
             if (!item.events().empty() && item.events().front().id() == eventId)
-                return chatui::MessageItem::build(item, state.controller()->room(), kMe, true, true,
+                return chatui::MessageItem::build(item, state.controller()->room(), state.backend()->modelContext(), kMe,
+                                                  true, true,
                                                   state.controller()->selectedIds());
         ADD_FAILURE() << "no item " << eventId.toStdString();
         return {};

@@ -21,6 +21,14 @@ const QString kMe = QStringLiteral("@me:pellum.test");
 const QString kAnna = QStringLiteral("@anna:pellum.test");
 const QDateTime kSent(QDate(2024, 7, 10), QTime(12, 0), QTimeZone::utc());
 
+//! The session of kMe, before the encryption is ready.
+FixedChatModelContext meSignedIn()
+{
+    FixedChatModelContext session;
+    session.userId = kMe;
+    return session;
+}
+
 //! The program's own English table, so the previews read as on screen.
 class TextTable : public ::testing::Environment
 {
@@ -177,7 +185,7 @@ TEST(RoomTileFormatTest, ContentSpanByKind)
         {event(ChatContentType::notice, QString()), {QString(), QStringLiteral("New message")}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(RoomTileFormat::contentSpan(*c.e), c.span) << qPrintable(toString(c.e->contentType()));
+        EXPECT_EQ(RoomTileFormat::contentSpan(*c.e, meSignedIn()), c.span) << qPrintable(toString(c.e->contentType()));
 }
 
 TEST(RoomTileFormatTest, PreviewNamesTheSenderInGroupsOnly)
@@ -203,7 +211,7 @@ TEST(RoomTileFormatTest, PreviewNamesTheSenderInGroupsOnly)
         {room(nullptr), QStringLiteral("No messages yet")},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(RoomTileFormat::preview(c.r, kMe).plain(), c.text);
+        EXPECT_EQ(RoomTileFormat::preview(c.r, meSignedIn()).plain(), c.text);
 }
 
 TEST(RoomTileFormatTest, ReactionPreviewQuotesItsTarget)
@@ -217,11 +225,11 @@ TEST(RoomTileFormatTest, ReactionPreviewQuotesItsTarget)
     reaction.senderMember = member(kAnna, QStringLiteral("Anna Maria Lopez"));
     f.latestReaction = reaction;
     f.latestReactionTarget = event(ChatContentType::image, QStringLiteral("cake"));
-    EXPECT_EQ(RoomTileFormat::preview(ChatRoom(QStringLiteral("!r:x"), f), kMe).plain(),
+    EXPECT_EQ(RoomTileFormat::preview(ChatRoom(QStringLiteral("!r:x"), f), meSignedIn()).plain(),
               QStringLiteral("Anna Maria Reacted 👍 to \"[photo_camera] cake\""));
     f.latestReactionTarget = nullptr;
     f.type = QStringLiteral("direct");
-    EXPECT_EQ(RoomTileFormat::preview(ChatRoom(QStringLiteral("!r:x"), f), kMe).plain(),
+    EXPECT_EQ(RoomTileFormat::preview(ChatRoom(QStringLiteral("!r:x"), f), meSignedIn()).plain(),
               QStringLiteral("Reacted 👍 to \"New message\""));
 }
 

@@ -181,7 +181,9 @@ TEST(ChatRoomModelTest, DefaultsDisplayNameAndAvatars)
     const ChatRoom bare(kRoom);
     EXPECT_EQ(bare.displayName(), "Unknown Chat");
     EXPECT_FALSE(bare.isDm());
-    EXPECT_FALSE(bare.avatarUri());
+    FixedChatModelContext session;
+    session.homeserverUrl = QUrl(QStringLiteral("https://x.org"));
+    EXPECT_FALSE(bare.avatarUri(session)) << "no avatar set, even with a homeserver known";
     EXPECT_EQ(bare.roomSpec().id(), QStringLiteral("fallback"));
     EXPECT_EQ(bare.roomSpec().roomId(), kRoom);
     EXPECT_EQ(bare.roomPowerLevels().stateDefault(), 50);

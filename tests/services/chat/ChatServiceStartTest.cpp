@@ -132,22 +132,24 @@ TEST_F(ChatServiceStartTest, ResumingARunningSyncStartsNoSecondOne)
 TEST_F(ChatServiceStartTest, TheStartedServiceTellsTheChatValuesWhoIsSignedInUntilItGoes)
 {
     await(repository->initialize(), std::chrono::seconds(20));
-    EXPECT_FALSE(ChatModelContext::current().currentUserId());
     buildService();
+    ASSERT_TRUE(service->modelContext());
+    EXPECT_FALSE(service->modelContext()->currentUserId()) << "nobody is signed in before the start";
     await(service->initialize(), std::chrono::seconds(20));
     const auto me = repository->userId();
     ASSERT_TRUE(me);
-    const ChatModelContext& context = ChatModelContext::current();
-    EXPECT_EQ(context.currentUserId(), me);
+    const std::shared_ptr<const ChatModelContext> context = service->modelContext();
+    ASSERT_TRUE(context);
+    EXPECT_EQ(context->currentUserId(), me);
     ChatEvent::Fields own;
     own.senderId = *me;
-    EXPECT_TRUE(ChatEvent(own).isFromCurrentUser());
+    EXPECT_TRUE(ChatEvent(own).isFromCurrentUser(*context));
     ChatEvent::Fields other;
     other.senderId = QStringLiteral("@someone:else");
-    EXPECT_FALSE(ChatEvent(other).isFromCurrentUser());
+    EXPECT_FALSE(ChatEvent(other).isFromCurrentUser(*context));
 
     service.reset();
-    EXPECT_FALSE(ChatModelContext::current().currentUserId()) << "a gone service leaves no session behind";
+    EXPECT_FALSE(context->currentUserId()) << "a gone service leaves no session behind";
 }
 
 //! The message notifier's port over the running service.
