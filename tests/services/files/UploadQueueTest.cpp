@@ -4,7 +4,6 @@
 #include "core/network/FakeConnectivitySource.h"
 #include "core/network/NetworkUtils.h"
 #include "services/database/service/DatabaseService.h"
-#include "services/database/service/WriteQueue.h"
 #include "services/files/data/repository/FileRepository.h"
 #include "services/files/data/repository/LocalFileRepository.h"
 #include "services/files/data/repository/RemoteFileRepository.h"
@@ -58,7 +57,6 @@ protected:
                        + user + "', '" + kOrg + "', 'member', 0, '2026-01-01T00:00:00Z')");
         files::RemoteFileRepository::setBackend([this]() -> supabase::SupabaseService& { return *m_backend; });
         RemoteFile::setStorageEndpoint(RemoteFile::storageEndpointOf(QString::fromStdString(m_server->url())));
-        database::WriteQueue::setCore(&m_core);
         const QString folder = m_databaseDir.path();
         m_database = std::make_unique<database::DatabaseService>(
             m_core, [folder] { return Future<QString>::ready(folder); });
@@ -73,7 +71,6 @@ protected:
         RemoteFile::setStorageEndpoint(std::nullopt);
         settle();
         await(m_database->shutdown());
-        database::WriteQueue::setCore(nullptr);
         m_world.reset();
         m_backend.reset();
         BackendFixture::TearDown();
