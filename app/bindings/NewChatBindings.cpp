@@ -26,7 +26,7 @@ namespace {
 //! Reads with a contact book over the app database \a connection reaches, kept alive until
 //! the read ends.
 Future<std::vector<chat::Contact>> readContactBook(
-    const database::ConnectionProvider& appConnection,
+    const database::ConnectionProvider::Lookup& appConnection,
     const std::function<Future<std::vector<chat::Contact>>(chat::LocalContactBook&)>& read)
 {
     auto connection = appConnection();

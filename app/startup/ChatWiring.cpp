@@ -49,7 +49,7 @@ ChatWiring::ChatWiring(std::shared_ptr<supabase::SecretStore> sessionStore, supa
       m_app([&accounts]() -> AppService& { return accounts.appService(); }), m_settings(std::move(settings)),
       m_network(network), m_database(database),
       m_local([this, secrets = std::make_shared<chat::ChatKeystoreSecrets>(keptIn(std::move(sessionStore))),
-               turn = std::make_shared<chat::QueuedChatWriteTurn>()] {
+               turn = std::make_shared<chat::QueuedChatWriteTurn>(database.writeQueue())] {
           chat::LocalChatRepository::Dependencies local;
           local.openDatabases = [this] { return m_database.initialize(); };
           local.app = [this] { return m_database.appConnection()(); };

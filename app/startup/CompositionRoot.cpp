@@ -306,7 +306,6 @@ CompositionRoot::CompositionRoot(Overrides overrides)
     // database files takes its turn from it.
     m_nativeCore = std::make_shared<corelink::NativeCore>();
     m_coreLink = std::make_shared<database::LoadedCoreLink>(*m_nativeCore);
-    database::WriteQueue::setCore(m_coreLink.get());
     supabase::SupabaseService::Dependencies backend;
     backend.nativeCore = std::make_shared<BridgeAuthSink>(*m_nativeCore);
     backend.url = std::move(overrides.backendUrl);
@@ -342,9 +341,7 @@ CompositionRoot::CompositionRoot(Overrides overrides)
     settingsStore.initializeDatabase = [db = m_database.get()] { return db->initialize(); };
     // Looked up per operation: every open of the service builds new database objects.
     settingsStore.appConnection = [db = m_database.get()] { return db->appConnection()(); };
-    settingsStore.writeTurn = [](std::function<Future<void>()> body) {
-        return database::WriteQueue::run(std::move(body));
-    };
+    settingsStore.writeTurn = m_database->writeQueue().turnPort();
     m_settingsStore = std::make_shared<settings::SettingsStore>(std::move(settingsStore));
     m_settings = std::make_unique<LocalSettingsPort>(*m_settingsStore);
     m_appUpdate = std::make_unique<app_update::AppUpdateService>(

@@ -44,7 +44,7 @@ ContactsAndPlaces::ContactsAndPlaces(supabase::SupabaseService& backend, databas
     ports.connection = [db = &database] { return db->appConnection()(); };
     ports.workspaceUid = [this] { return currentWorkspace(); };
     ports.userId = [&backend] { return contacts_and_places::signedInUser(backend); };
-    ports.inWriteTurn = [](std::function<Future<void>()> body) { return database::WriteQueue::run(std::move(body)); };
+    ports.inWriteTurn = database.writeQueue().turnPort();
     ports.stagedContact = [areas = m_staging.get()](const QString& uid) { return areas->lookup(uid); };
     ports.coreSync = [&core](QString workspaceUid, QString region) {
         return core.api().syncContacts(workspaceUid.toStdString(), region.toStdString());

@@ -32,17 +32,18 @@ T wait(const Future<T>& future)
     return future.result();
 }
 
-//! Loads the stand-in core once and has the write queue take its turns from it.
-void loadCore()
+//! Loads the stand-in core once and answers the write queue that takes its turns from it.
+const database::WriteQueue& loadCore()
 {
     static corelink::NativeCore core;
     static database::LoadedCoreLink link(core);
     static const bool loaded = [] {
         wait(core.init({PELLUM_BENCH_VARNEL_CORE_PATH}));
-        database::WriteQueue::setCore(&link);
         return true;
     }();
     (void)loaded;
+    static const database::WriteQueue queue(link);
+    return queue;
 }
 
 struct Setting
@@ -68,15 +69,15 @@ protected:
 
 struct Fixture
 {
-    Fixture()
+    explicit Fixture(const database::WriteQueue& queue)
     {
         ConnectionOptions options;
         options.name = "bench";
         options.directory = dir.path();
         connection = std::make_unique<Connection>(options);
         wait(connection->execute(kCreate));
-        access = std::make_unique<SettingAccess>(
-            [c = connection.get()] { return std::shared_ptr<Connection>(std::shared_ptr<Connection>(), c); });
+        access = std::make_unique<SettingAccess>(ConnectionProvider(
+            [c = connection.get()] { return std::shared_ptr<Connection>(std::shared_ptr<Connection>(), c); }, queue));
     }
     QTemporaryDir dir;
     std::unique_ptr<Connection> connection;
@@ -90,10 +91,10 @@ Setting settingAt(int i)
 
 void BM_SingleWrites_WriteQueueTableAccess(benchmark::State& state)
 {
-    loadCore();
+    const database::WriteQueue& queue = loadCore();
     for (auto _ : state) {
         state.PauseTiming();
-        Fixture f;
+        Fixture f(queue);
         state.ResumeTiming();
         for (int i = 0; i < kWrites; ++i)
             wait(f.access->insert(settingAt(i)));
@@ -112,10 +113,10 @@ Future<void> writeAll(TableDataAccess<Setting>& access)
 
 void BM_OneTransaction_WriteQueueTableAccess(benchmark::State& state)
 {
-    loadCore();
+    const database::WriteQueue& queue = loadCore();
     for (auto _ : state) {
         state.PauseTiming();
-        Fixture f;
+        Fixture f(queue);
         state.ResumeTiming();
         wait(f.access->transaction([](TableDataAccess<Setting>& a) { return writeAll(a); }));
     }

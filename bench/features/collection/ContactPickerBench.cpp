@@ -9,7 +9,6 @@
 #include "services/contact/data/LocalContactService.h"
 #include "services/database/AppDatabase.h"
 #include "services/database/Connection.h"
-#include "services/database/service/WriteQueue.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QTemporaryDir>
@@ -45,13 +44,11 @@ std::string numberOf(int i, int offset)
 struct Store
 {
     QTemporaryDir dir;
-    ImmediateCore core;
     std::shared_ptr<database::Connection> app;
     std::unique_ptr<contact::LocalContactService> book;
 
     Store()
     {
-        database::WriteQueue::setCore(&core);
         app = std::make_shared<database::Connection>(database::AppDatabase::options(dir.path()));
         // One statement each: the connection runs one statement per call.
         std::string contacts, identifiers, bridge, bridgeIdentifiers;
@@ -82,7 +79,6 @@ struct Store
     {
         book.reset();
         app.reset();
-        database::WriteQueue::setCore(nullptr);
     }
     QString path() const { return dir.filePath(QStringLiteral("app.sqlite")); }
 };

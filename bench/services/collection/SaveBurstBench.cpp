@@ -11,7 +11,6 @@
 #include "services/collection/models/FieldKeyCache.h"
 #include "services/collection/service/CollectionService.h"
 #include "services/database/service/DatabaseService.h"
-#include "services/database/service/WriteQueue.h"
 #include "services/supabase/NativeCoreAuthSink.h"
 #include "services/supabase/SupabaseService.h"
 #include "services/user/AccountsEnvironment.h"
@@ -72,7 +71,6 @@ struct World
         organisation = QString::fromStdString(workspace["uid"].get<std::string>());
         user = client->currentUserId().value_or("");
 
-        database::WriteQueue::setCore(&core);
         const QString path = dir.filePath(QStringLiteral("device"));
         database = std::make_unique<database::DatabaseService>(core, [path] { return Future<QString>::ready(path); });
         waitOnLoop(database->initialize());
@@ -106,7 +104,6 @@ struct World
     {
         bench::benchCollections().objects.service().reset();
         waitOnLoop(database->shutdown());
-        database::WriteQueue::setCore(nullptr);
     }
 
     Collection textCollection() const

@@ -17,7 +17,6 @@
 #include "services/collection/models/field_value/StringFieldValues.h"
 #include "services/database/data/TableSql.h"
 #include "services/database/service/DatabaseService.h"
-#include "services/database/service/WriteQueue.h"
 #include "services/user/AccountsEnvironment.h"
 
 #include <QtCore/QCoreApplication>
@@ -69,7 +68,6 @@ inline LocalCollectionRepository& openStore(const QTemporaryDir& dir, ImmediateC
                                             std::unique_ptr<database::DatabaseService>& service,
                                             Record::FieldLookup findField)
 {
-    database::WriteQueue::setCore(&core);
     const QString path = dir.path();
     service = std::make_unique<database::DatabaseService>(core, [path] { return Future<QString>::ready(path); });
     user::AccountsEnvironment accounts;

@@ -1,6 +1,5 @@
 #include "bench/services/extraction/BenchBackend.h"
 
-#include "services/database/service/WriteQueue.h"
 #include "services/supabase/NativeCoreAuthSink.h"
 #include "services/user/AccountsEnvironment.h"
 
@@ -36,7 +35,6 @@ BenchBackend::BenchBackend()
 
 BenchExtractionStore::BenchExtractionStore(BenchBackend& backend)
 {
-    database::WriteQueue::setCore(&core);
     const QString path = dir.path();
     service = std::make_unique<database::DatabaseService>(core, [path] { return Future<QString>::ready(path); });
     waitOnLoop(service->initialize());
@@ -56,7 +54,7 @@ BenchExtractionStore::BenchExtractionStore(BenchBackend& backend)
     settings::KvEnvironment store;
     store.initializeDatabase = [] { return Future<void>::ready(); };
     store.appConnection = service->appConnection();
-    store.writeTurn = [](std::function<Future<void>()> body) { return database::WriteQueue::run(std::move(body)); };
+    store.writeTurn = service->writeQueue().turnPort();
     settings = std::make_unique<settings::SettingsStore>(std::move(store));
     collaborators.settings = settings->localAccess();
     waitOnLoop(repository().initialize());
@@ -69,7 +67,6 @@ BenchExtractionStore::~BenchExtractionStore()
     if (locals.exists())
         locals.get().reset();
     waitOnLoop(service->shutdown());
-    database::WriteQueue::setCore(nullptr);
 }
 
 } // namespace pellum::bench

@@ -12,7 +12,6 @@
 #include "bench/support/BenchSupport.h"
 #include "services/database/Statement.h"
 #include "services/database/service/DatabaseService.h"
-#include "services/database/service/WriteQueue.h"
 #include "services/extraction/data/tables/ExtractionCoverageDataAccess.h"
 #include "services/extraction/data/tables/ExtractionRoomStateDataAccess.h"
 
@@ -65,7 +64,6 @@ struct Fixture
 
     Fixture()
     {
-        database::WriteQueue::setCore(&core);
         const QString path = dir.path();
         service = std::make_unique<database::DatabaseService>(core, [path] { return Future<QString>::ready(path); });
         waitOnLoop(service->initialize());

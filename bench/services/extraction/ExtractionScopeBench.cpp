@@ -20,7 +20,6 @@
 #include "services/chat/models/ChatMediaInfo.h"
 #include "services/database/Statement.h"
 #include "services/database/service/DatabaseService.h"
-#include "services/database/service/WriteQueue.h"
 #include "services/extraction/data/tables/ExtractionCoverageDataAccess.h"
 #include "services/extraction/runner/ChunkBudget.h"
 #include "services/extraction/runner/ChunkBuilder.h"
@@ -245,7 +244,6 @@ struct Store
 
     Store()
     {
-        database::WriteQueue::setCore(&core);
         const QString path = dir.path();
         service = std::make_unique<database::DatabaseService>(core, [path] { return Future<QString>::ready(path); });
         waitOnLoop(service->initialize());

@@ -18,7 +18,6 @@
 #include "services/collection/models/Collection.h"
 #include "services/database/Statement.h"
 #include "services/database/service/DatabaseService.h"
-#include "services/database/service/WriteQueue.h"
 #include "services/extraction/runner/ExtractionKnownRecords.h"
 
 #include <QtCore/QCoreApplication>
@@ -84,7 +83,6 @@ struct Fixture
 
     Fixture()
     {
-        database::WriteQueue::setCore(&core);
         const QString path = dir.path();
         service = std::make_unique<database::DatabaseService>(core, [path] { return Future<QString>::ready(path); });
         waitOnLoop(service->initialize());

@@ -18,7 +18,6 @@
 #include "services/collection/data/tables/CollectionRecordFieldValueDataAccess.h"
 #include "services/collection/models/Collection.h"
 #include "services/database/service/DatabaseService.h"
-#include "services/database/service/WriteQueue.h"
 #include "services/dorvik/varnel/models/VarnelChatScope.h"
 #include "services/extraction/fill/ExtractionRefillPlan.h"
 
@@ -83,7 +82,6 @@ struct Store
 
     Store()
     {
-        database::WriteQueue::setCore(&core);
         const QString path = dir.path();
         service = std::make_unique<database::DatabaseService>(core, [path] { return Future<QString>::ready(path); });
         waitOnLoop(service->initialize());

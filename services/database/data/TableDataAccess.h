@@ -18,10 +18,10 @@ namespace pellum::database {
 //! a repository and offers the same reads and writes for every table.
 //!
 //! A subclass supplies the mapping and the primary key, and where it needs them joins,
-//! extra data per row, ordering and grouping. Every write runs inside
-//! `WriteQueue::run`, so it takes a write turn or joins the one its caller holds. Reads
-//! take none. Failures are never turned into empty results: a failed lookup is logged
-//! and fails, it does not read as "no row".
+//! extra data per row, ordering and grouping. Every write runs through its database's
+//! write queue (`writeQueue().run`), so it takes a write turn or joins the one its caller
+//! holds. Reads take none. Failures are never turned into empty results: a failed lookup
+//! is logged and fails, it does not read as "no row".
 //!
 //! \warning `insert(…, true)`, `update(…, true)` and `insertMultiple(…, true)` use
 //! INSERT OR REPLACE. SQLite carries that out by deleting the conflicting row and

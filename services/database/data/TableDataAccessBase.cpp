@@ -58,7 +58,7 @@ Future<Rows> TableDataAccessBase::customWriteReturning(Statement statement) cons
 {
     // The connection's select steps the statement to its end, so the write completes
     // and every returned row is read before the turn is given back.
-    return WriteQueue::run([this, statement = std::move(statement)]() -> Future<Rows> { return selectNow(statement); });
+    return writeQueue().run([this, statement = std::move(statement)]() -> Future<Rows> { return selectNow(statement); });
 }
 
 Future<void> TableDataAccessBase::batchNow(std::vector<Statement> statements) const

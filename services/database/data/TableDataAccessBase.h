@@ -34,6 +34,8 @@ public:
     const TableSql& sql() const { return m_sql; }
     //! The connection of the database that is current now; hold it for one operation.
     std::shared_ptr<Connection> connection() const { return m_connection(); }
+    //! The queue of this table's database, which every write of the table runs through.
+    const WriteQueue& writeQueue() const { return m_connection.writeQueue(); }
 
     //! How long a lookup by primary key may take; kLookupTimeout unless changed.
     void setLookupTimeout(std::chrono::milliseconds limit) { m_lookupTimeout = limit; }

@@ -66,7 +66,7 @@ Future<std::vector<Domain>> TableDataAccess<Domain>::getAll()
 template<typename Domain>
 Future<int64_t> TableDataAccess<Domain>::insert(Domain object, bool replace)
 {
-    return WriteQueue::run([this, object = std::move(object), replace]() -> Future<int64_t> {
+    return writeQueue().run([this, object = std::move(object), replace]() -> Future<int64_t> {
         const auto mode = replace ? TableSql::InsertMode::Replace : TableSql::InsertMode::Plain;
         return rowIdOf(executeNow(sql().insert(domainToInsertCompanion(object), mode)));
     });
@@ -75,7 +75,7 @@ Future<int64_t> TableDataAccess<Domain>::insert(Domain object, bool replace)
 template<typename Domain>
 Future<void> TableDataAccess<Domain>::upsert(Domain object)
 {
-    return WriteQueue::run([this, object = std::move(object)]() -> Future<void> {
+    return writeQueue().run([this, object = std::move(object)]() -> Future<void> {
         return doneOf(executeNow(sql().upsert(domainToInsertCompanion(object))));
     });
 }
@@ -97,7 +97,7 @@ std::vector<Statement> TableDataAccess<Domain>::insertStatements(const std::vect
 template<typename Domain>
 Future<void> TableDataAccess<Domain>::insertMultiple(std::vector<Domain> objects, bool upsert)
 {
-    return WriteQueue::run([this, objects = std::move(objects), upsert]() -> Future<void> {
+    return writeQueue().run([this, objects = std::move(objects), upsert]() -> Future<void> {
         if (objects.empty())
             return Future<void>::ready();
         return batchNow(insertStatements(objects, upsert, false));
@@ -107,7 +107,7 @@ Future<void> TableDataAccess<Domain>::insertMultiple(std::vector<Domain> objects
 template<typename Domain>
 Future<void> TableDataAccess<Domain>::upsertMultiple(std::vector<Domain> objects)
 {
-    return WriteQueue::run([this, objects = std::move(objects)]() -> Future<void> {
+    return writeQueue().run([this, objects = std::move(objects)]() -> Future<void> {
         if (objects.empty())
             return Future<void>::ready();
         return batchNow(insertStatements(objects, false, true));
@@ -126,7 +126,7 @@ Future<int> TableDataAccess<Domain>::update(Domain object, bool insertOrReplace)
     if (values.isEmpty())
         return Future<int>::ready(0);
     Statement statement = sql().update(values, extractPrimaryKey(object));
-    return WriteQueue::run([this, statement = std::move(statement)]() -> Future<int> {
+    return writeQueue().run([this, statement = std::move(statement)]() -> Future<int> {
         return changesOf(executeNow(statement));
     });
 }
@@ -148,7 +148,7 @@ template<typename Domain>
 Future<int> TableDataAccess<Domain>::deleteAll(Statement condition)
 {
     Statement statement = sql().deleteWhere(condition);
-    return WriteQueue::run([this, statement = std::move(statement)]() -> Future<int> {
+    return writeQueue().run([this, statement = std::move(statement)]() -> Future<int> {
         return changesOf(executeNow(statement));
     });
 }
@@ -156,7 +156,7 @@ Future<int> TableDataAccess<Domain>::deleteAll(Statement condition)
 template<typename Domain>
 Future<void> TableDataAccess<Domain>::recreate()
 {
-    return WriteQueue::run([this]() -> Future<void> {
+    return writeQueue().run([this]() -> Future<void> {
         return doneOf(executeNow(sql().deleteAll()));
     });
 }
@@ -164,7 +164,7 @@ Future<void> TableDataAccess<Domain>::recreate()
 template<typename Domain>
 Future<void> TableDataAccess<Domain>::transaction(std::function<Future<void>(TableDataAccess&)> action)
 {
-    return WriteQueue::run([this, action = std::move(action)]() -> Future<void> {
+    return writeQueue().run([this, action = std::move(action)]() -> Future<void> {
         return inSavepoint([this, action]() { return action(*this); });
     });
 }

@@ -4,8 +4,27 @@
 
 namespace pellum::database {
 
+ConnectionProvider::ConnectionProvider(Lookup lookup, const WriteQueue& writes)
+    : m_lookup(std::move(lookup)), m_writes(&writes)
+{
+}
+
+std::shared_ptr<Connection> ConnectionProvider::operator()() const
+{
+    if (!m_lookup)
+        throw StateError("ConnectionProvider: no database was given to look the connection up in");
+    return m_lookup();
+}
+
+const WriteQueue& ConnectionProvider::writeQueue() const
+{
+    if (!m_writes)
+        throw StateError("ConnectionProvider: no write queue was given for this database");
+    return *m_writes;
+}
+
 DatabaseService::DatabaseService(NativeCoreLink& core, DirectoryLookup directory)
-    : Wipe("DatabaseService"), m_core(core), m_directory(std::move(directory))
+    : Wipe("DatabaseService"), m_core(core), m_writeQueue(core), m_directory(std::move(directory))
 {
 }
 
@@ -25,20 +44,22 @@ MatrixDatabase& DatabaseService::matrixDatabase() const
 
 ConnectionProvider DatabaseService::appConnection()
 {
-    return [this]() {
-        database(); // fails before the first open
-        std::shared_ptr<AppDatabase> current = m_database;
-        return std::shared_ptr<Connection>(current, &current->connection());
-    };
+    return {[this]() {
+                database(); // fails before the first open
+                std::shared_ptr<AppDatabase> current = m_database;
+                return std::shared_ptr<Connection>(current, &current->connection());
+            },
+            m_writeQueue};
 }
 
 ConnectionProvider DatabaseService::matrixConnection()
 {
-    return [this]() {
-        matrixDatabase();
-        std::shared_ptr<MatrixDatabase> current = m_matrixDatabase;
-        return std::shared_ptr<Connection>(current, &current->connection());
-    };
+    return {[this]() {
+                matrixDatabase();
+                std::shared_ptr<MatrixDatabase> current = m_matrixDatabase;
+                return std::shared_ptr<Connection>(current, &current->connection());
+            },
+            m_writeQueue};
 }
 
 Future<void> DatabaseService::onInitialize()

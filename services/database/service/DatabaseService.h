@@ -5,6 +5,7 @@
 #include "services/database/AppDatabase.h"
 #include "services/database/MatrixDatabase.h"
 #include "services/database/service/NativeCoreLink.h"
+#include "services/database/service/WriteQueue.h"
 
 #include <QtCore/QString>
 
@@ -13,9 +14,30 @@
 
 namespace pellum::database {
 
-//! Hands a data access the connection it works on, per operation. The holder keeps the
-//! database object alive while its operation runs.
-using ConnectionProvider = std::function<std::shared_ptr<Connection>()>;
+//! \brief Hands a data access the connection it works on, per operation, and the write
+//! queue of that connection's database. The holder of a connection keeps the database
+//! object alive while its operation runs.
+//!
+//! An empty provider (default-built) reads as false; calling it or asking its queue is a
+//! StateError. The queue outlives every provider built over it.
+class ConnectionProvider
+{
+public:
+    using Lookup = std::function<std::shared_ptr<Connection>()>;
+
+    ConnectionProvider() = default;
+    ConnectionProvider(Lookup lookup, const WriteQueue& writes);
+
+    //! The connection current now.
+    std::shared_ptr<Connection> operator()() const;
+    explicit operator bool() const { return bool(m_lookup); }
+    //! The queue every write on these connections runs through.
+    const WriteQueue& writeQueue() const;
+
+private:
+    Lookup m_lookup;
+    const WriteQueue* m_writes = nullptr;
+};
 
 //! \brief Owns the two database files the program shares with the native core, and
 //! starts and stops the core around them.
@@ -47,6 +69,9 @@ public:
     ConnectionProvider appConnection();
     //! The current crypto-store connection, looked up on each call.
     ConnectionProvider matrixConnection();
+    //! The write queue over this service's core, which every write to either file runs
+    //! through. Lives as long as the service.
+    const WriteQueue& writeQueue() const { return m_writeQueue; }
 
     //! Stops the core, then closes app.sqlite, then matrix.sqlite. A failed core stop
     //! fails this before anything is closed.
@@ -64,6 +89,7 @@ private:
     Future<void> close();
 
     NativeCoreLink& m_core;
+    WriteQueue m_writeQueue;
     DirectoryLookup m_directory;
     std::shared_ptr<AppDatabase> m_database;
     std::shared_ptr<MatrixDatabase> m_matrixDatabase;

@@ -40,13 +40,22 @@ struct FutureResult<Future<T>>
 //! The body is kept alive until its future completes, whether it ran at once or after a
 //! turn was granted: a capturing coroutine lambda is a safe body.
 //!
-//! Reads take no turn. UI thread only.
+//! The marker belongs to the task, not to a queue: a `run` of any queue inside a held
+//! turn runs at once.
+//!
+//! The database service builds the program's one queue over the native core and hands
+//! it on with its connections. Reads take no turn. UI thread only.
 class WriteQueue
 {
 public:
+    //! \a core grants the turns; it outlives the queue.
+    explicit WriteQueue(NativeCoreLink& core) : m_core(core) {}
+    WriteQueue(const WriteQueue&) = delete;
+    WriteQueue& operator=(const WriteQueue&) = delete;
+
     //! Runs \a body (() -> Future<T>) inside a write turn and returns its result.
     template<typename F>
-    static auto run(F body) -> std::invoke_result_t<F&>
+    auto run(F body) const -> std::invoke_result_t<F&>
     {
         using T = typename detail::FutureResult<std::invoke_result_t<F&>>::Type;
         if (callerAlreadyHoldsTurn())
@@ -54,14 +63,15 @@ public:
         return acquireThenRun<T>(std::function<Future<T>()>(std::move(body)));
     }
 
+    //! `run` for bodies without a result, as the write-turn port a store takes. Keeps a
+    //! reference to this queue.
+    std::function<Future<void>(std::function<Future<void>()>)> turnPort() const
+    {
+        return [this](std::function<Future<void>()> body) { return run(std::move(body)); };
+    }
+
     //! True exactly when the running task is inside a turn that is still held.
     static bool callerAlreadyHoldsTurn();
-
-    //! The core that grants the turns: the one the composition root (or a test) gave.
-    //! StateError when none was given.
-    static NativeCoreLink& core();
-    //! Replaces the core for the rest of the process (nullptr: none).
-    static void setCore(NativeCoreLink* core);
 
 private:
     struct Turn
@@ -72,13 +82,15 @@ private:
     static const Marker s_varnelDbWriteQueue;
 
     template<typename T>
-    static Future<T> acquireThenRun(std::function<Future<T>()> body);
+    Future<T> acquireThenRun(std::function<Future<T>()> body) const;
+
+    NativeCoreLink& m_core;
 };
 
 template<typename T>
-Future<T> WriteQueue::acquireThenRun(std::function<Future<T>()> body)
+Future<T> WriteQueue::acquireThenRun(std::function<Future<T>()> body) const
 {
-    NativeCoreLink& link = core();
+    NativeCoreLink& link = m_core;
     Future<int64_t> acquire = link.dbWriteQueueAcquire();
     const int64_t ticket = co_await acquire; // nothing is held when this fails
     auto turn = std::make_shared<Turn>();

@@ -31,7 +31,7 @@ Future<void> DorvikMediaReadingDataAccess::insertIfAbsent(DorvikMediaReading rea
     database::ConnectionProvider connection = m_connection;
     std::vector<Value> args{reading.mediaKey, mediaModalityName(reading.kind), reading.content, reading.eventId,
                             reading.roomId};
-    return database::WriteQueue::run([connection, args = std::move(args)]() {
+    return connection.writeQueue().run([connection, args = std::move(args)]() {
         return media_reading_access::executed(connection()->execute(
             "INSERT OR IGNORE INTO dorvik_media_readings (media_key, kind, content, event_id, room_id) "
             "VALUES (?, ?, ?, ?, ?)",

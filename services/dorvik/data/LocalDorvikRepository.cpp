@@ -62,7 +62,7 @@ Future<void> LocalDorvikRepository::onWipe()
 
 Future<std::shared_ptr<database::KeyValueDataAccess>> LocalDorvikRepository::createKvDataAccess()
 {
-    auto writeTurn = [](std::function<Future<void>()> body) { return database::WriteQueue::run(std::move(body)); };
+    auto writeTurn = m_ports.appConnection.writeQueue().turnPort();
     co_return std::make_shared<database::DorvikDataAccess>(m_ports.appConnection, writeTurn);
 }
 

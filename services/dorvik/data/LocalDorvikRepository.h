@@ -3,6 +3,7 @@
 #include "core/lifecycle/Reset.h"
 #include "core/lifecycle/Wipe.h"
 #include "services/database/kv/KeyValueRepository.h"
+#include "services/database/service/DatabaseService.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QString>
@@ -21,8 +22,8 @@ struct LocalDorvikPorts
 {
     //! Starts the database service (both databases); required.
     std::function<Future<void>()> initializeDatabase;
-    //! The current app.sqlite connection; required.
-    std::function<std::shared_ptr<database::Connection>()> appConnection;
+    //! The current app.sqlite connection and the write queue of its database; required.
+    database::ConnectionProvider appConnection;
 };
 
 class LocalDorvikStore;

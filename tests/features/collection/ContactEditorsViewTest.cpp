@@ -99,14 +99,13 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        database::WriteQueue::setCore(&core);
         app = std::make_shared<database::Connection>(database::AppDatabase::options(dir.path()));
         seed();
         contact::LocalContactPorts p;
         p.connection = [this] { return app; };
         p.workspaceUid = [] { return QStringLiteral("org-1"); };
         p.userId = [] { return QStringLiteral("user-1"); };
-        p.inWriteTurn = [](std::function<Future<void>()> body) { return database::WriteQueue::run(std::move(body)); };
+        p.inWriteTurn = writes.turnPort();
         book = std::make_unique<contact::LocalContactService>(std::move(p));
         await(book->reload());
         ports.contact.contacts = [this]() -> contact::ContactService* { return book.get(); };
@@ -121,7 +120,6 @@ protected:
         client.reset();
         book.reset();
         app.reset();
-        database::WriteQueue::setCore(nullptr);
     }
 
     //! Two phones of the stand-in's network: the first's address book is the phone book,
@@ -251,6 +249,7 @@ protected:
 
     QTemporaryDir dir;
     RecordingCore core;
+    database::WriteQueue writes{core};
     std::shared_ptr<database::Connection> app;
     std::unique_ptr<contact::LocalContactService> book;
     FieldEditorPorts ports;

@@ -1,6 +1,5 @@
 #include "tests/services/accounts/AccountsFixture.h"
 
-#include "services/database/service/WriteQueue.h"
 #include "services/user/AccountsEnvironment.h"
 #include "services/user/data/repository/UserRepository.h"
 
@@ -20,7 +19,6 @@ void AccountsTest::SetUp()
 {
     BackendFixture::SetUp();
     ASSERT_TRUE(m_databaseDir.isValid());
-    database::WriteQueue::setCore(&m_core);
     const QString path = m_databaseDir.path();
     m_database =
         std::make_unique<database::DatabaseService>(m_core, [path] { return Future<QString>::ready(path); });
@@ -57,7 +55,6 @@ void AccountsTest::TearDown()
     if (m_database)
         await(m_database->shutdown());
     settle();
-    database::WriteQueue::setCore(nullptr);
     BackendFixture::TearDown();
 }
 

@@ -11,7 +11,6 @@
 #include "services/collection/models/field_value/ListFieldValues.h"
 #include "services/collection/models/field_value/ScalarFieldValues.h"
 #include "services/collection/models/field_value/StringFieldValues.h"
-#include "services/database/service/WriteQueue.h"
 #include "services/user/AccountsEnvironment.h"
 #include "services/user/models/OrganisationUser.h"
 #include "tests/support/AsyncTestUtils.h"
@@ -161,7 +160,6 @@ void CollectionStoreTest::SetUp()
     // Turns one at a time, as the native core grants them: a sync started inside another
     // write's turn then waits for it instead of interleaving its transactions.
     m_core.oneTurnAtATime = true;
-    database::WriteQueue::setCore(&m_core);
     const QString path = databaseDirectory();
     m_database = std::make_unique<database::DatabaseService>(m_core, [path] { return Future<QString>::ready(path); });
     user::AccountsEnvironment e;
@@ -204,7 +202,6 @@ void CollectionStoreTest::TearDown()
     if (m_database)
         await(m_database->shutdown());
     settle();
-    database::WriteQueue::setCore(nullptr);
     m_environment.reset();
 }
 

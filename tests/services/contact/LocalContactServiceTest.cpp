@@ -33,7 +33,6 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        database::WriteQueue::setCore(&core);
         app = std::make_shared<database::Connection>(database::AppDatabase::options(dir.path()));
         contacts = std::make_unique<LocalContactService>(ports());
     }
@@ -41,7 +40,6 @@ protected:
     {
         contacts.reset();
         app.reset();
-        database::WriteQueue::setCore(nullptr);
     }
 
     contact::LocalContactPorts ports()
@@ -50,7 +48,7 @@ protected:
         p.connection = [this] { return app; };
         p.workspaceUid = [this] { return workspace; };
         p.userId = [] { return QStringLiteral("user-1"); };
-        p.inWriteTurn = [](std::function<Future<void>()> body) { return database::WriteQueue::run(std::move(body)); };
+        p.inWriteTurn = writes.turnPort();
         p.stagedContact = [this](const QString& uid) -> std::optional<SupabaseContact> {
             if (uid == QLatin1String("staged-1"))
                 return SupabaseContact{uid, QStringLiteral("Staged"), {}, workspace, std::nullopt, QStringLiteral("ai")};
@@ -83,6 +81,7 @@ protected:
 
     QTemporaryDir dir;
     RecordingCore core;
+    database::WriteQueue writes{core};
     std::shared_ptr<database::Connection> app;
     QString workspace = QStringLiteral("org-1");
     std::unique_ptr<LocalContactService> contacts;

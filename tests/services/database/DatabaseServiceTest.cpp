@@ -59,16 +59,8 @@ protected:
 class DatabaseServiceTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        WriteQueue::setCore(&core);
-    }
-    void TearDown() override
-    {
-        settle();
-        WriteQueue::setCore(nullptr);
-    }
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+    void TearDown() override { settle(); }
     std::unique_ptr<DatabaseService> makeService(NativeCoreLink& link)
     {
         const QString path = dir.path();
@@ -153,7 +145,7 @@ TEST_F(DatabaseServiceTest, WipeAndResumeKeepTheRowsAndAccessesFollowTheNewDatab
     await(service->initialize());
     SettingAccess settings(service->appConnection());
     await(settings.insert({"theme", "dark"}));
-    auto matrixWrite = WriteQueue::run([&] {
+    auto matrixWrite = service->writeQueue().run([&] {
         return service->matrixConnection()()->execute(
             "INSERT INTO matrix_datas (key, value, value_type) VALUES ('next_batch', 's1', 'text')");
     });

@@ -79,17 +79,14 @@ protected:
         await(connection->execute("CREATE TABLE things (id INTEGER PRIMARY KEY, name TEXT NOT NULL, note TEXT)"));
         await(connection->execute("CREATE TABLE tags (id INTEGER PRIMARY KEY, thing INTEGER NOT NULL "
                                   "REFERENCES things(id) ON DELETE CASCADE, tag TEXT)"));
-        WriteQueue::setCore(&core);
-        access = std::make_unique<ThingAccess>([this] {
-            ++connectionLookups;
-            return std::shared_ptr<Connection>(std::shared_ptr<Connection>(), connection.get());
-        });
+        access = std::make_unique<ThingAccess>(ConnectionProvider(
+            [this] {
+                ++connectionLookups;
+                return std::shared_ptr<Connection>(std::shared_ptr<Connection>(), connection.get());
+            },
+            queue));
     }
-    void TearDown() override
-    {
-        settle();
-        WriteQueue::setCore(nullptr);
-    }
+    void TearDown() override { settle(); }
     int64_t countOf(const std::string& table)
     {
         return await(connection->select("SELECT count(*) FROM " + table)).front().at(0).toInt();
@@ -103,6 +100,7 @@ protected:
     QTemporaryDir dir;
     std::unique_ptr<Connection> connection;
     RecordingCore core;
+    WriteQueue queue{core};
     std::unique_ptr<ThingAccess> access;
     int connectionLookups = 0;
 };

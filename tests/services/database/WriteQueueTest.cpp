@@ -5,8 +5,6 @@
 #include "tests/services/database/StandInCore.h"
 #include "tests/support/AsyncTestUtils.h"
 
-#include <QtCore/QScopeGuard>
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -22,23 +20,19 @@ using namespace std::chrono_literals;
 class WriteQueueTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { WriteQueue::setCore(&core); }
-    void TearDown() override
-    {
-        settle();
-        WriteQueue::setCore(nullptr);
-    }
+    void TearDown() override { settle(); }
     RecordingCore core;
+    WriteQueue queue{core};
 };
 
-Future<int> nestedWrites(bool* insideAfterAwait)
+Future<int> nestedWrites(const WriteQueue& queue, bool* insideAfterAwait)
 {
-    Future<int> inner = WriteQueue::run([]() -> Future<int> { return Future<int>::ready(2); });
+    Future<int> inner = queue.run([]() -> Future<int> { return Future<int>::ready(2); });
     const int a = co_await inner;
     Future<void> pause = async::delay(5ms);
     co_await pause;
     *insideAfterAwait = WriteQueue::callerAlreadyHoldsTurn();
-    Future<int> deeper = WriteQueue::run([]() { return WriteQueue::run([]() { return Future<int>::ready(3); }); });
+    Future<int> deeper = queue.run([&queue]() { return queue.run([]() { return Future<int>::ready(3); }); });
     const int b = co_await deeper;
     co_return a + b;
 }
@@ -47,7 +41,7 @@ TEST_F(WriteQueueTest, NestedWritesShareTheOuterTurnAndTheMarkerOutlivesAwaits)
 {
     bool insideAfterAwait = false;
     EXPECT_FALSE(WriteQueue::callerAlreadyHoldsTurn());
-    auto result = WriteQueue::run([&] { return nestedWrites(&insideAfterAwait); });
+    auto result = queue.run([&] { return nestedWrites(queue, &insideAfterAwait); });
     EXPECT_FALSE(WriteQueue::callerAlreadyHoldsTurn()) << "the caller's own task must not see the marker";
     EXPECT_EQ(await(result), 5);
     EXPECT_TRUE(insideAfterAwait);
@@ -62,10 +56,10 @@ TEST_F(WriteQueueTest, ANestedCoroutineBodyKeepsWhatItCapturedUntilItEnds)
     Completer<void> gate;
     std::weak_ptr<std::string> watch;
     std::string seen;
-    auto result = WriteQueue::run([&] {
+    auto result = queue.run([&] {
         auto captured = std::make_shared<std::string>("row");
         watch = captured;
-        return WriteQueue::run([captured = std::move(captured), &gate, &seen]() -> Future<void> {
+        return queue.run([captured = std::move(captured), &gate, &seen]() -> Future<void> {
             Future<void> opened = gate.future();
             co_await opened;
             seen = *captured;
@@ -89,9 +83,9 @@ Future<int> failingBody()
 
 TEST_F(WriteQueueTest, AFailedBodyReleasesItsTicketOnceAndThePlainFailureReachesTheCaller)
 {
-    auto first = WriteQueue::run([] { return failingBody(); });
+    auto first = queue.run([] { return failingBody(); });
     EXPECT_THROW(await(first), FormatError);
-    auto second = WriteQueue::run([] { return Future<int>::ready(1); });
+    auto second = queue.run([] { return Future<int>::ready(1); });
     EXPECT_EQ(await(second), 1);
     EXPECT_EQ(core.events, (std::vector<std::string>{"acquire", "release 100", "acquire", "release 101"}));
 }
@@ -100,7 +94,7 @@ TEST_F(WriteQueueTest, AFailedAcquireRunsNothingAndReleasesNothing)
 {
     core.failAcquire = true;
     bool ran = false;
-    auto result = WriteQueue::run([&ran] {
+    auto result = queue.run([&ran] {
         ran = true;
         return Future<void>::ready();
     });
@@ -112,17 +106,32 @@ TEST_F(WriteQueueTest, AFailedAcquireRunsNothingAndReleasesNothing)
 TEST_F(WriteQueueTest, AFailedReleaseReplacesTheResult)
 {
     core.failRelease = true;
-    auto result = WriteQueue::run([] { return Future<int>::ready(1); });
+    auto result = queue.run([] { return Future<int>::ready(1); });
     EXPECT_THROW(await(result), StateError);
     EXPECT_EQ(core.count("release"), 1);
 }
 
-Future<void> lateWriter(bool* heldOnEntry)
+// The marker is the task's, whichever queue set it: a write through another queue inside a
+// held turn runs at once and asks that queue's core for nothing.
+TEST_F(WriteQueueTest, AWriteThroughAnotherQueueInsideAHeldTurnRunsInThatTurn)
+{
+    RecordingCore otherCore;
+    const WriteQueue other(otherCore);
+    auto result = queue.run([&] { return other.run([] { return Future<int>::ready(7); }); });
+    EXPECT_EQ(await(result), 7);
+    EXPECT_EQ(core.events, (std::vector<std::string>{"acquire", "release 100"}));
+    EXPECT_TRUE(otherCore.events.empty());
+    auto alone = other.run([] { return Future<int>::ready(8); });
+    EXPECT_EQ(await(alone), 8);
+    EXPECT_EQ(otherCore.events, (std::vector<std::string>{"acquire", "release 100"}));
+}
+
+Future<void> lateWriter(const WriteQueue& queue, bool* heldOnEntry)
 {
     Future<void> pause = async::delay(30ms);
     co_await pause;
     *heldOnEntry = WriteQueue::callerAlreadyHoldsTurn();
-    Future<void> write = WriteQueue::run([] { return Future<void>::ready(); });
+    Future<void> write = queue.run([] { return Future<void>::ready(); });
     co_await write;
 }
 
@@ -130,8 +139,8 @@ TEST_F(WriteQueueTest, ATaskStartedInsideATurnThatWritesAfterTheReleaseTakesItsO
 {
     bool heldOnEntry = true;
     Future<void> late;
-    auto outer = WriteQueue::run([&] {
-        late = lateWriter(&heldOnEntry);
+    auto outer = queue.run([&] {
+        late = lateWriter(queue, &heldOnEntry);
         return Future<void>::ready();
     });
     await(outer);
@@ -154,13 +163,12 @@ Future<int> timedBody(int* inside, int* maxInside, int value)
 TEST(WriteQueueStandInTest, TwoWritersNeverOverlapAndEachReleasesAfterItsOwnBody)
 {
     StandInControl& control = freshStandIn();
-    WriteQueue::setCore(&standInLink());
-    const auto given = qScopeGuard([] { WriteQueue::setCore(nullptr); });
+    const WriteQueue queue(standInLink());
     int inside = 0;
     int maxInside = 0;
     control.coreWrite(30);
-    auto a = WriteQueue::run([&] { return timedBody(&inside, &maxInside, 1); });
-    auto b = WriteQueue::run([&] { return timedBody(&inside, &maxInside, 2); });
+    auto a = queue.run([&] { return timedBody(&inside, &maxInside, 1); });
+    auto b = queue.run([&] { return timedBody(&inside, &maxInside, 2); });
     EXPECT_EQ(await(a), 1);
     EXPECT_EQ(await(b), 2);
     EXPECT_EQ(maxInside, 1);

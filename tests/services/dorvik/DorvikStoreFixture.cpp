@@ -1,7 +1,6 @@
 #include "tests/services/dorvik/DorvikStoreFixture.h"
 
 #include "services/database/Connection.h"
-#include "services/database/service/WriteQueue.h"
 #include "tests/support/AsyncTestUtils.h"
 
 namespace pellum::test {
@@ -9,7 +8,6 @@ namespace pellum::test {
 void DorvikStoreTest::SetUp()
 {
     ASSERT_TRUE(m_dir.isValid());
-    database::WriteQueue::setCore(&m_core);
     const QString path = m_dir.path();
     m_database = std::make_unique<database::DatabaseService>(m_core, [path] { return Future<QString>::ready(path); });
     dorvik::LocalDorvikPorts ports;
@@ -26,7 +24,6 @@ void DorvikStoreTest::TearDown()
     if (m_database)
         await(m_database->shutdown());
     settle();
-    database::WriteQueue::setCore(nullptr);
 }
 
 database::Rows DorvikStoreTest::query(const std::string& sql, std::vector<database::Value> args)

@@ -121,13 +121,13 @@ protected:
         CoreSyncTest::SetUp();
         if (HasFatalFailure())
             return;
-        database::WriteQueue::setCore(&m_turns);
         auto& c = app->connection();
         await(c.execute("INSERT INTO organisations (id, uid, name, country, superadmin_uid) "
                         "VALUES (1, 'org-1', 'Lemon Tree Bakery', 'KE', 'u1')"));
         await(c.execute("INSERT INTO collections (uid, organisation, prefix, name, description) "
                         "VALUES ('c1', 'org-1', 'OR', 'Collection c1', '')"));
-        const auto provider = [this] { return std::shared_ptr<database::Connection>(std::shared_ptr<void>(), &app->connection()); };
+        const database::ConnectionProvider provider(
+            [this] { return std::shared_ptr<database::Connection>(std::shared_ptr<void>(), &app->connection()); }, m_writes);
         m_members = std::make_unique<chat::ChatRoomMemberDataAccess>(c, [] { return QStringLiteral("org-1"); });
         m_events = std::make_unique<chat::ChatEventDataAccess>(c, [this]() -> chat::ChatRoomMemberDataAccess& { return *m_members; });
         m_reactions = std::make_unique<chat::ChatReactionDataAccess>(
@@ -168,7 +168,6 @@ protected:
         m_events.reset();
         m_members.reset();
         CoreSyncTest::TearDown();
-        database::WriteQueue::setCore(nullptr);
         if (m_zone)
             setenv("TZ", m_zone->c_str(), 1);
         else
@@ -390,6 +389,7 @@ protected:
     }
 
     RecordingCore m_turns;
+    database::WriteQueue m_writes{m_turns};
     std::optional<std::string> m_zone;
     std::unique_ptr<chat::ChatRoomMemberDataAccess> m_members;
     std::unique_ptr<chat::ChatEventDataAccess> m_events;

@@ -2,7 +2,6 @@
 
 #include "services/database/AppDatabase.h"
 #include "services/database/Connection.h"
-#include "services/database/service/WriteQueue.h"
 #include "tests/support/AsyncTestUtils.h"
 
 namespace pellum::test {
@@ -13,7 +12,6 @@ void ExtractionStoreTest::SetUp()
     // Turns one after another, as the program's core grants them: two writers that each
     // took a turn of their own never interleave their savepoints on the one connection.
     m_core.oneTurnAtATime = true;
-    database::WriteQueue::setCore(&m_core);
     const QString path = databaseDirectory();
     m_database = std::make_unique<database::DatabaseService>(m_core, [path] { return Future<QString>::ready(path); });
     await(m_database->initialize());
@@ -33,7 +31,6 @@ void ExtractionStoreTest::TearDown()
         c->setStatementObserver(nullptr);
     await(m_database->shutdown());
     settle();
-    database::WriteQueue::setCore(nullptr);
 }
 
 database::Rows ExtractionStoreTest::query(const std::string& sql, std::vector<database::Value> args)

@@ -66,7 +66,7 @@ void ExtractionSyncTest::SetUp()
     settings::KvEnvironment store;
     store.initializeDatabase = [] { return Future<void>::ready(); };
     store.appConnection = m_database->appConnection();
-    store.writeTurn = [](std::function<Future<void>()> body) { return database::WriteQueue::run(std::move(body)); };
+    store.writeTurn = m_database->writeQueue().turnPort();
     m_settings = std::make_unique<settings::SettingsStore>(std::move(store));
     restartRepository();
 }

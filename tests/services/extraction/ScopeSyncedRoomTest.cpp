@@ -76,7 +76,6 @@ protected:
         CoreSyncTest::SetUp();
         if (HasFatalFailure())
             return;
-        database::WriteQueue::setCore(&m_turns);
         auto& c = app->connection();
         await(c.execute("INSERT INTO organisations (id, uid, name, country, superadmin_uid) "
                         "VALUES (1, 'org-1', 'Workspace', 'KE', 'u1')"));
@@ -86,8 +85,9 @@ protected:
         m_events = std::make_unique<chat::ChatEventDataAccess>(c, [this]() -> chat::ChatRoomMemberDataAccess& {
             return *m_members;
         });
-        m_coverage = std::make_unique<extraction::ExtractionCoverageDataAccess>(
-            [this] { return std::shared_ptr<database::Connection>(std::shared_ptr<void>(), &app->connection()); });
+        m_coverage = std::make_unique<extraction::ExtractionCoverageDataAccess>(database::ConnectionProvider(
+            [this] { return std::shared_ptr<database::Connection>(std::shared_ptr<void>(), &app->connection()); },
+            m_writes));
     }
     void TearDown() override
     {
@@ -96,7 +96,6 @@ protected:
         m_events.reset();
         m_members.reset();
         CoreSyncTest::TearDown();
-        database::WriteQueue::setCore(nullptr);
     }
 
     //! Seeds \a fixture and waits until the core has stored its event \a label.
@@ -210,6 +209,7 @@ protected:
     }
 
     RecordingCore m_turns;
+    database::WriteQueue m_writes{m_turns};
     std::unique_ptr<chat::ChatRoomMemberDataAccess> m_members;
     std::unique_ptr<chat::ChatEventDataAccess> m_events;
     std::unique_ptr<extraction::ExtractionCoverageDataAccess> m_coverage;

@@ -5,7 +5,6 @@
 #include "core/errors/Errors.h"
 #include "core/network/NetworkUtils.h"
 #include "services/database/service/DatabaseService.h"
-#include "services/database/service/WriteQueue.h"
 #include "services/files/data/repository/FileRepository.h"
 #include "services/files/data/repository/LocalFileRepository.h"
 #include "services/files/data/repository/RemoteFileRepository.h"
@@ -59,7 +58,6 @@ protected:
         m_server->seed("INSERT INTO user_orgs (id, \"user\", organisation, role, superadmin, created_at) VALUES (1, '"
                        + user + "', '" + kOrg + "', 'member', 0, '2026-01-01T00:00:00Z')");
         RemoteFile::setStorageEndpoint(RemoteFile::storageEndpointOf(QString::fromStdString(m_server->url())));
-        database::WriteQueue::setCore(&m_core);
         const QString folder = m_databaseDir.path();
         m_database = std::make_unique<database::DatabaseService>(
             m_core, [folder] { return Future<QString>::ready(folder); });
@@ -74,7 +72,6 @@ protected:
         RemoteFile::setStorageEndpoint(std::nullopt);
         settle();
         await(m_database->shutdown());
-        database::WriteQueue::setCore(nullptr);
         m_world.reset();
         m_backend.reset();
         BackendFixture::TearDown();

@@ -43,8 +43,8 @@ public:
     {
         //! Opens both database files (the database service's initialize).
         std::function<Future<void>()> openDatabases;
-        database::ConnectionProvider app;
-        database::ConnectionProvider matrix;
+        database::ConnectionProvider::Lookup app;
+        database::ConnectionProvider::Lookup matrix;
         std::shared_ptr<ChatWriteTurn> turn;
         std::shared_ptr<ChatSecretStore> secrets;
         //! The uid of the current workspace; "" when none.

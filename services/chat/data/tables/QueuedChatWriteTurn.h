@@ -5,11 +5,16 @@
 
 namespace pellum::chat {
 
-//! \brief The program's write turn for the chat store: the database service's write queue.
+//! \brief The program's write turn for the chat store: the database service's write queue,
+//! which outlives it.
 class QueuedChatWriteTurn : public ChatWriteTurn
 {
 public:
-    Future<void> run(std::function<Future<void>()> action) override { return database::WriteQueue::run(std::move(action)); }
+    explicit QueuedChatWriteTurn(const database::WriteQueue& writes) : m_writes(writes) {}
+    Future<void> run(std::function<Future<void>()> action) override { return m_writes.run(std::move(action)); }
+
+private:
+    const database::WriteQueue& m_writes;
 };
 
 } // namespace pellum::chat

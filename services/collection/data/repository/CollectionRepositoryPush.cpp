@@ -424,7 +424,7 @@ Future<bool> CollectionRepository::pushRecord(Record row)
 Future<void> CollectionRepository::reindex(QString uid)
 {
     CollectionRecordDataAccess* table = &local().records();
-    return database::WriteQueue::run([table, uid]() { return table->reindexSearch({uid}); });
+    return table->writeQueue().run([table, uid]() { return table->reindexSearch({uid}); });
 }
 
 Future<Record> CollectionRepository::uploadFiles(Record row)

@@ -77,7 +77,7 @@ CollectionRecordFieldValueDataAccess& LocalCollectionRepository::recordValues() 
 Future<std::shared_ptr<database::KeyValueDataAccess>> LocalCollectionRepository::createKvDataAccess()
 {
     database::ConnectionProvider connection = local_collection_repository::databaseService().appConnection();
-    auto writeTurn = [](std::function<Future<void>()> body) { return database::WriteQueue::run(std::move(body)); };
+    auto writeTurn = connection.writeQueue().turnPort();
     co_return std::make_shared<database::CollectionKvAccess>(std::move(connection), writeTurn);
 }
 
@@ -101,7 +101,7 @@ Future<void> LocalCollectionRepository::onWipe()
     Future<void> settings = wipeKv();
     co_await settings;
     database::ConnectionProvider connection = local_collection_repository::databaseService().appConnection();
-    Future<void> search = database::WriteQueue::run(
+    Future<void> search = connection.writeQueue().run(
         [connection]() { return local_collection_repository::done(connection()->execute("DELETE FROM record_search")); });
     co_await search;
     Future<void> values = recordValues().recreate();

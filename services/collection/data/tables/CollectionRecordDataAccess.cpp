@@ -204,7 +204,7 @@ Future<std::vector<Record>> CollectionRecordDataAccess::records(Rows rows) const
 Future<bool> CollectionRecordDataAccess::guarded(std::function<Future<bool>()> body)
 {
     auto result = std::make_shared<bool>(false);
-    Future<void> done = database::WriteQueue::run([this, body = std::move(body), result]() {
+    Future<void> done = writeQueue().run([this, body = std::move(body), result]() {
         return inSavepoint([body, result]() { return record_access::keepAnswer(body(), result); });
     });
     co_await done;
@@ -213,7 +213,7 @@ Future<bool> CollectionRecordDataAccess::guarded(std::function<Future<bool>()> b
 
 Future<void> CollectionRecordDataAccess::guardedVoid(std::function<Future<void>()> body)
 {
-    return database::WriteQueue::run([this, body = std::move(body)]() { return inSavepoint(body); });
+    return writeQueue().run([this, body = std::move(body)]() { return inSavepoint(body); });
 }
 
 Future<std::optional<Row>> CollectionRecordDataAccess::revisionState(QString uid) const
@@ -296,7 +296,7 @@ Future<bool> CollectionRecordDataAccess::markPushedNow(QString uid, int localRev
 
 Future<void> CollectionRecordDataAccess::learnSeqNo(QString uid, std::int64_t seqNo)
 {
-    return database::WriteQueue::run([this, uid, seqNo]() {
+    return writeQueue().run([this, uid, seqNo]() {
         return doneOf(executeNow(
             {R"(UPDATE "collection_records" SET "seq_no" = ? WHERE "uid" = ? AND "seq_no" IS NULL)",
              {Value(seqNo), Value(uid)}}));
@@ -322,7 +322,7 @@ Future<void> CollectionRecordDataAccess::applyServerRowNow(Record record, bool c
 
 Future<void> CollectionRecordDataAccess::bumpRev(QString uid)
 {
-    return database::WriteQueue::run([this, uid]() {
+    return writeQueue().run([this, uid]() {
         return doneOf(executeNow({"UPDATE collection_records SET local_rev = local_rev + 1 WHERE uid = ?", {Value(uid)}}));
     });
 }

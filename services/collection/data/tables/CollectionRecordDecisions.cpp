@@ -67,7 +67,7 @@ Future<QSet<QString>> CollectionRecordDataAccess::decide(QStringList uids, std::
     if (parts.empty())
         co_return QSet<QString>();
     auto changed = std::make_shared<QSet<QString>>();
-    Future<void> done = database::WriteQueue::run([this, parts, assignments, guard, leading, changed]() {
+    Future<void> done = writeQueue().run([this, parts, assignments, guard, leading, changed]() {
         return inSavepoint([this, parts, assignments, guard, leading, changed]() {
             return decideNow(parts, assignments, guard, leading, changed);
         });
@@ -125,7 +125,7 @@ Future<QSet<QString>> CollectionRecordDataAccess::pendingRejectUids(QString orga
 Future<bool> CollectionRecordDataAccess::restoreFromServer(Record record)
 {
     auto restored = std::make_shared<bool>(false);
-    Future<void> done = database::WriteQueue::run([this, record, restored]() {
+    Future<void> done = writeQueue().run([this, record, restored]() {
         return inSavepoint([this, record, restored]() { return restoreNow(record, restored); });
     });
     co_await done;

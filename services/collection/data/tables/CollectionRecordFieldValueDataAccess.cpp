@@ -54,7 +54,7 @@ Future<void> CollectionRecordFieldValueDataAccess::replaceForRecord(QString uid,
     for (const FieldValuePtr& value : values)
         inserts.push_back(sql().insert(value->toDb(), database::TableSql::InsertMode::Replace));
     database::Statement removal = sql().deleteWhere({R"("entity" = ?)", {Value(uid)}});
-    return database::WriteQueue::run([this, removal = std::move(removal), inserts = std::move(inserts)]() {
+    return writeQueue().run([this, removal = std::move(removal), inserts = std::move(inserts)]() {
         return inSavepoint([this, removal, inserts]() { return deleteThenInsert(removal, inserts); });
     });
 }

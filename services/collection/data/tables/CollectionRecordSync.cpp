@@ -31,7 +31,7 @@ Future<std::vector<RemovedRecord>> CollectionRecordDataAccess::deleteTombstoned(
     QStringList sorted(uids.begin(), uids.end());
     std::sort(sorted.begin(), sorted.end());
     auto removed = std::make_shared<std::vector<RemovedRecord>>();
-    Future<void> done = database::WriteQueue::run([this, sorted, keepDeclines, removed]() {
+    Future<void> done = writeQueue().run([this, sorted, keepDeclines, removed]() {
         return inSavepoint([this, sorted, keepDeclines, removed]() { return deleteTombstonedNow(sorted, keepDeclines, removed); });
     });
     co_await done;
@@ -96,7 +96,7 @@ Future<std::vector<Record>> CollectionRecordDataAccess::storedByUid(QStringList 
 
 Future<void> CollectionRecordDataAccess::clearPendingAccept(QString uid)
 {
-    return database::WriteQueue::run([this, uid]() {
+    return writeQueue().run([this, uid]() {
         return doneOf(executeNow(
             {R"(UPDATE "collection_records" SET "pending_review" = NULL WHERE "uid" = ? AND "pending_review" = 'accept')",
              {Value(uid)}}));
@@ -105,7 +105,7 @@ Future<void> CollectionRecordDataAccess::clearPendingAccept(QString uid)
 
 Future<void> CollectionRecordDataAccess::deleteByCollection(QString collection)
 {
-    return database::WriteQueue::run([this, collection]() { return deleteByCollectionNow(collection); });
+    return writeQueue().run([this, collection]() { return deleteByCollectionNow(collection); });
 }
 
 Future<void> CollectionRecordDataAccess::deleteByCollectionNow(QString collection)

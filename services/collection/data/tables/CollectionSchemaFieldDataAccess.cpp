@@ -136,7 +136,7 @@ Future<void> CollectionSchemaFieldDataAccess::upsertUnknownFields(const Collecti
         c.set("updated_at", storedcolumn::seconds(jsonread::optionalTime(field, "updated_at")));
         statements.push_back(sql().upsert(c));
     }
-    return database::WriteQueue::run([this, statements = std::move(statements)]() {
+    return writeQueue().run([this, statements = std::move(statements)]() {
         return statements.empty() ? Future<void>::ready() : batchNow(statements);
     });
 }
@@ -174,7 +174,7 @@ Future<std::vector<SchemaFieldPtr>> CollectionSchemaFieldDataAccess::getByCollec
 Future<void> CollectionSchemaFieldDataAccess::deleteByCollection(QString collection)
 {
     // Joins the turn of the caller's transaction; takes one only when called alone.
-    return database::WriteQueue::run([this, collection]() -> Future<void> {
+    return writeQueue().run([this, collection]() -> Future<void> {
         return doneOf(
             executeNow({R"(DELETE FROM "collection_schema_fields" WHERE "collection" = ?)", {Value(collection)}}));
     });

@@ -79,7 +79,7 @@ ExtractionAgentDataAccess& LocalExtractionRepository::agents() const
 Future<std::shared_ptr<database::KeyValueDataAccess>> LocalExtractionRepository::createKvDataAccess()
 {
     database::ConnectionProvider connection = ler::databaseService().appConnection();
-    auto writeTurn = [](std::function<Future<void>()> body) { return database::WriteQueue::run(std::move(body)); };
+    auto writeTurn = connection.writeQueue().turnPort();
     co_return std::make_shared<database::AppDataAccess>(std::move(connection), writeTurn);
 }
 

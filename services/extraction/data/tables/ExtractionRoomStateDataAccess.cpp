@@ -132,7 +132,7 @@ Future<void> ExtractionRoomStateDataAccess::storeByPair(std::vector<ExtractionRo
                                                 {Value(state.roomId()), Value(state.collection()), Value(state.uid())}}));
         statements.push_back(sql().upsert(domainToUpdateCompanion(state)));
     }
-    return database::WriteQueue::run([this, statements = std::move(statements)]() -> Future<void> {
+    return writeQueue().run([this, statements = std::move(statements)]() -> Future<void> {
         if (statements.empty())
             return Future<void>::ready();
         return batchNow(statements);

@@ -94,7 +94,7 @@ Future<std::vector<UploadQueue>> UploadQueueDataAccess::underPrefix(QString pref
 
 Future<int> UploadQueueDataAccess::resumeInterrupted()
 {
-    Future<database::ExecResult> running = database::WriteQueue::run([this]() {
+    Future<database::ExecResult> running = writeQueue().run([this]() {
         return executeNow({R"(UPDATE "upload_queues" SET "status" = ? WHERE "status" IN (?, ?))",
                            {position(UploadStatus::pending), position(UploadStatus::processing),
                             position(UploadStatus::uploading)}});
