@@ -21,7 +21,7 @@ std::optional<std::string> toStdString(const std::optional<QString>& text)
 
 } // namespace
 
-AccountsWiring::AccountsWiring(std::function<AppService&()> app)
+AccountsWiring::AccountsWiring(std::function<AppService&()> app, user::AccountsEnvironment environment)
     : m_app(std::move(app)), m_notes(std::make_unique<organisation::OrganisationAiContextService>()),
       m_workspaces([this] {
           organisation::OrganisationServiceDependencies workspaces;
@@ -39,11 +39,12 @@ AccountsWiring::AccountsWiring(std::function<AppService&()> app)
           workspaces.retire = m_workspaces.retirement();
           return std::make_unique<organisation::OrganisationService>(std::move(workspaces));
       }),
-      m_users([this] {
+      m_users([this, environment = std::move(environment)] {
           user::UserService::Dependencies users;
           users.organisationService = [this]() -> lifecycle::Initializer* { return &workspaces(); };
           users.hasCurrentOrganisation = [this] { return workspaces().hasCurrentOrganisation(); };
           users.retire = m_users.retirement();
+          users.accounts = environment;
           return std::make_unique<user::UserService>(std::move(users));
       })
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/lifecycle/RetiringSlot.h"
+#include "services/user/AccountsEnvironment.h"
 
 #include <QtCore/QString>
 
@@ -32,7 +33,10 @@ class AccountsWiring
 public:
     //! \a app reaches the current app service (a sign-out replaces it): the workspace
     //! service keeps the current workspace in its settings and leaves a workspace through it.
-    explicit AccountsWiring(std::function<AppService&()> app);
+    //! \a environment is what the user service and its repositories are given: the
+    //! database, the backend, the signed-in user, the current workspace and the
+    //! preferred-country setting.
+    AccountsWiring(std::function<AppService&()> app, user::AccountsEnvironment environment);
     ~AccountsWiring();
     AccountsWiring(const AccountsWiring&) = delete;
     AccountsWiring& operator=(const AccountsWiring&) = delete;

@@ -434,7 +434,6 @@ AiWiring::AiWiring(std::shared_ptr<supabase::SecretStore> secrets, std::string p
     service.initializeChat = [&chats] { return chats.service().initialize(); };
     service.routing = m->routing.get();
     m->services = std::make_unique<dorvik::DorvikServices>(std::move(service), std::move(repository));
-    dorvik::DorvikServices::setProgram(m->services.get());
     dorvik::DorvikRoomMessage::Sources roomSources;
     roomSources.cards = &chats.cards();
     roomSources.shortLinks = [links = &m->mapLinks](const QString& link) { return links->cached(link); };

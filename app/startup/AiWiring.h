@@ -36,8 +36,8 @@ class CollectionWiring;
 
 //! \brief The AI layer of the program: its local store, the routing access, the live
 //! mode's key in the keystore and the AI service's holder, wired to the program's services.
-//! Lives as long as the composition root, and is the holder the composer's AI row reaches
-//! (dorvik::DorvikServices::program).
+//! Lives as long as the composition root; the program gives its AI services to the
+//! composer's AI rows.
 class AiWiring
 {
 public:

@@ -346,7 +346,8 @@ CompositionRoot::CompositionRoot(Overrides overrides)
     m_settings = std::make_unique<LocalSettingsPort>(*m_settingsStore);
     m_appUpdate = std::make_unique<app_update::AppUpdateService>(
         appUpdatePorts(m_appUpdateViews, *m_backend, *m_settingsStore));
-    // The account repositories reach the backend and the signed-in user of its session.
+    // The account repositories reach the backend and the signed-in user of its session: the
+    // user service's are given them, the others still read the installed copy.
     user::AccountsEnvironment accounts;
     accounts.database = [db = m_database.get()]() -> database::DatabaseService& { return *db; };
     accounts.backend = [backend = m_backend.get()]() -> supabase::SupabaseService& { return *backend; };
@@ -355,10 +356,10 @@ CompositionRoot::CompositionRoot(Overrides overrides)
     accounts.setPreferredCountry = [store = m_settingsStore.get()](const QString& code) {
         store->local().setPreferredCountry(code);
     };
-    user::AccountsEnvironment::set(std::move(accounts));
+    user::AccountsEnvironment::set(accounts);
     // The workspace and user services keep the current workspace in the app service's
     // settings and leave a workspace through it.
-    m_accounts = std::make_shared<AccountsWiring>(m_appService.accessor());
+    m_accounts = std::make_shared<AccountsWiring>(m_appService.accessor(), std::move(accounts));
     m_hostChannels = std::make_shared<corelink::host::HostChannelRegistry>();
     m_permissions = std::make_shared<permissions::PermissionService>(*m_hostChannels);
     // The files area comes first: the chat and the collections keep their files below its

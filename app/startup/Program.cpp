@@ -64,6 +64,7 @@
 #include "services/chat/service/ChatService.h"
 #include "services/chat/service/ChatSync.h"
 #include "services/collection/models/CollectionEnvironment.h"
+#include "services/dorvik/services/DorvikServices.h"
 #include "services/dorvik/varnel/VarnelControllers.h"
 #include "services/files/paths/FilePaths.h"
 #include "services/database/service/DatabaseService.h"
@@ -375,8 +376,9 @@ Program::Program(QQmlApplicationEngine& engine, CompositionRoot::Overrides overr
     ui::QmlProgramObjects::providePorts<chatui::ChatComposerHost>(
         m_parts->engine, chatui::ChatComposerHost::Ports::program(chatService, fileWiring.recording(),
                                                                   fileWiring.playback(), fileWiring.serviceAccess()));
-    ui::QmlProgramObjects::providePorts<chatui::ComposerAiRewrite>(m_parts->engine,
-                                                                   chatui::ComposerAiRewrite::Ports::program(chats.track()));
+    ui::QmlProgramObjects::providePorts<chatui::ComposerAiRewrite>(
+        m_parts->engine, chatui::ComposerAiRewrite::Ports::program(
+                             [services = &m_parts->root.ai().services()] { return &services->service(); }, chats.track()));
     // The window's media views and the contact-card reader share one chat media cache.
     chats.setCardMedia(&provideChatMedia(m_parts->engine, fileWiring.serviceAccess()));
     provideFileViews(m_parts->engine, fileWiring.storage(), fileWiring.playback());

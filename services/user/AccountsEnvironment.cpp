@@ -40,6 +40,11 @@ const AccountsEnvironment& AccountsEnvironment::current()
 
 void AccountsEnvironment::set(AccountsEnvironment environment)
 {
+    slot() = completed(std::move(environment));
+}
+
+AccountsEnvironment AccountsEnvironment::completed(AccountsEnvironment environment)
+{
     AccountsEnvironment base = defaults();
     if (environment.database)
         base.database = std::move(environment.database);
@@ -51,7 +56,7 @@ void AccountsEnvironment::set(AccountsEnvironment environment)
         base.currentOrganisation = std::move(environment.currentOrganisation);
     if (environment.setPreferredCountry)
         base.setPreferredCountry = std::move(environment.setPreferredCountry);
-    slot() = std::move(base);
+    return base;
 }
 
 } // namespace pellum::user

@@ -20,6 +20,7 @@
 // Usage: composer_walkthrough [out-dir]
 
 #include "app/router/Router.h"
+#include "app/startup/AiWiring.h"
 #include "app/startup/ChatWiring.h"
 #include "app/startup/FileWiring.h"
 #include "app/startup/Program.h"
@@ -34,6 +35,7 @@
 #include "services/chat/service/ChatAnalytics.h"
 #include "services/chat/data/tables/ChatMemberListDataAccess.h"
 #include "features/chat/share/ShareToChatDevelopment.h"
+#include "services/dorvik/services/DorvikServices.h"
 #include "services/supabase/SupabaseService.h"
 #include "features/chat/share/ShareToChatReports.h"
 #include "services/files/data/repository/RemoteFileRepository.h"
@@ -157,7 +159,15 @@ void shootBoth(QQuickWindow* window, const QDir& out, const QString& name)
     shotsBothThemes(window, out, QStringLiteral("composer-") + name);
 }
 
+//! The rewrite rows' ports the program gives: drafting through its AI services.
+chatui::ComposerAiRewrite::Ports programRewritePorts(app::Program& program)
+{
+    return chatui::ComposerAiRewrite::Ports::program(
+        [services = &program.root().ai().services()] { return &services->service(); }, programChats().track());
+}
+
 //! Gives the window's engine the rewrite rows' \a ports; the rows made after take them.
+
 void giveRewritePorts(QQuickWindow* window, chatui::ComposerAiRewrite::Ports ports)
 {
     ui::QmlProgramObjects::providePorts<chatui::ComposerAiRewrite>(*qmlEngine(window), std::move(ports));
@@ -207,14 +217,14 @@ void clickRewriteItem(QQuickWindow* window, QQuickItem* item)
 
 //! A draft proofread through the pen's menu with the scripted drafting: the draft shimmers
 //! while it waits, the result shows, and accept puts it into the field.
-bool walkRewrite(QQuickWindow* window, chatui::ChatComposerController* composer, const QDir& out)
+bool walkRewrite(QQuickWindow* window, app::Program& program, chatui::ChatComposerController* composer, const QDir& out)
 {
     const QString draft = QStringLiteral("i has sent the minutes yesterday, they is attached");
     const QString proofread = QStringLiteral("I sent the minutes yesterday; they are attached.");
     auto drafting = std::make_shared<chatui::ScriptedComposerDrafting>();
     // Long enough for the shimmer's screenshots; the walkthrough then waits for the result.
     drafting->script(chatui::ScriptedComposerDrafting::Reply::answer(proofread, std::chrono::seconds(8)));
-    auto ports = chatui::ComposerAiRewrite::Ports::program(programChats().track());
+    auto ports = programRewritePorts(program);
     ports.drafting = [drafting]() -> std::shared_ptr<chatui::ComposerDrafting> { return drafting; };
     giveRewritePorts(window, std::move(ports));
 
@@ -292,7 +302,7 @@ bool walkRewrite(QQuickWindow* window, chatui::ChatComposerController* composer,
             std::printf("walkthrough: reported %s\n", qPrintable(line));
     QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(window, Qt::Key_Backspace);
-    giveRewritePorts(window, chatui::ComposerAiRewrite::Ports::program(programChats().track()));
+    giveRewritePorts(window, programRewritePorts(program));
     return spin([&] { return composer->text().isEmpty(); }) || fail("the accepted draft could not be cleared");
 }
 
@@ -361,12 +371,13 @@ QString lastModelPath(const QString& model)
 //! into the field; the default platform then moves to Anthropic and to Gemini by the
 //! backend's test endpoint (each move answered by the proxy's 412 and one reload of the
 //! routing), one rewrite at a phone's width, and a scripted 400 ends in the error state.
-bool walkAiRewrites(QQuickWindow* window, chatui::ChatComposerController* composer, const QString& base, const QDir& out)
+bool walkAiRewrites(QQuickWindow* window, app::Program& program, chatui::ChatComposerController* composer,
+                    const QString& base, const QDir& out)
 {
     const QString model = qEnvironmentVariable("PELLUM_WALKTHROUGH_MODEL_URL");
     if (model.isEmpty())
         return fail("the walkthrough was not told the model stand-in's address");
-    giveRewritePorts(window, chatui::ComposerAiRewrite::Ports::program(programChats().track()));
+    giveRewritePorts(window, programRewritePorts(program));
     const auto clear = [&] {
         if (!focusField(window))
             return false;
@@ -1064,9 +1075,9 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
         return fail("Carol did not receive the voice note");
     std::printf("walkthrough: Carol received the voice note\n");
 
-    if (!walkRewrite(window, composer, out))
+    if (!walkRewrite(window, program, composer, out))
         return false;
-    if (!walkAiRewrites(window, composer, base, out))
+    if (!walkAiRewrites(window, program, composer, base, out))
         return false;
 
     // The room where the user may not write shows the read-only line.

@@ -1,7 +1,7 @@
 #include "features/chat/composer/AiComposerDrafting.h"
 
 #include "core/errors/Errors.h"
-#include "services/dorvik/services/DorvikServices.h"
+#include "services/dorvik/services/DorvikService.h"
 
 namespace pellum::chatui {
 
@@ -24,12 +24,6 @@ Future<QString> AiComposerDrafting::draftMessage(std::vector<chat::ChatEvent> co
 {
     return ai_composer_drafting::draftThrough(m_service ? m_service() : nullptr, std::move(context), std::move(prompt),
                                               std::move(stop));
-}
-
-dorvik::DorvikService* AiComposerDrafting::programService()
-{
-    dorvik::DorvikServices* services = dorvik::DorvikServices::program();
-    return services ? &services->service() : nullptr;
 }
 
 } // namespace pellum::chatui

@@ -23,9 +23,6 @@ public:
 
     Future<QString> draftMessage(std::vector<chat::ChatEvent> context, QString prompt, std::stop_token stop) override;
 
-    //! The program's AI service (dorvik::DorvikServices::program), or null.
-    static dorvik::DorvikService* programService();
-
 private:
     ServiceSource m_service;
 };

@@ -24,10 +24,11 @@ constexpr std::array kAiActionNames{"compose", "proofread", "friendly", "profess
 
 } // namespace
 
-ComposerAiRewrite::Ports ComposerAiRewrite::Ports::program(Track track)
+ComposerAiRewrite::Ports ComposerAiRewrite::Ports::program(std::function<dorvik::DorvikService*()> service,
+                                                          Track track)
 {
     Ports ports;
-    auto drafting = std::make_shared<AiComposerDrafting>(&AiComposerDrafting::programService);
+    auto drafting = std::make_shared<AiComposerDrafting>(std::move(service));
     ports.drafting = [drafting]() -> std::shared_ptr<ComposerDrafting> { return drafting; };
     ports.track = std::move(track);
     return ports;

@@ -19,6 +19,10 @@ template<typename T>
 class Future;
 }
 
+namespace pellum::dorvik {
+class DorvikService;
+}
+
 namespace pellum::chatui {
 
 class ComposerDrafting;
@@ -64,9 +68,9 @@ public:
         //! Where the row's report goes; unset: it goes nowhere.
         Track track;
 
-        //! The program's: drafting through the AI service (AiComposerDrafting), reports to
-        //! \a track.
-        static Ports program(Track track);
+        //! The program's: drafting through the AI service \a service gives at each run
+        //! (AiComposerDrafting; null fails the run), reports to \a track.
+        static Ports program(std::function<dorvik::DorvikService*()> service, Track track);
     };
 
     //! One that QML makes, which takes its ports from its engine.

@@ -4,12 +4,6 @@ namespace pellum::dorvik {
 
 namespace dorvik_services {
 
-DorvikServices*& programServices()
-{
-    static DorvikServices* services = nullptr;
-    return services;
-}
-
 template<typename T>
 void retire(std::unique_ptr<T>& current, std::vector<std::unique_ptr<T>>& retired, const T* self)
 {
@@ -24,11 +18,7 @@ DorvikServices::DorvikServices(DorvikServicePorts servicePorts, DorvikRepository
 {
 }
 
-DorvikServices::~DorvikServices()
-{
-    if (dorvik_services::programServices() == this)
-        dorvik_services::programServices() = nullptr;
-}
+DorvikServices::~DorvikServices() = default;
 
 DorvikService& DorvikServices::service()
 {
@@ -53,16 +43,6 @@ DorvikRepository& DorvikServices::repository()
 DorvikService* DorvikServices::initialisedService()
 {
     return m_service && m_service->isInitialized() ? m_service.get() : nullptr;
-}
-
-DorvikServices* DorvikServices::program()
-{
-    return dorvik_services::programServices();
-}
-
-void DorvikServices::setProgram(DorvikServices* services)
-{
-    dorvik_services::programServices() = services;
 }
 
 } // namespace pellum::dorvik

@@ -25,12 +25,6 @@ public:
     //! The service when it has been initialised, else null: what sign-out wipes.
     DorvikService* initialisedService();
 
-    //! The program's holder, which the composition root installs; null before (and in
-    //! tests that make their own). Only the composer's AI drafting still reaches it this
-    //! way; the rest of the program is given the holder by the AI wiring.
-    static DorvikServices* program();
-    static void setProgram(DorvikServices* services);
-
 private:
     DorvikServicePorts m_servicePorts;
     DorvikRepositoryPorts m_repositoryPorts;

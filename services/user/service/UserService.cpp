@@ -3,7 +3,6 @@
 #include "core/async/Async.h"
 #include "core/errors/Errors.h"
 #include "core/errors/RequiredPorts.h"
-#include "services/user/AccountsEnvironment.h"
 
 #include <algorithm>
 
@@ -15,9 +14,9 @@ using user::UserRepository;
 
 namespace {
 
-QString signedInUserId()
+QString signedInUserId(const AccountsEnvironment& accounts)
 {
-    const auto user = user::AccountsEnvironment::current().signedInUser();
+    const auto user = accounts.signedInUser();
     if (!user)
         throw ArgumentError("UserService: there is no signed-in user (null value)");
     return QString::fromStdString(user->id);
@@ -33,10 +32,11 @@ QString toString(ProfileStatus status)
 
 UserService::UserService(Dependencies dependencies)
     : Wipe("UserService"), m_deps(std::move(dependencies)),
-      m_repository([this] { return std::make_unique<UserRepository>(m_repository.retirement()); })
+      m_repository([this] { return std::make_unique<UserRepository>(m_deps.accounts, m_repository.retirement()); })
 {
     requirePorts("UserService", {{"hasCurrentOrganisation", bool(m_deps.hasCurrentOrganisation)},
                                  {"retire", bool(m_deps.retire)}});
+    m_deps.accounts = AccountsEnvironment::completed(std::move(m_deps.accounts));
 }
 
 const User& UserService::userData() const
@@ -52,7 +52,7 @@ OrganisationUser UserService::orgUserData() const
         throw StateError("User Service must be initialised to access orgUserData.");
     if (!m_deps.hasCurrentOrganisation())
         throw StateError("Current organisation must be selected to get orgUserData.");
-    const QString id = signedInUserId();
+    const QString id = signedInUserId(m_deps.accounts);
     const auto it = std::find_if(m_users.begin(), m_users.end(), [&id](const OrganisationUser& m) { return m.user == id; });
     if (it == m_users.end())
         throw StateError("Unknown error. Could not access org related details of user.");
@@ -92,7 +92,7 @@ Future<void> UserService::load()
 {
     Future<std::vector<OrganisationUser>> read = repository().getCurrentOrganisationUsers();
     std::vector<OrganisationUser> members = co_await read;
-    const QString id = signedInUserId();
+    const QString id = signedInUserId(m_deps.accounts);
     std::optional<User> profile;
     const auto own = std::find_if(members.begin(), members.end(), [&id](const OrganisationUser& m) { return m.user == id; });
     if (own != members.end()) {

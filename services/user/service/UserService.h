@@ -5,6 +5,7 @@
 #include "core/lifecycle/RetiringSlot.h"
 #include "core/lifecycle/Syncable.h"
 #include "core/lifecycle/Wipe.h"
+#include "services/user/AccountsEnvironment.h"
 #include "services/user/data/repository/UserRepository.h"
 #include "services/user/models/OrganisationUser.h"
 #include "services/user/models/User.h"
@@ -45,6 +46,9 @@ public:
         std::function<bool()> hasCurrentOrganisation;
         //! Called by `reset` with this instance: its holder lets it go.
         std::function<void(const UserService*)> retire;
+        //! The signed-in user and what its repository needs (UserRepository); its empty
+        //! parts keep their defaults: nobody is signed in, and the rest fails when used.
+        AccountsEnvironment accounts;
     };
 
     explicit UserService(Dependencies dependencies);

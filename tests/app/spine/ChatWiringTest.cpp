@@ -68,7 +68,7 @@ protected:
     //! Never started: nothing here sends an attachment.
     files::FilePaths paths;
     //! Nothing here signs out, verifies the device or keeps history imports.
-    app::AccountsWiring accounts{[]() -> app::AppService& { throw StateError("ChatWiringTest: no app service"); }};
+    app::AccountsWiring accounts{[]() -> app::AppService& { throw StateError("ChatWiringTest: no app service"); }, {}};
     app::ChatWiring chats{std::make_shared<supabase::InMemorySecretStore>(), backend, database, core, accounts,
                           connectivity,
                           []() -> settings::LocalAppRepository& { throw StateError("ChatWiringTest: no settings"); },

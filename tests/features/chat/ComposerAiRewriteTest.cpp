@@ -5,7 +5,7 @@
 #include "core/errors/Errors.h"
 #include "features/chat/composer/AiComposerDrafting.h"
 #include "features/chat/composer/ComposerAiRewrite.h"
-#include "services/dorvik/services/DorvikServices.h"
+#include "services/dorvik/services/DorvikService.h"
 #include "features/chat/composer/ComposerContextSource.h"
 #include "features/chat/composer/ScriptedComposerDrafting.h"
 #include "tests/features/chat/ChatWindowFakes.h"
@@ -353,11 +353,17 @@ TEST_F(ComposerAiRewriteTest, AnAnswerAfterACancelIsDroppedAndAFailureClosesTheR
 
 TEST_F(ComposerAiRewriteTest, TheProgramsDraftingGoesThroughTheAiServiceAndFailsWithoutOne)
 {
-    ASSERT_EQ(dorvik::DorvikServices::program(), nullptr);
-    std::shared_ptr<chatui::ComposerDrafting> drafting = ComposerAiRewrite::Ports::program({}).drafting();
+    int asked = 0;
+    auto none = [&asked]() -> dorvik::DorvikService* {
+        ++asked;
+        return nullptr;
+    };
+    std::shared_ptr<chatui::ComposerDrafting> drafting = ComposerAiRewrite::Ports::program(none, {}).drafting();
     EXPECT_NE(dynamic_cast<chatui::AiComposerDrafting*>(drafting.get()), nullptr);
+    EXPECT_EQ(asked, 0) << "the service is looked up when a run starts, not before";
     auto drafted = drafting->draftMessage({}, kAiDraft, {});
     EXPECT_THROW(await(drafted), StateError);
+    EXPECT_EQ(asked, 1);
 }
 
 } // namespace

@@ -27,6 +27,13 @@ void AccountsTest::SetUp()
     await(m_backend->initialize());
     m_userId = signIn(m_backend->client(), m_email).user.id;
 
+    user::AccountsEnvironment::set(accountsEnvironment());
+    await(organisationRepository().initialize());
+    await(userRepository().initialize());
+}
+
+user::AccountsEnvironment AccountsTest::accountsEnvironment()
+{
     user::AccountsEnvironment e;
     e.database = [this]() -> database::DatabaseService& { return *m_database; };
     e.backend = [this]() -> supabase::SupabaseService& { return *m_backend; };
@@ -38,9 +45,7 @@ void AccountsTest::SetUp()
     };
     e.currentOrganisation = [this] { return m_currentOrganisation; };
     e.setPreferredCountry = [this](const QString& code) { m_preferredCountries.push_back(code); };
-    user::AccountsEnvironment::set(std::move(e));
-    await(organisationRepository().initialize());
-    await(userRepository().initialize());
+    return e;
 }
 
 void AccountsTest::TearDown()

@@ -39,6 +39,10 @@ protected:
 
     static std::string quoted(const std::string& text) { return "'" + text + "'"; }
 
+    //! The account repositories' ports over the fixture's database, backend, current
+    //! workspace and preferred countries.
+    user::AccountsEnvironment accountsEnvironment();
+
     //! The user repository the test works on: the fixture's own, built on first use.
     virtual user::UserRepository& userRepository() { return m_userRepository.get(); }
     //! The fixture's own workspace repository, without a reload hook, built on first use.
@@ -53,7 +57,7 @@ protected:
     std::unique_ptr<database::DatabaseService> m_database;
     std::unique_ptr<supabase::SupabaseService> m_backend;
     lifecycle::RetiringSlot<user::UserRepository> m_userRepository{
-        [this] { return std::make_unique<user::UserRepository>(m_userRepository.retirement()); }};
+        [this] { return std::make_unique<user::UserRepository>(accountsEnvironment(), m_userRepository.retirement()); }};
     lifecycle::RetiringSlot<organisation::OrganisationRepository> m_organisationRepository{[this] {
         return std::make_unique<organisation::OrganisationRepository>(nullptr, m_organisationRepository.retirement());
     }};

@@ -223,15 +223,19 @@ TEST(AccountRepositoryPorts, AnUnsetRequiredPortFailsTheConstruction)
     LogCapture logs;
     const std::vector<std::pair<const char*, std::function<void()>>> cases{
         {"UsersRepository", [] { user::UsersRepository repository(user::UsersRepository::SessionUserId{}); }},
-        {"UserRepository", [] { user::UserRepository repository({}); }},
-        {"LocalUserRepository", [] { user::LocalUserRepository repository({}); }},
-        {"RemoteUserRepository", [] { user::RemoteUserRepository repository({}); }},
+        {"UserRepository", [] { user::UserRepository repository({}, {}); }},
+        {"LocalUserRepository", [] { user::LocalUserRepository repository({}, {}); }},
+        {"LocalUserRepository without a database",
+         [] { user::LocalUserRepository repository({}, [](const user::LocalUserRepository*) {}); }},
+        {"RemoteUserRepository", [] { user::RemoteUserRepository repository({}, {}); }},
         {"OrganisationRepository", [] { organisation::OrganisationRepository repository({}, {}); }},
         {"LocalOrganisationRepository", [] { organisation::LocalOrganisationRepository repository({}); }},
         {"RemoteOrganisationRepository", [] { organisation::RemoteOrganisationRepository repository({}); }},
     };
     for (const auto& [name, build] : cases)
         EXPECT_THROW(build(), ArgumentError) << name;
+    EXPECT_TRUE(logs.contains(QStringLiteral("LocalUserRepository: required ports unset: database")))
+        << logs.lines().join(QLatin1Char('\n')).toStdString();
 }
 
 } // namespace

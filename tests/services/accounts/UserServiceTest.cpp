@@ -51,6 +51,7 @@ protected:
         d.organisationService = []() -> lifecycle::Initializer* { return nullptr; };
         d.hasCurrentOrganisation = [this] { return m_currentOrganisation.has_value(); };
         d.retire = m_service.retirement();
+        d.accounts = accountsEnvironment();
         return std::make_unique<UserService>(std::move(d));
     }};
 };

@@ -56,6 +56,7 @@ protected:
         d.organisationService = [this]() -> lifecycle::Initializer* { return &service(); };
         d.hasCurrentOrganisation = [this] { return service().hasCurrentOrganisation(); };
         d.retire = m_users.retirement();
+        d.accounts = accountsEnvironment();
         return std::make_unique<user::UserService>(std::move(d));
     }};
 };

@@ -11,7 +11,12 @@ namespace pellum::user::backendrows {
 
 Future<supabase::PostgrestClient> publicSchema()
 {
-    supabase::SupabaseService& backend = AccountsEnvironment::current().backend();
+    Future<supabase::PostgrestClient> handle = publicSchema(AccountsEnvironment::current().backend());
+    co_return co_await handle;
+}
+
+Future<supabase::PostgrestClient> publicSchema(supabase::SupabaseService& backend)
+{
     Future<void> started = backend.initialize();
     co_await started;
     co_return backend.publicSchema();

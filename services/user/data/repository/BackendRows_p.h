@@ -10,13 +10,19 @@
 
 #include <vector>
 
+namespace pellum::supabase {
+class SupabaseService;
+}
+
 namespace pellum::user {
 
 //! \brief What the remote account repositories share: the query handle of schema
 //! "public" and the conversions between the API's rows and the records' JSON.
 namespace backendrows {
 
-//! Starts the backend client holder when needed, then gives a "public" handle.
+//! Starts \a backend when needed, then gives a "public" handle.
+Future<supabase::PostgrestClient> publicSchema(supabase::SupabaseService& backend);
+//! The same through the backend of the installed AccountsEnvironment.
 Future<supabase::PostgrestClient> publicSchema();
 //! FormatError unless \a row is an object.
 QJsonObject toObject(const nlohmann::json& row);

@@ -3,14 +3,14 @@
 #include "core/errors/Errors.h"
 #include "services/database/service/DatabaseService.h"
 #include "core/errors/RequiredPorts.h"
-#include "services/user/AccountsEnvironment.h"
 
 namespace pellum::user {
 
-LocalUserRepository::LocalUserRepository(std::function<void(const LocalUserRepository*)> retire)
-    : Wipe("LocalUserRepository"), m_retire(std::move(retire))
+LocalUserRepository::LocalUserRepository(std::function<database::DatabaseService&()> database,
+                                         std::function<void(const LocalUserRepository*)> retire)
+    : Wipe("LocalUserRepository"), m_database(std::move(database)), m_retire(std::move(retire))
 {
-    requirePorts("LocalUserRepository", {{"retire", bool(m_retire)}});
+    requirePorts("LocalUserRepository", {{"database", bool(m_database)}, {"retire", bool(m_retire)}});
 }
 
 void LocalUserRepository::reset()
@@ -34,7 +34,7 @@ OrganisationUserDataAccess& LocalUserRepository::organisationUsers() const
 
 Future<void> LocalUserRepository::onInitialize()
 {
-    database::DatabaseService& service = AccountsEnvironment::current().database();
+    database::DatabaseService& service = m_database();
     Future<void> open = service.initialize();
     co_await open;
     if (m_users || m_organisationUsers)

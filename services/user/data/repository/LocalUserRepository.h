@@ -10,6 +10,10 @@
 #include <optional>
 #include <vector>
 
+namespace pellum::database {
+class DatabaseService;
+}
+
 namespace pellum::user {
 
 //! \brief The local tables "users" and "organisation_users" of the signed-in account, held
@@ -17,8 +21,10 @@ namespace pellum::user {
 class LocalUserRepository : public lifecycle::Wipe, public lifecycle::Reset
 {
 public:
-    //! \a retire, which `reset` calls, is required: an unset one fails the construction.
-    explicit LocalUserRepository(std::function<void(const LocalUserRepository*)> retire);
+    //! Opens its tables in the database \a database gives. Both ports are required: an
+    //! unset one fails the construction. `reset` calls \a retire.
+    LocalUserRepository(std::function<database::DatabaseService&()> database,
+                        std::function<void(const LocalUserRepository*)> retire);
 
     //! StateError before `initialize`.
     UserDataAccess& users() const;
@@ -39,6 +45,7 @@ protected:
     Future<void> onWipe() override;
 
 private:
+    std::function<database::DatabaseService&()> m_database;
     std::function<void(const LocalUserRepository*)> m_retire;
     std::unique_ptr<UserDataAccess> m_users;
     std::unique_ptr<OrganisationUserDataAccess> m_organisationUsers;

@@ -3,7 +3,6 @@
 #include "core/errors/Errors.h"
 #include "core/errors/RequiredPorts.h"
 #include "services/supabase/SupabaseService.h"
-#include "services/user/AccountsEnvironment.h"
 #include "services/user/data/repository/BackendRows_p.h"
 #include "services/user/models/RecordJson.h"
 
@@ -11,8 +10,10 @@ namespace pellum::user {
 
 using nlohmann::json;
 
-RemoteUserRepository::RemoteUserRepository(std::function<void(const RemoteUserRepository*)> retire)
-    : Initializer("RemoteUserRepository"), m_retire(std::move(retire))
+RemoteUserRepository::RemoteUserRepository(AccountsEnvironment accounts,
+                                           std::function<void(const RemoteUserRepository*)> retire)
+    : Initializer("RemoteUserRepository"), m_accounts(AccountsEnvironment::completed(std::move(accounts))),
+      m_retire(std::move(retire))
 {
     requirePorts("RemoteUserRepository", {{"retire", bool(m_retire)}});
 }
@@ -29,7 +30,7 @@ Future<void> RemoteUserRepository::onInitialize()
 
 std::optional<QString> RemoteUserRepository::currentAuthUid() const
 {
-    auto user = AccountsEnvironment::current().signedInUser();
+    auto user = m_accounts.signedInUser();
     if (!user)
         return std::nullopt;
     return QString::fromStdString(user->id);
@@ -37,7 +38,7 @@ std::optional<QString> RemoteUserRepository::currentAuthUid() const
 
 Future<User> RemoteUserRepository::getCurrentUser()
 {
-    Future<supabase::PostgrestClient> handle = backendrows::publicSchema();
+    Future<supabase::PostgrestClient> handle = backendrows::publicSchema(m_accounts.backend());
     supabase::PostgrestClient db = co_await handle;
     Future<json> answer = db.rpc("users_get_current_user", json::object(), true);
     json row = co_await answer;
@@ -47,7 +48,7 @@ Future<User> RemoteUserRepository::getCurrentUser()
 Future<std::vector<OrganisationUser>> RemoteUserRepository::getUsersByOrganisation(QString organisationUid,
                                                                                    std::optional<QDateTime> since)
 {
-    Future<supabase::PostgrestClient> handle = backendrows::publicSchema();
+    Future<supabase::PostgrestClient> handle = backendrows::publicSchema(m_accounts.backend());
     supabase::PostgrestClient db = co_await handle;
     supabase::QueryBuilder query = db.from("user_orgs");
     query.select("*, users(*)").eq("organisation", organisationUid.toStdString());
@@ -64,7 +65,7 @@ Future<std::vector<OrganisationUser>> RemoteUserRepository::getUsersByOrganisati
 Future<User> RemoteUserRepository::updateCurrentUser(std::optional<QString> country, std::optional<QString> email,
                                                      std::optional<QString> fullName, QString username)
 {
-    const auto signedIn = AccountsEnvironment::current().signedInUser();
+    const auto signedIn = m_accounts.signedInUser();
     if (!signedIn)
         throw RecoverableError("No authenticated user found");
     User form;
@@ -76,7 +77,7 @@ Future<User> RemoteUserRepository::updateCurrentUser(std::optional<QString> coun
     payload["username"] = username.toStdString();
     if (country && !country->trimmed().isEmpty())
         payload["country"] = country->trimmed().toUpper().toStdString();
-    Future<supabase::PostgrestClient> handle = backendrows::publicSchema();
+    Future<supabase::PostgrestClient> handle = backendrows::publicSchema(m_accounts.backend());
     supabase::PostgrestClient db = co_await handle;
     supabase::QueryBuilder query = db.from("users");
     query.update(payload).eq("uid", signedIn->id).single();
@@ -95,7 +96,7 @@ Future<QStringList> RemoteUserRepository::generateUniqueUsername(std::optional<Q
         params["p_name"] = name.toStdString();
     if (!username.isEmpty())
         params["p_username"] = username.toStdString();
-    Future<supabase::PostgrestClient> handle = backendrows::publicSchema();
+    Future<supabase::PostgrestClient> handle = backendrows::publicSchema(m_accounts.backend());
     supabase::PostgrestClient db = co_await handle;
     Future<json> answer = db.rpc("generate_unique_username", params);
     json names = co_await answer;

@@ -2,6 +2,7 @@
 
 #include "core/lifecycle/Initializer.h"
 #include "core/lifecycle/Reset.h"
+#include "services/user/AccountsEnvironment.h"
 #include "services/user/models/OrganisationUser.h"
 #include "services/user/models/User.h"
 
@@ -14,13 +15,15 @@
 namespace pellum::user {
 
 //! \brief The backend side of profiles and memberships (schema "public"). Holds nothing;
-//! every call goes through the backend client holder, started on first use. Held by the
-//! user repository.
+//! every call goes through the backend of its environment, started on first use. Held by
+//! the user repository.
 class RemoteUserRepository : public lifecycle::Initializer, public lifecycle::Reset
 {
 public:
-    //! \a retire, which `reset` calls, is required: an unset one fails the construction.
-    explicit RemoteUserRepository(std::function<void(const RemoteUserRepository*)> retire);
+    //! Reaches the backend and the signed-in user through \a accounts (its empty parts keep
+    //! their defaults). \a retire, which `reset` calls, is required: an unset one fails the
+    //! construction.
+    RemoteUserRepository(AccountsEnvironment accounts, std::function<void(const RemoteUserRepository*)> retire);
 
     //! The id of the signed-in authentication user, or none.
     std::optional<QString> currentAuthUid() const;
@@ -43,6 +46,7 @@ protected:
     Future<void> onInitialize() override;
 
 private:
+    AccountsEnvironment m_accounts;
     std::function<void(const RemoteUserRepository*)> m_retire;
 };
 

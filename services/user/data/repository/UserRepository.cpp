@@ -12,9 +12,9 @@ namespace pellum::user {
 
 namespace {
 
-QString currentOrganisationOrFail()
+QString currentOrganisationOrFail(const AccountsEnvironment& accounts)
 {
-    auto uid = AccountsEnvironment::current().currentOrganisation();
+    auto uid = accounts.currentOrganisation();
     if (!uid)
         throw StateError("No organisation is currently selected");
     return *uid;
@@ -28,10 +28,11 @@ Future<void> keep(Future<bool> answer, std::shared_ptr<bool> into)
 
 } // namespace
 
-UserRepository::UserRepository(std::function<void(const UserRepository*)> retire)
-    : Wipe("UserRepository"), m_retire(std::move(retire)),
-      m_local([this] { return std::make_unique<LocalUserRepository>(m_local.retirement()); }),
-      m_remote([this] { return std::make_unique<RemoteUserRepository>(m_remote.retirement()); })
+UserRepository::UserRepository(AccountsEnvironment accounts, std::function<void(const UserRepository*)> retire)
+    : Wipe("UserRepository"), m_accounts(AccountsEnvironment::completed(std::move(accounts))),
+      m_retire(std::move(retire)),
+      m_local([this] { return std::make_unique<LocalUserRepository>(m_accounts.database, m_local.retirement()); }),
+      m_remote([this] { return std::make_unique<RemoteUserRepository>(m_accounts, m_remote.retirement()); })
 {
     requirePorts("UserRepository", {{"retire", bool(m_retire)}});
 }
@@ -87,7 +88,7 @@ Future<bool> UserRepository::syncCurrentUser()
 Future<bool> UserRepository::runSync()
 {
     bool changed = false;
-    if (AccountsEnvironment::current().currentOrganisation()) {
+    if (m_accounts.currentOrganisation()) {
         Future<bool> members = pullMembers();
         changed = co_await members;
     }
@@ -101,10 +102,10 @@ Future<bool> UserRepository::runSync()
 Future<bool> UserRepository::pullMembers()
 {
     LocalUserRepository& store = local();
-    QString organisation = currentOrganisationOrFail();
+    QString organisation = currentOrganisationOrFail(m_accounts);
     Future<std::optional<QDateTime>> newest = store.userLastUpdatedAt(organisation);
     std::optional<QDateTime> since = co_await newest;
-    const QString requested = currentOrganisationOrFail();
+    const QString requested = currentOrganisationOrFail(m_accounts);
     if (requested != organisation) {
         // Switched meanwhile: the cut-off must belong to the workspace actually asked for.
         Future<std::optional<QDateTime>> again = store.userLastUpdatedAt(requested);
@@ -178,7 +179,7 @@ void UserRepository::rememberCountry(const User& profile)
     if (!profile.uid || profile.uid != remote().currentAuthUid())
         return;
     try {
-        AccountsEnvironment::current().setPreferredCountry(code);
+        m_accounts.setPreferredCountry(code);
     } catch (...) {
         qCInfo(lcUser).noquote() << logging::text("could not store preferred country " + errorText(std::current_exception()));
     }
@@ -186,7 +187,7 @@ void UserRepository::rememberCountry(const User& profile)
 
 Future<std::vector<OrganisationUser>> UserRepository::getCurrentOrganisationUsers()
 {
-    auto organisation = AccountsEnvironment::current().currentOrganisation();
+    auto organisation = m_accounts.currentOrganisation();
     if (!organisation)
         return Future<std::vector<OrganisationUser>>::ready({});
     return local().getUsers(*organisation);

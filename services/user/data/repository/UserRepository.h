@@ -6,6 +6,7 @@
 #include "core/lifecycle/Syncable.h"
 #include "core/lifecycle/Wipe.h"
 #include "services/user/models/OrganisationUser.h"
+#include "services/user/AccountsEnvironment.h"
 #include "services/user/data/repository/LocalUserRepository.h"
 #include "services/user/data/repository/RemoteUserRepository.h"
 #include "services/user/models/User.h"
@@ -26,8 +27,11 @@ namespace pellum::user {
 class UserRepository : public lifecycle::Wipe, public lifecycle::Syncable, public lifecycle::Reset
 {
 public:
-    //! \a retire, which `reset` calls, is required: an unset one fails the construction.
-    explicit UserRepository(std::function<void(const UserRepository*)> retire);
+    //! \a accounts gives the database, the backend, the signed-in user, the current
+    //! workspace and the preferred-country setting to it and its parts (its empty parts keep
+    //! their defaults). \a retire, which `reset` calls, is required: an unset one fails the
+    //! construction.
+    UserRepository(AccountsEnvironment accounts, std::function<void(const UserRepository*)> retire);
 
     //! The current local and remote parts, built on first use.
     LocalUserRepository& local() { return m_local.get(); }
@@ -59,6 +63,7 @@ private:
     Future<bool> pullCurrentUser();
     void rememberCountry(const User& profile);
 
+    AccountsEnvironment m_accounts;
     std::function<void(const UserRepository*)> m_retire;
     lifecycle::RetiringSlot<LocalUserRepository> m_local;
     lifecycle::RetiringSlot<RemoteUserRepository> m_remote;
