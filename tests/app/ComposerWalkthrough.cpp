@@ -23,7 +23,6 @@
 #include "app/startup/FileWiring.h"
 #include "app/startup/Program.h"
 #include "core/themes/Theme.h"
-#include "core/ui/QmlTypes.h"
 #include "features/chat/composer/ChatComposerController.h"
 #include "features/chat/composer/ChatComposerHost.h"
 #include "features/chat/composer/ComposerAiRewrite.h"
@@ -242,7 +241,7 @@ bool walkRewrite(QQuickWindow* window, chatui::ChatComposerController* composer,
         return fail("Proofread did not start the rewrite");
     // The band sweeps across in under a second: each shot waits for it to cross the text.
     QQuickItem* shimmer = find(window, QStringLiteral("aiPreviewText"));
-    themes::Theme* theme = ui::ThemeForeign::create(nullptr, nullptr);
+    themes::Theme* theme = windowTheme(window);
     for (const bool dark : {false, true}) {
         theme->setDark(dark);
         idle(window);

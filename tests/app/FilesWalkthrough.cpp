@@ -12,7 +12,7 @@
 #include "core/lifecycle/RetiringSlot.h"
 #include "core/network/NetworkUtils.h"
 #include "core/themes/Theme.h"
-#include "core/ui/QmlTypes.h"
+#include "core/ui/QmlProgramObjects.h"
 #include "corelink/NativeCore.h"
 #include "services/files/data/repository/RemoteFileRepository.h"
 #include "services/files/models/AppFile.h"
@@ -235,7 +235,6 @@ int main(int argc, char* argv[])
 
     themes::Theme theme;
     theme.setAnimated(false);
-    ui::ThemeForeign::setInstance(&theme);
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     // The image file view takes the program's backend file store from its engine.
@@ -243,6 +242,7 @@ int main(int argc, char* argv[])
     QQmlComponent component(&engine);
     component.setData(kScene, QUrl());
     auto* window = qobject_cast<QQuickWindow*>(component.create());
+    ui::QmlProgramObjects::provide(engine, &theme);
     if (!window) {
         for (const QQmlError& e : component.errors())
             std::fprintf(stderr, "%s\n", qPrintable(e.toString()));

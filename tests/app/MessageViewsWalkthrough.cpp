@@ -24,7 +24,6 @@
 #include "core/themes/Theme.h"
 #include "core/ui/MapLauncher.h"
 #include "core/ui/QmlProgramObjects.h"
-#include "core/ui/QmlTypes.h"
 #include "services/chat/models/ChatRoom.h"
 #include "services/chat/service/ChatReadResults.h"
 #include "services/chat/service/ChatService.h"
@@ -740,7 +739,7 @@ bool messageActionsMenus(QQuickWindow* window, const QString& hs, const QString&
     QElapsedTimer took;
     took.start();
     const auto done = qScopeGuard([&] { std::printf("walkthrough: the message menus took %lld ms\n", took.elapsed()); });
-    themes::Theme* theme = ui::ThemeForeign::create(nullptr, nullptr);
+    themes::Theme* theme = windowTheme(window);
     const QString ownText = QStringLiteral("Thanks, looks good.");
     struct Menu
     {
@@ -1013,7 +1012,7 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
     idle(window);
     shot(window, out, QStringLiteral("media-failed"));
 
-    themes::Theme* theme = ui::ThemeForeign::create(nullptr, nullptr);
+    themes::Theme* theme = windowTheme(window);
     for (const auto& [width, size] : std::vector<std::pair<int, const char*>>{{1280, "lg"}, {420, "xs"}}) {
         window->resize(width, 900);
         if (width < 600 && !spin([&] { return find(window, QStringLiteral("chatRoomPage")) != nullptr; }))
@@ -1255,7 +1254,7 @@ bool viewerAlbumPages(QQuickWindow* window, const QString& hs, const QString& to
 //! The app bar and the selection grid, light and dark; then the close button closes.
 bool viewerBarAndGrid(QQuickWindow* window, const QDir& out)
 {
-    themes::Theme* theme = ui::ThemeForeign::create(nullptr, nullptr);
+    themes::Theme* theme = windowTheme(window);
     for (const char* name : {"askAi", "react", "reply", "more"})
         if (!firstVisible(window, QStringLiteral("mediaViewerAction_") + QLatin1String(name)))
             return fail("the viewer's app bar lacks an action button");
@@ -1344,7 +1343,7 @@ bool viewerPlay(QQuickWindow* window, QQuickItem* slot, const QDir& out, const Q
     if (!video->property("controlsVisible").toBool())
         QMetaObject::invokeMethod(video, "toggleControls");
     idle(window);
-    themes::Theme* theme = ui::ThemeForeign::create(nullptr, nullptr);
+    themes::Theme* theme = windowTheme(window);
     for (const bool dark : {false, true}) {
         theme->setDark(dark);
         idle(window);

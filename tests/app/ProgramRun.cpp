@@ -8,7 +8,7 @@
 #include "core/errors/Errors.h"
 #include "core/themes/FontLoader.h"
 #include "core/themes/Theme.h"
-#include "core/ui/QmlTypes.h"
+#include "core/ui/QmlProgramObjects.h"
 #include "tests/app/WalkthroughSupport.h"
 
 #include <QtCore/QCoreApplication>
@@ -127,7 +127,6 @@ int runProgram(const QString& base, const QString& home,
     themes::FontLoader::loadApplicationFonts();
     themes::Theme theme;
     theme.setAnimated(false);
-    ui::ThemeForeign::setInstance(&theme);
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     app::CompositionRoot::Overrides overrides;
@@ -137,6 +136,7 @@ int runProgram(const QString& base, const QString& home,
     // (a composer saving its draft) still reaches its chat engine.
     struct Ended
     {
+    ui::QmlProgramObjects::provide(engine, &theme);
         ~Ended() { running() = nullptr; }
     } ended;
     app::Program program(engine, std::move(overrides));

@@ -4,7 +4,7 @@
 // text, start-error card and network card. Pictures go to chat-list-shots/ in the working
 // directory.
 #include "core/themes/Theme.h"
-#include "core/ui/QmlTypes.h"
+#include "core/ui/QmlProgramObjects.h"
 #include "features/chat/chat_list/ChatListController.h"
 #include "features/chat/presentation/ChatUsage.h"
 #include "services/chat/models/ChatEvent.h"
@@ -107,11 +107,11 @@ struct ChatListViewTest : ::testing::Test
 
     void SetUp() override
     {
-        ui::ThemeForeign::setInstance(&theme);
         ChatUsage::install(usage);
         context->userId = QStringLiteral("@me:pellum.test");
         ChatModelContext::install(context);
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        ui::QmlProgramObjects::provide(engine, &theme);
     }
     void TearDown() override
     {
@@ -120,7 +120,6 @@ struct ChatListViewTest : ::testing::Test
         pellum::test::settle();
         ChatModelContext::install(nullptr);
         ChatUsage::install(nullptr);
-        ui::ThemeForeign::setInstance(nullptr);
     }
     void load(int width, int height, bool narrow = false)
     {

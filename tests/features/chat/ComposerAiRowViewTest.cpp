@@ -35,6 +35,7 @@ protected:
     void SetUp() override
     {
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        theme.giveTo(engine);
         ComposerAiRewrite::Environment env;
         env.drafting = [this]() -> std::shared_ptr<chatui::ComposerDrafting> { return drafting; };
         env.track = [this](const std::string& event, const ComposerAiRewrite::Properties&) {
