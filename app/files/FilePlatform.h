@@ -6,6 +6,7 @@ class QJSEngine;
 
 namespace pellum::files {
 class AudioPlaybackController;
+class MediaCalls;
 class FileService;
 } // namespace pellum::files
 
@@ -22,8 +23,8 @@ ChatMediaStore& provideChatMedia(QJSEngine& engine, std::function<files::FileSer
 //! Builds what the window's file views reach, the backend's file storage behind the image
 //! file views, the audio controls' one voice-note player and the video views' frame
 //! extraction, and gives them to \a engine, before it loads the window; the voice notes play
-//! through \a player, which outlives the process's views. They stay until the process ends,
-//! like the chat media cache.
-void provideFileViews(QJSEngine& engine, files::AudioPlaybackController& player);
+//! through \a player, which outlives the process's views, and the stills are made through
+//! \a media. They stay until the process ends, like the chat media cache.
+void provideFileViews(QJSEngine& engine, files::AudioPlaybackController& player, files::MediaCalls media);
 
 } // namespace pellum::app

@@ -14,9 +14,12 @@
 #include "services/chat/import/ChatImports.h"
 #include "services/chat/service/ChatAnalytics.h"
 #include "services/chat/service/ChatKeystoreSecrets.h"
+#include "services/chat/service/ChatSendPorts.h"
 #include "services/chat/service/ChatService.h"
 #include "services/chat/service/ChatSync.h"
 #include "services/database/service/DatabaseService.h"
+#include "services/files/bindings/MediaCalls.h"
+#include "services/files/models/AppFile.h"
 #include "services/organisation/service/OrganisationService.h"
 #include "services/settings/LocalAppRepository.h"
 #include "services/supabase/KeychainSecretStore.h"
@@ -40,11 +43,30 @@ std::shared_ptr<supabase::SecretStore> keptIn(std::shared_ptr<supabase::SecretSt
     return store ? store : std::make_shared<supabase::KeychainSecretStore>(QStringLiteral("Pellum Chat"));
 }
 
+//! The send side's re-encoding and file detection, through the program's media library.
+chat::ChatSendPorts mediaSendPorts(const files::MediaCalls& media)
+{
+    chat::ChatSendPorts sends;
+    sends.imageCompress = [media](QString input, QString output, int quality, int maxWidth, int maxHeight) {
+        return media.imageCompress(std::move(input), std::move(output), quality, maxWidth, maxHeight);
+    };
+    sends.videoCompress = [media](QString input, QString output) {
+        return media.videoCompress(std::move(input), std::move(output));
+    };
+    sends.audioRemux = [media](QString input, QString output) {
+        return media.audioRemux(std::move(input), std::move(output));
+    };
+    sends.fileFromPath = [media](QString path, QString name) {
+        return files::AppFile::fromFile(media, std::move(path), std::move(name));
+    };
+    return sends;
+}
+
 } // namespace
 
 ChatWiring::ChatWiring(std::shared_ptr<supabase::SecretStore> sessionStore, supabase::SupabaseService& backend,
                        database::DatabaseService& database, corelink::NativeCore& core,
-                       std::function<AppService&()> app, network::NetworkUtils& network)
+                       std::function<AppService&()> app, network::NetworkUtils& network, files::MediaCalls media)
     : m_app(std::move(app)), m_network(network), m_database(database),
       m_local([this, secrets = std::make_shared<chat::ChatKeystoreSecrets>(keptIn(std::move(sessionStore))),
                turn = std::make_shared<chat::QueuedChatWriteTurn>()] {
@@ -82,7 +104,7 @@ ChatWiring::ChatWiring(std::shared_ptr<supabase::SecretStore> sessionStore, supa
           repository.retire = m_repository.retirement();
           return std::make_unique<chat::ChatRepository>(std::move(repository));
       }),
-      m_service([this, &core] {
+      m_service([this, &core, media = std::move(media)] {
           chat::ChatService::Dependencies service;
           service.repository = m_repository.accessor();
           service.core = [&core]() -> corelink::NativeCoreApi& { return core.api(); };
@@ -93,7 +115,9 @@ ChatWiring::ChatWiring(std::shared_ptr<supabase::SecretStore> sessionStore, supa
           service.reloadBridges = [this] { return repository().reloadBridges(); };
           service.track = trackChat;
           service.retire = m_service.retirement();
-          return std::make_unique<chat::ChatService>(std::move(service));
+          auto made = std::make_unique<chat::ChatService>(std::move(service));
+          made->setSendPorts(mediaSendPorts(media));
+          return made;
       }),
       m_cards([this] {
           chat::ContactCardReader::Dependencies cards;

@@ -12,6 +12,9 @@ namespace pellum::database {
 class Connection;
 class DatabaseService;
 } // namespace pellum::database
+namespace pellum::files {
+class MediaCalls;
+} // namespace pellum::files
 namespace pellum::network {
 class NetworkUtils;
 } // namespace pellum::network
@@ -47,10 +50,10 @@ public:
     //! syncs, sends and decrypts through the native core \a core, tells the app service \a app
     //! reaches of sign-outs and of the device's verification, and reconnects when \a network
     //! sees the connection return; \a backend, \a database, \a core and \a network must
-    //! outlive this.
+    //! outlive this. Sent media are re-encoded and detected through \a media.
     ChatWiring(std::shared_ptr<supabase::SecretStore> sessionStore, supabase::SupabaseService& backend,
                database::DatabaseService& database, corelink::NativeCore& core, std::function<AppService&()> app,
-               network::NetworkUtils& network);
+               network::NetworkUtils& network, files::MediaCalls media);
     ~ChatWiring();
     ChatWiring(const ChatWiring&) = delete;
     ChatWiring& operator=(const ChatWiring&) = delete;

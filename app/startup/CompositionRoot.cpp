@@ -37,6 +37,7 @@
 #include "services/dorvik/varnel/VarnelControllers.h"
 #include "services/extraction/data/repository/CommitMirrorTargets.h"
 #include "services/extraction/data/repository/ExtractionRepository.h"
+#include "services/files/bindings/VarnelMediaBindings.h"
 #include "services/files/data/repository/LocalFileRepository.h"
 #include "services/files/data/repository/RemoteFileRepository.h"
 #include "services/files/models/RemoteFile.h"
@@ -294,6 +295,8 @@ CompositionRoot::CompositionRoot(Overrides overrides)
     // The native core library, loaded when the program starts; every write to the two
     // database files takes its turn from it.
     m_nativeCore = std::make_shared<corelink::NativeCore>();
+    m_mediaLibrary = files::MediaCalls(
+        std::make_shared<files::VarnelMediaBindings>(files::VarnelMediaBindings::defaultPath()));
     m_coreLink = std::make_shared<database::LoadedCoreLink>(*m_nativeCore);
     database::WriteQueue::setCore(m_coreLink.get());
     supabase::SupabaseService::Dependencies backend;
@@ -365,13 +368,13 @@ CompositionRoot::CompositionRoot(Overrides overrides)
     organisation::OrganisationService::setDefaultDependencies(std::move(workspaces));
     files::RemoteFileRepository::setBackend([backend = m_backend.get()]() -> supabase::SupabaseService& { return *backend; });
     m_chat = std::make_shared<ChatWiring>(sessionStore, *m_backend, *m_database, *m_nativeCore, m_appService.accessor(),
-                                          *m_network);
+                                          *m_network, m_mediaLibrary);
     m_collectionWiring = std::make_shared<CollectionWiring>();
     // An extraction commit's records go to the collection repository.
     extraction::CommitMirrorTargets::install(m_collectionWiring->committedRecords(), nullptr, nullptr);
     m_permissions = std::make_shared<permissions::PermissionService>();
     m_files = std::make_shared<FileWiring>([chats = m_chat.get()]() -> chat::ChatRepository& { return chats->repository(); },
-                                           *m_permissions, *m_network, *m_nativeCore);
+                                           *m_permissions, *m_network, *m_nativeCore, m_mediaLibrary);
     // The contact book over the local tables and place search over the backend.
     m_contactsAndPlaces = std::make_unique<ContactsAndPlaces>(*m_backend, *m_database, *m_nativeCore);
     m_ai = std::make_unique<AiWiring>(sessionStore, backendUrl, *m_backend, *m_database, m_contactsAndPlaces->contacts(),

@@ -18,18 +18,22 @@ namespace pellum::app {
 
 namespace {
 
-files::AudioPlaybackController::Dependencies playbackDependencies(std::function<files::FileService&()> service)
+files::AudioPlaybackController::Dependencies playbackDependencies(std::function<files::FileService&()> service,
+                                                                 files::MediaCalls media)
 {
     files::AudioPlaybackController::Dependencies d;
+    d.media = std::move(media);
     d.resolveChatMedia = [service = std::move(service)](QString uri) {
         return service().resolveChatMedia(files::MatrixFile::fromMxcUri(uri));
     };
     return d;
 }
 
-files::AudioRecordingController::Dependencies recordingDependencies(permissions::PermissionService& permissions)
+files::AudioRecordingController::Dependencies recordingDependencies(permissions::PermissionService& permissions,
+                                                                   files::MediaCalls media)
 {
     files::AudioRecordingController::Dependencies d;
+    d.media = std::move(media);
     d.microphoneGranted = [&permissions]() -> Future<bool> {
         Future<permissions::PermissionStatus> status = permissions.microphone().getStatus();
         co_return co_await status == permissions::PermissionStatus::authorised;
@@ -41,9 +45,10 @@ files::AudioRecordingController::Dependencies recordingDependencies(permissions:
 } // namespace
 
 FileWiring::FileWiring(std::function<chat::ChatRepository&()> chats, permissions::PermissionService& permissions,
-                       network::NetworkUtils& network, corelink::NativeCore& core)
-    : m_dialogs(std::make_unique<QtFileDialogs>()),
-      m_picker(std::make_unique<files::FilePicker>(*m_dialogs)),
+                       network::NetworkUtils& network, corelink::NativeCore& core, files::MediaCalls media)
+    : m_mediaLibrary(std::move(media)),
+      m_dialogs(std::make_unique<QtFileDialogs>()),
+      m_picker(std::make_unique<files::FilePicker>(*m_dialogs, m_mediaLibrary)),
       m_service([this, chats = std::move(chats), network = &network, &core] {
           // The upload queue and the chat media cache behind the file service.
           files::FileService::Dependencies service;
@@ -54,8 +59,8 @@ FileWiring::FileWiring(std::function<chat::ChatRepository&()> chats, permissions
           service.retire = m_service.retirement();
           return std::make_unique<files::FileService>(std::move(service));
       }),
-      m_playback(std::make_unique<files::AudioPlaybackController>(playbackDependencies(m_service.accessor()))),
-      m_recording(std::make_unique<files::AudioRecordingController>(recordingDependencies(permissions))),
+      m_playback(std::make_unique<files::AudioPlaybackController>(playbackDependencies(m_service.accessor(), m_mediaLibrary))),
+      m_recording(std::make_unique<files::AudioRecordingController>(recordingDependencies(permissions, m_mediaLibrary))),
       m_media(std::make_unique<files::MediaService>(*m_playback, *m_recording)),
       m_streams(std::make_unique<files::MediaStreamProxy>()),
       m_playbackLibrary(std::make_unique<files::MediaKitService>())

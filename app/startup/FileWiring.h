@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/lifecycle/RetiringSlot.h"
+#include "services/files/bindings/MediaCalls.h"
 
 #include <functional>
 #include <memory>
@@ -48,9 +49,10 @@ class FileWiring
 public:
     //! Chat media are downloaded through the chat client \a chats reaches and decrypted by
     //! the native core \a core; the recorder asks \a permissions for the microphone; uploads
-    //! wait for the connection \a network watches; all three outlive this.
+    //! wait for the connection \a network watches; all three outlive this. Picks are
+    //! detected, and voice notes played and recorded, through \a media.
     FileWiring(std::function<chat::ChatRepository&()> chats, permissions::PermissionService& permissions,
-               network::NetworkUtils& network, corelink::NativeCore& core);
+               network::NetworkUtils& network, corelink::NativeCore& core, files::MediaCalls media);
     ~FileWiring();
     FileWiring(const FileWiring&) = delete;
     FileWiring& operator=(const FileWiring&) = delete;
@@ -63,6 +65,8 @@ public:
     //! screens that save files use.
     files::FileDialogs& dialogs() { return *m_dialogs; }
     files::FilePicker& picker() { return *m_picker; }
+    //! The media library's calls it was given, which its users detect files through.
+    const files::MediaCalls& mediaLibrary() const { return m_mediaLibrary; }
     files::AudioPlaybackController& playback() { return *m_playback; }
     files::AudioRecordingController& recording() { return *m_recording; }
     files::MediaService& media() { return *m_media; }
@@ -72,6 +76,7 @@ public:
     chatui::ProgramVideoSources videoSources();
 
 private:
+    files::MediaCalls m_mediaLibrary;
     std::unique_ptr<files::FileDialogs> m_dialogs;
     std::unique_ptr<files::FilePicker> m_picker;
     lifecycle::RetiringSlot<files::FileService> m_service;

@@ -359,11 +359,11 @@ Program::Program(QQmlApplicationEngine& engine, CompositionRoot::Overrides overr
     FileWiring& fileWiring = m_parts->root.files();
     chatui::ChatComposerHost::Environment::install(
         chatui::ChatComposerHost::Environment::program(chatService, fileWiring.recording(), fileWiring.playback(),
-                                                       fileWiring.serviceAccess()));
+                                                       fileWiring.serviceAccess(), m_parts->root.mediaLibrary()));
     chatui::ComposerAiRewrite::Environment::install(chatui::ComposerAiRewrite::Environment::program());
     // The window's media views and the contact-card reader share one chat media cache.
     chats.setCardMedia(&provideChatMedia(m_parts->engine, fileWiring.serviceAccess()));
-    provideFileViews(m_parts->engine, fileWiring.playback());
+    provideFileViews(m_parts->engine, fileWiring.playback(), m_parts->root.mediaLibrary());
     // The mascots' motion: nothing on this desktop asks for less, so it stays as it is.
     auto motion = std::make_shared<ui::MotionPreference>();
     ui::QmlProgramObjects::provide<ui::MotionPreference>(m_parts->engine, motion.get());
@@ -376,7 +376,7 @@ Program::Program(QQmlApplicationEngine& engine, CompositionRoot::Overrides overr
     ui::QmlProgramObjects::provide<ui::UrlOpener>(m_parts->engine, opener.get());
     lifecycle::keepUntilExit(std::move(opener));
     chatui::installMessageMediaBackend(chatService, fileWiring.serviceAccess(), fileWiring.dialogs());
-    chatui::ShareToChatPorts::install(chatui::ShareToChatPorts::program(chatService));
+    chatui::ShareToChatPorts::install(chatui::ShareToChatPorts::program(chatService, m_parts->root.mediaLibrary()));
 #ifndef PELLUM_SHIPPED
     // The gallery's development entry of the share sheet, over this run's services.
     chatui::ShareToChatDevelopment::registerGalleryEntry();

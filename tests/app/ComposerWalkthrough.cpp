@@ -820,7 +820,7 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
     app::FileWiring& fileWiring = program.root().files();
     auto env = chatui::ChatComposerHost::Environment::program([]() -> chat::ChatService& { return programChat(); },
                                                               fileWiring.recording(), fileWiring.playback(),
-                                                              fileWiring.serviceAccess());
+                                                              fileWiring.serviceAccess(), program.root().mediaLibrary());
     const auto programPorts = env.ports;
     // No web here: the link-preview site is a canned page with the whiteboard as its image.
     const QString previewImage = scratch.filePath(QStringLiteral("preview.png"));

@@ -14,6 +14,8 @@
 #include "core/themes/Theme.h"
 #include "core/ui/QmlProgramObjects.h"
 #include "corelink/NativeCore.h"
+#include "services/files/bindings/MediaCalls.h"
+#include "services/files/bindings/VarnelMediaBindings.h"
 #include "services/files/data/repository/RemoteFileRepository.h"
 #include "services/files/models/AppFile.h"
 #include "services/files/models/RemoteFile.h"
@@ -204,7 +206,10 @@ int main(int argc, char* argv[])
     const std::unique_ptr<network::NetworkUtils> connectivity = network::NetworkUtils::platform();
     // Nor a native core: no chat media are decrypted.
     corelink::NativeCore core;
-    app::FileWiring fileWiring({}, permissions, *connectivity, core);
+    // The program's own media library detects the picks.
+    app::FileWiring fileWiring({}, permissions, *connectivity, core,
+                               files::MediaCalls(std::make_shared<files::VarnelMediaBindings>(
+                                   files::VarnelMediaBindings::defaultPath())));
 
     backend::BackendOptions options;
     options.port = 0;
@@ -237,12 +242,12 @@ int main(int argc, char* argv[])
     theme.setAnimated(false);
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    ui::QmlProgramObjects::provide(engine, &theme);
     // The image file view takes the program's backend file store from its engine.
-    app::provideFileViews(engine, fileWiring.playback());
+    app::provideFileViews(engine, fileWiring.playback(), fileWiring.mediaLibrary());
     QQmlComponent component(&engine);
     component.setData(kScene, QUrl());
     auto* window = qobject_cast<QQuickWindow*>(component.create());
-    ui::QmlProgramObjects::provide(engine, &theme);
     if (!window) {
         for (const QQmlError& e : component.errors())
             std::fprintf(stderr, "%s\n", qPrintable(e.toString()));

@@ -27,6 +27,7 @@
 #include "services/chat/models/ChatRoom.h"
 #include "services/chat/service/ChatReadResults.h"
 #include "services/chat/service/ChatService.h"
+#include "services/files/bindings/MediaCalls.h"
 #include "services/files/models/AppFile.h"
 #include "services/files/service/FileDialogs.h"
 #include "tests/app/HomeserverStandIn.h"
@@ -459,7 +460,7 @@ bool mediaActions(QQuickWindow* window, const QString& hs, const QString& roomId
     }
     auto fetched = programChat().fetchRoom(roomId);
     spin([&] { return fetched.isReady(); });
-    auto file = files::AppFile::fromFile(picture);
+    auto file = files::AppFile::fromFile(programMediaLibrary(), picture);
     spin([&] { return file.isReady(); });
     if (fetched.hasError() || !fetched.result() || file.hasError())
         return fail("the image to send could not be prepared");

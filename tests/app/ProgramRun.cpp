@@ -88,6 +88,13 @@ corelink::NativeCore& programNativeCore()
     return running()->root().nativeCore();
 }
 
+const files::MediaCalls& programMediaLibrary()
+{
+    if (!running())
+        throw StateError("no program is running");
+    return running()->root().mediaLibrary();
+}
+
 collection::CollectionService& programCollections()
 {
     if (!running())
@@ -129,6 +136,7 @@ int runProgram(const QString& base, const QString& home,
     theme.setAnimated(false);
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    ui::QmlProgramObjects::provide(engine, &theme);
     app::CompositionRoot::Overrides overrides;
     overrides.secretStore = std::make_shared<SessionFile>(home + QStringLiteral("/session.json"));
     overrides.backendUrl = base.toStdString();
@@ -136,7 +144,6 @@ int runProgram(const QString& base, const QString& home,
     // (a composer saving its draft) still reaches its chat engine.
     struct Ended
     {
-    ui::QmlProgramObjects::provide(engine, &theme);
         ~Ended() { running() = nullptr; }
     } ended;
     app::Program program(engine, std::move(overrides));

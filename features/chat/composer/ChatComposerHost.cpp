@@ -7,6 +7,7 @@
 #include "features/chat/composer/ComposerRecorder.h"
 #include "features/chat/composer/ComposerRules.h"
 #include "services/chat/service/ChatService.h"
+#include "services/files/bindings/MediaCalls.h"
 #include "services/files/models/AppFile.h"
 #include "services/files/media/AudioPlaybackController.h"
 #include "services/files/media/AudioRecordingController.h"
@@ -40,12 +41,16 @@ void ChatComposerHost::Environment::install(Environment environment)
 ChatComposerHost::Environment ChatComposerHost::Environment::program(std::function<chat::ChatService&()> chats,
                                                                     files::AudioRecordingController& recorder,
                                                                     files::AudioPlaybackController& player,
-                                                                    std::function<files::FileService&()> fileService)
+                                                                    std::function<files::FileService&()> fileService,
+                                                                    files::MediaCalls media)
 {
     Environment env;
     env.service = [chats] { return &chats(); };
-    env.ports = [programRecorder = &recorder, programPlayer = &player] {
+    env.ports = [programRecorder = &recorder, programPlayer = &player, media = std::move(media)] {
         ChatComposerController::Ports ports;
+        ports.fileFromPath = [media](QString path, QString name) {
+            return files::AppFile::fromFile(media, std::move(path), std::move(name));
+        };
         // One adapter per controller over the program's one recorder.
         auto recorder = std::make_shared<AppComposerRecorder>(*programRecorder);
         ports.recorder = [recorder]() -> ComposerRecorder* { return recorder.get(); };

@@ -15,6 +15,7 @@ namespace pellum::files {
 class AudioPlaybackController;
 class AudioRecordingController;
 class FileService;
+class MediaCalls;
 struct PickedFileRef;
 enum class FileType;
 } // namespace pellum::files
@@ -50,9 +51,10 @@ public:
         static void install(Environment environment);
         //! The program's: the chat service \a chats reaches, the shared \a recorder and
         //! \a player (which outlive every composer), and the picker of the file service
-        //! \a files reaches.
+        //! \a files reaches; dropped and shared files are detected through \a media.
         static Environment program(std::function<chat::ChatService&()> chats, files::AudioRecordingController& recorder,
-                                   files::AudioPlaybackController& player, std::function<files::FileService&()> files);
+                                   files::AudioPlaybackController& player, std::function<files::FileService&()> files,
+                                   files::MediaCalls media);
     };
 
     explicit ChatComposerHost(QObject* parent = nullptr);

@@ -30,7 +30,7 @@ QVariant sharePlainVariant(const QVariant& value)
 
 ShareToChatPorts& installedSharePorts()
 {
-    static ShareToChatPorts ports = ShareToChatPorts::program({});
+    static ShareToChatPorts ports = ShareToChatPorts::program({}, files::MediaCalls());
     return ports;
 }
 
@@ -42,7 +42,7 @@ const char* shareKindName(files::FileType type)
 
 } // namespace
 
-ShareToChatPorts ShareToChatPorts::program(std::function<chat::ChatService&()> chats)
+ShareToChatPorts ShareToChatPorts::program(std::function<chat::ChatService&()> chats, files::MediaCalls media)
 {
     ShareToChatPorts ports;
     // Asked afresh at each call: a sign-out replaces the chat service.
@@ -56,7 +56,9 @@ ShareToChatPorts ShareToChatPorts::program(std::function<chat::ChatService&()> c
             co_return std::nullopt;
         co_return file.localFile.value_or(file.localPath());
     };
-    ports.fileFromPath = [](QString path, QString name) { return files::AppFile::fromFile(path, name); };
+    ports.fileFromPath = [media = std::move(media)](QString path, QString name) {
+        return files::AppFile::fromFile(media, std::move(path), std::move(name));
+    };
     ports.transcodeForRoom = [sender](chat::ChatRoom room, std::shared_ptr<files::AppFile> file) {
         return sender().transcodeForRoom(std::move(room), std::move(file));
     };

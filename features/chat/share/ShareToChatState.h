@@ -2,6 +2,7 @@
 
 #include "core/async/Future.h"
 #include "features/chat/forward/ForwardRoomPicker.h"
+#include "services/files/bindings/MediaCalls.h"
 #include "services/files/models/RemoteFile.h"
 
 #include <QtCore/QObject>
@@ -56,9 +57,9 @@ struct ShareToChatPorts
     std::function<void(const QString& path)> deleteFile;
     std::shared_ptr<ShareToChatReports> reports;
 
-    //! The program's, over the chat service \a chats reaches and backend storage; without
-    //! \a chats, the rooms and sends throw.
-    static ShareToChatPorts program(std::function<chat::ChatService&()> chats);
+    //! The program's, over the chat service \a chats reaches and backend storage, detecting
+    //! shared files through \a media; without \a chats, the rooms and sends throw.
+    static ShareToChatPorts program(std::function<chat::ChatService&()> chats, files::MediaCalls media);
     static ShareToChatPorts& current();
     static void install(ShareToChatPorts ports);
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/async/Future.h"
+#include "services/files/bindings/MediaCalls.h"
 #include "services/files/models/AppFile.h"
 
 #include <memory>
@@ -16,8 +17,9 @@ class FileDialogs;
 class FilePicker
 {
 public:
-    //! Picks through the open dialog of \a dialogs, which must outlive this.
-    explicit FilePicker(FileDialogs& dialogs) : m_dialogs(dialogs) {}
+    //! Picks through the open dialog of \a dialogs, which must outlive this, and detects
+    //! each pick's kind through \a media.
+    FilePicker(FileDialogs& dialogs, MediaCalls media) : m_dialogs(dialogs), m_media(std::move(media)) {}
 
     //! The dialogs it picks through, which the save actions of its users share.
     FileDialogs& dialogs() const { return m_dialogs; }
@@ -38,6 +40,7 @@ public:
 
 private:
     FileDialogs& m_dialogs;
+    MediaCalls m_media;
 };
 
 } // namespace pellum::files

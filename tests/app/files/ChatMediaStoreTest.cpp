@@ -40,7 +40,7 @@ protected:
     QTemporaryDir m_dir;
     QString m_support;
     app::QtFileDialogs m_dialogs;
-    files::FilePicker m_picker{m_dialogs};
+    files::FilePicker m_picker{m_dialogs, files::MediaCalls()};
     network::NetworkUtils m_network{std::make_shared<network::FakeConnectivitySource>()};
     files::FileService m_service{{nullptr, &m_network, {}, &m_picker, {}}};
     app::ChatMediaStore m_store{[this]() -> files::FileService& { return m_service; }};

@@ -1,6 +1,7 @@
 #include "app/startup/ChatWiring.h"
 #include "corelink/NativeCore.h"
 #include "services/database/service/DatabaseService.h"
+#include "services/files/bindings/MediaCalls.h"
 #include "core/errors/Errors.h"
 #include "core/network/FakeConnectivitySource.h"
 #include "core/network/NetworkUtils.h"
@@ -65,7 +66,8 @@ protected:
     network::NetworkUtils connectivity{std::make_shared<network::FakeConnectivitySource>()};
     //! Nothing here signs out or verifies the device.
     app::ChatWiring chats{std::make_shared<supabase::InMemorySecretStore>(), backend, database, core,
-                          []() -> app::AppService& { throw StateError("ChatWiringTest: no app service"); }, connectivity};
+                          []() -> app::AppService& { throw StateError("ChatWiringTest: no app service"); }, connectivity,
+                          files::MediaCalls()};
 };
 
 } // namespace

@@ -522,7 +522,7 @@ struct ShareSheetScene
                                   Q_ARG(QVariant, QStringLiteral("Hello")), Q_ARG(QVariant, analytics));
         settle();
     }
-    ~ShareSheetScene() { chatui::ShareToChatPorts::install(chatui::ShareToChatPorts::program({})); }
+    ~ShareSheetScene() { chatui::ShareToChatPorts::install(chatui::ShareToChatPorts::program({}, files::MediaCalls())); }
 
     QQuickItem* item(const QString& name) const { return findItem(window->contentItem(), name); }
 

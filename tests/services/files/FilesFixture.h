@@ -1,14 +1,20 @@
 #pragma once
 
 #include "native/varnel_media/VarnelMediaAbi.h"
+#include "services/files/bindings/MediaCalls.h"
 #include "services/files/service/FileDialogs.h"
 
 #include <QtCore/QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
+
+namespace pellum::files {
+class VarnelMediaBindings;
+} // namespace pellum::files
 
 namespace pellum::test {
 
@@ -16,9 +22,13 @@ namespace pellum::test {
 class FakeMedia
 {
 public:
-    //! Points the program's bindings at \a libraryPath (the whole fake unless given).
+    //! Opens bindings over \a libraryPath (the whole fake unless given), which the shared
+    //! bindings of the upload queue and the file models point at too while it lives.
     explicit FakeMedia(std::string libraryPath = FAKE_MEDIA_PATH);
     ~FakeMedia();
+
+    //! The media calls over the fake, for the objects a test builds.
+    files::MediaCalls calls() const { return files::MediaCalls(m_bindings); }
 
     void scriptDetect(const QString& path, int code, const FileFormatInfo& info);
     void scriptResult(const char* symbol, int code, double value = 0.0);
@@ -29,6 +39,7 @@ public:
 
 private:
     void* m_handle = nullptr;
+    std::shared_ptr<files::VarnelMediaBindings> m_bindings;
 };
 
 //! Open and save dialogs that answer what the test put in.

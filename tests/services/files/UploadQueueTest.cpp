@@ -324,7 +324,7 @@ TEST_F(UploadQueueTest, AReconnectDrainsTheQueue)
     auto source = std::make_shared<network::FakeConnectivitySource>();
     network::NetworkUtils network(source);
     await(network.initialize());
-    files::FilePicker picker(m_world->m_dialogs);
+    files::FilePicker picker(m_world->m_dialogs, m_world->m_media.calls());
     files::FileService service({FileRepository::driver(), &network, {}, &picker, {}});
     await(service.initialize());
 

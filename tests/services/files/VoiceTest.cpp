@@ -61,6 +61,7 @@ protected:
         AudioRecordingController::Dependencies d;
         d.microphoneGranted = [this] { return Future<bool>::ready(m_granted); };
         d.requireMicrophone = [this] { return m_permission ? m_permission->future() : Future<void>::ready(); };
+        d.media = m_media.calls();
         d.now = [this] { return m_now; };
         return d;
     }
@@ -226,6 +227,7 @@ protected:
             resolved.push_back(uri);
             return m_download ? m_download->future() : Future<std::optional<QString>>::ready(std::nullopt);
         };
+        d.media = m_media.calls();
         return d;
     }
     QString clip(const QString& name) { return writeScratch(name, "OggS-audio-" + name.toUtf8()); }
@@ -354,8 +356,11 @@ TEST_F(PlaybackTest, AnOpenThatFinishesLateIsStoppedBeforeTheNewerOpen)
 
 TEST(MediaServiceTest, TheForwardersReachTheControllersItWasGiven)
 {
-    AudioPlaybackController player({[](QString) { return Future<std::optional<QString>>::ready(std::nullopt); }});
-    AudioRecordingController recorder({[] { return Future<bool>::ready(true); }, [] { return Future<void>::ready(); }, {}});
+    FakeMedia fake;
+    AudioPlaybackController player(
+        {[](QString) { return Future<std::optional<QString>>::ready(std::nullopt); }, fake.calls()});
+    AudioRecordingController recorder(
+        {[] { return Future<bool>::ready(true); }, [] { return Future<void>::ready(); }, fake.calls(), {}});
     files::MediaService media(player, recorder);
     EXPECT_EQ(&media.playback().controller(), &player);
     EXPECT_EQ(&media.recording().controller(), &recorder);
@@ -366,12 +371,21 @@ TEST(MediaServiceTest, AControllerWithoutARequiredPortIsNotBuilt)
 {
     const std::function<Future<bool>()> granted = [] { return Future<bool>::ready(true); };
     const std::function<Future<void>()> ask = [] { return Future<void>::ready(); };
+    const std::function<Future<std::optional<QString>>(QString)> resolve = [](QString) {
+        return Future<std::optional<QString>>::ready(std::nullopt);
+    };
+    FakeMedia fake;
+    const files::MediaCalls media = fake.calls();
     const std::vector<std::pair<std::string, std::function<void()>>> cases = {
-        {"AudioPlaybackController: required ports unset: resolveChatMedia", [] { AudioPlaybackController player({}); }},
-        {"AudioRecordingController: required ports unset: microphoneGranted, requireMicrophone",
+        {"AudioPlaybackController: required ports unset: resolveChatMedia, media", [] { AudioPlaybackController player({}); }},
+        {"AudioPlaybackController: required ports unset: resolveChatMedia", [&] { AudioPlaybackController player({{}, media}); }},
+        {"AudioPlaybackController: required ports unset: media", [&] { AudioPlaybackController player({resolve, {}}); }},
+        {"AudioRecordingController: required ports unset: microphoneGranted, requireMicrophone, media",
          [] { AudioRecordingController recorder({}); }},
         {"AudioRecordingController: required ports unset: requireMicrophone",
-         [&] { AudioRecordingController recorder({granted, {}, {}}); }},
+         [&] { AudioRecordingController recorder({granted, {}, media, {}}); }},
+        {"AudioRecordingController: required ports unset: media",
+         [&] { AudioRecordingController recorder({granted, ask, {}, {}}); }},
     };
     for (const auto& [expected, build] : cases) {
         try {
@@ -382,7 +396,7 @@ TEST(MediaServiceTest, AControllerWithoutARequiredPortIsNotBuilt)
         }
     }
     // The clock may be left out.
-    EXPECT_NO_THROW(AudioRecordingController recorder({granted, ask, {}}));
+    EXPECT_NO_THROW(AudioRecordingController recorder({granted, ask, media, {}}));
 }
 
 } // namespace
