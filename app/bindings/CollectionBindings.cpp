@@ -35,6 +35,7 @@
 #include "services/extraction/models/AutopilotEdits.h"
 #include "services/extraction/service/ExtractionService.h"
 #include "features/chat/presentation/ChatUsage.h"
+#include "services/files/bindings/MediaCalls.h"
 #include "services/files/models/AppFile.h"
 #include "services/files/models/MatrixFile.h"
 #include "services/files/paths/FilePaths.h"
@@ -330,7 +331,7 @@ Future<QString> startedTemporaryRoot(files::FilePaths* paths)
 collection::RecordChatsPorts recordChatsPorts(const collection::RecordViewPorts& view,
                                               std::function<chat::ChatService&()> chats, chat::ChatUsage& usage,
                                               std::function<files::FileService&()> fileService, files::FilePaths& paths,
-                                              const TextTable& texts)
+                                              files::MediaCalls media, const TextTable& texts)
 {
     collection::RecordChatsPorts p;
     p.reads.fetchRoom = [chats](QString roomId) { return chats().fetchRoom(std::move(roomId)); };
@@ -345,9 +346,11 @@ collection::RecordChatsPorts recordChatsPorts(const collection::RecordViewPorts&
     p.attach.download = [fileService](chat::ChatEvent event) {
         return fileService().resolveChatMedia(files::MatrixFile::fromChatEvent(event));
     };
-    p.attach.openFile = [](QString path, QString name) { return files::AppFile::fromFile(std::move(path), std::move(name)); };
-    p.attach.copy = [](std::shared_ptr<files::AppFile> file, QString target) {
-        return files::FileActions::copy(std::move(file), std::move(target));
+    p.attach.openFile = [media](QString path, QString name) {
+        return files::AppFile::fromFile(media, std::move(path), std::move(name));
+    };
+    p.attach.copy = [media](std::shared_ptr<files::AppFile> file, QString target) {
+        return files::FileActions::copy(media, std::move(file), std::move(target));
     };
     p.attach.temporaryFolder = [paths = &paths] { return startedTemporaryRoot(paths); };
     p.attach.teamMemberUid = []() -> std::optional<QString> {
@@ -576,7 +579,8 @@ std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Rou
     ports.recordView = cb::recordViewPorts(wiring, texts);
     ports.screen = cb::screenPorts(to, wiring);
     ports.recordChats = cb::recordChatsPorts(ports.recordView, std::move(chats), chatUsage,
-                                              fileWiring.serviceAccess(), fileWiring.paths(), texts);
+                                              fileWiring.serviceAccess(), fileWiring.paths(),
+                                              fileWiring.mediaLibrary(), texts);
     // The opened collection is counted with the screens' other usage, until the usage
     // service exists.
     ports.screen.collectionOpened = [usage = ports.scope.usage](QString collectionUid) {

@@ -2,7 +2,7 @@
 // reads the code the stand-in sent, types it, and checks the landing. Each screen is
 // written as a PNG, in a compact and a wide window. Usage: signin_walkthrough [out-dir]
 #include "core/themes/Theme.h"
-#include "core/ui/QmlTypes.h"
+#include "core/ui/QmlProgramObjects.h"
 #include "features/auth/AuthBackend.h"
 #include "features/auth/SupabaseAuthBackend.h"
 #include "services/supabase/SupabaseClient.h"
@@ -90,9 +90,9 @@ int main(int argc, char* argv[])
 
     pellum::themes::Theme theme;
     theme.setAnimated(false);
-    pellum::ui::ThemeForeign::setInstance(&theme);
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    pellum::ui::QmlProgramObjects::provide(engine, &theme);
     bool ok = walk(engine, base, out, "compact", 420, QStringLiteral("  Walk.Through@Example.COM "),
                    QStringLiteral("walk.through@example.com"));
     client.result()->auth().signOut().onComplete([] {});

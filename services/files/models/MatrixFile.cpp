@@ -6,6 +6,8 @@
 #include "services/chat/models/ChatEvent.h"
 #include "services/chat/models/ChatMediaInfo.h"
 #include "services/chat/models/MxcUri.h"
+#include "services/files/bindings/MediaCalls.h"
+#include "services/files/bindings/VarnelMediaBindings.h"
 #include "services/files/models/AppFile.h"
 #include "services/files/paths/FilePaths.h"
 #include "services/files/service/ChatMediaAccess.h"
@@ -365,7 +367,7 @@ Future<void> MatrixFile::loadLocal(FileStorage storage)
     const auto path = localPath(storage);
     if (!path || fileLength(*path) <= 0)
         co_return;
-    Future<std::shared_ptr<AppFile>> made = AppFile::fromFile(*path, attachmentName());
+    Future<std::shared_ptr<AppFile>> made = AppFile::fromFile(MediaCalls(VarnelMediaBindings::shared()), *path, attachmentName());
     m_localFile = co_await made;
     m_downloaded = true;
 }
@@ -423,7 +425,7 @@ Future<bool> MatrixFile::fill(const ChatMediaAccess& access, Transfer transfer, 
         m_refusedSize = length;
         co_return false;
     }
-    Future<std::shared_ptr<AppFile>> made = AppFile::fromFile(transfer.cachePath, attachmentName());
+    Future<std::shared_ptr<AppFile>> made = AppFile::fromFile(MediaCalls(VarnelMediaBindings::shared()), transfer.cachePath, attachmentName());
     m_localFile = co_await made;
     m_downloaded = true;
     if (onProgress)

@@ -3,6 +3,7 @@
 #include "core/logging/LogCategories.h"
 #include "core/logging/LogText.h"
 #include "services/files/bindings/MediaCalls.h"
+#include "services/files/bindings/VarnelMediaBindings.h"
 #include "services/files/paths/FilePaths.h"
 
 #include <QtCore/QDir>
@@ -14,6 +15,13 @@
 namespace pellum::files {
 
 namespace {
+
+//! The media library's calls over the bindings this processor still shares with the file
+//! models; the files wiring is to give it the program's calls when it builds it.
+MediaCalls programMedia()
+{
+    return MediaCalls(VarnelMediaBindings::shared());
+}
 
 enum class MediaKind { none, image, video, audio };
 
@@ -53,11 +61,11 @@ Future<int> compress(MediaKind kind, const QString& input, const QString& output
 {
     switch (kind) {
     case MediaKind::image:
-        return imageCompress(input, output, 85, 2048, 2048);
+        return programMedia().imageCompress(input, output, 85, 2048, 2048);
     case MediaKind::video:
-        return videoCompress(input, output);
+        return programMedia().videoCompress(input, output);
     default:
-        return audioCompress(input, output);
+        return programMedia().audioCompress(input, output);
     }
 }
 
@@ -110,7 +118,7 @@ Future<UploadQueue> FileProcessor::process(UploadQueue row)
     QElapsedTimer stopwatch;
     stopwatch.start();
     if (kind == MediaKind::video) {
-        Future<int> thumb = imageThumb(row.localPath, thumbnailPath(row.localPath), 1000, 512, 512);
+        Future<int> thumb = programMedia().imageThumb(row.localPath, thumbnailPath(row.localPath), 1000, 512, 512);
         std::exception_ptr thumbFailure;
         try {
             co_await thumb; // a non-zero code leaves no thumbnail, which the uploader tolerates
@@ -181,7 +189,7 @@ Future<std::optional<QByteArray>> FileProcessor::resizeImageBytes(QByteArray byt
         co_return std::nullopt;
     }
     in.close();
-    Future<int> compressing = imageCompress(input, output, 85, 512, 512);
+    Future<int> compressing = programMedia().imageCompress(input, output, 85, 512, 512);
     std::exception_ptr failure;
     try {
         const int code = co_await compressing;

@@ -4,6 +4,8 @@
 #include "core/errors/Errors.h"
 #include "core/ui/QmlProgramObjects.h"
 #include "core/ui/VideoThumbnailUtils.h"
+#include "services/files/bindings/MediaCalls.h"
+#include "services/files/bindings/VarnelMediaBindings.h"
 #include "services/files/media/AudioPlaybackController.h"
 #include "services/files/paths/FilePaths.h"
 #include "tests/support/AsyncTestUtils.h"
@@ -98,8 +100,11 @@ TEST(FileViewsTest, AnEncryptedVideoGetsAStillFromTheFrameExtractionTheEngineIsG
 
     QQmlEngine engine;
     // No voice note plays here.
-    files::AudioPlaybackController player({[](QString) { return Future<std::optional<QString>>::ready(std::nullopt); }});
-    app::provideFileViews(engine, {}, player);
+    // The program's own media library makes the still.
+    const files::MediaCalls media(std::make_shared<files::VarnelMediaBindings>(files::VarnelMediaBindings::defaultPath()));
+    files::AudioPlaybackController player(
+        {[](QString) { return Future<std::optional<QString>>::ready(std::nullopt); }, media});
+    app::provideFileViews(engine, {}, player, media);
     ui::VideoFrameExtractor* extractor = ui::QmlProgramObjects::provided<ui::VideoFrameExtractor>(&engine);
     ASSERT_NE(extractor, nullptr);
     DecryptedCopy files(video);

@@ -6,7 +6,7 @@
 #include "app/shell/InviteModalModel.h"
 #include "app/shell/ShellOverlay.h"
 #include "core/themes/Theme.h"
-#include "core/ui/QmlTypes.h"
+#include "core/ui/QmlProgramObjects.h"
 #include "tests/app/shell/ShellFakes.h"
 #include "tests/support/AsyncTestUtils.h"
 
@@ -86,7 +86,6 @@ struct ShellShotTest : ::testing::Test
 
     void SetUp() override
     {
-        ui::ThemeForeign::setInstance(&theme);
         accounts->workspaces = {{QStringLiteral("w1"), QStringLiteral("Acme Logistics"), {}}};
         accounts->currentUid = QStringLiteral("w1");
         app::ShellHooks hooks;
@@ -96,13 +95,13 @@ struct ShellShotTest : ::testing::Test
         app::AppShellState::setAiVisibleSwitch(false);
         nav.router.go(QStringLiteral("/home/chat"));
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        ui::QmlProgramObjects::provide(engine, &theme);
         engine.rootContext()->setContextProperty(QStringLiteral("testRouter"), &nav.router);
     }
     void TearDown() override
     {
         window.reset();
         settle();
-        ui::ThemeForeign::setInstance(nullptr);
     }
     void load(int width, int height = 760)
     {

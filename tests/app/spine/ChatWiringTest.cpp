@@ -1,6 +1,7 @@
 #include "app/startup/ChatWiring.h"
 #include "corelink/NativeCore.h"
 #include "services/database/service/DatabaseService.h"
+#include "services/files/bindings/MediaCalls.h"
 #include "services/files/paths/FilePaths.h"
 #include "core/errors/Errors.h"
 #include "core/network/FakeConnectivitySource.h"
@@ -70,7 +71,7 @@ protected:
     app::ChatWiring chats{std::make_shared<supabase::InMemorySecretStore>(), backend, database, core,
                           []() -> app::AppService& { throw StateError("ChatWiringTest: no app service"); }, connectivity,
                           []() -> settings::LocalAppRepository& { throw StateError("ChatWiringTest: no settings"); },
-                          paths};
+                          paths, files::MediaCalls()};
 };
 
 } // namespace

@@ -1,7 +1,7 @@
 // Renders the control gallery to PNG files in light and dark at an xs and an lg width, so
 // the controls can be looked at without a display. Usage: gallery_screenshots [out-dir]
 #include "core/themes/Theme.h"
-#include "core/ui/QmlTypes.h"
+#include "core/ui/QmlProgramObjects.h"
 #include "tests/core/ui/GalleryMediaFakes.h"
 
 #include <QtCore/QDir>
@@ -126,9 +126,9 @@ int main(int argc, char* argv[])
     QDir().mkpath(out.path());
     pellum::themes::Theme theme;
     theme.setAnimated(false);
-    pellum::ui::ThemeForeign::setInstance(&theme);
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    pellum::ui::QmlProgramObjects::provide(engine, &theme);
     const Shot shots[] = {{"gallery-xs-light", 420, 2600, false},
                           {"gallery-xs-dark", 420, 2600, true},
                           {"gallery-lg-light", 1280, 1500, false},

@@ -27,6 +27,7 @@ protected:
     void SetUp() override
     {
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        theme.giveTo(engine);
         auto context = std::make_shared<chat::FixedChatModelContext>();
         context->userId = kMe;
         chat::ChatModelContext::install(context);

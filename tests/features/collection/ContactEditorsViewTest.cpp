@@ -270,6 +270,7 @@ TEST_F(ContactEditorsViewTest, ThePhoneBookListsEachPersonOnceAndATickStoresAWor
 {
     ScopedTheme theme;
     QQmlEngine engine;
+    theme.giveTo(engine);
     std::unique_ptr<QObject> root = show(engine, 1280);
     auto* window = qobject_cast<QQuickWindow*>(root.get());
     ASSERT_NE(window, nullptr);
@@ -337,6 +338,7 @@ TEST_F(ContactEditorsViewTest, APhoneLikeSearchOpensTheCreateFormWithThatNumber)
         ScopedTheme theme;
         theme.theme.setDark(dark);
         QQmlEngine engine;
+        theme.giveTo(engine);
         std::unique_ptr<QObject> root = show(engine, 1280);
         auto* window = qobject_cast<QQuickWindow*>(root.get());
         ASSERT_NE(window, nullptr);
@@ -364,6 +366,7 @@ TEST_F(ContactEditorsViewTest, TheDetailsCardRenamesAContactInEveryOpenField)
         ScopedTheme theme;
         theme.theme.setDark(dark);
         QQmlEngine engine;
+        theme.giveTo(engine);
         std::unique_ptr<QObject> root = show(engine, 1280);
         auto* window = qobject_cast<QQuickWindow*>(root.get());
         ASSERT_NE(window, nullptr);
@@ -416,6 +419,7 @@ TEST_F(ContactEditorsViewTest, TheNarrowSheetShowsADetailsPage)
         ScopedTheme theme;
         theme.theme.setDark(dark);
         QQmlEngine engine;
+        theme.giveTo(engine);
         std::unique_ptr<QObject> root = show(engine, 460);
         auto* window = qobject_cast<QQuickWindow*>(root.get());
         ASSERT_NE(window, nullptr);

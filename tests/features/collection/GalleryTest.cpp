@@ -333,6 +333,7 @@ TEST_F(ScopeTest, TickingACardSelectsWithoutOpeningAndATapOpensWithoutSelecting)
     auto scope = openScope();
     ASSERT_TRUE(eventually([&] { return !scope->isLoading(); }));
     QQmlEngine engine;
+    theme.giveTo(engine);
     std::string error;
     std::unique_ptr<QObject> root = makeScopeWindow(engine, kGalleryQml, scope.get(), error);
     ASSERT_TRUE(root) << error;

@@ -330,7 +330,7 @@ TEST_F(UploadQueueTest, AReconnectDrainsTheQueue)
     auto source = std::make_shared<network::FakeConnectivitySource>();
     network::NetworkUtils network(source);
     await(network.initialize());
-    files::FilePicker picker(m_world->m_dialogs, m_world->paths());
+    files::FilePicker picker(m_world->m_dialogs, m_world->paths(), m_world->m_media.calls());
     files::FileService service({FileRepository::driver(m_uploads->access()), &network, {}, &picker, {}, {}});
     await(service.initialize());
 
