@@ -57,7 +57,7 @@ FileWiring::FileWiring(std::function<chat::ChatRepository&()> chats, permissions
       m_paths(std::make_unique<files::FilePaths>()),
       m_remote(std::make_unique<files::RemoteFileRepository>(
           [&backend]() -> supabase::SupabaseService& { return backend; })),
-      m_processor(std::make_unique<files::FileProcessor>(*m_paths)),
+      m_processor(std::make_unique<files::FileProcessor>(*m_paths, m_mediaLibrary)),
       m_uploads([this, &database] {
           files::FileRepository::Dependencies uploads;
           uploads.paths = m_paths.get();
@@ -93,7 +93,7 @@ FileWiring::~FileWiring() = default;
 
 files::FileStorage FileWiring::storage()
 {
-    return {m_paths.get(), m_remote.get(), m_uploads.accessor()};
+    return {m_paths.get(), m_remote.get(), m_uploads.accessor(), m_mediaLibrary};
 }
 
 files::FileService& FileWiring::service()

@@ -163,7 +163,7 @@ bool walk(QQuickWindow* window, files::FileService& service, files::FilePaths& p
     });
     if (!shown)
         return fail("the stored picture did not show");
-    if (!QFileInfo(stored.localPath({&paths, nullptr, {}})).isFile() || server.requests("/storage/v1/object/users/").size() != 1)
+    if (!QFileInfo(stored.localPath({&paths, nullptr, {}, {}})).isFile() || server.requests("/storage/v1/object/users/").size() != 1)
         return fail("the picture was not downloaded once into local storage");
     return shot(window, out, QStringLiteral("files-5-stored-picture"));
 }

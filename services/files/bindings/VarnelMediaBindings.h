@@ -59,13 +59,6 @@ public:
     void* address(Symbol symbol) const;
     static const char* name(Symbol symbol);
 
-    //! Bindings over defaultPath(), made on first use, that the upload queue's processor and
-    //! the file models' detections still share; everything else is given the program's
-    //! bindings (`MediaCalls`) by the composition root.
-    static std::shared_ptr<VarnelMediaBindings> shared();
-    //! Replaces the shared bindings (tests of the upload queue and the file models); null
-    //! goes back to defaultPath().
-    static void setShared(std::shared_ptr<VarnelMediaBindings> bindings);
     //! The program's own library directory (<program dir>/../lib/pellum); development
     //! builds first look in PELLUM_VARNEL_MEDIA_DIR and in the library's build folder.
     static std::string defaultPath();

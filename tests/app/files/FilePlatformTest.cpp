@@ -9,6 +9,7 @@
 #include "services/files/media/AudioPlaybackController.h"
 #include "services/files/paths/FilePaths.h"
 #include "tests/support/AsyncTestUtils.h"
+#include "tests/support/RealMediaLibrary.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -46,7 +47,7 @@ protected:
     QTemporaryDir m_dir;
     QString m_support = m_dir.filePath(QStringLiteral("support"));
     files::FilePaths m_paths{{[this] { return m_dir.filePath(QStringLiteral("tmp")); }, [this] { return m_support; }}};
-    app::RemoteFileStore m_store{{&m_paths, nullptr, {}}};
+    app::RemoteFileStore m_store{{&m_paths, nullptr, {}, ::pellum::test::realMediaLibrary()}};
 };
 
 TEST_F(RemoteFileStoreTest, AStoredFileIsFoundAtItsLocalPath)
@@ -101,7 +102,7 @@ TEST(FileViewsTest, AnEncryptedVideoGetsAStillFromTheFrameExtractionTheEngineIsG
     QQmlEngine engine;
     // No voice note plays here.
     // The program's own media library makes the still.
-    const files::MediaCalls media(std::make_shared<files::VarnelMediaBindings>(files::VarnelMediaBindings::defaultPath()));
+    const files::MediaCalls media = ::pellum::test::realMediaLibrary();
     files::AudioPlaybackController player(
         {[](QString) { return Future<std::optional<QString>>::ready(std::nullopt); }, media});
     app::provideFileViews(engine, {}, player, media);

@@ -90,7 +90,7 @@ protected:
         p.storageRoot = [] { return QStringLiteral("/store"); };
         p.storageAddress = [] { return QUrl(QStringLiteral("https://files.example.org/storage/v1")); };
         p.exists = [this](const QString& path) { return m_onDisk.contains(path); };
-        p.thumbnail = [this](const files::RemoteFile& f) { return f.thumbnail({&m_paths, nullptr, {}}); };
+        p.thumbnail = [this](const files::RemoteFile& f) { return f.thumbnail({&m_paths, nullptr, {}, {}}); };
         return FileOpening(std::move(p));
     }
     static files::RemoteFile file(const QString& path, files::FileType type, const QString& mime, bool thumbnail)

@@ -35,13 +35,9 @@ FakeMedia::FakeMedia(std::string libraryPath)
         throw std::runtime_error("cannot load the fake media library " + libraryPath);
     control<void (*)()>(m_handle, "fake_media_reset")();
     m_bindings = std::make_shared<files::VarnelMediaBindings>(libraryPath);
-    files::VarnelMediaBindings::setShared(m_bindings);
 }
 
-FakeMedia::~FakeMedia()
-{
-    files::VarnelMediaBindings::setShared(nullptr);
-}
+FakeMedia::~FakeMedia() = default;
 
 void FakeMedia::scriptDetect(const QString& path, int code, const FileFormatInfo& info)
 {

@@ -26,8 +26,7 @@ namespace pellum::test {
 class FakeMedia
 {
 public:
-    //! Opens bindings over \a libraryPath (the whole fake unless given), which the shared
-    //! bindings of the upload queue and the file models point at too while it lives.
+    //! Opens bindings over \a libraryPath (the whole fake unless given).
     explicit FakeMedia(std::string libraryPath = FAKE_MEDIA_PATH);
     ~FakeMedia();
 
@@ -74,8 +73,9 @@ public:
 
     //! The test's file roots, started.
     files::FilePaths& paths() { return *m_paths; }
-    //! The roots alone, as the file models' storage operations take them.
-    files::FileStorage storage() { return {m_paths.get(), nullptr, {}}; }
+    //! The roots and the fake media library alone, as the file models' storage operations
+    //! take them.
+    files::FileStorage storage() { return {m_paths.get(), nullptr, {}, m_media.calls()}; }
 
     QTemporaryDir m_dir;
     QString m_temporaryRoot;

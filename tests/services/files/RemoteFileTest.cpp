@@ -249,7 +249,7 @@ protected:
     }
 
     //! The world's roots and the repository over the stand-in backend.
-    files::FileStorage storage() { return {&m_world->paths(), m_remote.get(), {}}; }
+    files::FileStorage storage() { return {&m_world->paths(), m_remote.get(), {}, m_world->m_media.calls()}; }
 
     std::unique_ptr<FilesWorld> m_world;
     std::unique_ptr<supabase::SupabaseService> m_backend;

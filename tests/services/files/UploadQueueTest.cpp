@@ -65,7 +65,7 @@ protected:
             m_core, [folder] { return Future<QString>::ready(folder); });
         m_uploads = std::make_unique<UploadQueueParts>(
             m_world->paths(), [this]() -> supabase::SupabaseService& { return *m_backend; },
-            [this]() -> database::DatabaseService& { return *m_database; });
+            [this]() -> database::DatabaseService& { return *m_database; }, m_world->m_media.calls());
     }
     void TearDown() override
     {
@@ -348,7 +348,7 @@ TEST_F(UploadQueueTest, AReconnectDrainsTheQueue)
 TEST(UploadQueueWiringTest, AQueueOrAStoreWithoutARequiredPortIsNotBuilt)
 {
     files::FilePaths roots;
-    files::FileProcessor processor(roots);
+    files::FileProcessor processor(roots, {});
     files::RemoteFileRepository remote([]() -> supabase::SupabaseService& { throw StateError("not reached"); });
     const LocalFileRepository::DatabaseSource rows = []() -> database::DatabaseService& {
         throw StateError("not reached");
