@@ -1,7 +1,7 @@
 #include "app/startup/Program.h"
 #include "core/themes/FontLoader.h"
 #include "core/themes/Theme.h"
-#include "core/ui/QmlTypes.h"
+#include "core/ui/QmlProgramObjects.h"
 
 #include <QtCore/QUrl>
 #include <QtWidgets/QApplication>
@@ -52,10 +52,10 @@ int main(int argc, char* argv[])
 
     themes::FontLoader::loadApplicationFonts();
     themes::Theme theme;
-    ui::ThemeForeign::setInstance(&theme);
-
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    // The window's `Theme`; it outlives the engine, declared before it.
+    ui::QmlProgramObjects::provide(engine, &theme);
 #ifndef PELLUM_SHIPPED
     // Development builds: `pellum --gallery` shows every shared control instead of the app.
     if (QCoreApplication::arguments().contains(QStringLiteral("--gallery"))) {

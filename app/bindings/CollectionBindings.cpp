@@ -38,6 +38,7 @@
 #include "services/extraction/models/AutopilotEdits.h"
 #include "services/extraction/service/ExtractionService.h"
 #include "features/chat/presentation/ChatUsage.h"
+#include "services/files/bindings/MediaCalls.h"
 #include "services/files/models/AppFile.h"
 #include "services/files/models/MatrixFile.h"
 #include "services/files/paths/FilePaths.h"
@@ -323,7 +324,8 @@ Future<QString> startedTemporaryRoot(files::FilePaths* paths)
 collection::RecordChatsPorts recordChatsPorts(const collection::RecordViewPorts& view,
                                               std::function<chat::ChatService&()> chats, chat::ChatUsage& usage,
                                               std::function<files::FileService&()> fileService, files::FilePaths& paths,
-                                              const TextTable& texts, AccountsWiring& accounts, ui::Snackbars& bars)
+                                              files::MediaCalls media, const TextTable& texts, AccountsWiring& accounts,
+                                              ui::Snackbars& bars)
 {
     collection::RecordChatsPorts p;
     p.reads.fetchRoom = [chats](QString roomId) { return chats().fetchRoom(std::move(roomId)); };
@@ -339,9 +341,11 @@ collection::RecordChatsPorts recordChatsPorts(const collection::RecordViewPorts&
     p.attach.download = [fileService](chat::ChatEvent event) {
         return fileService().resolveChatMedia(files::MatrixFile::fromChatEvent(event));
     };
-    p.attach.openFile = [](QString path, QString name) { return files::AppFile::fromFile(std::move(path), std::move(name)); };
-    p.attach.copy = [](std::shared_ptr<files::AppFile> file, QString target) {
-        return files::FileActions::copy(std::move(file), std::move(target));
+    p.attach.openFile = [media](QString path, QString name) {
+        return files::AppFile::fromFile(media, std::move(path), std::move(name));
+    };
+    p.attach.copy = [media](std::shared_ptr<files::AppFile> file, QString target) {
+        return files::FileActions::copy(media, std::move(file), std::move(target));
     };
     p.attach.temporaryFolder = [paths = &paths] { return startedTemporaryRoot(paths); };
     p.attach.teamMemberUid = [&accounts]() -> std::optional<QString> {
@@ -573,7 +577,8 @@ std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Rou
     ports.recordView = cb::recordViewPorts(wiring, texts, bars);
     ports.screen = cb::screenPorts(to, wiring, bars);
     ports.recordChats = cb::recordChatsPorts(ports.recordView, std::move(chats), chatUsage, fileWiring.serviceAccess(),
-                                             fileWiring.paths(), texts, wiring.accounts(), bars);
+                                             fileWiring.paths(), fileWiring.mediaLibrary(), texts, wiring.accounts(),
+                                             bars);
     // The opened collection is counted with the screens' other usage, until the usage
     // service exists.
     ports.screen.collectionOpened = [usage = ports.scope.usage](QString collectionUid) {

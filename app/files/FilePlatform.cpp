@@ -22,7 +22,8 @@ ChatMediaStore& provideChatMedia(QJSEngine& engine, std::function<files::FileSer
     return given;
 }
 
-void provideFileViews(QJSEngine& engine, files::FileStorage storage, files::AudioPlaybackController& playback)
+void provideFileViews(QJSEngine& engine, files::FileStorage storage, files::AudioPlaybackController& playback,
+                      files::MediaCalls media)
 {
     auto store = std::make_shared<RemoteFileStore>(std::move(storage));
     ui::QmlProgramObjects::provide<ui::RemoteFiles>(engine, store.get());
@@ -33,7 +34,7 @@ void provideFileViews(QJSEngine& engine, files::FileStorage storage, files::Audi
     ui::QmlProgramObjects::provide<ui::VoiceNotePlayer>(engine, player.get());
     lifecycle::keepUntilExit(std::move(player));
     // The video views' stills of encrypted videos, made from their local copies.
-    auto extractor = std::make_shared<MediaFrameExtractor>();
+    auto extractor = std::make_shared<MediaFrameExtractor>(std::move(media));
     ui::QmlProgramObjects::provide<ui::VideoFrameExtractor>(engine, extractor.get());
     lifecycle::keepUntilExit(std::move(extractor));
     // The video views keep their stills in the application's data folder.

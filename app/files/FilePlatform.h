@@ -8,6 +8,7 @@ class QJSEngine;
 
 namespace pellum::files {
 class AudioPlaybackController;
+class MediaCalls;
 class FileService;
 } // namespace pellum::files
 
@@ -24,9 +25,10 @@ ChatMediaStore& provideChatMedia(QJSEngine& engine, std::function<files::FileSer
 //! Builds what the window's file views reach, the backend's file storage behind the image
 //! file views, the audio controls' one voice-note player and the video views' frame
 //! extraction and stills' folder, and gives them to \a engine, before it loads the window; the
-//! stored files are found and fetched through the files area's \a storage and the voice notes
-//! play through \a player, which outlive the process's views. They stay until the process
-//! ends, like the chat media cache.
-void provideFileViews(QJSEngine& engine, files::FileStorage storage, files::AudioPlaybackController& player);
+//! stored files are found and fetched through the files area's \a storage, the voice notes
+//! play through \a player, which outlives the process's views, and the stills are made
+//! through \a media. They stay until the process ends, like the chat media cache.
+void provideFileViews(QJSEngine& engine, files::FileStorage storage, files::AudioPlaybackController& player,
+                      files::MediaCalls media);
 
 } // namespace pellum::app

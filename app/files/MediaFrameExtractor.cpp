@@ -1,7 +1,5 @@
 #include "app/files/MediaFrameExtractor.h"
 
-#include "services/files/bindings/MediaCalls.h"
-
 #include <limits>
 
 namespace pellum::app {
@@ -12,7 +10,7 @@ Future<int> MediaFrameExtractor::imageThumb(const QString& input, const QString&
     // The library fits a frame into a box and leaves it whole when either side is 0; an
     // unbounded height lets the width alone bound it.
     const int height = maxHeight > 0 ? maxHeight : std::numeric_limits<int>::max();
-    return files::imageThumb(input, output, positionMs, maxWidth, height);
+    return m_media.imageThumb(input, output, positionMs, maxWidth, height);
 }
 
 } // namespace pellum::app

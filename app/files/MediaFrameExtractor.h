@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ui/VideoThumbnailUtils.h"
+#include "services/files/bindings/MediaCalls.h"
 
 namespace pellum::app {
 
@@ -9,10 +10,17 @@ namespace pellum::app {
 class MediaFrameExtractor : public ui::VideoFrameExtractor
 {
 public:
-    using ui::VideoFrameExtractor::VideoFrameExtractor;
+    //! Extracts through \a media.
+    explicit MediaFrameExtractor(files::MediaCalls media, QObject* parent = nullptr)
+        : ui::VideoFrameExtractor(parent), m_media(std::move(media))
+    {
+    }
 
     //! A \a maxHeight of 0 bounds the frame by \a maxWidth alone.
     Future<int> imageThumb(const QString& input, const QString& output, int positionMs, int maxWidth, int maxHeight) override;
+
+private:
+    files::MediaCalls m_media;
 };
 
 } // namespace pellum::app

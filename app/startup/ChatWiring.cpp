@@ -20,6 +20,8 @@
 #include "services/chat/service/ChatService.h"
 #include "services/chat/service/ChatSync.h"
 #include "services/database/service/DatabaseService.h"
+#include "services/files/bindings/MediaCalls.h"
+#include "services/files/models/AppFile.h"
 #include "services/files/paths/FilePaths.h"
 #include "services/organisation/service/OrganisationService.h"
 #include "services/settings/LocalAppRepository.h"
@@ -39,12 +41,35 @@ std::shared_ptr<supabase::SecretStore> keptIn(std::shared_ptr<supabase::SecretSt
     return store ? store : std::make_shared<supabase::KeychainSecretStore>(QStringLiteral("Pellum Chat"));
 }
 
+//! The send side's re-encoding and file detection, through the program's media library, and
+//! where sent attachments and their re-encoded copies lie: below the program's file roots \a paths.
+chat::ChatSendPorts sendPorts(const files::MediaCalls& media, files::FilePaths& paths)
+{
+    chat::ChatSendPorts sends;
+    sends.roomFolder = [&paths](const QString& roomId) { return paths.storage().chat().room(roomId).directory(); };
+    sends.temporaryFolder = [&paths] { return paths.temporaryRoot(); };
+    sends.imageCompress = [media](QString input, QString output, int quality, int maxWidth, int maxHeight) {
+        return media.imageCompress(std::move(input), std::move(output), quality, maxWidth, maxHeight);
+    };
+    sends.videoCompress = [media](QString input, QString output) {
+        return media.videoCompress(std::move(input), std::move(output));
+    };
+    sends.audioRemux = [media](QString input, QString output) {
+        return media.audioRemux(std::move(input), std::move(output));
+    };
+    sends.fileFromPath = [media](QString path, QString name) {
+        return files::AppFile::fromFile(media, std::move(path), std::move(name));
+    };
+    return sends;
+}
+
 } // namespace
 
 ChatWiring::ChatWiring(std::shared_ptr<supabase::SecretStore> sessionStore, supabase::SupabaseService& backend,
                        database::DatabaseService& database, corelink::NativeCore& core,
                        AccountsWiring& accounts, network::NetworkUtils& network,
-                       std::function<settings::LocalAppRepository&()> settings, files::FilePaths& paths)
+                       std::function<settings::LocalAppRepository&()> settings, files::FilePaths& paths,
+                       files::MediaCalls media)
     : m_analytics(std::make_shared<chat::RecordingChatAnalytics>()), m_accounts(accounts),
       m_app([&accounts]() -> AppService& { return accounts.appService(); }), m_settings(std::move(settings)),
       m_network(network), m_database(database),
@@ -81,7 +106,7 @@ ChatWiring::ChatWiring(std::shared_ptr<supabase::SecretStore> sessionStore, supa
           repository.retire = m_repository.retirement();
           return std::make_unique<chat::ChatRepository>(std::move(repository));
       }),
-      m_service([this, &core, &paths] {
+      m_service([this, &core, &paths, media = std::move(media)] {
           chat::ChatService::Dependencies service;
           service.repository = m_repository.accessor();
           service.core = [&core]() -> corelink::NativeCoreApi& { return core.api(); };
@@ -93,11 +118,7 @@ ChatWiring::ChatWiring(std::shared_ptr<supabase::SecretStore> sessionStore, supa
           service.track = track();
           service.retire = m_service.retirement();
           auto made = std::make_unique<chat::ChatService>(std::move(service));
-          // Sent attachments and their re-encoded copies lie below the program's file roots.
-          chat::ChatSendPorts sends;
-          sends.roomFolder = [&paths](const QString& roomId) { return paths.storage().chat().room(roomId).directory(); };
-          sends.temporaryFolder = [&paths] { return paths.temporaryRoot(); };
-          made->setSendPorts(std::move(sends));
+          made->setSendPorts(sendPorts(media, paths));
           return made;
       }),
       m_cards([this] {

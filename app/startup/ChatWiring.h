@@ -16,6 +16,7 @@ class DatabaseService;
 } // namespace pellum::database
 namespace pellum::files {
 class FilePaths;
+class MediaCalls;
 } // namespace pellum::files
 namespace pellum::network {
 class NetworkUtils;
@@ -59,12 +60,12 @@ public:
     //! of \a accounts and tells its app service of sign-outs and of the device's verification,
     //! reconnects when \a network sees the connection return, and keeps the history imports in
     //! the settings \a settings reaches; sent attachments are kept below the file roots
-    //! \a paths; \a backend, \a database, \a core, \a accounts, \a network and \a paths must
-    //! outlive this.
+    //! \a paths, and sent media are re-encoded and detected through \a media; \a backend,
+    //! \a database, \a core, \a accounts, \a network and \a paths must outlive this.
     ChatWiring(std::shared_ptr<supabase::SecretStore> sessionStore, supabase::SupabaseService& backend,
                database::DatabaseService& database, corelink::NativeCore& core, AccountsWiring& accounts,
                network::NetworkUtils& network, std::function<settings::LocalAppRepository&()> settings,
-               files::FilePaths& paths);
+               files::FilePaths& paths, files::MediaCalls media);
     ~ChatWiring();
     ChatWiring(const ChatWiring&) = delete;
     ChatWiring& operator=(const ChatWiring&) = delete;

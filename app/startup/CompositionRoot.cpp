@@ -38,6 +38,7 @@
 #include "services/dorvik/services/DorvikServices.h"
 #include "services/dorvik/varnel/VarnelControllers.h"
 #include "services/extraction/data/repository/ExtractionRepository.h"
+#include "services/files/bindings/VarnelMediaBindings.h"
 #include "services/files/models/RemoteFile.h"
 #include "services/files/paths/FilePaths.h"
 #include "services/files/service/FileService.h"
@@ -305,6 +306,8 @@ CompositionRoot::CompositionRoot(Overrides overrides)
     // The native core library, loaded when the program starts; every write to the two
     // database files takes its turn from it.
     m_nativeCore = std::make_shared<corelink::NativeCore>();
+    m_mediaLibrary = files::MediaCalls(
+        std::make_shared<files::VarnelMediaBindings>(files::VarnelMediaBindings::defaultPath()));
     m_coreLink = std::make_shared<database::LoadedCoreLink>(*m_nativeCore);
     supabase::SupabaseService::Dependencies backend;
     backend.nativeCore = std::make_shared<BridgeAuthSink>(*m_nativeCore);
@@ -366,9 +369,10 @@ CompositionRoot::CompositionRoot(Overrides overrides)
     // roots. Its chat media reach the chat wiring built next, which outlives this root.
     auto chats = std::make_shared<std::shared_ptr<ChatWiring>>();
     m_files = std::make_shared<FileWiring>([chats]() -> chat::ChatRepository& { return (*chats)->repository(); },
-                                           *m_permissions, *m_network, *m_nativeCore, *m_database, *m_backend);
+                                           *m_permissions, *m_network, *m_nativeCore, *m_database, *m_backend,
+                                           m_mediaLibrary);
     m_chat = std::make_shared<ChatWiring>(sessionStore, *m_backend, *m_database, *m_nativeCore, *m_accounts,
-                                          *m_network, m_settingsStore->localAccess(), m_files->paths());
+                                          *m_network, m_settingsStore->localAccess(), m_files->paths(), m_mediaLibrary);
     *chats = m_chat;
     m_collectionWiring =
         std::make_shared<CollectionWiring>(*m_accounts, m_files->storage(), m_settingsStore->localAccess());

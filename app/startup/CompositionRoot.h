@@ -6,6 +6,7 @@
 #include "services/app/service/AppService.h"
 #include "services/app/service/AppServicePorts.h"
 #include "services/app/service/ServiceRegistry.h"
+#include "services/files/bindings/MediaCalls.h"
 
 #include <functional>
 #include <memory>
@@ -124,6 +125,8 @@ public:
     supabase::SupabaseService& backend() { return *m_backend; }
     //! The program's link to the native core library, loaded by the program's start.
     corelink::NativeCore& nativeCore() { return *m_nativeCore; }
+    //! The program's calls into the media library, over the one set of bindings it opens.
+    const files::MediaCalls& mediaLibrary() const { return m_mediaLibrary; }
     //! The two database files shared with the native core.
     database::DatabaseService& database() { return *m_database; }
     //! The per-installation settings over the database (a sign-out replaces its instances).
@@ -176,6 +179,7 @@ private:
     std::shared_ptr<supabase::FallbackSecretStore> m_secrets;
     std::shared_ptr<supabase::SupabaseService> m_backend;
     std::shared_ptr<corelink::NativeCore> m_nativeCore;
+    files::MediaCalls m_mediaLibrary;
     std::shared_ptr<database::NativeCoreLink> m_coreLink;
     std::shared_ptr<database::DatabaseService> m_database;
     std::shared_ptr<settings::SettingsStore> m_settingsStore;

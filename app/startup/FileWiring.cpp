@@ -23,9 +23,11 @@ namespace pellum::app {
 
 namespace {
 
-files::AudioPlaybackController::Dependencies playbackDependencies(std::function<files::FileService&()> service)
+files::AudioPlaybackController::Dependencies playbackDependencies(std::function<files::FileService&()> service,
+                                                                 files::MediaCalls media)
 {
     files::AudioPlaybackController::Dependencies d;
+    d.media = std::move(media);
     d.resolveChatMedia = [service = std::move(service)](QString uri) {
         return service().resolveChatMedia(files::MatrixFile::fromMxcUri(uri));
     };
@@ -33,10 +35,11 @@ files::AudioPlaybackController::Dependencies playbackDependencies(std::function<
 }
 
 files::AudioRecordingController::Dependencies recordingDependencies(permissions::PermissionService& permissions,
-                                                                   files::FilePaths& paths)
+                                                                   files::FilePaths& paths, files::MediaCalls media)
 {
     files::AudioRecordingController::Dependencies d;
     d.paths = &paths;
+    d.media = std::move(media);
     d.microphoneGranted = [&permissions]() -> Future<bool> {
         Future<permissions::PermissionStatus> status = permissions.microphone().getStatus();
         co_return co_await status == permissions::PermissionStatus::authorised;
@@ -49,11 +52,12 @@ files::AudioRecordingController::Dependencies recordingDependencies(permissions:
 
 FileWiring::FileWiring(std::function<chat::ChatRepository&()> chats, permissions::PermissionService& permissions,
                        network::NetworkUtils& network, corelink::NativeCore& core, database::DatabaseService& database,
-                       supabase::SupabaseService& backend)
-    : m_paths(std::make_unique<files::FilePaths>()),
+                       supabase::SupabaseService& backend, files::MediaCalls media)
+    : m_mediaLibrary(std::move(media)),
+      m_paths(std::make_unique<files::FilePaths>()),
       m_remote(std::make_unique<files::RemoteFileRepository>(
           [&backend]() -> supabase::SupabaseService& { return backend; })),
-      m_processor(std::make_unique<files::FileProcessor>(*m_paths)),
+      m_processor(std::make_unique<files::FileProcessor>(*m_paths, m_mediaLibrary)),
       m_uploads([this, &database] {
           files::FileRepository::Dependencies uploads;
           uploads.paths = m_paths.get();
@@ -64,7 +68,7 @@ FileWiring::FileWiring(std::function<chat::ChatRepository&()> chats, permissions
           return std::make_unique<files::FileRepository>(std::move(uploads));
       }),
       m_dialogs(std::make_unique<QtFileDialogs>()),
-      m_picker(std::make_unique<files::FilePicker>(*m_dialogs, *m_paths)),
+      m_picker(std::make_unique<files::FilePicker>(*m_dialogs, *m_paths, m_mediaLibrary)),
       m_service([this, chats = std::move(chats), network = &network, &core] {
           // The upload queue and the chat media cache behind the file service.
           files::FileService::Dependencies service;
@@ -76,8 +80,9 @@ FileWiring::FileWiring(std::function<chat::ChatRepository&()> chats, permissions
           service.storage = storage();
           return std::make_unique<files::FileService>(std::move(service));
       }),
-      m_playback(std::make_unique<files::AudioPlaybackController>(playbackDependencies(m_service.accessor()))),
-      m_recording(std::make_unique<files::AudioRecordingController>(recordingDependencies(permissions, *m_paths))),
+      m_playback(std::make_unique<files::AudioPlaybackController>(playbackDependencies(m_service.accessor(), m_mediaLibrary))),
+      m_recording(std::make_unique<files::AudioRecordingController>(
+          recordingDependencies(permissions, *m_paths, m_mediaLibrary))),
       m_media(std::make_unique<files::MediaService>(*m_playback, *m_recording)),
       m_streams(std::make_unique<files::MediaStreamProxy>()),
       m_playbackLibrary(std::make_unique<files::MediaKitService>())
@@ -88,7 +93,7 @@ FileWiring::~FileWiring() = default;
 
 files::FileStorage FileWiring::storage()
 {
-    return {m_paths.get(), m_remote.get(), m_uploads.accessor()};
+    return {m_paths.get(), m_remote.get(), m_uploads.accessor(), m_mediaLibrary};
 }
 
 files::FileService& FileWiring::service()

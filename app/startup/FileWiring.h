@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/lifecycle/RetiringSlot.h"
+#include "services/files/bindings/MediaCalls.h"
 #include "services/files/models/FileStorage.h"
 
 #include <functional>
@@ -61,10 +62,11 @@ public:
     //! Chat media are downloaded through the chat client \a chats reaches and decrypted by
     //! the native core \a core; the recorder asks \a permissions for the microphone; uploads
     //! wait for the connection \a network watches, keep their rows in \a database and go to
-    //! the storage of \a backend; all but \a chats outlive this.
+    //! the storage of \a backend; all but \a chats outlive this. Picks are detected, and voice
+    //! notes played and recorded, through \a media.
     FileWiring(std::function<chat::ChatRepository&()> chats, permissions::PermissionService& permissions,
                network::NetworkUtils& network, corelink::NativeCore& core, database::DatabaseService& database,
-               supabase::SupabaseService& backend);
+               supabase::SupabaseService& backend, files::MediaCalls media);
     ~FileWiring();
     FileWiring(const FileWiring&) = delete;
     FileWiring& operator=(const FileWiring&) = delete;
@@ -83,6 +85,8 @@ public:
     //! screens that save files use.
     files::FileDialogs& dialogs() { return *m_dialogs; }
     files::FilePicker& picker() { return *m_picker; }
+    //! The media library's calls it was given, which its users detect files through.
+    const files::MediaCalls& mediaLibrary() const { return m_mediaLibrary; }
     files::AudioPlaybackController& playback() { return *m_playback; }
     files::AudioRecordingController& recording() { return *m_recording; }
     files::MediaService& media() { return *m_media; }
@@ -92,6 +96,7 @@ public:
     chatui::ProgramVideoSources videoSources();
 
 private:
+    files::MediaCalls m_mediaLibrary;
     std::unique_ptr<files::FilePaths> m_paths;
     std::unique_ptr<files::RemoteFileRepository> m_remote;
     std::unique_ptr<files::FileProcessor> m_processor;

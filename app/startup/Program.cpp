@@ -374,14 +374,15 @@ Program::Program(QQmlApplicationEngine& engine, CompositionRoot::Overrides overr
     FileWiring& fileWiring = m_parts->root.files();
     // The composers and their rewrite rows take these from the window's engine.
     ui::QmlProgramObjects::providePorts<chatui::ChatComposerHost>(
-        m_parts->engine, chatui::ChatComposerHost::Ports::program(chatService, fileWiring.recording(),
-                                                                  fileWiring.playback(), fileWiring.serviceAccess()));
+        m_parts->engine,
+        chatui::ChatComposerHost::Ports::program(chatService, fileWiring.recording(), fileWiring.playback(),
+                                                 fileWiring.serviceAccess(), m_parts->root.mediaLibrary()));
     ui::QmlProgramObjects::providePorts<chatui::ComposerAiRewrite>(
         m_parts->engine, chatui::ComposerAiRewrite::Ports::program(
                              [services = &m_parts->root.ai().services()] { return &services->service(); }, chats.track()));
     // The window's media views and the contact-card reader share one chat media cache.
     chats.setCardMedia(&provideChatMedia(m_parts->engine, fileWiring.serviceAccess()));
-    provideFileViews(m_parts->engine, fileWiring.storage(), fileWiring.playback());
+    provideFileViews(m_parts->engine, fileWiring.storage(), fileWiring.playback(), m_parts->root.mediaLibrary());
     ui::QmlProgramObjects::provide<ui::Snackbars>(m_parts->engine, m_parts->bars.get());
     lifecycle::keepUntilExit(m_parts->bars);
     // The mascots' motion: nothing on this desktop asks for less, so it stays as it is.
@@ -403,7 +404,8 @@ Program::Program(QQmlApplicationEngine& engine, CompositionRoot::Overrides overr
     lifecycle::keepUntilExit(std::move(opener));
     chatui::provideMessageMediaBackend(m_parts->engine, chatService, fileWiring.serviceAccess(), fileWiring.dialogs());
     ui::QmlProgramObjects::providePorts<chatui::ShareToChatState>(
-        m_parts->engine, chatui::ShareToChatPorts::program(chatService, fileWiring.storage()));
+        m_parts->engine,
+        chatui::ShareToChatPorts::program(chatService, fileWiring.storage(), m_parts->root.mediaLibrary()));
 #ifndef PELLUM_SHIPPED
     // The gallery's development entry of the share sheet, over this run's services.
     chatui::ShareToChatDevelopment::registerGalleryEntry();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/async/Future.h"
+#include "core/ui/MediaResolutionCache.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QList>
@@ -34,7 +35,7 @@ struct ChatMediaRequest
 //! The program builds its file store and gives it to the QML engine of its window
 //! (`QmlProgramObjects::provide<ChatMediaFiles>`); the media views that QML makes take it from
 //! their engine when they start. A view without a store (an engine given none) answers
-//! "no copy" to every lookup.
+//! "no copy" to every lookup and remembers nothing.
 class ChatMediaFiles : public QObject
 {
     Q_OBJECT
@@ -58,6 +59,15 @@ public:
         Q_UNUSED(file);
         return std::nullopt;
     }
+
+    //! What the image views over this store found, by content address; they share it.
+    MediaResolutionCache& imageResolutions() { return m_imageResolutions; }
+    //! What the video views over this store found for their thumbnails; they share it.
+    MediaResolutionCache& videoThumbnailResolutions() { return m_videoThumbnailResolutions; }
+
+private:
+    MediaResolutionCache m_imageResolutions;
+    MediaResolutionCache m_videoThumbnailResolutions;
 };
 
 //! \brief Files that this program itself is sending, the only local paths a media view

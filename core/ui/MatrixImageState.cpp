@@ -1,6 +1,5 @@
 #include "core/ui/MatrixImageState.h"
 
-#include "core/ui/MediaResolutionCache.h"
 #include "core/ui/QmlProgramObjects.h"
 
 #include <QtCore/QFileInfo>
@@ -105,8 +104,8 @@ bool MatrixImageState::showImmediate()
         apply(direct, false, false);
         return true;
     }
-    if (m_hasFile && !m_file.contentUri.isEmpty()) {
-        if (const auto hit = MediaResolutionCache::images().take(m_file.contentUri)) {
+    if (m_hasFile && !m_file.contentUri.isEmpty() && m_files) {
+        if (const auto hit = m_files->imageResolutions().take(m_file.contentUri)) {
             apply(*hit, false, !hit->has_value());
             return true;
         }
@@ -156,11 +155,11 @@ void MatrixImageState::resolve()
         return apply(direct, false, false);
     if (m_pending || !m_hasFile || m_file.contentUri.isEmpty())
         return apply(std::nullopt, m_pending, !m_pending);
-    if (const auto hit = MediaResolutionCache::images().take(m_file.contentUri))
-        return apply(*hit, false, !hit->has_value());
     ChatMediaFiles* files = m_files;
     if (!files)
         return apply(std::nullopt, false, true);
+    if (const auto hit = files->imageResolutions().take(m_file.contentUri))
+        return apply(*hit, false, !hit->has_value());
     if (!m_downloadRequested && m_file.size && *m_file.size > kTapToLoadBytes) {
         onAnswer(generation, files->cachedChatMedia(m_file), false);
         return;
@@ -173,7 +172,7 @@ void MatrixImageState::onAnswer(unsigned generation, const ChatMediaFiles::PathF
 {
     QPointer<MatrixImageState> self(this);
     const QString key = m_file.contentUri;
-    answer.onComplete([self, generation, answer, storeFailure, key] {
+    answer.onComplete([self, files = m_files, generation, answer, storeFailure, key] {
         if (!self || self->m_generation != generation)
             return;
         std::optional<QString> path;
@@ -181,7 +180,8 @@ void MatrixImageState::onAnswer(unsigned generation, const ChatMediaFiles::PathF
             path = answer.result();
         if (!storeFailure && !path)
             return self->apply(std::nullopt, false, false, true);
-        MediaResolutionCache::images().store(key, path);
+        if (files)
+            files->imageResolutions().store(key, path);
         self->apply(path, false, !path);
     });
 }
@@ -189,8 +189,8 @@ void MatrixImageState::onAnswer(unsigned generation, const ChatMediaFiles::PathF
 void MatrixImageState::requestDownload()
 {
     m_downloadRequested = true;
-    if (m_hasFile && !m_file.contentUri.isEmpty())
-        MediaResolutionCache::images().remove(m_file.contentUri);
+    if (m_hasFile && !m_file.contentUri.isEmpty() && m_files)
+        m_files->imageResolutions().remove(m_file.contentUri);
     resolve();
 }
 

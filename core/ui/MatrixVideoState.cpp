@@ -1,7 +1,6 @@
 #include "core/ui/MatrixVideoState.h"
 
 #include "core/logging/LogCategories.h"
-#include "core/ui/MediaResolutionCache.h"
 #include "core/ui/QmlProgramObjects.h"
 #include "core/ui/VideoThumbnailUtils.h"
 
@@ -84,7 +83,7 @@ bool MatrixVideoState::showImmediate()
             return true;
         }
     }
-    if (const auto hit = MediaResolutionCache::videoThumbnails().take(cacheKey())) {
+    if (const auto hit = files ? files->videoThumbnailResolutions().take(cacheKey()) : std::nullopt) {
         m_thumbnailPath = hit->value_or(QString());
         m_failed = !hit->has_value();
         emit stateChanged();
@@ -139,25 +138,26 @@ void MatrixVideoState::reset()
 void MatrixVideoState::resolve()
 {
     const unsigned generation = ++m_generation;
-    if (const auto hit = MediaResolutionCache::videoThumbnails().take(cacheKey())) {
+    ChatMediaFiles* files = m_files;
+    if (const auto hit = files ? files->videoThumbnailResolutions().take(cacheKey()) : std::nullopt) {
         m_thumbnailPath = hit->value_or(QString());
         m_failed = !hit->has_value();
         emit stateChanged();
         return;
     }
-    ChatMediaFiles* files = m_files;
     if (!hasThumbnail() || !files)
         return makeFallback();
     QPointer<MatrixVideoState> self(this);
     const QString key = cacheKey();
     ChatMediaFiles::PathFuture answer = files->resolveChatMedia(thumbnailFile());
-    answer.onComplete([self, generation, answer, key] {
+    answer.onComplete([self, files = m_files, generation, answer, key] {
         if (!self || self->m_generation != generation)
             return;
         const std::optional<QString> path = answer.hasError() ? std::nullopt : answer.result();
         if (!path)
             return self->makeFallback();
-        MediaResolutionCache::videoThumbnails().store(key, path);
+        if (files)
+            files->videoThumbnailResolutions().store(key, path);
         self->m_thumbnailPath = *path;
         emit self->stateChanged();
     });
@@ -190,13 +190,13 @@ void MatrixVideoState::makeFallback()
     const QString key = cacheKey();
     QPointer<MatrixVideoState> self(this);
     VideoThumbnailUtils::BytesFuture answer = VideoThumbnailUtils::generate(request);
-    answer.onComplete([self, generation, key, answer] {
+    answer.onComplete([self, files = m_files, generation, key, answer] {
         const bool error = answer.hasError();
         if (error)
             qCWarning(lcUi).noquote() << "MatrixVideo: FFmpeg thumbnail generation failed";
         if (!self || self->m_generation != generation) {
-            if (error)
-                MediaResolutionCache::videoThumbnails().store(key, std::nullopt);
+            if (error && files)
+                files->videoThumbnailResolutions().store(key, std::nullopt);
             return;
         }
         self->onGenerated(key, error ? std::nullopt : answer.result());
@@ -209,8 +209,8 @@ void MatrixVideoState::onGenerated(const QString& key, const std::optional<QByte
     m_hasBytes = bytes.has_value() && !bytes->isEmpty();
     m_picture = m_hasBytes ? QImage::fromData(*bytes) : QImage();
     m_failed = !m_hasBytes;
-    if (!m_hasBytes)
-        MediaResolutionCache::videoThumbnails().store(key, std::nullopt);
+    if (!m_hasBytes && m_files)
+        m_files->videoThumbnailResolutions().store(key, std::nullopt);
     emit stateChanged();
 }
 

@@ -50,16 +50,4 @@ void MediaResolutionCache::remove(const QString& key)
     m_index.erase(found);
 }
 
-MediaResolutionCache& MediaResolutionCache::images()
-{
-    static MediaResolutionCache cache;
-    return cache;
-}
-
-MediaResolutionCache& MediaResolutionCache::videoThumbnails()
-{
-    static MediaResolutionCache cache;
-    return cache;
-}
-
 } // namespace pellum::ui

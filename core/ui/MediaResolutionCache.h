@@ -36,11 +36,6 @@ public:
     std::size_t size() const { return m_order.size(); }
     bool contains(const QString& key) const { return m_index.contains(key); }
 
-    //! The one cache that every chat image view shares.
-    static MediaResolutionCache& images();
-    //! The one cache that every chat video view shares for its thumbnails.
-    static MediaResolutionCache& videoThumbnails();
-
 private:
     struct Entry
     {

@@ -1,6 +1,7 @@
 #include "core/ui/QmlTypes.h"
 
 #include "core/themes/FontLoader.h"
+#include "core/ui/QmlProgramObjects.h"
 
 #include <QtQml/QQmlEngine>
 
@@ -9,12 +10,12 @@ namespace pellum::ui {
 themes::Theme* ThemeForeign::create(QQmlEngine*, QJSEngine* js)
 {
     themes::FontLoader::loadApplicationFonts();
-    if (s_instance) {
-        QJSEngine::setObjectOwnership(s_instance, QJSEngine::CppOwnership);
-        return s_instance;
+    if (auto* given = QmlProgramObjects::provided<themes::Theme>(js)) {
+        QJSEngine::setObjectOwnership(given, QJSEngine::CppOwnership);
+        return given;
     }
-    // No application instance (tests, tools): the engine owns a theme of its own, one for
-    // every singleton that asks, so the styles read the theme QML sets.
+    // No theme given (tests, tools): the engine keeps a theme of its own, one for every
+    // singleton that asks, so the styles read the theme QML sets.
     if (js)
         if (auto* kept = js->property("pellumTheme").value<themes::Theme*>())
             return kept;
@@ -24,7 +25,5 @@ themes::Theme* ThemeForeign::create(QQmlEngine*, QJSEngine* js)
         js->setProperty("pellumTheme", QVariant::fromValue(theme));
     return theme;
 }
-
-void ThemeForeign::setInstance(themes::Theme* theme) { s_instance = theme; }
 
 } // namespace pellum::ui

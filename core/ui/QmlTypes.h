@@ -14,7 +14,8 @@ class QJSEngine;
 
 namespace pellum::ui {
 
-//! \brief `Theme`: the application's instance when one was installed, else one per engine.
+//! \brief `Theme`: the theme the program gave the engine (`QmlProgramObjects::provide`), else
+//! one the engine keeps for itself.
 struct ThemeForeign
 {
     Q_GADGET
@@ -23,12 +24,8 @@ struct ThemeForeign
     QML_SINGLETON
 
 public:
+    //! The theme \a js's views read; C++ that restyles a window asks with the window's engine.
     static pellum::themes::Theme* create(QQmlEngine* engine, QJSEngine* js);
-    //! The application installs its instance (which it owns) before loading any QML.
-    static void setInstance(pellum::themes::Theme* theme);
-
-private:
-    static inline pellum::themes::Theme* s_instance = nullptr;
 };
 
 struct ThemeColorsForeign

@@ -58,11 +58,6 @@ void CountryDetector::setSources(Sources s)
     sources() = std::move(s);
 }
 
-void CountryDetector::setPreferredCountrySource(std::function<std::optional<QString>()> source)
-{
-    sources().preferredCountry = std::move(source);
-}
-
 QString CountryDetector::mapLegacyRegion(const QString& region)
 {
     static const std::pair<const char*, const char*> kLegacy[] = {

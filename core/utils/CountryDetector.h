@@ -12,8 +12,8 @@ namespace pellum::utils {
 
 //! \brief Decides the user's current country and the country a phone number belongs to.
 //!
-//! The current country comes from the preferred country of the app settings, then the
-//! system locale's region, then the process locale's name, and finally "US".
+//! The current country comes from the installed preferred-country source, then the system
+//! locale's region, then the process locale's name, and finally "US".
 class CountryDetector
 {
 public:
@@ -31,9 +31,9 @@ public:
         std::function<QString()> processLocaleName;
     };
 
-    //! Installs \a sources; the app wires the settings store in at start-up.
+    //! Installs \a sources. The program installs none, so its current country is the
+    //! platform's; tests pin one here and put the default back with `setSources({})`.
     static void setSources(Sources sources);
-    static void setPreferredCountrySource(std::function<std::optional<QString>()> source);
 
     //! The current country's code. Never fails; prints which source decided.
     static QString getCurrentCountryCode();

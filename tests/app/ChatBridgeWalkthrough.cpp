@@ -22,7 +22,6 @@
 #include "services/database/service/DatabaseService.h"
 #include "testing/homeserver/bridge/PhoneNetwork.h"
 #include "core/themes/Theme.h"
-#include "core/ui/QmlTypes.h"
 #include "tests/app/HomeserverStandIn.h"
 #include "tests/app/ProgramRun.h"
 #include "tests/app/WalkthroughSupport.h"
@@ -351,7 +350,7 @@ bool linkOnScreen(QQuickWindow* window, app::Program& program, const QString& ba
         return false;
     const QString issued = issuedData(hs, user);
     const QString decoded = decodedQr(out, QStringLiteral("setup-2-qr"));
-    themes::Theme* theme = ui::ThemeForeign::create(nullptr, nullptr);
+    themes::Theme* theme = windowTheme(window);
     theme->setDark(true);
     const bool darkShot = shot(window, out, QStringLiteral("setup-2-qr-dark"));
     theme->setDark(false);

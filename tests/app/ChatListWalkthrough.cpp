@@ -10,7 +10,6 @@
 #include "services/chat/data/repository/ChatRepository.h"
 #include "services/chat/service/ChatService.h"
 #include "core/themes/Theme.h"
-#include "core/ui/QmlTypes.h"
 #include "tests/app/ProgramRun.h"
 #include "tests/app/HomeserverStandIn.h"
 #include "tests/app/WalkthroughSupport.h"
@@ -139,7 +138,7 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
     if (!shot(window, out, QStringLiteral("chat-list-1-arrived")))
         return false;
     // The chat home in the dark theme too: the list's previews and the welcome beside it.
-    themes::Theme* theme = ui::ThemeForeign::create(nullptr, nullptr);
+    themes::Theme* theme = windowTheme(window);
     theme->setDark(true);
     const bool darkShot = shot(window, out, QStringLiteral("chat-list-1-arrived-dark"));
     theme->setDark(false);

@@ -13,7 +13,6 @@
 #include "app/startup/CompositionRoot.h"
 #include "app/startup/Program.h"
 #include "core/themes/Theme.h"
-#include "core/ui/QmlTypes.h"
 #include "services/collection/models/Collection.h"
 #include "services/collection/models/Record.h"
 #include "services/collection/models/SchemaField.h"
@@ -66,7 +65,7 @@ bool lightAndDark(QQuickWindow* window, const QDir& out, const QString& name)
 {
     if (!step(window, out, name))
         return false;
-    themes::Theme* theme = ui::ThemeForeign::create(nullptr, nullptr);
+    themes::Theme* theme = windowTheme(window);
     theme->setDark(true);
     const bool dark = step(window, out, name + QStringLiteral("-dark"));
     theme->setDark(false);

@@ -26,7 +26,6 @@
 #include "app/startup/Program.h"
 #include "core/themes/Theme.h"
 #include "core/ui/QmlProgramObjects.h"
-#include "core/ui/QmlTypes.h"
 #include "features/chat/composer/ChatComposerController.h"
 #include "features/chat/composer/ChatComposerHost.h"
 #include "features/chat/composer/ComposerAiRewrite.h"
@@ -260,7 +259,7 @@ bool walkRewrite(QQuickWindow* window, app::Program& program, chatui::ChatCompos
         return fail("Proofread did not start the rewrite");
     // The band sweeps across in under a second: each shot waits for it to cross the text.
     QQuickItem* shimmer = find(window, QStringLiteral("aiPreviewText"));
-    themes::Theme* theme = ui::ThemeForeign::create(nullptr, nullptr);
+    themes::Theme* theme = windowTheme(window);
     for (const bool dark : {false, true}) {
         theme->setDark(dark);
         idle(window);
@@ -840,7 +839,7 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
     app::FileWiring& fileWiring = program.root().files();
     auto env = chatui::ChatComposerHost::Ports::program([]() -> chat::ChatService& { return programChat(); },
                                                         fileWiring.recording(), fileWiring.playback(),
-                                                        fileWiring.serviceAccess());
+                                                        fileWiring.serviceAccess(), program.root().mediaLibrary());
     const auto programPorts = env.ports;
     // No web here: the link-preview site is a canned page with the whiteboard as its image.
     const QString previewImage = scratch.filePath(QStringLiteral("preview.png"));

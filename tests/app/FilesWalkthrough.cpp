@@ -13,10 +13,12 @@
 #include "core/lifecycle/RetiringSlot.h"
 #include "core/network/NetworkUtils.h"
 #include "core/themes/Theme.h"
-#include "core/ui/QmlTypes.h"
+#include "core/ui/QmlProgramObjects.h"
 #include "corelink/NativeCore.h"
 #include "services/database/service/DatabaseService.h"
 #include "services/database/service/NativeCoreLink.h"
+#include "services/files/bindings/MediaCalls.h"
+#include "services/files/bindings/VarnelMediaBindings.h"
 #include "services/files/models/AppFile.h"
 #include "services/files/models/RemoteFile.h"
 #include "services/files/paths/FilePaths.h"
@@ -161,7 +163,7 @@ bool walk(QQuickWindow* window, files::FileService& service, files::FilePaths& p
     });
     if (!shown)
         return fail("the stored picture did not show");
-    if (!QFileInfo(stored.localPath({&paths, nullptr, {}})).isFile() || server.requests("/storage/v1/object/users/").size() != 1)
+    if (!QFileInfo(stored.localPath({&paths, nullptr, {}, {}})).isFile() || server.requests("/storage/v1/object/users/").size() != 1)
         return fail("the picture was not downloaded once into local storage");
     return shot(window, out, QStringLiteral("files-5-stored-picture"));
 }
@@ -223,7 +225,10 @@ int main(int argc, char* argv[])
     corelink::NativeCore core;
     database::LoadedCoreLink link(core);
     database::DatabaseService database(link, [] { return Future<QString>::ready(QString()); });
-    app::FileWiring fileWiring({}, permissions, *connectivity, core, database, backend);
+    // The program's own media library detects the picks.
+    app::FileWiring fileWiring({}, permissions, *connectivity, core, database, backend,
+                               files::MediaCalls(std::make_shared<files::VarnelMediaBindings>(
+                                   files::VarnelMediaBindings::defaultPath())));
     fileWiring.paths().setDirectories({[t = dir.filePath(QStringLiteral("tmp-root"))] { return t; },
                                        [p = dir.filePath(QStringLiteral("support-root"))] { return p; }});
     Future<void> started = backend.initialize();
@@ -240,11 +245,11 @@ int main(int argc, char* argv[])
 
     themes::Theme theme;
     theme.setAnimated(false);
-    ui::ThemeForeign::setInstance(&theme);
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    ui::QmlProgramObjects::provide(engine, &theme);
     // The image file view takes the program's backend file store from its engine.
-    app::provideFileViews(engine, fileWiring.storage(), fileWiring.playback());
+    app::provideFileViews(engine, fileWiring.storage(), fileWiring.playback(), fileWiring.mediaLibrary());
     QQmlComponent component(&engine);
     component.setData(kScene, QUrl());
     auto* window = qobject_cast<QQuickWindow*>(component.create());

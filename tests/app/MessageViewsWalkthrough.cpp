@@ -24,10 +24,10 @@
 #include "core/themes/Theme.h"
 #include "core/ui/MapLauncher.h"
 #include "core/ui/QmlProgramObjects.h"
-#include "core/ui/QmlTypes.h"
 #include "services/chat/models/ChatRoom.h"
 #include "services/chat/service/ChatReadResults.h"
 #include "services/chat/service/ChatService.h"
+#include "services/files/bindings/MediaCalls.h"
 #include "services/files/models/AppFile.h"
 #include "services/files/service/FileDialogs.h"
 #include "tests/app/HomeserverStandIn.h"
@@ -462,7 +462,7 @@ bool mediaActions(QQuickWindow* window, const QString& hs, const QString& roomId
     }
     auto fetched = programChat().fetchRoom(roomId);
     spin([&] { return fetched.isReady(); });
-    auto file = files::AppFile::fromFile(picture);
+    auto file = files::AppFile::fromFile(programMediaLibrary(), picture);
     spin([&] { return file.isReady(); });
     if (fetched.hasError() || !fetched.result() || file.hasError())
         return fail("the image to send could not be prepared");
@@ -742,7 +742,7 @@ bool messageActionsMenus(QQuickWindow* window, const QString& hs, const QString&
     QElapsedTimer took;
     took.start();
     const auto done = qScopeGuard([&] { std::printf("walkthrough: the message menus took %lld ms\n", took.elapsed()); });
-    themes::Theme* theme = ui::ThemeForeign::create(nullptr, nullptr);
+    themes::Theme* theme = windowTheme(window);
     const QString ownText = QStringLiteral("Thanks, looks good.");
     struct Menu
     {
@@ -1015,7 +1015,7 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
     idle(window);
     shot(window, out, QStringLiteral("media-failed"));
 
-    themes::Theme* theme = ui::ThemeForeign::create(nullptr, nullptr);
+    themes::Theme* theme = windowTheme(window);
     for (const auto& [width, size] : std::vector<std::pair<int, const char*>>{{1280, "lg"}, {420, "xs"}}) {
         window->resize(width, 900);
         if (width < 600 && !spin([&] { return find(window, QStringLiteral("chatRoomPage")) != nullptr; }))
@@ -1257,7 +1257,7 @@ bool viewerAlbumPages(QQuickWindow* window, const QString& hs, const QString& to
 //! The app bar and the selection grid, light and dark; then the close button closes.
 bool viewerBarAndGrid(QQuickWindow* window, const QDir& out)
 {
-    themes::Theme* theme = ui::ThemeForeign::create(nullptr, nullptr);
+    themes::Theme* theme = windowTheme(window);
     for (const char* name : {"askAi", "react", "reply", "more"})
         if (!firstVisible(window, QStringLiteral("mediaViewerAction_") + QLatin1String(name)))
             return fail("the viewer's app bar lacks an action button");
@@ -1346,7 +1346,7 @@ bool viewerPlay(QQuickWindow* window, QQuickItem* slot, const QDir& out, const Q
     if (!video->property("controlsVisible").toBool())
         QMetaObject::invokeMethod(video, "toggleControls");
     idle(window);
-    themes::Theme* theme = ui::ThemeForeign::create(nullptr, nullptr);
+    themes::Theme* theme = windowTheme(window);
     for (const bool dark : {false, true}) {
         theme->setDark(dark);
         idle(window);

@@ -9,7 +9,7 @@
 #include "core/errors/Errors.h"
 #include "core/themes/FontLoader.h"
 #include "core/themes/Theme.h"
-#include "core/ui/QmlTypes.h"
+#include "core/ui/QmlProgramObjects.h"
 #include "tests/app/WalkthroughSupport.h"
 
 #include <QtCore/QCoreApplication>
@@ -89,6 +89,13 @@ corelink::NativeCore& programNativeCore()
     return running()->root().nativeCore();
 }
 
+const files::MediaCalls& programMediaLibrary()
+{
+    if (!running())
+        throw StateError("no program is running");
+    return running()->root().mediaLibrary();
+}
+
 collection::CollectionService& programCollections()
 {
     if (!running())
@@ -135,9 +142,9 @@ int runProgram(const QString& base, const QString& home,
     themes::FontLoader::loadApplicationFonts();
     themes::Theme theme;
     theme.setAnimated(false);
-    ui::ThemeForeign::setInstance(&theme);
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    ui::QmlProgramObjects::provide(engine, &theme);
     app::CompositionRoot::Overrides overrides;
     overrides.secretStore = std::make_shared<SessionFile>(home + QStringLiteral("/session.json"));
     overrides.backendUrl = base.toStdString();

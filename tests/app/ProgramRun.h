@@ -17,6 +17,9 @@ struct ChatScreenHosts;
 class ChatWiring;
 class Program;
 } // namespace pellum::app
+namespace pellum::files {
+class MediaCalls;
+} // namespace pellum::files
 namespace pellum::chat {
 class ChatRepository;
 class ChatService;
@@ -59,6 +62,8 @@ chat::ChatRepository& programChatRepository();
 database::DatabaseService& programDatabase();
 //! The native core of the program `runProgram` runs; StateError outside a run.
 corelink::NativeCore& programNativeCore();
+//! The media library's calls of the program `runProgram` runs; StateError outside a run.
+const files::MediaCalls& programMediaLibrary();
 //! The current collection service of the program `runProgram` runs (a sign-out replaces
 //! it); StateError outside a run.
 collection::CollectionService& programCollections();

@@ -3,7 +3,6 @@
 // written as a PNG, in a compact and a wide window. Usage: signin_walkthrough [out-dir]
 #include "core/themes/Theme.h"
 #include "core/ui/QmlProgramObjects.h"
-#include "core/ui/QmlTypes.h"
 #include "core/ui/QmlProgramObjects.h"
 #include "core/ui/Snackbars.h"
 #include "features/auth/AuthController.h"
@@ -89,10 +88,10 @@ int main(int argc, char* argv[])
         return fail("the backend client did not start"), 1;
     pellum::themes::Theme theme;
     theme.setAnimated(false);
-    pellum::ui::ThemeForeign::setInstance(&theme);
     pellum::ui::Snackbars bars(nullptr);
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    pellum::ui::QmlProgramObjects::provide(engine, &theme);
     pellum::auth::AuthEnvironment environment;
     environment.backend = std::make_shared<pellum::auth::SupabaseAuthBackend>(client.result()->authHandle());
     pellum::ui::QmlProgramObjects::providePorts<pellum::auth::AuthController>(engine, environment);

@@ -20,6 +20,7 @@
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
+#include <QtQml/QQmlEngine>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
 #include <QtNetwork/QTcpSocket>
@@ -149,9 +150,20 @@ bool shot(QQuickWindow* window, const QDir& out, const QString& name)
     return true;
 }
 
+themes::Theme* windowTheme(QQuickWindow* window)
+{
+    // A window QML made knows its engine; one a view made only knows it through its items.
+    QQmlEngine* engine = qmlEngine(window);
+    if (!engine && window->contentItem())
+        for (QQuickItem* item : window->contentItem()->childItems())
+            if ((engine = qmlEngine(item)))
+                break;
+    return ui::ThemeForeign::create(engine, engine);
+}
+
 bool shotsBothThemes(QQuickWindow* window, const QDir& out, const QString& name)
 {
-    themes::Theme* theme = ui::ThemeForeign::create(nullptr, nullptr);
+    themes::Theme* theme = windowTheme(window);
     bool ok = true;
     for (const bool dark : {false, true}) {
         theme->setDark(dark);

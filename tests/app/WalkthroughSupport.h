@@ -18,6 +18,10 @@
 
 class QQuickItem;
 class QQuickWindow;
+
+namespace pellum::themes {
+class Theme;
+} // namespace pellum::themes
 class QWindow;
 
 namespace pellum::test::walkthrough {
@@ -56,6 +60,8 @@ bool fail(const char* what);
 bool shot(QQuickWindow* window, const QDir& out, const QString& name);
 //! Writes the window in the light theme as \a name-light.png and in the dark one as
 //! \a name-dark.png, then goes back to light; false when either shot failed.
+//! The theme the views of \a window read: the one its engine was given, or the engine's own.
+themes::Theme* windowTheme(QQuickWindow* window);
 bool shotsBothThemes(QQuickWindow* window, const QDir& out, const QString& name);
 //! Makes a crash of the walkthrough print its stacks and the last screenshot it took.
 void reportCrashes();

@@ -1,19 +1,17 @@
 #pragma once
 
 #include "core/themes/Theme.h"
-#include "core/ui/QmlTypes.h"
+#include "core/ui/QmlProgramObjects.h"
 
 namespace pellum::test {
 
-//! A still theme (no animations) installed for the views for as long as it lives.
+//! A still theme (no animations) for the views of the engines it is given to; it must
+//! outlive them.
 struct ScopedTheme
 {
-    ScopedTheme()
-    {
-        theme.setAnimated(false);
-        ui::ThemeForeign::setInstance(&theme);
-    }
-    ~ScopedTheme() { ui::ThemeForeign::setInstance(nullptr); }
+    ScopedTheme() { theme.setAnimated(false); }
+    //! The views of \a engine read this theme.
+    void giveTo(QJSEngine& engine) { ui::QmlProgramObjects::provide(engine, &theme); }
     ScopedTheme(const ScopedTheme&) = delete;
     ScopedTheme& operator=(const ScopedTheme&) = delete;
 

@@ -17,6 +17,7 @@
 #include "services/files/paths/FilePaths.h"
 #include "tests/services/extraction/CommitTestSupport.h"
 #include "tests/services/files/UploadQueueParts.h"
+#include "tests/support/RealMediaLibrary.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
@@ -50,7 +51,8 @@ struct World
     files::FilePaths paths{{[this] { return roots.filePath(QStringLiteral("tmp")); },
                             [this] { return roots.filePath(QStringLiteral("support")); }}};
     test::UploadQueueParts uploads{paths, [this]() -> supabase::SupabaseService& { return *backend.client; },
-                                   [this]() -> database::DatabaseService& { return *store->service; }};
+                                   [this]() -> database::DatabaseService& { return *store->service; },
+                                   test::realMediaLibrary()};
     std::unique_ptr<test::CommitCollection> leads;
     QString run;
     int batch = 0;

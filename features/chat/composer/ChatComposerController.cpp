@@ -12,6 +12,7 @@
 #include "services/chat/service/ChatQueries.h"
 #include "services/chat/service/ChatViewState.h"
 #include "services/chat/service/ChatService.h"
+#include "services/files/bindings/MediaCalls.h"
 #include "services/files/models/AppFile.h"
 
 #include <QtCore/QPointer>
@@ -67,7 +68,9 @@ ChatComposerController::Ports ChatComposerController::withProgramPorts(Ports por
     if (!ports.downloadRemote)
         ports.downloadRemote = [](files::RemoteFile file) { return downloadToLocal(std::move(file), {}); };
     if (!ports.fileFromPath)
-        ports.fileFromPath = [](QString path, QString name) { return files::AppFile::fromFile(path, name); };
+        ports.fileFromPath = [](QString path, QString name) {
+            return files::AppFile::fromFile(files::MediaCalls(), std::move(path), std::move(name));
+        };
     return ports;
 }
 

@@ -79,7 +79,8 @@ public:
         //! The path of \a file's local copy, fetched when missing; none when it cannot be
         //! had (by default none: RemoteFile::download without the files area's objects).
         std::function<Future<std::optional<QString>>(files::RemoteFile file)> downloadRemote;
-        //! A local file of the kind its content shows (AppFile::fromFile by default).
+        //! A local file of the kind its content shows (the program's composer environment
+        //! detects through the media library; by default a file is detected as with none).
         std::function<Future<std::shared_ptr<files::AppFile>>(QString path, QString name)> fileFromPath;
         //! The platform name that voice-note sends report; the build's setting by default.
         QString platform;

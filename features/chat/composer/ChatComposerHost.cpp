@@ -8,6 +8,7 @@
 #include "features/chat/composer/ComposerRecorder.h"
 #include "features/chat/composer/ComposerRules.h"
 #include "services/chat/service/ChatService.h"
+#include "services/files/bindings/MediaCalls.h"
 #include "services/files/models/AppFile.h"
 #include "services/files/media/AudioPlaybackController.h"
 #include "services/files/media/AudioRecordingController.h"
@@ -23,14 +24,18 @@ namespace pellum::chatui {
 ChatComposerHost::Ports ChatComposerHost::Ports::program(std::function<chat::ChatService&()> chats,
                                                         files::AudioRecordingController& recorder,
                                                         files::AudioPlaybackController& player,
-                                                        std::function<files::FileService&()> fileService)
+                                                        std::function<files::FileService&()> fileService,
+                                                        files::MediaCalls media)
 {
     Ports env;
     env.service = [chats] { return &chats(); };
-    env.ports = [programRecorder = &recorder, programPlayer = &player, fileService] {
+    env.ports = [programRecorder = &recorder, programPlayer = &player, fileService, media = std::move(media)] {
         ChatComposerController::Ports ports;
         ports.downloadRemote = [fileService](files::RemoteFile file) {
             return ChatComposerController::downloadToLocal(std::move(file), fileService().storage());
+        };
+        ports.fileFromPath = [media](QString path, QString name) {
+            return files::AppFile::fromFile(media, std::move(path), std::move(name));
         };
         // One adapter per controller over the program's one recorder.
         auto recorder = std::make_shared<AppComposerRecorder>(*programRecorder);

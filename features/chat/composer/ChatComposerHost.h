@@ -16,6 +16,7 @@ namespace pellum::files {
 class AudioPlaybackController;
 class AudioRecordingController;
 class FileService;
+class MediaCalls;
 struct PickedFileRef;
 enum class FileType;
 } // namespace pellum::files
@@ -53,9 +54,10 @@ public:
 
         //! The program's: the chat service \a chats reaches, the shared \a recorder and
         //! \a player (which outlive every composer), and the picker of the file service
-        //! \a files reaches.
+        //! \a files reaches; dropped and shared files are detected through \a media.
         static Ports program(std::function<chat::ChatService&()> chats, files::AudioRecordingController& recorder,
-                             files::AudioPlaybackController& player, std::function<files::FileService&()> files);
+                             files::AudioPlaybackController& player, std::function<files::FileService&()> files,
+                             files::MediaCalls media);
     };
 
     //! One that QML makes, which takes its ports from its engine.

@@ -50,7 +50,8 @@ Future<std::optional<QString>> downloadStored(files::RemoteFile file, files::Fil
 
 } // namespace
 
-ShareToChatPorts ShareToChatPorts::program(std::function<chat::ChatService&()> chats, files::FileStorage storage)
+ShareToChatPorts ShareToChatPorts::program(std::function<chat::ChatService&()> chats, files::FileStorage storage,
+                                           files::MediaCalls media)
 {
     ShareToChatPorts ports;
     // Asked afresh at each call: a sign-out replaces the chat service.
@@ -59,7 +60,9 @@ ShareToChatPorts ShareToChatPorts::program(std::function<chat::ChatService&()> c
     ports.rooms.searchRoomIds = [queries](const QString& query) { return queries().searchRoomIds(query); };
     ports.rooms.fetchRoomsByIds = [queries](const QSet<QString>& ids) { return queries().fetchRoomsByIds(ids); };
     ports.download = [storage](files::RemoteFile file) { return downloadStored(std::move(file), storage); };
-    ports.fileFromPath = [](QString path, QString name) { return files::AppFile::fromFile(path, name); };
+    ports.fileFromPath = [media = std::move(media)](QString path, QString name) {
+        return files::AppFile::fromFile(media, std::move(path), std::move(name));
+    };
     ports.transcodeForRoom = [sender](chat::ChatRoom room, std::shared_ptr<files::AppFile> file) {
         return sender().transcodeForRoom(std::move(room), std::move(file));
     };
@@ -82,7 +85,7 @@ ShareToChatPorts ShareToChatPorts::program(std::function<chat::ChatService&()> c
     return ports;
 }
 
-ShareToChatState::ShareToChatState(QObject* parent) : ShareToChatState(ShareToChatPorts::program({}, {}), parent)
+ShareToChatState::ShareToChatState(QObject* parent) : ShareToChatState(ShareToChatPorts::program({}, {}, {}), parent)
 {
     m_portsFromEngine = true;
 }

@@ -2,6 +2,7 @@
 
 #include "core/async/Future.h"
 #include "features/chat/forward/ForwardRoomPicker.h"
+#include "services/files/bindings/MediaCalls.h"
 #include "services/files/models/RemoteFile.h"
 
 #include <QtCore/QObject>
@@ -58,9 +59,10 @@ struct ShareToChatPorts
     std::shared_ptr<ShareToChatReports> reports;
 
     //! The program's, over the chat service \a chats reaches and the backend storage of the
-    //! files area's \a storage; without \a chats, the rooms and sends throw, and without
-    //! \a storage no stored file is fetched.
-    static ShareToChatPorts program(std::function<chat::ChatService&()> chats, files::FileStorage storage);
+    //! files area's \a storage, detecting shared files through \a media; without \a chats, the
+    //! rooms and sends throw, and without \a storage no stored file is fetched.
+    static ShareToChatPorts program(std::function<chat::ChatService&()> chats, files::FileStorage storage,
+                                    files::MediaCalls media);
 };
 
 //! \brief The share sheet's state: the text and the stored files to send, their downloads

@@ -16,8 +16,8 @@ class AppFile;
 namespace pellum::chat {
 
 //! \brief What the send side of the chat service needs beyond the core and the store.
-//! Unset ports take the program's own: the media library, the file roots, no usage
-//! recording.
+//! Unset ports take the program's own: the file roots, no usage recording; the chat wiring
+//! gives the media library's calls, and unset media ports act as with no library.
 struct ChatSendPorts
 {
     // Usage figures of sends.

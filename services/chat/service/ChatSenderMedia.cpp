@@ -144,14 +144,19 @@ const ChatSendPorts& ChatSender::sendPorts()
         return m_sendPorts;
     m_sendPortsResolved = true;
     auto& p = m_sendPorts;
+    // The program gives the media library's calls; without them a send that re-encodes or
+    // detects a file fails as it would with the library missing.
+    const files::MediaCalls none;
     if (!p.imageCompress)
-        p.imageCompress = files::imageCompress;
+        p.imageCompress = [none](QString input, QString output, int quality, int maxWidth, int maxHeight) {
+            return none.imageCompress(std::move(input), std::move(output), quality, maxWidth, maxHeight);
+        };
     if (!p.videoCompress)
-        p.videoCompress = files::videoCompress;
+        p.videoCompress = [none](QString input, QString output) { return none.videoCompress(std::move(input), std::move(output)); };
     if (!p.audioRemux)
-        p.audioRemux = files::audioRemux;
+        p.audioRemux = [none](QString input, QString output) { return none.audioRemux(std::move(input), std::move(output)); };
     if (!p.fileFromPath)
-        p.fileFromPath = [](QString path, QString name) { return files::AppFile::fromFile(std::move(path), std::move(name)); };
+        p.fileFromPath = [none](QString path, QString name) { return files::AppFile::fromFile(none, std::move(path), std::move(name)); };
     // The program gives the folders from its file roots; without them a send that needs
     // one fails as it would before the roots are known.
     if (!p.roomFolder)

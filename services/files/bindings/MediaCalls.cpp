@@ -1,6 +1,7 @@
 #include "services/files/bindings/MediaCalls.h"
 
 #include "core/async/Async.h"
+#include "core/errors/Errors.h"
 #include "native/varnel_media/VarnelMediaAbi.h"
 #include "services/files/bindings/VarnelMediaBindings.h"
 
@@ -35,23 +36,24 @@ using TwoPathCall = int32_t (*)(const char*, const char*);
 using VoidCall = int32_t (*)();
 using RealCall = double (*)();
 
-std::shared_ptr<VarnelMediaBindings> bindings()
-{
-    return VarnelMediaBindings::shared();
-}
+constexpr const char* kNoLibrary = "MediaCalls: no media library was given";
 
 template<typename Fn, typename... Args>
-auto call(Symbol symbol, Args... args)
+auto call(const VarnelMediaBindings& lib, Symbol symbol, Args... args)
 {
-    return bindings()->entry<Fn>(symbol)(args...);
+    return lib.entry<Fn>(symbol)(args...);
 }
 
-//! Runs \a work on a worker with the bindings of the moment; the paths travel as UTF-8
-//! copies that the worker owns and frees whatever happens.
+//! Runs \a work on a worker with \a lib, which the worker keeps alive; the paths travel as
+//! UTF-8 copies that the worker owns and frees whatever happens.
 template<typename F>
-Future<int> onWorker(F work)
+Future<int> onWorker(std::shared_ptr<const VarnelMediaBindings> lib, F work)
 {
-    return async::runOnWorker([lib = bindings(), work = std::move(work)]() -> int { return work(*lib); });
+    return async::runOnWorker([lib = std::move(lib), work = std::move(work)]() -> int {
+        if (!lib)
+            throw StateError(kNoLibrary);
+        return work(*lib);
+    });
 }
 
 template<typename Enum>
@@ -115,10 +117,21 @@ FormatDetection read(const FileFormatInfo& info)
 
 } // namespace
 
-Future<FormatDetection> detectFileFormat(QString path)
+MediaCalls::MediaCalls(std::shared_ptr<const VarnelMediaBindings> bindings) : m_bindings(std::move(bindings)) {}
+
+const std::shared_ptr<const VarnelMediaBindings>& MediaCalls::bindings() const
 {
-    return async::runOnWorker([lib = bindings(), path = path.toUtf8()]() -> FormatDetection {
+    if (!m_bindings)
+        throw StateError(kNoLibrary);
+    return m_bindings;
+}
+
+Future<FormatDetection> MediaCalls::detectFileFormat(QString path) const
+{
+    return async::runOnWorker([lib = m_bindings, path = path.toUtf8()]() -> FormatDetection {
         try {
+            if (!lib)
+                return {};
             // Zero-filled, as the library expects to find it.
             auto info = std::make_unique<FileFormatInfo>();
             using Detect = int32_t (*)(const char*, FileFormatInfo*);
@@ -131,123 +144,125 @@ Future<FormatDetection> detectFileFormat(QString path)
     });
 }
 
-Future<int> imageCompress(QString input, QString output, int quality, int maxWidth, int maxHeight)
+Future<int> MediaCalls::imageCompress(QString input, QString output, int quality, int maxWidth, int maxHeight) const
 {
-    return onWorker([in = input.toUtf8(), out = output.toUtf8(), quality, maxWidth, maxHeight](const VarnelMediaBindings& lib) {
+    return onWorker(m_bindings, [in = input.toUtf8(), out = output.toUtf8(), quality, maxWidth, maxHeight](const VarnelMediaBindings& lib) {
         using Fn = int32_t (*)(const char*, const char*, int32_t, int32_t, int32_t);
         return lib.entry<Fn>(Symbol::image_compress)(in.constData(), out.constData(), quality, maxWidth, maxHeight);
     });
 }
 
-Future<int> imageThumb(QString input, QString output, int atMs, int maxWidth, std::optional<int> maxHeight)
+Future<int> MediaCalls::imageThumb(QString input, QString output, int atMs, int maxWidth, std::optional<int> maxHeight) const
 {
     const int height = maxHeight.value_or(maxWidth);
-    return onWorker([in = input.toUtf8(), out = output.toUtf8(), atMs, maxWidth, height](const VarnelMediaBindings& lib) {
+    return onWorker(m_bindings, [in = input.toUtf8(), out = output.toUtf8(), atMs, maxWidth, height](const VarnelMediaBindings& lib) {
         using Fn = int32_t (*)(const char*, const char*, int32_t, int32_t, int32_t);
         return lib.entry<Fn>(Symbol::image_thumb)(in.constData(), out.constData(), atMs, maxWidth, height);
     });
 }
 
-Future<int> audioCompress(QString input, QString output)
+Future<int> MediaCalls::audioCompress(QString input, QString output) const
 {
-    return onWorker([in = input.toUtf8(), out = output.toUtf8()](const VarnelMediaBindings& lib) {
+    return onWorker(m_bindings, [in = input.toUtf8(), out = output.toUtf8()](const VarnelMediaBindings& lib) {
         using Fn = int32_t (*)(const char*, const char*, int32_t);
         return lib.entry<Fn>(Symbol::audio_compress)(in.constData(), out.constData(), 128000);
     });
 }
 
-Future<int> videoCompress(QString input, QString output)
+Future<int> MediaCalls::videoCompress(QString input, QString output) const
 {
-    return onWorker([in = input.toUtf8(), out = output.toUtf8()](const VarnelMediaBindings& lib) {
+    return onWorker(m_bindings, [in = input.toUtf8(), out = output.toUtf8()](const VarnelMediaBindings& lib) {
         using Fn = int32_t (*)(const char*, const char*, int32_t, int32_t, int32_t, int32_t);
         return lib.entry<Fn>(Symbol::video_compress)(in.constData(), out.constData(), 1500000, VM_VIDEO_CODEC_H264,
                                                      1280, 720);
     });
 }
 
-Future<int> audioRemux(QString input, QString output)
+Future<int> MediaCalls::audioRemux(QString input, QString output) const
 {
-    return onWorker([in = input.toUtf8(), out = output.toUtf8()](const VarnelMediaBindings& lib) {
+    return onWorker(m_bindings, [in = input.toUtf8(), out = output.toUtf8()](const VarnelMediaBindings& lib) {
         return lib.entry<TwoPathCall>(Symbol::audio_remux)(in.constData(), out.constData());
     });
 }
 
-Future<int> recorderStart(QString path)
+Future<int> MediaCalls::recorderStart(QString path) const
 {
-    return onWorker([p = path.toUtf8()](const VarnelMediaBindings& lib) {
+    return onWorker(m_bindings, [p = path.toUtf8()](const VarnelMediaBindings& lib) {
         return lib.entry<PathCall>(Symbol::recorder_start)(p.constData());
     });
 }
 
-Future<int> recorderStop()
+Future<int> MediaCalls::recorderStop() const
 {
-    return onWorker([](const VarnelMediaBindings& lib) { return lib.entry<VoidCall>(Symbol::recorder_stop)(); });
+    return onWorker(m_bindings, [](const VarnelMediaBindings& lib) { return lib.entry<VoidCall>(Symbol::recorder_stop)(); });
 }
 
-double recorderAmplitude()
+double MediaCalls::recorderAmplitude() const
 {
-    return call<RealCall>(Symbol::recorder_amplitude);
+    return call<RealCall>(*bindings(), Symbol::recorder_amplitude);
 }
 
-double recorderDuration()
+double MediaCalls::recorderDuration() const
 {
-    return call<RealCall>(Symbol::recorder_duration);
+    return call<RealCall>(*bindings(), Symbol::recorder_duration);
 }
 
-Future<int> playerOpen(QString path)
+Future<int> MediaCalls::playerOpen(QString path) const
 {
-    return onWorker([p = path.toUtf8()](const VarnelMediaBindings& lib) {
+    return onWorker(m_bindings, [p = path.toUtf8()](const VarnelMediaBindings& lib) {
         return lib.entry<PathCall>(Symbol::player_open)(p.constData());
     });
 }
 
-int playerPlay()
+int MediaCalls::playerPlay() const
 {
-    return call<VoidCall>(Symbol::player_play);
+    return call<VoidCall>(*bindings(), Symbol::player_play);
 }
 
-int playerPause()
+int MediaCalls::playerPause() const
 {
-    return call<VoidCall>(Symbol::player_pause);
+    return call<VoidCall>(*bindings(), Symbol::player_pause);
 }
 
-Future<int> playerStop()
+Future<int> MediaCalls::playerStop() const
 {
-    return onWorker([](const VarnelMediaBindings& lib) { return lib.entry<VoidCall>(Symbol::player_stop)(); });
+    return onWorker(m_bindings, [](const VarnelMediaBindings& lib) { return lib.entry<VoidCall>(Symbol::player_stop)(); });
 }
 
-int playerSeek(double seconds)
+int MediaCalls::playerSeek(double seconds) const
 {
-    return call<int32_t (*)(double)>(Symbol::player_seek, seconds);
+    return call<int32_t (*)(double)>(*bindings(), Symbol::player_seek, seconds);
 }
 
-double playerPosition()
+double MediaCalls::playerPosition() const
 {
-    return call<RealCall>(Symbol::player_position);
+    return call<RealCall>(*bindings(), Symbol::player_position);
 }
 
-double playerDuration()
+double MediaCalls::playerDuration() const
 {
-    return call<RealCall>(Symbol::player_duration);
+    return call<RealCall>(*bindings(), Symbol::player_duration);
 }
 
-PlayerState playerState()
+PlayerState MediaCalls::playerState() const
 {
-    const int32_t code = call<VoidCall>(Symbol::player_state);
+    const int32_t code = call<VoidCall>(*bindings(), Symbol::player_state);
     return code >= VM_PLAYER_IDLE && code <= VM_PLAYER_ERROR ? static_cast<PlayerState>(code) : PlayerState::error;
 }
 
-int pdfGetPageCount(const QString& path)
+int MediaCalls::pdfGetPageCount(const QString& path) const
 {
     const QByteArray p = path.toUtf8();
-    return call<int32_t (*)(const char*, const char*)>(Symbol::pdf_get_page_count, p.constData(),
+    return call<int32_t (*)(const char*, const char*)>(*bindings(), Symbol::pdf_get_page_count, p.constData(),
                                                        static_cast<const char*>(nullptr));
 }
 
-Future<int> pdfPageCountAsync(QString path)
+Future<int> MediaCalls::pdfPageCountAsync(QString path) const
 {
-    return async::runOnWorker([lib = bindings(), p = path.toUtf8()]() -> int {
+    return async::runOnWorker([lib = m_bindings, p = path.toUtf8()]() -> int {
         try {
+            if (!lib)
+                return -1;
             using Fn = int32_t (*)(const char*, const char*);
             return lib->entry<Fn>(Symbol::pdf_get_page_count)(p.constData(), nullptr);
         } catch (...) {

@@ -19,18 +19,6 @@ constexpr std::array<const char*, VarnelMediaBindings::kSymbolCount> kNames{
     "player_seek",        "player_position",    "player_duration",    "player_state",
 };
 
-std::mutex& sharedMutex()
-{
-    static std::mutex s_mutex;
-    return s_mutex;
-}
-
-std::shared_ptr<VarnelMediaBindings>& sharedSlot()
-{
-    static std::shared_ptr<VarnelMediaBindings> s_bindings;
-    return s_bindings;
-}
-
 QString inDirectory(const QString& dir)
 {
     return QDir::cleanPath(QDir(QDir::current().absoluteFilePath(dir)).absoluteFilePath(
@@ -81,21 +69,6 @@ void* VarnelMediaBindings::address(Symbol symbol) const
     }
     slot.store(found, std::memory_order_release);
     return found;
-}
-
-std::shared_ptr<VarnelMediaBindings> VarnelMediaBindings::shared()
-{
-    std::lock_guard lock(sharedMutex());
-    auto& slot = sharedSlot();
-    if (!slot)
-        slot = std::make_shared<VarnelMediaBindings>(defaultPath());
-    return slot;
-}
-
-void VarnelMediaBindings::setShared(std::shared_ptr<VarnelMediaBindings> bindings)
-{
-    std::lock_guard lock(sharedMutex());
-    sharedSlot() = std::move(bindings);
 }
 
 std::string VarnelMediaBindings::defaultPath()

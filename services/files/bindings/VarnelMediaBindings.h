@@ -59,10 +59,6 @@ public:
     void* address(Symbol symbol) const;
     static const char* name(Symbol symbol);
 
-    //! The bindings every wrapper uses, over defaultPath(), made on first use.
-    static std::shared_ptr<VarnelMediaBindings> shared();
-    //! Replaces the shared bindings (tests); null goes back to defaultPath().
-    static void setShared(std::shared_ptr<VarnelMediaBindings> bindings);
     //! The program's own library directory (<program dir>/../lib/pellum); development
     //! builds first look in PELLUM_VARNEL_MEDIA_DIR and in the library's build folder.
     static std::string defaultPath();

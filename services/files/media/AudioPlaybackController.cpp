@@ -18,7 +18,8 @@ namespace pellum::files {
 AudioPlaybackController::AudioPlaybackController(Dependencies dependencies, QObject* parent)
     : QObject(parent), m_dependencies(std::move(dependencies))
 {
-    requirePorts("AudioPlaybackController", {{"resolveChatMedia", bool(m_dependencies.resolveChatMedia)}});
+    requirePorts("AudioPlaybackController", {{"resolveChatMedia", bool(m_dependencies.resolveChatMedia)},
+                                              {"media", bool(m_dependencies.media)}});
 }
 
 void AudioPlaybackController::publish(PlaybackState state)
@@ -45,12 +46,12 @@ void AudioPlaybackController::resetCurrent()
 
 Future<int> AudioPlaybackController::openNative(QString path)
 {
-    return m_native.run([path]() { return playerOpen(path); });
+    return m_native.run([media = m_dependencies.media, path]() { return media.playerOpen(path); });
 }
 
 Future<int> AudioPlaybackController::stopNative()
 {
-    return m_native.run([]() { return playerStop(); });
+    return m_native.run([media = m_dependencies.media]() { return media.playerStop(); });
 }
 
 Future<void> AudioPlaybackController::play(QString id, QString source, bool isLocal)
@@ -116,7 +117,7 @@ Future<void> AudioPlaybackController::start(QString source, bool isLocal, int ge
         co_await closing;
         co_return;
     }
-    if (playerPlay() != 0)
+    if (m_dependencies.media.playerPlay() != 0)
         throw RecoverableError("Native player failed to start");
     publish(PlaybackState::playing);
     startPolling();
@@ -125,7 +126,7 @@ Future<void> AudioPlaybackController::start(QString source, bool isLocal, int ge
 Future<void> AudioPlaybackController::pause()
 {
     if (m_currentId) {
-        playerPause();
+        m_dependencies.media.playerPause();
         publish(PlaybackState::paused);
     }
     co_return;
@@ -133,7 +134,7 @@ Future<void> AudioPlaybackController::pause()
 
 Future<void> AudioPlaybackController::resume()
 {
-    if (m_currentId && playerPlay() == 0)
+    if (m_currentId && m_dependencies.media.playerPlay() == 0)
         publish(PlaybackState::playing);
     co_return;
 }
@@ -150,7 +151,7 @@ Future<void> AudioPlaybackController::stop()
 Future<void> AudioPlaybackController::seek(double seconds)
 {
     if (m_currentId) {
-        playerSeek(seconds);
+        m_dependencies.media.playerSeek(seconds);
         setProgress(seconds, m_duration);
     }
     co_return;
@@ -176,8 +177,8 @@ void AudioPlaybackController::schedulePoll(int generation)
 
 void AudioPlaybackController::tick()
 {
-    const PlayerState native = playerState();
-    setProgress(playerPosition(), playerDuration());
+    const PlayerState native = m_dependencies.media.playerState();
+    setProgress(m_dependencies.media.playerPosition(), m_dependencies.media.playerDuration());
     switch (native) {
     case PlayerState::completed:
         stopPolling();

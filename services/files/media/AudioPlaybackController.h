@@ -2,6 +2,7 @@
 
 #include "core/async/Future.h"
 #include "core/async/SequentialLock.h"
+#include "services/files/bindings/MediaCalls.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QString>
@@ -31,6 +32,8 @@ public:
         //! The local copy of a chat attachment ("mxc://…"), from the file service's chat
         //! media cache. Required.
         std::function<Future<std::optional<QString>>(QString uri)> resolveChatMedia;
+        //! The media library's player. Required.
+        MediaCalls media;
     };
 
     //! Fails with ArgumentError when \a dependencies leave a required port unset.

@@ -33,7 +33,8 @@ AudioRecordingController::AudioRecordingController(Dependencies dependencies, QO
 {
     requirePorts("AudioRecordingController", {{"microphoneGranted", bool(m_dependencies.microphoneGranted)},
                                                {"requireMicrophone", bool(m_dependencies.requireMicrophone)},
-                                               {"paths", m_dependencies.paths != nullptr}});
+                                               {"paths", m_dependencies.paths != nullptr},
+                                               {"media", bool(m_dependencies.media)}});
 }
 
 QDateTime AudioRecordingController::now() const
@@ -113,7 +114,7 @@ Future<void> AudioRecordingController::startRecording()
         m_starting = false;
         throw;
     }
-    Future<int> starting = recorderStart(path);
+    Future<int> starting = m_dependencies.media.recorderStart(path);
     int code = -1;
     try {
         code = co_await starting;
@@ -156,12 +157,12 @@ void AudioRecordingController::tick()
     if (!m_state.isRecording)
         return;
     RecordingState next = m_state;
-    const int level = levelOf(recorderAmplitude());
+    const int level = levelOf(m_dependencies.media.recorderAmplitude());
     next.waveform.append(level);
     if (next.waveform.size() > RecordingState::kWaveformLength)
         next.waveform.remove(0, next.waveform.size() - RecordingState::kWaveformLength);
     next.currentAmplitude = level;
-    next.duration = std::chrono::milliseconds(std::llround(recorderDuration() * 1000.0));
+    next.duration = std::chrono::milliseconds(std::llround(m_dependencies.media.recorderDuration() * 1000.0));
     publish(std::move(next));
 }
 
@@ -186,7 +187,7 @@ Future<RecordedVoiceNote> AudioRecordingController::stopRecording()
 
 Future<RecordedVoiceNote> AudioRecordingController::finish(RecordingState recorded)
 {
-    Future<int> stopping = recorderStop();
+    Future<int> stopping = m_dependencies.media.recorderStop();
     if (co_await stopping != 0)
         throw RecoverableError("Native recorder failed to finalize");
     const QString path = recorded.path.value_or(QString());
@@ -218,7 +219,7 @@ Future<void> AudioRecordingController::cancelRecording()
         co_return;
     stopPolling();
     const std::optional<QString> path = m_state.path;
-    Future<int> stopping = recorderStop();
+    Future<int> stopping = m_dependencies.media.recorderStop();
     std::exception_ptr failure;
     try {
         co_await stopping; // the file goes either way

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/async/Future.h"
+#include "services/files/bindings/MediaCalls.h"
 #include "services/files/media/RecordingState.h"
 #include "services/files/models/RecordedVoiceNote.h"
 
@@ -30,6 +31,8 @@ public:
         //! Asks for the microphone ("voice_message") and fails with
         //! MicrophonePermissionException unless authorised. Required.
         std::function<Future<void>()> requireMicrophone;
+        //! The media library's recorder. Required.
+        MediaCalls media;
         //! The wall clock; the system's when unset.
         std::function<QDateTime()> now;
         //! The file roots the recorded notes are kept below; outlives the controller.

@@ -47,19 +47,19 @@ AppFile::AppFile(QString path, QString name) : m_path(std::move(path)), m_name(s
     m_size = info.size();
 }
 
-Future<std::shared_ptr<AppFile>> AppFile::fromFile(QString path, std::optional<QString> name)
+Future<std::shared_ptr<AppFile>> AppFile::fromFile(MediaCalls media, QString path, std::optional<QString> name)
 {
     const QString shown = name.value_or(QUrl::fromLocalFile(path).fileName());
     // Awaited futures are named locals: g++ 12 destroys temporaries of a co_await
     // expression twice.
-    Future<FormatDetection> detection = detectFileFormat(path);
+    Future<FormatDetection> detection = media.detectFileFormat(path);
     const FormatDetection detected = co_await detection;
     co_return create(path, shown, detected);
 }
 
-Future<std::shared_ptr<AppFile>> AppFile::fromPickedFile(PickedFileRef ref)
+Future<std::shared_ptr<AppFile>> AppFile::fromPickedFile(MediaCalls media, PickedFileRef ref)
 {
-    return fromFile(std::move(ref.path), std::move(ref.name));
+    return fromFile(std::move(media), std::move(ref.path), std::move(ref.name));
 }
 
 std::shared_ptr<AppFile> AppFile::create(const QString& path, const QString& name, const FormatDetection& d)

@@ -13,6 +13,7 @@
 namespace pellum::files {
 
 struct FormatDetection;
+class MediaCalls;
 
 //! The platform picker's handle on one chosen file.
 struct PickedFileRef
@@ -31,10 +32,12 @@ class AppFile
 public:
     virtual ~AppFile() = default;
 
-    //! Detects the file's kind; the name defaults to the path's last segment. Fails when
-    //! the detection names a kind without its container, or the file is gone.
-    static Future<std::shared_ptr<AppFile>> fromFile(QString path, std::optional<QString> name = std::nullopt);
-    static Future<std::shared_ptr<AppFile>> fromPickedFile(PickedFileRef ref);
+    //! Detects the file's kind through \a media; the name defaults to the path's last
+    //! segment. Fails when the detection names a kind without its container, or the file is
+    //! gone.
+    static Future<std::shared_ptr<AppFile>> fromFile(MediaCalls media, QString path,
+                                                     std::optional<QString> name = std::nullopt);
+    static Future<std::shared_ptr<AppFile>> fromPickedFile(MediaCalls media, PickedFileRef ref);
     //! The file made from a detection result already read; see fromFile.
     static std::shared_ptr<AppFile> create(const QString& path, const QString& name, const FormatDetection& detected);
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/files/bindings/MediaCalls.h"
+
 #include <functional>
 
 namespace pellum::files {
@@ -23,6 +25,9 @@ struct FileStorage
     RemoteFileRepository* remote = nullptr;
     //! The current upload queue; a sign-out replaces it.
     std::function<FileRepository&()> uploads;
+    //! The media library's calls, which local copies and downloaded attachments are detected
+    //! through; without a library each gets the default detection.
+    MediaCalls media;
 
     //! The member, or StateError naming it when it is missing.
     FilePaths& requirePaths() const;

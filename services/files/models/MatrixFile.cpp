@@ -6,6 +6,7 @@
 #include "services/chat/models/ChatEvent.h"
 #include "services/chat/models/ChatMediaInfo.h"
 #include "services/chat/models/MxcUri.h"
+#include "services/files/bindings/MediaCalls.h"
 #include "services/files/models/AppFile.h"
 #include "services/files/paths/FilePaths.h"
 #include "services/files/service/ChatMediaAccess.h"
@@ -365,7 +366,7 @@ Future<void> MatrixFile::loadLocal(FileStorage storage)
     const auto path = localPath(storage);
     if (!path || fileLength(*path) <= 0)
         co_return;
-    Future<std::shared_ptr<AppFile>> made = AppFile::fromFile(*path, attachmentName());
+    Future<std::shared_ptr<AppFile>> made = AppFile::fromFile(storage.media, *path, attachmentName());
     m_localFile = co_await made;
     m_downloaded = true;
 }
@@ -395,7 +396,7 @@ Future<bool> MatrixFile::download(FileStorage storage, const ChatMediaAccess& ac
     Transfer transfer{*cachePath, *cachePath + QLatin1Char('.') + unique + QStringLiteral(".part"),
                       *cachePath + QLatin1Char('.') + unique + QStringLiteral(".enc")};
     bool ready = false;
-    Future<bool> filling = fill(access, transfer, std::move(onProgress));
+    Future<bool> filling = fill(access, storage.media, transfer, std::move(onProgress));
     try {
         ready = co_await filling;
     } catch (...) {
@@ -408,7 +409,7 @@ Future<bool> MatrixFile::download(FileStorage storage, const ChatMediaAccess& ac
     co_return ready;
 }
 
-Future<bool> MatrixFile::fill(const ChatMediaAccess& access, Transfer transfer, Progress onProgress)
+Future<bool> MatrixFile::fill(const ChatMediaAccess& access, MediaCalls media, Transfer transfer, Progress onProgress)
 {
     if (fileLength(transfer.cachePath) <= 0) {
         Future<bool> fetching = fetch(access, transfer, onProgress);
@@ -423,7 +424,7 @@ Future<bool> MatrixFile::fill(const ChatMediaAccess& access, Transfer transfer, 
         m_refusedSize = length;
         co_return false;
     }
-    Future<std::shared_ptr<AppFile>> made = AppFile::fromFile(transfer.cachePath, attachmentName());
+    Future<std::shared_ptr<AppFile>> made = AppFile::fromFile(media, transfer.cachePath, attachmentName());
     m_localFile = co_await made;
     m_downloaded = true;
     if (onProgress)

@@ -109,7 +109,8 @@ private:
     };
 
     QString label() const;
-    Future<bool> fill(const ChatMediaAccess& access, Transfer transfer, Progress onProgress);
+    //! Detects the filled copy through \a media.
+    Future<bool> fill(const ChatMediaAccess& access, MediaCalls media, Transfer transfer, Progress onProgress);
     Future<bool> fetch(const ChatMediaAccess& access, Transfer transfer, Progress onProgress);
 
     std::optional<QString> m_url;

@@ -4,6 +4,7 @@
 #include "core/errors/Errors.h"
 #include "core/logging/LogCategories.h"
 #include "core/logging/LogText.h"
+#include "services/files/bindings/MediaCalls.h"
 #include "services/files/data/repository/FileRepository.h"
 #include "services/files/models/AppFile.h"
 
@@ -54,7 +55,7 @@ Future<bool> RemoteFile::upload(FileStorage storage)
         } else {
             QString type = mimeType.value_or(QString());
             if (type.isEmpty()) {
-                Future<std::shared_ptr<AppFile>> detected = AppFile::fromFile(*localFile, name);
+                Future<std::shared_ptr<AppFile>> detected = AppFile::fromFile(storage.media, *localFile, name);
                 type = (co_await detected)->mimeType();
             }
             FileRepository& queue = storage.requireUploads();

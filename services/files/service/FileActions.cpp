@@ -21,9 +21,9 @@ QString temporaryFile(FilePaths& paths, const char* suffix)
     return paths.temp().file(QUuid::createUuid().toString(QUuid::WithoutBraces) + QLatin1String(suffix));
 }
 
-Future<std::shared_ptr<ImageFile>> asImage(QString path)
+Future<std::shared_ptr<ImageFile>> asImage(MediaCalls media, QString path)
 {
-    Future<std::shared_ptr<AppFile>> detecting = AppFile::fromFile(path, QFileInfo(path).fileName());
+    Future<std::shared_ptr<AppFile>> detecting = AppFile::fromFile(std::move(media), path, QFileInfo(path).fileName());
     std::shared_ptr<AppFile> file = co_await detecting;
     auto image = std::dynamic_pointer_cast<ImageFile>(file);
     if (!image)
@@ -43,14 +43,14 @@ Future<void> FileActions::remove(std::shared_ptr<AppFile> file)
     co_await removed;
 }
 
-Future<std::shared_ptr<AppFile>> FileActions::copy(std::shared_ptr<AppFile> file, QString target)
+Future<std::shared_ptr<AppFile>> FileActions::copy(MediaCalls media, std::shared_ptr<AppFile> file, QString target)
 {
     Future<void> folder = ensureParentDirectory(target);
     co_await folder;
     const QString source = file->path();
     Future<void> copied = async::runOnWorker([source, target] { copyFile(source, target); });
     co_await copied;
-    Future<std::shared_ptr<AppFile>> detecting = AppFile::fromFile(target, file->name());
+    Future<std::shared_ptr<AppFile>> detecting = AppFile::fromFile(std::move(media), target, file->name());
     co_return co_await detecting;
 }
 
@@ -96,27 +96,29 @@ std::shared_ptr<AppFile> FileActions::asDocument(std::shared_ptr<AppFile> file)
     return file;
 }
 
-Future<std::shared_ptr<ImageFile>> ImageFileConversion::compressForModel(FilePaths& paths, std::shared_ptr<ImageFile> image)
+Future<std::shared_ptr<ImageFile>> ImageFileConversion::compressForModel(FilePaths& paths, MediaCalls media,
+                                                                         std::shared_ptr<ImageFile> image)
 {
     if (image->container() == ImageContainer::svg || image->container() == ImageContainer::gif)
         co_return image;
     const QString output = temporaryFile(paths, ".jpg");
-    Future<int> compressing = imageCompress(image->path(), output, 85, 1024, 1024);
+    Future<int> compressing = media.imageCompress(image->path(), output, 85, 1024, 1024);
     const int code = co_await compressing;
     if (code != 0)
         co_return image;
-    Future<std::shared_ptr<ImageFile>> detecting = asImage(output);
+    Future<std::shared_ptr<ImageFile>> detecting = asImage(std::move(media), output);
     co_return co_await detecting;
 }
 
-Future<std::shared_ptr<ImageFile>> ImageFileConversion::convertToPng(FilePaths& paths, std::shared_ptr<ImageFile> image)
+Future<std::shared_ptr<ImageFile>> ImageFileConversion::convertToPng(FilePaths& paths, MediaCalls media,
+                                                                     std::shared_ptr<ImageFile> image)
 {
     const QString output = temporaryFile(paths, ".png");
-    Future<int> compressing = imageCompress(image->path(), output, 100, 512, 512);
+    Future<int> compressing = media.imageCompress(image->path(), output, 100, 512, 512);
     const int code = co_await compressing;
     if (code != 0)
         throw StateError("Image conversion to PNG failed: " + std::to_string(code));
-    Future<std::shared_ptr<ImageFile>> detecting = asImage(output);
+    Future<std::shared_ptr<ImageFile>> detecting = asImage(std::move(media), output);
     co_return co_await detecting;
 }
 

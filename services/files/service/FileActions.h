@@ -12,6 +12,7 @@ class AppFile;
 class FileDialogs;
 class FilePaths;
 class ImageFile;
+class MediaCalls;
 
 //! \brief The plain actions on a local file.
 namespace FileActions {
@@ -19,8 +20,8 @@ namespace FileActions {
 //! Deletes the file when it exists.
 Future<void> remove(std::shared_ptr<AppFile> file);
 //! Copies the file to \a target (making its folder) and answers the copy, detected anew
-//! and named like the source.
-Future<std::shared_ptr<AppFile>> copy(std::shared_ptr<AppFile> file, QString target);
+//! through \a media and named like the source.
+Future<std::shared_ptr<AppFile>> copy(MediaCalls media, std::shared_ptr<AppFile> file, QString target);
 //! Moves the file to \a target and points \a file there. Across volumes, where a rename
 //! cannot work, the file is copied and the source deleted.
 Future<void> move(std::shared_ptr<AppFile> file, QString target);
@@ -41,12 +42,13 @@ std::shared_ptr<AppFile> asDocument(std::shared_ptr<AppFile> file);
 namespace ImageFileConversion {
 
 //! A JPEG within 1024 x 1024 for a language model, in the temporary root of \a paths
-//! (which must outlive the result). svg and gif come back unchanged, and so does the source
-//! when the compressor fails.
-Future<std::shared_ptr<ImageFile>> compressForModel(FilePaths& paths, std::shared_ptr<ImageFile> image);
+//! (which must outlive the result), compressed through \a media. svg and gif come back
+//! unchanged, and so does the source when the compressor fails.
+Future<std::shared_ptr<ImageFile>> compressForModel(FilePaths& paths, MediaCalls media, std::shared_ptr<ImageFile> image);
 //! A PNG within 512 x 512 in the temporary root of \a paths (which must outlive the
-//! result). StateError "Image conversion to PNG failed: <code>" when the compressor fails.
-Future<std::shared_ptr<ImageFile>> convertToPng(FilePaths& paths, std::shared_ptr<ImageFile> image);
+//! result), through \a media. StateError "Image conversion to PNG failed: <code>" when the
+//! compressor fails.
+Future<std::shared_ptr<ImageFile>> convertToPng(FilePaths& paths, MediaCalls media, std::shared_ptr<ImageFile> image);
 
 } // namespace ImageFileConversion
 

@@ -55,7 +55,7 @@ Future<std::vector<PickedFileRef>> FilePicker::pickFileRefs(std::vector<FileType
 
 Future<std::shared_ptr<AppFile>> FilePicker::resolveFileRef(PickedFileRef ref, std::vector<FileType> types)
 {
-    Future<std::shared_ptr<AppFile>> detecting = AppFile::fromPickedFile(ref);
+    Future<std::shared_ptr<AppFile>> detecting = AppFile::fromPickedFile(m_media, ref);
     std::shared_ptr<AppFile> picked = co_await detecting;
     if (!anyKind(types) && std::find(types.begin(), types.end(), picked->kind()) == types.end())
         throw RecoverableError("Picked file \"" + picked->name().toStdString() + "\" is not one of the allowed types "
@@ -70,7 +70,7 @@ Future<std::shared_ptr<AppFile>> FilePicker::resolveFileRef(PickedFileRef ref, s
     const QString name = QFileInfo(picked->name()).fileName();
     const QString target =
         paths.temp().file(QUuid::createUuid().toString(QUuid::WithoutBraces) + QLatin1Char('-') + name);
-    Future<std::shared_ptr<AppFile>> copying = FileActions::copy(picked, target);
+    Future<std::shared_ptr<AppFile>> copying = FileActions::copy(m_media, picked, target);
     co_return co_await copying;
 }
 

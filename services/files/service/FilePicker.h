@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/async/Future.h"
+#include "services/files/bindings/MediaCalls.h"
 #include "services/files/models/AppFile.h"
 
 #include <memory>
@@ -17,9 +18,13 @@ class FilePaths;
 class FilePicker
 {
 public:
-    //! Picks through the open dialog of \a dialogs and copies into the temporary root of
-    //! \a paths; both must outlive this.
-    FilePicker(FileDialogs& dialogs, FilePaths& paths) : m_dialogs(dialogs), m_paths(paths) {}
+    //! Picks through the open dialog of \a dialogs, copies into the temporary root of
+    //! \a paths, and detects each pick's kind through \a media; \a dialogs and \a paths must
+    //! outlive this.
+    FilePicker(FileDialogs& dialogs, FilePaths& paths, MediaCalls media)
+        : m_dialogs(dialogs), m_paths(paths), m_media(std::move(media))
+    {
+    }
 
     //! The dialogs it picks through, which the save actions of its users share.
     FileDialogs& dialogs() const { return m_dialogs; }
@@ -41,6 +46,7 @@ public:
 private:
     FileDialogs& m_dialogs;
     FilePaths& m_paths;
+    MediaCalls m_media;
 };
 
 } // namespace pellum::files

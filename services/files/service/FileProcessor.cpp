@@ -49,15 +49,15 @@ QString withoutExtension(const QString& path)
     return dot > slash + 1 ? path.left(dot) : path;
 }
 
-Future<int> compress(MediaKind kind, const QString& input, const QString& output)
+Future<int> compress(const MediaCalls& media, MediaKind kind, const QString& input, const QString& output)
 {
     switch (kind) {
     case MediaKind::image:
-        return imageCompress(input, output, 85, 2048, 2048);
+        return media.imageCompress(input, output, 85, 2048, 2048);
     case MediaKind::video:
-        return videoCompress(input, output);
+        return media.videoCompress(input, output);
     default:
-        return audioCompress(input, output);
+        return media.audioCompress(input, output);
     }
 }
 
@@ -65,7 +65,10 @@ constexpr qint64 kLargeImage = 204800;
 
 } // namespace
 
-FileProcessor::FileProcessor(FilePaths& paths) : Initializer("FileProcessor"), m_paths(paths) {}
+FileProcessor::FileProcessor(FilePaths& paths, MediaCalls media)
+    : Initializer("FileProcessor"), m_paths(paths), m_media(std::move(media))
+{
+}
 
 Future<void> FileProcessor::onInitialize()
 {
@@ -110,7 +113,7 @@ Future<UploadQueue> FileProcessor::process(UploadQueue row)
     QElapsedTimer stopwatch;
     stopwatch.start();
     if (kind == MediaKind::video) {
-        Future<int> thumb = imageThumb(row.localPath, thumbnailPath(row.localPath), 1000, 512, 512);
+        Future<int> thumb = m_media.imageThumb(row.localPath, thumbnailPath(row.localPath), 1000, 512, 512);
         std::exception_ptr thumbFailure;
         try {
             co_await thumb; // a non-zero code leaves no thumbnail, which the uploader tolerates
@@ -120,7 +123,7 @@ Future<UploadQueue> FileProcessor::process(UploadQueue row)
         if (thumbFailure)
             qCCritical(lcFiles).noquote() << logging::text("Thumbnail extraction failed", thumbFailure);
     }
-    Future<int> compressing = compress(kind, row.localPath, output);
+    Future<int> compressing = compress(m_media, kind, row.localPath, output);
     int code = -1;
     std::exception_ptr failure;
     try {
@@ -181,7 +184,7 @@ Future<std::optional<QByteArray>> FileProcessor::resizeImageBytes(QByteArray byt
         co_return std::nullopt;
     }
     in.close();
-    Future<int> compressing = imageCompress(input, output, 85, 512, 512);
+    Future<int> compressing = m_media.imageCompress(input, output, 85, 512, 512);
     std::exception_ptr failure;
     try {
         const int code = co_await compressing;

@@ -2,6 +2,7 @@
 
 #include "core/async/SequentialLock.h"
 #include "core/lifecycle/Initializer.h"
+#include "services/files/bindings/MediaCalls.h"
 #include "services/files/models/UploadQueue.h"
 
 #include <QtCore/QByteArray>
@@ -22,8 +23,10 @@ class FilePaths;
 class FileProcessor : public lifecycle::Initializer
 {
 public:
-    //! Works in the private temporary root of \a paths, which must outlive this.
-    explicit FileProcessor(FilePaths& paths);
+    //! Works in the private temporary root of \a paths, which must outlive this, and
+    //! re-encodes through \a media; without a library each file is left as it is, as when
+    //! the library fails.
+    FileProcessor(FilePaths& paths, MediaCalls media);
 
     //! The MIME type, lower-cased, is an image, video or audio type.
     static bool needsProcessing(const UploadQueue& row);
@@ -46,6 +49,7 @@ private:
     Future<UploadQueue> process(UploadQueue row);
 
     FilePaths& m_paths;
+    MediaCalls m_media;
     SequentialLock<UploadQueue> m_lock;
 };
 

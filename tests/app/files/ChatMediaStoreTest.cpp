@@ -6,6 +6,7 @@
 #include "services/files/service/FilePicker.h"
 #include "services/files/service/FileService.h"
 #include "tests/support/AsyncTestUtils.h"
+#include "tests/support/RealMediaLibrary.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -35,9 +36,9 @@ protected:
     QString m_support = m_dir.filePath(QStringLiteral("support"));
     files::FilePaths m_paths{{[this] { return m_dir.filePath(QStringLiteral("tmp")); }, [this] { return m_support; }}};
     app::QtFileDialogs m_dialogs;
-    files::FilePicker m_picker{m_dialogs, m_paths};
+    files::FilePicker m_picker{m_dialogs, m_paths, files::MediaCalls()};
     network::NetworkUtils m_network{std::make_shared<network::FakeConnectivitySource>()};
-    files::FileService m_service{{nullptr, &m_network, {}, &m_picker, {}, {&m_paths, nullptr, {}}}};
+    files::FileService m_service{{nullptr, &m_network, {}, &m_picker, {}, {&m_paths, nullptr, {}, ::pellum::test::realMediaLibrary()}}};
     app::ChatMediaStore m_store{[this]() -> files::FileService& { return m_service; }};
 };
 

@@ -4,9 +4,12 @@
 #include "core/errors/Errors.h"
 #include "core/ui/QmlProgramObjects.h"
 #include "core/ui/VideoThumbnailUtils.h"
+#include "services/files/bindings/MediaCalls.h"
+#include "services/files/bindings/VarnelMediaBindings.h"
 #include "services/files/media/AudioPlaybackController.h"
 #include "services/files/paths/FilePaths.h"
 #include "tests/support/AsyncTestUtils.h"
+#include "tests/support/RealMediaLibrary.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -44,7 +47,7 @@ protected:
     QTemporaryDir m_dir;
     QString m_support = m_dir.filePath(QStringLiteral("support"));
     files::FilePaths m_paths{{[this] { return m_dir.filePath(QStringLiteral("tmp")); }, [this] { return m_support; }}};
-    app::RemoteFileStore m_store{{&m_paths, nullptr, {}}};
+    app::RemoteFileStore m_store{{&m_paths, nullptr, {}, ::pellum::test::realMediaLibrary()}};
 };
 
 TEST_F(RemoteFileStoreTest, AStoredFileIsFoundAtItsLocalPath)
@@ -98,8 +101,11 @@ TEST(FileViewsTest, AnEncryptedVideoGetsAStillFromTheFrameExtractionTheEngineIsG
 
     QQmlEngine engine;
     // No voice note plays here.
-    files::AudioPlaybackController player({[](QString) { return Future<std::optional<QString>>::ready(std::nullopt); }});
-    app::provideFileViews(engine, {}, player);
+    // The program's own media library makes the still.
+    const files::MediaCalls media = ::pellum::test::realMediaLibrary();
+    files::AudioPlaybackController player(
+        {[](QString) { return Future<std::optional<QString>>::ready(std::nullopt); }, media});
+    app::provideFileViews(engine, {}, player, media);
     ui::VideoFrameExtractor* extractor = ui::QmlProgramObjects::provided<ui::VideoFrameExtractor>(&engine);
     ASSERT_NE(extractor, nullptr);
     DecryptedCopy files(video);

@@ -7,7 +7,6 @@
 #include "app/shell/ShellOverlay.h"
 #include "core/themes/Theme.h"
 #include "core/ui/QmlProgramObjects.h"
-#include "core/ui/QmlTypes.h"
 #include "core/ui/Snackbars.h"
 #include "tests/app/shell/ShellFakes.h"
 #include "tests/support/AsyncTestUtils.h"
@@ -89,7 +88,6 @@ struct ShellShotTest : ::testing::Test
 
     void SetUp() override
     {
-        ui::ThemeForeign::setInstance(&theme);
         accounts->workspaces = {{QStringLiteral("w1"), QStringLiteral("Acme Logistics"), {}}};
         accounts->currentUid = QStringLiteral("w1");
         app::ShellHooks hooks;
@@ -100,13 +98,13 @@ struct ShellShotTest : ::testing::Test
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
         ui::QmlProgramObjects::provide<app::ShellHost>(engine, host.get());
         ui::QmlProgramObjects::provide<ui::Snackbars>(engine, &bars);
+        ui::QmlProgramObjects::provide(engine, &theme);
         engine.rootContext()->setContextProperty(QStringLiteral("testRouter"), &nav.router);
     }
     void TearDown() override
     {
         window.reset();
         settle();
-        ui::ThemeForeign::setInstance(nullptr);
     }
     void load(int width, int height = 760)
     {

@@ -2,6 +2,7 @@
 #include "app/startup/ChatWiring.h"
 #include "corelink/NativeCore.h"
 #include "services/database/service/DatabaseService.h"
+#include "services/files/bindings/MediaCalls.h"
 #include "services/files/paths/FilePaths.h"
 #include "core/errors/Errors.h"
 #include "core/network/FakeConnectivitySource.h"
@@ -72,7 +73,7 @@ protected:
     app::ChatWiring chats{std::make_shared<supabase::InMemorySecretStore>(), backend, database, core, accounts,
                           connectivity,
                           []() -> settings::LocalAppRepository& { throw StateError("ChatWiringTest: no settings"); },
-                          paths};
+                          paths, files::MediaCalls()};
 };
 
 } // namespace

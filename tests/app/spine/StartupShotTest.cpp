@@ -1,7 +1,5 @@
 // Start-up as a user sees it: the root view under the offscreen platform, from the splash
 // to where each start case lands, with a picture of both.
-#include "core/themes/Theme.h"
-#include "core/ui/QmlTypes.h"
 #include "tests/app/spine/StartRig.h"
 #include "tests/support/QuickItems.h"
 
@@ -49,8 +47,6 @@ struct ShotCase
 
 TEST(StartupShotTest, EachStartCaseLandsOnItsRoute)
 {
-    themes::Theme theme;
-    ui::ThemeForeign::setInstance(&theme);
     const ShotCase cases[] = {
         {"no-user", false, false, false, "/login", "login"},
         {"incomplete-profile", true, true, true, "/set-up/create-user", "setupCreateUser"},
@@ -86,8 +82,6 @@ QRectF sceneBox(QQuickItem* item)
 
 TEST(StartupShotTest, TheBrandFliesFromTheSplashToTheSignInFrame)
 {
-    themes::Theme theme;
-    ui::ThemeForeign::setInstance(&theme);
     StartRig rig(false, false, false);
     QQuickWindow* window = rig.show();
     ASSERT_NE(window, nullptr);

@@ -4,8 +4,6 @@
 #include "app/localization/TextTable.h"
 #include "app/router/RouteGuard.h"
 #include "app/startup/CompositionRoot.h"
-#include "core/themes/Theme.h"
-#include "core/ui/QmlTypes.h"
 #include "features/app_update/AppUpdateController.h"
 #include "services/app_update/AppUpdateService.h"
 #include "tests/app/spine/StartRig.h"
@@ -123,8 +121,6 @@ TEST(UpdateGateTest, RegistryGuardFollowsTheServiceStatus)
 
 TEST(UpdateGateTest, RequiredBuildLandsOnTheUpdatePage)
 {
-    themes::Theme theme;
-    ui::ThemeForeign::setInstance(&theme);
     UpdateRig update("1.5.0", "1.3.0");
     StartRig rig(true, false, true);
     // The check runs in the core phase of start-up, as the program registers it.
@@ -158,8 +154,6 @@ TEST(UpdateGateTest, RequiredBuildLandsOnTheUpdatePage)
 
 TEST(UpdateGateTest, NewerVersionIsOfferedOnceARun)
 {
-    themes::Theme theme;
-    ui::ThemeForeign::setInstance(&theme);
     UpdateRig update("1.4.0", "1.0.0");
     StartRig rig(true, false, true);
     rig.registry.add(app::ServicePriority::core, "AppUpdateService", [&] { return update.service.get(); });

@@ -2,7 +2,6 @@
 // the controls can be looked at without a display. Usage: gallery_screenshots [out-dir]
 #include "core/themes/Theme.h"
 #include "core/ui/QmlProgramObjects.h"
-#include "core/ui/QmlTypes.h"
 #include "core/ui/Snackbars.h"
 #include "tests/core/ui/GalleryMediaFakes.h"
 
@@ -128,9 +127,9 @@ int main(int argc, char* argv[])
     QDir().mkpath(out.path());
     pellum::themes::Theme theme;
     theme.setAnimated(false);
-    pellum::ui::ThemeForeign::setInstance(&theme);
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    pellum::ui::QmlProgramObjects::provide(engine, &theme);
     const Shot shots[] = {{"gallery-xs-light", 420, 2600, false},
                           {"gallery-xs-dark", 420, 2600, true},
                           {"gallery-lg-light", 1280, 1500, false},

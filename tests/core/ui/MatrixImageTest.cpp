@@ -3,7 +3,6 @@
 #include "core/ui/ChatMediaFiles.h"
 #include "core/ui/ImageFileState.h"
 #include "core/ui/MatrixImageState.h"
-#include "core/ui/MediaResolutionCache.h"
 #include "core/ui/QmlProgramObjects.h"
 #include "tests/support/AsyncTestUtils.h"
 
@@ -25,7 +24,6 @@ using pellum::ui::ChatMediaFile;
 using pellum::ui::ChatMediaFiles;
 using pellum::ui::ImageFileState;
 using pellum::ui::MatrixImageState;
-using pellum::ui::MediaResolutionCache;
 using pellum::ui::OwnMediaPaths;
 using pellum::ui::QmlProgramObjects;
 using pellum::ui::RemoteFiles;
@@ -228,7 +226,7 @@ TEST_F(MatrixImageTest, RemovedViewIgnoresItsAnswer)
     answer->complete(std::optional<QString>(picture));
     pellum::test::settle();
     // The answer was not stored either: the view was gone.
-    EXPECT_FALSE(MediaResolutionCache::images().contains("mxc://t/removed"));
+    EXPECT_FALSE(files.imageResolutions().contains(QStringLiteral("mxc://t/removed")));
 }
 
 // A picture that QML makes looks its file up in the store its engine was given; made in an

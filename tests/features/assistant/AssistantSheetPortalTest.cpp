@@ -154,6 +154,7 @@ TEST(AssistantSheetPortal, ShowsTheChatOverThePageAndADismissHidesTheAssistant)
     FakeShell shell;
     shell.location = QStringLiteral("/home/collections/c1");
     QQmlEngine engine;
+    theme.giveTo(engine);
     std::unique_ptr<QObject> root = portalWindow(engine, shell);
     ASSERT_TRUE(root);
     auto* window = qobject_cast<QQuickWindow*>(root.get());
@@ -198,6 +199,7 @@ TEST(AssistantSheetPortal, APageTakenOutOfItsWindowGivesUpItsSheet)
     shell.location = QStringLiteral("/home/collections/c1");
     shell.aiVisible = true;
     QQmlEngine engine;
+    theme.giveTo(engine);
     std::unique_ptr<QObject> root = portalWindow(engine, shell);
     ASSERT_TRUE(root);
     auto* window = qobject_cast<QQuickWindow*>(root.get());

@@ -80,6 +80,7 @@ TEST(AssistantView, DrawsEachStateOfTheConversation)
     AssistantHost host(ports);
 
     QQmlEngine engine;
+    theme.giveTo(engine);
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     engine.rootContext()->setContextProperty(QStringLiteral("testHost"), &host);
     QQmlComponent component(&engine);
@@ -205,6 +206,7 @@ protected:
         ports.plural = dorvik::varnel::test::tablePlural;
         m_host = std::make_unique<AssistantHost>(ports);
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        theme.giveTo(engine);
         engine.rootContext()->setContextProperty(QStringLiteral("testHost"), m_host.get());
         QQmlComponent component(&engine);
         component.setData(kViewQml, QUrl(QStringLiteral("qrc:/assistant-edit-test.qml")));

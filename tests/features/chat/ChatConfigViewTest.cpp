@@ -1,7 +1,7 @@
 // The page frame, blocks and dialog of the chat set-up flows as the user sees them, and the
 // QR code drawn on the login page read back by a decoder of its own.
 #include "core/themes/Theme.h"
-#include "core/ui/QmlTypes.h"
+#include "core/ui/QmlProgramObjects.h"
 #include "features/chat/presentation/QrCodeItem.h"
 #include "tests/support/AsyncTestUtils.h"
 #include "tests/support/QuickItems.h"
@@ -31,13 +31,12 @@ protected:
     void SetUp() override
     {
         theme.setAnimated(false);
-        ui::ThemeForeign::setInstance(&theme);
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        ui::QmlProgramObjects::provide(engine, &theme);
     }
     void TearDown() override
     {
         window.reset();
-        ui::ThemeForeign::setInstance(nullptr);
     }
 
     //! A window of \a width x \a height holding \a body.

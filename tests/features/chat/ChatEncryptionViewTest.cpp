@@ -1,7 +1,7 @@
 // The encryption flow's and the device approval's pages as the user sees them.
 #include "core/async/Clock.h"
 #include "core/themes/Theme.h"
-#include "core/ui/QmlTypes.h"
+#include "core/ui/QmlProgramObjects.h"
 #include "features/chat/encryption/ChatEncryptionFlow.h"
 #include "features/chat/encryption/DeviceApprovalFlow.h"
 #include "tests/features/chat/ChatEncryptionFakes.h"
@@ -31,8 +31,8 @@ protected:
     void SetUp() override
     {
         theme.setAnimated(false);
-        ui::ThemeForeign::setInstance(&theme);
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        ui::QmlProgramObjects::provide(engine, &theme);
     }
 
     //! A 440 x 640 window holding \a view with its `flow` set to \a flow.

@@ -5,7 +5,6 @@
 // directory.
 #include "core/themes/Theme.h"
 #include "core/ui/QmlProgramObjects.h"
-#include "core/ui/QmlTypes.h"
 #include "features/chat/chat_list/ChatListController.h"
 #include "features/chat/presentation/ChatUsage.h"
 #include "services/chat/models/ChatEvent.h"
@@ -108,17 +107,17 @@ struct ChatListViewTest : ::testing::Test
 
     void SetUp() override
     {
-        ui::ThemeForeign::setInstance(&theme);
         ui::QmlProgramObjects::provide<ChatUsage>(engine, usage.get());
         context->userId = QStringLiteral("@me:pellum.test");
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        ui::QmlProgramObjects::provide(engine, &theme);
     }
     void TearDown() override
     {
         window.reset();
         controller.reset();
         pellum::test::settle();
-        ui::ThemeForeign::setInstance(nullptr);
+
     }
     void load(int width, int height, bool narrow = false)
     {

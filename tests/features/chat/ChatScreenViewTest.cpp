@@ -4,7 +4,7 @@
 // $PELLUM_SHOT_DIR (the working folder when unset).
 #include "core/themes/Theme.h"
 #include "core/ui/QmlProgramObjects.h"
-#include "core/ui/QmlTypes.h"
+#include "core/ui/QmlProgramObjects.h"
 #include "features/chat/configuration/ChatSetupHost.h"
 #include "features/chat/controllers/ChatFeatureEnvironment.h"
 #include "features/chat/chat_list/ChatListController.h"
@@ -49,8 +49,8 @@ protected:
     void SetUp() override
     {
         theme.setAnimated(false);
-        ui::ThemeForeign::setInstance(&theme);
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        ui::QmlProgramObjects::provide(engine, &theme);
         ui::QmlProgramObjects::provide(engine, &setupHost);
         ui::QmlProgramObjects::provide(engine, &contactPicker);
         // The chat list's required ports, with no rooms: the screen is shown over its window.

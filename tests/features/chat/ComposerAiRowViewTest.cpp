@@ -36,6 +36,7 @@ protected:
     void SetUp() override
     {
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        theme.giveTo(engine);
         ComposerAiRewrite::Ports ports;
         ports.drafting = [this]() -> std::shared_ptr<chatui::ComposerDrafting> { return drafting; };
         ports.track = [this](const std::string& event, const ComposerAiRewrite::Properties&) {

@@ -4,7 +4,7 @@
 // new-chat-shots/ in the working directory.
 #include "core/themes/Theme.h"
 #include "core/ui/QmlProgramObjects.h"
-#include "core/ui/QmlTypes.h"
+#include "core/ui/QmlProgramObjects.h"
 #include "features/chat/message_info/MessageInfoController.h"
 #include "features/chat/new_chat/ContactPickerController.h"
 #include "features/chat/new_chat/ContactPickerModal.h"
@@ -85,9 +85,9 @@ struct ContactPickerViewTest : ::testing::Test
 
     void SetUp() override
     {
-        ui::ThemeForeign::setInstance(&theme);
         ui::QmlProgramObjects::provide<ChatUsage>(engine, usage.get());
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        ui::QmlProgramObjects::provide(engine, &theme);
         ui::QmlProgramObjects::provide(engine, &modal);
     }
     void TearDown() override
@@ -95,7 +95,6 @@ struct ContactPickerViewTest : ::testing::Test
         modal.close();
         window.reset();
         pellum::test::settle();
-        ui::ThemeForeign::setInstance(nullptr);
     }
     void load(const char* qml, int width, int height, bool narrow = false)
     {

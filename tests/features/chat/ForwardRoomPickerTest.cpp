@@ -254,6 +254,7 @@ TEST(ForwardMenuViewTest, APopoverOfChatsWhoseSendButtonForwardsIntoTheSelectedO
 {
     ScopedTheme theme;
     QQmlEngine engine;
+    theme.giveTo(engine);
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     FakeForwardState state;
     QQmlComponent component(&engine);

@@ -2,7 +2,6 @@
 // before its media loads, with its time, caption and failure faces.
 #include "core/themes/Theme.h"
 #include "core/ui/QmlProgramObjects.h"
-#include "core/ui/QmlTypes.h"
 #include "features/chat/message_views/MessageItem.h"
 #include "features/chat/message_views/MessageMediaAccess.h"
 #include "features/chat/message_views/MessageViewUsage.h"
@@ -44,8 +43,8 @@ protected:
     void SetUp() override
     {
         theme.setAnimated(false);
-        ui::ThemeForeign::setInstance(&theme);
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        ui::QmlProgramObjects::provide(engine, &theme);
         chatui::MessageViewUsage::reset();
         ui::QmlProgramObjects::provide<chat::ChatUsage>(engine, usage.get());
         // No file is found: pictures fail and audio shows its error row.

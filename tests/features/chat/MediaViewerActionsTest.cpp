@@ -394,6 +394,7 @@ TEST_F(MediaViewerWindowTest, TheAppBarAndTheGridOnScreen)
 {
     ScopedTheme theme;
     QQmlEngine engine;
+    theme.giveTo(engine);
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     std::unique_ptr<QQuickWindow> window = openMediaViewerWindow(
         engine, viewer.data(), video, actions, " property var anchor: null; property string moreFor",

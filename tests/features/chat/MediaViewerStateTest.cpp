@@ -203,6 +203,7 @@ TEST(MediaViewerViewTest, PagesButtonsKeysAndTheStripOfAnAlbum)
 {
     ScopedTheme theme;
     QQmlEngine engine;
+    theme.giveTo(engine);
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     Recorder r;
     auto* viewer = new chatui::MediaViewerState(album(), QStringLiteral("$i1"), false, r.ports());

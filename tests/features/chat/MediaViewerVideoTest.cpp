@@ -409,6 +409,7 @@ TEST_F(MediaViewerVideoTest, ThePageShowsEachLayerForItsState)
 {
     ScopedTheme theme;
     QQmlEngine engine;
+    theme.giveTo(engine);
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     QQmlComponent component(&engine);
     component.setData("import QtQuick\nimport Pellum.Features.Chat\n"

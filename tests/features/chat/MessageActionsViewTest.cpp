@@ -30,6 +30,7 @@ protected:
     {
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
         ui::QmlProgramObjects::provide<ui::Snackbars>(engine, &bars);
+        theme.giveTo(engine);
         auto context = std::make_shared<chat::FixedChatModelContext>();
         context->userId = kMe;
         backend->context = context;

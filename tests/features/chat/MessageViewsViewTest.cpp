@@ -3,7 +3,6 @@
 #include "core/async/Clock.h"
 #include "core/themes/Theme.h"
 #include "core/ui/QmlProgramObjects.h"
-#include "core/ui/QmlTypes.h"
 #include "core/ui/UrlOpener.h"
 #include "core/utils/TextFormat.h"
 #include "features/chat/controllers/ChatFeatureEnvironment.h"
@@ -63,8 +62,8 @@ protected:
     void SetUp() override
     {
         theme.setAnimated(false);
-        ui::ThemeForeign::setInstance(&theme);
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        ui::QmlProgramObjects::provide(engine, &theme);
     }
 
     //! A window of \a width holding \a body (QML under the window) with \a props set on it.

@@ -497,10 +497,11 @@ chatui::ShareToChatPorts readyPorts(const QTemporaryDir& folder, std::shared_ptr
 //! The sheet in a window of \a width, opened with two stored files and a text.
 struct ShareSheetScene
 {
-    explicit ShareSheetScene(int width)
+    ShareSheetScene(int width, ScopedTheme& theme)
     {
         ui::QmlProgramObjects::providePorts<chatui::ShareToChatState>(engine, readyPorts(folder, reports, &sent));
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        theme.giveTo(engine);
         QQmlComponent component(&engine);
         component.setData("import QtQuick\nimport QtQuick.Controls\nimport Pellum.Features.Chat\n"
                           "ApplicationWindow { visible: true; property alias share: share\n"
@@ -545,7 +546,7 @@ TEST(ShareToChatViewTest, APopoverOfChatsWhoseRowsSendAndThenReadSent)
 {
     ScopedTheme theme;
     async::FakeClock clock;
-    ShareSheetScene scene(1200);
+    ShareSheetScene scene(1200, theme);
     QObject* popover = scene.window->findChild<QObject*>(QStringLiteral("sharePopover"));
     ASSERT_TRUE(popover);
     EXPECT_TRUE(popover->property("visible").toBool());
@@ -576,7 +577,7 @@ TEST(ShareToChatViewTest, APopoverOfChatsWhoseRowsSendAndThenReadSent)
 TEST(ShareToChatViewTest, APhoneSizedWindowOpensASheetOfThreeQuartersAndClosingUnsentCounts)
 {
     ScopedTheme theme;
-    ShareSheetScene scene(400);
+    ShareSheetScene scene(400, theme);
     QObject* sheet = scene.window->findChild<QObject*>(QStringLiteral("shareSheet"));
     ASSERT_TRUE(sheet);
     EXPECT_TRUE(sheet->property("visible").toBool());
@@ -595,7 +596,7 @@ TEST(ShareToChatViewTest, APhoneSizedWindowOpensASheetOfThreeQuartersAndClosingU
 TEST(ShareToChatViewTest, TheEditorChangesTheTextAndRemovesAFile)
 {
     ScopedTheme theme;
-    ShareSheetScene scene(1200);
+    ShareSheetScene scene(1200, theme);
     QQuickItem* edit = scene.item(QStringLiteral("shareEdit"));
     ASSERT_TRUE(edit);
     QTest::mouseClick(scene.window.get(), Qt::LeftButton, {}, edit->mapToScene({edit->width() / 2, edit->height() / 2}).toPoint());
@@ -638,10 +639,11 @@ struct StackView
     double width = 0;
 };
 
-StackView stackOf(int count)
+StackView stackOf(int count, ScopedTheme& theme)
 {
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    theme.giveTo(engine);
     QVariantList attachments;
     for (int i = 0; i < count; ++i)
         attachments << QVariantMap{{QStringLiteral("id"), i},
@@ -678,11 +680,11 @@ StackView stackOf(int count)
 TEST(ThumbStackViewTest, TwoFilesShowTwoTilesAndFourShowTwoAndACounter)
 {
     ScopedTheme theme;
-    const StackView two = stackOf(2);
+    const StackView two = stackOf(2, theme);
     EXPECT_EQ(two.tiles, 2);
     EXPECT_FALSE(two.counter);
     EXPECT_DOUBLE_EQ(two.width, 22 + 36);
-    const StackView four = stackOf(4);
+    const StackView four = stackOf(4, theme);
     EXPECT_EQ(four.tiles, 2);
     EXPECT_TRUE(four.counter);
     EXPECT_EQ(four.counterText, QStringLiteral("+2"));

@@ -329,6 +329,7 @@ TEST(CollectionListState, TheCardShowsTheAutopilotIconOnlyWhileTheAutopilotWatch
     CollectionListState state(world.ports());
     settle();
     QQmlEngine engine;
+    theme.giveTo(engine);
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     engine.rootContext()->setContextProperty(QStringLiteral("testList"), &state);
     QQmlComponent component(&engine);

@@ -80,6 +80,7 @@ TEST_F(ScreenViewTest, ARowOpensBesideTheTableIsDraggedWiderAndClosed)
     storeRecords(60);
     auto host = makeHost();
     QQmlEngine engine;
+    theme.giveTo(engine);
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     QQmlPropertyMap route;
     route.insert(QStringLiteral("recordId"), QString());
@@ -155,6 +156,7 @@ TEST_F(ScreenViewTest, TheChosenLayoutShowsTheGalleryInPlaceOfTheTableAndSavesIt
     storeRecords(5);
     auto host = makeHost();
     QQmlEngine engine;
+    theme.giveTo(engine);
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     QQmlPropertyMap route;
     route.insert(QStringLiteral("recordId"), QString());
@@ -195,6 +197,7 @@ TEST_F(ScreenViewTest, TheBarsAddSearchSelectAndWalkTheSettings)
     storeRecords(30);
     auto host = makeHost();
     QQmlEngine engine;
+    theme.giveTo(engine);
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     QQmlPropertyMap route;
     route.insert(QStringLiteral("recordId"), QString());

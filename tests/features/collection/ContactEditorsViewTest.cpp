@@ -269,6 +269,7 @@ TEST_F(ContactEditorsViewTest, ThePhoneBookListsEachPersonOnceAndATickStoresAWor
 {
     ScopedTheme theme;
     QQmlEngine engine;
+    theme.giveTo(engine);
     std::unique_ptr<QObject> root = show(engine, 1280);
     auto* window = qobject_cast<QQuickWindow*>(root.get());
     ASSERT_NE(window, nullptr);
@@ -336,6 +337,7 @@ TEST_F(ContactEditorsViewTest, APhoneLikeSearchOpensTheCreateFormWithThatNumber)
         ScopedTheme theme;
         theme.theme.setDark(dark);
         QQmlEngine engine;
+        theme.giveTo(engine);
         std::unique_ptr<QObject> root = show(engine, 1280);
         auto* window = qobject_cast<QQuickWindow*>(root.get());
         ASSERT_NE(window, nullptr);
@@ -363,6 +365,7 @@ TEST_F(ContactEditorsViewTest, TheDetailsCardRenamesAContactInEveryOpenField)
         ScopedTheme theme;
         theme.theme.setDark(dark);
         QQmlEngine engine;
+        theme.giveTo(engine);
         std::unique_ptr<QObject> root = show(engine, 1280);
         auto* window = qobject_cast<QQuickWindow*>(root.get());
         ASSERT_NE(window, nullptr);
@@ -415,6 +418,7 @@ TEST_F(ContactEditorsViewTest, TheNarrowSheetShowsADetailsPage)
         ScopedTheme theme;
         theme.theme.setDark(dark);
         QQmlEngine engine;
+        theme.giveTo(engine);
         std::unique_ptr<QObject> root = show(engine, 460);
         auto* window = qobject_cast<QQuickWindow*>(root.get());
         ASSERT_NE(window, nullptr);

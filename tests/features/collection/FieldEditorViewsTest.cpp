@@ -134,6 +134,7 @@ TEST(FieldEditorViews, ChipsBadgeEmptyHintDropdownAndViewerDraw)
 
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    theme.giveTo(engine);
     engine.rootContext()->setContextProperty(QStringLiteral("fileState"), &fileState);
     engine.rootContext()->setContextProperty(QStringLiteral("emptyState"), &emptyState);
     engine.rootContext()->setContextProperty(QStringLiteral("pickerState"), pickerState);

@@ -143,6 +143,7 @@ TEST_F(FieldEditorsViewTest, EveryPickerOpensAsAPopoverOnWideWindowsAndASheetOnN
             ScopedTheme theme;
             theme.theme.setDark(dark);
             QQmlEngine engine;
+            theme.giveTo(engine);
             std::unique_ptr<QObject> root = show(engine, placement.width);
             auto* window = qobject_cast<QQuickWindow*>(root.get());
             ASSERT_NE(window, nullptr);
@@ -182,6 +183,7 @@ TEST_F(FieldEditorsViewTest, AChoiceInTheListAndTheCalendarsOkReachTheStates)
 {
     ScopedTheme theme;
     QQmlEngine engine;
+    theme.giveTo(engine);
     std::unique_ptr<QObject> root = show(engine, 1280);
     auto* window = qobject_cast<QQuickWindow*>(root.get());
     ASSERT_NE(window, nullptr);

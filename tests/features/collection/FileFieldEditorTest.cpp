@@ -14,6 +14,7 @@
 #include "services/files/models/AppFile.h"
 #include "services/files/paths/FilePaths.h"
 #include "tests/support/AsyncTestUtils.h"
+#include "tests/support/RealMediaLibrary.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -169,7 +170,7 @@ protected:
         return path;
     }
 
-    files::FileStorage storage() const { return {&paths, nullptr, {}}; }
+    files::FileStorage storage() const { return {&paths, nullptr, {}, ::pellum::test::realMediaLibrary()}; }
 
     QTemporaryDir dir;
     mutable files::FilePaths paths{{[this] { return dir.filePath(QStringLiteral("tmp")); },

@@ -163,6 +163,7 @@ TEST_F(FilterViewsTest, ThePanelTheBarAndTheirPopoversWorkOnTheirOwn)
             ScopedTheme theme;
             theme.theme.setDark(dark);
             QQmlEngine engine;
+            theme.giveTo(engine);
             std::unique_ptr<QObject> root = show(engine, width);
             auto* window = qobject_cast<QQuickWindow*>(root.get());
             ASSERT_NE(window, nullptr);
@@ -262,6 +263,7 @@ TEST_F(FilterViewsTest, TheOptionListStaysOpenWhileTickingAndTheDateDialogOpensO
         ScopedTheme theme;
         theme.theme.setDark(dark);
         QQmlEngine engine;
+        theme.giveTo(engine);
         std::unique_ptr<QObject> root = show(engine, 1280);
         auto* window = qobject_cast<QQuickWindow*>(root.get());
         ASSERT_NE(window, nullptr);
@@ -358,6 +360,7 @@ TEST_F(FilterViewsTest, EachKindShowsItsControlsInBothLayouts)
             if (c.condition)
                 page.chooseCondition(*c.condition);
             QQmlEngine engine;
+            theme.giveTo(engine);
             engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
             engine.rootContext()->setContextProperty(QStringLiteral("testPage"), &page);
             engine.rootContext()->setContextProperty(QStringLiteral("testHost"), host.get());
@@ -395,6 +398,7 @@ TEST_F(FilterViewsTest, WithoutAFieldTheFullLayoutAsksForOneAndShowsNoCondition)
     ScopedTheme theme;
     FilterConfigPageState page(scope.get(), FilterPorts::of(*host), {});
     QQmlEngine engine;
+    theme.giveTo(engine);
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     engine.rootContext()->setContextProperty(QStringLiteral("testPage"), &page);
     engine.rootContext()->setContextProperty(QStringLiteral("testHost"), host.get());

@@ -90,7 +90,7 @@ protected:
         p.storageRoot = [] { return QStringLiteral("/store"); };
         p.storageAddress = [] { return QUrl(QStringLiteral("https://files.example.org/storage/v1")); };
         p.exists = [this](const QString& path) { return m_onDisk.contains(path); };
-        p.thumbnail = [this](const files::RemoteFile& f) { return f.thumbnail({&m_paths, nullptr, {}}); };
+        p.thumbnail = [this](const files::RemoteFile& f) { return f.thumbnail({&m_paths, nullptr, {}, {}}); };
         return FileOpening(std::move(p));
     }
     static files::RemoteFile file(const QString& path, files::FileType type, const QString& mime, bool thumbnail)
@@ -333,6 +333,7 @@ TEST_F(ScopeTest, TickingACardSelectsWithoutOpeningAndATapOpensWithoutSelecting)
     auto scope = openScope();
     ASSERT_TRUE(eventually([&] { return !scope->isLoading(); }));
     QQmlEngine engine;
+    theme.giveTo(engine);
     std::string error;
     std::unique_ptr<QObject> root = makeScopeWindow(engine, kGalleryQml, scope.get(), error);
     ASSERT_TRUE(root) << error;

@@ -51,6 +51,7 @@ TEST_F(ScopeTest, TheTableDrawsItsPageAndPagesThroughTheBar)
     auto scope = openScope();
     ASSERT_TRUE(eventually([&] { return !scope->isLoading(); }));
     QQmlEngine engine;
+    theme.giveTo(engine);
     std::string error;
     std::unique_ptr<QObject> root = makeScopeWindow(engine, kTableQml, scope.get(), error);
     ASSERT_TRUE(root) << error;

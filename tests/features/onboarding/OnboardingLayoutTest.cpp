@@ -1,5 +1,5 @@
 #include "core/themes/Theme.h"
-#include "core/ui/QmlTypes.h"
+#include "core/ui/QmlProgramObjects.h"
 #include "features/onboarding/LogoutAction.h"
 #include "tests/features/onboarding/OnboardingFakes.h"
 #include "tests/support/AsyncTestUtils.h"
@@ -89,8 +89,8 @@ protected:
     void SetUp() override
     {
         theme.setAnimated(false);
-        ui::ThemeForeign::setInstance(&theme);
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        ui::QmlProgramObjects::provide(engine, &theme);
     }
     std::unique_ptr<QQuickWindow> show(int width)
     {

@@ -4,7 +4,6 @@
 // the rows, its keys registered even without rows); the drop target's veil follows
 // synthesised drags and a drop hands the local files to the controller in their order.
 #include "core/themes/Theme.h"
-#include "core/ui/QmlTypes.h"
 #include "features/chat/composer/ChatComposerController.h"
 #include "features/chat/composer/ChatMentionAutocomplete.h"
 #include "features/chat/composer/ComposerRecorder.h"
@@ -180,6 +179,7 @@ protected:
     QQuickItem* showDropTarget()
     {
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        theme.giveTo(engine);
         QQmlComponent component(&engine);
         component.setData("import QtQuick\nimport Pellum.Features.Chat\n"
                           "Window { width: 600; height: 500; visible: true\n"

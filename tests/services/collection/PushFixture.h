@@ -5,6 +5,7 @@
 #include "services/files/paths/FilePaths.h"
 #include "tests/services/collection/SyncFixture.h"
 #include "tests/services/files/UploadQueueParts.h"
+#include "tests/support/RealMediaLibrary.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QSet>
@@ -89,7 +90,8 @@ protected:
     QTemporaryDir m_roots;
     files::FilePaths m_paths{{[this] { return m_roots.filePath("tmp"); }, [this] { return m_roots.filePath("support"); }}};
     UploadQueueParts m_uploads{m_paths, [this]() -> supabase::SupabaseService& { return *m_backend; },
-                               [this]() -> database::DatabaseService& { return *m_database; }};
+                               [this]() -> database::DatabaseService& { return *m_database; },
+                               realMediaLibrary()};
     std::shared_ptr<FakeStorage> m_storage = std::make_shared<FakeStorage>();
     std::shared_ptr<collection::RecordingCollectionAnalytics> m_analytics =
         std::make_shared<collection::RecordingCollectionAnalytics>();

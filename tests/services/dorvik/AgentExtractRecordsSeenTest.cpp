@@ -28,6 +28,7 @@
 #include "testing/model/ModelServer.h"
 #include "tests/services/contact/FakeContactService.h"
 #include "tests/support/AsyncTestUtils.h"
+#include "tests/support/RealMediaLibrary.h"
 #include "tests/testing/homeserver/SignedInHomeserver.h"
 
 #include <QtCore/QTemporaryDir>
@@ -273,7 +274,7 @@ protected:
     files::ChatMediaAccess m_access;
     files::FilePaths m_paths;
     //! The test's file roots, as the chat media cache takes them.
-    files::FileStorage storage() { return {&m_paths, nullptr, {}}; }
+    files::FileStorage storage() { return {&m_paths, nullptr, {}, ::pellum::test::realMediaLibrary()}; }
     std::optional<collection::Collection> m_orders;
     QString m_roomId;
     std::map<std::string, QString> m_ids;

@@ -20,6 +20,7 @@
 #include "services/supabase/HttpClient.h"
 #include "tests/services/contact/FakeContactService.h"
 #include "tests/support/AsyncTestUtils.h"
+#include "tests/support/RealMediaLibrary.h"
 #include "tests/testing/homeserver/SignedInHomeserver.h"
 
 #include <QtCore/QDir>
@@ -187,7 +188,7 @@ protected:
     files::ChatMediaAccess m_access;
     files::FilePaths m_paths;
     //! The test's file roots, as the chat media cache takes them.
-    files::FileStorage storage() { return {&m_paths, nullptr, {}}; }
+    files::FileStorage storage() { return {&m_paths, nullptr, {}, ::pellum::test::realMediaLibrary()}; }
     std::vector<chat::ChatEventPtr> m_events;
     std::map<std::string, std::string> m_ids;
     std::map<std::string, std::string> m_names;

@@ -8,6 +8,7 @@
 #include "tests/services/extraction/CommitTestSupport.h"
 #include "tests/support/AsyncTestUtils.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/RealMediaLibrary.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -350,7 +351,7 @@ protected:
     ExtractionCommitFiles::Storage quietStorage()
     {
         ExtractionCommitFiles::Storage s;
-        s.files = {&paths, nullptr, {}};
+        s.files = {&paths, nullptr, {}, ::pellum::test::realMediaLibrary()};
         s.upload = [](std::shared_ptr<files::RemoteFile>) { return Future<bool>::ready(true); };
         s.dequeue = [this](QString path) {
             dequeued << path;
@@ -374,7 +375,7 @@ TEST_F(CommitFileCleanupTest, LeavingOffAndDiscardingDeleteTheMirroredCopyAndLog
     files::RemoteFile file;
     file.name = QStringLiteral("a.jpg");
     file.path = QStringLiteral("org/col/rec/a.jpg");
-    const QString mirrored = file.localPath({&paths, nullptr, {}});
+    const QString mirrored = file.localPath({&paths, nullptr, {}, {}});
     place(mirrored);
     LogCapture log;
     await(ExtractionCommitFiles::leaveOffFile(file, quietStorage()));

@@ -12,6 +12,7 @@
 #include "tests/services/extraction/CommitTestSupport.h"
 #include "tests/services/extraction/LeaseCallsFixture.h"
 #include "tests/services/files/UploadQueueParts.h"
+#include "tests/support/RealMediaLibrary.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QSet>
@@ -71,7 +72,8 @@ protected:
     files::FilePaths m_paths{{[this] { return m_dir.filePath(QStringLiteral("tmp-root")); },
                               [this] { return m_dir.filePath(QStringLiteral("support-root")); }}};
     UploadQueueParts m_uploads{m_paths, [this]() -> supabase::SupabaseService& { return *m_backend; },
-                               [this]() -> database::DatabaseService& { return *m_database; }};
+                               [this]() -> database::DatabaseService& { return *m_database; },
+                               realMediaLibrary()};
     //! The service's file steps; the standard ones with short waits unless a test sets others first.
     std::shared_ptr<const extraction::ExtractionCommitFiles> m_commitFiles;
     std::map<QString, collection::Record> m_records;

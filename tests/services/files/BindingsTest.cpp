@@ -29,6 +29,7 @@ class BindingsTest : public ::testing::Test
 {
 protected:
     FakeMedia m_media;
+    files::MediaCalls m_calls = m_media.calls();
     QTemporaryDir m_dir;
 };
 
@@ -74,23 +75,23 @@ TEST_F(BindingsTest, ReadsTheRecordByTheRules)
         m_media.scriptDetect(path, c.code, info);
         FormatDetection expected;
         c.expect(expected);
-        EXPECT_EQ(await(files::detectFileFormat(path)), expected);
+        EXPECT_EQ(await(m_calls.detectFileFormat(path)), expected);
     }
 }
 
 TEST_F(BindingsTest, WrappersPassTheirFixedArguments)
 {
-    EXPECT_EQ(await(files::audioCompress(QStringLiteral("in.wav"), QStringLiteral("out.m4a"))), -1); // no input file
+    EXPECT_EQ(await(m_calls.audioCompress(QStringLiteral("in.wav"), QStringLiteral("out.m4a"))), -1); // no input file
     m_media.scriptResult("video_compress", -22);
-    EXPECT_EQ(await(files::videoCompress(QStringLiteral("in.mov"), QStringLiteral("out.mp4"))), -22);
+    EXPECT_EQ(await(m_calls.videoCompress(QStringLiteral("in.mov"), QStringLiteral("out.mp4"))), -22);
     m_media.scriptResult("image_thumb", 0);
-    EXPECT_EQ(await(files::imageThumb(QStringLiteral("v.mp4"), QStringLiteral("t.jpg"), 1000, 512)), 0);
-    EXPECT_EQ(await(files::imageThumb(QStringLiteral("v.mp4"), QStringLiteral("t.jpg"), 0, 512, 300)), 0);
+    EXPECT_EQ(await(m_calls.imageThumb(QStringLiteral("v.mp4"), QStringLiteral("t.jpg"), 1000, 512)), 0);
+    EXPECT_EQ(await(m_calls.imageThumb(QStringLiteral("v.mp4"), QStringLiteral("t.jpg"), 0, 512, 300)), 0);
     m_media.scriptResult("image_compress", 7);
-    EXPECT_EQ(await(files::imageCompress(QStringLiteral("a.png"), QStringLiteral("b.jpg"), 85, 2048, 2048)), 7);
+    EXPECT_EQ(await(m_calls.imageCompress(QStringLiteral("a.png"), QStringLiteral("b.jpg"), 85, 2048, 2048)), 7);
     m_media.scriptResult("pdf_get_page_count", 12);
-    EXPECT_EQ(files::pdfGetPageCount(QStringLiteral("d.pdf")), 12);
-    EXPECT_EQ(await(files::pdfPageCountAsync(QStringLiteral("d.pdf"))), 12);
+    EXPECT_EQ(m_calls.pdfGetPageCount(QStringLiteral("d.pdf")), 12);
+    EXPECT_EQ(await(m_calls.pdfPageCountAsync(QStringLiteral("d.pdf"))), 12);
     EXPECT_EQ(m_media.takeCalls(), (std::vector<std::string>{
                                        "audio_compress(in.wav,out.m4a,128000)",
                                        "video_compress(in.mov,out.mp4,1500000,0,1280,720)",
@@ -110,17 +111,17 @@ TEST_F(BindingsTest, RecorderAndPlayerCallsHandBackTheLibrarysValues)
     m_media.scriptResult("player_open", 0);
     m_media.scriptResult("player_position", 0, 3.5);
     m_media.scriptResult("player_seek", -1);
-    EXPECT_EQ(await(files::recorderStart(QStringLiteral("/v/n.caf"))), -1);
-    EXPECT_EQ(await(files::recorderStop()), 0);
-    EXPECT_DOUBLE_EQ(files::recorderAmplitude(), -160.0);
-    EXPECT_DOUBLE_EQ(files::recorderDuration(), 2.25);
-    EXPECT_EQ(await(files::playerOpen(QStringLiteral("/v/n.ogg"))), 0);
-    EXPECT_EQ(files::playerPlay(), 0);
-    EXPECT_EQ(files::playerPause(), 0);
-    EXPECT_EQ(files::playerSeek(-2.0), -1);
-    EXPECT_DOUBLE_EQ(files::playerPosition(), 3.5);
-    EXPECT_DOUBLE_EQ(files::playerDuration(), 0.0);
-    EXPECT_EQ(await(files::playerStop()), 0);
+    EXPECT_EQ(await(m_calls.recorderStart(QStringLiteral("/v/n.caf"))), -1);
+    EXPECT_EQ(await(m_calls.recorderStop()), 0);
+    EXPECT_DOUBLE_EQ(m_calls.recorderAmplitude(), -160.0);
+    EXPECT_DOUBLE_EQ(m_calls.recorderDuration(), 2.25);
+    EXPECT_EQ(await(m_calls.playerOpen(QStringLiteral("/v/n.ogg"))), 0);
+    EXPECT_EQ(m_calls.playerPlay(), 0);
+    EXPECT_EQ(m_calls.playerPause(), 0);
+    EXPECT_EQ(m_calls.playerSeek(-2.0), -1);
+    EXPECT_DOUBLE_EQ(m_calls.playerPosition(), 3.5);
+    EXPECT_DOUBLE_EQ(m_calls.playerDuration(), 0.0);
+    EXPECT_EQ(await(m_calls.playerStop()), 0);
     const auto calls = m_media.takeCalls();
     EXPECT_EQ(calls.front(), "recorder_start(/v/n.caf)");
     EXPECT_NE(std::find(calls.begin(), calls.end(), "player_seek(-2)"), calls.end());
@@ -134,33 +135,45 @@ TEST_F(BindingsTest, PlayerStateMapsOutOfRangeCodesToError)
         {-1, files::PlayerState::error}};
     for (const auto& [code, state] : cases) {
         m_media.scriptResult("player_state", code);
-        EXPECT_EQ(files::playerState(), state) << code;
+        EXPECT_EQ(m_calls.playerState(), state) << code;
     }
 }
 
 TEST(BindingsLoadingTest, AMissingLibraryFailsOnlyTheCallsThatNeedIt)
 {
     QTemporaryDir dir;
-    files::VarnelMediaBindings::setShared(std::make_shared<files::VarnelMediaBindings>(
+    const files::MediaCalls media(std::make_shared<files::VarnelMediaBindings>(
         dir.filePath(QStringLiteral("absent/libvarnel_media.so")).toStdString()));
-    EXPECT_EQ(await(files::detectFileFormat(QStringLiteral("/x.png"))), FormatDetection{});
-    EXPECT_EQ(await(files::pdfPageCountAsync(QStringLiteral("/x.pdf"))), -1);
-    Future<int> compress = files::imageCompress(QStringLiteral("/a"), QStringLiteral("/b"), 85, 10, 10);
+    EXPECT_EQ(await(media.detectFileFormat(QStringLiteral("/x.png"))), FormatDetection{});
+    EXPECT_EQ(await(media.pdfPageCountAsync(QStringLiteral("/x.pdf"))), -1);
+    Future<int> compress = media.imageCompress(QStringLiteral("/a"), QStringLiteral("/b"), 85, 10, 10);
     EXPECT_FALSE(compress.isReady()); // fails on its worker, not in the caller
     EXPECT_THROW(await(compress), RecoverableError);
-    EXPECT_THROW(files::playerPlay(), RecoverableError);
-    EXPECT_THROW(files::pdfGetPageCount(QStringLiteral("/x.pdf")), RecoverableError);
-    files::VarnelMediaBindings::setShared(nullptr);
+    EXPECT_THROW(media.playerPlay(), RecoverableError);
+    EXPECT_THROW(media.pdfGetPageCount(QStringLiteral("/x.pdf")), RecoverableError);
+}
+
+TEST(BindingsLoadingTest, CallsGivenNoBindingsFailAsAMissingLibraryDoes)
+{
+    const files::MediaCalls none;
+    EXPECT_FALSE(none);
+    EXPECT_EQ(await(none.detectFileFormat(QStringLiteral("/x.png"))), FormatDetection{});
+    EXPECT_EQ(await(none.pdfPageCountAsync(QStringLiteral("/x.pdf"))), -1);
+    Future<int> compress = none.imageCompress(QStringLiteral("/a"), QStringLiteral("/b"), 85, 10, 10);
+    EXPECT_THROW(await(compress), StateError);
+    EXPECT_THROW(none.playerPlay(), StateError);
+    EXPECT_THROW(none.recorderDuration(), StateError);
 }
 
 TEST(BindingsLoadingTest, AMissingSymbolFailsOnlyItsOwnWrapper)
 {
     FakeMedia partial(FAKE_MEDIA_PARTIAL_PATH);
+    const files::MediaCalls media = partial.calls();
     partial.scriptResult("player_play", 0);
-    EXPECT_THROW(files::playerState(), RecoverableError);
-    EXPECT_EQ(files::playerPlay(), 0);
-    EXPECT_THROW(files::playerState(), RecoverableError); // asked again, still missing
-    EXPECT_EQ(await(files::playerStop()), 0);
+    EXPECT_THROW(media.playerState(), RecoverableError);
+    EXPECT_EQ(media.playerPlay(), 0);
+    EXPECT_THROW(media.playerState(), RecoverableError); // asked again, still missing
+    EXPECT_EQ(await(media.playerStop()), 0);
 }
 
 TEST(BindingsLoadingTest, OnlyAbsolutePathsAreOpened)
@@ -172,11 +185,12 @@ TEST(BindingsLoadingTest, OnlyAbsolutePathsAreOpened)
 
 TEST(BindingsLoadingTest, SymbolsResolveOnceAcrossThreads)
 {
-    FakeMedia media;
-    auto bindings = files::VarnelMediaBindings::shared();
+    FakeMedia fake;
+    auto bindings = std::make_shared<files::VarnelMediaBindings>(FAKE_MEDIA_PATH);
+    const files::MediaCalls media(bindings);
     std::vector<Future<files::FormatDetection>> runs;
     for (int i = 0; i < 16; ++i)
-        runs.push_back(files::detectFileFormat(QStringLiteral("/nothing/%1").arg(i)));
+        runs.push_back(media.detectFileFormat(QStringLiteral("/nothing/%1").arg(i)));
     for (auto& r : runs)
         EXPECT_EQ(await(r).fileType, FileType::other);
     EXPECT_EQ(bindings->address(files::VarnelMediaBindings::Symbol::file_detect_format),
@@ -191,11 +205,10 @@ TEST(RealMediaLibraryTest, OffersEveryEntryPointTheProgramCalls)
         const auto symbol = static_cast<files::VarnelMediaBindings::Symbol>(i);
         EXPECT_NE(real->address(symbol), nullptr) << files::VarnelMediaBindings::name(symbol);
     }
-    files::VarnelMediaBindings::setShared(real);
+    const files::MediaCalls media(real);
     QTemporaryDir dir;
-    EXPECT_EQ(await(files::detectFileFormat(dir.filePath(QStringLiteral("absent.png")))), FormatDetection{});
-    EXPECT_LT(await(files::pdfPageCountAsync(dir.filePath(QStringLiteral("absent.pdf")))), 0);
-    files::VarnelMediaBindings::setShared(nullptr);
+    EXPECT_EQ(await(media.detectFileFormat(dir.filePath(QStringLiteral("absent.png")))), FormatDetection{});
+    EXPECT_LT(await(media.pdfPageCountAsync(dir.filePath(QStringLiteral("absent.pdf")))), 0);
 }
 #endif
 

@@ -25,15 +25,15 @@ class FileActionsTest : public FilesTest
 protected:
     std::shared_ptr<AppFile> scratchFile(const QString& name, const QByteArray& bytes = "hello")
     {
-        return await(AppFile::fromFile(writeScratch(name, bytes)));
+        return await(AppFile::fromFile(m_media.calls(), writeScratch(name, bytes)));
     }
 };
 
 TEST_F(FileActionsTest, CopyMakesFoldersAndDetectsTheCopy)
 {
-    auto source = await(AppFile::fromFile(writeScratch(QStringLiteral("p.png"), png(8, 6)), QStringLiteral("Shown.png")));
+    auto source = await(AppFile::fromFile(m_media.calls(), writeScratch(QStringLiteral("p.png"), png(8, 6)), QStringLiteral("Shown.png")));
     const QString target = m_dir.filePath(QStringLiteral("deep/er/copy.png"));
-    auto copy = await(FileActions::copy(source, target));
+    auto copy = await(FileActions::copy(m_media.calls(), source, target));
     EXPECT_EQ(copy->path(), target);
     EXPECT_EQ(copy->name(), QStringLiteral("Shown.png"));
     EXPECT_EQ(copy->kind(), FileType::image);
@@ -107,10 +107,10 @@ TEST_F(FileActionsTest, AFailedSaveLeavesNothingAtTheChosenPlace)
 
 TEST_F(FileActionsTest, CompressForModel)
 {
-    auto image = std::dynamic_pointer_cast<ImageFile>(await(AppFile::fromFile(writeScratch(QStringLiteral("i.png"), png(20, 10)))));
+    auto image = std::dynamic_pointer_cast<ImageFile>(await(AppFile::fromFile(m_media.calls(), writeScratch(QStringLiteral("i.png"), png(20, 10)))));
     ASSERT_TRUE(image);
     m_media.takeCalls();
-    auto compact = await(ImageFileConversion::compressForModel(paths(), image));
+    auto compact = await(ImageFileConversion::compressForModel(paths(), m_media.calls(), image));
     EXPECT_NE(compact, image);
     EXPECT_TRUE(compact->path().startsWith(paths().temporaryRoot() + QLatin1Char('/')));
     EXPECT_TRUE(compact->path().endsWith(QStringLiteral(".jpg")));
@@ -119,30 +119,30 @@ TEST_F(FileActionsTest, CompressForModel)
     EXPECT_EQ(calls.front(), "image_compress(" + image->path().toStdString() + "," + compact->path().toStdString() + ",85,1024,1024)");
 
     m_media.scriptResult("image_compress", -104);
-    EXPECT_EQ(await(ImageFileConversion::compressForModel(paths(), image)), image);
+    EXPECT_EQ(await(ImageFileConversion::compressForModel(paths(), m_media.calls(), image)), image);
 
     FileFormatInfo gif = FakeMedia::emptyInfo();
     gif.fileType = VM_FILE_IMAGE;
     gif.imageContainer = 2;
     const QString gifPath = writeScratch(QStringLiteral("a.gif"), "GIF89a");
     m_media.scriptDetect(gifPath, 0, gif);
-    auto animated = std::dynamic_pointer_cast<ImageFile>(await(AppFile::fromFile(gifPath)));
+    auto animated = std::dynamic_pointer_cast<ImageFile>(await(AppFile::fromFile(m_media.calls(), gifPath)));
     m_media.takeCalls();
-    EXPECT_EQ(await(ImageFileConversion::compressForModel(paths(), animated)), animated);
+    EXPECT_EQ(await(ImageFileConversion::compressForModel(paths(), m_media.calls(), animated)), animated);
     EXPECT_TRUE(m_media.takeCalls().empty());
 }
 
 TEST_F(FileActionsTest, ConvertToPng)
 {
-    auto image = std::dynamic_pointer_cast<ImageFile>(await(AppFile::fromFile(writeScratch(QStringLiteral("i.png"), png(20, 10)))));
-    auto converted = await(ImageFileConversion::convertToPng(paths(), image));
+    auto image = std::dynamic_pointer_cast<ImageFile>(await(AppFile::fromFile(m_media.calls(), writeScratch(QStringLiteral("i.png"), png(20, 10)))));
+    auto converted = await(ImageFileConversion::convertToPng(paths(), m_media.calls(), image));
     EXPECT_TRUE(converted->path().endsWith(QStringLiteral(".png")));
     EXPECT_TRUE(QFileInfo::exists(image->path()));
     m_media.takeCalls();
 
     m_media.scriptResult("image_compress", -2);
     try {
-        await(ImageFileConversion::convertToPng(paths(), image));
+        await(ImageFileConversion::convertToPng(paths(), m_media.calls(), image));
         ADD_FAILURE() << "no failure";
     } catch (const StateError& e) {
         EXPECT_STREQ(e.what(), "Image conversion to PNG failed: -2");

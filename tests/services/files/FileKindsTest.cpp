@@ -143,7 +143,7 @@ TEST_F(AppFileTest, DetectionsMissingTheirContainerAreRefused)
 TEST_F(AppFileTest, APngNamedJpgIsAPngImage)
 {
     const QString path = writeScratch(QStringLiteral("holiday.jpg"), png(40, 30));
-    auto file = await(AppFile::fromFile(path));
+    auto file = await(AppFile::fromFile(m_media.calls(), path));
     auto image = std::dynamic_pointer_cast<ImageFile>(file);
     ASSERT_TRUE(image);
     EXPECT_EQ(image->name(), QStringLiteral("holiday.jpg"));

@@ -22,7 +22,7 @@ class FilePickerTest : public FilesTest
 protected:
     FilePicker& picker() { return m_picker; }
 
-    FilePicker m_picker{m_dialogs, paths()};
+    FilePicker m_picker{m_dialogs, paths(), m_media.calls()};
 };
 
 TEST_F(FilePickerTest, TheFilterFollowsTheKinds)
@@ -141,7 +141,7 @@ protected:
     std::shared_ptr<network::FakeConnectivitySource> m_source = std::make_shared<network::FakeConnectivitySource>();
     std::unique_ptr<network::NetworkUtils> m_network;
     std::shared_ptr<RecordingFileRepository> m_repository = std::make_shared<RecordingFileRepository>();
-    FilePicker m_picker{m_dialogs, paths()};
+    FilePicker m_picker{m_dialogs, paths(), m_media.calls()};
     lifecycle::RetiringSlot<FileService> m_services{[this] {
         return std::make_unique<FileService>(
             FileService::Dependencies{m_repository, m_network.get(), {}, &m_picker, m_services.retirement(), {}});
@@ -217,7 +217,7 @@ TEST(FileServiceWiringTest, AServiceWithoutItsPickerOrItsConnectivityIsNotBuilt)
     network::NetworkUtils network(std::make_shared<network::FakeConnectivitySource>());
     FakeFileDialogs dialogs;
     files::FilePaths roots;
-    FilePicker picker(dialogs, roots);
+    FilePicker picker(dialogs, roots, files::MediaCalls());
     const struct
     {
         network::NetworkUtils* network;

@@ -38,7 +38,7 @@ protected:
     }
     FileProcessor& processor() { return m_processor; }
 
-    FileProcessor m_processor{paths()};
+    FileProcessor m_processor{paths(), m_media.calls()};
 };
 
 TEST_F(FileProcessorTest, TheTypeAndSizeDecideWhatIsReEncoded)

@@ -34,13 +34,10 @@ FakeMedia::FakeMedia(std::string libraryPath)
     if (!m_handle)
         throw std::runtime_error("cannot load the fake media library " + libraryPath);
     control<void (*)()>(m_handle, "fake_media_reset")();
-    files::VarnelMediaBindings::setShared(std::make_shared<files::VarnelMediaBindings>(libraryPath));
+    m_bindings = std::make_shared<files::VarnelMediaBindings>(libraryPath);
 }
 
-FakeMedia::~FakeMedia()
-{
-    files::VarnelMediaBindings::setShared(nullptr);
-}
+FakeMedia::~FakeMedia() = default;
 
 void FakeMedia::scriptDetect(const QString& path, int code, const FileFormatInfo& info)
 {

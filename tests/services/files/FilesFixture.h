@@ -1,6 +1,7 @@
 #pragma once
 
 #include "native/varnel_media/VarnelMediaAbi.h"
+#include "services/files/bindings/MediaCalls.h"
 #include "services/files/models/FileStorage.h"
 #include "services/files/paths/FilePaths.h"
 #include "services/files/service/FileDialogs.h"
@@ -15,15 +16,22 @@
 #include <utility>
 #include <vector>
 
+namespace pellum::files {
+class VarnelMediaBindings;
+} // namespace pellum::files
+
 namespace pellum::test {
 
 //! The fake media library, loaded from the test tree, with its control calls.
 class FakeMedia
 {
 public:
-    //! Points the program's bindings at \a libraryPath (the whole fake unless given).
+    //! Opens bindings over \a libraryPath (the whole fake unless given).
     explicit FakeMedia(std::string libraryPath = FAKE_MEDIA_PATH);
     ~FakeMedia();
+
+    //! The media calls over the fake, for the objects a test builds.
+    files::MediaCalls calls() const { return files::MediaCalls(m_bindings); }
 
     void scriptDetect(const QString& path, int code, const FileFormatInfo& info);
     void scriptResult(const char* symbol, int code, double value = 0.0);
@@ -34,6 +42,7 @@ public:
 
 private:
     void* m_handle = nullptr;
+    std::shared_ptr<files::VarnelMediaBindings> m_bindings;
 };
 
 //! Open and save dialogs that answer what the test put in.
@@ -64,8 +73,9 @@ public:
 
     //! The test's file roots, started.
     files::FilePaths& paths() { return *m_paths; }
-    //! The roots alone, as the file models' storage operations take them.
-    files::FileStorage storage() { return {m_paths.get(), nullptr, {}}; }
+    //! The roots and the fake media library alone, as the file models' storage operations
+    //! take them.
+    files::FileStorage storage() { return {m_paths.get(), nullptr, {}, m_media.calls()}; }
 
     QTemporaryDir m_dir;
     QString m_temporaryRoot;

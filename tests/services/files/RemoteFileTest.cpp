@@ -127,7 +127,7 @@ TEST_F(RemoteFileLocalTest, LocalPathStaysInsideItsBucketFolder)
 TEST_F(RemoteFileLocalTest, Construction)
 {
     auto image = std::dynamic_pointer_cast<files::ImageFile>(
-        await(files::AppFile::fromFile(writeScratch(QStringLiteral("Photo.PNG"), png(12, 9)))));
+        await(files::AppFile::fromFile(m_media.calls(), writeScratch(QStringLiteral("Photo.PNG"), png(12, 9)))));
     const RemoteFile r = RemoteFile::fromAppFile(*image, {QStringLiteral("org"), QStringLiteral("col"), QStringLiteral("rec")});
     EXPECT_TRUE(r.path.startsWith(QStringLiteral("org/col/rec/")));
     EXPECT_TRUE(r.path.endsWith(QStringLiteral(".png")));
@@ -138,7 +138,7 @@ TEST_F(RemoteFileLocalTest, Construction)
     EXPECT_EQ(r.localFile, image->path());
 
     const QString csvPath = writeScratch(QStringLiteral("Orders_20250101_101010.csv"), "\xEF\xBB\xBFId\r\n1\r\n");
-    auto csv = await(files::AppFile::fromFile(csvPath));
+    auto csv = await(files::AppFile::fromFile(m_media.calls(), csvPath));
     EXPECT_EQ(csv->mimeType(), QStringLiteral("application/octet-stream")); // detection knows no CSV
     const RemoteFile exported = RemoteFile::collectionExport(*csv, files::SheetFormat::csv, QStringLiteral("col"), QStringLiteral("org"));
     EXPECT_EQ(exported.mimeType, QStringLiteral("text/csv"));
@@ -249,7 +249,7 @@ protected:
     }
 
     //! The world's roots and the repository over the stand-in backend.
-    files::FileStorage storage() { return {&m_world->paths(), m_remote.get(), {}}; }
+    files::FileStorage storage() { return {&m_world->paths(), m_remote.get(), {}, m_world->m_media.calls()}; }
 
     std::unique_ptr<FilesWorld> m_world;
     std::unique_ptr<supabase::SupabaseService> m_backend;

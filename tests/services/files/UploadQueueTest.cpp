@@ -63,7 +63,7 @@ protected:
             m_core, [folder] { return Future<QString>::ready(folder); });
         m_uploads = std::make_unique<UploadQueueParts>(
             m_world->paths(), [this]() -> supabase::SupabaseService& { return *m_backend; },
-            [this]() -> database::DatabaseService& { return *m_database; });
+            [this]() -> database::DatabaseService& { return *m_database; }, m_world->m_media.calls());
     }
     void TearDown() override
     {
@@ -327,7 +327,7 @@ TEST_F(UploadQueueTest, AReconnectDrainsTheQueue)
     auto source = std::make_shared<network::FakeConnectivitySource>();
     network::NetworkUtils network(source);
     await(network.initialize());
-    files::FilePicker picker(m_world->m_dialogs, m_world->paths());
+    files::FilePicker picker(m_world->m_dialogs, m_world->paths(), m_world->m_media.calls());
     files::FileService service({FileRepository::driver(m_uploads->access()), &network, {}, &picker, {}, {}});
     await(service.initialize());
 
@@ -345,7 +345,7 @@ TEST_F(UploadQueueTest, AReconnectDrainsTheQueue)
 TEST(UploadQueueWiringTest, AQueueOrAStoreWithoutARequiredPortIsNotBuilt)
 {
     files::FilePaths roots;
-    files::FileProcessor processor(roots);
+    files::FileProcessor processor(roots, {});
     files::RemoteFileRepository remote([]() -> supabase::SupabaseService& { throw StateError("not reached"); });
     const LocalFileRepository::DatabaseSource rows = []() -> database::DatabaseService& {
         throw StateError("not reached");

@@ -61,6 +61,7 @@ protected:
         AudioRecordingController::Dependencies d;
         d.microphoneGranted = [this] { return Future<bool>::ready(m_granted); };
         d.requireMicrophone = [this] { return m_permission ? m_permission->future() : Future<void>::ready(); };
+        d.media = m_media.calls();
         d.now = [this] { return m_now; };
         d.paths = &paths();
         return d;
@@ -227,6 +228,7 @@ protected:
             resolved.push_back(uri);
             return m_download ? m_download->future() : Future<std::optional<QString>>::ready(std::nullopt);
         };
+        d.media = m_media.calls();
         return d;
     }
     QString clip(const QString& name) { return writeScratch(name, "OggS-audio-" + name.toUtf8()); }
@@ -355,10 +357,12 @@ TEST_F(PlaybackTest, AnOpenThatFinishesLateIsStoppedBeforeTheNewerOpen)
 
 TEST(MediaServiceTest, TheForwardersReachTheControllersItWasGiven)
 {
-    AudioPlaybackController player({[](QString) { return Future<std::optional<QString>>::ready(std::nullopt); }});
+    FakeMedia fake;
+    AudioPlaybackController player(
+        {[](QString) { return Future<std::optional<QString>>::ready(std::nullopt); }, fake.calls()});
     files::FilePaths roots;
     AudioRecordingController recorder(
-        {[] { return Future<bool>::ready(true); }, [] { return Future<void>::ready(); }, {}, &roots});
+        {[] { return Future<bool>::ready(true); }, [] { return Future<void>::ready(); }, fake.calls(), {}, &roots});
     files::MediaService media(player, recorder);
     EXPECT_EQ(&media.playback().controller(), &player);
     EXPECT_EQ(&media.recording().controller(), &recorder);
@@ -369,19 +373,28 @@ TEST(MediaServiceTest, AControllerWithoutARequiredPortIsNotBuilt)
 {
     const std::function<Future<bool>()> granted = [] { return Future<bool>::ready(true); };
     const std::function<Future<void>()> ask = [] { return Future<void>::ready(); };
+    const std::function<Future<std::optional<QString>>(QString)> resolve = [](QString) {
+        return Future<std::optional<QString>>::ready(std::nullopt);
+    };
+    FakeMedia fake;
+    const files::MediaCalls media = fake.calls();
     files::FilePaths roots;
     const std::vector<RefusedBuild> cases = {
-        {"AudioPlaybackController: required ports unset: resolveChatMedia", [] { AudioPlaybackController player({}); }},
-        {"AudioRecordingController: required ports unset: microphoneGranted, requireMicrophone, paths",
+        {"AudioPlaybackController: required ports unset: resolveChatMedia, media", [] { AudioPlaybackController player({}); }},
+        {"AudioPlaybackController: required ports unset: resolveChatMedia", [&] { AudioPlaybackController player({{}, media}); }},
+        {"AudioPlaybackController: required ports unset: media", [&] { AudioPlaybackController player({resolve, {}}); }},
+        {"AudioRecordingController: required ports unset: microphoneGranted, requireMicrophone, paths, media",
          [] { AudioRecordingController recorder({}); }},
         {"AudioRecordingController: required ports unset: requireMicrophone",
-         [&] { AudioRecordingController recorder({granted, {}, {}, &roots}); }},
+         [&] { AudioRecordingController recorder({granted, {}, media, {}, &roots}); }},
         {"AudioRecordingController: required ports unset: paths",
-         [&] { AudioRecordingController recorder({granted, ask, {}, nullptr}); }},
+         [&] { AudioRecordingController recorder({granted, ask, media, {}, nullptr}); }},
+        {"AudioRecordingController: required ports unset: media",
+         [&] { AudioRecordingController recorder({granted, ask, {}, {}, &roots}); }},
     };
     expectRefused(cases);
     // The clock may be left out.
-    EXPECT_NO_THROW(AudioRecordingController recorder({granted, ask, {}, &roots}));
+    EXPECT_NO_THROW(AudioRecordingController recorder({granted, ask, media, {}, &roots}));
 }
 
 } // namespace
