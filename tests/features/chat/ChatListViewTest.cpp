@@ -117,7 +117,6 @@ struct ChatListViewTest : ::testing::Test
         window.reset();
         controller.reset();
         pellum::test::settle();
-
     }
     void load(int width, int height, bool narrow = false)
     {
