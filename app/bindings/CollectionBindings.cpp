@@ -540,6 +540,7 @@ std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Rou
                                                                               std::function<chat::ChatService&()> chats,
                                                                               chat::ChatUsage& chatUsage,
                                                                               CollectionWiring& wiring,
+                                                                              FillWiring& fills,
                                                                               FileWiring& fileWiring,
                                                                               database::DatabaseService& database,
                                                                               const TextTable& texts,
@@ -628,7 +629,7 @@ std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Rou
     list.showError = [bars = &bars](QString t) { bars->showError(t); };
     list.text = key;
 
-    const std::shared_ptr<extraction::ExtractionFillOffer> offer = programFillOffer();
+    const std::shared_ptr<extraction::ExtractionFillOffer> offer = fills.fillOffer();
 
     collection::CreateCollectionPorts& create = ports.create;
     create.currentOrganisation = [accounts = &wiring.accounts()] { return accounts->currentWorkspaceUid(); };
@@ -650,7 +651,9 @@ std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Rou
     collection::FillOfferBannerPorts& banner = ports.banner;
     banner.offer = offer;
     banner.collections = [collections = &wiring] { return collections->service().types(); };
-    banner.acceptFillOffer = [offer, collections = &wiring] { return acceptFillOffer(offer, collections->service().types()); };
+    banner.acceptFillOffer = [offer, fills = &fills, collections = &wiring] {
+        return fills->acceptFillOffer(offer, collections->service().types());
+    };
     banner.showInfo = [bars = &bars](QString t) { bars->showInfo(t); };
     banner.showError = [bars = &bars](QString t) { bars->showError(t); };
     banner.text = textWith;

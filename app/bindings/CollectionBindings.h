@@ -38,6 +38,7 @@ namespace pellum::app {
 
 class CollectionWiring;
 class FileWiring;
+class FillWiring;
 class Router;
 class ShellHost;
 class TextTable;
@@ -64,7 +65,8 @@ struct CollectionAssistantHooks
 //! and counts reach the review service of \a wiring, and the file fields pick, open and
 //! play files through the files area \a fileWiring (both outlive the host); the units and
 //! currencies are read from the application database of \a database.
-//! An accepted fill offer starts the program's fills; the list's autopilot icon and watch
+//! The fill offer is that of \a fills (which outlives the host), and an accepted one starts
+//! its fills; the list's autopilot icon and watch
 //! follow the extraction service's settings once it has started. The contact book has no
 //! sync, so a refresh runs none.
 std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Router& router,
@@ -73,6 +75,7 @@ std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Rou
                                                                               std::function<chat::ChatService&()> chats,
                                                                               chat::ChatUsage& chatUsage,
                                                                               CollectionWiring& wiring,
+                                                                              FillWiring& fills,
                                                                               FileWiring& fileWiring,
                                                                               database::DatabaseService& database,
                                                                               const TextTable& texts,

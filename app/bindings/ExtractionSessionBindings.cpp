@@ -48,40 +48,29 @@ namespace pellum::app {
 
 namespace extraction_session_bindings {
 
-ChatWiring& wiring()
+//! The program's chat engine and collection wiring the sessions read; both outlive the
+//! launcher and every port made over them.
+struct Reach
 {
-    return extractionChats();
-}
+    ChatWiring* chatWiring = nullptr;
+    CollectionWiring* collectionWiring = nullptr;
 
-chat::ChatService& chats()
-{
-    return wiring().service();
-}
+    ChatWiring& wiring() const { return *chatWiring; }
+    chat::ChatService& chats() const { return chatWiring->service(); }
+    CollectionWiring& collections() const { return *collectionWiring; }
+    extraction::ExtractionRepository& repository() const { return collectionWiring->extraction().repository(); }
+    extraction::ExtractionService& service() const { return collectionWiring->extraction().service(); }
 
-CollectionWiring& collections()
-{
-    return extractionCollections();
-}
-
-//! The current workspace's name; empty without one.
-QString currentWorkspaceName()
-{
-    const organisation::OrganisationService& workspaces = collections().accounts().workspaces();
-    return workspaces.hasCurrentOrganisation() ? workspaces.currentOrganisation().name : QString();
-}
+    //! The current workspace's name; empty without one.
+    QString currentWorkspaceName() const
+    {
+        const organisation::OrganisationService& workspaces = collections().accounts().workspaces();
+        return workspaces.hasCurrentOrganisation() ? workspaces.currentOrganisation().name : QString();
+    }
+};
 
 using extraction::ExtractionRepository;
 using extraction::ExtractionService;
-
-ExtractionRepository& repository()
-{
-    return extractionWiring().repository();
-}
-
-ExtractionService& service()
-{
-    return extractionWiring().service();
-}
 
 //! A contact drafting staged, as a commit sends it.
 class RunStagedContact final : public extraction::StagedContact
@@ -150,11 +139,13 @@ private:
 class CollectionRecordLookups final : public dorvik::RecordLookups
 {
 public:
+    explicit CollectionRecordLookups(Reach r) : r(r) {}
+
     Future<std::vector<dorvik::RankedRecord>> findRanked(collection::Collection collection,
                                                          std::optional<utils::Instant> date, std::optional<double> number,
                                                          std::optional<QString> query) override
     {
-        if (!collections().hasService())
+        if (!r.collections().hasService())
             return Future<std::vector<dorvik::RankedRecord>>::ready({});
         return dorvik::rankByFetches(*this, std::move(collection), date, number, std::move(query));
     }
@@ -162,19 +153,19 @@ public:
                                                          std::vector<collection::FieldValuePtr> filters,
                                                          std::optional<QString> textQuery, int offset, int limit) override
     {
-        if (!collections().hasService())
+        if (!r.collections().hasService())
             return Future<std::vector<collection::Record>>::ready({});
         collection::EntityQuery query = queryOf(collection, std::move(filters), std::move(textQuery));
         query.offset = offset;
         query.limit = limit;
-        return collections().service().getEntities(std::move(query));
+        return r.collections().service().getEntities(std::move(query));
     }
     Future<int> countRecords(collection::Collection collection, std::vector<collection::FieldValuePtr> filters,
                              std::optional<QString> textQuery) override
     {
-        if (!collections().hasService())
+        if (!r.collections().hasService())
             return Future<int>::ready(0);
-        return collections().service().countEntities(
+        return r.collections().service().countEntities(
             queryOf(collection, std::move(filters), std::move(textQuery)));
     }
     Future<std::map<QString, int>> countPins(collection::Collection, std::vector<collection::SchemaFieldPtr>) override
@@ -183,79 +174,82 @@ public:
     }
 
 private:
-    static collection::EntityQuery queryOf(const collection::Collection& collection,
+    collection::EntityQuery queryOf(const collection::Collection& collection,
                                            std::vector<collection::FieldValuePtr> filters,
                                            std::optional<QString> textQuery)
     {
         // The collection service sets the current workspace.
         collection::EntityQuery query;
-        query.scope = collections().service().mine();
+        query.scope = r.collections().service().mine();
         query.entityTypeUids = QStringList{collection.uid()};
         query.fieldFilters = std::move(filters);
         query.textQuery = std::move(textQuery);
         return query;
     }
+
+    Reach r;
 };
 
-Future<extraction::ExtractionCoverageDataAccess*> readyCoverage()
+Future<extraction::ExtractionCoverageDataAccess*> readyCoverage(Reach r)
 {
-    ExtractionRepository& extractions = repository();
+    ExtractionRepository& extractions = r.repository();
     Future<void> started = extractions.initialize();
     co_await started;
     co_return &extractions.local().coverage();
 }
 
-Future<extraction::ExtractionRoomStateDataAccess*> readyStates()
+Future<extraction::ExtractionRoomStateDataAccess*> readyStates(Reach r)
 {
-    ExtractionRepository& extractions = repository();
+    ExtractionRepository& extractions = r.repository();
     Future<void> started = extractions.initialize();
     co_await started;
     co_return &extractions.local().roomStates();
 }
 
-extraction::ExtractionScopeStores scopeStores()
+extraction::ExtractionScopeStores scopeStores(Reach r)
 {
-    return programScopeStores();
+    return programScopeStores(*r.chatWiring, *r.collectionWiring);
 }
 
 } // namespace extraction_session_bindings
 
-extraction::ExtractionScopeStores programScopeStores()
+extraction::ExtractionScopeStores programScopeStores(ChatWiring& chats, CollectionWiring& collections)
 {
     namespace esb = extraction_session_bindings;
-    return {[] { return esb::readyCoverage(); },
+    const esb::Reach r{&chats, &collections};
+    return {[r] { return esb::readyCoverage(r); },
             extraction::ExtractionScopeStores::chatEvents(
-                []() -> chat::ChatService& { return esb::chats(); },
-                []() -> chat::ChatRepository& { return esb::wiring().repository(); })};
+                [r]() -> chat::ChatService& { return r.chats(); },
+                [r]() -> chat::ChatRepository& { return r.wiring().repository(); })};
 }
 
 namespace extraction_session_bindings {
 
-Future<std::vector<chat::ChatEvent>> eventsByIds(QString room, std::vector<QString> ids)
+Future<std::vector<chat::ChatEvent>> eventsByIds(Reach r, QString room, std::vector<QString> ids)
 {
-    Future<chat::ChatEventDataAccess*> opening = scopeStores().events();
+    Future<chat::ChatEventDataAccess*> opening = scopeStores(r).events();
     chat::ChatEventDataAccess* events = co_await opening;
     Future<std::vector<chat::ChatEvent>> reading =
         events->getEventsByIds(std::move(room), QStringList(ids.begin(), ids.end()));
     co_return co_await reading;
 }
 
-Future<std::optional<extraction::ExtractionRoomState>> stateOf(QString room, QString collection)
+Future<std::optional<extraction::ExtractionRoomState>> stateOf(Reach r, QString room, QString collection)
 {
-    Future<extraction::ExtractionRoomStateDataAccess*> opening = readyStates();
+    Future<extraction::ExtractionRoomStateDataAccess*> opening = readyStates(r);
     extraction::ExtractionRoomStateDataAccess* states = co_await opening;
     Future<std::optional<extraction::ExtractionRoomState>> reading =
         extraction::ExtractionCarryIn::statesIn(*states)(room, collection);
     co_return co_await reading;
 }
 
-Future<QString> carryIn(extraction::ExtractionChunk chunk, std::set<QString> setAside, QString organisation)
+Future<QString> carryIn(Reach r, extraction::ExtractionChunk chunk, std::set<QString> setAside, QString organisation)
 {
-    Future<extraction::ExtractionCoverageDataAccess*> opening = readyCoverage();
+    Future<extraction::ExtractionCoverageDataAccess*> opening = readyCoverage(r);
     extraction::ExtractionCoverageDataAccess* coverage = co_await opening;
     Future<QString> built = extraction::ExtractionCarryIn::build(
         extraction::ExtractionCarryIn::adjacentIn(*coverage, std::move(organisation)), std::move(chunk),
-        [](const QString& room, const QString& collection) { return stateOf(room, collection); }, std::move(setAside));
+        [r](const QString& room, const QString& collection) { return stateOf(r, room, collection); }, std::move(setAside));
     co_return co_await built;
 }
 
@@ -264,28 +258,28 @@ std::set<QString> toSet(const std::vector<QString>& values)
     return std::set<QString>(values.begin(), values.end());
 }
 
-extraction::ExtractionKnownRecords::Lookups knownRecordLookups(contact::ContactService& contacts)
+extraction::ExtractionKnownRecords::Lookups knownRecordLookups(Reach r, contact::ContactService& contacts)
 {
     using collection::CollectionService;
     extraction::ExtractionKnownRecords::Lookups lookups;
-    lookups.forPair = [](const QString& room, const QString& collection, int limit, const collection::ReviewScope& scope) {
-        return collections().service().recordsLinkedToRoom(collection, limit, room, scope);
+    lookups.forPair = [r](const QString& room, const QString& collection, int limit, const collection::ReviewScope& scope) {
+        return r.collections().service().recordsLinkedToRoom(collection, limit, room, scope);
     };
-    lookups.forEvents = [](const QString& room, const QString& collection, const std::set<QString>& ids,
+    lookups.forEvents = [r](const QString& room, const QString& collection, const std::set<QString>& ids,
                            const collection::ReviewScope& scope) {
-        return collections().service().recordsLinkedToEvents(collection, QStringList(ids.begin(), ids.end()), room,
+        return r.collections().service().recordsLinkedToEvents(collection, QStringList(ids.begin(), ids.end()), room,
                                                                    scope);
     };
-    lookups.forContacts = [](const QString& collection, const std::set<QString>& people, int limit,
+    lookups.forContacts = [r](const QString& collection, const std::set<QString>& people, int limit,
                              const collection::ReviewScope& scope) {
-        return collections().service().recordsLinkedToContacts(collection, QSet<QString>(people.begin(), people.end()),
+        return r.collections().service().recordsLinkedToContacts(collection, QSet<QString>(people.begin(), people.end()),
                                                                      limit, scope);
     };
-    lookups.contactsIn = [&contacts](const std::vector<chat::ChatEvent>& events) {
+    lookups.contactsIn = [r, &contacts](const std::vector<chat::ChatEvent>& events) {
         return Future<std::set<QString>>::ready(extraction::ExtractionKnownRecords::contactsIn(
-            events, chats().userId(), contacts, &wiring().cards()));
+            events, r.chats().userId(), contacts, &r.wiring().cards()));
     };
-    lookups.events = [](const QString& room, const std::vector<QString>& ids) { return eventsByIds(room, ids); };
+    lookups.events = [r](const QString& room, const std::vector<QString>& ids) { return eventsByIds(r, room, ids); };
     return lookups;
 }
 
@@ -327,40 +321,40 @@ std::shared_ptr<extraction::CachingMediaReader> mediaReader(files::FileStorage s
 }
 
 //! The runner's ports over the program's services.
-extraction::ExtractionRunnerPorts runnerPorts(contact::ContactService& contacts, location::LocationService& places,
+extraction::ExtractionRunnerPorts runnerPorts(Reach r, contact::ContactService& contacts, location::LocationService& places,
                                               const files::FileStorage& storage, const files::ChatMediaAccess& media,
                                               organisation::OrganisationAiContextService& notes, dorvik::DorvikServices& ai)
 {
     using collection::CollectionService;
     extraction::ExtractionRunnerPorts p;
-    p.fetchRange = [](QString room, QDateTime from, QDateTime to) {
-        return chats().fetchRange(std::move(room), std::move(from), std::move(to));
+    p.fetchRange = [r](QString room, QDateTime from, QDateTime to) {
+        return r.chats().fetchRange(std::move(room), std::move(from), std::move(to));
     };
     p.media = mediaReader(storage, media, ai);
-    p.readContactCards = [](std::vector<chat::ChatEvent> events) {
-        return wiring().cards().readIn(events);
+    p.readContactCards = [r](std::vector<chat::ChatEvent> events) {
+        return r.wiring().cards().readIn(events);
     };
-    p.rooms = [](QSet<QString> rooms) { return chats().fetchRoomsByIds(std::move(rooms)); };
-    p.renderSources.cards = &wiring().cards();
+    p.rooms = [r](QSet<QString> rooms) { return r.chats().fetchRoomsByIds(std::move(rooms)); };
+    p.renderSources.cards = &r.wiring().cards();
     p.renderSources.contacts = &contacts;
-    p.chatUserId = [] { return chats().userId().value_or(QString()); };
+    p.chatUserId = [r] { return r.chats().userId().value_or(QString()); };
     p.me = [] { return CollectionService::me(); };
-    p.knownRecords = [lookups = knownRecordLookups(contacts)](extraction::ExtractionChunk chunk, std::optional<QString> me,
+    p.knownRecords = [lookups = knownRecordLookups(r, contacts)](extraction::ExtractionChunk chunk, std::optional<QString> me,
                                                              std::vector<collection::Collection> workspace) {
         return extraction::ExtractionKnownRecords::assemble(std::move(chunk), lookups, std::move(me), std::move(workspace));
     };
-    p.carriedEvents = [](extraction::ExtractionChunk chunk) {
+    p.carriedEvents = [r](extraction::ExtractionChunk chunk) {
         return extraction::ExtractionCarryIn::carriedEventsFrom(
-            std::move(chunk), [](const QString& room, const std::vector<QString>& ids) { return eventsByIds(room, ids); },
-            [](const QString& room, const QString& collection) { return stateOf(room, collection); });
+            std::move(chunk), [r](const QString& room, const std::vector<QString>& ids) { return eventsByIds(r, room, ids); },
+            [r](const QString& room, const QString& collection) { return stateOf(r, room, collection); });
     };
-    p.workspaceCollections = [] {
-        return collections().hasService() ? collections().service().types() : std::vector<collection::Collection>{};
+    p.workspaceCollections = [r] {
+        return r.collections().hasService() ? r.collections().service().types() : std::vector<collection::Collection>{};
     };
     p.businessContext = [&notes](QString organisation) {
         return notes.load(std::move(organisation));
     };
-    auto lookups = std::make_shared<CollectionRecordLookups>();
+    auto lookups = std::make_shared<CollectionRecordLookups>(r);
     p.recordLookups = lookups;
     p.drafting.me = [] { return CollectionService::me(); };
     p.drafting.unlisted = programUnlistedValues();
@@ -368,10 +362,10 @@ extraction::ExtractionRunnerPorts runnerPorts(contact::ContactService& contacts,
         unowned(places), [](const QString&) { return std::optional<QString>(); });
     p.drafting.resolver.attachments = std::make_shared<dorvik::AttachmentResolver>(storage, media);
     p.drafting.resolver.contacts.contacts = unowned(contacts);
-    p.drafting.resolver.contacts.cards = [](const chat::ChatEvent& event) {
-        return wiring().cards().cached(event);
+    p.drafting.resolver.contacts.cards = [r](const chat::ChatEvent& event) {
+        return r.wiring().cards().cached(event);
     };
-    p.drafting.resolver.lookups = std::make_shared<dorvik::CollectionDraftLookups>(collections().service());
+    p.drafting.resolver.lookups = std::make_shared<dorvik::CollectionDraftLookups>(r.collections().service());
     p.drafting.resolver.records = lookups;
     p.drafting.resolver.render = [](const collection::Record& record, const collection::Collection& collection,
                                     const std::vector<std::string>& marks) {
@@ -380,8 +374,8 @@ extraction::ExtractionRunnerPorts runnerPorts(contact::ContactService& contacts,
             out += "\n  " + mark;
         return out;
     };
-    p.drafting.resolver.phraseSearch = [](QString phrase, QString excludedRoom) {
-        return chats().fetchMessagesHolding(std::move(phrase), std::move(excludedRoom));
+    p.drafting.resolver.phraseSearch = [r](QString phrase, QString excludedRoom) {
+        return r.chats().fetchMessagesHolding(std::move(phrase), std::move(excludedRoom));
     };
     p.drafting.resolver.isFile = [](const chat::ChatEvent& event) { return extraction::FileRuns::isFile(event); };
     p.drafting.resolver.fileRunsBeside = [](const std::vector<chat::ChatEventPtr>& roomEvents, const QString& eventId) {
@@ -390,13 +384,13 @@ extraction::ExtractionRunnerPorts runnerPorts(contact::ContactService& contacts,
     p.complete = [ai = &ai](dorvik::ConversationPtr conversation, std::function<void()> onStep) {
         return ai->service().completeConversation(std::move(conversation), std::move(onStep));
     };
-    p.commit = extraction::ExtractionSession::commitThrough(service());
+    p.commit = extraction::ExtractionSession::commitThrough(r.service());
     return p;
 }
 
-Future<extraction::ExtractionRunPtr> claimed(extraction::ExtractionRunPtr run)
+Future<extraction::ExtractionRunPtr> claimed(Reach r, extraction::ExtractionRunPtr run)
 {
-    Future<std::optional<extraction::ExtractionRun>> claiming = repository().claimRun(run->uid());
+    Future<std::optional<extraction::ExtractionRun>> claiming = r.repository().claimRun(run->uid());
     const std::optional<extraction::ExtractionRun> onBackend = co_await claiming;
     if (!onBackend)
         co_return nullptr;
@@ -414,16 +408,16 @@ Future<void> aiServiceStarted(dorvik::DorvikServices& ai)
 }
 
 //! \a ai outlives the launch.
-Future<extraction::ExtractionCycleLaunch> cycleLaunch(std::shared_ptr<extraction::ExtractionLauncher> launcher,
+Future<extraction::ExtractionCycleLaunch> cycleLaunch(Reach r, std::shared_ptr<extraction::ExtractionLauncher> launcher,
                                                       dorvik::DorvikServices* ai,
                                                       extraction::ExtractionCycleLaunchRequest request,
                                                       extraction::ExtractionLauncher::Assisted assisted = {})
 {
     Future<void> starting = aiServiceStarted(*ai);
     co_await starting;
-    Future<std::vector<QString>> reading = chats().fetchVisibleRoomIds(true, false);
+    Future<std::vector<QString>> reading = r.chats().fetchVisibleRoomIds(true, false);
     const std::vector<QString> direct = co_await reading;
-    const QString name = currentWorkspaceName();
+    const QString name = r.currentWorkspaceName();
     Future<extraction::ExtractionCycleLaunch> launching = launcher->forFill(
         std::move(request), QSet<QString>(direct.begin(), direct.end()), name, std::move(assisted));
     co_return co_await launching;
@@ -444,7 +438,8 @@ Future<extraction::ExtractionCycleLaunch> plannedLaunch(std::shared_ptr<extracti
 
 } // namespace extraction_session_bindings
 
-std::shared_ptr<extraction::ExtractionLauncher> programSessionLauncher(contact::ContactService& contacts,
+std::shared_ptr<extraction::ExtractionLauncher> programSessionLauncher(ChatWiring& chats, CollectionWiring& collections,
+                                                                       contact::ContactService& contacts,
                                                                        location::LocationService& places,
                                                                        std::function<std::unique_ptr<contact::RunContactStaging>()> openStaging,
                                                                        files::FileStorage storage,
@@ -454,33 +449,34 @@ std::shared_ptr<extraction::ExtractionLauncher> programSessionLauncher(contact::
 {
     namespace esb = extraction_session_bindings;
     using namespace extraction;
+    const esb::Reach r{&chats, &collections};
     ExtractionLauncher::Ports p;
-    p.leasedRooms = [](QSet<QString> rooms, std::optional<QString> exceptRun, QString organisation) {
-        return esb::repository().leasedRooms(std::move(rooms), std::move(exceptRun), std::move(organisation));
+    p.leasedRooms = [r](QSet<QString> rooms, std::optional<QString> exceptRun, QString organisation) {
+        return r.repository().leasedRooms(std::move(rooms), std::move(exceptRun), std::move(organisation));
     };
-    p.resolve = [](ExtractionScopeResolver::Request request) {
-        return ExtractionScopeResolver::resolve(esb::scopeStores(), std::move(request));
+    p.resolve = [r](ExtractionScopeResolver::Request request) {
+        return ExtractionScopeResolver::resolve(esb::scopeStores(r), std::move(request));
     };
-    p.starter.startRun = [](ExtractionRunPtr run) { return esb::service().startRun(std::move(run)); };
-    p.starter.finishRun = [](ExtractionRunPtr run) { return esb::service().finishRun(std::move(run)); };
+    p.starter.startRun = [r](ExtractionRunPtr run) { return r.service().startRun(std::move(run)); };
+    p.starter.finishRun = [r](ExtractionRunPtr run) { return r.service().finishRun(std::move(run)); };
     p.starter.newUid = async::Sources::systemUuid();
     p.starter.now = systemWallClock();
-    p.claimRun = [](ExtractionRunPtr run) { return esb::claimed(std::move(run)); };
-    p.leaseHolder = [](QString run) {
-        return ExtractionLeaseHolder::forRun(std::move(run), ExtractionLeaseHolder::thisDevice(esb::wiring().repository()),
-                                             extractionWiring().repositoryAccess());
+    p.claimRun = [r](ExtractionRunPtr run) { return esb::claimed(r, std::move(run)); };
+    p.leaseHolder = [r](QString run) {
+        return ExtractionLeaseHolder::forRun(std::move(run), ExtractionLeaseHolder::thisDevice(r.wiring().repository()),
+                                             r.collections().extraction().repositoryAccess());
     };
-    p.sessionPorts = [&contacts, &places, &notes, &ai, storage = std::move(storage),
+    p.sessionPorts = [r, &contacts, &places, &notes, &ai, storage = std::move(storage),
                       media = std::move(media)](ExtractionRunPtr, QString) {
         ExtractionSession::Ports ports;
-        ports.runChunk = ExtractionSession::throughRunner(esb::runnerPorts(contacts, places, storage, media, notes, ai));
-        ports.finishRun = [](ExtractionRunPtr run) { return esb::service().finishRun(std::move(run)); };
-        ports.refreshRooms = [](QSet<QString> rooms, QString organisation) {
-            return esb::repository().refreshRooms(std::move(rooms), std::move(organisation));
+        ports.runChunk = ExtractionSession::throughRunner(esb::runnerPorts(r, contacts, places, storage, media, notes, ai));
+        ports.finishRun = [r](ExtractionRunPtr run) { return r.service().finishRun(std::move(run)); };
+        ports.refreshRooms = [r](QSet<QString> rooms, QString organisation) {
+            return r.repository().refreshRooms(std::move(rooms), std::move(organisation));
         };
-        ports.resolveChunk = [](ExtractionChunk chunk, QString organisation, bool reprocess,
+        ports.resolveChunk = [r](ExtractionChunk chunk, QString organisation, bool reprocess,
                                 std::optional<StartsByRoom> starts) {
-            return ExtractionScopeResolver::resolveChunk(esb::scopeStores(), std::move(chunk), std::move(organisation),
+            return ExtractionScopeResolver::resolveChunk(esb::scopeStores(r), std::move(chunk), std::move(organisation),
                                                          reprocess, std::move(starts));
         };
         ports.now = systemWallClock();
@@ -498,17 +494,21 @@ std::shared_ptr<extraction::ExtractionLauncher> programSessionLauncher(contact::
 }
 
 std::function<Future<extraction::ExtractionCycleLaunch>(extraction::ExtractionCycleLaunchRequest)> programCycleLaunch(
-    std::shared_ptr<extraction::ExtractionLauncher> launcher, dorvik::DorvikServices& ai)
+    std::shared_ptr<extraction::ExtractionLauncher> launcher, dorvik::DorvikServices& ai, ChatWiring& chats,
+    CollectionWiring& collections)
 {
-    return [launcher = std::move(launcher), ai = &ai](extraction::ExtractionCycleLaunchRequest request) {
-        return extraction_session_bindings::cycleLaunch(launcher, ai, std::move(request));
+    return [r = extraction_session_bindings::Reach{&chats, &collections}, launcher = std::move(launcher),
+            ai = &ai](extraction::ExtractionCycleLaunchRequest request) {
+        return extraction_session_bindings::cycleLaunch(r, launcher, ai, std::move(request));
     };
 }
 
 std::function<Future<extraction::ExtractionCycleLaunch>(extraction::ExtractionFillSessionRequest)> programFillLaunch(
-    std::weak_ptr<extraction::ExtractionLauncher> launcher, dorvik::DorvikServices& ai)
+    std::weak_ptr<extraction::ExtractionLauncher> launcher, dorvik::DorvikServices& ai, ChatWiring& chats,
+    CollectionWiring& collections)
 {
-    return [launcher = std::move(launcher), ai = &ai](extraction::ExtractionFillSessionRequest request) {
+    return [r = extraction_session_bindings::Reach{&chats, &collections}, launcher = std::move(launcher),
+            ai = &ai](extraction::ExtractionFillSessionRequest request) {
         const std::shared_ptr<extraction::ExtractionLauncher> held = launcher.lock();
         if (!held)
             return Future<extraction::ExtractionCycleLaunch>::failed(std::make_exception_ptr(
@@ -518,15 +518,17 @@ std::function<Future<extraction::ExtractionCycleLaunch>(extraction::ExtractionFi
             assisted.dorvikRoomId = std::move(request.dorvikRoomId);
         assisted.collectionInstructions = std::move(request.collectionInstructions);
         assisted.runInstructions = std::move(request.runInstructions);
-        return extraction_session_bindings::cycleLaunch(held, ai, std::move(request.launch), std::move(assisted));
+        return extraction_session_bindings::cycleLaunch(r, held, ai, std::move(request.launch), std::move(assisted));
     };
 }
 
 std::function<Future<extraction::ExtractionCycleLaunch>(extraction::ExtractionRefillSessionRequest)>
-programRefillLaunch(std::weak_ptr<extraction::ExtractionLauncher> launcher, dorvik::DorvikServices& ai)
+programRefillLaunch(std::weak_ptr<extraction::ExtractionLauncher> launcher, dorvik::DorvikServices& ai, ChatWiring& chats,
+                    CollectionWiring& collections)
 {
     using namespace extraction;
-    return [launcher = std::move(launcher), ai = &ai](ExtractionRefillSessionRequest request) -> Future<ExtractionCycleLaunch> {
+    return [r = extraction_session_bindings::Reach{&chats, &collections}, launcher = std::move(launcher),
+            ai = &ai](ExtractionRefillSessionRequest request) -> Future<ExtractionCycleLaunch> {
         const std::shared_ptr<ExtractionLauncher> held = launcher.lock();
         if (!held)
             return Future<ExtractionCycleLaunch>::failed(std::make_exception_ptr(
@@ -537,7 +539,7 @@ programRefillLaunch(std::weak_ptr<extraction::ExtractionLauncher> launcher, dorv
         if (!request.dorvikRoomId.isEmpty())
             planned.dorvikRoomId = std::move(request.dorvikRoomId);
         planned.organisation = std::move(request.organisation);
-        planned.organisationName = extraction_session_bindings::currentWorkspaceName();
+        planned.organisationName = r.currentWorkspaceName();
         planned.runInstructions = std::move(request.runInstructions);
         planned.planSummary = std::move(request.planSummary);
         planned.readItself = std::move(request.readItself);
@@ -545,12 +547,12 @@ programRefillLaunch(std::weak_ptr<extraction::ExtractionLauncher> launcher, dorv
             const auto target = std::make_shared<const ExtractionRefillTarget>(*request.refill);
             const QStringList uids = target->fieldUids();
             planned.refill = ExtractionRefill{target, QSet<QString>(uids.begin(), uids.end())};
-            planned.refillCandidates = [target](ExtractionChunk chunk) {
+            planned.refillCandidates = [r, target](ExtractionChunk chunk) {
                 return ExtractionRefillPlanner::targetsIn(
-                    std::move(chunk), *target, [](QString collection, QStringList ids, QString room) {
-                        return extraction_session_bindings::collections().service().recordsLinkedToEvents(
+                    std::move(chunk), *target, [r](QString collection, QStringList ids, QString room) {
+                        return r.collections().service().recordsLinkedToEvents(
                             std::move(collection), std::move(ids), std::move(room),
-                            extraction_session_bindings::collections().service().mine());
+                            r.collections().service().mine());
                     });
             };
         }

@@ -30,6 +30,9 @@ struct ExtractionScopeStores;
 
 namespace pellum::app {
 
+class ChatWiring;
+class CollectionWiring;
+
 //! \brief The program's launcher of extraction sessions, shared by the background cycle
 //! and the assistant's fills: leases, claims and saves through the extraction repository
 //! and service, scope resolution over the local coverage and chat store, and sessions
@@ -37,36 +40,43 @@ namespace pellum::app {
 //! AI layer and the extraction service's commit.
 //!
 //! Each session drafts into a staging area of its own (\a openStaging), closed when it
-//! ends. \a contacts and \a places are the composition root's and outlive the launcher.
+//! ends. The chats are read through \a chats and the records and runs through
+//! \a collections; they, \a contacts and \a places are the composition root's and outlive
+//! the launcher.
 //! Chat media are read, and the files drafts attach fetched, through \a media into the chat
 //! media cache below the roots of \a storage; the workspace's note for the language model
 //! comes from \a notes, which outlives the launcher; the chunks are drafted and the media read
 //! by the AI service of \a ai, which outlives it too.
 std::shared_ptr<extraction::ExtractionLauncher> programSessionLauncher(
-    contact::ContactService& contacts, location::LocationService& places,
+    ChatWiring& chats, CollectionWiring& collections, contact::ContactService& contacts, location::LocationService& places,
     std::function<std::unique_ptr<contact::RunContactStaging>()> openStaging, files::FileStorage storage,
     files::ChatMediaAccess media, organisation::OrganisationAiContextService& notes, dorvik::DorvikServices& ai);
 
-//! Where scope resolution reads in the program: the extraction repository's local
-//! coverage and the chat service's stored messages, each made ready first.
-extraction::ExtractionScopeStores programScopeStores();
+//! Where scope resolution reads in the program: the local coverage of the extraction
+//! repository of \a collections and the stored messages of the chat service of \a chats,
+//! each made ready first; both outlive the stores.
+extraction::ExtractionScopeStores programScopeStores(ChatWiring& chats, CollectionWiring& collections);
 
 //! The scheduler's launch port over \a launcher: the cycle's request with the visible
 //! direct chats and the current workspace's name. Each launch first starts the AI service of
 //! \a ai (which outlives the port), whose media readings the sessions read through; so do
-//! the two below.
+//! the two below. The chats and the workspace are read through \a chats and
+//! \a collections, which outlive the port (as in the two below).
 std::function<Future<extraction::ExtractionCycleLaunch>(extraction::ExtractionCycleLaunchRequest)> programCycleLaunch(
-    std::shared_ptr<extraction::ExtractionLauncher> launcher, dorvik::DorvikServices& ai);
+    std::shared_ptr<extraction::ExtractionLauncher> launcher, dorvik::DorvikServices& ai, ChatWiring& chats,
+    CollectionWiring& collections);
 
 //! The fills' launch port over \a launcher, with the fill's conversation and instructions;
 //! fails with ExtractionStartException once the launcher is gone.
 std::function<Future<extraction::ExtractionCycleLaunch>(extraction::ExtractionFillSessionRequest)> programFillLaunch(
-    std::weak_ptr<extraction::ExtractionLauncher> launcher, dorvik::DorvikServices& ai);
+    std::weak_ptr<extraction::ExtractionLauncher> launcher, dorvik::DorvikServices& ai, ChatWiring& chats,
+    CollectionWiring& collections);
 
 //! The refills' launch port over \a launcher: the planned chunks started as a new run whose
 //! chunks may change only the records the refill names (read through the collection
 //! service); fails with ExtractionStartException once the launcher is gone.
 std::function<Future<extraction::ExtractionCycleLaunch>(extraction::ExtractionRefillSessionRequest)>
-programRefillLaunch(std::weak_ptr<extraction::ExtractionLauncher> launcher, dorvik::DorvikServices& ai);
+programRefillLaunch(std::weak_ptr<extraction::ExtractionLauncher> launcher, dorvik::DorvikServices& ai, ChatWiring& chats,
+                    CollectionWiring& collections);
 
 } // namespace pellum::app

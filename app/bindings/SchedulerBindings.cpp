@@ -62,7 +62,7 @@ Future<void> acceptAutomatically(ExtractionService& service, QStringList uids)
 extraction::ExtractionScheduler::Ports programSchedulerPorts(notifications::NotificationService& notifications,
                                                              std::shared_ptr<extraction::ExtractionLauncher> launcher,
                                                              ChatWiring& chats, CollectionWiring& collections,
-                                                             AccountsWiring& accounts, const TextTable& texts,
+                                                             FillWiring& fills, AccountsWiring& accounts, const TextTable& texts,
                                                              network::NetworkUtils& network, dorvik::DorvikServices& ai)
 {
     if (!launcher)
@@ -130,20 +130,21 @@ extraction::ExtractionScheduler::Ports programSchedulerPorts(notifications::Noti
     p.saveLease = [extractions](std::optional<ExtractionAgentLease> lease) {
         return extractions->repository().saveAgentLease(std::move(lease));
     };
-    p.launch = programCycleLaunch(launcher, ai);
+    p.launch = programCycleLaunch(launcher, ai, chats, collections);
     p.closeResumed = [launcher](ExtractionRunPtr run) { return launcher->closeResumed(std::move(run)); };
     p.isLive = [](const QString& uid) { return ExtractionSession::find(uid) != nullptr; };
-    p.catchUpStarts = [extractions](ExtractionScopeResolver::CatchUpRequests requests, QString organisation) {
+    p.catchUpStarts = [extractions, chats = &chats, collections = &collections](
+                          ExtractionScopeResolver::CatchUpRequests requests, QString organisation) {
         return ExtractionScopeResolver::catchUpStarts(
-            programScopeStores(), std::move(requests), std::move(organisation),
+            programScopeStores(*chats, *collections), std::move(requests), std::move(organisation),
             ExtractionStartStore::agentStore(
                 [extractions] { return extractions->service().agent(); },
                 [extractions](ExtractionAgent agent) { return extractions->service().saveAgent(std::move(agent)); }));
     };
     // The assistant's fills: a background check defers while one plans or runs, and a
     // cycle waits between its steps while a fill's steps run.
-    p.interactiveSteps = [] { return programFills().runningSteps(); };
-    p.fillRunning = [] { return programFills().isBusy(); };
+    p.interactiveSteps = [fills = &fills] { return fills->fills().runningSteps(); };
+    p.fillRunning = [fills = &fills] { return fills->fills().isBusy(); };
     p.autoApplyStep = [extractions, &collections](ExtractionRunResult step, std::optional<QString> me, ExtractionRunPtr run) {
         return ExtractionAutoApply::onStep(std::move(step), std::move(me), std::move(run),
                                            ExtractionAutoApply::over(

@@ -20,6 +20,7 @@ namespace pellum::app {
 class ChatWiring;
 class AccountsWiring;
 class CollectionWiring;
+class FillWiring;
 class TextTable;
 
 //! The background scheduler's ports over the program's services: the workspace and
@@ -28,14 +29,14 @@ class TextTable;
 //!
 //! Each cycle's session is started by \a launcher (required), which also closes a
 //! carried-on run with nothing left; the live sessions are its. \a chats is the program's
-//! chat engine, \a collections holds its review and \a accounts reaches the app service
-//! (the AI terms); the notifications' words come from \a texts; cycles run while \a network
-//! sees a connection; each cycle's launch starts the AI service of \a ai first; all six
-//! outlive the ports.
+//! chat engine, \a collections holds its review, a check or cycle gives way to the fills of
+//! \a fills, and \a accounts reaches the app service (the AI terms); the notifications'
+//! words come from \a texts; cycles run while \a network sees a connection; each cycle's
+//! launch starts the AI service of \a ai first; all seven outlive the ports.
 extraction::ExtractionScheduler::Ports programSchedulerPorts(notifications::NotificationService& notifications,
                                                              std::shared_ptr<extraction::ExtractionLauncher> launcher,
                                                              ChatWiring& chats, CollectionWiring& collections,
-                                                             AccountsWiring& accounts, const TextTable& texts,
+                                                             FillWiring& fills, AccountsWiring& accounts, const TextTable& texts,
                                                              network::NetworkUtils& network, dorvik::DorvikServices& ai);
 
 } // namespace pellum::app

@@ -116,7 +116,7 @@ dorvik::varnel::VarnelCollectionPorts collectionPorts(CollectionWiring* collecti
 
 //! What the assistant controller reaches in the program. Without a consent dialog (no
 //! assistant view is mounted) nothing is sent unless the consent was given before.
-dorvik::varnel::VarnelControllerPorts assistantPorts(ChatWiring* chats, CollectionWiring* collections,
+dorvik::varnel::VarnelControllerPorts assistantPorts(ChatWiring* chats, CollectionWiring* collections, FillWiring* fills,
                                                      supabase::SupabaseService* backend,
                                                      dorvik::DorvikServices* services,
                                                      dorvik::DorvikRoomMessage::Sources sources,
@@ -128,15 +128,15 @@ dorvik::varnel::VarnelControllerPorts assistantPorts(ChatWiring* chats, Collecti
     dorvik::varnel::VarnelControllerPorts ports;
     ports.extractionStatus = std::move(status);
     ports.analytics = std::move(analytics);
-    ports.watchFinishedFills = [](std::function<void(const dorvik::varnel::VarnelFinishedFill&)> onFinished) {
-        return extraction::watchFinishedFills(programFills(), [onFinished](const extraction::ExtractionFillPtr& fill) {
+    ports.watchFinishedFills = [fills](std::function<void(const dorvik::varnel::VarnelFinishedFill&)> onFinished) {
+        return extraction::watchFinishedFills(fills->fills(), [onFinished](const extraction::ExtractionFillPtr& fill) {
             onFinished(dorvik::varnel::VarnelFinishedFill::of(*fill));
         });
     };
     ports.takeUnlisted = [](const QString& collectionUid) { return programUnlistedValues()->take(collectionUid); };
     // What the assistant knows of the collections' extraction is read again after runs change.
-    ports.watchExtractionRuns = [](std::function<void()> onChange) -> std::function<void()> {
-        extraction::ExtractionService* service = builtExtractionService();
+    ports.watchExtractionRuns = [fills](std::function<void()> onChange) -> std::function<void()> {
+        extraction::ExtractionService* service = fills->builtExtractionService();
         if (!service)
             return [] {};
         const QMetaObject::Connection connection =
@@ -202,13 +202,13 @@ dorvik::varnel::VarnelControllerPorts assistantPorts(ChatWiring* chats, Collecti
     ports.text = [texts = &texts](const QString& key) { return texts->tr(key); };
     ports.plural = [texts = &texts](const QString& key, qint64 count) { return texts->plural(key, count); };
     ports.collections = collectionPorts(collections);
-    ports.setup = assistantSetupPorts(*chats, *collections, *backend);
+    ports.setup = assistantSetupPorts(*chats, *collections, *fills, *backend);
     // Reading chats into collections on request, through the program's fill queue; new
     // and changed fields go into the workspace's fill offer.
-    ports.readChats = [](dorvik::Json arguments, QString conversationId) {
-        return readChatsFor(std::move(arguments), std::move(conversationId));
+    ports.readChats = [fills](dorvik::Json arguments, QString conversationId) {
+        return fills->readChatsFor(std::move(arguments), std::move(conversationId));
     };
-    ports.scope = programScopeReads();
+    ports.scope = fills->scopeReads();
     ports.visibleChats = [chats]() -> Future<std::vector<chat::ChatRoom>> {
         Future<std::vector<QString>> listing = chats->service().fetchVisibleRoomIds(std::nullopt, true);
         const std::vector<QString> ids = co_await listing;
@@ -220,13 +220,15 @@ dorvik::varnel::VarnelControllerPorts assistantPorts(ChatWiring* chats, Collecti
                 out.push_back(found->second);
         co_return out;
     };
-    ports.collections.refillPending = [](const extraction::ExtractionRefillTarget& target) { return refillPendingOf(target); };
-    ports.collections.fillRecords = [](const extraction::ExtractionRefillTarget& target, const QString& conversationId) {
-        return fillRecordsFor(target, conversationId);
+    ports.collections.refillPending = [fills](const extraction::ExtractionRefillTarget& target) {
+        return fills->refillPendingOf(target);
     };
-    ports.collections.addFillFields = [](const QString& collectionUid, const QStringList& blank,
-                                         const QStringList& optionsChanged) {
-        return programFillOffer()->addFields(collectionUid, blank, optionsChanged);
+    ports.collections.fillRecords = [fills](const extraction::ExtractionRefillTarget& target, const QString& conversationId) {
+        return fills->fillRecordsFor(target, conversationId);
+    };
+    ports.collections.addFillFields = [fills](const QString& collectionUid, const QStringList& blank,
+                                              const QStringList& optionsChanged) {
+        return fills->fillOffer()->addFields(collectionUid, blank, optionsChanged);
     };
     ports.watchCollections = [collections](const std::string& key, std::function<void()> onChange) -> std::function<void()> {
         if (!collections->hasService())
@@ -257,7 +259,7 @@ struct DesignState
 };
 
 //! What the design helper reaches in the program.
-dorvik::varnel::VarnelDesignPorts designPorts(ChatWiring* wiring, CollectionWiring* collections,
+dorvik::varnel::VarnelDesignPorts designPorts(ChatWiring* wiring, CollectionWiring* collections, FillWiring* fills,
                                               supabase::SupabaseService* backend,
                                               dorvik::DorvikServices* services,
                                               dorvik::DorvikRoomMessage::Sources sources,
@@ -267,7 +269,7 @@ dorvik::varnel::VarnelDesignPorts designPorts(ChatWiring* wiring, CollectionWiri
     using namespace dorvik::varnel;
     auto state = std::make_shared<DesignState>();
     const VarnelControllerPorts assistant =
-        assistantPorts(wiring, collections, backend, services, sources, {}, {}, {}, accounts, texts);
+        assistantPorts(wiring, collections, fills, backend, services, sources, {}, {}, {}, accounts, texts);
     VarnelDesignPorts ports;
     ports.analytics = std::move(analytics);
     ports.completeConversation = assistant.completeConversation;
@@ -391,7 +393,7 @@ dorvik::varnel::VarnelDesignPorts designPorts(ChatWiring* wiring, CollectionWiri
 AiWiring::AiWiring(std::shared_ptr<supabase::SecretStore> secrets, std::string projectUrl,
                    supabase::SupabaseService& backend, database::DatabaseService& database,
                    contact::ContactService& contacts, ChatWiring& chats, CollectionWiring& collections,
-                   AccountsWiring& accounts, const TextTable& texts)
+                   FillWiring& fills, AccountsWiring& accounts, const TextTable& texts)
     : m(std::make_unique<Parts>())
 {
     dorvik::LocalDorvikPorts localPorts;
@@ -439,15 +441,15 @@ AiWiring::AiWiring(std::shared_ptr<supabase::SecretStore> secrets, std::string p
     roomSources.shortLinks = [links = &m->mapLinks](const QString& link) { return links->cached(link); };
     roomSources.contacts = &contacts;
     m->assistant = std::make_unique<dorvik::varnel::VarnelControllers>(
-        [chats = &chats, collections = &collections, backend = &backend, services = m->services.get(), roomSources,
-         consent = m->consent, status = m->extractionStatus, analytics = m->analytics, accounts = &accounts,
+        [chats = &chats, collections = &collections, fills = &fills, backend = &backend, services = m->services.get(),
+         roomSources, consent = m->consent, status = m->extractionStatus, analytics = m->analytics, accounts = &accounts,
          texts = &texts] {
-            return ai_wiring::assistantPorts(chats, collections, backend, services, roomSources, consent, *status,
+            return ai_wiring::assistantPorts(chats, collections, fills, backend, services, roomSources, consent, *status,
                                              analytics, accounts, *texts);
         },
-        [chats = &chats, collections = &collections, backend = &backend, services = m->services.get(), roomSources,
-         analytics = m->analytics, accounts = &accounts, texts = &texts] {
-            return ai_wiring::designPorts(chats, collections, backend, services, roomSources, analytics, accounts,
+        [chats = &chats, collections = &collections, fills = &fills, backend = &backend, services = m->services.get(),
+         roomSources, analytics = m->analytics, accounts = &accounts, texts = &texts] {
+            return ai_wiring::designPorts(chats, collections, fills, backend, services, roomSources, analytics, accounts,
                                           *texts);
         });
 }

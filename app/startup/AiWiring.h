@@ -33,6 +33,7 @@ class AccountsWiring;
 class ChatWiring;
 class TextTable;
 class CollectionWiring;
+class FillWiring;
 
 //! \brief The AI layer of the program: its local store, the routing access, the live
 //! mode's key in the keystore and the AI service's holder, wired to the program's services.
@@ -44,12 +45,13 @@ public:
     //! \a secrets is the keystore of the sign-in tokens; \a projectUrl the backend's address
     //! and \a backend its client holder; the AI store is kept in \a database; \a contacts
     //! names the people of chats rendered for the models, \a chats reaches the chat engine
-    //! and \a collections the collection and extraction services; \a accounts holds the
+    //! and \a collections the collection and extraction services, \a fills the fill queue and
+    //! the fill offer; \a accounts holds the
     //! workspace notes and reaches the app service (the AI terms); the assistant's texts come
-    //! from \a texts; all seven must outlive this.
+    //! from \a texts; all eight must outlive this.
     AiWiring(std::shared_ptr<supabase::SecretStore> secrets, std::string projectUrl, supabase::SupabaseService& backend,
              database::DatabaseService& database, contact::ContactService& contacts, ChatWiring& chats,
-             CollectionWiring& collections, AccountsWiring& accounts, const TextTable& texts);
+             CollectionWiring& collections, FillWiring& fills, AccountsWiring& accounts, const TextTable& texts);
     ~AiWiring();
     AiWiring(const AiWiring&) = delete;
     AiWiring& operator=(const AiWiring&) = delete;

@@ -13,14 +13,14 @@
 
 namespace pellum::app::ai_wiring {
 
-dorvik::varnel::VarnelSetupPorts assistantSetupPorts(ChatWiring& chats, CollectionWiring& collections,
+dorvik::varnel::VarnelSetupPorts assistantSetupPorts(ChatWiring& chats, CollectionWiring& collections, FillWiring& fills,
                                                      supabase::SupabaseService& backend)
 {
     using extraction::ExtractionService;
     dorvik::varnel::VarnelSetupPorts ports;
     ports.visibleRoomIds = [&chats](bool direct) { return chats.service().fetchVisibleRoomIds(direct); };
-    ports.agent = []() -> std::optional<extraction::ExtractionAgent> {
-        const ExtractionService* service = builtExtractionService();
+    ports.agent = [&fills]() -> std::optional<extraction::ExtractionAgent> {
+        const ExtractionService* service = fills.builtExtractionService();
         return service ? service->agent() : std::nullopt;
     };
     ports.organisation = [accounts = &collections.accounts()] { return accounts->currentWorkspaceUid(); };
@@ -42,14 +42,14 @@ dorvik::varnel::VarnelSetupPorts assistantSetupPorts(ChatWiring& chats, Collecti
         Future<collection::Collection> updating = collections.service().updateCollection(std::move(changed));
         co_await updating;
     };
-    ports.saveAgent = [](extraction::ExtractionAgent agent) {
-        return extractionWiring().service().saveAgent(std::move(agent));
+    ports.saveAgent = [&fills](extraction::ExtractionAgent agent) {
+        return fills.extraction().service().saveAgent(std::move(agent));
     };
     // First reads go through the program's one fill queue; the collections left unread wait
     // in the workspace's fill offer.
-    ports.beginFill = [](extraction::ExtractionFillRequest request) { return programFills().begin(std::move(request)); };
-    ports.offerLater = [](QStringList uids) { return programFillOffer()->addNew(std::move(uids)); };
-    ports.offerTaken = [](QStringList uids) { return programFillOffer()->takeNew(std::move(uids)); };
+    ports.beginFill = [&fills](extraction::ExtractionFillRequest request) { return fills.fills().begin(std::move(request)); };
+    ports.offerLater = [&fills](QStringList uids) { return fills.fillOffer()->addNew(std::move(uids)); };
+    ports.offerTaken = [&fills](QStringList uids) { return fills.fillOffer()->takeNew(std::move(uids)); };
     return ports;
 }
 

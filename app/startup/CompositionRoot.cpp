@@ -4,6 +4,7 @@
 #include "app/startup/AiWiring.h"
 #include "app/startup/ChatWiring.h"
 #include "app/startup/CollectionWiring.h"
+#include "app/startup/FillWiring.h"
 #include "app/startup/ExtractionWiring.h"
 #include "app/startup/ContactsAndPlaces.h"
 #include "app/startup/FileWiring.h"
@@ -376,10 +377,11 @@ CompositionRoot::CompositionRoot(Overrides overrides)
     *chats = m_chat;
     m_collectionWiring =
         std::make_shared<CollectionWiring>(*m_accounts, m_files->storage(), m_settingsStore->localAccess());
+    m_fills = std::make_shared<FillWiring>(*m_chat, *m_collectionWiring);
     // The contact book over the local tables and place search over the backend.
     m_contactsAndPlaces = std::make_unique<ContactsAndPlaces>(*m_backend, *m_database, *m_nativeCore, *m_accounts);
     m_ai = std::make_unique<AiWiring>(sessionStore, backendUrl, *m_backend, *m_database, m_contactsAndPlaces->contacts(),
-                                      *m_chat, *m_collectionWiring, *m_accounts, m_localization->table());
+                                      *m_chat, *m_collectionWiring, *m_fills, *m_accounts, m_localization->table());
     AppService::Dependencies app;
     app.registry = &m_registry;
     app.auth = m_auth.get();
@@ -455,6 +457,7 @@ CompositionRoot::~CompositionRoot()
 {
     lifecycle::keepUntilExit(std::move(m_chat));
     lifecycle::keepUntilExit(std::move(m_collectionWiring));
+    lifecycle::keepUntilExit(std::move(m_fills));
     lifecycle::keepUntilExit(std::move(m_files));
     lifecycle::keepUntilExit(std::move(m_permissions));
     lifecycle::keepUntilExit(std::move(m_hostChannels));

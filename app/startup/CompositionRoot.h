@@ -66,6 +66,7 @@ class AccountsWiring;
 class AiWiring;
 class ChatWiring;
 class CollectionWiring;
+class FillWiring;
 class ContactsAndPlaces;
 class LocalizationService;
 class RouterService;
@@ -145,6 +146,8 @@ public:
     const std::shared_ptr<onboarding::AccountServicesBackend>& onboardingAccounts() const { return m_onboardingAccounts; }
     //! The review and what else of the collection and extraction area a sign-out replaces.
     CollectionWiring& collectionWiring() { return *m_collectionWiring; }
+    //! The fills and refills of collections from chats, their queue and the fill offer.
+    FillWiring& fills() { return *m_fills; }
     //! The files area: voice notes, media streams and playback, the file service.
     FileWiring& files() { return *m_files; }
     //! The operating-system permissions and their one prompt lock, asked over the host channels.
@@ -186,6 +189,7 @@ private:
     std::shared_ptr<AccountsWiring> m_accounts;
     std::shared_ptr<ChatWiring> m_chat;
     std::shared_ptr<CollectionWiring> m_collectionWiring;
+    std::shared_ptr<FillWiring> m_fills;
     std::shared_ptr<corelink::host::HostChannelRegistry> m_hostChannels;
     std::shared_ptr<permissions::PermissionService> m_permissions;
     std::shared_ptr<FileWiring> m_files;

@@ -34,78 +34,90 @@ class CollectionWiring;
 //! finished fill, and dropped for a collection when a fill of it starts.
 std::shared_ptr<dorvik::UnlistedValues> programUnlistedValues();
 
-//! The program's fills: one queue for the process, made on first use over the program's
-//! chat, coverage and extraction services. Waiting requests live in memory only.
-extraction::ExtractionFillQueue& programFills();
+//! \brief The launches of the fills' and refills' sessions: a request goes to the launch
+//! given for its kind; with none, a fill (or refill) that has chats (or records) to read
+//! fails its start with ExtractionStartException.
+struct FillSessionLaunches
+{
+    std::function<Future<extraction::ExtractionCycleLaunch>(extraction::ExtractionFillSessionRequest)> fill;
+    std::function<Future<extraction::ExtractionCycleLaunch>(extraction::ExtractionRefillSessionRequest)> refill;
 
-//! Launches the session of a fill through the launcher bound with `bindFillSessions`;
-//! with none bound, a fill that has chats to read fails its start with
-//! ExtractionStartException.
-Future<extraction::ExtractionCycleLaunch> launchFillSession(extraction::ExtractionFillSessionRequest request);
+    Future<extraction::ExtractionCycleLaunch> launchFill(extraction::ExtractionFillSessionRequest request) const;
+    Future<extraction::ExtractionCycleLaunch> launchRefill(extraction::ExtractionRefillSessionRequest request) const;
+};
 
-//! Binds the chat engine the fills and the extraction sessions read (the program binds its
-//! own, which outlives them).
-void bindExtractionChats(ChatWiring* chats);
-//! The bound chat engine; StateError until the program binds it.
-ChatWiring& extractionChats();
-//! Binds the collection and extraction objects the fills and the extraction sessions use
-//! (the program binds its own, which outlive them).
-void bindExtractionCollections(CollectionWiring* collections);
-//! The bound collection wiring; StateError until the program binds it.
-CollectionWiring& extractionCollections();
-//! The bound extraction objects (those of the bound collection wiring); StateError until
-//! the program binds them.
-ExtractionWiring& extractionWiring();
-//! The bound extraction objects' service when one is built, else null (before the program
-//! binds them too).
-extraction::ExtractionService* builtExtractionService();
+//! \brief The program's fills and refills of collections from chats, built once by the
+//! composition root over its chat engine and collection wiring, which outlive it. The
+//! fill queue and the workspace's fill offer are made on first use; waiting requests live
+//! in memory only.
+class FillWiring
+{
+public:
+    FillWiring(ChatWiring& chats, CollectionWiring& collections);
+    FillWiring(const FillWiring&) = delete;
+    FillWiring& operator=(const FillWiring&) = delete;
 
-//! Binds the fills' session launch (the program binds it once its session launcher
-//! exists; an empty function unbinds it).
-void bindFillSessions(std::function<Future<extraction::ExtractionCycleLaunch>(extraction::ExtractionFillSessionRequest)> launch);
+    //! The sessions' launches, given by the program once its session launcher exists;
+    //! until then a fill with chats to read fails its start with ExtractionStartException.
+    void setSessionLaunches(FillSessionLaunches launches);
+    const FillSessionLaunches& sessionLaunches() const { return m_launches; }
 
-//! Launches the session of a refill through the launcher bound with `bindRefillSessions`;
-//! with none bound, a refill with records to read fails its start with
-//! ExtractionStartException.
-Future<extraction::ExtractionCycleLaunch> launchRefillSession(extraction::ExtractionRefillSessionRequest request);
-void bindRefillSessions(
-    std::function<Future<extraction::ExtractionCycleLaunch>(extraction::ExtractionRefillSessionRequest)> launch);
+    //! The chat engine the fills read.
+    ChatWiring& chats() const { return m_chats; }
+    //! The collection wiring the fills write through.
+    CollectionWiring& collections() const { return m_collections; }
+    //! The extraction objects of the collection wiring.
+    ExtractionWiring& extraction() const;
+    //! The extraction objects' service when one is built, else null.
+    extraction::ExtractionService* builtExtractionService() const;
 
-//! The refill target of \a blank fields and \a optionsChanged option fields of the loaded
-//! collection \a collectionUid, over the collection service's records in the member's
-//! review scope; none for a collection that is not loaded.
-Future<std::optional<extraction::ExtractionRefillTarget>> programRefillTarget(QString collectionUid, QStringList blank,
-                                                                              QStringList optionsChanged);
-//! How many records a refill of \a target would go through: the collection service's
-//! records in the member's review scope that still need it; 0 for an empty target.
-Future<int> refillPendingOf(extraction::ExtractionRefillTarget target);
+    //! The program's one fill queue, over the chat, coverage and extraction services. It
+    //! lives as long as the process: fills still running at exit end with it.
+    extraction::ExtractionFillQueue& fills();
 
-//! Starts a refill of \a target through the program's fill queue for the assistant
-//! conversation \a conversationId: the text for the model.
-Future<std::string> fillRecordsFor(extraction::ExtractionRefillTarget target, QString conversationId);
+    //! The refill target of \a blank fields and \a optionsChanged option fields of the loaded
+    //! collection \a collectionUid, over the collection service's records in the member's
+    //! review scope; none for a collection that is not loaded.
+    Future<std::optional<extraction::ExtractionRefillTarget>> refillTarget(QString collectionUid, QStringList blank,
+                                                                           QStringList optionsChanged);
+    //! How many records a refill of \a target would go through: the collection service's
+    //! records in the member's review scope that still need it; 0 for an empty target.
+    Future<int> refillPendingOf(extraction::ExtractionRefillTarget target);
 
-//! The member's saved autopilot settings, else fresh ones for the workspace and user;
-//! StateError without a workspace or a signed-in user.
-extraction::ExtractionAgent programAgent();
+    //! Starts a refill of \a target through the fill queue for the assistant conversation
+    //! \a conversationId: the text for the model.
+    Future<std::string> fillRecordsFor(extraction::ExtractionRefillTarget target, QString conversationId);
 
-//! read_chats over the program's chats and fills.
-extraction::ReadChatsRun::Ports programReadChatsPorts();
+    //! The member's saved autopilot settings, else fresh ones for the workspace and user;
+    //! StateError without a workspace or a signed-in user.
+    extraction::ExtractionAgent agent();
 
-//! What the which-chats and from-when question counts over: the program's visible chats,
-//! their message counts and when collections last read them.
-dorvik::varnel::VarnelScopeReads programScopeReads();
+    //! read_chats over the chats and the fill queue.
+    extraction::ReadChatsRun::Ports readChatsPorts();
 
-//! read_chats of the assistant conversation \a conversationId: the text for the model.
-Future<std::string> readChatsFor(extraction::Json arguments, QString conversationId);
+    //! What the which-chats and from-when question counts over: the visible chats, their
+    //! message counts and when collections last read them.
+    dorvik::varnel::VarnelScopeReads scopeReads();
 
-//! The workspace's fill offer for the process, over the collection service's stored offer.
-std::shared_ptr<extraction::ExtractionFillOffer> programFillOffer();
+    //! read_chats of the assistant conversation \a conversationId: the text for the model.
+    Future<std::string> readChatsFor(extraction::Json arguments, QString conversationId);
 
-//! Starts a first read of the offer's new collections (`fresh`) and takes them out of
-//! the offer, then a refill per collection with offered fields and takes those out; a
-//! start that cannot be made fails with ExtractionStartException and leaves the rest of
-//! the offer as it is.
-Future<void> acceptFillOffer(std::shared_ptr<extraction::ExtractionFillOffer> offer,
-                             std::vector<collection::Collection> collections);
+    //! The workspace's fill offer, over the collection service's stored offer.
+    std::shared_ptr<extraction::ExtractionFillOffer> fillOffer();
+
+    //! Starts a first read of the offer's new collections (`fresh`) and takes them out of
+    //! the offer, then a refill per collection with offered fields and takes those out; a
+    //! start that cannot be made fails with ExtractionStartException and leaves the rest of
+    //! the offer as it is.
+    Future<void> acceptFillOffer(std::shared_ptr<extraction::ExtractionFillOffer> offer,
+                                 std::vector<collection::Collection> collections);
+
+private:
+    ChatWiring& m_chats;
+    CollectionWiring& m_collections;
+    FillSessionLaunches m_launches;
+    extraction::ExtractionFillQueue* m_fills = nullptr;
+    std::shared_ptr<extraction::ExtractionFillOffer> m_offer;
+};
 
 } // namespace pellum::app

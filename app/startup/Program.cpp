@@ -496,7 +496,7 @@ QWindow* Program::start()
     collection::CollectionEnvironment withContacts = collection::CollectionEnvironment::current();
     withContacts.contacts = contactsLookup(p.root.contacts(), texts);
     collection::CollectionEnvironment::set(std::move(withContacts));
-    p.collections = makeCollectionFeatureHost(p.router, p.root.places(), p.root.contacts(), chatService, *p.chatHosts.usage, p.root.collectionWiring(), p.root.files(),
+    p.collections = makeCollectionFeatureHost(p.router, p.root.places(), p.root.contacts(), chatService, *p.chatHosts.usage, p.root.collectionWiring(), p.root.fills(), p.root.files(),
                                                p.root.database(), texts, *p.bars, *p.shell, p.root.network(), std::move(collectionAssistant));
     context->setContextProperty(QStringLiteral("appCollections"), p.collections.get());
     // The chat lists and seen-by lists the window's views make take these ports when they start.
@@ -519,17 +519,16 @@ QWindow* Program::start()
                           [bindings = p.notifications.get()] { return &bindings->notifier(); });
     // Background extraction: a data service, wiped first at sign-out; its notice goes
     // through the notifications above.
-    bindExtractionCollections(&p.root.collectionWiring());
-    p.sessions = programSessionLauncher(p.root.contacts(), p.root.places(),
+    p.sessions = programSessionLauncher(chats, p.root.collectionWiring(), p.root.contacts(), p.root.places(),
                                         [root = &p.root] { return root->openContactStaging(); }, p.root.files().storage(),
                                         ChatMediaStore::access(chatRepository, p.root.nativeCore()),
                                         p.root.accounts().workspaceNotes(), p.root.ai().services());
-    bindExtractionChats(&chats);
     // The assistant's fills launch their sessions through the same launcher.
-    bindFillSessions(programFillLaunch(p.sessions, p.root.ai().services()));
-    bindRefillSessions(programRefillLaunch(p.sessions, p.root.ai().services()));
+    p.root.fills().setSessionLaunches(
+        {.fill = programFillLaunch(p.sessions, p.root.ai().services(), chats, p.root.collectionWiring()),
+         .refill = programRefillLaunch(p.sessions, p.root.ai().services(), chats, p.root.collectionWiring())});
     p.root.collectionWiring().extraction().setSchedulerPorts([&p, wiring = &chats, texts = &texts] {
-        return programSchedulerPorts(p.notifications->service(), p.sessions, *wiring, p.root.collectionWiring(),
+        return programSchedulerPorts(p.notifications->service(), p.sessions, *wiring, p.root.collectionWiring(), p.root.fills(),
                                      p.root.accounts(), *texts, p.root.network(), p.root.ai().services());
     });
     p.root.registry().add(ServicePriority::data, "ExtractionScheduler",

@@ -761,7 +761,7 @@ QStringList newPhoneMessages(const QString& hs, const std::vector<int>& counts)
 //! are on the backend.
 bool readChatsRun(QQuickWindow* window, const QString& model, const QString& hs, const QDir& out)
 {
-    extraction::ExtractionFillQueue& fills = app::programFills();
+    extraction::ExtractionFillQueue& fills = programFillWiring().fills();
     if (!script(model, toolReply(QStringLiteral("call_pick"), QStringLiteral("pick_chats"),
                                  {QStringLiteral(R"({"collections":["Orders"],"suggested_chats":"one_to_one",)"),
                                   QStringLiteral(R"("suggested_from":"last_7_days","note":"Orders has not read your chats yet."})")})))
@@ -863,7 +863,7 @@ bool readChatsRun(QQuickWindow* window, const QString& model, const QString& hs,
 //! the assistant answers the note on its own.
 bool fillReportRun(QQuickWindow* window, const QString& model, const QDir& out, const QString& ordersPlanUid, bool waited)
 {
-    extraction::ExtractionFillQueue& fills = app::programFills();
+    extraction::ExtractionFillQueue& fills = programFillWiring().fills();
     const auto reading = [&] {
         const extraction::ExtractionFillPtr fill = fills.current().value();
         if (!fill)
@@ -977,10 +977,10 @@ std::optional<Future<extraction::ExtractionFillStart>> busyFillQueue(const QStri
                 {QStringLiteral("piece_delay_ms"), std::max(1, int(15000 / std::max<qsizetype>(1, pieces.size())))},
                 {QStringLiteral("reply"), QJsonObject{{QStringLiteral("tool_calls"), QJsonArray{call}}}}});
     extraction::ExtractionFillRequest request{
-        .agent = app::programAgent(), .collections = {*orders}, .conversationId = QStringLiteral("walkthrough-busy-queue")};
+        .agent = programFillWiring().agent(), .collections = {*orders}, .conversationId = QStringLiteral("walkthrough-busy-queue")};
     request.rooms = QStringList{room};
     request.from = utils::nowInstant() - std::chrono::hours(2);
-    return app::programFills().begin(std::move(request));
+    return programFillWiring().fills().begin(std::move(request));
 }
 
 //! "organise my chats": the design's bold heading as the progress line, the understanding

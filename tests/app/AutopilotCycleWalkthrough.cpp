@@ -164,7 +164,7 @@ bool cycleRun(QQuickWindow* window, app::Program& program, const QString& base, 
     watch.rule = extraction::ExtractionWatchRule::all;
     watch.startFrom = now;
     watch.addedAt = now;
-    const extraction::ExtractionAgent agent = app::programAgent().copyWith(
+    const extraction::ExtractionAgent agent = programFillWiring().agent().copyWith(
         {.enabled = true, .collections = std::vector<extraction::ExtractionWatch>{extraction::ExtractionWatch(watch)}});
     if (!saveFromOutside(base, agent))
         return false;
@@ -360,7 +360,7 @@ bool killedRun(const Restart& restart, app::Program& program, const QString& bas
                                                        {QStringLiteral("head_delay_ms"), 600000},
                                                        {QStringLiteral("end"), QStringLiteral("hang")}}}});
     // The orders come, and the agent is made due again from outside.
-    if (!say(hs, restart.orders) || !saveFromOutside(base, app::programAgent()))
+    if (!say(hs, restart.orders) || !saveFromOutside(base, programFillWiring().agent()))
         return false;
     qsizetype asked = 0;
     if (!spin([&] { return (asked = extractionBodies(model).size()) > before; }, 300000))
@@ -449,7 +449,7 @@ bool killedAfterCommit(app::Program& program, const QString& base, const QString
                                                        {QStringLiteral("head_delay_ms"), 600000},
                                                        {QStringLiteral("end"), QStringLiteral("hang")}}}});
     if (!say(hs, QStringList{kAfterCommit.orders[0]} + chatter() + QStringList{kAfterCommit.orders[1]})
-        || !saveFromOutside(base, app::programAgent()))
+        || !saveFromOutside(base, programFillWiring().agent()))
         return false;
 
     QStringList bodies;

@@ -211,9 +211,9 @@ bool fillsRun(QQuickWindow* window, app::Program& program, const QString& base, 
     watch.collection = kCollection;
     watch.startFrom = now - std::chrono::hours(24);
     watch.addedAt = now;
-    const extraction::ExtractionAgent agent = app::programAgent().copyWith(
+    const extraction::ExtractionAgent agent = programFillWiring().agent().copyWith(
         {.enabled = false, .collections = std::vector<extraction::ExtractionWatch>{extraction::ExtractionWatch(watch)}});
-    if (!waitFor(app::extractionWiring().service().saveAgent(agent)))
+    if (!waitFor(programFillWiring().extraction().service().saveAgent(agent)))
         return fail("the autopilot settings were not saved");
     const nlohmann::json agentRead = {{{"table", "extraction_agents"}, {"eq", {{"uid", agent.uid().toStdString()}}}}};
     const nlohmann::json before = readByPostgrestJs(base, agentRead);
@@ -223,11 +223,11 @@ bool fillsRun(QQuickWindow* window, app::Program& program, const QString& base, 
 
     for (const QString& room : rooms)
         reportOnly(model, room);
-    auto& fills = app::programFills();
+    auto& fills = programFillWiring().fills();
     std::vector<Future<extraction::ExtractionFillStart>> begun;
     for (const QString& room : rooms) {
         extraction::ExtractionFillRequest request{
-            .agent = app::programAgent(), .collections = {orders}, .conversationId = kConversation};
+            .agent = programFillWiring().agent(), .collections = {orders}, .conversationId = kConversation};
         request.rooms = QStringList{room};
         request.from = now - std::chrono::hours(2);
         begun.push_back(fills.begin(std::move(request)));
@@ -273,7 +273,7 @@ bool fillsRun(QQuickWindow* window, app::Program& program, const QString& base, 
     }
     std::printf("walkthrough: the model read the chats in turn, each request with x-autopilot false\n");
 
-    if (!waitFor(app::extractionWiring().service().sync()))
+    if (!waitFor(programFillWiring().extraction().service().sync()))
         return fail("the extraction data did not sync");
     nlohmann::json reads = nlohmann::json::array();
     for (const extraction::ExtractionFillPtr& fill : ran)
@@ -302,7 +302,7 @@ bool fillsRun(QQuickWindow* window, app::Program& program, const QString& base, 
     std::printf("walkthrough: postgrest-js read the three runs as the assistant's; the settings row is unchanged\n");
 
     // An offer of Orders, written to this device's store for the next run to find.
-    const std::shared_ptr<extraction::ExtractionFillOffer> offer = app::programFillOffer();
+    const std::shared_ptr<extraction::ExtractionFillOffer> offer = programFillWiring().fillOffer();
     if (!waitFor(offer->load()) || !waitFor(offer->addNew({kCollection})))
         return fail("the fill offer was not written");
     if (!spin([&] { return countOf("SELECT COUNT(*) FROM collection_datas WHERE key = ?",
@@ -324,11 +324,11 @@ bool restartRun(QQuickWindow*, app::Program& program, const QString&, const QStr
     const QJsonObject row = QJsonDocument::fromJson(stored.toUtf8()).object();
     if (row.value(QStringLiteral("fresh")).toArray() != QJsonArray{kCollection})
         return fail("the stored offer is not the offer of Orders");
-    Future<extraction::ExtractionFillOffered> loading = app::programFillOffer()->load();
+    Future<extraction::ExtractionFillOffered> loading = programFillWiring().fillOffer()->load();
     extraction::ExtractionFillOffered offered;
     if (!waitFor(std::move(loading), &offered))
         return fail("the offer was not loaded after the restart");
-    if (offered.fresh != QStringList{kCollection} || app::programFillOffer()->offered().value() != offered)
+    if (offered.fresh != QStringList{kCollection} || programFillWiring().fillOffer()->offered().value() != offered)
         return fail("the loaded offer is not the one written before the restart");
     std::printf("walkthrough: the offer of Orders came back after the restart\n");
     return true;

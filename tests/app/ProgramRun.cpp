@@ -5,6 +5,7 @@
 #include "app/startup/AccountsWiring.h"
 #include "app/startup/ChatWiring.h"
 #include "app/startup/CollectionWiring.h"
+#include "app/startup/FillWiring.h"
 #include "app/startup/Program.h"
 #include "core/errors/Errors.h"
 #include "core/themes/FontLoader.h"
@@ -101,6 +102,13 @@ collection::CollectionService& programCollections()
     if (!running())
         throw StateError("no program is running");
     return running()->root().collectionWiring().service();
+}
+
+app::FillWiring& programFillWiring()
+{
+    if (!running())
+        throw StateError("no program is running");
+    return running()->root().fills();
 }
 
 organisation::OrganisationService& programWorkspaces()

@@ -15,6 +15,7 @@ class QQuickWindow;
 namespace pellum::app {
 struct ChatScreenHosts;
 class ChatWiring;
+class FillWiring;
 class Program;
 } // namespace pellum::app
 namespace pellum::files {
@@ -67,6 +68,9 @@ const files::MediaCalls& programMediaLibrary();
 //! The current collection service of the program `runProgram` runs (a sign-out replaces
 //! it); StateError outside a run.
 collection::CollectionService& programCollections();
+//! The fills of the program `runProgram` runs: its fill queue, fill offer and autopilot
+//! settings; StateError outside a run.
+app::FillWiring& programFillWiring();
 //! The current workspace service of the program `runProgram` runs (a sign-out replaces
 //! it); StateError outside a run.
 organisation::OrganisationService& programWorkspaces();

@@ -1,5 +1,5 @@
-// The fills' and refills' session launches as the program binds them: refused while nothing
-// is bound, the bound launch given the request as made, refused again once unbound.
+// The fills' and refills' session launches as the program gives them: refused while none is
+// given, the given launch handed the request as made, refused again once taken back.
 #include "app/startup/FillWiring.h"
 #include "services/extraction/models/ExtractionStartException.h"
 #include "tests/support/AsyncTestUtils.h"
@@ -17,35 +17,30 @@ using extraction::ExtractionFillSessionRequest;
 class FillSessionBindingTest : public ::testing::Test
 {
 protected:
-    void TearDown() override
-    {
-        app::bindFillSessions({});
-        app::bindRefillSessions({});
-    }
+    app::FillSessionLaunches launches;
 };
 
 TEST_F(FillSessionBindingTest, WithoutABoundLauncherAFillsStartIsRefused)
 {
-    app::bindFillSessions({});
-    EXPECT_THROW(await(app::launchFillSession(ExtractionFillSessionRequest{})), extraction::ExtractionStartException);
+    EXPECT_THROW(await(launches.launchFill(ExtractionFillSessionRequest{})), extraction::ExtractionStartException);
 }
 
 TEST_F(FillSessionBindingTest, TheBoundLaunchGetsTheFillsConversationAndInstructionsUntilUnbound)
 {
     std::optional<ExtractionFillSessionRequest> seen;
     int calls = 0;
-    app::bindFillSessions([&seen, &calls](ExtractionFillSessionRequest request) {
+    launches.fill = [&seen, &calls](ExtractionFillSessionRequest request) {
         seen = std::move(request);
         ++calls;
         return Future<ExtractionCycleLaunch>::ready(ExtractionCycleLaunch{});
-    });
+    };
     ExtractionFillSessionRequest request;
     request.dorvikRoomId = QStringLiteral("conversation-1");
     request.collectionInstructions = {{QStringLiteral("Orders"), QStringLiteral("Only paid orders")}};
     request.runInstructions = QStringLiteral("Since March");
     request.launch.organisation = QStringLiteral("org-1");
 
-    const ExtractionCycleLaunch launched = await(app::launchFillSession(request));
+    const ExtractionCycleLaunch launched = await(launches.launchFill(request));
 
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(launched.session, nullptr);
@@ -55,35 +50,35 @@ TEST_F(FillSessionBindingTest, TheBoundLaunchGetsTheFillsConversationAndInstruct
     EXPECT_EQ(seen->runInstructions, QStringLiteral("Since March"));
     EXPECT_EQ(seen->launch.organisation, QStringLiteral("org-1"));
 
-    app::bindFillSessions({});
-    EXPECT_THROW(await(app::launchFillSession(request)), extraction::ExtractionStartException);
+    launches.fill = {};
+    EXPECT_THROW(await(launches.launchFill(request)), extraction::ExtractionStartException);
     EXPECT_EQ(calls, 1);
 }
 
 TEST_F(FillSessionBindingTest, ARefillsLaunchGoesToItsOwnBindingOnly)
 {
     using extraction::ExtractionRefillSessionRequest;
-    EXPECT_THROW(await(app::launchRefillSession(ExtractionRefillSessionRequest{})), extraction::ExtractionStartException);
+    EXPECT_THROW(await(launches.launchRefill(ExtractionRefillSessionRequest{})), extraction::ExtractionStartException);
 
     std::optional<ExtractionRefillSessionRequest> seen;
-    app::bindRefillSessions([&seen](ExtractionRefillSessionRequest request) {
+    launches.refill = [&seen](ExtractionRefillSessionRequest request) {
         seen = std::move(request);
         return Future<ExtractionCycleLaunch>::ready(ExtractionCycleLaunch{});
-    });
+    };
     ExtractionRefillSessionRequest request;
     request.dorvikRoomId = QStringLiteral("conversation-1");
     request.runInstructions = QStringLiteral("This run only fills in records of Orders that already exist.");
     request.refill = extraction::ExtractionRefillTarget(QStringLiteral("orders"), {QStringLiteral("f-title")});
-    await(app::launchRefillSession(request));
+    await(launches.launchRefill(request));
     ASSERT_TRUE(seen.has_value());
     EXPECT_EQ(seen->dorvikRoomId, QStringLiteral("conversation-1"));
     ASSERT_TRUE(seen->refill.has_value());
     EXPECT_EQ(seen->refill->fields(), QStringList{QStringLiteral("f-title")});
-    // A fill's launch is not bound by it.
-    EXPECT_THROW(await(app::launchFillSession(ExtractionFillSessionRequest{})), extraction::ExtractionStartException);
+    // A fill's launch is not given by it.
+    EXPECT_THROW(await(launches.launchFill(ExtractionFillSessionRequest{})), extraction::ExtractionStartException);
 
-    app::bindRefillSessions({});
-    EXPECT_THROW(await(app::launchRefillSession(request)), extraction::ExtractionStartException);
+    launches.refill = {};
+    EXPECT_THROW(await(launches.launchRefill(request)), extraction::ExtractionStartException);
 }
 
 } // namespace
