@@ -1,14 +1,12 @@
 #include "app/bindings/ChatListBindings.h"
 
 #include "app/bindings/ChatScreenHosts.h"
-#include "app/localization/TextTable.h"
 #include "app/router/Router.h"
 #include "app/startup/ChatWiring.h"
 #include "core/ui/QmlProgramObjects.h"
 #include "features/chat/configuration/ChatSetupHost.h"
 #include "features/chat/chat_list/ChatListController.h"
 #include "features/chat/new_chat/ContactPickerModal.h"
-#include "features/chat/presentation/ChatTexts.h"
 #include "services/chat/data/repository/ChatRepository.h"
 #include "services/chat/models/ChatRoom.h"
 #include "services/chat/service/ChatQueries.h"
@@ -20,14 +18,14 @@
 namespace pellum::app {
 
 void provideChatListPorts(QJSEngine& engine, Router& router, ChatWiring& chats, const ChatScreenHosts& hosts,
-                          const TextTable& texts)
+                          const chat::ChatTexts& texts)
 {
     const auto sync = [&chats]() -> chat::ChatSync& { return chats.service().sync(); };
     const auto queries = [&chats]() -> chat::ChatQueries& { return chats.service().queries(); };
-    chat::ChatTexts::install([texts = &texts](const QString& key) { return texts->tr(key); });
 
     QPointer<Router> to(&router);
     chat::ChatListPorts ports;
+    ports.texts = &texts;
     ports.ensureLocalReady = [&chats] { return chats.repository().ensureLocalReady(); };
     ports.isLocalReady = [&chats] { return chats.repository().isLocalReady(); };
     ports.setRoomsUpdated = [sync](const std::string& key, std::function<void(const QStringList&)> callback) {

@@ -52,6 +52,7 @@
 #include "features/chat/media_viewer/ProgramVideoPorts.h"
 #include "features/chat/share/ShareToChatDevelopment.h"
 #include "features/chat/share/ShareToChatState.h"
+#include "features/chat/presentation/ChatTexts.h"
 #include "features/collection/state/CollectionFeatureHost.h"
 #include "features/auth/AuthController.h"
 #include "features/auth/SupabaseAuthBackend.h"
@@ -303,6 +304,9 @@ struct Program::Parts
     //! The window's one message bar queue; the window's views, which the engine tears down
     //! after the program, still reach it then, so it stays until the process ends.
     std::shared_ptr<ui::Snackbars> bars = std::make_shared<ui::Snackbars>(nullptr);
+    //! The chat screens' texts over the program's text table, in QML and in the C++ behind
+    //! the views; it stays until the process ends, like the bars.
+    std::shared_ptr<chat::ChatTexts> chatTexts;
     //! What the window's shells run on; it stays until the process ends, like the bars.
     std::shared_ptr<ShellHost> shell;
     //! The window's avatar pictures; its network access ends with the program.
@@ -500,7 +504,10 @@ QWindow* Program::start()
                                                p.root.database(), texts, *p.bars, *p.shell, p.root.network(), std::move(collectionAssistant));
     context->setContextProperty(QStringLiteral("appCollections"), p.collections.get());
     // The chat lists and seen-by lists the window's views make take these ports when they start.
-    provideChatListPorts(p.engine, p.router, chats, p.chatHosts, texts);
+    p.chatTexts = std::make_shared<chat::ChatTexts>([texts = &texts](const QString& key) { return texts->tr(key); });
+    ui::QmlProgramObjects::provide<chat::ChatTexts>(p.engine, p.chatTexts.get());
+    lifecycle::keepUntilExit(p.chatTexts);
+    provideChatListPorts(p.engine, p.router, chats, p.chatHosts, *p.chatTexts);
     provideMessageInfoPorts(p.engine, chats);
     p.engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Pellum/App/Main.qml")));
     if (p.engine.rootObjects().isEmpty())

@@ -11,6 +11,7 @@
 #include "bench/services/chat/RawReplay.h"
 #include "core/async/Clock.h"
 #include "features/chat/chat_list/ChatListController.h"
+#include "features/chat/presentation/ChatTexts.h"
 #include "services/chat/data/tables/ChatEventDataAccess.h"
 #include "services/chat/data/tables/ChatReactionDataAccess.h"
 #include "services/chat/data/tables/ChatRoomDataAccess.h"
@@ -117,6 +118,8 @@ Future<std::map<QString, ChatRoom>> roomsByIds(ChatRoomDataAccess* rooms, QSet<Q
 struct Store : bench::BenchChatStore
 {
     std::function<void(const QStringList&)> roomsUpdated;
+    //! The rows' words: each key as itself.
+    ChatTexts texts{ChatTexts::Lookup()};
     sqlite3* writer = nullptr;
     long long bump = 0;
 
@@ -131,6 +134,7 @@ struct Store : bench::BenchChatStore
         };
         p.fetchVisibleRoomIds = [this] { return rooms->getVisibleRoomIds({}); };
         p.fetchRoomsByIds = [this](QSet<QString> ids) { return roomsByIds(rooms.get(), std::move(ids)); };
+        p.texts = &texts;
         return p;
     }
 

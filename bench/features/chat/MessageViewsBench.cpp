@@ -6,6 +6,7 @@
 //   of view, flags and actions), against copying the items alone.
 #include "features/chat/message_views/MatrixHtmlToSpans.h"
 #include "features/chat/message_views/MessageItem.h"
+#include "features/chat/presentation/ChatTexts.h"
 #include "services/chat/models/ChatMediaInfo.h"
 
 #include <benchmark/benchmark.h>
@@ -112,9 +113,10 @@ void BM_BuildMixedRows(benchmark::State& state)
     fields.type = QStringLiteral("group");
     const std::optional<chat::ChatRoom> room = chat::ChatRoom(QStringLiteral("!r:x.org"), fields);
     const std::optional<QString> me = QStringLiteral("@me:x.org");
+    const chat::ChatTexts keys{chat::ChatTexts::Lookup()};
     for (auto _ : state) {
         for (std::size_t i = 0; i < items.size(); ++i) {
-            const auto m = chatui::MessageItem::build(items[i], room, nullptr, me, i % 3 == 0, i % 3 == 2, {});
+            const auto m = chatui::MessageItem::build(items[i], room, nullptr, keys, me, i % 3 == 0, i % 3 == 2, {});
             benchmark::DoNotOptimize(m.viewKind());
             benchmark::DoNotOptimize(m.senderName());
         }

@@ -9,6 +9,7 @@
 #include "core/logging/LogText.h"
 #include "core/ui/QmlProgramObjects.h"
 #include "features/chat/presentation/ChatNetworkCards.h"
+#include "features/chat/presentation/ChatTexts.h"
 #include "features/chat/presentation/ChatUsage.h"
 #include "services/chat/models/ChatModelContext.h"
 #include "services/chat/models/ChatRoom.h"
@@ -34,7 +35,8 @@ void requireListPorts(const ChatListPorts& ports)
 {
     requirePorts("ChatListController", {{"setRoomsUpdated", bool(ports.setRoomsUpdated)},
                                         {"fetchVisibleRoomIds", bool(ports.fetchVisibleRoomIds)},
-                                        {"fetchRoomsByIds", bool(ports.fetchRoomsByIds)}});
+                                        {"fetchRoomsByIds", bool(ports.fetchRoomsByIds)},
+                                        {"texts", ports.texts != nullptr}});
 }
 
 template<typename T>
@@ -140,7 +142,7 @@ QVariant ChatListController::data(const QModelIndex& index, int role) const
     }
     const auto preview = m_previews.constFind(id);
     switch (role) {
-    case TitleRole: return RoomTileFormat::title(*room);
+    case TitleRole: return RoomTileFormat::title(*room, *m_ports.texts);
     case AvatarKeyRole: return RoomTileFormat::avatarColorKey(*room);
     case AvatarUrlRole:
     case AvatarHeadersRole: {
@@ -544,7 +546,7 @@ std::shared_ptr<const ChatModelContext> ChatListController::modelContext() const
 void ChatListController::onRoomChanged(const QString& id)
 {
     if (const ChatRoom* room = m_cache.peek(id))
-        m_previews.insert(id, RoomTileFormat::preview(*room, *modelContext()));
+        m_previews.insert(id, RoomTileFormat::preview(*room, *modelContext(), *m_ports.texts));
     else
         m_previews.remove(id);
     const auto row = m_rows.constFind(id);

@@ -17,6 +17,7 @@ namespace pellum::chat {
 
 class ChatModelContext;
 class ChatRoom;
+class ChatTexts;
 class ChatUsage;
 
 //! \brief One linked account of the WhatsApp network, as the chat list shows it.
@@ -37,8 +38,8 @@ struct ChatListAccount
 
 //! \brief What the chat list needs of the chat service, the contact service, the linked
 //! network accounts and the screens it opens. The composition root fills it from the real
-//! services; tests give fakes. Required: setRoomsUpdated, fetchVisibleRoomIds and
-//! fetchRoomsByIds; a controller given ports without one of them fails at construction
+//! services; tests give fakes. Required: setRoomsUpdated, fetchVisibleRoomIds,
+//! fetchRoomsByIds and texts; a controller given ports without one of them fails at construction
 //! (ArgumentError), one that QML made fails its first start. Every other unset port does
 //! nothing (a read answers empty).
 struct ChatListPorts
@@ -81,6 +82,8 @@ struct ChatListPorts
     //! Where the openings and searches are counted; not owned. Unset: the counters the engine
     //! of a list that QML made was given (none: nothing is counted).
     ChatUsage* usage = nullptr;
+    //! The texts of the rows' titles and previews; not owned, it outlives the list.
+    const ChatTexts* texts = nullptr;
 };
 
 } // namespace pellum::chat

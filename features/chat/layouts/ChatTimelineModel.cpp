@@ -59,7 +59,7 @@ QVariant ChatTimelineModel::data(const QModelIndex& index, int role) const
     case SelectedRole: return row.selected;
     case EventCountRole: return int(item.events().size());
     case MessageRole:
-        return QVariant::fromValue(MessageItem::build(item, m_room, m_context, m_userId, row.grouping.groupStart,
+        return QVariant::fromValue(MessageItem::build(item, m_room, m_context, *m_texts, m_userId, row.grouping.groupStart,
                                                       row.grouping.groupEnd, m_selected));
     default: return {};
     }
@@ -92,10 +92,11 @@ ChatTimelineModel::Row ChatTimelineModel::rowFor(int index) const
 }
 
 void ChatTimelineModel::setItems(chat::ChatTimeline items, const std::optional<QString>& userId,
-                                 std::shared_ptr<const chat::ChatModelContext> context)
+                                 std::shared_ptr<const chat::ChatModelContext> context, const chat::ChatTexts& texts)
 {
     m_userId = userId;
     m_context = std::move(context);
+    m_texts = &texts;
     const int oldCount = int(m_items.size());
     const int newCount = int(items.size());
     int head = 0;

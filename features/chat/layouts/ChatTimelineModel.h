@@ -7,6 +7,10 @@
 #include <QtCore/QAbstractListModel>
 #include <QtCore/QSet>
 
+namespace pellum::chat {
+class ChatTexts;
+}
+
 namespace pellum::chatui {
 
 //! \brief The chat window's timeline as list rows, newest first, with each row's grouping
@@ -40,9 +44,10 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-    //! The rows' message items read the session through \a context (see MessageItem::build).
+    //! The rows' message items read the session through \a context and their words from
+    //! \a texts, which must outlive the rows (see MessageItem::build).
     void setItems(chat::ChatTimeline items, const std::optional<QString>& userId,
-                  std::shared_ptr<const chat::ChatModelContext> context);
+                  std::shared_ptr<const chat::ChatModelContext> context, const chat::ChatTexts& texts);
     void setSelected(const QSet<QString>& ids);
     //! The room the message views judge actions and group chats by.
     void setRoom(const std::optional<chat::ChatRoom>& room);
@@ -62,6 +67,7 @@ private:
     std::vector<Row> m_rows;
     std::optional<QString> m_userId;
     std::shared_ptr<const chat::ChatModelContext> m_context;
+    const chat::ChatTexts* m_texts = nullptr; //!< set with the first items
     QSet<QString> m_selected;
     std::optional<chat::ChatRoom> m_room;
 };

@@ -31,13 +31,19 @@ ChatWindowState::ChatWindowState(QObject* parent)
 {
 }
 
-ChatWindowState::ChatWindowState(std::shared_ptr<ChatWindowBackend> backend, ChatFeatureEnvironment environment,
-                                 QObject* parent)
+ChatWindowState::ChatWindowState(std::shared_ptr<ChatWindowBackend> backend, const chat::ChatTexts& texts,
+                                 ChatFeatureEnvironment environment, QObject* parent)
     : QObject(parent)
     , m_environment(std::move(environment))
     , m_backend(std::move(backend))
+    , m_texts(&texts)
     , m_model(std::make_unique<ChatTimelineModel>())
 {
+}
+
+const chat::ChatTexts& ChatWindowState::texts() const
+{
+    return chat::ChatTexts::of(*this, m_texts);
 }
 
 const ChatFeatureEnvironment& ChatWindowState::environment()
@@ -95,7 +101,7 @@ void ChatWindowState::restart()
         if (m_controller)
             m_controller->dispose();
         m_controller.reset();
-        m_model->setItems({}, std::nullopt, nullptr);
+        m_model->setItems({}, std::nullopt, nullptr, texts());
         (void)environment();
         if (m_roomId.isEmpty() || !m_backend) {
             emit roomChanged();
@@ -132,7 +138,7 @@ void ChatWindowState::restart()
 void ChatWindowState::publishTimeline()
 {
     m_model->setRoom(m_controller->room());
-    m_model->setItems(m_controller->timeline(), m_backend->userId(), m_backend->modelContext());
+    m_model->setItems(m_controller->timeline(), m_backend->userId(), m_backend->modelContext(), texts());
     emit stateChanged();
 }
 
@@ -344,7 +350,7 @@ void ChatWindowState::openMediaViewer(const QStringList& eventIds, const QString
     if (MediaViewerState::supported(events).empty())
         return;
     MediaViewerVideoPorts videoPorts = environment().videoPorts;
-    videoPorts.text = [](const QString& key) { return chat::ChatTexts::t(key); };
+    videoPorts.text = [texts = &texts()](const QString& key) { return texts->t(key); };
     auto* video = new MediaViewerVideo(std::move(videoPorts));
     QPointer<ChatWindowState> self(this);
     QPointer<MediaViewerVideo> pages(video);
@@ -403,10 +409,10 @@ MediaViewerActionPorts ChatWindowState::mediaViewerActionPorts()
         return backend->sendReaction(std::move(room), std::move(key), std::move(event));
     };
     // The message bars of the window's engine; a window given none shows no bar.
-    ports.showError = [bars = QPointer<ui::Snackbars>(ui::QmlProgramObjects::provided<ui::Snackbars>(qmlEngine(this)))](
-                          const QString& key) {
+    ports.showError = [bars = QPointer<ui::Snackbars>(ui::QmlProgramObjects::provided<ui::Snackbars>(qmlEngine(this))),
+                       texts = &texts()](const QString& key) {
         if (bars)
-            bars->error(chat::ChatTexts::t(key));
+            bars->error(texts->t(key));
     };
     ports.after = [self](int ms, std::function<void()> task) {
         if (self)
@@ -418,10 +424,10 @@ MediaViewerActionPorts ChatWindowState::mediaViewerActionPorts()
                                             {QStringLiteral("sender"), event.senderName().value_or(event.senderId())},
                                             {QStringLiteral("text"), event.plainText()}});
     };
-    ports.reactionList = [self, backend](const chat::ChatEvent& event) {
+    ports.reactionList = [self, backend, texts = &texts()](const chat::ChatEvent& event) {
         const auto room = self && self->m_controller ? self->m_controller->room() : std::nullopt;
-        return MessageItem::build(chat::ChatTimelineItem::single(event), room, backend->modelContext(), backend->userId(),
-                                  false, false, {})
+        return MessageItem::build(chat::ChatTimelineItem::single(event), room, backend->modelContext(), *texts,
+                                  backend->userId(), false, false, {})
             .reactionList();
     };
     ports.ownReactionKeys = [backend](const chat::ChatEvent& event) { return ownReactionKeys(event, backend->userId()); };

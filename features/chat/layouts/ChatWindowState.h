@@ -14,6 +14,10 @@
 #include <memory>
 
 
+namespace pellum::chat {
+class ChatTexts;
+}
+
 namespace pellum::chatui {
 
 class ChatTimelineModel;
@@ -68,9 +72,10 @@ public:
     //! backend from the environment's `windowBackend`, when its first room opens.
     explicit ChatWindowState(QObject* parent = nullptr);
     //! Over \a backend, with the assistant hooks and video ports of \a environment (its
-    //! `windowBackend` is not used).
-    explicit ChatWindowState(std::shared_ptr<ChatWindowBackend> backend, ChatFeatureEnvironment environment = {},
-                             QObject* parent = nullptr);
+    //! `windowBackend` is not used), in the words of \a texts, which outlive the window and
+    //! the views it hands out. One that QML makes reads the texts its engine was given.
+    explicit ChatWindowState(std::shared_ptr<ChatWindowBackend> backend, const chat::ChatTexts& texts,
+                             ChatFeatureEnvironment environment = {}, QObject* parent = nullptr);
     ~ChatWindowState() override;
 
     QString roomId() const { return m_roomId; }
@@ -199,10 +204,12 @@ private:
     Future<int> forward(const chat::ChatRoom& target, std::vector<chat::ChatEvent> events);
     //! What the media viewer's app bar, grid and reaction pill reach of this window.
     MediaViewerActionPorts mediaViewerActionPorts();
+    const chat::ChatTexts& texts() const;
 
     ChatFeatureEnvironment m_environment;
     bool m_environmentFromEngine = false;
     std::shared_ptr<ChatWindowBackend> m_backend;
+    const chat::ChatTexts* m_texts = nullptr; //!< none in one that QML made
     std::unique_ptr<ChatWindowController> m_controller;
     std::unique_ptr<ChatTimelineModel> m_model;
     QString m_roomId;

@@ -33,8 +33,8 @@ QString ChatWindowState::seenAtText() const
     if (!m_controller || !m_controller->seenReceipt().seenAt)
         return {};
     const QString time = formatSeenTime(*m_controller->seenReceipt().seenAt, QDateTime::currentDateTime(),
-                                        chat::ChatTexts::t(QStringLiteral("common.yesterday")));
-    return chat::ChatTexts::t(QStringLiteral("chat.seen_at")).replace(QLatin1String("{}"), time);
+                                        texts().t(QStringLiteral("common.yesterday")));
+    return texts().t(QStringLiteral("chat.seen_at")).replace(QLatin1String("{}"), time);
 }
 
 QVariantList ChatWindowState::seenBy() const

@@ -59,9 +59,14 @@ MessageActionsController::Composer composerOf(QQuickItem* caller)
 
 MessageActionsController::MessageActionsController(QObject* parent) : QObject(parent) {}
 
-MessageActionsController::MessageActionsController(MessageMediaAccess media, QObject* parent)
-    : QObject(parent), m_media(MessageMediaAccess::orWithoutStore(std::move(media)))
+MessageActionsController::MessageActionsController(MessageMediaAccess media, const chat::ChatTexts& texts, QObject* parent)
+    : QObject(parent), m_media(MessageMediaAccess::orWithoutStore(std::move(media))), m_texts(&texts)
 {
+}
+
+const chat::ChatTexts& MessageActionsController::texts() const
+{
+    return chat::ChatTexts::of(*this, m_texts);
 }
 
 MessageActionsController::~MessageActionsController() = default;
@@ -116,7 +121,7 @@ QVariantList MessageActionsController::entriesList() const
     for (const auto& e : m_entries)
         out << QVariantMap{{QStringLiteral("action"), MessageMenuEntries::actionName(e.action)},
                            {QStringLiteral("icon"), e.icon},
-                           {QStringLiteral("label"), chat::ChatTexts::t(e.labelKey)},
+                           {QStringLiteral("label"), texts().t(e.labelKey)},
                            {QStringLiteral("destructive"), e.destructive}};
     return out;
 }
@@ -303,7 +308,7 @@ void MessageActionsController::save()
 void MessageActionsController::notify(const QString& key, bool error)
 {
     if (callerAlive())
-        emit snackbarWanted(chat::ChatTexts::t(key), error);
+        emit snackbarWanted(texts().t(key), error);
 }
 
 } // namespace pellum::chatui

@@ -19,6 +19,10 @@
 
 class QQuickItem;
 
+namespace pellum::chat {
+class ChatTexts;
+}
+
 namespace pellum::chatui {
 
 class ChatWindowBackend;
@@ -67,10 +71,10 @@ public:
 
     using Ports = MessageMediaAccess;
 
-    //! One that QML makes, which saves media through what its engine was given.
+    //! One that QML makes, which saves media and reads its texts through what its engine was given.
     explicit MessageActionsController(QObject* parent = nullptr);
-    //! Saves media through \a media.
-    explicit MessageActionsController(MessageMediaAccess media, QObject* parent = nullptr);
+    //! Saves media through \a media, in the words of \a texts (which outlive it).
+    explicit MessageActionsController(MessageMediaAccess media, const chat::ChatTexts& texts, QObject* parent = nullptr);
     ~MessageActionsController() override;
 
     //! Opens on the window's message \a eventId (\a eventIds for forward and the assistant)
@@ -120,9 +124,11 @@ private:
     void save();
     void notify(const QString& key, bool error);
     const MessageMediaAccess& media() const { return messageMediaAccessOf(this, m_media); }
+    const chat::ChatTexts& texts() const;
 
     //! Given in C++; one that QML makes asks its engine.
     std::optional<MessageMediaAccess> m_media;
+    const chat::ChatTexts* m_texts = nullptr; //!< none in one that QML made
     std::optional<Opening> m_opening;
     std::vector<MenuEntry> m_entries;
     bool m_deleteFailed = false;

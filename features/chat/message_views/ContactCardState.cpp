@@ -16,9 +16,14 @@ namespace pellum::chatui {
 
 ContactCardState::ContactCardState(QObject* parent) : QObject(parent) {}
 
-ContactCardState::ContactCardState(MessageMediaAccess media, QObject* parent)
-    : QObject(parent), m_media(MessageMediaAccess::orWithoutStore(std::move(media)))
+ContactCardState::ContactCardState(MessageMediaAccess media, const chat::ChatTexts& texts, QObject* parent)
+    : QObject(parent), m_media(MessageMediaAccess::orWithoutStore(std::move(media))), m_texts(&texts)
 {
+}
+
+const chat::ChatTexts& ContactCardState::texts() const
+{
+    return chat::ChatTexts::of(*this, m_texts);
 }
 
 ContactCardState::~ContactCardState() = default;
@@ -63,7 +68,7 @@ QString ContactCardState::displayName() const
 {
     if (m_contactName && !m_contactName->trimmed().isEmpty())
         return m_contactName->trimmed();
-    return chat::ChatTexts::t(QStringLiteral("chat.contact_card"));
+    return texts().t(QStringLiteral("chat.contact_card"));
 }
 
 std::optional<QString> ContactCardState::firstContactName(const QByteArray& bytes)

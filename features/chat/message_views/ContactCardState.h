@@ -11,6 +11,10 @@
 #include <memory>
 #include <optional>
 
+namespace pellum::chat {
+class ChatTexts;
+}
+
 namespace pellum::chatui {
 
 //! \brief A shared contact card: fetches the vCard once per view (small cards on their own,
@@ -33,9 +37,10 @@ class ContactCardState : public QObject
 public:
     using Ports = MessageMediaAccess;
 
-    //! One that QML makes, which reaches the media through what its engine was given.
+    //! One that QML makes, which reaches the media and the texts through what its engine was given.
     explicit ContactCardState(QObject* parent = nullptr);
-    explicit ContactCardState(MessageMediaAccess media, QObject* parent = nullptr);
+    //! Over \a media, in the words of \a texts (which outlive it).
+    explicit ContactCardState(MessageMediaAccess media, const chat::ChatTexts& texts, QObject* parent = nullptr);
     ~ContactCardState() override;
 
     MessageItem message() const { return m_message; }
@@ -68,6 +73,7 @@ signals:
 
 private:
     const MessageMediaAccess& media() const { return messageMediaAccessOf(this, m_media); }
+    const chat::ChatTexts& texts() const;
 
     Future<QByteArray> fetch(chat::ChatEvent event);
     Future<bool> write(QByteArray bytes, QString name);
@@ -82,6 +88,7 @@ private:
     QByteArray m_bytes;
     //! Given in C++; one that QML makes asks its engine.
     std::optional<MessageMediaAccess> m_media;
+    const chat::ChatTexts* m_texts = nullptr; //!< none in one that QML made
 };
 
 } // namespace pellum::chatui

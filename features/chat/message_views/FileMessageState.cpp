@@ -17,9 +17,15 @@ namespace pellum::chatui {
 
 FileMessageState::FileMessageState(QObject* parent) : QObject(parent) {}
 
-FileMessageState::FileMessageState(MessageMediaAccess media, chat::ChatUsage* usage, QObject* parent)
-    : QObject(parent), m_media(MessageMediaAccess::orWithoutStore(std::move(media))), m_usage(usage)
+FileMessageState::FileMessageState(MessageMediaAccess media, const chat::ChatTexts& texts, chat::ChatUsage* usage,
+                                   QObject* parent)
+    : QObject(parent), m_media(MessageMediaAccess::orWithoutStore(std::move(media))), m_usage(usage), m_texts(&texts)
 {
+}
+
+const chat::ChatTexts& FileMessageState::texts() const
+{
+    return chat::ChatTexts::of(*this, m_texts);
 }
 
 FileMessageState::~FileMessageState() = default;
@@ -68,7 +74,7 @@ void FileMessageState::tap()
     done.onComplete([this, self = QPointer<FileMessageState>(this), done]() {
         if (!self)
             return;
-        QString failure = chat::ChatTexts::t(QStringLiteral("chat.media.file_download_failed"));
+        QString failure = texts().t(QStringLiteral("chat.media.file_download_failed"));
         bool ok = false;
         try {
             ok = done.result();

@@ -10,6 +10,7 @@
 #include <memory>
 
 namespace pellum::chat {
+class ChatTexts;
 class ChatUsage;
 } // namespace pellum::chat
 
@@ -35,10 +36,12 @@ class FileMessageState : public QObject
 public:
     using Ports = MessageMediaAccess;
 
-    //! One that QML makes, which reaches the media through what its engine was given.
+    //! One that QML makes, which reaches the media and the texts through what its engine was given.
     explicit FileMessageState(QObject* parent = nullptr);
-    //! Over \a media, counting to \a usage (which outlives it; null: nothing is counted).
-    explicit FileMessageState(MessageMediaAccess media, chat::ChatUsage* usage = nullptr, QObject* parent = nullptr);
+    //! Over \a media, in the words of \a texts, counting to \a usage (both outlive it; a null
+    //! \a usage: nothing is counted).
+    explicit FileMessageState(MessageMediaAccess media, const chat::ChatTexts& texts, chat::ChatUsage* usage = nullptr,
+                              QObject* parent = nullptr);
     ~FileMessageState() override;
 
     MessageItem message() const { return m_message; }
@@ -61,6 +64,7 @@ signals:
 
 private:
     const MessageMediaAccess& media() const { return messageMediaAccessOf(this, m_media); }
+    const chat::ChatTexts& texts() const;
 
     Future<bool> download(QString name);
 
@@ -71,6 +75,7 @@ private:
     //! Given in C++; one that QML makes asks its engine.
     std::optional<MessageMediaAccess> m_media;
     chat::ChatUsage* m_usage = nullptr;
+    const chat::ChatTexts* m_texts = nullptr; //!< none in one that QML made
 };
 
 } // namespace pellum::chatui

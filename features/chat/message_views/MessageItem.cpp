@@ -7,7 +7,7 @@
 namespace pellum::chatui {
 
 MessageItem MessageItem::build(const chat::ChatTimelineItem& item, const std::optional<chat::ChatRoom>& room,
-                               std::shared_ptr<const chat::ChatModelContext> context,
+                               std::shared_ptr<const chat::ChatModelContext> context, const chat::ChatTexts& texts,
                                const std::optional<QString>& userId, bool isFirstInGroup, bool isLastInGroup,
                                const QSet<QString>& selection, bool withActions)
 {
@@ -28,6 +28,7 @@ MessageItem MessageItem::build(const chat::ChatTimelineItem& item, const std::op
             m.m_selectedIds << e.id();
     m.m_userId = userId;
     m.m_context = context ? std::move(context) : std::make_shared<const chat::ChatModelContext>();
+    m.m_texts = &texts;
     return m;
 }
 

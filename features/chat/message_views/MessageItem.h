@@ -12,6 +12,10 @@
 
 #include <memory>
 
+namespace pellum::chat {
+class ChatTexts;
+}
+
 namespace pellum::chatui {
 
 //! \brief One timeline item as its message view reads it: the builder's choice of view,
@@ -77,9 +81,10 @@ public:
     //! The view of \a item as the builder makes it; \a room is none while it loads.
     //! Without \a withActions the item offers no reply, reaction or question (a message
     //! shown outside its chat). The item keeps \a context (the empty one when null) for
-    //! what it reads of the session later: own replies, local files, avatars, decryption.
+    //! what it reads of the session later: own replies, local files, avatars, decryption;
+    //! and \a texts, which must outlive it, for the words of its decorations.
     static MessageItem build(const chat::ChatTimelineItem& item, const std::optional<chat::ChatRoom>& room,
-                             std::shared_ptr<const chat::ChatModelContext> context,
+                             std::shared_ptr<const chat::ChatModelContext> context, const chat::ChatTexts& texts,
                              const std::optional<QString>& userId, bool isFirstInGroup, bool isLastInGroup,
                              const QSet<QString>& selection, bool withActions = true);
 
@@ -181,6 +186,7 @@ private:
     QStringList m_selectedIds;
     std::optional<QString> m_userId;
     std::shared_ptr<const chat::ChatModelContext> m_context;
+    const chat::ChatTexts* m_texts = nullptr; //!< set on every item that has an event
 };
 
 } // namespace pellum::chatui

@@ -26,13 +26,13 @@ QVariantMap MessageItem::replySnippet() const
         return {};
     const auto& replied = *first().replyToEvent();
     const ReplyPreview p = replyPreviewOf(replied, *m_context);
-    const QString sender = p.fromUser ? utils::TextFormat::toCapitalized(chat::ChatTexts::t(QStringLiteral("chat.you")))
+    const QString sender = p.fromUser ? utils::TextFormat::toCapitalized(m_texts->t(QStringLiteral("chat.you")))
                                       : p.sender;
     QVariantMap snippet{{QStringLiteral("eventId"), replied.id()},
             {QStringLiteral("sender"), sender},
             {QStringLiteral("kind"), p.kind},
             {QStringLiteral("icon"), p.icon},
-            {QStringLiteral("text"), p.textKey.isEmpty() ? p.text : chat::ChatTexts::t(p.textKey)},
+            {QStringLiteral("text"), p.textKey.isEmpty() ? p.text : m_texts->t(p.textKey)},
             {QStringLiteral("thumbnail"), p.thumbnail},
             {QStringLiteral("thumbnailUri"), p.thumbnailUri},
             {QStringLiteral("thumbnailLocalPath"), p.thumbnailLocalPath}};
@@ -77,7 +77,7 @@ QVariantList MessageItem::reactionList() const
         entry.insert(QStringLiteral("key"), r.key.trimmed());
         entry.insert(QStringLiteral("removable"), removable);
         entry.insert(QStringLiteral("detail"), removable
-                                                   ? chat::ChatTexts::t(QStringLiteral("chat.reaction_tap_to_remove"))
+                                                   ? m_texts->t(QStringLiteral("chat.reaction_tap_to_remove"))
                                                    : utils::TextFormat::toHumanString(r.serverTs.toLocalTime(), now, true));
         list << entry;
     }

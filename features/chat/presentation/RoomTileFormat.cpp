@@ -45,10 +45,10 @@ QString whoIs(const ChatRoomMemberPtr& member, const QString& userId)
 
 } // namespace
 
-QString title(const ChatRoom& room)
+QString title(const ChatRoom& room, const ChatTexts& texts)
 {
     const QString name = room.displayName();
-    return name.trimmed().isEmpty() ? ChatTexts::t(QStringLiteral("chat.new_chat")) : name;
+    return name.trimmed().isEmpty() ? texts.t(QStringLiteral("chat.new_chat")) : name;
 }
 
 QString avatarColorKey(const ChatRoom& room)
@@ -91,7 +91,7 @@ std::optional<QString> compactName(const std::optional<QString>& name)
     return words.join(QLatin1Char(' '));
 }
 
-PreviewSpan contentSpan(const ChatEvent& event, const ChatModelContext& context)
+PreviewSpan contentSpan(const ChatEvent& event, const ChatModelContext& context, const ChatTexts& texts)
 {
     const QString text = event.plainText().trimmed();
     switch (event.contentType()) {
@@ -104,13 +104,13 @@ PreviewSpan contentSpan(const ChatEvent& event, const ChatModelContext& context)
     case ChatContentType::encrypted:
         switch (event.encryptedState(context)) {
         case EncryptedState::encrypted:
-            return {QStringLiteral("lock"), QStringLiteral(" ") + ChatTexts::t(QStringLiteral("chat.preview.encrypted"))};
+            return {QStringLiteral("lock"), QStringLiteral(" ") + texts.t(QStringLiteral("chat.preview.encrypted"))};
         case EncryptedState::decrypting:
             return {QStringLiteral("schedule"),
-                    QStringLiteral(" ") + ChatTexts::t(QStringLiteral("chat.preview.decrypting"))};
+                    QStringLiteral(" ") + texts.t(QStringLiteral("chat.preview.decrypting"))};
         case EncryptedState::unavailable:
             return {QStringLiteral("block"),
-                    QStringLiteral(" ") + ChatTexts::t(QStringLiteral("chat.preview.unavailable"))};
+                    QStringLiteral(" ") + texts.t(QStringLiteral("chat.preview.unavailable"))};
         }
         return {};
     case ChatContentType::text:
@@ -120,7 +120,7 @@ PreviewSpan contentSpan(const ChatEvent& event, const ChatModelContext& context)
     case ChatContentType::reaction:
     case ChatContentType::other: break;
     }
-    return {QString(), text.isEmpty() ? ChatTexts::t(QStringLiteral("chat.preview.new_message")) : text};
+    return {QString(), text.isEmpty() ? texts.t(QStringLiteral("chat.preview.new_message")) : text};
 }
 
 StatusMark statusMark(const ChatRoom& room, const std::optional<QString>& userId)
@@ -141,7 +141,7 @@ StatusMark statusMark(const ChatRoom& room, const std::optional<QString>& userId
     return StatusMark::sent;
 }
 
-RoomPreview preview(const ChatRoom& room, const ChatModelContext& context)
+RoomPreview preview(const ChatRoom& room, const ChatModelContext& context, const ChatTexts& texts)
 {
     const std::optional<QString> userId = context.currentUserId();
     RoomPreview out;
@@ -151,11 +151,11 @@ RoomPreview preview(const ChatRoom& room, const ChatModelContext& context)
         const ChatReaction& reaction = *fields.latestReaction;
         if (!isDirect(room))
             out.lead = whoIs(reaction.senderMember, reaction.senderId) + QLatin1Char(' ');
-        out.lead += ChatTexts::t(QStringLiteral("chat.preview.reacted")) + QLatin1Char(' ') + reaction.key +
-                    QLatin1Char(' ') + ChatTexts::t(QStringLiteral("chat.preview.reacted_to")) + QStringLiteral(" \"");
+        out.lead += texts.t(QStringLiteral("chat.preview.reacted")) + QLatin1Char(' ') + reaction.key +
+                    QLatin1Char(' ') + texts.t(QStringLiteral("chat.preview.reacted_to")) + QStringLiteral(" \"");
         PreviewSpan span = fields.latestReactionTarget
-                               ? contentSpan(*fields.latestReactionTarget, context)
-                               : PreviewSpan{QString(), ChatTexts::t(QStringLiteral("chat.preview.new_message"))};
+                               ? contentSpan(*fields.latestReactionTarget, context, texts)
+                               : PreviewSpan{QString(), texts.t(QStringLiteral("chat.preview.new_message"))};
         out.icon = span.icon;
         out.text = span.text;
         out.trail = QStringLiteral("\"");
@@ -164,15 +164,15 @@ RoomPreview preview(const ChatRoom& room, const ChatModelContext& context)
     if (const auto& event = fields.latestEvent) {
         if (!isDirect(room)) {
             const bool own = userId && event->senderId() == *userId;
-            out.lead = (own ? ChatTexts::t(QStringLiteral("chat.you")) : whoIs(event->senderMember(), event->senderId())) +
+            out.lead = (own ? texts.t(QStringLiteral("chat.you")) : whoIs(event->senderMember(), event->senderId())) +
                        QStringLiteral(": ");
         }
-        PreviewSpan span = contentSpan(*event, context);
+        PreviewSpan span = contentSpan(*event, context, texts);
         out.icon = span.icon;
         out.text = span.text;
         return out;
     }
-    out.text = ChatTexts::t(QStringLiteral("chat.no_messages_yet"));
+    out.text = texts.t(QStringLiteral("chat.no_messages_yet"));
     return out;
 }
 

@@ -15,6 +15,7 @@ struct MediaDownload;
 class ChatEvent;
 class ChatModelContext;
 class ChatRoom;
+class ChatTexts;
 
 //! The delivery mark in front of the preview of the user's own latest message.
 enum class StatusMark {
@@ -51,11 +52,12 @@ struct RoomPreview
 };
 
 //! \brief The texts of a chat list row. Each function reads only the room (and the clock,
-//! locale or session context it is given), so the list can build them once per room value.
+//! locale, session context or chat texts it is given), so the list can build them once per
+//! room value.
 namespace RoomTileFormat {
 
 //! The room's display name when its trimmed text is not empty, else the "new chat" text.
-QString title(const ChatRoom& room);
+QString title(const ChatRoom& room, const ChatTexts& texts);
 //! The text whose name colour the avatar takes: the display name, or the room id when the
 //! display name is empty.
 QString avatarColorKey(const ChatRoom& room);
@@ -67,12 +69,12 @@ QString unreadText(std::int64_t count);
 //! The first two words of the trimmed name joined by one space; none stays none.
 std::optional<QString> compactName(const std::optional<QString>& name);
 //! The content of \a event by its kind; an encrypted one as \a context judges its decryption.
-PreviewSpan contentSpan(const ChatEvent& event, const ChatModelContext& context);
+PreviewSpan contentSpan(const ChatEvent& event, const ChatModelContext& context, const ChatTexts& texts);
 //! The mark of the room's latest message when \a userId sent it; none otherwise.
 StatusMark statusMark(const ChatRoom& room, const std::optional<QString>& userId);
 //! The whole preview line of the room, the user's own messages being those of the user
 //! \a context says is signed in.
-RoomPreview preview(const ChatRoom& room, const ChatModelContext& context);
+RoomPreview preview(const ChatRoom& room, const ChatModelContext& context, const ChatTexts& texts);
 //! An avatar's address and request headers as the avatar view takes them: empty without
 //! a download.
 QString avatarUrl(const std::optional<MediaDownload>& download);

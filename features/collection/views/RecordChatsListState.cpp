@@ -3,6 +3,7 @@
 #include "core/async/Async.h"
 #include "core/logging/LogCategories.h"
 #include "features/chat/message_views/MessageItem.h"
+#include "features/chat/presentation/ChatTexts.h"
 #include "features/collection/state/CollectionFeatureHost.h"
 #include "features/collection/state/CollectionScope.h"
 #include "features/collection/state/CollectionScopeState.h"
@@ -83,7 +84,8 @@ struct RecordChatsListState::Conversation
 
 RecordChatsListState::RecordChatsListState(QObject* parent)
     : QAbstractListModel(parent),
-      m_listenerKey("record_chats_list_" + QString::number(quintptr(this), 16).toStdString())
+      m_listenerKey("record_chats_list_" + QString::number(quintptr(this), 16).toStdString()),
+      m_chatTexts(std::make_unique<chat::ChatTexts>([this](const QString& key) { return text(key); }))
 {
 }
 
@@ -402,7 +404,7 @@ void RecordChatsListState::rebuild()
                 row.sectionLast = i + 1 == messages->size();
                 row.message = QVariant::fromValue(chatui::MessageItem::build(
                     chat::ChatTimelineItem::single(record_chats_list_state::bare(event)), room, context,
-                    context->currentUserId(),
+                    *m_chatTexts, context->currentUserId(),
                     row.placement.first, row.placement.last, {}, false));
                 rows.push_back(std::move(row));
             }

@@ -16,6 +16,10 @@
 #include <optional>
 #include <vector>
 
+namespace pellum::chat {
+class ChatTexts;
+}
+
 namespace pellum::collection {
 
 class CollectionScope;
@@ -224,6 +228,8 @@ private:
     };
     QHash<int, SelectedPart> m_selectedParts;
     std::shared_ptr<Completer<bool>> m_confirm;
+    //! The words of the message rows, read through the record view's text port (text()).
+    std::unique_ptr<chat::ChatTexts> m_chatTexts;
 };
 
 } // namespace pellum::collection

@@ -3,6 +3,7 @@
 #include "core/themes/Theme.h"
 #include "core/ui/QmlProgramObjects.h"
 #include "features/chat/presentation/QrCodeItem.h"
+#include "tests/features/chat/ChatTestTexts.h"
 #include "tests/support/AsyncTestUtils.h"
 #include "tests/support/QuickItems.h"
 
@@ -33,6 +34,7 @@ protected:
         theme.setAnimated(false);
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
         ui::QmlProgramObjects::provide(engine, &theme);
+        ui::QmlProgramObjects::provide<chat::ChatTexts>(engine, &texts);
     }
     void TearDown() override
     {
@@ -71,6 +73,7 @@ protected:
         return found;
     }
     themes::Theme theme;
+    chat::EnglishChatTexts texts;
     QQmlEngine engine;
     std::unique_ptr<QQuickWindow> window;
 };

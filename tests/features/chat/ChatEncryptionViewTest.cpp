@@ -5,6 +5,7 @@
 #include "features/chat/encryption/ChatEncryptionFlow.h"
 #include "features/chat/encryption/DeviceApprovalFlow.h"
 #include "tests/features/chat/ChatEncryptionFakes.h"
+#include "tests/features/chat/ChatTestTexts.h"
 #include "tests/support/AsyncTestUtils.h"
 #include "tests/support/QuickItems.h"
 
@@ -33,6 +34,7 @@ protected:
         theme.setAnimated(false);
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
         ui::QmlProgramObjects::provide(engine, &theme);
+        ui::QmlProgramObjects::provide<chat::ChatTexts>(engine, &texts);
     }
 
     //! A 440 x 640 window holding \a view with its `flow` set to \a flow.
@@ -63,6 +65,7 @@ protected:
     }
 
     themes::Theme theme;
+    chat::EnglishChatTexts texts;
     QQmlEngine engine;
     std::unique_ptr<QQuickWindow> window;
 };

@@ -408,6 +408,7 @@ TEST(ChatListControllerTest, ARequiredPortLeftUnsetFailsAtConstruction)
         {"setRoomsUpdated", [](ChatListPorts& p) { p.setRoomsUpdated = nullptr; }},
         {"fetchVisibleRoomIds", [](ChatListPorts& p) { p.fetchVisibleRoomIds = nullptr; }},
         {"fetchRoomsByIds", [](ChatListPorts& p) { p.fetchRoomsByIds = nullptr; }},
+        {"texts", [](ChatListPorts& p) { p.texts = nullptr; }},
     };
     for (const auto& [name, unset] : cases) {
         FakeChatStore store(1);
@@ -426,6 +427,7 @@ TEST(ChatListControllerTest, ARequiredPortLeftUnsetFailsAtConstruction)
     required.setRoomsUpdated = store.ports().setRoomsUpdated;
     required.fetchVisibleRoomIds = store.ports().fetchVisibleRoomIds;
     required.fetchRoomsByIds = store.ports().fetchRoomsByIds;
+    required.texts = store.ports().texts;
     EXPECT_NO_THROW(ChatListController controller(std::move(required)));
 }
 
@@ -446,7 +448,8 @@ TEST(ChatListControllerTest, OneQmlMakesStartsOverItsEnginesPortsOrFailsNamingAn
         {"no fetchVisibleRoomIds", true, [](ChatListPorts& p) { p.fetchVisibleRoomIds = nullptr; },
          "fetchVisibleRoomIds"},
         {"no fetchRoomsByIds", true, [](ChatListPorts& p) { p.fetchRoomsByIds = nullptr; }, "fetchRoomsByIds"},
-        {"engine given none", false, [](ChatListPorts&) {}, "setRoomsUpdated, fetchVisibleRoomIds, fetchRoomsByIds"},
+        {"no texts", true, [](ChatListPorts& p) { p.texts = nullptr; }, "texts"},
+        {"engine given none", false, [](ChatListPorts&) {}, "setRoomsUpdated, fetchVisibleRoomIds, fetchRoomsByIds, texts"},
     };
     for (const Case& c : cases) {
         FakeChatStore store(3);

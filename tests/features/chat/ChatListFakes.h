@@ -5,6 +5,7 @@
 #include "core/async/Future.h"
 #include "features/chat/chat_list/ChatListPorts.h"
 #include "services/chat/models/ChatRoom.h"
+#include "tests/features/chat/ChatTestTexts.h"
 
 #include <QtCore/QSet>
 #include <QtCore/QString>
@@ -46,6 +47,8 @@ struct FakeChatStore
     std::function<void(const QStringList&)> roomsUpdated;
     std::function<void()> bridgesListener;
     std::optional<std::vector<ChatListAccount>> accounts;
+    //! The rows' words, shared by the copies of the store's ports.
+    std::shared_ptr<ChatTexts> texts = std::make_shared<EnglishChatTexts>();
 
     explicit FakeChatStore(int count = 0)
     {
@@ -112,6 +115,7 @@ struct FakeChatStore
         p.networkAccounts = [this] { return accounts; };
         p.setBridgesListener = [this](std::function<void()> callback) { bridgesListener = std::move(callback); };
         p.firstRoomsReceived = [] { return true; };
+        p.texts = texts.get();
         return p;
     }
 };

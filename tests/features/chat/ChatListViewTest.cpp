@@ -100,6 +100,8 @@ struct ChatListViewTest : ::testing::Test
     std::shared_ptr<RecordingChatUsage> usage = std::make_shared<RecordingChatUsage>();
     std::shared_ptr<FixedChatModelContext> context = std::make_shared<FixedChatModelContext>();
     test::FakeChatStore store = realisticStore(200, QDateTime::currentDateTime());
+    //! The texts of the list and of its engine's QML, whichever store the test puts in.
+    EnglishChatTexts texts;
     std::unique_ptr<ChatListController> controller;
     QQmlEngine engine;
     std::unique_ptr<QQuickWindow> window;
@@ -108,6 +110,7 @@ struct ChatListViewTest : ::testing::Test
     void SetUp() override
     {
         ui::QmlProgramObjects::provide<ChatUsage>(engine, usage.get());
+        ui::QmlProgramObjects::provide<ChatTexts>(engine, &texts);
         context->userId = QStringLiteral("@me:pellum.test");
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
         ui::QmlProgramObjects::provide(engine, &theme);
@@ -127,6 +130,7 @@ struct ChatListViewTest : ::testing::Test
             return Future<void>::ready();
         };
         ports.usage = usage.get();
+        ports.texts = &texts;
         controller = std::make_unique<ChatListController>(std::move(ports));
         engine.rootContext()->setContextProperty(QStringLiteral("testController"), controller.get());
         controller->start();

@@ -9,6 +9,7 @@
 #include "features/chat/controllers/ChatFeatureEnvironment.h"
 #include "features/chat/chat_list/ChatListController.h"
 #include "features/chat/new_chat/ContactPickerModal.h"
+#include "tests/features/chat/ChatTestTexts.h"
 #include "tests/features/chat/ChatWindowFakes.h"
 #include "tests/support/AsyncTestUtils.h"
 #include "tests/support/QuickItems.h"
@@ -53,6 +54,7 @@ protected:
         ui::QmlProgramObjects::provide(engine, &theme);
         ui::QmlProgramObjects::provide(engine, &setupHost);
         ui::QmlProgramObjects::provide(engine, &contactPicker);
+        ui::QmlProgramObjects::provide<chat::ChatTexts>(engine, &texts);
         // The chat list's required ports, with no rooms: the screen is shown over its window.
         chat::ChatListPorts listPorts;
         listPorts.setRoomsUpdated = [](const std::string&, std::function<void(const QStringList&)>) {};
@@ -60,6 +62,7 @@ protected:
         listPorts.fetchRoomsByIds = [](QSet<QString>) {
             return Future<std::map<QString, chat::ChatRoom>>::ready({});
         };
+        listPorts.texts = &texts;
         ui::QmlProgramObjects::providePorts<chat::ChatListController>(engine, std::move(listPorts));
         // Three months of history: bursts of five a minute apart, from both members.
         const qint64 start = QDateTime::currentSecsSinceEpoch() - 7'800'000 - 1'700'000'000;
@@ -152,6 +155,7 @@ protected:
     //! no ports they open nothing.
     chat::ChatSetupHost setupHost{chat::ChatSetupHost::Dependencies{}};
     chat::ContactPickerModal contactPicker{chat::ContactPickerPorts{}};
+    chat::EnglishChatTexts texts;
     QQmlEngine engine;
     std::shared_ptr<FakeWindowBackend> backend = std::make_shared<FakeWindowBackend>();
     Completer<void> started;

@@ -2,6 +2,7 @@
 #include "features/chat/layouts/ChatTimelineModel.h"
 #include "features/chat/layouts/ChatWindowState.h"
 
+#include "tests/features/chat/ChatTestTexts.h"
 #include "tests/features/chat/ChatWindowFakes.h"
 
 #include <QtTest/QAbstractItemModelTester>
@@ -177,12 +178,13 @@ TEST(ChatJumpBadge, ReadsTheCountUpToNinetyNine)
 TEST(ChatTimelineModel, ANewPageKeepsTheRowsItDoesNotChange)
 {
     ZoneGuard zone("UTC");
+    const chat::EnglishChatTexts texts;
     chatui::ChatTimelineModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     std::vector<chat::ChatEvent> events;
     for (int i = 0; i < 5; ++i)
         events.push_back(message(QStringLiteral("$%1").arg(i), 1000 - i * 60));
-    model.setItems(chat::toTimeline(events, std::nullopt, 0), kMe, nullptr);
+    model.setItems(chat::toTimeline(events, std::nullopt, 0), kMe, nullptr, texts);
     const int before = model.rowCount();
     int inserted = 0;
     int removed = 0;
@@ -196,7 +198,7 @@ TEST(ChatTimelineModel, ANewPageKeepsTheRowsItDoesNotChange)
         firstTouched = std::min(firstTouched, a);
     });
     events.push_back(message(QStringLiteral("$5"), 1000 - 5 * 60));
-    model.setItems(chat::toTimeline(events, std::nullopt, 0), kMe, nullptr);
+    model.setItems(chat::toTimeline(events, std::nullopt, 0), kMe, nullptr, texts);
     EXPECT_EQ(model.rowCount(), before + 1);
     // The five messages stay; only the day's chip moves above the new oldest message.
     EXPECT_EQ(firstTouched, 5);

@@ -5,6 +5,7 @@
 #include "core/ui/QmlProgramObjects.h"
 #include "features/chat/composer/ComposerAiRewrite.h"
 #include "features/chat/composer/ScriptedComposerDrafting.h"
+#include "tests/features/chat/ChatTestTexts.h"
 #include "tests/support/AsyncTestUtils.h"
 #include "tests/support/QuickItems.h"
 #include "tests/support/ScopedTheme.h"
@@ -37,6 +38,7 @@ protected:
     {
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
         theme.giveTo(engine);
+        ui::QmlProgramObjects::provide<chat::ChatTexts>(engine, &texts);
         ComposerAiRewrite::Ports ports;
         ports.drafting = [this]() -> std::shared_ptr<chatui::ComposerDrafting> { return drafting; };
         ports.track = [this](const std::string& event, const ComposerAiRewrite::Properties&) {
@@ -68,6 +70,7 @@ protected:
     async::FakeClock clock;
     std::shared_ptr<ScriptedComposerDrafting> drafting = std::make_shared<ScriptedComposerDrafting>();
     QStringList reports;
+    chat::EnglishChatTexts texts;
     QQmlEngine engine;
     std::unique_ptr<QQuickWindow> window;
 };

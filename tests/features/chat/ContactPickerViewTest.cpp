@@ -10,6 +10,7 @@
 #include "features/chat/new_chat/ContactPickerModal.h"
 #include "features/chat/presentation/ChatUsage.h"
 #include "services/chat/data/tables/ChatMemberListDataAccess.h"
+#include "tests/features/chat/ChatTestTexts.h"
 #include "tests/features/chat/ContactPickerFakes.h"
 #include "tests/support/AsyncTestUtils.h"
 
@@ -80,6 +81,7 @@ struct ContactPickerViewTest : ::testing::Test
     test::PickerWorld world;
     //! The window's modal, as the program gives its engine one.
     ContactPickerModal modal{world.ports()};
+    EnglishChatTexts texts;
     QQmlEngine engine;
     std::unique_ptr<QQuickWindow> window;
 
@@ -89,6 +91,7 @@ struct ContactPickerViewTest : ::testing::Test
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
         ui::QmlProgramObjects::provide(engine, &theme);
         ui::QmlProgramObjects::provide(engine, &modal);
+        ui::QmlProgramObjects::provide<ChatTexts>(engine, &texts);
     }
     void TearDown() override
     {

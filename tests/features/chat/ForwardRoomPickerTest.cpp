@@ -1,8 +1,10 @@
 // The forward menu's room picker on scripted chat reads (paging, searches that overtake
 // each other, selection, a failed page) and the sequential forward that stops at the
 // first failure.
+#include "core/ui/QmlProgramObjects.h"
 #include "features/chat/forward/ForwardMessages.h"
 #include "features/chat/forward/ForwardRoomPicker.h"
+#include "tests/features/chat/ChatTestTexts.h"
 #include "tests/support/AsyncTestUtils.h"
 #include "tests/support/QuickItems.h"
 #include "tests/support/ScopedTheme.h"
@@ -253,8 +255,10 @@ public:
 TEST(ForwardMenuViewTest, APopoverOfChatsWhoseSendButtonForwardsIntoTheSelectedOne)
 {
     ScopedTheme theme;
+    chat::EnglishChatTexts texts;
     QQmlEngine engine;
     theme.giveTo(engine);
+    ui::QmlProgramObjects::provide<chat::ChatTexts>(engine, &texts);
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     FakeForwardState state;
     QQmlComponent component(&engine);

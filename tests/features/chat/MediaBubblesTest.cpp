@@ -7,10 +7,10 @@
 #include "features/chat/message_views/MediaBubbleRules.h"
 #include "features/chat/message_views/MessageMediaAccess.h"
 #include "features/chat/message_views/MessageViewUsage.h"
-#include "features/chat/presentation/ChatTexts.h"
 #include "features/chat/presentation/ChatUsage.h"
 #include "services/chat/models/ChatMediaInfo.h"
 #include "services/files/service/FileDialogs.h"
+#include "tests/features/chat/ChatTestTexts.h"
 #include "tests/features/chat/ChatWindowFakes.h"
 #include "tests/features/chat/FakeSaveDialogs.h"
 #include "tests/support/AsyncTestUtils.h"
@@ -111,6 +111,7 @@ protected:
     }
 
     std::shared_ptr<chat::RecordingChatUsage> usage = std::make_shared<chat::RecordingChatUsage>();
+    chat::EnglishChatTexts texts;
 };
 
 } // namespace
@@ -445,7 +446,7 @@ TEST_F(FileMessageStateTest, TapDownloadsRemembersThePathAndOffersASafeName)
     out.close();
     dialogs.answer = dir.filePath(QStringLiteral("saved.pdf"));
 
-    chatui::FileMessageState state(media.access(), usage.get());
+    chatui::FileMessageState state(media.access(), texts, usage.get());
     state.setEvent(file());
     EXPECT_EQ(state.sizeText(), QStringLiteral("1.5 KB"));
     QStringList failures;
@@ -475,7 +476,7 @@ TEST_F(FileMessageStateTest, ACancelledDialogIsNoFailure)
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
     out.close();
     media.autoAnswer = cached;
-    chatui::FileMessageState state(media.access(), usage.get());
+    chatui::FileMessageState state(media.access(), texts, usage.get());
     state.setEvent(file());
     QStringList failures;
     QObject::connect(&state, &chatui::FileMessageState::failed, [&](const QString& t) { failures << t; });
@@ -500,13 +501,13 @@ TEST_F(FileMessageStateTest, DownloadFailuresShowTheFailureText)
     };
     for (const auto& c : cases) {
         media.autoAnswer = c.answer;
-        chatui::FileMessageState state(media.access(), usage.get());
+        chatui::FileMessageState state(media.access(), texts, usage.get());
         state.setEvent(file(c.uri));
         QStringList failures;
         QObject::connect(&state, &chatui::FileMessageState::failed, [&](const QString& t) { failures << t; });
         state.tap();
         ASSERT_TRUE(spinUntil([&] { return !failures.isEmpty(); }, std::chrono::seconds(20)));
-        EXPECT_EQ(failures, QStringList{chat::ChatTexts::t(QStringLiteral("chat.media.file_download_failed"))});
+        EXPECT_EQ(failures, QStringList{texts.t(QStringLiteral("chat.media.file_download_failed"))});
         EXPECT_FALSE(state.downloading());
     }
     EXPECT_TRUE(media.updates.empty());
@@ -567,6 +568,7 @@ protected:
     QTemporaryDir dir;
     FakeSaveDialogs dialogs;
     ScriptedMedia media{&dialogs};
+    chat::EnglishChatTexts texts;
 };
 
 TEST_F(ContactCardStateTest, SmallCardIsReadAndSavedUnderItsName)
@@ -574,7 +576,7 @@ TEST_F(ContactCardStateTest, SmallCardIsReadAndSavedUnderItsName)
     const QByteArray bytes = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:../Anna Berg\r\nEND:VCARD\r\n";
     media.autoAnswer = write(bytes);
     dialogs.answer = dir.filePath(QStringLiteral("out.vcf"));
-    chatui::ContactCardState state(media.access());
+    chatui::ContactCardState state(media.access(), texts);
     int saved = 0;
     QObject::connect(&state, &chatui::ContactCardState::saved, [&] { ++saved; });
     state.setEvent(card(bytes.size()));
@@ -591,10 +593,10 @@ TEST_F(ContactCardStateTest, SmallCardIsReadAndSavedUnderItsName)
 TEST_F(ContactCardStateTest, BlankNameSavesAsTheContactCardText)
 {
     media.autoAnswer = write("BEGIN:VCARD\nFN: \nTEL:123\nEND:VCARD\n");
-    chatui::ContactCardState state(media.access());
+    chatui::ContactCardState state(media.access(), texts);
     state.setEvent(card(40));
     ASSERT_TRUE(waitFace(state, "card"));
-    const QString cardText = chat::ChatTexts::t(QStringLiteral("chat.contact_card"));
+    const QString cardText = texts.t(QStringLiteral("chat.contact_card"));
     EXPECT_EQ(state.displayName(), cardText);
     int saved = 0;
     QObject::connect(&state, &chatui::ContactCardState::saved, [&] { ++saved; });
@@ -607,13 +609,13 @@ TEST_F(ContactCardStateTest, BlankNameSavesAsTheContactCardText)
 TEST_F(ContactCardStateTest, LargeOrUnknownCardsWaitForATap)
 {
     for (const Size size : {Size(std::nullopt), Size(rules::kCardAutoLimit + 1), Size(30 * 1024 * 1024)}) {
-        chatui::ContactCardState state(media.access());
+        chatui::ContactCardState state(media.access(), texts);
         state.setEvent(card(size));
         EXPECT_EQ(state.face(), QStringLiteral("tap"));
         EXPECT_TRUE(media.calls.empty());
     }
     media.autoAnswer = write("BEGIN:VCARD\nFN:Tapped\nEND:VCARD\n");
-    chatui::ContactCardState state(media.access());
+    chatui::ContactCardState state(media.access(), texts);
     state.setEvent(card(std::nullopt));
     state.load();
     ASSERT_TRUE(waitFace(state, "card"));
@@ -640,7 +642,7 @@ TEST_F(ContactCardStateTest, FailuresShowTheFailedFaceAndAreNotRetried)
     for (const auto& c : cases) {
         media.autoAnswer = c.file ? std::optional<QString>(write(*c.file)) : std::optional<QString>();
         const std::size_t before = media.calls.size();
-        chatui::ContactCardState state(media.access());
+        chatui::ContactCardState state(media.access(), texts);
         state.setEvent(card(100, c.uri));
         ASSERT_TRUE(waitFace(state, "failed")) << c.name;
         settle();

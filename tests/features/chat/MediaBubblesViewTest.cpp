@@ -7,6 +7,7 @@
 #include "features/chat/message_views/MessageViewUsage.h"
 #include "features/chat/presentation/ChatUsage.h"
 #include "services/chat/models/ChatMediaInfo.h"
+#include "tests/features/chat/ChatTestTexts.h"
 #include "tests/features/chat/ChatWindowFakes.h"
 #include "tests/support/AsyncTestUtils.h"
 #include "tests/support/QuickItems.h"
@@ -47,6 +48,7 @@ protected:
         ui::QmlProgramObjects::provide(engine, &theme);
         chatui::MessageViewUsage::reset();
         ui::QmlProgramObjects::provide<chat::ChatUsage>(engine, usage.get());
+        ui::QmlProgramObjects::provide<chat::ChatTexts>(engine, &texts);
         // No file is found: pictures fail and audio shows its error row.
         chatui::provideMessageMediaAccess(engine, {});
         QObject::connect(&engine, &QQmlEngine::warnings, [this](const QList<QQmlError>& list) {
@@ -64,7 +66,7 @@ protected:
     {
         chat::ChatRoom::Fields room;
         room.type = QStringLiteral("group");
-        const auto m = chatui::MessageItem::build(item, chat::ChatRoom(kRoom, room), nullptr, kMe, true, true, selection);
+        const auto m = chatui::MessageItem::build(item, chat::ChatRoom(kRoom, room), nullptr, texts, kMe, true, true, selection);
         QQmlComponent component(&engine);
         component.setData("import QtQuick\nimport Pellum.Features.Chat\n"
                           "Window { id: win; width: " + QByteArray::number(width) + "; height: 1000; visible: true; property var message\n"
@@ -101,6 +103,7 @@ protected:
     }
 
     themes::Theme theme;
+    chat::EnglishChatTexts texts;
     QQmlEngine engine;
     std::unique_ptr<QQuickWindow> window;
     std::shared_ptr<chat::RecordingChatUsage> usage = std::make_shared<chat::RecordingChatUsage>();

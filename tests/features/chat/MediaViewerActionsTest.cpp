@@ -1,6 +1,7 @@
 // The media viewer's app bar buttons, actions, selection grid and reaction pill: the
 // decisions on scripted ports, then through a chat window over the scripted store, then
 // on screen.
+#include "core/ui/QmlProgramObjects.h"
 #include "features/chat/controllers/ChatFeatureEnvironment.h"
 #include "features/chat/layouts/ChatWindowState.h"
 #include "features/chat/controllers/ChatWindowController.h"
@@ -9,6 +10,7 @@
 #include "features/chat/media_viewer/MediaViewerVideo.h"
 #include "services/chat/models/ChatModelContext.h"
 #include "services/chat/models/RoomSpec.h"
+#include "tests/features/chat/ChatTestTexts.h"
 #include "tests/features/chat/ChatWindowFakes.h"
 #include "tests/features/chat/MediaViewerWindow.h"
 #include "tests/support/AsyncTestUtils.h"
@@ -319,7 +321,7 @@ protected:
         chatui::ChatFeatureEnvironment env;
         env.attachAssistantEvents = [this](const std::vector<chat::ChatEvent>& e) { attached << eventIds(e); };
         env.detachAssistantEvents = [this](const std::vector<chat::ChatEvent>& e) { detached << eventIds(e); };
-        state = std::make_unique<chatui::ChatWindowState>(backend, std::move(env));
+        state = std::make_unique<chatui::ChatWindowState>(backend, texts, std::move(env));
         state->setRoomId(kRoom);
         ASSERT_TRUE(spinUntil([&] { return state->loaded() && !state->controller()->timeline().empty(); }));
         QSignalSpy requested(state.get(), &chatui::ChatWindowState::mediaViewerRequested);
@@ -340,6 +342,7 @@ protected:
     }
 
     std::shared_ptr<FakeWindowBackend> backend = std::make_shared<FakeWindowBackend>();
+    chat::EnglishChatTexts texts;
     std::unique_ptr<chatui::ChatWindowState> state;
     QPointer<chatui::MediaViewerState> viewer;
     chatui::MediaViewerVideo* video = nullptr;
@@ -393,8 +396,10 @@ TEST_F(MediaViewerWindowTest, GridTogglesSelectTheMessagesOneByOneAndAttachThem)
 TEST_F(MediaViewerWindowTest, TheAppBarAndTheGridOnScreen)
 {
     ScopedTheme theme;
+    chat::EnglishChatTexts texts;
     QQmlEngine engine;
     theme.giveTo(engine);
+    ui::QmlProgramObjects::provide<chat::ChatTexts>(engine, &texts);
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     std::unique_ptr<QQuickWindow> window = openMediaViewerWindow(
         engine, viewer.data(), video, actions, " property var anchor: null; property string moreFor",

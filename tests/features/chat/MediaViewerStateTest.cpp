@@ -1,7 +1,9 @@
 // The media viewer's items, paging, keys, zoom maths, close gesture and timeline sync.
+#include "core/ui/QmlProgramObjects.h"
 #include "features/chat/media_viewer/MediaViewerActions.h"
 #include "features/chat/media_viewer/MediaViewerState.h"
 #include "features/chat/media_viewer/MediaViewerVideo.h"
+#include "tests/features/chat/ChatTestTexts.h"
 #include "tests/features/chat/ChatWindowFakes.h"
 #include "tests/features/chat/MediaViewerWindow.h"
 #include "tests/support/AsyncTestUtils.h"
@@ -202,8 +204,10 @@ TEST(MediaViewerStateTest, TheTimelineSyncOnlyShrinksTheListAndClosesWhenItIsEmp
 TEST(MediaViewerViewTest, PagesButtonsKeysAndTheStripOfAnAlbum)
 {
     ScopedTheme theme;
+    chat::EnglishChatTexts texts;
     QQmlEngine engine;
     theme.giveTo(engine);
+    ui::QmlProgramObjects::provide<chat::ChatTexts>(engine, &texts);
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     Recorder r;
     auto* viewer = new chatui::MediaViewerState(album(), QStringLiteral("$i1"), false, r.ports());

@@ -1,10 +1,12 @@
 // The media viewer's video pages on a scripted player and a fake clock: preparation per
 // source, stale preparations, the controls' hide timer, seeking and the duration texts.
 #include "core/async/Clock.h"
+#include "core/ui/QmlProgramObjects.h"
 #include "core/ui/VideoPlayer.h"
 #include "features/chat/media_viewer/MediaViewerVideo.h"
 #include "services/chat/models/ChatMediaInfo.h"
 #include "services/chat/models/MxcUri.h"
+#include "tests/features/chat/ChatTestTexts.h"
 #include "tests/features/chat/ChatWindowFakes.h"
 #include "tests/support/AsyncTestUtils.h"
 #include "tests/support/QuickItems.h"
@@ -408,8 +410,10 @@ TEST_F(MediaViewerVideoTest, ClosingDisposesAndLateResultsChangeNothing)
 TEST_F(MediaViewerVideoTest, ThePageShowsEachLayerForItsState)
 {
     ScopedTheme theme;
+    chat::EnglishChatTexts texts;
     QQmlEngine engine;
     theme.giveTo(engine);
+    ui::QmlProgramObjects::provide<chat::ChatTexts>(engine, &texts);
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     QQmlComponent component(&engine);
     component.setData("import QtQuick\nimport Pellum.Features.Chat\n"

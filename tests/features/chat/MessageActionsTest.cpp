@@ -5,6 +5,7 @@
 #include "features/chat/message_views/MessageMediaAccess.h"
 #include "services/chat/models/ChatMediaInfo.h"
 #include "services/chat/models/MessageActions.h"
+#include "tests/features/chat/ChatTestTexts.h"
 #include "tests/features/chat/ChatWindowFakes.h"
 #include "tests/features/chat/FakeSaveDialogs.h"
 #include "tests/support/AsyncTestUtils.h"
@@ -251,7 +252,8 @@ protected:
     std::shared_ptr<FakeWindowBackend> backend = std::make_shared<FakeWindowBackend>();
     std::unique_ptr<QObject> caller = std::make_unique<QObject>();
     FakeShell shell;
-    chatui::MessageActionsController menu{mediaAccess()};
+    chat::EnglishChatTexts texts;
+    chatui::MessageActionsController menu{mediaAccess(), texts};
     QSignalSpy snackbars{&menu, &chatui::MessageActionsController::snackbarWanted};
 };
 

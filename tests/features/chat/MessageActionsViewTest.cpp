@@ -5,6 +5,7 @@
 #include "core/ui/Snackbars.h"
 #include "features/chat/layouts/ChatWindowState.h"
 #include "services/chat/models/ChatModelContext.h"
+#include "tests/features/chat/ChatTestTexts.h"
 #include "tests/features/chat/ChatWindowFakes.h"
 #include "tests/support/AsyncTestUtils.h"
 #include "tests/support/QuickItems.h"
@@ -30,6 +31,7 @@ protected:
     {
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
         ui::QmlProgramObjects::provide<ui::Snackbars>(engine, &bars);
+        ui::QmlProgramObjects::provide<chat::ChatTexts>(engine, &texts);
         theme.giveTo(engine);
         auto context = std::make_shared<chat::FixedChatModelContext>();
         context->userId = kMe;
@@ -38,7 +40,7 @@ protected:
         own.serverTs = QDateTime::currentDateTimeUtc().addSecs(-60);
         own.content = QStringLiteral("my words");
         backend->add(chat::ChatEvent(std::move(own)));
-        state = std::make_unique<chatui::ChatWindowState>(backend);
+        state = std::make_unique<chatui::ChatWindowState>(backend, texts);
         state->setRoomId(kRoom);
         ASSERT_TRUE(spinUntil([&] { return state->loaded() && !state->controller()->windowEvents().empty(); }));
     }
@@ -96,6 +98,7 @@ protected:
 
     ScopedTheme theme;
     ui::Snackbars bars{nullptr};
+    chat::EnglishChatTexts texts;
     QQmlEngine engine;
     std::shared_ptr<FakeWindowBackend> backend = std::make_shared<FakeWindowBackend>();
     std::unique_ptr<chatui::ChatWindowState> state;

@@ -17,6 +17,7 @@
 #include "features/chat/presentation/ChatUsage.h"
 #include "features/chat/presentation/RoomTileFormat.h"
 #include "services/chat/models/ChatModelContext.h"
+#include "tests/features/chat/ChatTestTexts.h"
 #include "tests/features/chat/ChatWindowFakes.h"
 #include "tests/support/AsyncTestUtils.h"
 #include "tests/support/QuickItems.h"
@@ -47,13 +48,13 @@ chat::ChatEvent textEvent(const QString& id, const QString& content, const QStri
 }
 
 //! Read through \a context; the empty context when null.
-chatui::MessageItem itemOf(const chat::ChatEvent& e, bool last = true, bool group = true,
+chatui::MessageItem itemOf(const chat::ChatTexts& texts, const chat::ChatEvent& e, bool last = true, bool group = true,
                            std::shared_ptr<const chat::ChatModelContext> context = nullptr)
 {
     chat::ChatRoom::Fields room;
     room.type = group ? QStringLiteral("group") : QStringLiteral("direct");
     return chatui::MessageItem::build(chat::ChatTimelineItem::single(e), chat::ChatRoom(kRoom, room), std::move(context),
-                                      kMe, true, last, {});
+                                      texts, kMe, true, last, {});
 }
 
 class MessageViewsViewTest : public ::testing::Test
@@ -64,6 +65,7 @@ protected:
         theme.setAnimated(false);
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
         ui::QmlProgramObjects::provide(engine, &theme);
+        ui::QmlProgramObjects::provide<chat::ChatTexts>(engine, &texts);
     }
 
     //! A window of \a width holding \a body (QML under the window) with \a props set on it.
@@ -97,6 +99,7 @@ protected:
     }
 
     themes::Theme theme;
+    chat::EnglishChatTexts texts;
     QQmlEngine engine;
     std::unique_ptr<QQuickWindow> window;
 };
@@ -125,7 +128,7 @@ TEST_F(MessageViewsViewTest, BubblesTakeTheirSideColourAndTailCornerInBothThemes
         for (const bool own : {false, true}) {
             for (const bool last : {false, true}) {
                 SCOPED_TRACE(testing::Message() << "dark " << dark << " own " << own << " last " << last);
-                const auto m = itemOf(textEvent(QStringLiteral("$a"), QStringLiteral("hello there"), own ? kMe : kAnn), last);
+                const auto m = itemOf(texts, textEvent(QStringLiteral("$a"), QStringLiteral("hello there"), own ? kMe : kAnn), last);
                 ASSERT_TRUE(show("TextMessage { message: win.message }", {{QStringLiteral("message"), QVariant::fromValue(m)}}));
                 QQuickItem* bubble = item("textBubble");
                 ASSERT_TRUE(bubble);
@@ -177,7 +180,7 @@ TEST_F(MessageViewsViewTest, OneInstantReadsTheSameInTheListAndTheBubbleInEachLo
         f.serverTs = instant.toUTC();
         const chat::ChatEvent e(std::move(f));
         EXPECT_EQ(chat::RoomTileFormat::timeText(instant, now), QString::fromUtf8(c.shown));
-        ASSERT_TRUE(show("TextMessage { message: win.message }", {{QStringLiteral("message"), QVariant::fromValue(itemOf(e))}}));
+        ASSERT_TRUE(show("TextMessage { message: win.message }", {{QStringLiteral("message"), QVariant::fromValue(itemOf(texts, e))}}));
         QQuickItem* meta = item("messageStatusMeta");
         ASSERT_TRUE(meta);
         EXPECT_EQ(meta->property("text").toString(), QString::fromUtf8(c.shown));
@@ -188,7 +191,7 @@ TEST_F(MessageViewsViewTest, BubblesKeepTheirMinimumAndMaximumWidths)
 {
     auto reply = std::make_shared<const chat::ChatEvent>(textEvent(QStringLiteral("$r"), QStringLiteral("earlier")));
     const auto replying = withFields(textEvent(QStringLiteral("$a"), QStringLiteral("ok")), [&](auto& f) { f.replyToEvent = reply; });
-    ASSERT_TRUE(show("TextMessage { message: win.message }", {{QStringLiteral("message"), QVariant::fromValue(itemOf(replying))}}));
+    ASSERT_TRUE(show("TextMessage { message: win.message }", {{QStringLiteral("message"), QVariant::fromValue(itemOf(texts, replying))}}));
     EXPECT_GE(item("textBubble")->width(), 180);
     EXPECT_TRUE(item("messageReplySnippet")->isVisible());
 
@@ -197,30 +200,30 @@ TEST_F(MessageViewsViewTest, BubblesKeepTheirMinimumAndMaximumWidths)
         r.key = QStringLiteral("👍");
         f.reactions = QList<chat::ChatReaction>{r, r};
     });
-    ASSERT_TRUE(show("TextMessage { message: win.message }", {{QStringLiteral("message"), QVariant::fromValue(itemOf(reacted))}}));
+    ASSERT_TRUE(show("TextMessage { message: win.message }", {{QStringLiteral("message"), QVariant::fromValue(itemOf(texts, reacted))}}));
     EXPECT_GE(item("textBubble")->width(), 120);
     EXPECT_TRUE(item("reactionSnippet")->isVisible());
 
     const auto longText = textEvent(QStringLiteral("$c"), QString(QStringLiteral("word ")).repeated(200));
     for (const auto& [screen, widest] : std::vector<std::pair<int, double>>{{500, 400}, {1400, 440}}) {
         ASSERT_TRUE(show("TextMessage { message: win.message; screenWidth: " + QByteArray::number(screen) + "; availableWidth: 2000 }",
-                         {{QStringLiteral("message"), QVariant::fromValue(itemOf(longText))}}));
+                         {{QStringLiteral("message"), QVariant::fromValue(itemOf(texts, longText))}}));
         EXPECT_LE(item("textBubble")->width(), widest) << screen;
         EXPECT_GE(item("textBubble")->width(), widest - 1) << screen;
     }
     // A narrow row wins over the screen.
     ASSERT_TRUE(show("TextMessage { message: win.message; screenWidth: 1400; availableWidth: 250 }",
-                     {{QStringLiteral("message"), QVariant::fromValue(itemOf(longText))}}));
+                     {{QStringLiteral("message"), QVariant::fromValue(itemOf(texts, longText))}}));
     EXPECT_LE(item("textBubble")->width(), 250);
 }
 
 TEST_F(MessageViewsViewTest, ABodyFoldsAtTwentyFourLines)
 {
     const QByteArray body = "MessageBody { width: 400; content: win.message.content; formattedBody: ''; hasFormattedBody: false }";
-    ASSERT_TRUE(show(body, {{QStringLiteral("message"), QVariant::fromValue(itemOf(textEvent(QStringLiteral("$a"), lines(24))))}}));
+    ASSERT_TRUE(show(body, {{QStringLiteral("message"), QVariant::fromValue(itemOf(texts, textEvent(QStringLiteral("$a"), lines(24))))}}));
     EXPECT_FALSE(item("messageBodyToggle")->isVisible());
 
-    ASSERT_TRUE(show(body, {{QStringLiteral("message"), QVariant::fromValue(itemOf(textEvent(QStringLiteral("$b"), lines(25))))}}));
+    ASSERT_TRUE(show(body, {{QStringLiteral("message"), QVariant::fromValue(itemOf(texts, textEvent(QStringLiteral("$b"), lines(25))))}}));
     QQuickItem* toggle = item("messageBodyToggle");
     QQuickItem* clip = item("messageBodyClip");
     QQuickItem* text = item("messageBodyText");
@@ -350,14 +353,14 @@ TEST_F(MessageViewsViewTest, EncryptedMessagesReadByTheEngineStateAndCountUnavai
         });
     };
     auto context = std::make_shared<chat::FixedChatModelContext>();
-    EXPECT_EQ(itemOf(encrypted(QStringLiteral("$x"), false), true, true, context).encryptedState(),
+    EXPECT_EQ(itemOf(texts, encrypted(QStringLiteral("$x"), false), true, true, context).encryptedState(),
               QStringLiteral("encrypted"));
     context->encryptionReady = true;
-    EXPECT_EQ(itemOf(encrypted(QStringLiteral("$x"), std::nullopt), true, true, context).encryptedState(),
+    EXPECT_EQ(itemOf(texts, encrypted(QStringLiteral("$x"), std::nullopt), true, true, context).encryptedState(),
               QStringLiteral("decrypting"));
-    EXPECT_EQ(itemOf(encrypted(QStringLiteral("$x"), true), true, true, context).encryptedState(),
+    EXPECT_EQ(itemOf(texts, encrypted(QStringLiteral("$x"), true), true, true, context).encryptedState(),
               QStringLiteral("decrypting"));
-    const auto unavailable = itemOf(encrypted(QStringLiteral("$x"), false), true, true, context);
+    const auto unavailable = itemOf(texts, encrypted(QStringLiteral("$x"), false), true, true, context);
     EXPECT_EQ(unavailable.encryptedState(), QStringLiteral("unavailable"));
     EXPECT_FALSE(unavailable.canSwipeToReply());
 
@@ -397,7 +400,7 @@ TEST_F(MessageViewsViewTest, TheRowShowsTheCheckboxInSelectionModeAndTheAvatarUn
     room.type = QStringLiteral("group");
     const auto e = textEvent(QStringLiteral("$a"), QStringLiteral("hi"));
     const auto plain = chatui::MessageItem::build(chat::ChatTimelineItem::single(e), chat::ChatRoom(kRoom, room), nullptr,
-                                                  kMe, true, true, {});
+                                                  texts, kMe, true, true, {});
     const QByteArray row = "MessageBuilder { width: 600; message: win.message }";
     ASSERT_TRUE(show(row, {{QStringLiteral("message"), QVariant::fromValue(plain)}}));
     EXPECT_TRUE(item("messageAvatar")->isVisible());
@@ -405,7 +408,7 @@ TEST_F(MessageViewsViewTest, TheRowShowsTheCheckboxInSelectionModeAndTheAvatarUn
     EXPECT_TRUE(item("messageView_text"));
 
     const auto selecting = chatui::MessageItem::build(chat::ChatTimelineItem::single(e), chat::ChatRoom(kRoom, room),
-                                                      nullptr, kMe, true, true, {QStringLiteral("$other")});
+                                                      nullptr, texts, kMe, true, true, {QStringLiteral("$other")});
     ASSERT_TRUE(show(row, {{QStringLiteral("message"), QVariant::fromValue(selecting)}}));
     EXPECT_FALSE(item("messageAvatar")->isVisible());
     QQuickItem* checkbox = findItem(window->contentItem(), QStringLiteral("checkbox_") + selecting.key());
@@ -416,7 +419,7 @@ TEST_F(MessageViewsViewTest, TheRowShowsTheCheckboxInSelectionModeAndTheAvatarUn
     // An action notice has no row around it: no checkbox, avatar or strip.
     const auto notice = withFields(e, [](auto& f) { f.contentType = chat::ChatContentType::actionNotice; });
     ASSERT_TRUE(show(row, {{QStringLiteral("message"), QVariant::fromValue(chatui::MessageItem::build(
-                                chat::ChatTimelineItem::single(notice), chat::ChatRoom(kRoom, room), nullptr, kMe, true, true,
+                                chat::ChatTimelineItem::single(notice), chat::ChatRoom(kRoom, room), nullptr, texts, kMe, true, true,
                                 {QStringLiteral("$other")}))}}));
     EXPECT_TRUE(item("actionNotice"));
     EXPECT_FALSE(item("selectionAbsorber"));
@@ -444,7 +447,8 @@ TEST(MessageSelection, AnAlbumTogglesItsEventsAndTheAssistantContextTogether)
     chatui::ChatFeatureEnvironment env;
     env.attachAssistantEvents = [&](const std::vector<chat::ChatEvent>& e) { attached.push_back(ids(e)); };
     env.detachAssistantEvents = [&](const std::vector<chat::ChatEvent>& e) { detached.push_back(ids(e)); };
-    chatui::ChatWindowState state(backend, std::move(env));
+    const chat::EnglishChatTexts texts;
+    chatui::ChatWindowState state(backend, texts, std::move(env));
     state.setRoomId(kRoom);
     ASSERT_TRUE(spinUntil([&] { return state.loaded() && state.controller() && !state.controller()->timeline().empty(); }));
     ASSERT_EQ(state.controller()->timeline().front().kind(), chat::ChatTimelineItem::Kind::Album);
@@ -486,7 +490,7 @@ protected:
             if (attachAssistant)
                 attachAssistant(events);
         };
-        auto state = std::make_unique<chatui::ChatWindowState>(backend, std::move(env));
+        auto state = std::make_unique<chatui::ChatWindowState>(backend, texts, std::move(env));
         state->setRoomId(kRoom);
         EXPECT_TRUE(spinUntil([&] { return state->loaded() && !state->controller()->timeline().empty(); }));
         return state;
@@ -498,7 +502,7 @@ protected:
     {
         for (const auto& item : state.controller()->timeline())
             if (!item.events().empty() && item.events().front().id() == eventId)
-                return chatui::MessageItem::build(item, state.controller()->room(), state.backend()->modelContext(), kMe,
+                return chatui::MessageItem::build(item, state.controller()->room(), state.backend()->modelContext(), texts, kMe,
                                                   true, true,
                                                   state.controller()->selectedIds());
         ADD_FAILURE() << "no item " << eventId.toStdString();

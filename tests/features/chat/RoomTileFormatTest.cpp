@@ -2,14 +2,11 @@
 // the clocks), unread counter, compact names, content spans, previews and status marks.
 #include "features/chat/presentation/RoomTileFormat.h"
 
-#include "features/chat/presentation/ChatTexts.h"
 #include "services/chat/models/ChatEvent.h"
 #include "services/chat/models/ChatMediaInfo.h"
 #include "services/chat/models/ChatRoom.h"
+#include "tests/features/chat/ChatTestTexts.h"
 
-#include <QtCore/QFile>
-#include <QtCore/QJsonDocument>
-#include <QtCore/QJsonObject>
 #include <QtCore/QTimeZone>
 
 #include <gtest/gtest.h>
@@ -28,25 +25,6 @@ FixedChatModelContext meSignedIn()
     session.userId = kMe;
     return session;
 }
-
-//! The program's own English table, so the previews read as on screen.
-class TextTable : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        QFile file(QStringLiteral(PELLUM_TEXT_TABLE));
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        const QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
-        ChatTexts::install([root](const QString& key) {
-            QJsonValue v = root;
-            for (const auto& part : key.split(QLatin1Char('.')))
-                v = v.toObject().value(part);
-            return v.isString() ? v.toString() : key;
-        });
-    }
-};
-[[maybe_unused]] const auto* const kTable = ::testing::AddGlobalTestEnvironment(new TextTable);
 
 ChatRoomMemberPtr member(const QString& userId, std::optional<QString> name)
 {
@@ -89,15 +67,16 @@ ChatRoom room(ChatEventPtr latest, QString type = QStringLiteral("group"), std::
 
 TEST(RoomTileFormatTest, TitleFallsBackAndTheAvatarKeyUsesTheIdWhenTheNameIsEmpty)
 {
+    const EnglishChatTexts texts;
     ChatRoom::Fields blank;
     blank.name = QStringLiteral("   ");
-    EXPECT_EQ(RoomTileFormat::title(ChatRoom(QStringLiteral("!a:x"), blank)), QStringLiteral("New Chat"));
+    EXPECT_EQ(RoomTileFormat::title(ChatRoom(QStringLiteral("!a:x"), blank), texts), QStringLiteral("New Chat"));
     ChatRoom::Fields empty;
     empty.name = QString();
     EXPECT_EQ(RoomTileFormat::avatarColorKey(ChatRoom(QStringLiteral("!a:x"), empty)), QStringLiteral("!a:x"));
     ChatRoom::Fields named;
     named.name = QStringLiteral("Bakery");
-    EXPECT_EQ(RoomTileFormat::title(ChatRoom(QStringLiteral("!a:x"), named)), QStringLiteral("Bakery"));
+    EXPECT_EQ(RoomTileFormat::title(ChatRoom(QStringLiteral("!a:x"), named), texts), QStringLiteral("Bakery"));
     EXPECT_EQ(RoomTileFormat::avatarColorKey(ChatRoom(QStringLiteral("!a:x"), named)), QStringLiteral("Bakery"));
 }
 
@@ -159,6 +138,7 @@ TEST(RoomTileFormatTest, CompactNameKeepsTwoWords)
 
 TEST(RoomTileFormatTest, ContentSpanByKind)
 {
+    const EnglishChatTexts texts;
     auto audio = [](std::optional<std::int64_t> ms) {
         ChatAudioInfo::Fields f;
         f.duration = ms;
@@ -185,11 +165,12 @@ TEST(RoomTileFormatTest, ContentSpanByKind)
         {event(ChatContentType::notice, QString()), {QString(), QStringLiteral("New message")}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(RoomTileFormat::contentSpan(*c.e, meSignedIn()), c.span) << qPrintable(toString(c.e->contentType()));
+        EXPECT_EQ(RoomTileFormat::contentSpan(*c.e, meSignedIn(), texts), c.span) << qPrintable(toString(c.e->contentType()));
 }
 
 TEST(RoomTileFormatTest, PreviewNamesTheSenderInGroupsOnly)
 {
+    const EnglishChatTexts texts;
     struct Case
     {
         ChatRoom r;
@@ -211,11 +192,12 @@ TEST(RoomTileFormatTest, PreviewNamesTheSenderInGroupsOnly)
         {room(nullptr), QStringLiteral("No messages yet")},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(RoomTileFormat::preview(c.r, meSignedIn()).plain(), c.text);
+        EXPECT_EQ(RoomTileFormat::preview(c.r, meSignedIn(), texts).plain(), c.text);
 }
 
 TEST(RoomTileFormatTest, ReactionPreviewQuotesItsTarget)
 {
+    const EnglishChatTexts texts;
     ChatRoom::Fields f;
     f.type = QStringLiteral("group");
     f.latestEvent = event(ChatContentType::text, QStringLiteral("later"));
@@ -225,11 +207,11 @@ TEST(RoomTileFormatTest, ReactionPreviewQuotesItsTarget)
     reaction.senderMember = member(kAnna, QStringLiteral("Anna Maria Lopez"));
     f.latestReaction = reaction;
     f.latestReactionTarget = event(ChatContentType::image, QStringLiteral("cake"));
-    EXPECT_EQ(RoomTileFormat::preview(ChatRoom(QStringLiteral("!r:x"), f), meSignedIn()).plain(),
+    EXPECT_EQ(RoomTileFormat::preview(ChatRoom(QStringLiteral("!r:x"), f), meSignedIn(), texts).plain(),
               QStringLiteral("Anna Maria Reacted 👍 to \"[photo_camera] cake\""));
     f.latestReactionTarget = nullptr;
     f.type = QStringLiteral("direct");
-    EXPECT_EQ(RoomTileFormat::preview(ChatRoom(QStringLiteral("!r:x"), f), meSignedIn()).plain(),
+    EXPECT_EQ(RoomTileFormat::preview(ChatRoom(QStringLiteral("!r:x"), f), meSignedIn(), texts).plain(),
               QStringLiteral("Reacted 👍 to \"New message\""));
 }
 

@@ -8,6 +8,7 @@
 #include "features/chat/share/ShareToChatReports.h"
 #include "features/chat/share/ShareToChatState.h"
 #include "services/files/models/AppFile.h"
+#include "tests/features/chat/ChatTestTexts.h"
 #include "tests/support/AsyncTestUtils.h"
 #include "tests/support/QuickItems.h"
 #include "tests/support/ScopedTheme.h"
@@ -500,6 +501,7 @@ struct ShareSheetScene
     ShareSheetScene(int width, ScopedTheme& theme)
     {
         ui::QmlProgramObjects::providePorts<chatui::ShareToChatState>(engine, readyPorts(folder, reports, &sent));
+        ui::QmlProgramObjects::provide<chat::ChatTexts>(engine, &texts);
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
         theme.giveTo(engine);
         QQmlComponent component(&engine);
@@ -529,6 +531,7 @@ struct ShareSheetScene
     QTemporaryDir folder;
     std::shared_ptr<chatui::RecordingShareToChatReports> reports = std::make_shared<chatui::RecordingShareToChatReports>();
     QStringList sent;
+    chat::EnglishChatTexts texts;
     QQmlEngine engine;
     std::unique_ptr<QQuickWindow> window;
     QObject* sheet = nullptr;
@@ -641,9 +644,11 @@ struct StackView
 
 StackView stackOf(int count, ScopedTheme& theme)
 {
+    chat::EnglishChatTexts texts;
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     theme.giveTo(engine);
+    ui::QmlProgramObjects::provide<chat::ChatTexts>(engine, &texts);
     QVariantList attachments;
     for (int i = 0; i < count; ++i)
         attachments << QVariantMap{{QStringLiteral("id"), i},
