@@ -572,6 +572,7 @@ std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Rou
     };
     ports.scope = cb::scopePorts(wiring, texts);
     ports.fieldEditors = cb::fieldEditorPorts(places, contacts, fileWiring, database, texts, wiring.accounts(), bars);
+    ports.fieldEditors.environment = wiring.sharedEnvironment();
     ports.scope.attachToAssistant = std::move(assistant.attach);
     ports.scope.detachFromAssistant = std::move(assistant.detach);
     ports.syncs = cb::syncPorts(contacts, wiring);

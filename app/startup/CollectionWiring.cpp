@@ -6,6 +6,7 @@
 #include "core/errors/Errors.h"
 #include "services/collection/analytics/CollectionAnalytics.h"
 #include "services/collection/data/repository/RecordResolver.h"
+#include "services/collection/models/CollectionEnvironment.h"
 #include "services/extraction/data/repository/CommitMirrorTargets.h"
 #include "services/organisation/service/OrganisationService.h"
 #include "services/review/ReviewService.h"
@@ -38,11 +39,19 @@ Future<void> pulledWorkspaces(Future<bool> pulled)
     co_await pulled;
 }
 
-//! The collection repository's parts: a server row's workspace is checked against, and
-//! pulled by, the workspace service of \a accounts.
-collection::CollectionRepository::Dependencies programRepository(AccountsWiring& accounts)
+//! The collection repository's parts: a server row's collection is looked up in the cached
+//! collections of \a environment, and its workspace is checked against, and pulled by, the
+//! workspace service of \a accounts.
+collection::CollectionRepository::Dependencies programRepository(AccountsWiring& accounts,
+                                                                 const collection::CollectionEnvironment& environment)
 {
     collection::ServiceRecordResolver::Services services;
+    services.hasCollection = [&environment](const QString& uid) {
+        for (const collection::Collection& known : environment.collections())
+            if (known.uid() == uid)
+                return true;
+        return false;
+    };
     services.hasOrganisation = [&accounts](const QString& uid) {
         for (const organisation::Organisation& workspace : accounts.workspaces().organisations())
             if (workspace.uid == uid)
@@ -91,12 +100,14 @@ private:
 
 CollectionWiring::CollectionWiring(AccountsWiring& accounts, files::FileStorage files,
                                    std::function<settings::LocalAppRepository&()> settings)
-    : m_accounts(accounts), m_analytics(std::make_shared<collection::RecordingCollectionAnalytics>()),
+    : m_accounts(accounts), m_environment(std::make_shared<collection::CollectionEnvironment>()),
+      m_analytics(std::make_shared<collection::RecordingCollectionAnalytics>()),
       m_files(std::move(files)), m_extraction(std::make_unique<ExtractionWiring>(*this, std::move(settings))),
       m_collections({.local = [] { return collection::LocalCollectionRepository::Dependencies{}; },
                      .repository =
                          [this, &accounts] {
-                             collection::CollectionRepository::Dependencies repository = programRepository(accounts);
+                             collection::CollectionRepository::Dependencies repository =
+                                 programRepository(accounts, *m_environment);
                              repository.collaborators.fileStorage = m_files;
                              repository.collaborators.analytics = m_analytics;
                              return repository;
@@ -111,6 +122,11 @@ CollectionWiring::CollectionWiring(AccountsWiring& accounts, files::FileStorage 
           return std::make_unique<review::ReviewService>(std::move(review));
       })
 {
+    m_environment->currentOrganisation = [&accounts] { return accounts.workspaces().currentOrganisation().uid; };
+    m_environment->members = [&accounts] { return accounts.users().users(); };
+    m_environment->collections = [this] {
+        return hasService() ? service().types() : std::vector<collection::Collection>{};
+    };
 }
 
 CollectionWiring::~CollectionWiring() = default;

@@ -9,6 +9,7 @@
 
 namespace pellum::collection {
 class CollectionAnalytics;
+struct CollectionEnvironment;
 } // namespace pellum::collection
 
 namespace pellum::extraction {
@@ -70,9 +71,16 @@ public:
     const std::shared_ptr<collection::CollectionAnalytics>& analytics() const { return m_analytics; }
     //! The account area the collections belong to: the current workspace and its members.
     AccountsWiring& accounts() { return m_accounts; }
+    //! The program's one collection environment: the collection models' current workspace,
+    //! members, texts, units, contacts and cached collections. The program fills in the
+    //! parts this wiring does not reach before any screen opens; the services, screens and
+    //! value look-ups of the collection area are handed this one.
+    collection::CollectionEnvironment& environment() { return *m_environment; }
+    const std::shared_ptr<collection::CollectionEnvironment>& sharedEnvironment() const { return m_environment; }
 
 private:
     AccountsWiring& m_accounts;
+    std::shared_ptr<collection::CollectionEnvironment> m_environment;
     std::shared_ptr<collection::CollectionAnalytics> m_analytics;
     files::FileStorage m_files;
     std::unique_ptr<ExtractionWiring> m_extraction;

@@ -408,17 +408,11 @@ CompositionRoot::CompositionRoot(Overrides overrides)
         return wiring->collections().unsentBeforeLeaving(QString::fromStdString(uid));
     };
     m_appDependencies = std::move(app);
-    collection::CollectionEnvironment collectionEnvironment;
+    // The collection wiring fills in the workspace, members and collections it reaches.
+    collection::CollectionEnvironment& collectionEnvironment = m_collectionWiring->environment();
     collectionEnvironment.text = [texts = &m_localization->table()](const QString& key) { return texts->tr(key); };
     collectionEnvironment.units = localReferenceData();
-    collectionEnvironment.currentOrganisation = [accounts = m_accounts.get()] {
-        return accounts->workspaces().currentOrganisation().uid;
-    };
-    collectionEnvironment.members = [accounts = m_accounts.get()] { return accounts->users().users(); };
-    collectionEnvironment.collections = [wiring = m_collectionWiring.get()] {
-        return wiring->hasService() ? wiring->service().types() : std::vector<collection::Collection>{};
-    };
-    collection::CollectionEnvironment::set(std::move(collectionEnvironment));
+    collection::CollectionEnvironment::set(collectionEnvironment);
 
     m_errorReports = SentryService::forThisBuild();
     m_window = std::make_unique<WindowService>();

@@ -495,11 +495,11 @@ QWindow* Program::start()
     collectionAssistant.sendPrompt = [ai = &p.root.ai()](QString prompt) {
         return ai->assistant().current().sendMessage(std::move(prompt));
     };
-    // The collection model names contact values by the contact book, which the spine's
-    // environment cannot reach: the program adds it here, before any collection screen.
-    collection::CollectionEnvironment withContacts = collection::CollectionEnvironment::current();
-    withContacts.contacts = contactsLookup(p.root.contacts(), texts);
-    collection::CollectionEnvironment::set(std::move(withContacts));
+    // The collection model names contact values by the contact book, which the spine cannot
+    // reach: the program adds it to the collection wiring's environment here, before any
+    // collection screen.
+    p.root.collectionWiring().environment().contacts = contactsLookup(p.root.contacts(), texts);
+    collection::CollectionEnvironment::set(p.root.collectionWiring().environment());
     p.collections = makeCollectionFeatureHost(p.router, p.root.places(), p.root.contacts(), chatService, *p.chatHosts.usage, p.root.collectionWiring(), p.root.fills(), p.root.files(),
                                                p.root.database(), texts, *p.bars, *p.shell, p.root.network(), std::move(collectionAssistant));
     context->setContextProperty(QStringLiteral("appCollections"), p.collections.get());

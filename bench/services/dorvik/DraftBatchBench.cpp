@@ -526,7 +526,7 @@ void BM_DraftRecordsCallOfEight_ParseLlmValueAlone(benchmark::State& state)
     }
     for (auto _ : state)
         for (const auto& [field, value, entity] : values)
-            benchmark::DoNotOptimize(field->parseLlmValue(value, entity));
+            benchmark::DoNotOptimize(field->parseLlmValue(value, entity, collection::CollectionEnvironment::current()));
 }
 BENCHMARK(BM_DraftRecordsCallOfEight_ParseLlmValueAlone)->Unit(benchmark::kMicrosecond);
 

@@ -85,16 +85,17 @@ FilterCondition conditionOfFilter(const FieldValue& filter)
     return FilterCondition::is_;
 }
 
-QString describeFilter(const FieldValue& filter, const std::function<QString(const QString&)>& text)
+QString describeFilter(const FieldValue& filter, const std::function<QString(const QString&)>& text,
+                       const CollectionEnvironment& environment)
 {
     const FilterCondition condition = conditionOfFilter(filter);
     if (dynamic_cast<const QuantityFieldFilter*>(&filter)
         && (condition == FilterCondition::greaterThan || condition == FilterCondition::lessThan))
-        return filter.display();
+        return filter.display(environment);
     const QString label = text(labelKey(condition));
     if (dynamic_cast<const BooleanFieldFilter*>(&filter))
         return label;
-    return label + QLatin1Char(' ') + filter.display();
+    return label + QLatin1Char(' ') + filter.display(environment);
 }
 
 } // namespace pellum::collection

@@ -8,6 +8,7 @@
 
 namespace pellum::collection {
 
+struct CollectionEnvironment;
 class FieldValue;
 
 //! \brief What a filter asks of its field's value. A filter object carries only its bounds
@@ -46,7 +47,9 @@ FilterCondition conditionOfFilter(const FieldValue& filter);
 
 //! The line under a filter's field name in the list of active filters: the condition's
 //! label and the filter's display text; a lower or upper number bound by its display text
-//! alone ("≥ 5"); a yes/no filter by its label alone. \a text turns a key into its text.
-QString describeFilter(const FieldValue& filter, const std::function<QString(const QString&)>& text);
+//! alone ("≥ 5"); a yes/no filter by its label alone. \a text turns a key into its text;
+//! the display text names contacts and members by \a environment.
+QString describeFilter(const FieldValue& filter, const std::function<QString(const QString&)>& text,
+                       const CollectionEnvironment& environment);
 
 } // namespace pellum::collection

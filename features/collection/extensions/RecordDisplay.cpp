@@ -6,12 +6,13 @@
 
 namespace pellum::collection {
 
-QString RecordDisplay::primaryTitle(const Record& record, const Collection& collection)
+QString RecordDisplay::primaryTitle(const Record& record, const Collection& collection,
+                                    const CollectionEnvironment& environment)
 {
     if (const SchemaFieldPtr primary = collection.primaryField()) {
         for (const FieldValuePtr& value : record.values())
             if (value && value->fieldUid() == primary->uid()) {
-                const QString title = value->display().trimmed();
+                const QString title = value->display(environment).trimmed();
                 if (!title.isEmpty())
                     return title;
                 break;

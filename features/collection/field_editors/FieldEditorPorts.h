@@ -3,6 +3,7 @@
 #include "features/collection/field_editors/ContactEditorPorts.h"
 #include "features/collection/field_editors/FileWidgetPorts.h"
 #include "features/collection/field_editors/LocationPickerState.h"
+#include "services/collection/models/CollectionEnvironment.h"
 #include "services/collection/models/CurrencyLookup.h"
 
 #include <QtCore/QString>
@@ -36,6 +37,11 @@ struct FieldEditorPorts
     std::function<void()> refreshReferenceData;
     //! The current workspace's members, in the member service's order.
     std::function<std::vector<user::OrganisationUser>()> members;
+
+    //! What the values, fields and records the screens show read of the program: members,
+    //! contacts, units, texts, the current workspace. The program gives its own; by default
+    //! the empty environment (no workspace, members, contacts or units; keys for texts).
+    std::shared_ptr<const CollectionEnvironment> environment = std::make_shared<const CollectionEnvironment>();
 
     // The contact and several-contacts editors, their picker, form and details card.
     ContactEditorPorts contact;

@@ -61,16 +61,17 @@ FieldValuePtr FieldWidgets::handedOn(const SchemaField& field, const FieldValueP
     return value && isValueOf(field.type(), *value) ? value : nullptr;
 }
 
-bool FieldWidgets::isFieldValueEmpty(const FieldValue& value)
+bool FieldWidgets::isFieldValueEmpty(const FieldValue& value, const CollectionEnvironment& environment)
 {
     if (const auto* list = dynamic_cast<const ListFieldValue*>(&value))
         return list->uids().empty();
     if (const auto* files = dynamic_cast<const FileValue*>(&value))
         return files->files().empty();
-    return value.display().trimmed().isEmpty();
+    return value.display(environment).trimmed().isEmpty();
 }
 
-bool FieldWidgets::isFieldValueEmpty(const SchemaField& field, const FieldValue& value)
+bool FieldWidgets::isFieldValueEmpty(const SchemaField& field, const FieldValue& value,
+                                     const CollectionEnvironment& environment)
 {
     const auto* options = dynamic_cast<const OptionsSchemaField*>(&field);
     const auto known = [options](const QString& uid) {
@@ -85,7 +86,7 @@ bool FieldWidgets::isFieldValueEmpty(const SchemaField& field, const FieldValue&
         return !known(status->text());
     if (const auto* multi = dynamic_cast<const MultiSelectFieldValue*>(&value))
         return std::none_of(multi->uids().begin(), multi->uids().end(), known);
-    return isFieldValueEmpty(value);
+    return isFieldValueEmpty(value, environment);
 }
 
 bool FieldWidgets::isSystemFieldEmpty(SystemField field, const Record& record)
@@ -102,8 +103,8 @@ bool FieldWidgets::isSystemFieldEmpty(SystemField field, const Record& record)
     return true;
 }
 
-FieldCell FieldWidgets::cell(const SchemaField& field, const FieldValuePtr& value, bool singleLine, bool showAll,
-                             bool editable)
+FieldCell FieldWidgets::cell(const SchemaField& field, const FieldValuePtr& value, const CollectionEnvironment& environment, bool singleLine,
+                             bool showAll, bool editable)
 {
     FieldCell cell;
     cell.editor = editorFor(field.type());
@@ -117,8 +118,8 @@ FieldCell FieldWidgets::cell(const SchemaField& field, const FieldValuePtr& valu
         cell.empty = false;
         return cell;
     }
-    cell.empty = !own || isFieldValueEmpty(field, *own);
-    cell.text = cell.empty ? QString() : own->display();
+    cell.empty = !own || isFieldValueEmpty(field, *own, environment);
+    cell.text = cell.empty ? QString() : own->display(environment);
     if (showAll)
         cell.maxLines = 0;
     else if (cell.editor == FieldEditor::text)

@@ -75,18 +75,18 @@ public:
     //! value is treated as none.
     static FieldValuePtr handedOn(const SchemaField& field, const FieldValuePtr& value);
     //! Empty select and status values, lists without members, file values without files,
-    //! and values whose display text is blank.
-    static bool isFieldValueEmpty(const FieldValue& value);
+    //! and values whose display text (as \a environment names it) is blank.
+    static bool isFieldValueEmpty(const FieldValue& value, const CollectionEnvironment& environment);
     //! The same with the field's current options: a select or status value naming no
     //! option of \a field, and a multi-select value naming none of them, are empty too.
-    static bool isFieldValueEmpty(const SchemaField& field, const FieldValue& value);
+    static bool isFieldValueEmpty(const SchemaField& field, const FieldValue& value, const CollectionEnvironment& environment);
     //! Whether the built-in \a field of \a record shows nothing: no reference or uid, no
     //! chats, no creator or updater uid, no update time (a creation time always shows).
     static bool isSystemFieldEmpty(SystemField field, const Record& record);
-    //! The cell of \a field with \a value (may be null); \a editable when the host passes
-    //! a change handler.
-    static FieldCell cell(const SchemaField& field, const FieldValuePtr& value, bool singleLine, bool showAll,
-                          bool editable);
+    //! The cell of \a field with \a value (may be null), its text as \a environment shows
+    //! it; \a editable when the host passes a change handler.
+    static FieldCell cell(const SchemaField& field, const FieldValuePtr& value, const CollectionEnvironment& environment, bool singleLine,
+                          bool showAll, bool editable);
 };
 
 } // namespace pellum::collection

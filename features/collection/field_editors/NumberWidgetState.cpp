@@ -15,7 +15,7 @@ namespace pellum::collection {
 namespace {
 
 //! The unit of a new number: the default unit's id, else the first unit of the field's type.
-std::optional<QString> newNumberUnit(const SchemaField* field)
+std::optional<QString> newNumberUnit(const SchemaField* field, const CollectionEnvironment& environment)
 {
     const auto* quantity = dynamic_cast<const QuantitySchemaField*>(field);
     if (!quantity || !quantity->settings().hasUnit)
@@ -26,7 +26,7 @@ std::optional<QString> newNumberUnit(const SchemaField* field)
         if (id != settings.defaultUnit->end() && id->is_string() && !id->get<std::string>().empty())
             return QString::fromStdString(id->get<std::string>());
     }
-    const std::vector<Unit> units = quantity->availableUnits();
+    const std::vector<Unit> units = quantity->availableUnits(environment);
     if (units.empty())
         return std::nullopt;
     return units.front().id;
@@ -57,12 +57,12 @@ NumberWidgetState::~NumberWidgetState()
 
 QString NumberWidgetState::displayText() const
 {
-    return m_value ? m_value->display() : QString();
+    return m_value ? m_value->display(*m_ports.environment) : QString();
 }
 
 bool NumberWidgetState::empty() const
 {
-    return !m_value || FieldWidgets::isFieldValueEmpty(*m_value);
+    return !m_value || FieldWidgets::isFieldValueEmpty(*m_value, *m_ports.environment);
 }
 
 QString NumberWidgetState::adornment() const
@@ -156,7 +156,7 @@ void NumberWidgetState::save()
         if (!common)
             return;
         next = std::make_shared<NumberFieldValue>(*common, *number,
-                                                  stored ? stored->unitId() : newNumberUnit(m_field.get()));
+                                                  stored ? stored->unitId() : newNumberUnit(m_field.get(), *m_ports.environment));
     }
     editors::deliver(m_price ? "PriceWidget" : "NumberWidget", m_onChanged, std::move(next));
 }

@@ -32,7 +32,8 @@ QString SystemFieldText::recordTime(std::int64_t microsecondsSinceEpoch)
     return QLocale().toString(local, QStringLiteral("dd/MM/yyyy h:mm AP"));
 }
 
-SystemFieldText SystemFieldText::of(SystemField field, const Record& record, const Texts& texts)
+SystemFieldText SystemFieldText::of(SystemField field, const Record& record, const Texts& texts,
+                                    const CollectionEnvironment& environment)
 {
     using namespace system_field_text_local;
     const Record::Make& d = record.data();
@@ -50,8 +51,8 @@ SystemFieldText SystemFieldText::of(SystemField field, const Record& record, con
             text.replace(at, 2, QString::number(count));
         return {text, false};
     }
-    case SystemField::createdBy: return {memberName(d.createdByUid, record.createdBy(), texts), false};
-    case SystemField::updatedBy: return {memberName(d.updatedByUid, record.updatedBy(), texts), false};
+    case SystemField::createdBy: return {memberName(d.createdByUid, record.createdBy(environment), texts), false};
+    case SystemField::updatedBy: return {memberName(d.updatedByUid, record.updatedBy(environment), texts), false};
     case SystemField::createdTime: return {d.createdAt ? recordTime(micros(*d.createdAt)) : QString(), false};
     case SystemField::updatedTime: return {d.updatedAt ? recordTime(micros(*d.updatedAt)) : QString(), false};
     }

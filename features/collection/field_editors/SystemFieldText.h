@@ -9,6 +9,7 @@
 namespace pellum::collection {
 
 class Record;
+struct CollectionEnvironment;
 
 //! \brief What `SystemFieldWidget` shows of one built-in field of a record.
 struct SystemFieldText
@@ -21,8 +22,10 @@ struct SystemFieldText
 
     using Texts = std::function<QString(const QString& key)>;
     //! Record number, chats count, creator or last editor name ("common.unknown_user" for
-    //! a uid no member has), creation or update time as "dd/MM/yyyy h:mm a".
-    static SystemFieldText of(SystemField field, const Record& record, const Texts& texts);
+    //! a uid no member of \a environment has), creation or update time as
+    //! "dd/MM/yyyy h:mm a".
+    static SystemFieldText of(SystemField field, const Record& record, const Texts& texts,
+                              const CollectionEnvironment& environment);
     //! A record time in the pattern the collection screens use, in local time.
     static QString recordTime(std::int64_t microsecondsSinceEpoch);
 };

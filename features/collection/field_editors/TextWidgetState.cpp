@@ -89,9 +89,10 @@ std::optional<QUrl> TextFieldRules::linkTarget(const TextSchemaField& field, con
 }
 
 TextWidgetState::TextWidgetState(std::shared_ptr<const TextSchemaField> field, FieldValuePtr value,
-                                 OnChanged onChanged, std::optional<QString> entity, Opener opener, QObject* parent)
+                                 OnChanged onChanged, std::optional<QString> entity, Opener opener,
+                                 std::shared_ptr<const CollectionEnvironment> environment, QObject* parent)
     : QObject(parent), m_field(std::move(field)), m_onChanged(std::move(onChanged)), m_entity(std::move(entity)),
-      m_opener(std::move(opener))
+      m_opener(std::move(opener)), m_environment(std::move(environment))
 {
     m_value = m_field ? FieldWidgets::handedOn(*m_field, value) : nullptr;
     m_buffer = storedText();
@@ -111,7 +112,7 @@ QString TextWidgetState::storedText() const
 
 QString TextWidgetState::displayText() const
 {
-    return m_value ? m_value->display() : QString();
+    return m_value ? m_value->display(*m_environment) : QString();
 }
 
 bool TextWidgetState::isLink() const

@@ -11,10 +11,12 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace pellum::collection {
 
+struct CollectionEnvironment;
 class TextSchemaField;
 
 //! \brief The checks and links of a text field's format.
@@ -61,8 +63,10 @@ public:
     using OnChanged = std::function<void(FieldValuePtr)>;
     using Opener = std::function<void(QUrl)>;
 
+    //! The shown text is the value's display as \a environment gives it.
     TextWidgetState(std::shared_ptr<const TextSchemaField> field, FieldValuePtr value, OnChanged onChanged,
-                    std::optional<QString> entity, Opener opener, QObject* parent = nullptr);
+                    std::optional<QString> entity, Opener opener,
+                    std::shared_ptr<const CollectionEnvironment> environment, QObject* parent = nullptr);
     ~TextWidgetState() override;
 
     bool editing() const { return m_editing; }
@@ -103,6 +107,7 @@ private:
     OnChanged m_onChanged;
     std::optional<QString> m_entity;
     Opener m_opener;
+    std::shared_ptr<const CollectionEnvironment> m_environment;
     bool m_editing = false;
     bool m_gone = false;
     QString m_errorText;

@@ -57,12 +57,14 @@ QVariantList ActiveFilterBarState::chips() const
     QVariantList out;
     if (!m_scope)
         return out;
+    const std::shared_ptr<const CollectionEnvironment> environment =
+        m_ports ? m_ports->environment : environmentOf(nullptr);
     for (const FieldValuePtr& filter : m_scope->filters()) {
         const bool pseudo = UnreviewedFilter::isPseudo(*filter);
         out.append(QVariantMap{
             {QStringLiteral("name"), filter->field()->name()},
-            {QStringLiteral("display"), filter->display()},
-            {QStringLiteral("text"), chipText(filter->field()->name(), filter->display())},
+            {QStringLiteral("display"), filter->display(*environment)},
+            {QStringLiteral("text"), chipText(filter->field()->name(), filter->display(*environment))},
             {QStringLiteral("icon"), pseudo ? TableColumn::kindIcon(FieldType::boolean) : SchemaFieldUiExtension::uiIcon(*filter->field())}});
     }
     return out;

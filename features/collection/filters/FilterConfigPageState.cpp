@@ -97,8 +97,8 @@ std::vector<SchemaFieldPtr> FilterConfigPageState::availableFields(const Collect
     for (const SchemaFieldPtr& field : collection.fields())
         if (SchemaFieldUiExtension::isFilterable(*field))
             candidates.push_back(field);
-    candidates.push_back(DateSchemaField::recordTime(collection, false));
-    candidates.push_back(DateSchemaField::recordTime(collection, true));
+    candidates.push_back(DateSchemaField::recordTime(collection, false, *ports.environment));
+    candidates.push_back(DateSchemaField::recordTime(collection, true, *ports.environment));
     const QString unreviewed = ports.text ? ports.text(QStringLiteral("collections.review.unreviewed"))
                                           : QStringLiteral("collections.review.unreviewed");
     candidates.push_back(UnreviewedFilter::field(collection, unreviewed));
@@ -221,9 +221,9 @@ std::vector<FilterConfigPageState::Option> FilterConfigPageState::optionList() c
         if (m_ports.members)
             members = m_ports.members();
         else if (const auto* person = dynamic_cast<const TeamMemberSchemaField*>(m_field.get()))
-            members = person->teamMembers();
+            members = person->teamMembers(*m_ports.environment);
         else if (const auto* persons = dynamic_cast<const MultiTeamMemberSchemaField*>(m_field.get()))
-            members = persons->teamMembers();
+            members = persons->teamMembers(*m_ports.environment);
         for (const user::OrganisationUser& member : members) {
             const bool named = member.users.fullName && !member.users.fullName->isEmpty();
             out.push_back({member.user, named ? *member.users.fullName : m_ports.text(QStringLiteral("common.unknown_user"))});
@@ -232,7 +232,7 @@ std::vector<FilterConfigPageState::Option> FilterConfigPageState::optionList() c
     }
     case FieldType::contact:
     case FieldType::multiContact: {
-        const auto& lookup = CollectionEnvironment::current().contacts;
+        const auto& lookup = m_ports.environment->contacts;
         if (lookup)
             for (const ContactEntry& contact : lookup->contacts())
                 out.push_back({contact.uid, contact.displayName});

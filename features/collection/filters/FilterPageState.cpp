@@ -34,7 +34,7 @@ QVariantList FilterPageState::rows() const
     for (const FieldValuePtr& filter : m_scope->filters()) {
         const bool pseudo = UnreviewedFilter::isPseudo(*filter);
         out.append(QVariantMap{{QStringLiteral("name"), filter->field()->name()},
-                               {QStringLiteral("description"), describeFilter(*filter, m_ports.text)},
+                               {QStringLiteral("description"), describeFilter(*filter, m_ports.text, *m_ports.environment)},
                                {QStringLiteral("icon"), SchemaFieldUiExtension::uiIcon(*filter->field())},
                                {QStringLiteral("unreviewed"), pseudo}});
     }

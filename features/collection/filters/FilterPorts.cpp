@@ -12,6 +12,7 @@ FilterPorts FilterPorts::of(const CollectionFeatureHost& host)
     ports.text = [h](const QString& key) { return h->t(key); };
     ports.members = host.fieldEditorPorts().members;
     ports.location = host.fieldEditorPorts().location;
+    ports.environment = host.fieldEditorPorts().environment;
     return ports;
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "features/collection/field_editors/LocationPickerState.h"
+#include "services/collection/models/CollectionEnvironment.h"
 
 #include <QtCore/QString>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace pellum::user {
@@ -25,6 +27,9 @@ struct FilterPorts
     std::function<std::vector<user::OrganisationUser>()> members;
     //! The place search of location filters; a location filter has no search without it.
     LocationPickerPorts location;
+    //! The collection environment the filters' values and record-time fields read; by
+    //! default the empty one.
+    std::shared_ptr<const CollectionEnvironment> environment = std::make_shared<const CollectionEnvironment>();
 
     //! The ports of \a host's screens.
     static FilterPorts of(const CollectionFeatureHost& host);

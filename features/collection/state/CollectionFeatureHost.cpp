@@ -16,6 +16,11 @@ CollectionFeatureHost::CollectionFeatureHost(Ports ports, QObject* parent) : QOb
                                            {"syncs.collections", bool(m_ports.syncs.collections)}});
 }
 
+std::shared_ptr<const CollectionEnvironment> environmentOf(const CollectionFeatureHost* host)
+{
+    return host ? host->fieldEditorPorts().environment : std::make_shared<const CollectionEnvironment>();
+}
+
 QObject* CollectionFeatureHost::reviewPrompts() const
 {
     return m_ports.bars.prompts.data();

@@ -16,6 +16,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
+#include <memory>
 
 namespace pellum::collection {
 
@@ -102,5 +103,9 @@ signals:
 private:
     Ports m_ports;
 };
+
+//! The collection environment of \a host's screens (its field editors' one), or the empty
+//! environment for a screen without a host.
+std::shared_ptr<const CollectionEnvironment> environmentOf(const CollectionFeatureHost* host);
 
 } // namespace pellum::collection

@@ -161,15 +161,16 @@ void GalleryState::rebuild()
         const Collection& collection = m_scope->collection();
         const std::vector<CollectionFieldItem> fields =
             RecordCard::galleryFields(collection, m_scope->visibleGalleryFields());
-        const FileOpening opening = m_host ? m_host->fieldEditorPorts().file.opening : FileOpening();
         const auto texts = [this](const QString& key) { return text(key); };
+        const std::shared_ptr<const CollectionEnvironment> environment = environmentOf(m_host);
+        const FileOpening opening = m_host ? m_host->fieldEditorPorts().file.opening : FileOpening();
         cards.reserve(m_scope->rows().size());
         for (const CollectionRow& row : m_scope->rows()) {
             RecordCard card;
             card.uid = row.record.uid();
-            card.title = RecordDisplay::primaryTitle(row.record, collection);
+            card.title = RecordDisplay::primaryTitle(row.record, collection, *environment);
             card.cover = RecordCoverInfo::of(row.record, opening);
-            card.fields = RecordFieldPiece::of(row.record, fields, texts);
+            card.fields = RecordFieldPiece::of(row.record, fields, texts, *environment);
             card.sync = recordSyncStatusOf(row.record, m_connected);
             card.badge = RecordCard::badgeOf(row, card.sync);
             cards.push_back(std::move(card));

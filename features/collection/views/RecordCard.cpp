@@ -50,7 +50,7 @@ RecordCoverInfo RecordCoverInfo::of(const Record& record, const FileOpening& ope
 }
 
 std::vector<RecordFieldPiece> RecordFieldPiece::of(const Record& record, const std::vector<CollectionFieldItem>& fields,
-                                                   const Texts& texts)
+                                                   const Texts& texts, const CollectionEnvironment& environment)
 {
     std::vector<RecordFieldPiece> pieces;
     for (const CollectionFieldItem& item : fields) {
@@ -59,7 +59,7 @@ std::vector<RecordFieldPiece> RecordFieldPiece::of(const Record& record, const s
         if (const std::optional<SystemField> system = item.systemField()) {
             if (FieldWidgets::isSystemFieldEmpty(*system, record))
                 continue;
-            const SystemFieldText text = SystemFieldText::of(*system, record, texts);
+            const SystemFieldText text = SystemFieldText::of(*system, record, texts, environment);
             if (text.isEmpty())
                 continue;
             piece.system = true;
@@ -77,9 +77,9 @@ std::vector<RecordFieldPiece> RecordFieldPiece::of(const Record& record, const s
                 value = FieldWidgets::handedOn(*field, v);
                 break;
             }
-        if (!value || FieldWidgets::isFieldValueEmpty(*field, *value))
+        if (!value || FieldWidgets::isFieldValueEmpty(*field, *value, environment))
             continue;
-        piece.cell = FieldWidgets::cell(*field, value, true, false, false);
+        piece.cell = FieldWidgets::cell(*field, value, environment, true, false, false);
         piece.text = piece.cell.text;
         pieces.push_back(std::move(piece));
     }

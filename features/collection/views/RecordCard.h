@@ -19,6 +19,7 @@ class RemoteFile;
 namespace pellum::collection {
 
 class Collection;
+struct CollectionEnvironment;
 struct CollectionRow;
 class FileOpening;
 class Record;
@@ -80,9 +81,10 @@ public:
     using Texts = std::function<QString(const QString& key)>;
     //! The pieces of \a record for \a fields in their order, leaving out every built-in
     //! field that is empty for the record and every schema field without a value or whose
-    //! value is empty (a select value naming a deleted option too).
+    //! value is empty (a select value naming a deleted option too). Names and units are
+    //! read from \a environment.
     static std::vector<RecordFieldPiece> of(const Record& record, const std::vector<CollectionFieldItem>& fields,
-                                            const Texts& texts);
+                                            const Texts& texts, const CollectionEnvironment& environment);
 };
 
 //! The badge in the top start corner of a record's card: the first that applies.

@@ -45,7 +45,8 @@ QString RecordFieldRow::messagesCount(const Record& record, const Text& text)
     return text(QStringLiteral("collections.record_chats.messages_count_multiple"), {QString::number(count)});
 }
 
-QList<RecordFieldRow> RecordFieldRow::build(const Collection& collection, const Record& record, const Text& text)
+QList<RecordFieldRow> RecordFieldRow::build(const Collection& collection, const Record& record, const Text& text,
+                                            const CollectionEnvironment& environment)
 {
     const auto plain = [&text](const QString& key) { return text(key, {}); };
     QList<RecordFieldRow> rows;
@@ -60,14 +61,14 @@ QList<RecordFieldRow> RecordFieldRow::build(const Collection& collection, const 
                 if (v->fieldUid() == field->uid())
                     value = v;
             row.kind = QStringLiteral("schema");
-            row.cell = FieldWidgets::cell(*field, FieldWidgets::handedOn(*field, value), false, true, true);
+            row.cell = FieldWidgets::cell(*field, FieldWidgets::handedOn(*field, value), environment, false, true, true);
         } else if (item.systemField() == SystemField::chats && !record.chats().empty()) {
             row.kind = QStringLiteral("chats");
             row.roomsText = roomsCount(record, text);
             row.messagesText = messagesCount(record, text);
         } else {
             row.kind = QStringLiteral("system");
-            const SystemFieldText shown = SystemFieldText::of(*item.systemField(), record, plain);
+            const SystemFieldText shown = SystemFieldText::of(*item.systemField(), record, plain, environment);
             row.systemText = shown.text;
             row.muted = shown.muted;
         }

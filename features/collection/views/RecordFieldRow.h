@@ -13,6 +13,7 @@
 namespace pellum::collection {
 
 class Collection;
+struct CollectionEnvironment;
 class CollectionFieldItem;
 class Record;
 
@@ -48,7 +49,9 @@ public:
     //! The collection's field list with the chats item moved right after the record id;
     //! every item, none hidden.
     static std::vector<CollectionFieldItem> fieldOrder(const Collection& collection);
-    static QList<RecordFieldRow> build(const Collection& collection, const Record& record, const Text& text);
+    //! The rows of \a record in fieldOrder(), its names and units read from \a environment.
+    static QList<RecordFieldRow> build(const Collection& collection, const Record& record, const Text& text,
+                                       const CollectionEnvironment& environment);
     //! "1 room" or "N rooms" for the distinct rooms of the record's chats.
     static QString roomsCount(const Record& record, const Text& text);
     //! "1 message" or "N messages" for the record's chats.

@@ -205,7 +205,7 @@ QVariant RecordViewState::row(const QString& key) const
 QString RecordViewState::title() const
 {
     const std::optional<Collection> c = collection();
-    return m_controller && c ? RecordDisplay::primaryTitle(m_controller->record(), *c) : QString();
+    return m_controller && c ? RecordDisplay::primaryTitle(m_controller->record(), *c, *environmentOf(m_scope ? m_scope->host() : nullptr)) : QString();
 }
 
 RecordReviewMode RecordViewState::mode() const
@@ -220,7 +220,7 @@ QVariantList RecordViewState::rows() const
     if (!m_controller || !c)
         return out;
     const RecordFieldRow::Text texts = [this](const QString& key, const QStringList& args) { return text(key, args); };
-    for (const RecordFieldRow& row : RecordFieldRow::build(*c, m_controller->record(), texts))
+    for (const RecordFieldRow& row : RecordFieldRow::build(*c, m_controller->record(), texts, *environmentOf(m_scope ? m_scope->host() : nullptr)))
         out << QVariant::fromValue(row);
     return out;
 }
@@ -293,7 +293,8 @@ TextWidgetState* RecordViewState::textEditor(const QString& fieldUid)
     if (!text)
         return nullptr;
     const RecordViewPorts& ports = m_scope->host()->recordViewPorts();
-    auto* editor = new TextWidgetState(text, value, saver(), m_recordUid, ports.openUrl, this);
+    auto* editor = new TextWidgetState(text, value, saver(), m_recordUid, ports.openUrl,
+                                       environmentOf(m_scope->host()), this);
     m_textEditors.insert(fieldUid, editor);
     return editor;
 }
@@ -370,7 +371,7 @@ QString RecordViewState::shareText() const
     const std::optional<Collection> c = collection();
     if (!m_controller || !c)
         return {};
-    return shareContent(m_controller->record(), *c).text;
+    return shareContent(m_controller->record(), *c, *environmentOf(m_scope ? m_scope->host() : nullptr)).text;
 }
 
 QVariantList RecordViewState::shareFiles() const

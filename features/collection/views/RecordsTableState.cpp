@@ -279,6 +279,7 @@ void RecordsTableState::rebuild()
         columns.push_back(c);
     }
     const auto texts = [this](const QString& key) { return text(key); };
+    const std::shared_ptr<const CollectionEnvironment> environment = environmentOf(m_host);
     QHash<QString, QObject*> oldEditors;
     oldEditors.swap(m_cellEditors);
     const QString unknownUser = text(QStringLiteral("common.unknown_user"));
@@ -310,7 +311,7 @@ void RecordsTableState::rebuild()
                     }
                 for (const SchemaFieldPtr& field : collection.fields())
                     if (field->uid() == column.id) {
-                        cell.field = FieldWidgets::cell(*field, value, true, false, false);
+                        cell.field = FieldWidgets::cell(*field, value, *environment, true, false, false);
                         if (!cell.field.empty && m_host
                             && records_table_state_local::drawnByEditor(cell.field.editor))
                             cell.editorState = cellEditor(field, FieldWidgets::handedOn(*field, value), record,
@@ -318,7 +319,7 @@ void RecordsTableState::rebuild()
                         break;
                     }
             } else if (column.kind == TableColumnKind::system || column.kind == TableColumnKind::time) {
-                const SystemFieldText text = SystemFieldText::of(column.systemField, record, texts);
+                const SystemFieldText text = SystemFieldText::of(column.systemField, record, texts, *environment);
                 // Read-only cells show nothing for an empty built-in field.
                 cell.text = text.muted ? QString() : text.text;
                 cell.field.empty = cell.text.isEmpty();

@@ -70,18 +70,18 @@ QString contactShareText(const ContactEntry& contact)
     return nameWithExtras(contact.name.value_or(QString()).trimmed(), contactPhones(contact) + contactEmails(contact));
 }
 
-std::optional<ContactEntry> contactByUid(const QString& uid)
+std::optional<ContactEntry> contactByUid(const QString& uid, const CollectionEnvironment& environment)
 {
-    const auto& contacts = CollectionEnvironment::current().contacts;
+    const auto& contacts = environment.contacts;
     return contacts ? contacts->contactByUid(uid) : std::nullopt;
 }
 
-QString singleTeamMemberShare(const TeamMemberValue& value)
+QString singleTeamMemberShare(const TeamMemberValue& value, const CollectionEnvironment& environment)
 {
     const QString uid = value.text().trimmed();
     if (uid.isEmpty())
         return {};
-    const auto member = memberByUid(uid);
+    const auto member = environment.memberByUid(uid);
     return member ? teamMemberShareText(*member) : QString();
 }
 
@@ -101,37 +101,37 @@ QString joinedShares(const std::vector<QString>& uids, const std::vector<std::op
     return texts.join(QStringLiteral(", "));
 }
 
-QString multiTeamMemberShare(const MultiPersonFieldValue& value)
+QString multiTeamMemberShare(const MultiPersonFieldValue& value, const CollectionEnvironment& environment)
 {
-    return joinedShares(value.uids(), value.resolvedUsers(), teamMemberShareText);
+    return joinedShares(value.uids(), value.resolvedUsers(environment), teamMemberShareText);
 }
 
-QString singleContactShare(const ContactValue& value)
+QString singleContactShare(const ContactValue& value, const CollectionEnvironment& environment)
 {
     const QString uid = value.text().trimmed();
     if (uid.isEmpty())
         return {};
-    const auto contact = contactByUid(uid);
+    const auto contact = contactByUid(uid, environment);
     return contact ? contactShareText(*contact) : QString();
 }
 
-QString multiContactShare(const MultiContactValue& value)
+QString multiContactShare(const MultiContactValue& value, const CollectionEnvironment& environment)
 {
-    return joinedShares(value.uids(), value.resolvedContacts(), contactShareText);
+    return joinedShares(value.uids(), value.resolvedContacts(environment), contactShareText);
 }
 
-QString shareDisplay(const FieldValue& value)
+QString shareDisplay(const FieldValue& value, const CollectionEnvironment& environment)
 {
     try {
         if (const auto* v = dynamic_cast<const TeamMemberValue*>(&value))
-            return singleTeamMemberShare(*v);
+            return singleTeamMemberShare(*v, environment);
         if (const auto* v = dynamic_cast<const MultiPersonFieldValue*>(&value))
-            return multiTeamMemberShare(*v);
+            return multiTeamMemberShare(*v, environment);
         if (const auto* v = dynamic_cast<const ContactValue*>(&value))
-            return singleContactShare(*v);
+            return singleContactShare(*v, environment);
         if (const auto* v = dynamic_cast<const MultiContactValue*>(&value))
-            return multiContactShare(*v);
-        return value.display();
+            return multiContactShare(*v, environment);
+        return value.display(environment);
     } catch (...) {
         // A value that cannot be shown (a missing workspace, an unreadable option) shares
         // as nothing; the rest of the record still does.
@@ -185,12 +185,12 @@ std::optional<QString> formattedLine(const QString& line, const QRegularExpressi
 
 } // namespace share_format
 
-ShareFormatResult shareContent(const Record& record, const Collection& collection)
+ShareFormatResult shareContent(const Record& record, const Collection& collection, const CollectionEnvironment& environment)
 {
     QHash<QString, QString> texts;
     for (const FieldValuePtr& value : record.values()) {
         if (value)
-            texts.insert(value->fieldUid(), share_format::shareDisplay(*value));
+            texts.insert(value->fieldUid(), share_format::shareDisplay(*value, environment));
     }
     const QString format = collection.shareFormat();
     if (!format.trimmed().isEmpty()) {

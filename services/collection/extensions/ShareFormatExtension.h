@@ -5,6 +5,7 @@
 namespace pellum::collection {
 
 class Collection;
+struct CollectionEnvironment;
 class Record;
 
 //! \brief The plain text of a record for the clipboard or a chat message.
@@ -25,8 +26,9 @@ extern const char* const shareFormatTokenPattern;
 //! longer has or when all its tokens are empty. Without a format, or when nothing of it
 //! is left, one "label: text" line per filled field that is not a file field, in field
 //! order. Members and contacts show their name with their phones and e-mails. Reads
-//! the record, the collection and the environment's members and contacts only; never
+//! the record, the collection and \a environment's members and contacts only; never
 //! fails.
-ShareFormatResult shareContent(const Record& record, const Collection& collection);
+ShareFormatResult shareContent(const Record& record, const Collection& collection,
+                               const CollectionEnvironment& environment);
 
 } // namespace pellum::collection

@@ -23,22 +23,31 @@ public:
     std::vector<ContactEntry> contacts() const override { return {}; }
 };
 
-CollectionEnvironment defaults()
+} // namespace
+
+CollectionEnvironment::CollectionEnvironment()
+    : currentOrganisation([]() -> QString { throw StateError("No organisation is currently selected"); }),
+      members([] { return std::vector<user::OrganisationUser>(); }), text([](const QString& key) { return key; }),
+      units(std::make_shared<NoUnits>()), contacts(std::make_shared<NoContacts>()),
+      countryCode([] { return utils::CountryDetector::getCurrentCountryCode(); }),
+      collections([] { return std::vector<Collection>(); })
 {
-    CollectionEnvironment env;
-    env.currentOrganisation = []() -> QString { throw StateError("No organisation is currently selected"); };
-    env.members = [] { return std::vector<user::OrganisationUser>(); };
-    env.text = [](const QString& key) { return key; };
-    env.units = std::make_shared<NoUnits>();
-    env.contacts = std::make_shared<NoContacts>();
-    env.countryCode = [] { return utils::CountryDetector::getCurrentCountryCode(); };
-    env.collections = [] { return std::vector<Collection>(); };
-    return env;
 }
+
+std::optional<user::OrganisationUser> CollectionEnvironment::memberByUid(const QString& userUid) const
+{
+    for (const user::OrganisationUser& member : members()) {
+        if (member.user == userUid)
+            return member;
+    }
+    return std::nullopt;
+}
+
+namespace {
 
 CollectionEnvironment& slot()
 {
-    static CollectionEnvironment env = defaults();
+    static CollectionEnvironment env;
     return env;
 }
 
@@ -51,7 +60,7 @@ const CollectionEnvironment& CollectionEnvironment::current()
 
 void CollectionEnvironment::set(CollectionEnvironment environment)
 {
-    CollectionEnvironment merged = defaults();
+    CollectionEnvironment merged;
     if (environment.currentOrganisation)
         merged.currentOrganisation = std::move(environment.currentOrganisation);
     if (environment.members)
@@ -69,18 +78,9 @@ void CollectionEnvironment::set(CollectionEnvironment environment)
     slot() = std::move(merged);
 }
 
-std::optional<user::OrganisationUser> memberByUid(const QString& userUid)
-{
-    for (const user::OrganisationUser& member : CollectionEnvironment::current().members()) {
-        if (member.user == userUid)
-            return member;
-    }
-    return std::nullopt;
-}
-
 void CollectionEnvironment::reset()
 {
-    slot() = defaults();
+    slot() = CollectionEnvironment();
 }
 
 } // namespace pellum::collection

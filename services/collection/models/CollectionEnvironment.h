@@ -75,12 +75,16 @@ public:
 //! \brief What the collection model reads of the rest of the program: the current
 //! workspace, its members, the text table, units, contacts and the cached collections.
 //!
-//! The defaults are no workspace and no members (the composition root plugs in the account
-//! services), the key itself for texts (and the text table), and no units, contacts or
-//! collections until their services exist. A test or the composition root replaces parts;
-//! a part left empty in `set` keeps its default.
+//! A plain value: the program's collection wiring holds the one the program runs with and
+//! hands it to the services, screens and value look-ups that read it; a test builds its
+//! own. A new environment answers no workspace and no members, the key itself for texts,
+//! the detected country, and no units, contacts or collections; whoever builds one
+//! replaces the parts it has.
 struct CollectionEnvironment
 {
+    //! The defaults above.
+    CollectionEnvironment();
+
     //! uid of the current workspace; StateError "No organisation is currently selected"
     //! without one.
     std::function<QString()> currentOrganisation;
@@ -93,13 +97,19 @@ struct CollectionEnvironment
     //! The cached collections of the current workspace.
     std::function<std::vector<Collection>()> collections;
 
+    //! The member of the current workspace whose user uid is \a userUid, or none.
+    std::optional<user::OrganisationUser> memberByUid(const QString& userUid) const;
+
+    //! A copy of the program's environment for the readers not yet handed one: a new
+    //! record's or collection's workspace (Record::make, Collection::make), the units a
+    //! stored number keeps, the default record resolver, the AI's agents and drafting,
+    //! and the extraction's value texts. The program installs its collection wiring's
+    //! environment; tests install theirs.
     static const CollectionEnvironment& current();
+    //! Installs \a environment; a part left empty keeps its default.
     static void set(CollectionEnvironment environment);
     //! Back to the defaults.
     static void reset();
 };
-
-//! The member of the current workspace whose user uid is \a userUid, or none.
-std::optional<user::OrganisationUser> memberByUid(const QString& userUid);
 
 } // namespace pellum::collection

@@ -37,9 +37,9 @@ public:
     //! contains (even empty): case-folded containment with LIKE wildcards escaped; else
     //! equals; else the field alone.
     SqlCondition filterExpression() const override;
-    Json toLlmValue() const override;
-    QString display() const override;
-    QString summary() const override;
+    Json toLlmValue(const CollectionEnvironment& environment) const override;
+    QString display(const CollectionEnvironment& environment) const override;
+    QString summary(const CollectionEnvironment& environment) const override;
 
 protected:
     bool sameData(const FieldValue& other) const override;
@@ -59,9 +59,9 @@ public:
     std::optional<double> min() const { return m_min; }
     std::optional<double> max() const { return m_max; }
     SqlCondition filterExpression() const override;
-    Json toLlmValue() const override;
-    QString display() const override;
-    QString summary() const override;
+    Json toLlmValue(const CollectionEnvironment& environment) const override;
+    QString display(const CollectionEnvironment& environment) const override;
+    QString summary(const CollectionEnvironment& environment) const override;
 
 protected:
     QuantityFieldFilter(Common common, std::optional<double> equals, std::optional<double> min, std::optional<double> max);
@@ -92,9 +92,9 @@ public:
     BooleanFieldFilter(Common common, std::optional<bool> equals);
     std::optional<bool> equals() const { return m_equals; }
     SqlCondition filterExpression() const override;
-    Json toLlmValue() const override;
-    QString display() const override;
-    QString summary() const override;
+    Json toLlmValue(const CollectionEnvironment& environment) const override;
+    QString display(const CollectionEnvironment& environment) const override;
+    QString summary(const CollectionEnvironment& environment) const override;
 
 protected:
     bool sameData(const FieldValue& other) const override;
@@ -111,9 +111,9 @@ public:
     const std::optional<QString>& equals() const { return m_equals; }
     const std::optional<QStringList>& hasAny() const { return m_hasAny; }
     SqlCondition filterExpression() const override;
-    Json toLlmValue() const override;
-    QString display() const override;
-    QString summary() const override;
+    Json toLlmValue(const CollectionEnvironment& environment) const override;
+    QString display(const CollectionEnvironment& environment) const override;
+    QString summary(const CollectionEnvironment& environment) const override;
 
 protected:
     OneOfFieldFilter(Common common, std::optional<QString> equals, std::optional<QStringList> hasAny);
@@ -157,9 +157,9 @@ public:
     const std::optional<QStringList>& hasAll() const { return m_hasAll; }
     //! (all of hasAll) AND (any of hasAny), each part only when its list is not empty.
     SqlCondition filterExpression() const override;
-    Json toLlmValue() const override;
-    QString display() const override;
-    QString summary() const override;
+    Json toLlmValue(const CollectionEnvironment& environment) const override;
+    QString display(const CollectionEnvironment& environment) const override;
+    QString summary(const CollectionEnvironment& environment) const override;
 
 protected:
     ManyOfFieldFilter(Common common, std::optional<QStringList> hasAny, std::optional<QStringList> hasAll);
@@ -212,9 +212,9 @@ public:
 
     SqlCondition filterExpression() const override;
 
-    Json toLlmValue() const override;
-    QString display() const override;
-    QString summary() const override;
+    Json toLlmValue(const CollectionEnvironment& environment) const override;
+    QString display(const CollectionEnvironment& environment) const override;
+    QString summary(const CollectionEnvironment& environment) const override;
     //! The condition on the record row itself for the record-time fields: `created_at`,
     //! or for "updated_time" the later of `updated_at` and `created_at`.
     SqlCondition recordTimeCondition() const;
@@ -238,9 +238,9 @@ public:
     const QString& address() const { return m_address; }
     //! A box of 10/111 degrees of latitude either way and 10/(111 cos lat) of longitude.
     SqlCondition filterExpression() const override;
-    Json toLlmValue() const override;
-    QString display() const override;
-    QString summary() const override;
+    Json toLlmValue(const CollectionEnvironment& environment) const override;
+    QString display(const CollectionEnvironment& environment) const override;
+    QString summary(const CollectionEnvironment& environment) const override;
 
 protected:
     bool sameData(const FieldValue& other) const override;

@@ -58,24 +58,24 @@ QString call(const char* name, const QString& inside)
 
 //! The names a uid list stands for in this filter's field: option labels, contact names
 //! or member names.
-QStringList namesOf(const SchemaField& field, const QStringList& uids)
+QStringList namesOf(const SchemaField& field, const QStringList& uids, const CollectionEnvironment& environment)
 {
     QStringList out;
     for (const QString& uid : uids) {
         switch (field.type()) {
         case FieldType::contact:
-        case FieldType::multiContact: out << valuetexts::contactNameOrBlank(uid); break;
+        case FieldType::multiContact: out << valuetexts::contactNameOrBlank(uid, environment); break;
         case FieldType::person:
-        case FieldType::multiPerson: out << valuetexts::memberName(uid); break;
+        case FieldType::multiPerson: out << valuetexts::memberName(uid, environment); break;
         default: out << valuetexts::optionLabel(field, uid); break;
         }
     }
     return out;
 }
 
-QString nameOf(const SchemaField& field, const QString& uid)
+QString nameOf(const SchemaField& field, const QString& uid, const CollectionEnvironment& environment)
 {
-    return namesOf(field, QStringList{uid}).front();
+    return namesOf(field, QStringList{uid}, environment).front();
 }
 
 //! "dd MMM yyyy"; on a date-time field a bound off 00:00:00 and 23:59:59 shows its time.
@@ -98,7 +98,7 @@ QString dayOf(utils::Instant bound)
 
 } // namespace
 
-QString TextFieldFilter::display() const
+QString TextFieldFilter::display(const CollectionEnvironment&) const
 {
     if (filled(m_equals))
         return *m_equals;
@@ -107,7 +107,7 @@ QString TextFieldFilter::display() const
     return QString();
 }
 
-QString TextFieldFilter::summary() const
+QString TextFieldFilter::summary(const CollectionEnvironment&) const
 {
     QStringList parts;
     if (filled(m_equals))
@@ -117,7 +117,7 @@ QString TextFieldFilter::summary() const
     return summaryOf(*this, parts);
 }
 
-QString QuantityFieldFilter::display() const
+QString QuantityFieldFilter::display(const CollectionEnvironment&) const
 {
     if (m_equals)
         return number(*m_equals);
@@ -130,39 +130,39 @@ QString QuantityFieldFilter::display() const
     return QString();
 }
 
-QString QuantityFieldFilter::summary() const
+QString QuantityFieldFilter::summary(const CollectionEnvironment& environment) const
 {
-    const QString shown = display();
+    const QString shown = display(environment);
     return summaryOf(*this, shown.isEmpty() ? QStringList() : QStringList{shown});
 }
 
-QString BooleanFieldFilter::display() const
+QString BooleanFieldFilter::display(const CollectionEnvironment& environment) const
 {
     if (!m_equals)
         return QString();
-    const auto& text = CollectionEnvironment::current().text;
+    const auto& text = environment.text;
     return *m_equals ? text(QStringLiteral("collections.filter_config.checked"))
                      : text(QStringLiteral("collections.filter_config.unchecked"));
 }
 
-QString BooleanFieldFilter::summary() const
+QString BooleanFieldFilter::summary(const CollectionEnvironment&) const
 {
     if (!m_equals)
         return summaryOf(*this, {});
     return summaryOf(*this, {*m_equals ? QStringLiteral("true") : QStringLiteral("false")});
 }
 
-QString OneOfFieldFilter::display() const
+QString OneOfFieldFilter::display(const CollectionEnvironment& environment) const
 {
     // The chip prefers `equals`; the condition prefers `hasAny`.
     if (filled(m_equals))
-        return nameOf(*field(), *m_equals);
+        return nameOf(*field(), *m_equals, environment);
     if (filled(m_hasAny))
-        return shownList(namesOf(*field(), *m_hasAny));
+        return shownList(namesOf(*field(), *m_hasAny, environment));
     return QString();
 }
 
-QString OneOfFieldFilter::summary() const
+QString OneOfFieldFilter::summary(const CollectionEnvironment& environment) const
 {
     if (field()->type() == FieldType::status) {
         // Status summaries name the stored uids, not the labels.
@@ -174,32 +174,32 @@ QString OneOfFieldFilter::summary() const
     }
     QStringList parts;
     if (filled(m_equals))
-        parts << call("equals", nameOf(*field(), *m_equals));
+        parts << call("equals", nameOf(*field(), *m_equals, environment));
     if (filled(m_hasAny))
-        parts << call("any", namesOf(*field(), *m_hasAny).join(kJoin));
+        parts << call("any", namesOf(*field(), *m_hasAny, environment).join(kJoin));
     return summaryOf(*this, parts);
 }
 
-QString ManyOfFieldFilter::display() const
+QString ManyOfFieldFilter::display(const CollectionEnvironment& environment) const
 {
     if (filled(m_hasAny))
-        return shownList(namesOf(*field(), *m_hasAny));
+        return shownList(namesOf(*field(), *m_hasAny, environment));
     if (filled(m_hasAll))
-        return shownList(namesOf(*field(), *m_hasAll));
+        return shownList(namesOf(*field(), *m_hasAll, environment));
     return QString();
 }
 
-QString ManyOfFieldFilter::summary() const
+QString ManyOfFieldFilter::summary(const CollectionEnvironment& environment) const
 {
     QStringList parts;
     if (filled(m_hasAny))
-        parts << call("any", namesOf(*field(), *m_hasAny).join(kJoin));
+        parts << call("any", namesOf(*field(), *m_hasAny, environment).join(kJoin));
     if (filled(m_hasAll))
-        parts << call("all", namesOf(*field(), *m_hasAll).join(kJoin));
+        parts << call("all", namesOf(*field(), *m_hasAll, environment).join(kJoin));
     return summaryOf(*this, parts);
 }
 
-QString DateFieldFilter::display() const
+QString DateFieldFilter::display(const CollectionEnvironment&) const
 {
     if (isSingleDay())
         return shownBound(*field(), *m_start);
@@ -212,7 +212,7 @@ QString DateFieldFilter::display() const
     return QString();
 }
 
-QString DateFieldFilter::summary() const
+QString DateFieldFilter::summary(const CollectionEnvironment&) const
 {
     if (m_start && m_end)
         return summaryOf(*this, {dayOf(*m_start) + QStringLiteral(" to ") + dayOf(*m_end)});
@@ -223,14 +223,14 @@ QString DateFieldFilter::summary() const
     return summaryOf(*this, {});
 }
 
-QString LocationFieldFilter::display() const
+QString LocationFieldFilter::display(const CollectionEnvironment&) const
 {
     if (!m_address.isEmpty())
         return m_address;
     return number(m_lat) + kJoin + number(m_lng);
 }
 
-QString LocationFieldFilter::summary() const
+QString LocationFieldFilter::summary(const CollectionEnvironment&) const
 {
     return summaryOf(*this, {number(m_lat) + kJoin + number(m_lng) + QStringLiteral(" - ") + m_address});
 }

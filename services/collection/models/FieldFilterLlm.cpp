@@ -97,7 +97,7 @@ QString formatBound(const SchemaField& field, utils::Instant t)
 
 } // namespace
 
-Json TextFieldFilter::toLlmValue() const
+Json TextFieldFilter::toLlmValue(const CollectionEnvironment&) const
 {
     Json out = Json::object();
     if (m_equals)
@@ -107,7 +107,7 @@ Json TextFieldFilter::toLlmValue() const
     return out;
 }
 
-Json QuantityFieldFilter::toLlmValue() const
+Json QuantityFieldFilter::toLlmValue(const CollectionEnvironment&) const
 {
     Json out = Json::object();
     if (m_equals)
@@ -119,7 +119,7 @@ Json QuantityFieldFilter::toLlmValue() const
     return out;
 }
 
-Json BooleanFieldFilter::toLlmValue() const
+Json BooleanFieldFilter::toLlmValue(const CollectionEnvironment&) const
 {
     Json out = Json::object();
     if (m_equals)
@@ -127,7 +127,7 @@ Json BooleanFieldFilter::toLlmValue() const
     return out;
 }
 
-Json OneOfFieldFilter::toLlmValue() const
+Json OneOfFieldFilter::toLlmValue(const CollectionEnvironment&) const
 {
     Json out = Json::object();
     if (const auto* options = optionsField(*field())) {
@@ -145,7 +145,7 @@ Json OneOfFieldFilter::toLlmValue() const
     return out;
 }
 
-Json ManyOfFieldFilter::toLlmValue() const
+Json ManyOfFieldFilter::toLlmValue(const CollectionEnvironment&) const
 {
     Json out = Json::object();
     if (const auto* options = optionsField(*field())) {
@@ -162,7 +162,7 @@ Json ManyOfFieldFilter::toLlmValue() const
     return out;
 }
 
-Json DateFieldFilter::toLlmValue() const
+Json DateFieldFilter::toLlmValue(const CollectionEnvironment&) const
 {
     Json out = Json::object();
     if (m_start)
@@ -172,7 +172,7 @@ Json DateFieldFilter::toLlmValue() const
     return out;
 }
 
-Json LocationFieldFilter::toLlmValue() const
+Json LocationFieldFilter::toLlmValue(const CollectionEnvironment&) const
 {
     Json out = Json::object();
     out["address"] = s(m_address);

@@ -21,6 +21,7 @@ class Value;
 
 namespace pellum::collection {
 
+struct CollectionEnvironment;
 class FieldValue;
 //! Values are immutable and shared; a changed value is a new one.
 using FieldValuePtr = std::shared_ptr<const FieldValue>;
@@ -90,13 +91,16 @@ public:
     database::ChangeSet toDb() const;
     //! field = ? AND the kind's test.
     virtual SqlCondition filterExpression() const = 0;
-    //! What the language model is shown of the value (or of the filter).
-    virtual Json toLlmValue() const = 0;
-    //! The value as screens, exports and shares show it (for a filter, its chip text).
-    virtual QString display() const = 0;
+    //! What the language model is shown of the value (or of the filter); contacts and
+    //! members are named by \a environment, as in display().
+    virtual Json toLlmValue(const CollectionEnvironment& environment) const = 0;
+    //! The value as screens, exports and shares show it (for a filter, its chip text):
+    //! contact and member names, units, numbers in the user's country and texts come from
+    //! \a environment.
+    virtual QString display(const CollectionEnvironment& environment) const = 0;
     //! One line of text: the field uid, then ": " and the value (for a filter, its
     //! conditions).
-    virtual QString summary() const = 0;
+    virtual QString summary(const CollectionEnvironment& environment) const = 0;
 
     //! A copy with another update time; the original, which others may hold, keeps its own.
     FieldValuePtr withUpdatedAt(std::optional<utils::Instant> updatedAt) const;

@@ -49,7 +49,7 @@ QString summaryNumber(double value)
 
 } // namespace
 
-QString TextFieldValue::display() const
+QString TextFieldValue::display(const CollectionEnvironment&) const
 {
     const auto* text = dynamic_cast<const TextSchemaField*>(field().get());
     const QString prefix = text ? text->settings().prefix.value_or(QString()) : QString();
@@ -57,94 +57,94 @@ QString TextFieldValue::display() const
     return prefix + m_text + suffix;
 }
 
-QString TextFieldValue::summary() const
+QString TextFieldValue::summary(const CollectionEnvironment&) const
 {
     return withUid(*this, QLatin1Char('"') + m_text + QLatin1Char('"'));
 }
 
-QString SelectFieldValue::display() const
+QString SelectFieldValue::display(const CollectionEnvironment&) const
 {
     return valuetexts::optionLabel(*field(), m_text);
 }
 
-QString SelectFieldValue::summary() const
+QString SelectFieldValue::summary(const CollectionEnvironment& environment) const
 {
-    return withUid(*this, display());
+    return withUid(*this, display(environment));
 }
 
-QString StatusValue::display() const
+QString StatusValue::display(const CollectionEnvironment&) const
 {
     return valuetexts::optionLabel(*field(), m_text);
 }
 
-QString StatusValue::summary() const
+QString StatusValue::summary(const CollectionEnvironment&) const
 {
     return withUid(*this, m_text);
 }
 
-QString ContactValue::display() const
+QString ContactValue::display(const CollectionEnvironment& environment) const
 {
-    return valuetexts::contactNameOrBlank(m_text);
+    return valuetexts::contactNameOrBlank(m_text, environment);
 }
 
-QString ContactValue::summary() const
+QString ContactValue::summary(const CollectionEnvironment& environment) const
 {
-    const QString shown = display();
+    const QString shown = display(environment);
     return shown.isEmpty() ? QString() : withUid(*this, shown);
 }
 
-QString TeamMemberValue::display() const
+QString TeamMemberValue::display(const CollectionEnvironment& environment) const
 {
-    return memberName(m_text);
+    return memberName(m_text, environment);
 }
 
-QString TeamMemberValue::summary() const
+QString TeamMemberValue::summary(const CollectionEnvironment& environment) const
 {
-    return withUid(*this, display());
+    return withUid(*this, display(environment));
 }
 
-QString MultiSelectFieldValue::display() const
+QString MultiSelectFieldValue::display(const CollectionEnvironment&) const
 {
     return *remoteText();
 }
 
-QString MultiSelectFieldValue::summary() const
+QString MultiSelectFieldValue::summary(const CollectionEnvironment& environment) const
 {
-    return withUid(*this, display());
+    return withUid(*this, display(environment));
 }
 
-QString MultiContactValue::display() const
+QString MultiContactValue::display(const CollectionEnvironment& environment) const
 {
     QStringList names;
     for (const QString& uid : m_uids) {
         if (!uid.trimmed().isEmpty())
-            names << contactName(uid);
+            names << contactName(uid, environment);
     }
     return names.join(kJoin);
 }
 
-QString MultiContactValue::summary() const
+QString MultiContactValue::summary(const CollectionEnvironment& environment) const
 {
-    const QString shown = display();
+    const QString shown = display(environment);
     return shown.isEmpty() ? QString() : withUid(*this, shown);
 }
 
-QString MultiPersonFieldValue::display() const
+QString MultiPersonFieldValue::display(const CollectionEnvironment& environment) const
 {
     QStringList names;
     for (const QString& uid : m_uids)
-        names << memberName(uid);
+        names << memberName(uid, environment);
     return names.join(kJoin);
 }
 
-QString MultiPersonFieldValue::summary() const
+QString MultiPersonFieldValue::summary(const CollectionEnvironment& environment) const
 {
-    return withUid(*this, display());
+    return withUid(*this, display(environment));
 }
 
-QString NumberFieldValue::display() const
+QString NumberFieldValue::display(const CollectionEnvironment& environment) const
 {
-    QString text = valuetexts::formatNumber(m_number);
+    QString text = valuetexts::formatNumber(m_number, environment);
     const auto* settings = quantitySettings(*field());
     if (settings && settings->suffix) {
         const QString& suffix = *settings->suffix;
@@ -153,58 +153,58 @@ QString NumberFieldValue::display() const
     return text.trimmed();
 }
 
-QString NumberFieldValue::summary() const
+QString NumberFieldValue::summary(const CollectionEnvironment& environment) const
 {
     QString text = summaryNumber(m_number);
-    if (const auto known = unit(); known && known->symbol)
+    if (const auto known = unit(environment); known && known->symbol)
         text += QLatin1Char(' ') + *known->symbol;
     return withUid(*this, text);
 }
 
-QString PriceValue::display() const
+QString PriceValue::display(const CollectionEnvironment& environment) const
 {
     const auto* settings = quantitySettings(*field());
     const QString prefix = settings ? settings->prefix.value_or(QString()) : QString();
-    return (prefix + valuetexts::formatNumber(m_amount, true)).trimmed();
+    return (prefix + valuetexts::formatNumber(m_amount, environment, true)).trimmed();
 }
 
-QString PriceValue::summary() const
+QString PriceValue::summary(const CollectionEnvironment&) const
 {
     const QString amount = isWhole(m_amount) ? summaryNumber(m_amount) : QString::number(m_amount, 'f', 2);
     return withUid(*this, m_currency + QLatin1Char(' ') + amount);
 }
 
-QString BooleanValue::display() const
+QString BooleanValue::display(const CollectionEnvironment&) const
 {
     return m_flag ? QStringLiteral("true") : QStringLiteral("false");
 }
 
-QString BooleanValue::summary() const
+QString BooleanValue::summary(const CollectionEnvironment& environment) const
 {
-    return withUid(*this, display());
+    return withUid(*this, display(environment));
 }
 
-QString DateFieldValue::display() const
+QString DateFieldValue::display(const CollectionEnvironment&) const
 {
     return valuetexts::shownDate(*field(), m_date);
 }
 
-QString DateFieldValue::summary() const
+QString DateFieldValue::summary(const CollectionEnvironment&) const
 {
     return withUid(*this, valueread::localTime(m_date).date().toString(Qt::ISODate));
 }
 
-QString LocationValue::display() const
+QString LocationValue::display(const CollectionEnvironment&) const
 {
     return m_address;
 }
 
-QString LocationValue::summary() const
+QString LocationValue::summary(const CollectionEnvironment&) const
 {
     return withUid(*this, m_address);
 }
 
-QString FileValue::display() const
+QString FileValue::display(const CollectionEnvironment&) const
 {
     QStringList names;
     for (const files::RemoteFile& file : m_files) {
@@ -215,7 +215,7 @@ QString FileValue::display() const
     return names.join(kJoin);
 }
 
-QString FileValue::summary() const
+QString FileValue::summary(const CollectionEnvironment&) const
 {
     return withUid(*this, QString::number(m_files.size()) + QStringLiteral(" file(s)"));
 }

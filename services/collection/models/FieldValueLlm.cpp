@@ -88,15 +88,15 @@ std::vector<QString> references(const Json& output, const char* kind)
     return uids;
 }
 
-void requireContact(const QString& uid, const char* kind)
+void requireContact(const QString& uid, const char* kind, const CollectionEnvironment& environment)
 {
-    if (!CollectionEnvironment::current().contacts->contactByUid(uid))
+    if (!environment.contacts->contactByUid(uid))
         throw ArgumentError(std::string(kind) + ".fromLlmValue: contact " + s(uid) + " not found in organisation");
 }
 
-void requireMember(const QString& uid, const char* kind)
+void requireMember(const QString& uid, const char* kind, const CollectionEnvironment& environment)
 {
-    if (!memberByUid(uid))
+    if (!environment.memberByUid(uid))
         throw ArgumentError(std::string(kind) + ".fromLlmValue: user " + s(uid) + " not found in organisation");
 }
 
@@ -115,37 +115,37 @@ double requiredNumber(const Json& json, const char* key)
 
 } // namespace
 
-QString placeholderName()
+QString placeholderName(const CollectionEnvironment& environment)
 {
-    return CollectionEnvironment::current().text(QStringLiteral("common.unknown_user"));
+    return environment.text(QStringLiteral("common.unknown_user"));
 }
 
-Json TextFieldValue::toLlmValue() const
+Json TextFieldValue::toLlmValue(const CollectionEnvironment&) const
 {
     return s(m_text);
 }
 
-Json SelectFieldValue::toLlmValue() const
+Json SelectFieldValue::toLlmValue(const CollectionEnvironment&) const
 {
     return s(modelOption(*field(), m_text));
 }
 
-Json StatusValue::toLlmValue() const
+Json StatusValue::toLlmValue(const CollectionEnvironment&) const
 {
     return s(modelOption(*field(), m_text));
 }
 
-Json ContactValue::toLlmValue() const
+Json ContactValue::toLlmValue(const CollectionEnvironment& environment) const
 {
-    return named(m_text, valuetexts::contactNameOrBlank(m_text));
+    return named(m_text, valuetexts::contactNameOrBlank(m_text, environment));
 }
 
-Json TeamMemberValue::toLlmValue() const
+Json TeamMemberValue::toLlmValue(const CollectionEnvironment& environment) const
 {
-    return named(m_text, memberName(m_text));
+    return named(m_text, memberName(m_text, environment));
 }
 
-Json MultiSelectFieldValue::toLlmValue() const
+Json MultiSelectFieldValue::toLlmValue(const CollectionEnvironment&) const
 {
     Json out = Json::array();
     for (const QString& uid : m_uids)
@@ -153,32 +153,32 @@ Json MultiSelectFieldValue::toLlmValue() const
     return out;
 }
 
-Json MultiContactValue::toLlmValue() const
+Json MultiContactValue::toLlmValue(const CollectionEnvironment& environment) const
 {
     Json out = Json::array();
     for (const QString& uid : m_uids)
-        out.push_back(named(uid, contactName(uid)));
+        out.push_back(named(uid, contactName(uid, environment)));
     return out;
 }
 
-Json MultiPersonFieldValue::toLlmValue() const
+Json MultiPersonFieldValue::toLlmValue(const CollectionEnvironment& environment) const
 {
     Json out = Json::array();
     for (const QString& uid : m_uids)
-        out.push_back(named(uid, memberName(uid)));
+        out.push_back(named(uid, memberName(uid, environment)));
     return out;
 }
 
-Json NumberFieldValue::toLlmValue() const
+Json NumberFieldValue::toLlmValue(const CollectionEnvironment& environment) const
 {
     Json out = Json::object();
     out["value"] = m_number;
-    if (auto known = unit())
+    if (auto known = unit(environment))
         out["unit"] = s(known->id);
     return out;
 }
 
-Json PriceValue::toLlmValue() const
+Json PriceValue::toLlmValue(const CollectionEnvironment&) const
 {
     Json out = Json::object();
     out["amount"] = m_amount;
@@ -186,18 +186,18 @@ Json PriceValue::toLlmValue() const
     return out;
 }
 
-Json BooleanValue::toLlmValue() const
+Json BooleanValue::toLlmValue(const CollectionEnvironment&) const
 {
     return m_flag;
 }
 
-Json DateFieldValue::toLlmValue() const
+Json DateFieldValue::toLlmValue(const CollectionEnvironment&) const
 {
     const QDateTime local = valueread::localTime(m_date);
     return s(local.toString(dateFormat(*field())));
 }
 
-Json LocationValue::toLlmValue() const
+Json LocationValue::toLlmValue(const CollectionEnvironment&) const
 {
     Json out = Json::object();
     out["lat"] = m_latitude;
@@ -206,12 +206,13 @@ Json LocationValue::toLlmValue() const
     return out;
 }
 
-Json FileValue::toLlmValue() const
+Json FileValue::toLlmValue(const CollectionEnvironment&) const
 {
     return toRemoteJson()["json"]["files"];
 }
 
-FieldValuePtr valueFromLlm(const SchemaFieldPtr& field, const QString& entity, const Json& output)
+FieldValuePtr valueFromLlm(const SchemaFieldPtr& field, const QString& entity, const Json& output,
+                           const CollectionEnvironment& environment)
 {
     FieldValue::Common common = FieldValue::fresh(field, entity);
     switch (field->type()) {
@@ -260,24 +261,24 @@ FieldValuePtr valueFromLlm(const SchemaFieldPtr& field, const QString& entity, c
     case FieldType::file: throw UnimplementedError("File field filtering is not supported");
     case FieldType::contact: {
         const QString uid = referenceUid(output, "ContactValue");
-        requireContact(uid, "ContactValue");
+        requireContact(uid, "ContactValue", environment);
         return std::make_shared<ContactValue>(std::move(common), uid);
     }
     case FieldType::multiContact: {
         const auto uids = references(output, "MultiContactValue");
         for (const QString& uid : uids)
-            requireContact(uid, "MultiContactValue");
+            requireContact(uid, "MultiContactValue", environment);
         return std::make_shared<MultiContactValue>(std::move(common), uids);
     }
     case FieldType::person: {
         const QString uid = referenceUid(output, "PersonValue");
-        requireMember(uid, "PersonValue");
+        requireMember(uid, "PersonValue", environment);
         return std::make_shared<TeamMemberValue>(std::move(common), uid);
     }
     case FieldType::multiPerson: {
         const auto uids = references(output, "MultiPersonFieldValue");
         for (const QString& uid : uids)
-            requireMember(uid, "MultiPersonFieldValue");
+            requireMember(uid, "MultiPersonFieldValue", environment);
         return std::make_shared<MultiPersonFieldValue>(std::move(common), uids);
     }
     }

@@ -216,23 +216,23 @@ void Record::setUpdated(const Record& stored, const QString& editorUid)
     }
 }
 
-Collection Record::collection() const
+Collection Record::collection(const CollectionEnvironment& environment) const
 {
-    for (Collection& c : CollectionEnvironment::current().collections()) {
+    for (Collection& c : environment.collections()) {
         if (c.uid() == m_d.collection)
             return std::move(c);
     }
     throw StateError("Collection with uid " + m_d.collection.toStdString() + " not found.");
 }
 
-std::optional<user::OrganisationUser> Record::createdBy() const
+std::optional<user::OrganisationUser> Record::createdBy(const CollectionEnvironment& environment) const
 {
-    return m_d.createdByUid ? memberByUid(*m_d.createdByUid) : std::nullopt;
+    return m_d.createdByUid ? environment.memberByUid(*m_d.createdByUid) : std::nullopt;
 }
 
-std::optional<user::OrganisationUser> Record::updatedBy() const
+std::optional<user::OrganisationUser> Record::updatedBy(const CollectionEnvironment& environment) const
 {
-    return m_d.updatedByUid ? memberByUid(*m_d.updatedByUid) : std::nullopt;
+    return m_d.updatedByUid ? environment.memberByUid(*m_d.updatedByUid) : std::nullopt;
 }
 
 void Record::setCreated(const QString& creatorUid)

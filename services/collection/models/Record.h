@@ -22,6 +22,7 @@ class OrganisationUser;
 namespace pellum::collection {
 
 class Collection;
+struct CollectionEnvironment;
 
 //! The local review decision of a record, kept until it is sent.
 enum class PendingReview { accept, reject };
@@ -100,11 +101,11 @@ public:
     const QString& collectionUid() const { return m_d.collection; }
     //! The cached collection with the record's collection uid; StateError "Collection
     //! with uid <uid> not found." when the workspace holds none.
-    Collection collection() const;
+    Collection collection(const CollectionEnvironment& environment) const;
     //! The workspace members whose user uid is the creator's or the last editor's; none
     //! when the uid is unset or no member has it.
-    std::optional<user::OrganisationUser> createdBy() const;
-    std::optional<user::OrganisationUser> updatedBy() const;
+    std::optional<user::OrganisationUser> createdBy(const CollectionEnvironment& environment) const;
+    std::optional<user::OrganisationUser> updatedBy(const CollectionEnvironment& environment) const;
     const QString& organisationId() const { return *m_d.organisationId; }
     const std::vector<FieldValuePtr>& values() const { return m_d.values; }
     const std::vector<RecordChat>& chats() const { return m_d.chats; }

@@ -174,9 +174,10 @@ SchemaFieldPtr SchemaField::copyWith(const Changes& changes) const
 }
 
 std::shared_ptr<const FieldValue> SchemaField::parseLlmValue(const Json& output, const QString& entity,
-                                                            bool invert) const
+                                                            const CollectionEnvironment& environment, bool invert) const
 {
-    return invert ? filterFromLlm(shared_from_this(), entity, output) : valueFromLlm(shared_from_this(), entity, output);
+    return invert ? filterFromLlm(shared_from_this(), entity, output)
+                  : valueFromLlm(shared_from_this(), entity, output, environment);
 }
 
 QString SchemaField::describedAs() const

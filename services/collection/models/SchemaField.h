@@ -17,6 +17,7 @@ class JsonSchema;
 
 namespace pellum::collection {
 
+struct CollectionEnvironment;
 class FieldKeyCache;
 class FieldValue;
 class SchemaField;
@@ -103,9 +104,11 @@ public:
     virtual utils::JsonSchema toJsonSchema(bool invert = false) const = 0;
 
     //! The model's output as a value of record \a entity (\a invert false) or as the
-    //! filter named \a entity. UnimplementedError "File field filtering is not
-    //! supported" for file fields.
+    //! filter named \a entity; a value's contacts and members must be known to
+    //! \a environment. UnimplementedError "File field filtering is not supported" for file
+    //! fields.
     virtual std::shared_ptr<const FieldValue> parseLlmValue(const Json& output, const QString& entity,
+                                                            const CollectionEnvironment& environment,
                                                             bool invert = false) const;
 
     //! Same uid, collection, index, key, name, type, description and unique flag; the

@@ -31,28 +31,28 @@ QStringList optionLabels(const SchemaField& field, const QStringList& uids)
     return out;
 }
 
-QString contactName(const QString& uid)
+QString contactName(const QString& uid, const CollectionEnvironment& environment)
 {
-    auto contact = CollectionEnvironment::current().contacts->contactByUid(uid);
-    return contact ? contact->displayName : placeholderName();
+    auto contact = environment.contacts->contactByUid(uid);
+    return contact ? contact->displayName : placeholderName(environment);
 }
 
-QString contactNameOrBlank(const QString& uid)
+QString contactNameOrBlank(const QString& uid, const CollectionEnvironment& environment)
 {
-    return uid.trimmed().isEmpty() ? QString() : contactName(uid);
+    return uid.trimmed().isEmpty() ? QString() : contactName(uid, environment);
 }
 
-QString memberName(const QString& uid)
+QString memberName(const QString& uid, const CollectionEnvironment& environment)
 {
-    auto member = memberByUid(uid);
+    auto member = environment.memberByUid(uid);
     if (!member || !member->users.fullName || member->users.fullName->isEmpty())
-        return placeholderName();
+        return placeholderName(environment);
     return *member->users.fullName;
 }
 
-QString formatNumber(double value, bool alwaysGroup)
+QString formatNumber(double value, const CollectionEnvironment& environment, bool alwaysGroup)
 {
-    return utils::TextFormat::formatNumber(value, alwaysGroup, CollectionEnvironment::current().countryCode());
+    return utils::TextFormat::formatNumber(value, alwaysGroup, environment.countryCode());
 }
 
 QString shownDate(const SchemaField& field, utils::Instant date)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "services/collection/models/CollectionEnvironment.h"
 #include "services/collection/models/FieldSelectOption.h"
 #include "core/utils/IsoTime.h"
 #include "services/collection/models/SchemaField.h"
@@ -11,8 +12,8 @@
 
 //! \file
 //! The names and numbers that values and filters show: option labels from the field,
-//! contact and member names from the program around the model, numbers in the user's
-//! country. Looked up at each call; a missing name falls back, nothing fails.
+//! contact and member names from the collection environment the caller gives, numbers in
+//! the user's country. Looked up at each call; a missing name falls back, nothing fails.
 
 namespace pellum::collection::valuetexts {
 
@@ -23,16 +24,16 @@ QString optionLabel(const SchemaField& field, const QString& uid);
 QStringList optionLabels(const SchemaField& field, const QStringList& uids);
 
 //! The contact's display name, or the placeholder name when no contact has \a uid.
-QString contactName(const QString& uid);
+QString contactName(const QString& uid, const CollectionEnvironment& environment);
 //! As contactName, but the empty text for a uid that is blank after trimming.
-QString contactNameOrBlank(const QString& uid);
+QString contactNameOrBlank(const QString& uid, const CollectionEnvironment& environment);
 //! The member's full name, or the placeholder name when no member has \a uid or the
 //! profile has no full name.
-QString memberName(const QString& uid);
+QString memberName(const QString& uid, const CollectionEnvironment& environment);
 
 //! "0.##" below 10000 unless \a alwaysGroup, else "#,##0.##", in the English of the
 //! user's country.
-QString formatNumber(double value, bool alwaysGroup = false);
+QString formatNumber(double value, const CollectionEnvironment& environment, bool alwaysGroup = false);
 
 //! "dd/MM/yyyy", or "dd/MM/yyyy HH:mm" on a date-time field, in local time.
 QString shownDate(const SchemaField& field, utils::Instant date);

@@ -1,6 +1,7 @@
 #include "services/dorvik/agents/AgentSearchRecord.h"
 
 #include "core/errors/Errors.h"
+#include "services/collection/models/CollectionEnvironment.h"
 #include "services/collection/models/FieldFilter.h"
 #include "services/collection/models/schema_fields/DateSchemaField.h"
 #include "services/database/convert/FtsQuery.h"
@@ -74,8 +75,8 @@ Future<ToolAnswer> setFilter(std::shared_ptr<AgentSearchRecord::State> state, st
             std::string error;
             try {
                 collection::FieldValuePtr filter =
-                    (*field)->parseLlmValue(value, QStringLiteral("filter_") + (*field)->uid(), true);
-                const Json shown = filter ? filter->toLlmValue() : Json::object();
+                    (*field)->parseLlmValue(value, QStringLiteral("filter_") + (*field)->uid(), collection::CollectionEnvironment::current(), true);
+                const Json shown = filter ? filter->toLlmValue(collection::CollectionEnvironment::current()) : Json::object();
                 if (!filter || (shown.is_object() && shown.empty()))
                     error = "Invalid argument(s): nothing to filter on";
                 else
@@ -228,7 +229,7 @@ const KeyedList<collection::SchemaFieldPtr>& AgentSearchRecord::State::fields()
     if (!m_fields) {
         KeyedList<collection::SchemaFieldPtr> built;
         for (const bool updated : {false, true}) {
-            const collection::SchemaFieldPtr time = collection::DateSchemaField::recordTime(collection, updated);
+            const collection::SchemaFieldPtr time = collection::DateSchemaField::recordTime(collection, updated, collection::CollectionEnvironment::current());
             built.put(time->key(), time);
         }
         for (const collection::SchemaFieldPtr& field : collection.fields()) {

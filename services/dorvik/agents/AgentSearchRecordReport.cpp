@@ -2,6 +2,7 @@
 // not-searched report of the tool, the found records and the prompt's values.
 #include "services/dorvik/agents/AgentSearchRecord.h"
 
+#include "services/collection/models/CollectionEnvironment.h"
 #include "services/collection/models/FieldFilter.h"
 #include "services/collection/models/field_value/ScalarFieldValues.h"
 #include "services/collection/models/schema_fields/DateSchemaField.h"
@@ -75,7 +76,7 @@ std::optional<std::string> shownValue(const collection::FieldValue& value)
         }
         return text;
     }
-    if (const std::optional<QString> display = capped(value.display(), 200))
+    if (const std::optional<QString> display = capped(value.display(collection::CollectionEnvironment::current()), 200))
         return display->toStdString();
     return std::nullopt;
 }
@@ -89,7 +90,7 @@ std::string records(int count)
 
 std::string writtenFilter(const collection::FieldValue& filter)
 {
-    return filter.toLlmValue().dump();
+    return filter.toLlmValue(collection::CollectionEnvironment::current()).dump();
 }
 
 bool isDateFilter(const collection::FieldValue& filter)

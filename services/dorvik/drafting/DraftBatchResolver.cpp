@@ -2,6 +2,7 @@
 
 #include "core/async/Async.h"
 #include "core/logging/LogCategories.h"
+#include "services/collection/models/CollectionEnvironment.h"
 #include "services/collection/models/FieldValue.h"
 #include "services/collection/models/schema_fields/FileSchemaField.h"
 #include "services/dorvik/drafting/AttachmentResolver.h"
@@ -439,7 +440,7 @@ DraftOutcome DraftBatchResolver::_build(const DraftRequest& request, Checked& ch
         for (const FieldValuePtr& value : request.existing->values()) {
             const SchemaFieldPtr field = fieldByUid(collection, value->fieldUid());
             if (field && field->type() != FieldType::file)
-                values[text(field->key())] = value->toLlmValue();
+                values[text(field->key())] = value->toLlmValue(collection::CollectionEnvironment::current());
         }
     for (const auto& [key, value] : checked.resolved.items())
         values[key] = value;
@@ -554,7 +555,7 @@ Future<std::optional<DraftHold>> DraftBatchResolver::_uniqueHold(DraftRequest re
     hold.why = text(collection.name()) + " keeps these values unique, and another record already holds them:";
     for (const UniqueClash& clash : clashes) {
         const FieldValuePtr value = valueOf(record, clash.field->uid());
-        hold.why += "\n- " + backticked(clash.field->key()) + " \"" + (value ? text(value->display()) : std::string())
+        hold.why += "\n- " + backticked(clash.field->key()) + " \"" + (value ? text(value->display(collection::CollectionEnvironment::current())) : std::string())
                     + "\" is on " + text(clash.other.uid()) + ".";
         hold.shown.push_back(clash.other);
     }

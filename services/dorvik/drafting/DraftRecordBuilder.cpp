@@ -1,6 +1,7 @@
 #include "services/dorvik/drafting/DraftRecordBuilder.h"
 
 #include "core/errors/Errors.h"
+#include "services/collection/models/CollectionEnvironment.h"
 #include "services/collection/models/field_value/FileValue.h"
 #include "services/collection/models/schema_fields/FileSchemaField.h"
 #include "services/dorvik/drafting/DraftFieldSchemas.h"
@@ -54,7 +55,7 @@ std::vector<FieldValuePtr> parsedValues(const Collection& collection, const Json
         if (!field)
             continue;
         try {
-            if (FieldValuePtr made = field->parseLlmValue(value, uid))
+            if (FieldValuePtr made = field->parseLlmValue(value, uid, collection::CollectionEnvironment::current()))
                 parsed.push_back(std::move(made));
         } catch (...) {
             warnings.push_back(text(field->name()) + " could not be saved: " + errorText(std::current_exception()));

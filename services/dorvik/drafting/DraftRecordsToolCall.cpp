@@ -3,6 +3,7 @@
 // refused and unlisted option values filed.
 #include "services/dorvik/drafting/DraftRecordsTool.h"
 
+#include "services/collection/models/CollectionEnvironment.h"
 #include "services/collection/models/FieldValue.h"
 #include "services/collection/models/SchemaField.h"
 #include "services/dorvik/agents/SubAgentCall.h"
@@ -513,7 +514,7 @@ std::optional<std::string> DraftRecordsTool::titleOf(const collection::Record& r
     for (const collection::FieldValuePtr& value : record.values()) {
         if (value->field()->uid() != primary->uid())
             continue;
-        const Json form = value->toLlmValue();
+        const Json form = value->toLlmValue(collection::CollectionEnvironment::current());
         if (!form.is_string())
             return std::nullopt;
         const QString title = QString::fromStdString(form.get<std::string>()).trimmed();

@@ -7,6 +7,7 @@
 #include "core/logging/LogCategories.h"
 #include "services/dorvik/agents/RecordSearch.h"
 #include "services/dorvik/models/DorvikLlmConversation.h"
+#include "services/collection/models/CollectionEnvironment.h"
 #include "services/collection/models/SchemaField.h"
 
 #include <QtCore/QPointer>
@@ -30,7 +31,7 @@ std::string viewLine(const VarnelCollectionView& view)
         if (!filter || !filter->field())
             continue;
         parts.push_back(varnelEscapeText(filter->field()->key().toStdString()) + " "
-                        + varnelEscapeText(filter->toLlmValue().dump()));
+                        + varnelEscapeText(filter->toLlmValue(collection::CollectionEnvironment::current()).dump()));
     }
     const QString search = view.searchText();
     if (!search.isEmpty())

@@ -1,5 +1,6 @@
 #include "services/extraction/models/ExtractionUpdateFilter.h"
 
+#include "services/collection/models/CollectionEnvironment.h"
 #include "services/collection/models/Record.h"
 #include "services/collection/models/field_value/FileValue.h"
 #include "services/collection/models/field_value/ListFieldValues.h"
@@ -48,7 +49,7 @@ bool ExtractionUpdateFilter::isEmptyValue(const collection::FieldValue& value)
         return contacts->uids().empty();
     if (const auto* file = dynamic_cast<const collection::FileValue*>(&value))
         return file->files().empty();
-    const collection::Json form = value.toLlmValue();
+    const collection::Json form = value.toLlmValue(collection::CollectionEnvironment::current());
     if (form.is_string())
         return QString::fromStdString(form.get<std::string>()).trimmed().isEmpty();
     if (form.is_array() || form.is_object())
@@ -77,8 +78,8 @@ bool ExtractionUpdateFilter::sameValue(const collection::FieldValue& stored, con
     const auto* draftedFiles = dynamic_cast<const collection::FileValue*>(&drafted);
     if (storedFiles && draftedFiles)
         return uf::paths(*storedFiles) == uf::paths(*draftedFiles);
-    const collection::Json a = stored.toLlmValue();
-    const collection::Json b = drafted.toLlmValue();
+    const collection::Json a = stored.toLlmValue(collection::CollectionEnvironment::current());
+    const collection::Json b = drafted.toLlmValue(collection::CollectionEnvironment::current());
     if (a.is_array() && b.is_array()) {
         if (a.size() != b.size())
             return false;

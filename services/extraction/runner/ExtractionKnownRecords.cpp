@@ -2,6 +2,7 @@
 
 #include "services/chat/contact_cards/ContactCardReader.h"
 #include "services/chat/models/ChatRoomMember.h"
+#include "services/collection/models/CollectionEnvironment.h"
 #include "services/collection/models/SchemaField.h"
 #include "services/contact/service/ContactService.h"
 #include "services/collection/models/field_value/FileValue.h"
@@ -202,7 +203,7 @@ std::optional<QString> ExtractionKnownRecords::display(const collection::FieldVa
             field && field->settings().suffix)
             text += QLatin1Char(' ') + *field->settings().suffix;
     } else {
-        text = value.display();
+        text = value.display(collection::CollectionEnvironment::current());
     }
     return ExtractionCarryIn::cap(text, ExtractionCarryIn::kValueCap);
 }

@@ -111,6 +111,7 @@ protected:
     {
         CollectionFeatureHost::Ports p;
         p.scope = barsScopePorts();
+        p.fieldEditors.environment = m_environment->shared();
         p.syncs.collections = [] { return Future<bool>::ready(true); };
         p.isConnected = [] { return true; };
         p.watchConnectivity = [](QObject*, std::function<void()>) {};

@@ -57,6 +57,7 @@ protected:
     {
         CollectionFeatureHost::Ports ports;
         ports.scope = this->ports();
+        ports.fieldEditors.environment = m_environment->shared();
         ports.syncs.collections = [] { return Future<bool>::ready(true); };
         ports.isConnected = [] { return true; };
         ports.watchConnectivity = [](QObject*, std::function<void()>) {};

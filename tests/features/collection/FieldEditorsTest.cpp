@@ -93,10 +93,10 @@ protected:
     void SetUp() override
     {
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
-        CollectionEnvironment env;
-        env.units = std::make_shared<FixedUnits>();
-        env.members = [this] { return members; };
-        CollectionEnvironment::set(std::move(env));
+        auto env = std::make_shared<CollectionEnvironment>();
+        env->units = std::make_shared<FixedUnits>();
+        env->members = [this] { return members; };
+        ports.environment = std::move(env);
         ports.currencies = std::make_shared<FixedCurrencies>();
         ports.workspaceCountry = [this] { return country; };
         ports.loadWorkspaces = [this] { ++workspaceLoads; };
@@ -104,7 +104,6 @@ protected:
     }
     void TearDown() override
     {
-        CollectionEnvironment::reset();
         QLocale::setDefault(QLocale::c());
     }
 

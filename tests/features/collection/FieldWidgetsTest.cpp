@@ -36,12 +36,13 @@ TEST_F(FieldWidgetsTest, EveryKindDispatchesAndOnlyItsExactValueClassIsHandedOn)
     const SchemaFieldPtr text = fieldOfType(FieldType::text);
     const FieldValuePtr number = sampleValue(fieldOfType(FieldType::number), QStringLiteral("r1"));
     EXPECT_EQ(FieldWidgets::handedOn(*text, number), nullptr) << "a number value for a text field is no value";
-    const FieldCell cell = FieldWidgets::cell(*text, number, true, false, false);
+    const FieldCell cell = FieldWidgets::cell(*text, number, m_environment->environment(), true, false, false);
     EXPECT_TRUE(cell.empty);
     EXPECT_TRUE(cell.text.isEmpty());
     EXPECT_EQ(FieldWidgets::editorFor(FieldType::multiPerson), FieldEditor::teamMembers);
     EXPECT_EQ(FieldWidgets::editorFor(FieldType::multiContact), FieldEditor::contact);
-    const FieldCell shown = FieldWidgets::cell(*text, sampleValue(text, QStringLiteral("r1")), false, false, false);
+    const FieldCell shown = FieldWidgets::cell(*text, sampleValue(text, QStringLiteral("r1")), m_environment->environment(), false, false,
+                                                  false);
     EXPECT_FALSE(shown.empty);
     EXPECT_EQ(shown.maxLines, 2) << "text takes two lines unless the host is one line";
 }
@@ -82,7 +83,7 @@ TEST_F(FieldWidgetsTest, TheYesNoBoxStartsFromTheDefaultAndSavesOnlyRealChanges)
     echoed.tap();
     echoed.setInputs(ticked, stored);
     EXPECT_FALSE(echoed.checked());
-    const FieldCell cell = FieldWidgets::cell(*ticked, nullptr, true, false, false);
+    const FieldCell cell = FieldWidgets::cell(*ticked, nullptr, m_environment->environment(), true, false, false);
     EXPECT_TRUE(cell.checked) << "the table shows the default without a value";
     EXPECT_FALSE(cell.empty) << "the box always shows";
 }
@@ -91,26 +92,26 @@ TEST_F(FieldWidgetsTest, BuiltInFieldsShowNumbersChatCountsAndMembers)
 {
     Record::Make make = recordData(QStringLiteral("r1"), QStringLiteral("c1"), QStringLiteral("org-1"));
     const auto texts = [this](const QString& key) { return text(key); };
-    EXPECT_TRUE(SystemFieldText::of(SystemField::recordId, Record::make(make), texts).isEmpty());
-    EXPECT_TRUE(SystemFieldText::of(SystemField::updatedBy, Record::make(make), texts).isEmpty());
-    EXPECT_TRUE(SystemFieldText::of(SystemField::updatedTime, Record::make(make), texts).isEmpty());
-    const SystemFieldText chats = SystemFieldText::of(SystemField::chats, Record::make(make), texts);
+    EXPECT_TRUE(SystemFieldText::of(SystemField::recordId, Record::make(make), texts, m_environment->environment()).isEmpty());
+    EXPECT_TRUE(SystemFieldText::of(SystemField::updatedBy, Record::make(make), texts, m_environment->environment()).isEmpty());
+    EXPECT_TRUE(SystemFieldText::of(SystemField::updatedTime, Record::make(make), texts, m_environment->environment()).isEmpty());
+    const SystemFieldText chats = SystemFieldText::of(SystemField::chats, Record::make(make), texts, m_environment->environment());
     EXPECT_TRUE(chats.muted);
     EXPECT_EQ(chats.text, "<common.empty>");
     make.seqNo = 42;
     make.updatedByUid = QStringLiteral("not-a-member");
     RecordChat chat;
     make.chats = {chat};
-    EXPECT_EQ(SystemFieldText::of(SystemField::recordId, Record::make(make), texts).text, "42");
-    EXPECT_EQ(SystemFieldText::of(SystemField::updatedBy, Record::make(make), texts).text, "<common.unknown_user>");
-    EXPECT_EQ(SystemFieldText::of(SystemField::chats, Record::make(make), texts).text,
+    EXPECT_EQ(SystemFieldText::of(SystemField::recordId, Record::make(make), texts, m_environment->environment()).text, "42");
+    EXPECT_EQ(SystemFieldText::of(SystemField::updatedBy, Record::make(make), texts, m_environment->environment()).text, "<common.unknown_user>");
+    EXPECT_EQ(SystemFieldText::of(SystemField::chats, Record::make(make), texts, m_environment->environment()).text,
               "<collections.record_chats.messages_count_single>");
     make.chats = {chat, chat, chat};
     const auto many = [](const QString& key) {
         return key == QLatin1String("collections.record_chats.messages_count_multiple") ? QStringLiteral("{} messages")
                                                                                        : key;
     };
-    EXPECT_EQ(SystemFieldText::of(SystemField::chats, Record::make(make), many).text, "3 messages");
+    EXPECT_EQ(SystemFieldText::of(SystemField::chats, Record::make(make), many, m_environment->environment()).text, "3 messages");
 }
 
 TEST_F(FieldWidgetsTest, ValuesNamingRemovedOptionsAreEmptyAndSoAreBuiltInsWithNothingToShow)
@@ -134,9 +135,9 @@ TEST_F(FieldWidgetsTest, ValuesNamingRemovedOptionsAreEmptyAndSoAreBuiltInsWithN
             live = std::make_shared<MultiSelectFieldValue>(common,
                                                            std::vector<QString>{QStringLiteral("removed-option"), kept});
         }
-        EXPECT_TRUE(FieldWidgets::isFieldValueEmpty(*field, *gone)) << storedValue(type).toStdString();
-        EXPECT_FALSE(FieldWidgets::isFieldValueEmpty(*field, *live)) << storedValue(type).toStdString();
-        EXPECT_TRUE(FieldWidgets::cell(*field, gone, true, false, false).empty);
+        EXPECT_TRUE(FieldWidgets::isFieldValueEmpty(*field, *gone, m_environment->environment())) << storedValue(type).toStdString();
+        EXPECT_FALSE(FieldWidgets::isFieldValueEmpty(*field, *live, m_environment->environment())) << storedValue(type).toStdString();
+        EXPECT_TRUE(FieldWidgets::cell(*field, gone, m_environment->environment(), true, false, false).empty);
     }
 
     Record::Make make;
@@ -176,7 +177,7 @@ TEST_F(FieldWidgetsTest, TitleCoverAndSyncStatusOfARecord)
 {
     Record::Make make = recordData(QStringLiteral("r1"), QStringLiteral("c1"), QStringLiteral("org-1"));
     make.seqNo = 42;
-    EXPECT_EQ(RecordDisplay::primaryTitle(Record::make(make), *m_collection), "42");
+    EXPECT_EQ(RecordDisplay::primaryTitle(Record::make(make), *m_collection, m_environment->environment()), "42");
     EXPECT_FALSE(RecordDisplay::coverFile(Record::make(make)).has_value());
 
     EXPECT_EQ(recordSyncStatusOf(Record::make(make), false), RecordSyncStatus::synced) << "no creator";

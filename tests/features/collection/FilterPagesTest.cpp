@@ -56,6 +56,7 @@ protected:
         nameless.user = QStringLiteral("u2");
         members = {named, nameless};
         ports.members = [this] { return members; };
+        ports.environment = m_environment->shared();
     }
 
     //! An opened scope whose first load has finished.
@@ -181,9 +182,9 @@ TEST_F(FilterPagesTest, AFilterReadsBackAsItsConditionAndDescribesItself)
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
         EXPECT_EQ(conditionOfFilter(*c.filter), c.condition) << i;
-        const QString described = describeFilter(*c.filter, &text);
+        const QString described = describeFilter(*c.filter, &text, m_environment->environment());
         const QString expected = c.description.isEmpty()
-                                     ? text(labelKey(c.condition)) + QLatin1Char(' ') + c.filter->display()
+                                     ? text(labelKey(c.condition)) + QLatin1Char(' ') + c.filter->display(m_environment->environment())
                                      : c.description;
         EXPECT_EQ(described, expected) << i;
     }
@@ -342,7 +343,7 @@ TEST_F(FilterPagesTest, AnIsNumberWithOnlyTheHiddenMaximumStillCountsAsAValue)
     EXPECT_FALSE(q.equals());
     EXPECT_FALSE(q.min());
     EXPECT_FALSE(q.max()) << "a filter without a bound";
-    EXPECT_TRUE(built->display().isEmpty());
+    EXPECT_TRUE(built->display(m_environment->environment()).isEmpty());
 }
 
 TEST_F(FilterPagesTest, SwitchingConditionsCarriesTheChosenValues)
@@ -372,7 +373,7 @@ TEST_F(FilterPagesTest, TheEndOfAPickedDayDependsOnWhetherTheFieldHoldsTimes)
     const DateSchemaField timed(common, DateType::datetime);
     EXPECT_EQ(FilterConfigPageState::endOfPickedDay(plain, day), day.startOfDay());
     EXPECT_EQ(FilterConfigPageState::endOfPickedDay(timed, day), QDateTime(day, QTime(23, 59, 59, 999)));
-    const auto created = DateSchemaField::recordTime(*m_collection, false);
+    const auto created = DateSchemaField::recordTime(*m_collection, false, m_environment->environment());
     EXPECT_EQ(FilterConfigPageState::endOfPickedDay(*created, day), QDateTime(day, QTime(23, 59, 59, 999)));
 
     auto scope = loaded();

@@ -87,11 +87,12 @@ protected:
         ScopeTest::SetUp();
         CollectionFeatureHost::Ports p;
         p.scope = ports();
+        p.fieldEditors.environment = m_environment->shared();
         p.syncs.collections = [] { return Future<bool>::ready(true); };
         p.isConnected = [] { return true; };
         p.watchConnectivity = [](QObject*, std::function<void()>) {};
-        p.text = [](QString key, QString arg) {
-            QString text = CollectionEnvironment::current().text(key);
+        p.text = [this](QString key, QString arg) {
+            QString text = m_environment->environment().text(key);
             return arg.isEmpty() ? text : text.replace(QStringLiteral("{}"), arg);
         };
         extraction::ExtractionFillOffer::Ports offer;

@@ -203,7 +203,7 @@ TEST_F(GalleryCardTest, FieldPiecesSkipEmptyValuesDeletedOptionsAndTheRecordId)
     ASSERT_FALSE(fields.empty());
     EXPECT_NE(fields.front().key(), QStringLiteral("recordId")) << "never the record id";
     QStringList shown;
-    for (const RecordFieldPiece& piece : RecordFieldPiece::of(Record::make(make), fields, texts))
+    for (const RecordFieldPiece& piece : RecordFieldPiece::of(Record::make(make), fields, texts, m_environment->environment()))
         shown << piece.id;
     EXPECT_TRUE(shown.contains(text->uid()));
     EXPECT_FALSE(shown.contains(select->uid())) << "a value naming a deleted option is not shown";
@@ -212,7 +212,7 @@ TEST_F(GalleryCardTest, FieldPiecesSkipEmptyValuesDeletedOptionsAndTheRecordId)
     EXPECT_FALSE(shown.contains(QStringLiteral("updatedTime"))) << "never updated";
 
     make.values = {kept};
-    const std::vector<RecordFieldPiece> withOption = RecordFieldPiece::of(Record::make(make), fields, texts);
+    const std::vector<RecordFieldPiece> withOption = RecordFieldPiece::of(Record::make(make), fields, texts, m_environment->environment());
     ASSERT_FALSE(withOption.empty());
     EXPECT_EQ(withOption.front().id, select->uid());
     EXPECT_EQ(withOption.front().text, options->options().front().label);
@@ -226,7 +226,7 @@ TEST_F(GalleryCardTest, ARecordWithoutPrimaryValueOrNumberHasAnEmptyTitle)
 {
     Record::Make make = recordData(QStringLiteral("r1"), QStringLiteral("c1"), QStringLiteral("org-1"));
     make.seqNo.reset();
-    EXPECT_TRUE(RecordDisplay::primaryTitle(Record::make(make), *m_collection).isEmpty());
+    EXPECT_TRUE(RecordDisplay::primaryTitle(Record::make(make), *m_collection, m_environment->environment()).isEmpty());
 }
 
 TEST_F(ScopeTest, TheGalleryFollowsTheScopeAndMakesLinesOnlyWhenTheColumnsChange)

@@ -792,6 +792,7 @@ protected:
         record = Record::make(make);
 
         CollectionFeatureHost::Ports ports;
+        ports.fieldEditors.environment = m_environment->shared();
         ports.isConnected = [] { return true; };
         ports.watchConnectivity = [](QObject*, std::function<void()>) {};
         ports.text = [](QString key, QString) { return key; };

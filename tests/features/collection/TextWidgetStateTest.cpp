@@ -110,7 +110,7 @@ protected:
     {
         return std::make_unique<TextWidgetState>(
             field, std::move(value), [this](FieldValuePtr v) { m_saved.push_back(v); }, QStringLiteral("r1"),
-            [this](QUrl url) { m_opened.push_back(url); });
+            [this](QUrl url) { m_opened.push_back(url); }, std::make_shared<const CollectionEnvironment>());
     }
 
     async::FakeClock m_clock;
@@ -215,7 +215,8 @@ TEST_F(TextWidgetStateTest, ANewValueFromTheHostKeepsWhatWasTypedAndTheSaveBuild
     ASSERT_EQ(m_saved.size(), 1u);
     EXPECT_EQ(m_saved[0]->id(), std::optional<std::int64_t>(7));
     auto readOnly = std::make_unique<TextWidgetState>(field, nullptr, TextWidgetState::OnChanged{}, std::nullopt,
-                                                      TextWidgetState::Opener{});
+                                                      TextWidgetState::Opener{},
+                                                      std::make_shared<const CollectionEnvironment>());
     readOnly->startEditing();
     EXPECT_FALSE(readOnly->editing());
 }

@@ -98,28 +98,32 @@ user::OrganisationUser member(const char* userUid, std::optional<QString> fullNa
     return m;
 }
 
-void useFakes(std::vector<user::OrganisationUser> members)
+void ScopedCollectionEnvironment::useFakes(std::vector<user::OrganisationUser> members)
 {
     if (members.empty())
         members.push_back(member("u1", QStringLiteral("Ben Ito")));
-    collection::CollectionEnvironment changed = collection::CollectionEnvironment::current();
-    changed.contacts = std::make_shared<FakeContacts>();
-    changed.units = std::make_shared<FakeUnits>();
-    changed.countryCode = [] { return QStringLiteral("US"); };
-    changed.members = [members] { return members; };
-    collection::CollectionEnvironment::set(std::move(changed));
+    change([&members](collection::CollectionEnvironment& env) {
+        env.contacts = std::make_shared<FakeContacts>();
+        env.units = std::make_shared<FakeUnits>();
+        env.countryCode = [] { return QStringLiteral("US"); };
+        env.members = [members] { return members; };
+    });
+}
+
+void ScopedCollectionEnvironment::change(const std::function<void(collection::CollectionEnvironment&)>& edit)
+{
+    edit(*m_environment);
+    collection::CollectionEnvironment::set(*m_environment);
 }
 
 ScopedCollectionEnvironment::ScopedCollectionEnvironment(bool withWorkspace)
+    : m_environment(std::make_shared<collection::CollectionEnvironment>()), m_shared(m_environment)
 {
-    collection::CollectionEnvironment env;
-    if (withWorkspace)
-        env.currentOrganisation = [] { return QStringLiteral("org-1"); };
-    else
-        env.currentOrganisation = []() -> QString { throw StateError("No organisation is currently selected"); };
-    env.members = [] { return std::vector<user::OrganisationUser>{}; };
-    env.text = [](const QString& key) { return englishText(key); };
-    collection::CollectionEnvironment::set(std::move(env));
+    change([withWorkspace](collection::CollectionEnvironment& env) {
+        if (withWorkspace)
+            env.currentOrganisation = [] { return QStringLiteral("org-1"); };
+        env.text = [](const QString& key) { return englishText(key); };
+    });
 }
 
 ScopedCollectionEnvironment::~ScopedCollectionEnvironment()

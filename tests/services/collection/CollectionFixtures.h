@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,12 +43,11 @@ public:
 
 user::OrganisationUser member(const char* userUid, std::optional<QString> fullName);
 
-//! On top of the scoped environment: the fake contacts and units, the country US and
-//! \a members (by default u1 "Ben Ito").
-void useFakes(std::vector<user::OrganisationUser> members = {});
-
-//! A test's view of the program around the collection model: a chosen workspace and
-//! texts from the English table; put back when it goes.
+//! A test's view of the program around the collection model: workspace org-1 (none
+//! without \a withWorkspace), no members, and texts from the English table. The test hands
+//! environment() to the values, fields and screens it reads; while it lives, the record and
+//! collection factories and the stored number units read it too, and the defaults come
+//! back when it goes.
 class ScopedCollectionEnvironment
 {
 public:
@@ -54,6 +55,19 @@ public:
     ~ScopedCollectionEnvironment();
     ScopedCollectionEnvironment(const ScopedCollectionEnvironment&) = delete;
     ScopedCollectionEnvironment& operator=(const ScopedCollectionEnvironment&) = delete;
+
+    const collection::CollectionEnvironment& environment() const { return *m_environment; }
+    //! The same environment, for the ports of screens and services.
+    const std::shared_ptr<const collection::CollectionEnvironment>& shared() const { return m_shared; }
+    //! Adds the fake contacts and units, the country US and \a members (by default u1
+    //! "Ben Ito").
+    void useFakes(std::vector<user::OrganisationUser> members = {});
+    //! Changes the environment in place; the screens and values that hold it see the change.
+    void change(const std::function<void(collection::CollectionEnvironment&)>& edit);
+
+private:
+    std::shared_ptr<collection::CollectionEnvironment> m_environment;
+    std::shared_ptr<const collection::CollectionEnvironment> m_shared;
 };
 
 } // namespace pellum::test

@@ -27,7 +27,7 @@ protected:
     void SetUp() override
     {
         env = std::make_unique<test::ScopedCollectionEnvironment>();
-        test::useFakes({test::member("u1", QStringLiteral("Ben Ito")), test::member("u2", std::nullopt),
+        env->useFakes({test::member("u1", QStringLiteral("Ben Ito")), test::member("u2", std::nullopt),
                         test::member("u3", QStringLiteral("Cai Ro")), test::member("u4", QStringLiteral("Dee"))});
     }
 
@@ -75,11 +75,11 @@ struct Shown
     std::string summary;
 };
 
-void expectShown(const std::vector<Shown>& cases)
+void expectShown(const std::vector<Shown>& cases, const CollectionEnvironment& environment)
 {
     for (const Shown& c : cases) {
-        EXPECT_EQ(c.value->display().toStdString(), c.display) << c.what;
-        EXPECT_EQ(c.value->summary().toStdString(), c.summary) << c.what;
+        EXPECT_EQ(c.value->display(environment).toStdString(), c.display) << c.what;
+        EXPECT_EQ(c.value->summary(environment).toStdString(), c.summary) << c.what;
     }
 }
 
@@ -146,7 +146,7 @@ TEST_F(DisplayTest, ValuesTable)
          "f-person: Unknown User"},
         {"members", std::make_shared<MultiPersonFieldValue>(common(field("multi_person")), S{"u1", "nobody"}),
          "Ben Ito, Unknown User", "f-multi_person: Ben Ito, Unknown User"},
-    });
+    }, env->environment());
 }
 
 TEST_F(DisplayTest, FiltersTable)
@@ -225,5 +225,5 @@ TEST_F(DisplayTest, FiltersTable)
          "Quay", "f-location: 1.5, 2.0 - Quay"},
         {"location point", std::make_shared<LocationFieldFilter>(fc(field("location")), 1.5, 2, QString()), "1.5, 2.0",
          "f-location: 1.5, 2.0 - "},
-    });
+    }, env->environment());
 }

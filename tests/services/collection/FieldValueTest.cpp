@@ -87,7 +87,7 @@ protected:
     void SetUp() override
     {
         env = std::make_unique<test::ScopedCollectionEnvironment>();
-        test::useFakes();
+        env->useFakes();
         fields = fieldsOfEveryKind();
     }
 
@@ -388,9 +388,9 @@ TEST_F(FieldValueTest, ModelValuesDisplayAndSummaryGolden)
         if (value->entity() != QLatin1String("r1") && value->field()->type() != FieldType::number)
             continue;
         Json entry = Json::object();
-        entry["llm"] = value->toLlmValue();
-        entry["display"] = value->display().toStdString();
-        entry["summary"] = value->summary().toStdString();
+        entry["llm"] = value->toLlmValue(env->environment());
+        entry["display"] = value->display(env->environment()).toStdString();
+        entry["summary"] = value->summary(env->environment()).toStdString();
         golden[(storedValue(value->field()->type()) + QLatin1Char('/') + value->entity()).toStdString()] = entry;
     }
     test::expectGolden("model_values.json", golden);

@@ -26,7 +26,7 @@ protected:
     void SetUp() override
     {
         env = std::make_unique<test::ScopedCollectionEnvironment>();
-        test::useFakes();
+        env->useFakes();
     }
 
     SchemaFieldPtr field(const std::string& type, Json config = nullptr)
@@ -70,60 +70,60 @@ TEST_F(ModelFormTest, ValueFailureTexts)
     const auto status = select("status");
     const auto multi = select("multi_select");
     const std::pair<std::function<void()>, std::string> cases[] = {
-        {[&] { sel->parseLlmValue("Open", "r1"); }, "SelectFieldValue.fromLlmValue: unknown option `Open`"},
-        {[&] { sel->parseLlmValue("o-1", "r1"); }, "SelectFieldValue.fromLlmValue: unknown option `o-1`"},
-        {[&] { status->parseLlmValue("x", "r1"); }, "StatusValue.fromLlmValue: unknown option `x`"},
-        {[&] { multi->parseLlmValue(Json::parse(R"(["open","Won"])"), "r1"); },
+        {[&] { sel->parseLlmValue("Open", "r1", env->environment()); }, "SelectFieldValue.fromLlmValue: unknown option `Open`"},
+        {[&] { sel->parseLlmValue("o-1", "r1", env->environment()); }, "SelectFieldValue.fromLlmValue: unknown option `o-1`"},
+        {[&] { status->parseLlmValue("x", "r1", env->environment()); }, "StatusValue.fromLlmValue: unknown option `x`"},
+        {[&] { multi->parseLlmValue(Json::parse(R"(["open","Won"])"), "r1", env->environment()); },
          "MultiSelectFieldValue.fromLlmValue: unknown option `Won`"},
-        {[&] { field("contact")->parseLlmValue(5, "r1"); }, "ContactValue.fromLlmValue: expected String or Map, got number"},
-        {[&] { field("contact")->parseLlmValue("c9", "r1"); }, "ContactValue.fromLlmValue: contact c9 not found in organisation"},
-        {[&] { field("multi_contact")->parseLlmValue(Json::parse(R"(["c9", {}])"), "r1"); },
+        {[&] { field("contact")->parseLlmValue(5, "r1", env->environment()); }, "ContactValue.fromLlmValue: expected String or Map, got number"},
+        {[&] { field("contact")->parseLlmValue("c9", "r1", env->environment()); }, "ContactValue.fromLlmValue: contact c9 not found in organisation"},
+        {[&] { field("multi_contact")->parseLlmValue(Json::parse(R"(["c9", {}])"), "r1", env->environment()); },
          "MultiContactValue.fromLlmValue: expected String or Map, got object"},
-        {[&] { field("multi_contact")->parseLlmValue(Json::parse(R"(["c1", {"uid":"c9"}])"), "r1"); },
+        {[&] { field("multi_contact")->parseLlmValue(Json::parse(R"(["c1", {"uid":"c9"}])"), "r1", env->environment()); },
          "MultiContactValue.fromLlmValue: contact c9 not found in organisation"},
-        {[&] { field("person")->parseLlmValue("u9", "r1"); }, "PersonValue.fromLlmValue: user u9 not found in organisation"},
-        {[&] { field("multi_person")->parseLlmValue(Json::parse("[true]"), "r1"); },
+        {[&] { field("person")->parseLlmValue("u9", "r1", env->environment()); }, "PersonValue.fromLlmValue: user u9 not found in organisation"},
+        {[&] { field("multi_person")->parseLlmValue(Json::parse("[true]"), "r1", env->environment()); },
          "MultiPersonFieldValue.fromLlmValue: expected String or Map, got boolean"},
-        {[&] { field("file")->parseLlmValue(Json::array(), "r1"); }, "File field filtering is not supported"},
-        {[&] { field("file")->parseLlmValue(Json::object(), "r1", true); }, "File field filtering is not supported"},
+        {[&] { field("file")->parseLlmValue(Json::array(), "r1", env->environment()); }, "File field filtering is not supported"},
+        {[&] { field("file")->parseLlmValue(Json::object(), "r1", env->environment(), true); }, "File field filtering is not supported"},
     };
     for (const auto& [call, text] : cases)
         EXPECT_EQ(failure(call), text);
-    EXPECT_THROW(sel->parseLlmValue(3, "r1"), FormatError);
-    EXPECT_THROW(field("price")->parseLlmValue(Json::parse(R"({"amount":"3","currency":"EUR"})"), "r1"), FormatError);
-    EXPECT_THROW(field("location")->parseLlmValue(Json::parse(R"({"lat":1,"lng":2})"), "r1"), FormatError);
+    EXPECT_THROW(sel->parseLlmValue(3, "r1", env->environment()), FormatError);
+    EXPECT_THROW(field("price")->parseLlmValue(Json::parse(R"({"amount":"3","currency":"EUR"})"), "r1", env->environment()), FormatError);
+    EXPECT_THROW(field("location")->parseLlmValue(Json::parse(R"({"lat":1,"lng":2})"), "r1", env->environment()), FormatError);
 }
 
 TEST_F(ModelFormTest, ValuesFromAndToTheModel)
 {
     const auto multi = select("multi_select");
-    const auto value = multi->parseLlmValue(Json::parse(R"(["won","open"])"), "r1");
+    const auto value = multi->parseLlmValue(Json::parse(R"(["won","open"])"), "r1", env->environment());
     EXPECT_EQ(static_cast<const MultiSelectFieldValue&>(*value).uids(), (std::vector<QString>{"o-2", "o-1"}));
     EXPECT_EQ(value->entity(), QStringLiteral("r1"));
     EXPECT_FALSE(value->id());
-    EXPECT_EQ(value->toLlmValue().dump(), R"(["won","open"])");
+    EXPECT_EQ(value->toLlmValue(env->environment()).dump(), R"(["won","open"])");
 
-    const SelectFieldValue lost(select()->parseLlmValue("open", "r1")->common(), QStringLiteral("gone"));
-    EXPECT_EQ(lost.toLlmValue(), "gone");
+    const SelectFieldValue lost(select()->parseLlmValue("open", "r1", env->environment())->common(), QStringLiteral("gone"));
+    EXPECT_EQ(lost.toLlmValue(env->environment()), "gone");
 
     const auto contact = field("contact");
-    EXPECT_EQ(contact->parseLlmValue(Json::parse(R"({"uid":"c1"})"), "r1")->toLlmValue().dump(), R"({"uid":"c1","name":"Anna"})");
-    const ContactValue blank(contact->parseLlmValue("c1", "r1")->common(), QStringLiteral("  "));
-    EXPECT_EQ(blank.toLlmValue().dump(), R"({"uid":"  ","name":""})");
-    const MultiContactValue unknown(field("multi_contact")->parseLlmValue(Json::array(), "r1")->common(), {"c1", "c7"});
-    EXPECT_EQ(unknown.toLlmValue().dump(), R"([{"uid":"c1","name":"Anna"},{"uid":"c7","name":"Unknown User"}])");
-    EXPECT_EQ(field("person")->parseLlmValue("u1", "r1")->toLlmValue().dump(), R"({"uid":"u1","name":"Ben Ito"})");
+    EXPECT_EQ(contact->parseLlmValue(Json::parse(R"({"uid":"c1"})"), "r1", env->environment())->toLlmValue(env->environment()).dump(), R"({"uid":"c1","name":"Anna"})");
+    const ContactValue blank(contact->parseLlmValue("c1", "r1", env->environment())->common(), QStringLiteral("  "));
+    EXPECT_EQ(blank.toLlmValue(env->environment()).dump(), R"({"uid":"  ","name":""})");
+    const MultiContactValue unknown(field("multi_contact")->parseLlmValue(Json::array(), "r1", env->environment())->common(), {"c1", "c7"});
+    EXPECT_EQ(unknown.toLlmValue(env->environment()).dump(), R"([{"uid":"c1","name":"Anna"},{"uid":"c7","name":"Unknown User"}])");
+    EXPECT_EQ(field("person")->parseLlmValue("u1", "r1", env->environment())->toLlmValue(env->environment()).dump(), R"({"uid":"u1","name":"Ben Ito"})");
 
     const auto datetime = field("date", Json::parse(R"({"dateType":"datetime"})"));
-    const auto when = datetime->parseLlmValue("2024-03-05 14:07:00", "r1");
+    const auto when = datetime->parseLlmValue("2024-03-05 14:07:00", "r1", env->environment());
     EXPECT_EQ(static_cast<const DateFieldValue&>(*when).date(), local("2024-03-05 14:07:00.000"));
-    EXPECT_EQ(when->toLlmValue(), "2024-03-05 14:07:00");
-    const DateFieldValue day(field("date")->parseLlmValue("2024-03-05", "r1")->common(), local("2024-03-05 14:07:00.000"));
-    EXPECT_EQ(day.toLlmValue(), "2024-03-05");
+    EXPECT_EQ(when->toLlmValue(env->environment()), "2024-03-05 14:07:00");
+    const DateFieldValue day(field("date")->parseLlmValue("2024-03-05", "r1", env->environment())->common(), local("2024-03-05 14:07:00.000"));
+    EXPECT_EQ(day.toLlmValue(env->environment()), "2024-03-05");
 
-    const auto number = field("number")->parseLlmValue(Json::parse(R"({"value":3,"unit":"kg"})"), "r1");
+    const auto number = field("number")->parseLlmValue(Json::parse(R"({"value":3,"unit":"kg"})"), "r1", env->environment());
     EXPECT_EQ(static_cast<const NumberFieldValue&>(*number).unitId(), QStringLiteral("kg"));
-    const auto link = field("text", Json::parse(R"({"format":"url:"})"))->parseLlmValue(" example.com ", "r1");
+    const auto link = field("text", Json::parse(R"({"format":"url:"})"))->parseLlmValue(" example.com ", "r1", env->environment());
     EXPECT_EQ(static_cast<const TextFieldValue&>(*link).text(), QStringLiteral("https://example.com"));
 }
 
@@ -158,37 +158,37 @@ TEST_F(ModelFormTest, DateBoundParserTable)
     EXPECT_EQ(failure([&] { DateFieldFilter::fromBounds(datetime, "f", std::nullopt, std::nullopt); }),
               "Give a start, an end, or both.");
     EXPECT_THROW(DateFieldFilter::fromBounds(datetime, "f", QStringLiteral("5 March"), std::nullopt), FormatError);
-    EXPECT_EQ(datetime->parseLlmValue(Json::parse(R"({"start":"2024-03-05"})"), "filter_f-date", true)->toLlmValue().dump(),
+    EXPECT_EQ(datetime->parseLlmValue(Json::parse(R"({"start":"2024-03-05"})"), "filter_f-date", env->environment(), true)->toLlmValue(env->environment()).dump(),
               R"({"start":"2024-03-05 00:00:00"})");
 }
 
 TEST_F(ModelFormTest, FiltersFromAndToTheModel)
 {
     const auto status = select("status");
-    EXPECT_EQ(failure([&] { status->parseLlmValue(Json::parse(R"({"equals":"nope","hasAny":["x"]})"), "f", true); }),
+    EXPECT_EQ(failure([&] { status->parseLlmValue(Json::parse(R"({"equals":"nope","hasAny":["x"]})"), "f", env->environment(), true); }),
               "give `equals` or `hasAny`, not both");
-    EXPECT_EQ(failure([&] { select()->parseLlmValue(Json::parse(R"({"hasAny":["Open"]})"), "f", true); }),
+    EXPECT_EQ(failure([&] { select()->parseLlmValue(Json::parse(R"({"hasAny":["Open"]})"), "f", env->environment(), true); }),
               "SelectFieldFilter.fromLlmValue: unknown option `Open`");
-    EXPECT_EQ(failure([&] { select("multi_select")->parseLlmValue(Json::parse(R"({"hasAll":["x"]})"), "f", true); }),
+    EXPECT_EQ(failure([&] { select("multi_select")->parseLlmValue(Json::parse(R"({"hasAll":["x"]})"), "f", env->environment(), true); }),
               "MultiSelectFieldFilter.fromLlmValue: unknown option `x`");
-    const auto both = select()->parseLlmValue(Json::parse(R"({"equals":"open","hasAny":["won"]})"), "f", true);
-    EXPECT_EQ(both->toLlmValue().dump(), R"({"equals":"open","hasAny":["won"]})");
+    const auto both = select()->parseLlmValue(Json::parse(R"({"equals":"open","hasAny":["won"]})"), "f", env->environment(), true);
+    EXPECT_EQ(both->toLlmValue(env->environment()).dump(), R"({"equals":"open","hasAny":["won"]})");
     EXPECT_EQ(both->filterExpression().sql, "field = ? AND string IN (?)");
 
     const auto boolean = field("boolean");
-    const auto fromObject = boolean->parseLlmValue(Json::parse(R"({"equals":true})"), "f", true);
-    EXPECT_EQ(fromObject->toLlmValue().dump(), "{}");
+    const auto fromObject = boolean->parseLlmValue(Json::parse(R"({"equals":true})"), "f", env->environment(), true);
+    EXPECT_EQ(fromObject->toLlmValue(env->environment()).dump(), "{}");
     EXPECT_EQ(fromObject->filterExpression().sql, "field = ?");
-    EXPECT_EQ(boolean->parseLlmValue(true, "f", true)->toLlmValue().dump(), R"({"equals":true})");
+    EXPECT_EQ(boolean->parseLlmValue(true, "f", env->environment(), true)->toLlmValue(env->environment()).dump(), R"({"equals":true})");
 
-    const auto contact = field("contact")->parseLlmValue(Json::parse(R"({"hasAny":[]})"), "f", true);
-    EXPECT_EQ(contact->toLlmValue().dump(), R"({"hasAny":[]})");
-    EXPECT_EQ(field("location")->parseLlmValue(Json::parse(R"({"lat":1,"lng":2,"address":""})"), "f", true)->toLlmValue().dump(),
+    const auto contact = field("contact")->parseLlmValue(Json::parse(R"({"hasAny":[]})"), "f", env->environment(), true);
+    EXPECT_EQ(contact->toLlmValue(env->environment()).dump(), R"({"hasAny":[]})");
+    EXPECT_EQ(field("location")->parseLlmValue(Json::parse(R"({"lat":1,"lng":2,"address":""})"), "f", env->environment(), true)->toLlmValue(env->environment()).dump(),
               R"({"address":""})");
-    EXPECT_THROW(field("location")->parseLlmValue(Json::parse(R"({"lat":1,"lng":2})"), "f", true), FormatError);
-    EXPECT_THROW(field("number")->parseLlmValue(Json::parse(R"({"min":"3"})"), "f", true), FormatError);
-    const auto text = field("text", Json::parse(R"({"format":"url:"})"))->parseLlmValue(Json::parse(R"({"contains":"Ex"})"), "f", true);
-    EXPECT_EQ(text->toLlmValue().dump(), R"({"contains":"Ex"})");
+    EXPECT_THROW(field("location")->parseLlmValue(Json::parse(R"({"lat":1,"lng":2})"), "f", env->environment(), true), FormatError);
+    EXPECT_THROW(field("number")->parseLlmValue(Json::parse(R"({"min":"3"})"), "f", env->environment(), true), FormatError);
+    const auto text = field("text", Json::parse(R"({"format":"url:"})"))->parseLlmValue(Json::parse(R"({"contains":"Ex"})"), "f", env->environment(), true);
+    EXPECT_EQ(text->toLlmValue(env->environment()).dump(), R"({"contains":"Ex"})");
     EXPECT_EQ(text->entity(), QStringLiteral("f"));
 }
 

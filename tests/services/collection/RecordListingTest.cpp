@@ -167,8 +167,8 @@ TEST_F(RecordListingTest, RecordTimeFiltersCompareCreationOrLastActivity)
     m.updatedAt = at(1000);
     store(m);
     const Collection c = *m_collection;
-    const auto created = DateSchemaField::recordTime(c, false);
-    const auto updated = DateSchemaField::recordTime(c, true);
+    const auto created = DateSchemaField::recordTime(c, false, m_environment->environment());
+    const auto updated = DateSchemaField::recordTime(c, true, m_environment->environment());
     const auto filter = [](std::shared_ptr<const DateSchemaField> f, std::optional<std::int64_t> from,
                            std::optional<std::int64_t> to) -> FieldValuePtr {
         return std::make_shared<DateFieldFilter>(filterCommon(f), from ? std::optional(at(*from)) : std::nullopt,
@@ -189,7 +189,7 @@ TEST_F(RecordListingTest, RecordTimeFiltersCompareCreationOrLastActivity)
         got.sort();
         QStringList want = expected;
         want.sort();
-        EXPECT_EQ(got, want) << f->summary().toStdString();
+        EXPECT_EQ(got, want) << f->summary(m_environment->environment()).toStdString();
         EXPECT_EQ(await(records().countEntities(q)), want.size());
     }
 }
@@ -360,7 +360,7 @@ TEST_F(RecordListingTest, ADateIsIndexedByTheLocalDayTheScreensShow)
     const utils::Instant midnight = at(QDateTime(QDate(2024, 3, 5), QTime(0, 0)).toSecsSinceEpoch());
     EXPECT_EQ(std::chrono::duration_cast<std::chrono::seconds>(midnight.time_since_epoch()).count(), 1709564400);
     const auto value = std::make_shared<DateFieldValue>(FieldValue::fresh(dayField, "due"), midnight);
-    ASSERT_EQ(value->display(), "05/03/2024");
+    ASSERT_EQ(value->display(m_environment->environment()), "05/03/2024");
     store(recordData("due", "c-1", "org-1", {value}, 1));
     await(records().reindexSearch({"due"}));
     EXPECT_EQ(indexed("due"), "2024-03-05");

@@ -158,7 +158,7 @@ TEST_F(RecordQueriesSeenTest, EveryQueryOnTenThousandRecords)
     });
     seen("page: changed in the last day of the range", [&] {
         EntityQuery q = page();
-        q.fieldFilters = {std::make_shared<DateFieldFilter>(filterCommon(DateSchemaField::recordTime(*m_collection, true)),
+        q.fieldFilters = {std::make_shared<DateFieldFilter>(filterCommon(DateSchemaField::recordTime(*m_collection, true, m_environment->environment())),
                                                             at(1700000000 + kSeenRecords * 600 - 86400), std::nullopt)};
         q.sort = EntitySort::updatedAtDesc, q.limit = 5;
         return uidsOf(await(records().getEntities(q)));

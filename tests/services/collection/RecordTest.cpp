@@ -150,28 +150,29 @@ TEST_F(RecordTest, AClearedFieldIsPushedAsNullOnlyWhenTracked)
 TEST_F(RecordTest, FindsItsCollectionAndMembers)
 {
     test::ScopedCollectionEnvironment env;
-    CollectionEnvironment changed = CollectionEnvironment::current();
-    changed.collections = [] {
-        Collection::Make make;
-        make.uid = QStringLiteral("c-1");
-        make.name = QStringLiteral("Deals");
-        make.organisation = QStringLiteral("org-1");
-        return std::vector<Collection>{Collection::make(make)};
-    };
-    CollectionEnvironment::set(changed);
-    test::useFakes();
+    env.change([](CollectionEnvironment& changed) {
+        changed.collections = [] {
+            Collection::Make make;
+            make.uid = QStringLiteral("c-1");
+            make.name = QStringLiteral("Deals");
+            make.organisation = QStringLiteral("org-1");
+            return std::vector<Collection>{Collection::make(make)};
+        };
+    });
+    env.useFakes();
+    const CollectionEnvironment& environment = env.environment();
     Record r = Record::fromJson(recordJson(), lookup());
-    EXPECT_EQ(r.collection().name(), QStringLiteral("Deals"));
-    ASSERT_TRUE(r.createdBy());
-    EXPECT_EQ(r.createdBy()->users.fullName, QStringLiteral("Ben Ito"));
-    EXPECT_FALSE(r.updatedBy());
+    EXPECT_EQ(r.collection(environment).name(), QStringLiteral("Deals"));
+    ASSERT_TRUE(r.createdBy(environment));
+    EXPECT_EQ(r.createdBy(environment)->users.fullName, QStringLiteral("Ben Ito"));
+    EXPECT_FALSE(r.updatedBy(environment));
     Record::Make other = r.data();
     other.collection = QStringLiteral("c-9");
     other.updatedByUid = QStringLiteral("nobody");
     const Record elsewhere = Record::make(other);
-    EXPECT_FALSE(elsewhere.updatedBy());
+    EXPECT_FALSE(elsewhere.updatedBy(environment));
     try {
-        elsewhere.collection();
+        elsewhere.collection(environment);
         ADD_FAILURE() << "no failure";
     } catch (const StateError& e) {
         EXPECT_STREQ(e.what(), "Collection with uid c-9 not found.");

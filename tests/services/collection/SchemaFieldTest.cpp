@@ -263,8 +263,8 @@ TEST(SchemaFieldTest, RecordTimeFields)
     test::ScopedCollectionEnvironment env;
     const Collection collection = Collection::fromJson(parse(R"({"uid":"c-1","organisation":"o","prefix":"P","name":"N",
         "description":"","created_at":"2024-05-01T07:30:00Z"})"));
-    const auto created = DateSchemaField::recordTime(collection, false);
-    const auto updated = DateSchemaField::recordTime(collection, true);
+    const auto created = DateSchemaField::recordTime(collection, false, env.environment());
+    const auto updated = DateSchemaField::recordTime(collection, true, env.environment());
     EXPECT_EQ(created->uid(), QStringLiteral("created_time"));
     EXPECT_EQ(created->key(), QStringLiteral("_created_time"));
     EXPECT_EQ(created->name(), QStringLiteral("Created time"));

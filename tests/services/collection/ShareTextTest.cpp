@@ -55,12 +55,10 @@ class ShareTextTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        useFakes({person("u1", QStringLiteral(" Ben Ito "), QStringLiteral("+1 555"), QStringLiteral("ben@example.org")),
+        m_environment.useFakes({person("u1", QStringLiteral(" Ben Ito "), QStringLiteral("+1 555"), QStringLiteral("ben@example.org")),
                   person("u2", std::nullopt, QStringLiteral(" +2 000 "), QStringLiteral("c@example.org")),
                   person("u3", QStringLiteral("x@example.org"), QStringLiteral(""), QStringLiteral("x@example.org"))});
-        CollectionEnvironment e = CollectionEnvironment::current();
-        e.contacts = std::make_shared<ShareContacts>();
-        CollectionEnvironment::set(std::move(e));
+        m_environment.change([](CollectionEnvironment& e) { e.contacts = std::make_shared<ShareContacts>(); });
         const std::vector<std::tuple<const char*, const char*, const char*>> specs = {
             {kName, "text", "Name"},        {kPhone, "text", "Phone"},   {kOwner, "person", "Owner"},
             {kClient, "contact", "Client"}, {kTeam, "multi_person", "Team"}, {kClients, "multi_contact", "Clients"},
@@ -113,7 +111,7 @@ protected:
     }
     QString share(const QString& format, std::vector<FieldValuePtr> values) const
     {
-        return shareContent(record(std::move(values)), collection(format)).text;
+        return shareContent(record(std::move(values)), collection(format), m_environment.environment()).text;
     }
 
     static constexpr const char* kName = "0a1b2c3d-0000-4000-8000-000000000001";

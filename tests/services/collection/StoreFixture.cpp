@@ -156,7 +156,7 @@ void CollectionStoreTest::SetUp()
 {
     ASSERT_TRUE(m_dir.isValid());
     m_environment.emplace();
-    useFakes();
+    m_environment->useFakes();
     // Turns one at a time, as the native core grants them: a sync started inside another
     // write's turn then waits for it instead of interleaving its transactions.
     m_core.oneTurnAtATime = true;

@@ -7,6 +7,7 @@
 #include "FakeRecordLookups.h"
 #include "HomeserverEvents.h"
 
+#include "services/collection/models/CollectionEnvironment.h"
 #include "services/collection/models/field_value/FileValue.h"
 #include "services/collection/models/schema_fields/FileSchemaField.h"
 #include "services/dorvik/agents/AgentExtractRecords.h"
@@ -260,7 +261,7 @@ protected:
     {
         std::map<std::string, std::string> out;
         for (const collection::FieldValuePtr& value : record.values())
-            out[value->field()->key().toStdString()] = value->display().toStdString();
+            out[value->field()->key().toStdString()] = value->display(collection::CollectionEnvironment::current()).toStdString();
         return out;
     }
 

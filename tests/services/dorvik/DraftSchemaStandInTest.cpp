@@ -5,6 +5,7 @@
 #include "DraftingFixtures.h"
 #include "ModelStandInFixture.h"
 
+#include "services/collection/models/CollectionEnvironment.h"
 #include "services/collection/models/SchemaField.h"
 #include "services/dorvik/drafting/DraftFieldSchemas.h"
 #include "services/dorvik/inference/rest/providers/OpenAiProvider.h"
@@ -90,7 +91,7 @@ TEST(DraftSchemaStandIn, TheDemoModelFillsTheSchemaOfEveryKindFromAChat)
             break;
         }
         try {
-            EXPECT_TRUE(field->parseLlmValue(fields[key], QStringLiteral("draft-1"))) << key;
+            EXPECT_TRUE(field->parseLlmValue(fields[key], QStringLiteral("draft-1"), collection::CollectionEnvironment::current())) << key;
             ++parsed;
         } catch (const std::exception& e) {
             ADD_FAILURE() << key << ": " << e.what() << " for " << fields[key].dump();

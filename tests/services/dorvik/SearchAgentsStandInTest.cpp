@@ -4,6 +4,7 @@
 #include "tests/services/dorvik/ProxiedModelFixture.h"
 #include "tests/services/dorvik/SearchAgentFixtures.h"
 
+#include "services/collection/models/CollectionEnvironment.h"
 #include "services/collection/models/FieldFilter.h"
 #include "services/collection/models/field_value/ScalarFieldValues.h"
 #include "services/dorvik/agents/AgentSearchLocation.h"
@@ -106,7 +107,7 @@ private:
         for (const QString& word : textQuery->split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
             bool found = false;
             for (const collection::FieldValuePtr& value : record.values())
-                found = found || value->display().contains(word, Qt::CaseInsensitive);
+                found = found || value->display(collection::CollectionEnvironment::current()).contains(word, Qt::CaseInsensitive);
             if (!found)
                 return false;
         }

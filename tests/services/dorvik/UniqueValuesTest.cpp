@@ -4,6 +4,7 @@
 #include "DraftingFixtures.h"
 #include "FakeRecordLookups.h"
 
+#include "services/collection/models/CollectionEnvironment.h"
 #include "services/collection/models/FieldFilter.h"
 #include "services/collection/models/field_value/ScalarFieldValues.h"
 #include "services/dorvik/drafting/UniqueValues.h"
@@ -92,7 +93,7 @@ TEST_F(UniqueValuesTest, ComparisonKeysByKind)
         {std::make_shared<collection::BooleanValue>(collection::FieldValue::fresh(text, "r"), true), std::nullopt},
     };
     for (const auto& [value, expected] : cases)
-        EXPECT_EQ(keyOf(value), expected) << value->summary().toStdString();
+        EXPECT_EQ(keyOf(value), expected) << value->summary(collection::CollectionEnvironment::current()).toStdString();
 }
 
 TEST_F(UniqueValuesTest, TheLongestRunIsTheLaterOfEqualOnes)

@@ -28,9 +28,9 @@ public:
     Json toRemoteJson() const override;
     //! field = ? alone: any row of the field.
     SqlCondition filterExpression() const override;
-    Json toLlmValue() const override;
-    QString display() const override;
-    QString summary() const override;
+    Json toLlmValue(const CollectionEnvironment& environment) const override;
+    QString display(const CollectionEnvironment& environment) const override;
+    QString summary(const CollectionEnvironment& environment) const override;
 
     //! With a new, not yet uploaded file made from \a local for \a record after the
     //! existing ones; its object goes under the record's workspace, collection and uid.

@@ -99,11 +99,11 @@ MultiContactValue::MultiContactValue(Common common, std::vector<QString> contact
 {
 }
 
-std::vector<std::optional<ContactEntry>> MultiContactValue::resolvedContacts() const
+std::vector<std::optional<ContactEntry>> MultiContactValue::resolvedContacts(const CollectionEnvironment& environment) const
 {
     std::vector<std::optional<ContactEntry>> out;
     for (const QString& uid : m_uids)
-        out.push_back(CollectionEnvironment::current().contacts->contactByUid(uid));
+        out.push_back(environment.contacts->contactByUid(uid));
     return out;
 }
 
@@ -127,11 +127,11 @@ std::shared_ptr<const MultiPersonFieldValue> MultiPersonFieldValue::fromOrganisa
     return std::make_shared<MultiPersonFieldValue>(std::move(common), std::move(uids));
 }
 
-std::vector<std::optional<user::OrganisationUser>> MultiPersonFieldValue::resolvedUsers() const
+std::vector<std::optional<user::OrganisationUser>> MultiPersonFieldValue::resolvedUsers(const CollectionEnvironment& environment) const
 {
     std::vector<std::optional<user::OrganisationUser>> out;
     for (const QString& uid : m_uids)
-        out.push_back(memberByUid(uid));
+        out.push_back(environment.memberByUid(uid));
     return out;
 }
 

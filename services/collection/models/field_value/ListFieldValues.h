@@ -35,9 +35,9 @@ protected:
 class MultiSelectFieldValue final : public ListFieldValue
 {
 public:
-    Json toLlmValue() const override;
-    QString display() const override;
-    QString summary() const override;
+    Json toLlmValue(const CollectionEnvironment& environment) const override;
+    QString display(const CollectionEnvironment& environment) const override;
+    QString summary(const CollectionEnvironment& environment) const override;
     MultiSelectFieldValue(Common common, std::vector<QString> optionUids);
     //! The options found, with their index, in stored order.
     std::vector<ResolvedOption> resolvedOptions() const;
@@ -52,12 +52,12 @@ protected:
 class MultiContactValue final : public ListFieldValue
 {
 public:
-    Json toLlmValue() const override;
-    QString display() const override;
-    QString summary() const override;
+    Json toLlmValue(const CollectionEnvironment& environment) const override;
+    QString display(const CollectionEnvironment& environment) const override;
+    QString summary(const CollectionEnvironment& environment) const override;
     MultiContactValue(Common common, std::vector<QString> contactUids);
     //! One entry per stored uid; none where no contact has it.
-    std::vector<std::optional<ContactEntry>> resolvedContacts() const;
+    std::vector<std::optional<ContactEntry>> resolvedContacts(const CollectionEnvironment& environment) const;
 
 protected:
     std::shared_ptr<FieldValue> withCommon(Common common) const override;
@@ -66,13 +66,13 @@ protected:
 class MultiPersonFieldValue final : public ListFieldValue
 {
 public:
-    Json toLlmValue() const override;
-    QString display() const override;
-    QString summary() const override;
+    Json toLlmValue(const CollectionEnvironment& environment) const override;
+    QString display(const CollectionEnvironment& environment) const override;
+    QString summary(const CollectionEnvironment& environment) const override;
     MultiPersonFieldValue(Common common, std::vector<QString> userUids);
     static std::shared_ptr<const MultiPersonFieldValue> fromOrganisationUsers(
         const SchemaFieldPtr& field, const std::vector<user::OrganisationUser>& members, const QString& entity);
-    std::vector<std::optional<user::OrganisationUser>> resolvedUsers() const;
+    std::vector<std::optional<user::OrganisationUser>> resolvedUsers(const CollectionEnvironment& environment) const;
 
 protected:
     std::shared_ptr<FieldValue> withCommon(Common common) const override;

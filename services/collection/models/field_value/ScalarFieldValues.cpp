@@ -28,18 +28,18 @@ NumberFieldValue::NumberFieldValue(Common common, double number, std::optional<Q
 {
 }
 
-std::optional<Unit> NumberFieldValue::unit() const
+std::optional<Unit> NumberFieldValue::unit(const CollectionEnvironment& environment) const
 {
     if (!m_unitId)
         return std::nullopt;
-    return CollectionEnvironment::current().units->getUnit(*m_unitId);
+    return environment.units->getUnit(*m_unitId);
 }
 
 Json NumberFieldValue::toRemoteJson() const
 {
     Json out = remoteHead();
     out["number"] = m_number;
-    const auto known = unit();
+    const auto known = unit(CollectionEnvironment::current());
     if (known)
         out["unit"] = known->id.toStdString();
     std::string shown = generalNumberText(m_number);
@@ -57,7 +57,7 @@ SqlCondition NumberFieldValue::filterExpression() const
 void NumberFieldValue::writeColumns(database::ChangeSet& row) const
 {
     row.set("number", m_number);
-    const auto known = unit();
+    const auto known = unit(CollectionEnvironment::current());
     row.set("unit", known ? database::Value(known->id) : database::Value());
 }
 

@@ -14,15 +14,15 @@ public:
     double number() const { return m_number; }
     const std::optional<QString>& unitId() const { return m_unitId; }
     //! The stored unit, when the reference data knows it.
-    std::optional<Unit> unit() const;
+    std::optional<Unit> unit(const CollectionEnvironment& environment) const;
 
     //! "number", "unit" only for a known unit, "value": the general form and the unit's
     //! symbol after a blank.
     Json toRemoteJson() const override;
     SqlCondition filterExpression() const override;
-    Json toLlmValue() const override;
-    QString display() const override;
-    QString summary() const override;
+    Json toLlmValue(const CollectionEnvironment& environment) const override;
+    QString display(const CollectionEnvironment& environment) const override;
+    QString summary(const CollectionEnvironment& environment) const override;
 
 protected:
     void writeColumns(database::ChangeSet& row) const override;
@@ -47,9 +47,9 @@ public:
     //! "number", "currency", "value": "EUR 12.50".
     Json toRemoteJson() const override;
     SqlCondition filterExpression() const override;
-    Json toLlmValue() const override;
-    QString display() const override;
-    QString summary() const override;
+    Json toLlmValue(const CollectionEnvironment& environment) const override;
+    QString display(const CollectionEnvironment& environment) const override;
+    QString summary(const CollectionEnvironment& environment) const override;
 
 protected:
     void writeColumns(database::ChangeSet& row) const override;
@@ -70,9 +70,9 @@ public:
 
     Json toRemoteJson() const override;
     SqlCondition filterExpression() const override;
-    Json toLlmValue() const override;
-    QString display() const override;
-    QString summary() const override;
+    Json toLlmValue(const CollectionEnvironment& environment) const override;
+    QString display(const CollectionEnvironment& environment) const override;
+    QString summary(const CollectionEnvironment& environment) const override;
 
 protected:
     void writeColumns(database::ChangeSet& row) const override;
@@ -94,9 +94,9 @@ public:
     //! "date" in UTC, "value": the local day as dd/MM/yyyy.
     Json toRemoteJson() const override;
     SqlCondition filterExpression() const override;
-    Json toLlmValue() const override;
-    QString display() const override;
-    QString summary() const override;
+    Json toLlmValue(const CollectionEnvironment& environment) const override;
+    QString display(const CollectionEnvironment& environment) const override;
+    QString summary(const CollectionEnvironment& environment) const override;
 
 protected:
     void writeColumns(database::ChangeSet& row) const override;
@@ -122,9 +122,9 @@ public:
 
     Json toRemoteJson() const override;
     SqlCondition filterExpression() const override;
-    Json toLlmValue() const override;
-    QString display() const override;
-    QString summary() const override;
+    Json toLlmValue(const CollectionEnvironment& environment) const override;
+    QString display(const CollectionEnvironment& environment) const override;
+    QString summary(const CollectionEnvironment& environment) const override;
 
     //! {"latitude", "longitude", "address", "viewport" when set}: the `json` column.
     Json storedJson() const;

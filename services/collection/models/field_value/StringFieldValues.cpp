@@ -104,9 +104,9 @@ std::shared_ptr<const ContactValue> ContactValue::fromOrganisationContact(const 
     return std::make_shared<ContactValue>(fresh(field, entity), contact.uid);
 }
 
-std::optional<ContactEntry> ContactValue::resolvedContact() const
+std::optional<ContactEntry> ContactValue::resolvedContact(const CollectionEnvironment& environment) const
 {
-    return CollectionEnvironment::current().contacts->contactByUid(m_text);
+    return environment.contacts->contactByUid(m_text);
 }
 
 std::shared_ptr<FieldValue> ContactValue::withCommon(Common common) const
@@ -123,9 +123,9 @@ std::shared_ptr<const TeamMemberValue> TeamMemberValue::fromOrganisationUser(con
     return std::make_shared<TeamMemberValue>(fresh(field, entity), member.user);
 }
 
-std::optional<user::OrganisationUser> TeamMemberValue::resolvedUser() const
+std::optional<user::OrganisationUser> TeamMemberValue::resolvedUser(const CollectionEnvironment& environment) const
 {
-    return memberByUid(m_text);
+    return environment.memberByUid(m_text);
 }
 
 std::shared_ptr<FieldValue> TeamMemberValue::withCommon(Common common) const

@@ -34,9 +34,9 @@ protected:
 class TextFieldValue final : public StringFieldValue
 {
 public:
-    Json toLlmValue() const override;
-    QString display() const override;
-    QString summary() const override;
+    Json toLlmValue(const CollectionEnvironment& environment) const override;
+    QString display(const CollectionEnvironment& environment) const override;
+    QString summary(const CollectionEnvironment& environment) const override;
     TextFieldValue(Common common, QString text);
 
 protected:
@@ -47,9 +47,9 @@ protected:
 class SelectFieldValue final : public StringFieldValue
 {
 public:
-    Json toLlmValue() const override;
-    QString display() const override;
-    QString summary() const override;
+    Json toLlmValue(const CollectionEnvironment& environment) const override;
+    QString display(const CollectionEnvironment& environment) const override;
+    QString summary(const CollectionEnvironment& environment) const override;
     SelectFieldValue(Common common, QString optionUid);
     //! The field's option with the stored uid, or none; looked up at each call.
     std::optional<FieldSelectOption> selectedOption() const;
@@ -63,9 +63,9 @@ protected:
 class StatusValue final : public StringFieldValue
 {
 public:
-    Json toLlmValue() const override;
-    QString display() const override;
-    QString summary() const override;
+    Json toLlmValue(const CollectionEnvironment& environment) const override;
+    QString display(const CollectionEnvironment& environment) const override;
+    QString summary(const CollectionEnvironment& environment) const override;
     StatusValue(Common common, QString optionUid);
     std::optional<FieldSelectOption> selectedOption() const;
 
@@ -76,15 +76,15 @@ protected:
 class ContactValue final : public StringFieldValue
 {
 public:
-    Json toLlmValue() const override;
-    QString display() const override;
-    QString summary() const override;
+    Json toLlmValue(const CollectionEnvironment& environment) const override;
+    QString display(const CollectionEnvironment& environment) const override;
+    QString summary(const CollectionEnvironment& environment) const override;
     ContactValue(Common common, QString contactUid);
     //! A picked contact as the value of \a field for record \a entity.
     static std::shared_ptr<const ContactValue> fromOrganisationContact(const SchemaFieldPtr& field,
                                                                        const ContactEntry& contact,
                                                                        const QString& entity);
-    std::optional<ContactEntry> resolvedContact() const;
+    std::optional<ContactEntry> resolvedContact(const CollectionEnvironment& environment) const;
 
 protected:
     std::shared_ptr<FieldValue> withCommon(Common common) const override;
@@ -93,15 +93,15 @@ protected:
 class TeamMemberValue final : public StringFieldValue
 {
 public:
-    Json toLlmValue() const override;
-    QString display() const override;
-    QString summary() const override;
+    Json toLlmValue(const CollectionEnvironment& environment) const override;
+    QString display(const CollectionEnvironment& environment) const override;
+    QString summary(const CollectionEnvironment& environment) const override;
     TeamMemberValue(Common common, QString userUid);
     static std::shared_ptr<const TeamMemberValue> fromOrganisationUser(const SchemaFieldPtr& field,
                                                                        const user::OrganisationUser& member,
                                                                        const QString& entity);
     //! The first member of the current workspace with the stored user uid.
-    std::optional<user::OrganisationUser> resolvedUser() const;
+    std::optional<user::OrganisationUser> resolvedUser(const CollectionEnvironment& environment) const;
 
 protected:
     std::shared_ptr<FieldValue> withCommon(Common common) const override;

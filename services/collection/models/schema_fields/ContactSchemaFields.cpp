@@ -35,9 +35,9 @@ std::shared_ptr<SchemaField> ContactSchemaField::withCommon(Common common) const
     return std::make_shared<ContactSchemaField>(std::move(common));
 }
 
-std::vector<ContactEntry> ContactSchemaField::contacts() const
+std::vector<ContactEntry> ContactSchemaField::contacts(const CollectionEnvironment& environment) const
 {
-    return CollectionEnvironment::current().contacts->contacts();
+    return environment.contacts->contacts();
 }
 
 std::shared_ptr<const ContactSchemaField> ContactSchemaField::copyWith(const Changes& changes,
@@ -79,9 +79,9 @@ std::shared_ptr<SchemaField> TeamMemberSchemaField::withCommon(Common common) co
     return std::make_shared<TeamMemberSchemaField>(std::move(common));
 }
 
-std::vector<user::OrganisationUser> TeamMemberSchemaField::teamMembers() const
+std::vector<user::OrganisationUser> TeamMemberSchemaField::teamMembers(const CollectionEnvironment& environment) const
 {
-    return CollectionEnvironment::current().members();
+    return environment.members();
 }
 
 utils::JsonSchema TeamMemberSchemaField::toJsonSchema(bool invert) const
@@ -101,9 +101,9 @@ std::shared_ptr<SchemaField> MultiTeamMemberSchemaField::withCommon(Common commo
     return std::make_shared<MultiTeamMemberSchemaField>(std::move(common));
 }
 
-std::vector<user::OrganisationUser> MultiTeamMemberSchemaField::teamMembers() const
+std::vector<user::OrganisationUser> MultiTeamMemberSchemaField::teamMembers(const CollectionEnvironment& environment) const
 {
-    return CollectionEnvironment::current().members();
+    return environment.members();
 }
 
 utils::JsonSchema MultiTeamMemberSchemaField::toJsonSchema(bool invert) const

@@ -27,7 +27,7 @@ public:
     explicit ContactSchemaField(Common common);
     FieldType type() const override { return FieldType::contact; }
     //! Every contact of the contact book, for pickers and filters.
-    std::vector<ContactEntry> contacts() const;
+    std::vector<ContactEntry> contacts(const CollectionEnvironment& environment) const;
     using SchemaField::copyWith;
     std::shared_ptr<const ContactSchemaField> copyWith(const Changes& changes, std::optional<bool> unique) const;
     utils::JsonSchema toJsonSchema(bool invert = false) const override;
@@ -55,7 +55,7 @@ public:
     explicit TeamMemberSchemaField(Common common);
     FieldType type() const override { return FieldType::person; }
     //! The members of the current workspace.
-    std::vector<user::OrganisationUser> teamMembers() const;
+    std::vector<user::OrganisationUser> teamMembers(const CollectionEnvironment& environment) const;
     utils::JsonSchema toJsonSchema(bool invert = false) const override;
 
 protected:
@@ -68,7 +68,7 @@ class MultiTeamMemberSchemaField final : public ReferenceSchemaField
 public:
     explicit MultiTeamMemberSchemaField(Common common);
     FieldType type() const override { return FieldType::multiPerson; }
-    std::vector<user::OrganisationUser> teamMembers() const;
+    std::vector<user::OrganisationUser> teamMembers(const CollectionEnvironment& environment) const;
     utils::JsonSchema toJsonSchema(bool invert = false) const override;
 
 protected:

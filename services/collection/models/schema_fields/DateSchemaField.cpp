@@ -23,7 +23,8 @@ std::shared_ptr<DateSchemaField> DateSchemaField::fromConfig(Common common, cons
     return std::make_shared<DateSchemaField>(std::move(common), dateType);
 }
 
-std::shared_ptr<const DateSchemaField> DateSchemaField::recordTime(const Collection& collection, bool updated)
+std::shared_ptr<const DateSchemaField> DateSchemaField::recordTime(const Collection& collection, bool updated,
+                                                                   const CollectionEnvironment& environment)
 {
     Common common;
     common.uid = QString::fromLatin1(updated ? kUpdatedTimeUid : kCreatedTimeUid);
@@ -31,7 +32,7 @@ std::shared_ptr<const DateSchemaField> DateSchemaField::recordTime(const Collect
     common.index = -1;
     common.collection = collection.uid();
     common.createdAt = collection.createdAt();
-    common.name = CollectionEnvironment::current().text(
+    common.name = environment.text(
         updated ? QStringLiteral("collections.field_types.updated_time") : QStringLiteral("collections.field_types.created_time"));
     return std::make_shared<DateSchemaField>(std::move(common), DateType::datetime);
 }

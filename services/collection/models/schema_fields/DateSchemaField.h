@@ -5,6 +5,7 @@
 namespace pellum::collection {
 
 class Collection;
+struct CollectionEnvironment;
 
 //! \brief A date column, holding a day or a day with a time. Also the type of the two
 //! record-time fields, which let filters treat creation and change times as dates.
@@ -21,7 +22,8 @@ public:
     //! The record-time field of \a collection: uid "created_time" and key "_created_time"
     //! (or the "updated_" pair), index -1, datetime, the translated name. Never part of a
     //! collection's fields and never written.
-    static std::shared_ptr<const DateSchemaField> recordTime(const Collection& collection, bool updated);
+    static std::shared_ptr<const DateSchemaField> recordTime(const Collection& collection, bool updated,
+                                                              const CollectionEnvironment& environment);
 
     FieldType type() const override { return FieldType::date; }
     DateType dateType() const { return m_dateType; }

@@ -46,11 +46,11 @@ Json QuantitySchemaField::kindConfigJson() const
     return config;
 }
 
-std::vector<Unit> QuantitySchemaField::availableUnits() const
+std::vector<Unit> QuantitySchemaField::availableUnits(const CollectionEnvironment& environment) const
 {
     if (!m_settings.unitTypeKey)
         return {};
-    return CollectionEnvironment::current().units->getUnitsByType(*m_settings.unitTypeKey);
+    return environment.units->getUnitsByType(*m_settings.unitTypeKey);
 }
 
 std::optional<QString> QuantitySchemaField::trimmedSetting(const QString& text)

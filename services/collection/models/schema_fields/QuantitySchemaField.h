@@ -28,7 +28,7 @@ public:
 
     const Settings& settings() const { return m_settings; }
     //! The units of the field's unit type; empty without one.
-    std::vector<Unit> availableUnits() const;
+    std::vector<Unit> availableUnits(const CollectionEnvironment& environment) const;
 
     //! "hasUnit" (false), "unitType", "defaultUnit" (an object), "prefix", "suffix".
     static Settings readSettings(const Json* config);

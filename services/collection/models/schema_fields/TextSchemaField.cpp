@@ -79,11 +79,12 @@ utils::JsonSchema TextSchemaField::toJsonSchema(bool invert) const
 }
 
 std::shared_ptr<const FieldValue> TextSchemaField::parseLlmValue(const Json& output, const QString& entity,
+                                                                const CollectionEnvironment& environment,
                                                                 bool invert) const
 {
     if (invert)
-        return SchemaField::parseLlmValue(output, entity, true);
-    return SchemaField::parseLlmValue(Json(normaliseLlmText(output).toStdString()), entity, false);
+        return SchemaField::parseLlmValue(output, entity, environment, true);
+    return SchemaField::parseLlmValue(Json(normaliseLlmText(output).toStdString()), entity, environment, false);
 }
 
 QString TextSchemaField::normaliseLlmText(const Json& output) const

@@ -33,6 +33,7 @@ public:
     utils::JsonSchema toJsonSchema(bool invert = false) const override;
     //! The value form is normalised first (normaliseLlmText); the filter form is not.
     std::shared_ptr<const FieldValue> parseLlmValue(const Json& output, const QString& entity,
+                                                    const CollectionEnvironment& environment,
                                                     bool invert = false) const override;
 
     //! Model output in the value form as it is stored: its text (other JSON as JSON text);
