@@ -43,6 +43,12 @@ void AccountsEnvironment::set(AccountsEnvironment environment)
     slot() = completed(std::move(environment));
 }
 
+std::optional<QString> AccountsEnvironment::signedInUserId() const
+{
+    const std::optional<SignedInUser> user = signedInUser();
+    return user ? std::optional<QString>(QString::fromStdString(user->id)) : std::nullopt;
+}
+
 AccountsEnvironment AccountsEnvironment::completed(AccountsEnvironment environment)
 {
     AccountsEnvironment base = defaults();

@@ -27,13 +27,13 @@ struct SignedInUser
 //! service, the backend client holder, the signed-in user, the current workspace and the
 //! preferred-country setting.
 //!
-//! The account wiring gives the user service (and through it the user repositories) the
-//! database service, the backend holder, the signed-in user of its session and the
-//! settings store's current workspace and preferred country; the workspace, collection and
-//! extraction repositories still read the one `set` installs. A part left empty keeps its
-//! default (`completed`): without a database service, a backend holder or a settings
-//! store, `database`, `backend`, `currentOrganisation` or `setPreferredCountry` throws
-//! StateError, and nobody is signed in.
+//! The account wiring gives the user and workspace services (and through them their
+//! repositories), the workspace notes and the logo uploads the database service, the
+//! backend holder, the signed-in user of its session and the settings store's current
+//! workspace and preferred country; the collection and extraction repositories still read
+//! the one `set` installs. A part left empty keeps its default (`completed`): without a
+//! database service, a backend holder or a settings store, `database`, `backend`,
+//! `currentOrganisation` or `setPreferredCountry` throws StateError, and nobody is signed in.
 struct AccountsEnvironment
 {
     std::function<database::DatabaseService&()> database;
@@ -42,6 +42,10 @@ struct AccountsEnvironment
     //! uid of the current workspace, none when no workspace is selected.
     std::function<std::optional<QString>()> currentOrganisation;
     std::function<void(const QString&)> setPreferredCountry;
+
+    //! The id of the user `signedInUser` answers; none while nobody is signed in.
+    //! `signedInUser` must be set (as it is once `completed`).
+    std::optional<QString> signedInUserId() const;
 
     //! \a given with each empty part replaced by its default.
     static AccountsEnvironment completed(AccountsEnvironment given);
