@@ -25,23 +25,7 @@ AccountsEnvironment defaults()
     return e;
 }
 
-AccountsEnvironment& slot()
-{
-    static AccountsEnvironment s_environment = defaults();
-    return s_environment;
-}
-
 } // namespace
-
-const AccountsEnvironment& AccountsEnvironment::current()
-{
-    return slot();
-}
-
-void AccountsEnvironment::set(AccountsEnvironment environment)
-{
-    slot() = completed(std::move(environment));
-}
 
 std::optional<QString> AccountsEnvironment::signedInUserId() const
 {
