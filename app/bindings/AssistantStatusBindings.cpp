@@ -176,7 +176,7 @@ public:
         return VarnelSchedulerState::idle;
     }
 
-    std::optional<QString> currentUserUid() override { return collection::CollectionService::me(); }
+    std::optional<QString> currentUserUid() override { return m_collections.accounts().signedInUserId(); }
 
     QDateTime now() override { return QDateTime::currentDateTime(); }
 

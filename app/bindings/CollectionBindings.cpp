@@ -179,7 +179,7 @@ collection::CollectionScopePorts scopePorts(CollectionWiring& wiring, const Text
         return out;
     };
     p.declining = [] { return review::ReviewService::declining().value(); };
-    p.me = [] { return collection::CollectionService::me(); };
+    p.me = [accounts = &wiring.accounts()] { return accounts->signedInUserId(); };
     p.unreviewedCount = [reviews = &wiring](QString collectionUid) -> std::optional<int> {
         if (!reviews->hasReview() || !reviews->review().isInitialized())
             return std::nullopt;
@@ -201,7 +201,7 @@ collection::RecordViewPorts recordViewPorts(CollectionWiring& wiring, const Text
         // A deleted or declined record is gone for the view; a draft is its creator's.
         if (!stored || stored->data().deletedOn || stored->data().pendingReview == collection::PendingReview::reject)
             co_return std::nullopt;
-        if (!stored->data().reviewed && stored->data().createdByUid != collection::CollectionService::me())
+        if (!stored->data().reviewed && stored->data().createdByUid != collections->accounts().signedInUserId())
             co_return std::nullopt;
         co_return stored;
     };

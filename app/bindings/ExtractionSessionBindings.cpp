@@ -325,7 +325,6 @@ extraction::ExtractionRunnerPorts runnerPorts(Reach r, contact::ContactService& 
                                               const files::FileStorage& storage, const files::ChatMediaAccess& media,
                                               organisation::OrganisationAiContextService& notes, dorvik::DorvikServices& ai)
 {
-    using collection::CollectionService;
     extraction::ExtractionRunnerPorts p;
     p.fetchRange = [r](QString room, QDateTime from, QDateTime to) {
         return r.chats().fetchRange(std::move(room), std::move(from), std::move(to));
@@ -338,7 +337,7 @@ extraction::ExtractionRunnerPorts runnerPorts(Reach r, contact::ContactService& 
     p.renderSources.cards = &r.wiring().cards();
     p.renderSources.contacts = &contacts;
     p.chatUserId = [r] { return r.chats().userId().value_or(QString()); };
-    p.me = [] { return CollectionService::me(); };
+    p.me = [r] { return r.collections().accounts().signedInUserId(); };
     p.knownRecords = [lookups = knownRecordLookups(r, contacts)](extraction::ExtractionChunk chunk, std::optional<QString> me,
                                                              std::vector<collection::Collection> workspace) {
         return extraction::ExtractionKnownRecords::assemble(std::move(chunk), lookups, std::move(me), std::move(workspace));
@@ -356,7 +355,7 @@ extraction::ExtractionRunnerPorts runnerPorts(Reach r, contact::ContactService& 
     };
     auto lookups = std::make_shared<CollectionRecordLookups>(r);
     p.recordLookups = lookups;
-    p.drafting.me = [] { return CollectionService::me(); };
+    p.drafting.me = [r] { return r.collections().accounts().signedInUserId(); };
     p.drafting.unlisted = programUnlistedValues();
     p.drafting.resolver.locations = std::make_shared<dorvik::LocationResolver>(
         unowned(places), [](const QString&) { return std::optional<QString>(); });

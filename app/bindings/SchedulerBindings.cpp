@@ -72,7 +72,7 @@ extraction::ExtractionScheduler::Ports programSchedulerPorts(notifications::Noti
     ExtractionScheduler::Ports p;
     ExtractionWiring* extractions = &collections.extraction();
     p.organisation = [&accounts] { return accounts.currentWorkspaceUid(); };
-    p.me = [] { return collection::CollectionService::me(); };
+    p.me = [&accounts] { return accounts.signedInUserId(); };
     p.aiTermsAccepted = [&accounts] { return accounts.appService().aiTermsAccepted(); };
     p.online = [network = &network] {
         const auto& net = *network;

@@ -22,9 +22,11 @@ std::optional<std::string> toStdString(const std::optional<QString>& text)
 } // namespace
 
 AccountsWiring::AccountsWiring(std::function<AppService&()> app, user::AccountsEnvironment environment)
-    : m_app(std::move(app)), m_notes(std::make_unique<organisation::OrganisationAiContextService>()),
+    : m_app(std::move(app)), m_environment(user::AccountsEnvironment::completed(std::move(environment))),
+      m_notes(std::make_unique<organisation::OrganisationAiContextService>(m_environment.backend)),
       m_workspaces([this] {
           organisation::OrganisationServiceDependencies workspaces;
+          workspaces.accounts = m_environment;
           workspaces.appService = [this]() -> lifecycle::Initializer* { return &m_app(); };
           workspaces.storedCurrent = [this] { return toQString(m_app().currentOrganisation()); };
           workspaces.storeCurrent = [this](std::optional<QString> uid) {
@@ -39,12 +41,12 @@ AccountsWiring::AccountsWiring(std::function<AppService&()> app, user::AccountsE
           workspaces.retire = m_workspaces.retirement();
           return std::make_unique<organisation::OrganisationService>(std::move(workspaces));
       }),
-      m_users([this, environment = std::move(environment)] {
+      m_users([this] {
           user::UserService::Dependencies users;
           users.organisationService = [this]() -> lifecycle::Initializer* { return &workspaces(); };
           users.hasCurrentOrganisation = [this] { return workspaces().hasCurrentOrganisation(); };
           users.retire = m_users.retirement();
-          users.accounts = environment;
+          users.accounts = m_environment;
           return std::make_unique<user::UserService>(std::move(users));
       })
 {
@@ -70,6 +72,11 @@ user::UserService& AccountsWiring::users()
 std::function<user::UserService&()> AccountsWiring::usersAccess()
 {
     return m_users.accessor();
+}
+
+std::optional<QString> AccountsWiring::signedInUserId() const
+{
+    return m_environment.signedInUserId();
 }
 
 std::optional<QString> AccountsWiring::currentWorkspaceUid()

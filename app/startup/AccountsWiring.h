@@ -33,14 +33,22 @@ class AccountsWiring
 public:
     //! \a app reaches the current app service (a sign-out replaces it): the workspace
     //! service keeps the current workspace in its settings and leaves a workspace through it.
-    //! \a environment is what the user service and its repositories are given: the
-    //! database, the backend, the signed-in user, the current workspace and the
-    //! preferred-country setting.
+    //! \a environment is what the account stores are given: the database, the backend, the
+    //! signed-in user, the current workspace and the preferred-country setting. The user
+    //! and workspace services and the workspace notes take it from here, and so do the
+    //! collection and extraction stores (`environment`).
     AccountsWiring(std::function<AppService&()> app, user::AccountsEnvironment environment);
     ~AccountsWiring();
     AccountsWiring(const AccountsWiring&) = delete;
     AccountsWiring& operator=(const AccountsWiring&) = delete;
 
+    //! What the account stores work with: the database, the backend, the signed-in user,
+    //! the current workspace and the preferred-country setting (empty parts completed with
+    //! their defaults). Lives as long as this.
+    const user::AccountsEnvironment& environment() const { return m_environment; }
+    //! The user id of the signed-in user of the backend's session; none while nobody is
+    //! signed in.
+    std::optional<QString> signedInUserId() const;
     //! The workspaces' notes for the language model; a sign-out forgets them.
     organisation::OrganisationAiContextService& workspaceNotes() { return *m_notes; }
     //! The current app service.
@@ -58,6 +66,7 @@ public:
 
 private:
     std::function<AppService&()> m_app;
+    user::AccountsEnvironment m_environment;
     std::unique_ptr<organisation::OrganisationAiContextService> m_notes;
     lifecycle::RetiringSlot<organisation::OrganisationService> m_workspaces;
     lifecycle::RetiringSlot<user::UserService> m_users;

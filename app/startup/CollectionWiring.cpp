@@ -103,11 +103,17 @@ CollectionWiring::CollectionWiring(AccountsWiring& accounts, files::FileStorage 
     : m_accounts(accounts), m_environment(std::make_shared<collection::CollectionEnvironment>()),
       m_analytics(std::make_shared<collection::RecordingCollectionAnalytics>()),
       m_files(std::move(files)), m_extraction(std::make_unique<ExtractionWiring>(*this, std::move(settings))),
-      m_collections({.local = [] { return collection::LocalCollectionRepository::Dependencies{}; },
+      m_collections({.local =
+                         [&accounts] {
+                             collection::LocalCollectionRepository::Dependencies local;
+                             local.database = accounts.environment().database;
+                             return local;
+                         },
                      .repository =
                          [this, &accounts] {
                              collection::CollectionRepository::Dependencies repository =
                                  programRepository(accounts, *m_environment);
+                             repository.collaborators.accounts = accounts.environment();
                              repository.collaborators.fileStorage = m_files;
                              repository.collaborators.analytics = m_analytics;
                              return repository;

@@ -39,7 +39,8 @@ public:
     //! The records' files are kept, queued and stored through the files area's \a files; the
     //! extraction repository keeps its saved agent lease in the settings \a settings reaches;
     //! the collection service starts with the workspace and user services of \a accounts,
-    //! which outlives this, and follows their changes.
+    //! which outlives this, and follows their changes; the collection and extraction stores
+    //! are given its database, backend, signed-in user and current workspace.
     CollectionWiring(AccountsWiring& accounts, files::FileStorage files,
                      std::function<settings::LocalAppRepository&()> settings);
     ~CollectionWiring();

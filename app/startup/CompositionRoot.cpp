@@ -350,8 +350,8 @@ CompositionRoot::CompositionRoot(Overrides overrides)
     m_settings = std::make_unique<LocalSettingsPort>(*m_settingsStore);
     m_appUpdate = std::make_unique<app_update::AppUpdateService>(
         appUpdatePorts(m_appUpdateViews, *m_backend, *m_settingsStore));
-    // The account repositories reach the backend and the signed-in user of its session: the
-    // user service's are given them, the others still read the installed copy.
+    // The account, collection and extraction stores reach the database, the backend and the
+    // signed-in user of its session through the account wiring.
     user::AccountsEnvironment accounts;
     accounts.database = [db = m_database.get()]() -> database::DatabaseService& { return *db; };
     accounts.backend = [backend = m_backend.get()]() -> supabase::SupabaseService& { return *backend; };
@@ -360,7 +360,6 @@ CompositionRoot::CompositionRoot(Overrides overrides)
     accounts.setPreferredCountry = [store = m_settingsStore.get()](const QString& code) {
         store->local().setPreferredCountry(code);
     };
-    user::AccountsEnvironment::set(accounts);
     // The workspace and user services keep the current workspace in the app service's
     // settings and leave a workspace through it.
     m_accounts = std::make_shared<AccountsWiring>(m_appService.accessor(), std::move(accounts));

@@ -61,10 +61,12 @@ ExtractionWiring::ExtractionWiring(CollectionWiring& collections,
                                    std::function<settings::LocalAppRepository&()> settings)
     : m_collections(collections), m_settings(std::move(settings)),
       m_autopilotAnalytics(std::make_shared<extraction::RecordingAutopilotAnalytics>()), m_local([this] {
-          return std::make_unique<extraction::LocalExtractionRepository>(extraction::WallClock{}, m_local.retirement());
+          return std::make_unique<extraction::LocalExtractionRepository>(m_collections.accounts().environment().database,
+                                                                         extraction::WallClock{}, m_local.retirement());
       }),
       m_repository([this] {
           extraction::ExtractionRepository::Collaborators repository;
+          repository.accounts = m_collections.accounts().environment();
           repository.local = m_local.accessor();
           repository.retire = m_repository.retirement();
           repository.settings = m_settings;
@@ -146,7 +148,7 @@ extraction::ExtractionService::Ports programExtractionPorts(ExtractionWiring& ex
     extraction::ExtractionService::Ports p;
     const std::function<extraction::ExtractionRepository&()> repository = extractions.repositoryAccess();
     p.organisation = [accounts = &wiring.accounts()] { return accounts->currentWorkspaceUid(); };
-    p.me = [] { return collection::CollectionService::me(); };
+    p.me = [accounts = &wiring.accounts()] { return accounts->signedInUserId(); };
     p.startRepository = [repository] { return repository().initialize(); };
     p.changesForOrganisation = [repository] { return repository().changesForOrganisation(); };
     p.runsForOrganisation = [repository] { return repository().runsForOrganisation(); };
@@ -172,7 +174,8 @@ extraction::ExtractionService::Ports programExtractionPorts(ExtractionWiring& ex
         if (!done)
             throw StateError("the extraction tables could not be wiped");
     };
-    p.fetchServerRecords = [remote = std::make_shared<collection::RemoteCollectionRepository>()](
+    p.fetchServerRecords = [remote = std::make_shared<collection::RemoteCollectionRepository>(
+                                wiring.accounts().environment().backend)](
                                QSet<QString> uids) -> Future<std::vector<collection::Json>> {
         return ew::fetchRecordsByUid(remote, std::move(uids));
     };
@@ -181,7 +184,7 @@ extraction::ExtractionService::Ports programExtractionPorts(ExtractionWiring& ex
         co_await stored;
     };
     p.recordsByRun = [collections = &wiring](QString run, bool signedIn) {
-        const std::optional<QString> me = collection::CollectionService::me();
+        const std::optional<QString> me = collections->accounts().signedInUserId();
         const collection::ReviewScope scope =
             signedIn && me ? collection::ReviewScope::withMine(*me) : collection::ReviewScope::reviewedOnly();
         return collections->service().recordsByRun(std::move(run), scope);

@@ -275,7 +275,7 @@ extraction::ExtractionFillQueue& FillWiring::fills()
         };
         p.autoApply = [this](extraction::ExtractionRunResult step, extraction::ExtractionRunPtr run) {
             return extraction::ExtractionAutoApply::onStep(
-                std::move(step), collection::CollectionService::me(), std::move(run),
+                std::move(step), m_collections.accounts().signedInUserId(), std::move(run),
                 extraction::ExtractionAutoApply::over(
                     extraction().service(),
                     [this](QString uid) { return fw::collections(*this).getAnyByUid(std::move(uid)); },
@@ -319,7 +319,7 @@ extraction::ExtractionAgent FillWiring::agent()
     if (const auto& saved = extraction().service().agent())
         return *saved;
     const std::optional<QString> organisation = fw::currentWorkspaceUid(*this);
-    const std::optional<QString> me = collection::CollectionService::me();
+    const std::optional<QString> me = m_collections.accounts().signedInUserId();
     if (!organisation || !me)
         throw StateError("No organisation is currently selected");
     return extraction::ExtractionAgent(*organisation, *me, {}, fw::wallClock());
@@ -392,7 +392,7 @@ std::shared_ptr<extraction::ExtractionFillOffer> FillWiring::fillOffer()
         extraction::ExtractionFillOffer::Ports p;
         p.scope = [this]() -> std::optional<std::pair<QString, QString>> {
             const auto organisation = fw::currentWorkspaceUid(*this);
-            const auto user = collection::CollectionService::me();
+            const auto user = m_collections.accounts().signedInUserId();
             if (!organisation || !user)
                 return std::nullopt;
             return std::make_pair(*organisation, *user);

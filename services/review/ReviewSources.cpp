@@ -87,7 +87,7 @@ void ServiceReviewSources::stop()
 
 std::optional<QString> ServiceReviewSources::me() const
 {
-    return CollectionService::me();
+    return m_collections->repository().actor();
 }
 
 std::optional<QString> ServiceReviewSources::orgUid() const

@@ -25,22 +25,12 @@ AccountsEnvironment defaults()
     return e;
 }
 
-AccountsEnvironment& slot()
-{
-    static AccountsEnvironment s_environment = defaults();
-    return s_environment;
-}
-
 } // namespace
 
-const AccountsEnvironment& AccountsEnvironment::current()
+std::optional<QString> AccountsEnvironment::signedInUserId() const
 {
-    return slot();
-}
-
-void AccountsEnvironment::set(AccountsEnvironment environment)
-{
-    slot() = completed(std::move(environment));
+    const std::optional<SignedInUser> user = signedInUser();
+    return user ? std::optional<QString>(QString::fromStdString(user->id)) : std::nullopt;
 }
 
 AccountsEnvironment AccountsEnvironment::completed(AccountsEnvironment environment)

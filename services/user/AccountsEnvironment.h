@@ -27,13 +27,14 @@ struct SignedInUser
 //! service, the backend client holder, the signed-in user, the current workspace and the
 //! preferred-country setting.
 //!
-//! The account wiring gives the user service (and through it the user repositories) the
-//! database service, the backend holder, the signed-in user of its session and the
-//! settings store's current workspace and preferred country; the workspace, collection and
-//! extraction repositories still read the one `set` installs. A part left empty keeps its
-//! default (`completed`): without a database service, a backend holder or a settings
-//! store, `database`, `backend`, `currentOrganisation` or `setPreferredCountry` throws
-//! StateError, and nobody is signed in.
+//! The account wiring holds the program's one (the database service, the backend holder,
+//! the signed-in user of its session and the settings store's current workspace and
+//! preferred country) and gives it, or the parts each needs, to the user and workspace
+//! services and their repositories, the workspace notes and logo uploads, and, through the
+//! collection wiring, to the collection and extraction stores. Tests give their own. A
+//! part left empty keeps its default (`completed`): without a database service, a backend
+//! holder or a settings store, `database`, `backend`, `currentOrganisation` or
+//! `setPreferredCountry` throws StateError, and nobody is signed in.
 struct AccountsEnvironment
 {
     std::function<database::DatabaseService&()> database;
@@ -43,11 +44,12 @@ struct AccountsEnvironment
     std::function<std::optional<QString>()> currentOrganisation;
     std::function<void(const QString&)> setPreferredCountry;
 
+    //! The id of the user `signedInUser` answers; none while nobody is signed in.
+    //! `signedInUser` must be set (as it is once `completed`).
+    std::optional<QString> signedInUserId() const;
+
     //! \a given with each empty part replaced by its default.
     static AccountsEnvironment completed(AccountsEnvironment given);
-
-    static const AccountsEnvironment& current();
-    static void set(AccountsEnvironment environment);
 };
 
 } // namespace pellum::user

@@ -283,7 +283,7 @@ QStringList optionLabels(const nlohmann::json& row, const QString& name)
 //! answer, empty when either failed.
 QJsonObject seedHeld(const QString& base, QJsonObject request)
 {
-    const std::optional<QString> me = collection::CollectionService::me();
+    const std::optional<QString> me = programSignedInUser();
     const QString organisation = programWorkspaces().currentOrganisation().uid;
     if (!me || organisation.isEmpty())
         return fail("no signed-in user or workspace for the collections"), QJsonObject();

@@ -107,7 +107,7 @@ nlohmann::json backendRows(const QString& base)
 //! Another desktop of the user saves \a agent with postgrest-js, due at once.
 bool saveFromOutside(const QString& base, const extraction::ExtractionAgent& agent)
 {
-    const std::optional<QString> me = collection::CollectionService::me();
+    const std::optional<QString> me = programSignedInUser();
     if (!me)
         return fail("no signed-in user");
     const nlohmann::json row = nlohmann::json::parse(agent.toRemoteSettingsJson(*me, utils::nowInstant()).dump());
@@ -152,7 +152,7 @@ bool cycleRun(QQuickWindow* window, app::Program& program, const QString& base, 
     if (!linkSimulatedPhone(hs))
         return false;
 
-    const std::optional<QString> me = collection::CollectionService::me();
+    const std::optional<QString> me = programSignedInUser();
     if (!me || !seedHeldCollection(base, kCollection, QStringLiteral("Orders"), 0))
         return false;
 

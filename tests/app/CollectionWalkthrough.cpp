@@ -626,7 +626,7 @@ bool draftsRun(QQuickWindow* window, app::Program& program, const QString& base,
     if (roomId.isEmpty() || ids.size() != 12)
         return fail("the homeserver stand-in did not make the room");
 
-    const std::optional<QString> user = collection::CollectionService::me();
+    const std::optional<QString> user = programSignedInUser();
     const QString organisation = programWorkspaces().currentOrganisation().uid;
     const int records = 12;
     const QJsonObject seeded = postJson(base + QStringLiteral("/__test/seed_collection"),
@@ -902,7 +902,7 @@ bool galleryRun(QQuickWindow* window, app::Program& program, const QString& base
     using collection::RecordCardBadge;
     if (!spin([&] { return program.router().location() == QStringLiteral("/home/chat"); }, 60000))
         return fail("the restart did not lead to the chat home");
-    const std::optional<QString> me = collection::CollectionService::me();
+    const std::optional<QString> me = programSignedInUser();
     const QString organisation = programWorkspaces().currentOrganisation().uid;
     if (!me || organisation.isEmpty())
         return fail("no signed-in user or workspace after the restart");
@@ -1160,7 +1160,7 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
     std::printf("walkthrough: the data services started once the first workspace was made\n");
     if (!partRuns("table") && !partRuns("filters") && !partRuns("panels") && !partRuns("bars"))
         return true;
-    const std::optional<QString> me = collection::CollectionService::me();
+    const std::optional<QString> me = programSignedInUser();
     const QString organisation = programWorkspaces().currentOrganisation().uid;
     if (!me || organisation.isEmpty())
         return fail("no signed-in user or workspace");

@@ -248,7 +248,7 @@ struct Seeded
 bool seedAndOpen(QQuickWindow* window, app::Program& program, const QString& base, Seeded& seeded,
                  collection::CollectionScopeState*& scope)
 {
-    const std::optional<QString> me = collection::CollectionService::me();
+    const std::optional<QString> me = programSignedInUser();
     const QString organisation = programWorkspaces().currentOrganisation().uid;
     if (!me || organisation.isEmpty())
         return fail("no signed-in user or workspace");

@@ -77,7 +77,7 @@ bool linkSimulatedPhone(const QString& hs, const QJsonObject& phone, const QJson
 std::optional<collection::Collection> seedHeldCollection(const QString& base, const QString& uid, const QString& name,
                                                          int records)
 {
-    const std::optional<QString> me = collection::CollectionService::me();
+    const std::optional<QString> me = programSignedInUser();
     const QString organisation = programWorkspaces().currentOrganisation().uid;
     if (!me || organisation.isEmpty())
         return fail("no signed-in user or workspace"), std::nullopt;

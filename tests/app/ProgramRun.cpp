@@ -125,6 +125,13 @@ supabase::SupabaseService& programBackend()
     return running()->root().backend();
 }
 
+std::optional<QString> programSignedInUser()
+{
+    if (!running())
+        throw StateError("no program is running");
+    return running()->root().accounts().signedInUserId();
+}
+
 const app::ChatScreenHosts& programChatHosts()
 {
     if (running())

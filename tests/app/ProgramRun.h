@@ -76,6 +76,9 @@ app::FillWiring& programFillWiring();
 organisation::OrganisationService& programWorkspaces();
 //! The backend client holder of the program `runProgram` runs; StateError outside a run.
 supabase::SupabaseService& programBackend();
+//! The user id of the signed-in user of the program `runProgram` runs, none while nobody is
+//! signed in; StateError outside a run.
+std::optional<QString> programSignedInUser();
 //! The chat screens' hosts of the program `runProgram` runs (or ran last); StateError before
 //! any run.
 const app::ChatScreenHosts& programChatHosts();

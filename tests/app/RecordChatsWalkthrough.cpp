@@ -406,7 +406,7 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
 
     // The draft links two messages of yesterday and one of the day before: two sections.
     const QString early = QStringLiteral("$early%1").arg(kMessages / 2);
-    const std::optional<QString> user = collection::CollectionService::me();
+    const std::optional<QString> user = programSignedInUser();
     const QString organisation = programWorkspaces().currentOrganisation().uid;
     const QJsonObject seed{{"organisation", organisation}, {"user", user.value_or(QString())}, {"name", QStringLiteral("Orders")},
                            {"records", 30}, {"drafts", 1}, {"files", false}, {"room", roomId},

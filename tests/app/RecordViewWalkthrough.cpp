@@ -702,7 +702,7 @@ bool editRun(QQuickWindow* window, app::Program& program, const QString& base, c
     if (!newUserToChatHome(window, program, base, QStringLiteral("recorder@example.com"), QStringLiteral("rita corder"),
                            QStringLiteral("rita_corder")))
         return false;
-    const std::optional<QString> me = collection::CollectionService::me();
+    const std::optional<QString> me = programSignedInUser();
     const auto& workspace = programWorkspaces().currentOrganisation();
     if (!me || workspace.uid.isEmpty() || workspace.country.trimmed().isEmpty())
         return fail("no signed-in user, workspace or workspace country");
@@ -844,7 +844,7 @@ bool restartRun(QQuickWindow* window, app::Program& program, const QString& base
     const QJsonObject notes = QJsonDocument::fromJson(notesFile.readAll()).object();
     const QString uid = notes.value(QStringLiteral("collection")).toString();
     const QString recordUid = notes.value(QStringLiteral("record")).toString();
-    const std::optional<QString> me = collection::CollectionService::me();
+    const std::optional<QString> me = programSignedInUser();
     if (!me)
         return fail("nobody is signed in after the restart");
     collection::CollectionScopeState* scope = nullptr;

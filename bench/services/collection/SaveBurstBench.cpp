@@ -82,9 +82,10 @@ struct World
         e.backend = [this]() -> supabase::SupabaseService& { return *client; };
         e.signedInUser = [this]() -> std::optional<user::SignedInUser> { return user::SignedInUser{user, {}, {}}; };
         e.currentOrganisation = [this]() -> std::optional<QString> { return organisation; };
-        user::AccountsEnvironment::set(std::move(e));
 
         bench::BenchCollections& collections = bench::benchCollections();
+        collections.local.database = e.database;
+        collections.repository.collaborators.accounts = std::move(e);
         CollectionService::Ports& ports = collections.service;
         ports.startNeighbours = [] { return Future<void>::ready(); };
         ports.onWorkspaceChanged = [](const std::string&, std::function<Future<void>()>) {};

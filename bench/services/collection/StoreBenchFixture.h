@@ -17,7 +17,6 @@
 #include "services/collection/models/field_value/StringFieldValues.h"
 #include "services/database/data/TableSql.h"
 #include "services/database/service/DatabaseService.h"
-#include "services/user/AccountsEnvironment.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QTemporaryDir>
@@ -70,9 +69,7 @@ inline LocalCollectionRepository& openStore(const QTemporaryDir& dir, ImmediateC
 {
     const QString path = dir.path();
     service = std::make_unique<database::DatabaseService>(core, [path] { return Future<QString>::ready(path); });
-    user::AccountsEnvironment accounts;
-    accounts.database = [&service]() -> database::DatabaseService& { return *service; };
-    user::AccountsEnvironment::set(std::move(accounts));
+    bench::benchCollections().local.database = [&service]() -> database::DatabaseService& { return *service; };
     bench::benchCollections().local.lookup = std::move(findField);
     auto& repo = bench::benchCollections().objects.local();
     wait(repo.initialize());

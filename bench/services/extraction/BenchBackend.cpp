@@ -47,7 +47,7 @@ BenchExtractionStore::BenchExtractionStore(BenchBackend& backend)
     user::AccountsEnvironment e;
     e.database = [this]() -> database::DatabaseService& { return *service; };
     e.backend = [&backend]() -> supabase::SupabaseService& { return *backend.client; };
-    user::AccountsEnvironment::set(std::move(e));
+    collaborators.accounts = std::move(e);
     collaborators.currentOrganisation = [org = backend.organisation] { return std::optional<QString>(org); };
     collaborators.signedInMember = [user = QString::fromStdString(backend.user)] { return std::optional<QString>(user); };
     collaborators.actingUser = collaborators.signedInMember;

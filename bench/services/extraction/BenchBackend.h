@@ -52,7 +52,8 @@ struct BenchExtractionStore
     std::unique_ptr<settings::SettingsStore> settings;
     extraction::ExtractionRepository::Collaborators collaborators;
     lifecycle::RetiringSlot<extraction::LocalExtractionRepository> locals{[this] {
-        return std::make_unique<extraction::LocalExtractionRepository>(extraction::WallClock{}, locals.retirement());
+        return std::make_unique<extraction::LocalExtractionRepository>(collaborators.accounts.database,
+                                                                       extraction::WallClock{}, locals.retirement());
     }};
     lifecycle::RetiringSlot<extraction::ExtractionRepository> repositories{[this] {
         extraction::ExtractionRepository::Collaborators made = collaborators;

@@ -13,7 +13,6 @@
 #include "services/collection/models/CollectionEnvironment.h"
 #include "services/collection/models/field_value/FileValue.h"
 #include "services/collection/models/schema_fields/FileSchemaField.h"
-#include "services/user/AccountsEnvironment.h"
 
 #include <nlohmann/json.hpp>
 
@@ -145,13 +144,9 @@ SchemaFieldPtr CollectionService::findField(const QString& uid) const
     return m_fieldIndex.find(uid);
 }
 
-std::optional<QString> CollectionService::me()
+std::optional<QString> CollectionService::me() const
 {
-    const auto& environment = user::AccountsEnvironment::current();
-    const auto user = environment.signedInUser ? environment.signedInUser() : std::nullopt;
-    if (!user)
-        return std::nullopt;
-    return QString::fromStdString(user->id);
+    return repository().actor();
 }
 
 ReviewScope CollectionService::mine() const

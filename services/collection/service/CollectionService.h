@@ -94,8 +94,8 @@ public:
     //! What the signed-in user sees: reviewed records and their own drafts; reviewed
     //! records only when nobody is signed in.
     ReviewScope mine() const;
-    //! The signed-in backend user's id, or none.
-    static std::optional<QString> me();
+    //! The signed-in backend user's id, or none: its repository's `actor`.
+    std::optional<QString> me() const;
     std::optional<CollectionViewPreference> viewPreference(const QString& collectionUid) const;
     //! Answered at once from memory; stored in the background, where a failure is logged.
     Future<void> saveViewPreference(QString collectionUid, std::optional<QString> layout = std::nullopt,

@@ -23,8 +23,9 @@ constexpr int kLogoEdge = 512;
 
 } // namespace
 
-LogoFiles::LogoFiles(QString storageRoot, QString temporaryRoot)
-    : m_storageRoot(storageRoot.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
+LogoFiles::LogoFiles(std::function<supabase::SupabaseService&()> backend, QString storageRoot, QString temporaryRoot)
+    : m_backend(backend ? std::move(backend) : user::AccountsEnvironment::completed({}).backend),
+      m_storageRoot(storageRoot.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
                                           : std::move(storageRoot)),
       m_temporaryRoot(temporaryRoot.isEmpty() ? QDir::tempPath() : std::move(temporaryRoot))
 {
@@ -82,7 +83,7 @@ Future<bool> LogoFiles::upload(files::RemoteFile& file) const
     const QString source = file.localFile.value_or(localPath(file.bucket, file.path));
     try {
         Future<QString> stored = files::RemoteFileRepository::uploadThrough(
-            user::AccountsEnvironment::current().backend(), file.bucket, source, file.path,
+            m_backend(), file.bucket, source, file.path,
             file.mimeType.value_or(QStringLiteral("image/png")));
         co_await stored;
     } catch (...) {

@@ -5,7 +5,12 @@
 
 #include <QtCore/QString>
 
+#include <functional>
 #include <optional>
+
+namespace pellum::supabase {
+class SupabaseService;
+}
 
 namespace pellum::organisation {
 
@@ -27,8 +32,11 @@ struct ImageFile
 class LogoFiles
 {
 public:
-    //! Empty roots: the application's data folder and the system's temporary folder.
-    explicit LogoFiles(QString storageRoot = {}, QString temporaryRoot = {});
+    //! Uploads go through the backend \a backend reaches; unset, every upload fails (and
+    //! is logged). Empty roots: the application's data folder and the system's temporary
+    //! folder.
+    explicit LogoFiles(std::function<supabase::SupabaseService&()> backend, QString storageRoot = {},
+                       QString temporaryRoot = {});
 
     //! The image at \a path; none when it is not a readable image.
     static std::optional<ImageFile> inspect(const QString& path);
@@ -45,6 +53,7 @@ public:
     Future<bool> upload(files::RemoteFile& file) const;
 
 private:
+    std::function<supabase::SupabaseService&()> m_backend;
     QString m_storageRoot;
     QString m_temporaryRoot;
 };

@@ -5,6 +5,7 @@
 #include "core/logging/LogText.h"
 #include "core/utils/TextFormat.h"
 #include "services/supabase/PostgrestClient.h"
+#include "services/user/AccountsEnvironment.h"
 #include "services/user/data/repository/BackendRows_p.h"
 
 #include <nlohmann/json.hpp>
@@ -19,6 +20,11 @@ constexpr const char* kColumn = "ai_business_context";
 
 } // namespace
 
+OrganisationAiContextService::OrganisationAiContextService(std::function<supabase::SupabaseService&()> backend)
+    : m_backend(backend ? std::move(backend) : user::AccountsEnvironment::completed({}).backend)
+{
+}
+
 QString OrganisationAiContextService::cut(const QString& text, int limit)
 {
     // Keeping a lone high surrogate would send invalid text.
@@ -32,7 +38,7 @@ Future<std::optional<QString>> OrganisationAiContextService::load(QString organi
     std::exception_ptr failure;
     std::optional<QString> note;
     try {
-        Future<supabase::PostgrestClient> handle = user::backendrows::publicSchema();
+        Future<supabase::PostgrestClient> handle = user::backendrows::publicSchema(m_backend());
         supabase::PostgrestClient db = co_await handle;
         supabase::QueryBuilder query = db.from("organisations");
         query.select(kColumn).eq("uid", organisationUid.toStdString()).maybeSingle();
@@ -63,7 +69,7 @@ Future<bool> OrganisationAiContextService::save(QString organisationUid, QString
     const QString note = cut(text.trimmed());
     if (note.isEmpty())
         co_return false;
-    Future<supabase::PostgrestClient> handle = user::backendrows::publicSchema();
+    Future<supabase::PostgrestClient> handle = user::backendrows::publicSchema(m_backend());
     supabase::PostgrestClient db = co_await handle;
     supabase::QueryBuilder query = db.from("organisations");
     query.update(json{{kColumn, note.toStdString()}}).eq("uid", organisationUid.toStdString()).select("uid");

@@ -4,8 +4,13 @@
 
 #include <QtCore/QString>
 
+#include <functional>
 #include <map>
 #include <optional>
+
+namespace pellum::supabase {
+class SupabaseService;
+}
 
 namespace pellum::organisation {
 
@@ -19,6 +24,10 @@ class OrganisationAiContextService
 public:
     //! Longest note, in UTF-16 code units.
     static constexpr int kMaxLength = 1000;
+
+    //! Reads and writes the notes through the backend \a backend reaches; unset, every
+    //! request fails with StateError (a load logs it and answers what the cache holds).
+    explicit OrganisationAiContextService(std::function<supabase::SupabaseService&()> backend);
 
     //! The note, or none when the workspace has none. Never fails: a failed read is
     //! logged and answered with what the cache holds (and not cached).
@@ -34,6 +43,7 @@ public:
     static QString cut(const QString& text, int limit = kMaxLength);
 
 private:
+    std::function<supabase::SupabaseService&()> m_backend;
     std::map<QString, std::optional<QString>> m_cache;
 };
 

@@ -27,7 +27,8 @@ Future<void> runAsTask(OrganisationService::Callback callback)
 OrganisationService::OrganisationService(OrganisationServiceDependencies dependencies)
     : Wipe("OrganisationService"), m_deps(std::move(dependencies)),
       m_repository([this] {
-          return std::make_unique<OrganisationRepository>([this] { return refreshData(); }, m_repository.retirement());
+          return std::make_unique<OrganisationRepository>(m_deps.accounts, [this] { return refreshData(); },
+                                                          m_repository.retirement());
       })
 {
     requirePorts("OrganisationService", {{"storedCurrent", bool(m_deps.storedCurrent)},
@@ -42,8 +43,9 @@ OrganisationService::OrganisationService(OrganisationServiceDependencies depende
             co_return true;
         };
     }
+    m_deps.accounts = user::AccountsEnvironment::completed(std::move(m_deps.accounts));
     if (!m_deps.logoFiles)
-        m_deps.logoFiles = std::make_shared<LogoFiles>();
+        m_deps.logoFiles = std::make_shared<LogoFiles>(m_deps.accounts.backend);
 }
 
 OrganisationRepository& OrganisationService::repository()

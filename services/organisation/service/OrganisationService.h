@@ -9,6 +9,7 @@
 #include "services/organisation/models/Organisation.h"
 #include "services/organisation/models/OrganisationInvite.h"
 #include "services/organisation/service/LogoFiles.h"
+#include "services/user/AccountsEnvironment.h"
 
 #include <QtCore/QJsonObject>
 
@@ -45,7 +46,13 @@ struct OrganisationServiceDependencies
     //! Called by the wipe: the workspace notes belong to the user signing out. An unset
     //! port forgets nothing.
     std::function<void()> forgetAiNotes;
-    //! Unset: logo files in the program's own folders.
+    //! The database, the backend and the signed-in user the workspace repository works
+    //! with (the rest is not read). Its empty parts keep their defaults
+    //! (`AccountsEnvironment::completed`): without a database or a backend, the repository's
+    //! start or its backend calls fail with StateError, and nobody is signed in.
+    user::AccountsEnvironment accounts;
+    //! Unset: logo files in the program's own folders, uploaded through the backend of
+    //! `accounts`.
     std::shared_ptr<LogoFiles> logoFiles;
     //! Called by `reset` with this instance: its holder lets it go.
     std::function<void(const OrganisationService*)> retire;

@@ -27,7 +27,6 @@ void AccountsTest::SetUp()
     await(m_backend->initialize());
     m_userId = signIn(m_backend->client(), m_email).user.id;
 
-    user::AccountsEnvironment::set(accountsEnvironment());
     await(organisationRepository().initialize());
     await(userRepository().initialize());
 }
@@ -55,7 +54,6 @@ void AccountsTest::TearDown()
         m_organisationRepository.get().reset();
     if (m_userRepository.exists())
         m_userRepository.get().reset();
-    user::AccountsEnvironment::set({});
     settle();
     if (m_database)
         await(m_database->shutdown());

@@ -59,7 +59,8 @@ protected:
     lifecycle::RetiringSlot<user::UserRepository> m_userRepository{
         [this] { return std::make_unique<user::UserRepository>(accountsEnvironment(), m_userRepository.retirement()); }};
     lifecycle::RetiringSlot<organisation::OrganisationRepository> m_organisationRepository{[this] {
-        return std::make_unique<organisation::OrganisationRepository>(nullptr, m_organisationRepository.retirement());
+        return std::make_unique<organisation::OrganisationRepository>(accountsEnvironment(), nullptr,
+                                                                      m_organisationRepository.retirement());
     }};
 };
 

@@ -94,6 +94,7 @@ TEST_F(AccountsTest, SyncCallsTheRefreshOnlyWhenInvitesCame)
     int refreshes = 0;
     lifecycle::RetiringSlot<OrganisationRepository> slot([&] {
         return std::make_unique<OrganisationRepository>(
+            accountsEnvironment(),
             [&refreshes] {
                 ++refreshes;
                 return Future<void>::ready();

@@ -228,14 +228,27 @@ TEST(AccountRepositoryPorts, AnUnsetRequiredPortFailsTheConstruction)
         {"LocalUserRepository without a database",
          [] { user::LocalUserRepository repository({}, [](const user::LocalUserRepository*) {}); }},
         {"RemoteUserRepository", [] { user::RemoteUserRepository repository({}, {}); }},
-        {"OrganisationRepository", [] { organisation::OrganisationRepository repository({}, {}); }},
-        {"LocalOrganisationRepository", [] { organisation::LocalOrganisationRepository repository({}); }},
-        {"RemoteOrganisationRepository", [] { organisation::RemoteOrganisationRepository repository({}); }},
+        {"OrganisationRepository", [] { organisation::OrganisationRepository repository({}, {}, {}); }},
+        {"LocalOrganisationRepository", [] { organisation::LocalOrganisationRepository repository({}, {}, {}); }},
+        {"LocalOrganisationRepository without a database",
+         [] {
+             organisation::LocalOrganisationRepository repository({}, {},
+                                                                  [](const organisation::LocalOrganisationRepository*) {});
+         }},
+        {"RemoteOrganisationRepository", [] { organisation::RemoteOrganisationRepository repository({}, {}); }},
+        {"RemoteOrganisationRepository without a backend",
+         [] {
+             organisation::RemoteOrganisationRepository repository({},
+                                                                   [](const organisation::RemoteOrganisationRepository*) {});
+         }},
     };
     for (const auto& [name, build] : cases)
         EXPECT_THROW(build(), ArgumentError) << name;
-    EXPECT_TRUE(logs.contains(QStringLiteral("LocalUserRepository: required ports unset: database")))
-        << logs.lines().join(QLatin1Char('\n')).toStdString();
+    for (const char* line : {"LocalUserRepository: required ports unset: database",
+                             "LocalOrganisationRepository: required ports unset: database",
+                             "RemoteOrganisationRepository: required ports unset: backend"})
+        EXPECT_TRUE(logs.contains(QString::fromLatin1(line))) << line << "\n"
+                                                              << logs.lines().join(QLatin1Char('\n')).toStdString();
 }
 
 } // namespace

@@ -37,7 +37,9 @@ void WorkspaceTest::SetUp()
     };
     d.tellAnalytics = [this](const Organisation& o) { m_analytics.push_back(o.uid); };
     d.forgetAiNotes = [this] { m_notes.clear(); };
-    d.logoFiles = std::make_shared<organisation::LogoFiles>(m_files.path(), m_files.filePath(QStringLiteral("tmp")));
+    d.accounts = accountsEnvironment();
+    d.logoFiles = std::make_shared<organisation::LogoFiles>(accountsEnvironment().backend, m_files.path(),
+                                                            m_files.filePath(QStringLiteral("tmp")));
 }
 
 void WorkspaceTest::TearDown()

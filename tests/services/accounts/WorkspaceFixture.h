@@ -43,7 +43,7 @@ protected:
     //! What the send before leaving leaves unsent in the confirming switch.
     int m_unsent = 0;
     QTemporaryDir m_files;
-    organisation::OrganisationAiContextService m_notes;
+    organisation::OrganisationAiContextService m_notes{[this]() -> supabase::SupabaseService& { return *m_backend; }};
     //! What every workspace service of the test is built from, retirement aside.
     organisation::OrganisationServiceDependencies m_dependencies;
     lifecycle::RetiringSlot<organisation::OrganisationService> m_service{[this] {

@@ -3,6 +3,7 @@
 #include "services/collection/models/FieldKeyCache.h"
 #include "services/collection/analytics/CollectionAnalytics.h"
 #include "services/collection/data/repository/LocalCollectionRepository.h"
+#include "services/collection/data/repository/RemoteCollectionRepository.h"
 #include "services/collection/data/tables/CollectionDataAccess.h"
 #include "services/collection/service/CollectionObjects.h"
 #include "services/collection/service/CollectionService.h"
@@ -571,16 +572,32 @@ TEST_F(CollectionServiceTest, ACollectionIsDescribedToAnalyticsByCountsLengthsAn
     }
 }
 
+//! A database port for stores that are built but never opened.
+database::DatabaseService& unopenedDatabase()
+{
+    throw StateError("not reached");
+}
+
 TEST(CollectionObjectsPorts, AnUnsetRequiredPortFailsAtConstructionNamingIt)
 {
     const std::vector<RequiredPortCase> cases = {
-        {[] { LocalCollectionRepository local({}); }, "LocalCollectionRepository: required ports unset: lookup, retire"},
+        {[] { LocalCollectionRepository local({}); },
+         "LocalCollectionRepository: required ports unset: database, lookup, retire"},
         {[] {
              LocalCollectionRepository::Dependencies local;
+             local.database = unopenedDatabase;
              local.lookup = [](const QString&) -> SchemaFieldPtr { return nullptr; };
              LocalCollectionRepository made(std::move(local));
          },
          "LocalCollectionRepository: required ports unset: retire"},
+        {[] {
+             LocalCollectionRepository::Dependencies local;
+             local.lookup = [](const QString&) -> SchemaFieldPtr { return nullptr; };
+             local.retire = [](const LocalCollectionRepository*) {};
+             LocalCollectionRepository made(std::move(local));
+         },
+         "LocalCollectionRepository: required ports unset: database"},
+        {[] { RemoteCollectionRepository remote({}); }, "RemoteCollectionRepository: required ports unset: backend"},
         {[] { CollectionRepository repository({}); }, "CollectionRepository: required ports unset: local, retire"},
         {[] { CollectionService service({}); },
          "CollectionService: required ports unset: startNeighbours, onWorkspaceChanged, onMembersReloaded, "
@@ -593,7 +610,12 @@ TEST(CollectionObjectsPorts, AnUnsetRequiredPortFailsAtConstructionNamingIt)
 TEST(CollectionObjectsPorts, TheHolderJoinsTheServiceToItsRepositoryAndLetsThemGoTogether)
 {
     ServiceRegistrations registered;
-    CollectionObjects objects({.local = [] { return LocalCollectionRepository::Dependencies{}; },
+    CollectionObjects objects({.local =
+                                   [] {
+                                       LocalCollectionRepository::Dependencies local;
+                                       local.database = unopenedDatabase;
+                                       return local;
+                                   },
                                .repository = [] { return CollectionRepository::Dependencies{}; },
                                .service = [&registered] { return testServicePorts(registered); }});
     CollectionService& service = objects.service();

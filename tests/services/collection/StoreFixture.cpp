@@ -162,12 +162,11 @@ void CollectionStoreTest::SetUp()
     m_core.oneTurnAtATime = true;
     const QString path = databaseDirectory();
     m_database = std::make_unique<database::DatabaseService>(m_core, [path] { return Future<QString>::ready(path); });
-    user::AccountsEnvironment e;
-    e.database = [this]() -> database::DatabaseService& { return *m_database; };
-    user::AccountsEnvironment::set(std::move(e));
+    m_accounts.database = [this]() -> database::DatabaseService& { return *m_database; };
     CollectionObjects::Makers makers;
     makers.local = [this] {
         LocalCollectionRepository::Dependencies local;
+        local.database = m_accounts.database;
         if (!m_serviceBuilds)
             local.lookup = [this](const QString& uid) -> SchemaFieldPtr {
                 const auto it = m_known.find(uid);
@@ -177,7 +176,11 @@ void CollectionStoreTest::SetUp()
             };
         return local;
     };
-    makers.repository = [this] { return repositoryDependencies(); };
+    makers.repository = [this] {
+        CollectionRepository::Dependencies repository = repositoryDependencies();
+        repository.collaborators.accounts = m_accounts;
+        return repository;
+    };
     makers.service = [this] { return m_servicePorts; };
     m_objects = std::make_unique<CollectionObjects>(std::move(makers));
     await(repo().initialize());
@@ -198,7 +201,6 @@ void CollectionStoreTest::TearDown()
         // Work queued on a retired object may still reach its holder.
         lifecycle::keepUntilExit(std::shared_ptr<CollectionObjects>(std::move(m_objects)));
     }
-    user::AccountsEnvironment::set({});
     if (m_database)
         await(m_database->shutdown());
     settle();

@@ -86,6 +86,9 @@ protected:
     std::unique_ptr<database::DatabaseService> m_database;
     std::map<QString, collection::SchemaFieldPtr> m_known;
     std::optional<ScopedCollectionEnvironment> m_environment;
+    //! What the local store and every repository of the test are built with: the
+    //! fixture's database (and, in the sync tests, its backend, user and workspace).
+    user::AccountsEnvironment m_accounts;
 
 private:
     bool m_serviceBuilds = false;

@@ -99,12 +99,9 @@ void CollectionSyncTest::SetUp()
     seedOrganisation(m_org);
     m_knownOrganisations.insert(m_org);
 
-    user::AccountsEnvironment e;
-    e.database = [this]() -> database::DatabaseService& { return *m_database; };
-    e.backend = [this]() -> supabase::SupabaseService& { return *m_backend; };
-    e.signedInUser = [this]() -> std::optional<user::SignedInUser> { return user::SignedInUser{m_userId, {}, {}}; };
-    e.currentOrganisation = [this]() -> std::optional<QString> { return m_org; };
-    user::AccountsEnvironment::set(std::move(e));
+    m_accounts.backend = [this]() -> supabase::SupabaseService& { return *m_backend; };
+    m_accounts.signedInUser = [this]() -> std::optional<user::SignedInUser> { return user::SignedInUser{m_userId, {}, {}}; };
+    m_accounts.currentOrganisation = [this]() -> std::optional<QString> { return m_org; };
     restartRepository();
 }
 

@@ -10,6 +10,7 @@
 #include "services/extraction/models/ExtractionRunMake.h"
 #include "tests/services/extraction/RepositorySyncFixture.h"
 #include "tests/support/AsyncTestUtils.h"
+#include "tests/support/RequiredPortCases.h"
 
 #include <QtCore/QUrl>
 
@@ -530,12 +531,16 @@ TEST(ExtractionRepositoryPorts, AnUnsetLocalStoreRetirementOrSettingsFailsAtCons
             EXPECT_EQ(std::string(e.what()), "ExtractionRepository: required ports unset: " + c.unset);
         }
     }
-    try {
-        LocalExtractionRepository store({}, {});
-        ADD_FAILURE() << "the local store was built without its retirement";
-    } catch (const ArgumentError& e) {
-        EXPECT_EQ(std::string(e.what()), "LocalExtractionRepository: required ports unset: retire");
-    }
+    const auto noDatabase = []() -> database::DatabaseService& { throw StateError("not reached"); };
+    expectEachFailsNamingItsPorts({
+        {[] { LocalExtractionRepository store({}, {}, {}); },
+         "LocalExtractionRepository: required ports unset: database, retire"},
+        {[&noDatabase] { LocalExtractionRepository store(noDatabase, {}, {}); },
+         "LocalExtractionRepository: required ports unset: retire"},
+        {[] { LocalExtractionRepository store({}, {}, [](const LocalExtractionRepository*) {}); },
+         "LocalExtractionRepository: required ports unset: database"},
+        {[] { RemoteExtractionRepository remote({}); }, "RemoteExtractionRepository: required ports unset: backend"},
+    });
 }
 
 } // namespace

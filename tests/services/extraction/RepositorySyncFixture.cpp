@@ -62,7 +62,7 @@ void ExtractionSyncTest::SetUp()
     e.backend = [this]() -> supabase::SupabaseService& { return *m_backend; };
     e.signedInUser = [this]() -> std::optional<user::SignedInUser> { return user::SignedInUser{m_userId, {}, {}}; };
     e.currentOrganisation = [this]() -> std::optional<QString> { return m_org; };
-    user::AccountsEnvironment::set(std::move(e));
+    m_collaborators.accounts = std::move(e);
     settings::KvEnvironment store;
     store.initializeDatabase = [] { return Future<void>::ready(); };
     store.appConnection = m_database->appConnection();

@@ -93,7 +93,8 @@ protected:
     extraction::ExtractionRepository::Collaborators m_collaborators;
     //! The local store and the repository, as the program holds them.
     lifecycle::RetiringSlot<extraction::LocalExtractionRepository> m_locals{[this] {
-        return std::make_unique<extraction::LocalExtractionRepository>(m_collaborators.now, m_locals.retirement());
+        return std::make_unique<extraction::LocalExtractionRepository>(m_collaborators.accounts.database,
+                                                                       m_collaborators.now, m_locals.retirement());
     }};
     lifecycle::RetiringSlot<extraction::ExtractionRepository> m_repositories{[this] {
         extraction::ExtractionRepository::Collaborators collaborators = m_collaborators;

@@ -81,7 +81,8 @@ protected:
     int m_told = 0;
     //! The backend side of the records, as the program's record push and reads use it.
     std::shared_ptr<collection::RemoteCollectionRepository> m_remote
-        = std::make_shared<collection::RemoteCollectionRepository>();
+        = std::make_shared<collection::RemoteCollectionRepository>(
+            [this]() -> supabase::SupabaseService& { return *m_backend; });
 
     //! The service, as the program holds it.
     lifecycle::RetiringSlot<extraction::ExtractionService> m_services{[this] {

@@ -14,7 +14,6 @@
 #include "services/files/data/repository/FileRepository.h"
 #include "services/files/paths/FilePaths.h"
 #include "services/files/service/FileService.h"
-#include "services/user/AccountsEnvironment.h"
 
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
@@ -45,12 +44,6 @@ private:
     files::FileStorage m_files;
 };
 
-std::optional<QString> accountsOrganisation()
-{
-    const auto& environment = user::AccountsEnvironment::current();
-    return environment.currentOrganisation ? environment.currentOrganisation() : std::nullopt;
-}
-
 void reportToTracking(const QString&, std::exception_ptr error)
 {
     ErrorReporting::captureException(error);
@@ -64,9 +57,10 @@ CollectionRepository::CollectionRepository(Dependencies dependencies)
       m_findField(std::move(dependencies.findField)),
       m_local(std::move(dependencies.local)),
       m_retire(std::move(dependencies.retire)),
-      m_remote(std::make_unique<RemoteCollectionRepository>()),
       m_collaborators(std::move(dependencies.collaborators))
 {
+    m_collaborators.accounts = user::AccountsEnvironment::completed(std::move(m_collaborators.accounts));
+    m_remote = std::make_unique<RemoteCollectionRepository>(m_collaborators.accounts.backend);
     requirePorts("CollectionRepository", {{"local", bool(m_local)}, {"retire", bool(m_retire)}});
     if (!m_onChanged)
         m_onChanged = [] { return Future<void>::ready(); };
@@ -82,7 +76,7 @@ CollectionRepository::CollectionRepository(Dependencies dependencies)
     if (!m_collaborators.files)
         m_collaborators.files = std::make_shared<collection_repository::ProgramRecordFiles>(m_collaborators.fileStorage);
     if (!m_collaborators.currentOrganisation)
-        m_collaborators.currentOrganisation = collection_repository::accountsOrganisation;
+        m_collaborators.currentOrganisation = m_collaborators.accounts.currentOrganisation;
     if (!m_collaborators.reportSkipped)
         m_collaborators.reportSkipped = collection_repository::reportToTracking;
     if (!m_collaborators.storage)
@@ -107,11 +101,7 @@ RemoteCollectionRepository& CollectionRepository::remote() const
 
 std::optional<QString> CollectionRepository::actor() const
 {
-    const auto& environment = user::AccountsEnvironment::current();
-    const auto user = environment.signedInUser ? environment.signedInUser() : std::nullopt;
-    if (!user)
-        return std::nullopt;
-    return QString::fromStdString(user->id);
+    return m_collaborators.accounts.signedInUserId();
 }
 
 QString CollectionRepository::currentOrganisation() const

@@ -13,6 +13,7 @@
 #include "services/collection/models/Collection.h"
 #include "services/collection/models/CollectionJson.h"
 #include "services/collection/models/Record.h"
+#include "services/user/AccountsEnvironment.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QSet>
@@ -68,7 +69,13 @@ public:
         files::FileStorage fileStorage;
         //! Default: the upload queue and storage folders of `fileStorage`.
         std::shared_ptr<RecordFileStore> files;
-        //! Default: the current workspace of the account services.
+        //! The backend the remote part goes through, the signed-in member (`actor`) and
+        //! what `currentOrganisation` defaults to: its current workspace. Its empty parts
+        //! keep their defaults (`AccountsEnvironment::completed`): without a backend or a
+        //! settings store, the backend calls or the current workspace fail with StateError,
+        //! and nobody is signed in.
+        user::AccountsEnvironment accounts;
+        //! Default: the current workspace of `accounts`.
         std::function<std::optional<QString>()> currentOrganisation;
         //! A row of a pull given up (logged already). Default: error tracking.
         Skip reportSkipped;

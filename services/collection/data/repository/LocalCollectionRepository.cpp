@@ -11,7 +11,6 @@
 #include "services/database/kv/KeyValueDataAccess.h"
 #include "services/database/service/DatabaseService.h"
 #include "services/database/service/WriteQueue.h"
-#include "services/user/AccountsEnvironment.h"
 
 #include <nlohmann/json.hpp>
 
@@ -27,11 +26,6 @@ T& initialised(const std::unique_ptr<T>& member, const char* name)
     return *member;
 }
 
-database::DatabaseService& databaseService()
-{
-    return user::AccountsEnvironment::current().database();
-}
-
 Future<void> done(Future<database::ExecResult> execution)
 {
     co_await execution;
@@ -41,10 +35,12 @@ Future<void> done(Future<database::ExecResult> execution)
 
 LocalCollectionRepository::LocalCollectionRepository(Dependencies dependencies)
     : Wipe("LocalCollectionRepository"),
+      m_database(std::move(dependencies.database)),
       m_lookup(std::move(dependencies.lookup)),
       m_retire(std::move(dependencies.retire))
 {
-    requirePorts("LocalCollectionRepository", {{"lookup", bool(m_lookup)}, {"retire", bool(m_retire)}});
+    requirePorts("LocalCollectionRepository",
+                 {{"database", bool(m_database)}, {"lookup", bool(m_lookup)}, {"retire", bool(m_retire)}});
 }
 
 LocalCollectionRepository::~LocalCollectionRepository() = default;
@@ -76,14 +72,14 @@ CollectionRecordFieldValueDataAccess& LocalCollectionRepository::recordValues() 
 
 Future<std::shared_ptr<database::KeyValueDataAccess>> LocalCollectionRepository::createKvDataAccess()
 {
-    database::ConnectionProvider connection = local_collection_repository::databaseService().appConnection();
+    database::ConnectionProvider connection = m_database().appConnection();
     auto writeTurn = connection.writeQueue().turnPort();
     co_return std::make_shared<database::CollectionKvAccess>(std::move(connection), writeTurn);
 }
 
 Future<void> LocalCollectionRepository::onInitialize()
 {
-    database::DatabaseService& service = local_collection_repository::databaseService();
+    database::DatabaseService& service = m_database();
     Future<void> open = service.initialize();
     co_await open;
     if (m_schemaFields || m_collections || m_recordValues || m_records)
@@ -100,7 +96,7 @@ Future<void> LocalCollectionRepository::onWipe()
 {
     Future<void> settings = wipeKv();
     co_await settings;
-    database::ConnectionProvider connection = local_collection_repository::databaseService().appConnection();
+    database::ConnectionProvider connection = m_database().appConnection();
     Future<void> search = connection.writeQueue().run(
         [connection]() { return local_collection_repository::done(connection()->execute("DELETE FROM record_search")); });
     co_await search;

@@ -16,6 +16,10 @@
 #include <utility>
 #include <vector>
 
+namespace pellum::database {
+class DatabaseService;
+}
+
 namespace pellum::collection {
 
 class CollectionDataAccess;
@@ -41,6 +45,8 @@ public:
 
     struct Dependencies
     {
+        //! The database whose app tables it opens. Required.
+        std::function<database::DatabaseService&()> database;
         //! Finds the schema field of a stored value by its uid. Required.
         Record::FieldLookup lookup;
         //! Called by `reset` with this instance: its holder lets it go. Required.
@@ -75,6 +81,7 @@ protected:
     Future<std::shared_ptr<database::KeyValueDataAccess>> createKvDataAccess() override;
 
 private:
+    std::function<database::DatabaseService&()> m_database;
     Record::FieldLookup m_lookup;
     std::function<void(const LocalCollectionRepository*)> m_retire;
     std::unique_ptr<CollectionSchemaFieldDataAccess> m_schemaFields;

@@ -1,6 +1,7 @@
 #include "services/collection/data/repository/RemoteCollectionRepository.h"
 
 #include "core/errors/Errors.h"
+#include "core/errors/RequiredPorts.h"
 #include "services/supabase/PostgrestClient.h"
 #include "services/user/data/repository/BackendRows_p.h"
 
@@ -73,7 +74,11 @@ nlohmann::json textOrNull(const std::optional<QString>& text)
 
 namespace rcr = remote_collection_repository;
 
-RemoteCollectionRepository::RemoteCollectionRepository() : Initializer("RemoteCollectionRepository") {}
+RemoteCollectionRepository::RemoteCollectionRepository(std::function<supabase::SupabaseService&()> backend)
+    : Initializer("RemoteCollectionRepository"), m_backend(std::move(backend))
+{
+    requirePorts("RemoteCollectionRepository", {{"backend", bool(m_backend)}});
+}
 
 Future<void> RemoteCollectionRepository::onInitialize()
 {
@@ -100,7 +105,7 @@ Future<std::vector<Json>> RemoteCollectionRepository::getRecordsPage(QString org
     params["p_after_ts"] = cursor ? nlohmann::json(cursor->at.toStdString()) : nlohmann::json();
     params["p_after_uid"] = cursor ? rcr::textOrNull(cursor->uid) : nlohmann::json();
     params["p_limit"] = limit;
-    Future<supabase::PostgrestClient> handle = user::backendrows::publicSchema();
+    Future<supabase::PostgrestClient> handle = user::backendrows::publicSchema(m_backend());
     supabase::PostgrestClient db = co_await handle;
     Future<nlohmann::json> call = db.rpc("v1_records_page", std::move(params));
     const nlohmann::json answer = co_await call;
@@ -117,7 +122,7 @@ Future<std::vector<Json>> RemoteCollectionRepository::getRecordDeletionsPage(QSt
         time = utc(cursor->moment());
     if (cursor && cursor->uid && !isUuid(*cursor->uid))
         throw ArgumentError("A deletions cursor holds a uid that is not a UUID");
-    Future<supabase::PostgrestClient> handle = user::backendrows::publicSchema();
+    Future<supabase::PostgrestClient> handle = user::backendrows::publicSchema(m_backend());
     supabase::PostgrestClient db = co_await handle;
     supabase::QueryBuilder query = db.from("sync_deletions");
     query.select("uid, record, org, created_at").eq("table", kRecordsTable).eq("org", organisation.toStdString());
@@ -141,7 +146,7 @@ Future<std::vector<Json>> RemoteCollectionRepository::getRecordsByUid(QSet<QStri
     std::vector<Json> out;
     if (sorted.empty())
         co_return out;
-    Future<supabase::PostgrestClient> handle = user::backendrows::publicSchema();
+    Future<supabase::PostgrestClient> handle = user::backendrows::publicSchema(m_backend());
     supabase::PostgrestClient db = co_await handle;
     for (std::size_t start = 0; start < sorted.size(); start += kRecordsByUidChunk) {
         std::vector<nlohmann::json> chunk;
@@ -160,7 +165,7 @@ Future<std::vector<Json>> RemoteCollectionRepository::getRecordsByUid(QSet<QStri
 Future<std::vector<Collection>> RemoteCollectionRepository::getCollections(std::optional<utils::Instant> since,
                                                                           QString organisation)
 {
-    Future<supabase::PostgrestClient> handle = user::backendrows::publicSchema();
+    Future<supabase::PostgrestClient> handle = user::backendrows::publicSchema(m_backend());
     supabase::PostgrestClient db = co_await handle;
     supabase::QueryBuilder query = db.from("collections");
     query.select("*").eq("organisation", organisation.toStdString());
@@ -179,7 +184,7 @@ Future<std::vector<Collection>> RemoteCollectionRepository::getCollections(std::
 Future<std::vector<Json>> RemoteCollectionRepository::getCollectionDeleteEvents(std::optional<utils::Instant> since,
                                                                                QString organisation)
 {
-    Future<supabase::PostgrestClient> handle = user::backendrows::publicSchema();
+    Future<supabase::PostgrestClient> handle = user::backendrows::publicSchema(m_backend());
     supabase::PostgrestClient db = co_await handle;
     supabase::QueryBuilder query = db.from("sync_deletions");
     // Only this workspace's events: the device never learns of other workspaces' deletions.
@@ -197,7 +202,7 @@ Future<std::vector<Collection>> RemoteCollectionRepository::createCollections(st
     nlohmann::json list = nlohmann::json::array();
     for (const Collection& collection : collections)
         list.push_back(rcr::toApi(collection.toJson()));
-    Future<supabase::PostgrestClient> handle = user::backendrows::publicSchema();
+    Future<supabase::PostgrestClient> handle = user::backendrows::publicSchema(m_backend());
     supabase::PostgrestClient db = co_await handle;
     nlohmann::json params = nlohmann::json::object();
     params["p_collections"] = std::move(list);
@@ -211,7 +216,7 @@ Future<std::vector<Collection>> RemoteCollectionRepository::createCollections(st
 
 Future<void> RemoteCollectionRepository::upsertCollection(Collection collection)
 {
-    Future<supabase::PostgrestClient> handle = user::backendrows::publicSchema();
+    Future<supabase::PostgrestClient> handle = user::backendrows::publicSchema(m_backend());
     supabase::PostgrestClient db = co_await handle;
     Future<nlohmann::json> answer = db.from("collections").upsert(rcr::toApi(collection.toJson()), "uid", false).execute();
     co_await answer;
@@ -219,7 +224,7 @@ Future<void> RemoteCollectionRepository::upsertCollection(Collection collection)
 
 Future<void> RemoteCollectionRepository::deleteCollection(QString uid)
 {
-    Future<supabase::PostgrestClient> handle = user::backendrows::publicSchema();
+    Future<supabase::PostgrestClient> handle = user::backendrows::publicSchema(m_backend());
     supabase::PostgrestClient db = co_await handle;
     Future<nlohmann::json> answer = db.from("collections").remove(false).eq("uid", uid.toStdString()).execute();
     co_await answer;
@@ -231,7 +236,7 @@ Future<RecordPushResult> RemoteCollectionRepository::pushRecord(Record record)
     params["p_record"] = rcr::toApi(record.toPushJson());
     params["p_values"] = rcr::toApi(record.pushValues());
     params["p_expect_exists"] = record.isOnServer();
-    Future<supabase::PostgrestClient> handle = user::backendrows::publicSchema();
+    Future<supabase::PostgrestClient> handle = user::backendrows::publicSchema(m_backend());
     supabase::PostgrestClient db = co_await handle;
     Future<nlohmann::json> call = db.rpc("v1_records_push", std::move(params));
     const nlohmann::json answer = co_await call;
@@ -250,7 +255,7 @@ Future<std::vector<RecordReviewResult>> RemoteCollectionRepository::review(std::
         list.push_back(uid.toStdString());
     nlohmann::json params = nlohmann::json::object();
     params["p_uids"] = std::move(list);
-    Future<supabase::PostgrestClient> handle = user::backendrows::publicSchema();
+    Future<supabase::PostgrestClient> handle = user::backendrows::publicSchema(m_backend());
     supabase::PostgrestClient db = co_await handle;
     Future<nlohmann::json> call = db.rpc(procedure, std::move(params));
     const nlohmann::json answer = co_await call;

@@ -11,13 +11,18 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
+#include <functional>
 #include <optional>
 #include <vector>
+
+namespace pellum::supabase {
+class SupabaseService;
+}
 
 namespace pellum::collection {
 
 //! \brief The backend side of collections and records (schema "public"). Holds nothing;
-//! every call goes through the backend client holder, started on first use. The
+//! every call goes through the backend client holder it was given, started on first use. The
 //! collection repository makes its own; others that read the backend's records directly
 //! make one of their own too.
 class RemoteCollectionRepository : public lifecycle::Initializer
@@ -27,7 +32,9 @@ public:
     static constexpr const char* kRecordsTable = "public.collection_records";
     static constexpr const char* kCollectionsTable = "public.collections";
 
-    RemoteCollectionRepository();
+    //! Every call goes through the backend \a backend reaches, which is required: an unset
+    //! one fails the construction.
+    explicit RemoteCollectionRepository(std::function<supabase::SupabaseService&()> backend);
 
     //! `v1_records_page`: the workspace's rows changed after \a cursor (all without one),
     //! ordered by "modified_at" then "uid", at most \a limit. FormatError unless the
@@ -70,6 +77,9 @@ public:
 
 protected:
     Future<void> onInitialize() override;
+
+private:
+    std::function<supabase::SupabaseService&()> m_backend;
 };
 
 } // namespace pellum::collection

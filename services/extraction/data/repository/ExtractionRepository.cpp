@@ -12,26 +12,10 @@
 #include "services/extraction/data/tables/ExtractionCoverageDataAccess.h"
 #include "services/extraction/data/tables/ExtractionRoomStateDataAccess.h"
 #include "services/extraction/data/tables/ExtractionRunDataAccess.h"
-#include "services/user/AccountsEnvironment.h"
 
 namespace pellum::extraction {
 
 namespace extraction_repository {
-
-std::optional<QString> accountsOrganisation()
-{
-    const auto& environment = user::AccountsEnvironment::current();
-    return environment.currentOrganisation ? environment.currentOrganisation() : std::nullopt;
-}
-
-std::optional<QString> sessionUser()
-{
-    const auto& environment = user::AccountsEnvironment::current();
-    const auto user = environment.signedInUser ? environment.signedInUser() : std::nullopt;
-    if (!user)
-        return std::nullopt;
-    return QString::fromStdString(user->id);
-}
 
 std::vector<QString> sortedList(const QSet<QString>& set)
 {
@@ -50,16 +34,17 @@ ExtractionRepository::ExtractionRepository(Collaborators collaborators)
     requirePorts("ExtractionRepository", {{"local", bool(m_collaborators.local)},
                                           {"retire", bool(m_collaborators.retire)},
                                           {"settings", bool(m_collaborators.settings)}});
+    m_collaborators.accounts = user::AccountsEnvironment::completed(std::move(m_collaborators.accounts));
     if (!m_collaborators.currentOrganisation)
-        m_collaborators.currentOrganisation = exr::accountsOrganisation;
+        m_collaborators.currentOrganisation = m_collaborators.accounts.currentOrganisation;
     if (!m_collaborators.signedInMember)
-        m_collaborators.signedInMember = exr::sessionUser;
+        m_collaborators.signedInMember = [accounts = m_collaborators.accounts] { return accounts.signedInUserId(); };
     if (!m_collaborators.actingUser)
         m_collaborators.actingUser = [] { return std::optional<QString>(); };
     if (!m_collaborators.now)
         m_collaborators.now = systemWallClock();
     m_collaborators.commits = m_collaborators.commits.orUnbound();
-    m_remote = std::make_unique<RemoteExtractionRepository>(m_collaborators.now);
+    m_remote = std::make_unique<RemoteExtractionRepository>(m_collaborators.accounts.backend, m_collaborators.now);
 }
 
 ExtractionRepository::~ExtractionRepository() = default;

@@ -15,6 +15,7 @@
 #include "services/extraction/models/ExtractionJson.h"
 #include "services/extraction/models/ExtractionRoomState.h"
 #include "services/extraction/models/ExtractionRun.h"
+#include "services/user/AccountsEnvironment.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QSet>
@@ -62,7 +63,7 @@ class ExtractionRepository : public lifecycle::Wipe, public lifecycle::Reset
 {
 public:
     //! What the repository takes from the rest of the program; an unset part takes the
-    //! program's own, but for the three required ones and the acting user.
+    //! default described beside it, but for the three required ones.
     struct Collaborators
     {
         //! The current local store (a wipe replaces it). Required.
@@ -71,9 +72,16 @@ public:
         std::function<void(const ExtractionRepository*)> retire;
         //! The current app settings store, which keeps the saved agent lease. Required.
         std::function<settings::LocalAppRepository&()> settings;
-        //! Default: the current workspace of the account services.
+        //! The backend the remote part goes through, and what `currentOrganisation` and
+        //! `signedInMember` default to: its current workspace and its signed-in user. Its
+        //! empty parts keep their defaults (`AccountsEnvironment::completed`): without a
+        //! backend or a settings store, the backend calls or the current workspace fail
+        //! with StateError, and nobody is signed in.
+        user::AccountsEnvironment accounts;
+        //! Default: the current workspace of `accounts`.
         std::function<std::optional<QString>()> currentOrganisation;
-        //! The backend session's user id; none when signed out. Default: the session.
+        //! The backend session's user id; none when signed out. Default: the signed-in
+        //! user of `accounts`.
         std::function<std::optional<QString>()> signedInMember;
         //! The membership's user of the current workspace; none when the user service is
         //! not started, no workspace is selected or no membership is found. The program

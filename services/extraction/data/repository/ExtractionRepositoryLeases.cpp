@@ -148,7 +148,7 @@ Future<QSet<QString>> ExtractionRepository::leasedRooms(QSet<QString> rooms, std
         co_return QSet<QString>();
     Future<void> started = remote().initialize();
     co_await started;
-    Future<supabase::PostgrestClient> handle = user::backendrows::publicSchema();
+    Future<supabase::PostgrestClient> handle = user::backendrows::publicSchema(m_collaborators.accounts.backend());
     const supabase::PostgrestClient db = co_await handle;
     supabase::QueryBuilder query = db.from("extraction_room_leases");
     query.select("room_id")

@@ -12,7 +12,6 @@
 #include "services/extraction/data/tables/ExtractionCoverageDataAccess.h"
 #include "services/extraction/data/tables/ExtractionRoomStateDataAccess.h"
 #include "services/extraction/data/tables/ExtractionRunDataAccess.h"
-#include "services/user/AccountsEnvironment.h"
 
 #include <nlohmann/json.hpp>
 
@@ -28,20 +27,17 @@ T& initialised(const std::unique_ptr<T>& member, const char* name)
     return *member;
 }
 
-database::DatabaseService& databaseService()
-{
-    return user::AccountsEnvironment::current().database();
-}
-
 } // namespace local_extraction_repository
 
 namespace ler = local_extraction_repository;
 
-LocalExtractionRepository::LocalExtractionRepository(WallClock now,
+LocalExtractionRepository::LocalExtractionRepository(std::function<database::DatabaseService&()> database,
+                                                     WallClock now,
                                                      std::function<void(const LocalExtractionRepository*)> retire)
-    : Wipe("LocalExtractionRepository"), m_now(now ? std::move(now) : systemWallClock()), m_retire(std::move(retire))
+    : Wipe("LocalExtractionRepository"), m_database(std::move(database)),
+      m_now(now ? std::move(now) : systemWallClock()), m_retire(std::move(retire))
 {
-    requirePorts("LocalExtractionRepository", {{"retire", bool(m_retire)}});
+    requirePorts("LocalExtractionRepository", {{"database", bool(m_database)}, {"retire", bool(m_retire)}});
 }
 
 LocalExtractionRepository::~LocalExtractionRepository() = default;
@@ -78,14 +74,14 @@ ExtractionAgentDataAccess& LocalExtractionRepository::agents() const
 
 Future<std::shared_ptr<database::KeyValueDataAccess>> LocalExtractionRepository::createKvDataAccess()
 {
-    database::ConnectionProvider connection = ler::databaseService().appConnection();
+    database::ConnectionProvider connection = m_database().appConnection();
     auto writeTurn = connection.writeQueue().turnPort();
     co_return std::make_shared<database::AppDataAccess>(std::move(connection), writeTurn);
 }
 
 Future<void> LocalExtractionRepository::onInitialize()
 {
-    database::DatabaseService& service = ler::databaseService();
+    database::DatabaseService& service = m_database();
     Future<void> open = service.initialize();
     co_await open;
     if (m_runs || m_changes || m_coverage || m_roomStates || m_agents)

@@ -14,6 +14,10 @@
 #include <string>
 #include <vector>
 
+namespace pellum::database {
+class DatabaseService;
+}
+
 namespace pellum::extraction {
 
 class AiRecordChangeDataAccess;
@@ -40,9 +44,11 @@ public:
     //! to ISO-8601 text.
     static constexpr const char* kPullCursorsKey = "extraction_pull_cursors";
 
-    //! \a now fills the times that stored watch objects lack; default the system clock.
-    //! \a retire, which `reset` calls, is required: an unset one fails the construction.
-    LocalExtractionRepository(WallClock now, std::function<void(const LocalExtractionRepository*)> retire);
+    //! Opens its tables in the database \a database gives. \a now fills the times that
+    //! stored watch objects lack; default the system clock. \a database and \a retire, which
+    //! `reset` calls, are required: an unset one fails the construction.
+    LocalExtractionRepository(std::function<database::DatabaseService&()> database, WallClock now,
+                              std::function<void(const LocalExtractionRepository*)> retire);
     ~LocalExtractionRepository() override;
 
     //! StateError before initialisation.
@@ -71,6 +77,7 @@ protected:
 private:
     Future<Json> storedCursors();
 
+    std::function<database::DatabaseService&()> m_database;
     WallClock m_now;
     std::function<void(const LocalExtractionRepository*)> m_retire;
     std::unique_ptr<ExtractionRunDataAccess> m_runs;

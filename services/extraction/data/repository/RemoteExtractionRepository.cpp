@@ -1,6 +1,7 @@
 #include "services/extraction/data/repository/RemoteExtractionRepository.h"
 
 #include "core/errors/Errors.h"
+#include "core/errors/RequiredPorts.h"
 #include "core/logging/ExtractionLogCategories.h"
 #include "core/logging/LogText.h"
 #include "services/extraction/models/LegacyAgentUpgrade.h"
@@ -104,14 +105,14 @@ ExtractionDeletionEvent deletionEvent(const Json& row)
     return {QString::fromStdString(record->get<std::string>()), *when};
 }
 
-//! The workspace's rows of \a table, those created or updated after \a since when given;
-//! \a narrow adds the table's own filters.
+//! The workspace's rows of \a table, those created or updated after \a since when given,
+//! through the backend \a backend reaches; \a narrow adds the table's own filters.
 template<typename T, typename Read>
-Future<std::vector<T>> changedRows(const char* table, const char* columns, QString organisation,
+Future<std::vector<T>> changedRows(std::function<supabase::SupabaseService&()> backend, const char* table, const char* columns, QString organisation,
                                    std::optional<utils::Instant> since, const char* what, Read read,
                                    std::function<void(supabase::QueryBuilder&)> narrow = {})
 {
-    Future<supabase::PostgrestClient> handle = user::backendrows::publicSchema();
+    Future<supabase::PostgrestClient> handle = user::backendrows::publicSchema(backend());
     const supabase::PostgrestClient db = co_await handle;
     supabase::QueryBuilder query = db.from(table);
     query.select(columns).eq("organisation", organisation.toStdString());
@@ -127,9 +128,12 @@ Future<std::vector<T>> changedRows(const char* table, const char* columns, QStri
 
 namespace rer = remote_extraction_repository;
 
-RemoteExtractionRepository::RemoteExtractionRepository(WallClock now)
-    : Initializer("RemoteExtractionRepository"), m_now(now ? std::move(now) : systemWallClock())
+RemoteExtractionRepository::RemoteExtractionRepository(std::function<supabase::SupabaseService&()> backend,
+                                                       WallClock now)
+    : Initializer("RemoteExtractionRepository"), m_backend(std::move(backend)),
+      m_now(now ? std::move(now) : systemWallClock())
 {
+    requirePorts("RemoteExtractionRepository", {{"backend", bool(m_backend)}});
 }
 
 Future<void> RemoteExtractionRepository::onInitialize()
@@ -140,7 +144,7 @@ Future<void> RemoteExtractionRepository::onInitialize()
 Future<std::vector<ExtractionRun>> RemoteExtractionRepository::getRuns(QString organisation,
                                                                       std::optional<utils::Instant> since)
 {
-    return rer::changedRows<ExtractionRun>("extraction_runs", "*", std::move(organisation), since, "runs",
+    return rer::changedRows<ExtractionRun>(m_backend, "extraction_runs", "*", std::move(organisation), since, "runs",
                                            [](const Json& row) { return ExtractionRun::fromJson(row); });
 }
 
@@ -148,7 +152,7 @@ Future<std::vector<AiRecordChange>> RemoteExtractionRepository::getChanges(QStri
                                                                           std::optional<utils::Instant> since)
 {
     return rer::changedRows<AiRecordChange>(
-        "ai_record_changes", kChangeColumns, std::move(organisation), since, "changes",
+        m_backend, "ai_record_changes", kChangeColumns, std::move(organisation), since, "changes",
         [](const Json& row) { return AiRecordChange::fromJson(row); },
         [](supabase::QueryBuilder& query) { query.notFilter("record_uid", "is", nullptr); });
 }
@@ -156,14 +160,15 @@ Future<std::vector<AiRecordChange>> RemoteExtractionRepository::getChanges(QStri
 Future<std::vector<ExtractionCoverage>> RemoteExtractionRepository::getCoverage(QString organisation,
                                                                                std::optional<utils::Instant> since)
 {
-    return rer::changedRows<ExtractionCoverage>("extraction_coverage", "*", std::move(organisation), since, "coverage",
+    return rer::changedRows<ExtractionCoverage>(m_backend, "extraction_coverage", "*", std::move(organisation), since,
+                                                "coverage",
                                                 [](const Json& row) { return ExtractionCoverage::fromJson(row); });
 }
 
 Future<std::vector<ExtractionRoomState>> RemoteExtractionRepository::getRoomStates(QString organisation,
                                                                                   std::optional<utils::Instant> since)
 {
-    return rer::changedRows<ExtractionRoomState>("extraction_room_states", "*", std::move(organisation), since,
+    return rer::changedRows<ExtractionRoomState>(m_backend, "extraction_room_states", "*", std::move(organisation), since,
                                                  "room states",
                                                  [](const Json& row) { return ExtractionRoomState::fromJson(row); });
 }
@@ -171,7 +176,7 @@ Future<std::vector<ExtractionRoomState>> RemoteExtractionRepository::getRoomStat
 Future<std::vector<ExtractionDeletionEvent>> RemoteExtractionRepository::getDeleteEvents(
     std::string table, std::optional<utils::Instant> since)
 {
-    Future<supabase::PostgrestClient> handle = user::backendrows::publicSchema();
+    Future<supabase::PostgrestClient> handle = user::backendrows::publicSchema(m_backend());
     const supabase::PostgrestClient db = co_await handle;
     supabase::QueryBuilder query = db.from("sync_deletions");
     query.select("*").eq("table", "public." + table);
@@ -184,7 +189,7 @@ Future<std::vector<ExtractionDeletionEvent>> RemoteExtractionRepository::getDele
 
 Future<std::optional<ExtractionAgent>> RemoteExtractionRepository::getAgent(QString organisation, QString userUid)
 {
-    Future<supabase::PostgrestClient> handle = user::backendrows::publicSchema();
+    Future<supabase::PostgrestClient> handle = user::backendrows::publicSchema(m_backend());
     const supabase::PostgrestClient db = co_await handle;
     supabase::QueryBuilder query = db.from("extraction_agents");
     query.select("*").eq("organisation", organisation.toStdString()).eq("user_uid", userUid.toStdString()).maybeSingle();
@@ -204,7 +209,7 @@ Future<ExtractionAgent> RemoteExtractionRepository::upsertAgentSettings(Extracti
                                                                          std::optional<utils::Instant> nextRunAt)
 {
     const rer::Api body(agent.toRemoteSettingsJson(by, nextRunAt));
-    Future<supabase::PostgrestClient> handle = user::backendrows::publicSchema();
+    Future<supabase::PostgrestClient> handle = user::backendrows::publicSchema(m_backend());
     const supabase::PostgrestClient db = co_await handle;
     Future<rer::Api> answer = rer::send(db.from("extraction_agents").upsert(body, "organisation,user_uid"));
     const rer::Api rows = co_await answer;
@@ -214,7 +219,7 @@ Future<ExtractionAgent> RemoteExtractionRepository::upsertAgentSettings(Extracti
 Future<ExtractionRun> RemoteExtractionRepository::upsertRun(ExtractionRun run)
 {
     const rer::Api body(run.toRemoteJson());
-    Future<supabase::PostgrestClient> handle = user::backendrows::publicSchema();
+    Future<supabase::PostgrestClient> handle = user::backendrows::publicSchema(m_backend());
     const supabase::PostgrestClient db = co_await handle;
     Future<rer::Api> answer = rer::send(db.from("extraction_runs").upsert(body, "uid"));
     const rer::Api rows = co_await answer;
@@ -225,7 +230,7 @@ Future<std::optional<ExtractionRun>> RemoteExtractionRepository::updateRunIfUnch
     ExtractionRun run, std::optional<utils::Instant> continuedAt)
 {
     const rer::Api body(run.toRemoteJson());
-    Future<supabase::PostgrestClient> handle = user::backendrows::publicSchema();
+    Future<supabase::PostgrestClient> handle = user::backendrows::publicSchema(m_backend());
     const supabase::PostgrestClient db = co_await handle;
     supabase::QueryBuilder query = db.from("extraction_runs");
     query.update(body).eq("uid", run.uid().toStdString());
@@ -245,7 +250,7 @@ Future<std::optional<ExtractionRun>> RemoteExtractionRepository::updateRunIfUnch
 
 Future<std::optional<ExtractionRun>> RemoteExtractionRepository::getRun(QString uid)
 {
-    Future<supabase::PostgrestClient> handle = user::backendrows::publicSchema();
+    Future<supabase::PostgrestClient> handle = user::backendrows::publicSchema(m_backend());
     const supabase::PostgrestClient db = co_await handle;
     Future<rer::Api> answer = rer::send(db.from("extraction_runs").select("*").eq("uid", uid.toStdString()).maybeSingle());
     const rer::Api row = co_await answer;
@@ -257,7 +262,7 @@ Future<std::optional<ExtractionRun>> RemoteExtractionRepository::getRun(QString 
 Future<AiRecordChange> RemoteExtractionRepository::upsertChange(AiRecordChange change)
 {
     const rer::Api body(change.toRemoteJson());
-    Future<supabase::PostgrestClient> handle = user::backendrows::publicSchema();
+    Future<supabase::PostgrestClient> handle = user::backendrows::publicSchema(m_backend());
     const supabase::PostgrestClient db = co_await handle;
     Future<rer::Api> answer = rer::send(db.from("ai_record_changes").upsert(body, "uid").select(kChangeColumns));
     const rer::Api rows = co_await answer;
@@ -266,7 +271,7 @@ Future<AiRecordChange> RemoteExtractionRepository::upsertChange(AiRecordChange c
 
 Future<bool> RemoteExtractionRepository::deleteChange(QString uid)
 {
-    Future<supabase::PostgrestClient> handle = user::backendrows::publicSchema();
+    Future<supabase::PostgrestClient> handle = user::backendrows::publicSchema(m_backend());
     const supabase::PostgrestClient db = co_await handle;
     supabase::QueryBuilder query = db.from("ai_record_changes");
     query.remove(true).select("uid").eq("uid", uid.toStdString()).in("status", {"pending", "failed"});
@@ -277,7 +282,7 @@ Future<bool> RemoteExtractionRepository::deleteChange(QString uid)
 
 Future<std::optional<AiRecordChange>> RemoteExtractionRepository::getChange(QString uid)
 {
-    Future<supabase::PostgrestClient> handle = user::backendrows::publicSchema();
+    Future<supabase::PostgrestClient> handle = user::backendrows::publicSchema(m_backend());
     const supabase::PostgrestClient db = co_await handle;
     Future<rer::Api> answer =
         rer::send(db.from("ai_record_changes").select(kChangeColumns).eq("uid", uid.toStdString()).maybeSingle());
@@ -293,7 +298,7 @@ Future<std::vector<ExtractionCoverage>> RemoteExtractionRepository::getCoverageF
     if (rooms.isEmpty())
         return Future<std::vector<ExtractionCoverage>>::ready({});
     return rer::changedRows<ExtractionCoverage>(
-        "extraction_coverage", "*", std::move(organisation), std::nullopt, "coverage",
+        m_backend, "extraction_coverage", "*", std::move(organisation), std::nullopt, "coverage",
         [](const Json& row) { return ExtractionCoverage::fromJson(row); },
         [rooms](supabase::QueryBuilder& query) { query.in("room_id", rer::roomList(rooms)); });
 }
@@ -304,14 +309,14 @@ Future<std::vector<ExtractionRoomState>> RemoteExtractionRepository::getRoomStat
     if (rooms.isEmpty())
         return Future<std::vector<ExtractionRoomState>>::ready({});
     return rer::changedRows<ExtractionRoomState>(
-        "extraction_room_states", "*", std::move(organisation), std::nullopt, "room states",
+        m_backend, "extraction_room_states", "*", std::move(organisation), std::nullopt, "room states",
         [](const Json& row) { return ExtractionRoomState::fromJson(row); },
         [rooms](supabase::QueryBuilder& query) { query.in("room_id", rer::roomList(rooms)); });
 }
 
 Future<Json> RemoteExtractionRepository::rpc(std::string name, Json params)
 {
-    Future<supabase::PostgrestClient> handle = user::backendrows::publicSchema();
+    Future<supabase::PostgrestClient> handle = user::backendrows::publicSchema(m_backend());
     const supabase::PostgrestClient db = co_await handle;
     Future<rer::Api> call = db.rpc(name, rer::Api(params));
     const rer::Api answer = co_await call;

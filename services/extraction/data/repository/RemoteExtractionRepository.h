@@ -12,9 +12,14 @@
 #include <QtCore/QSet>
 #include <QtCore/QString>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace pellum::supabase {
+class SupabaseService;
+}
 
 namespace pellum::extraction {
 
@@ -28,7 +33,7 @@ struct ExtractionDeletionEvent
 };
 
 //! \brief The backend side of extraction (schema "public"). Holds nothing but its clock;
-//! every call is one request through the backend client holder.
+//! every call is one request through the backend client holder it was given.
 //!
 //! Filter values always travel as data: the query builder quotes what goes inside
 //! in(...) and or(...), and times are written anew from their parsed value in UTC with
@@ -42,9 +47,10 @@ public:
         "id,uid,organisation,collection,run,conversation,record_uid,record,base_values,base_updated_at,report,status,"
         "auto_accepted,error,reviewed_at,reviewed_by,created_by,updated_by,created_at,updated_at";
 
-    //! \a now fills the times that backend watch objects lack; default the system clock.
-    //! The extraction repository makes its own.
-    explicit RemoteExtractionRepository(WallClock now = {});
+    //! Every call goes through the backend \a backend reaches, which is required: an unset
+    //! one fails the construction. \a now fills the times that backend watch objects lack;
+    //! default the system clock. The extraction repository makes its own.
+    explicit RemoteExtractionRepository(std::function<supabase::SupabaseService&()> backend, WallClock now = {});
 
     //! The workspace's runs, only those created or updated after \a since when given.
     Future<std::vector<ExtractionRun>> getRuns(QString organisation, std::optional<utils::Instant> since);
@@ -89,6 +95,7 @@ protected:
     Future<void> onInitialize() override;
 
 private:
+    std::function<supabase::SupabaseService&()> m_backend;
     WallClock m_now;
 };
 

@@ -7,12 +7,16 @@
 
 namespace pellum::organisation {
 
-using user::AccountsEnvironment;
-
-LocalOrganisationRepository::LocalOrganisationRepository(std::function<void(const LocalOrganisationRepository*)> retire)
-    : Wipe("LocalOrganisationRepository"), m_retire(std::move(retire))
+LocalOrganisationRepository::LocalOrganisationRepository(
+    std::function<database::DatabaseService&()> database,
+    std::function<std::optional<user::SignedInUser>()> signedInUser,
+    std::function<void(const LocalOrganisationRepository*)> retire)
+    : Wipe("LocalOrganisationRepository"), m_database(std::move(database)), m_signedInUser(std::move(signedInUser)),
+      m_retire(std::move(retire))
 {
-    requirePorts("LocalOrganisationRepository", {{"retire", bool(m_retire)}});
+    requirePorts("LocalOrganisationRepository", {{"database", bool(m_database)}, {"retire", bool(m_retire)}});
+    if (!m_signedInUser)
+        m_signedInUser = [] { return std::optional<user::SignedInUser>(); };
 }
 
 void LocalOrganisationRepository::reset()
@@ -36,7 +40,7 @@ OrganisationInviteDataAccess& LocalOrganisationRepository::invites() const
 
 Future<void> LocalOrganisationRepository::onInitialize()
 {
-    database::DatabaseService& service = AccountsEnvironment::current().database();
+    database::DatabaseService& service = m_database();
     Future<void> open = service.initialize();
     co_await open;
     if (m_organisations || m_invites)
@@ -56,7 +60,7 @@ Future<void> LocalOrganisationRepository::onWipe()
 
 Future<std::vector<OrganisationInvite>> LocalOrganisationRepository::getInvites()
 {
-    const auto user = AccountsEnvironment::current().signedInUser();
+    const auto user = m_signedInUser();
     if (!user || !user->email)
         return Future<std::vector<OrganisationInvite>>::failed(
             std::make_exception_ptr(ArgumentError("getInvites: the signed-in user has no e-mail address (null value)")));
@@ -70,7 +74,7 @@ Future<std::vector<OrganisationInvite>> LocalOrganisationRepository::getInvitesB
 
 Future<void> LocalOrganisationRepository::deleteOrganisationIfNotMember(QString organisationUid)
 {
-    const auto user = AccountsEnvironment::current().signedInUser();
+    const auto user = m_signedInUser();
     if (user) {
         Future<bool> member = organisations().hasMembership(QString::fromStdString(user->id), organisationUid);
         if (co_await member)

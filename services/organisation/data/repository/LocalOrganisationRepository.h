@@ -7,7 +7,15 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
+
+namespace pellum::database {
+class DatabaseService;
+}
+namespace pellum::user {
+struct SignedInUser;
+}
 
 namespace pellum::organisation {
 
@@ -16,8 +24,13 @@ namespace pellum::organisation {
 class LocalOrganisationRepository : public lifecycle::Wipe, public lifecycle::Reset
 {
 public:
-    //! \a retire, which `reset` calls, is required: an unset one fails the construction.
-    explicit LocalOrganisationRepository(std::function<void(const LocalOrganisationRepository*)> retire);
+    //! Opens its tables in the database \a database gives; the invites and the membership
+    //! check are those of the user \a signedInUser answers (unset: nobody is signed in).
+    //! \a database and \a retire, which `reset` calls, are required: an unset one fails the
+    //! construction.
+    LocalOrganisationRepository(std::function<database::DatabaseService&()> database,
+                                std::function<std::optional<user::SignedInUser>()> signedInUser,
+                                std::function<void(const LocalOrganisationRepository*)> retire);
 
     //! StateError before `initialize`.
     OrganisationDataAccess& organisations() const;
@@ -39,6 +52,8 @@ protected:
     Future<void> onWipe() override;
 
 private:
+    std::function<database::DatabaseService&()> m_database;
+    std::function<std::optional<user::SignedInUser>()> m_signedInUser;
     std::function<void(const LocalOrganisationRepository*)> m_retire;
     std::unique_ptr<OrganisationDataAccess> m_organisations;
     std::unique_ptr<OrganisationInviteDataAccess> m_invites;

@@ -20,11 +20,14 @@ Future<void> keep(Future<bool> answer, std::shared_ptr<bool> into)
 
 } // namespace
 
-OrganisationRepository::OrganisationRepository(RefreshCallback refresh,
+OrganisationRepository::OrganisationRepository(user::AccountsEnvironment accounts, RefreshCallback refresh,
                                                std::function<void(const OrganisationRepository*)> retire)
-    : Wipe("OrganisationRepository"), m_refresh(std::move(refresh)), m_retire(std::move(retire)),
-      m_local([this] { return std::make_unique<LocalOrganisationRepository>(m_local.retirement()); }),
-      m_remote([this] { return std::make_unique<RemoteOrganisationRepository>(m_remote.retirement()); })
+    : Wipe("OrganisationRepository"), m_accounts(user::AccountsEnvironment::completed(std::move(accounts))),
+      m_refresh(std::move(refresh)), m_retire(std::move(retire)), m_local([this] {
+          return std::make_unique<LocalOrganisationRepository>(m_accounts.database, m_accounts.signedInUser,
+                                                               m_local.retirement());
+      }),
+      m_remote([this] { return std::make_unique<RemoteOrganisationRepository>(m_accounts.backend, m_remote.retirement()); })
 {
     requirePorts("OrganisationRepository", {{"retire", bool(m_retire)}});
 }

@@ -9,6 +9,7 @@
 #include "services/organisation/models/OrganisationInvite.h"
 #include "services/organisation/data/repository/LocalOrganisationRepository.h"
 #include "services/organisation/data/repository/RemoteOrganisationRepository.h"
+#include "services/user/AccountsEnvironment.h"
 
 #include <QtCore/QJsonObject>
 
@@ -29,9 +30,12 @@ class OrganisationRepository : public lifecycle::Wipe, public lifecycle::Syncabl
 public:
     using RefreshCallback = std::function<Future<void>()>;
 
-    //! \a refresh, awaited after a pull that fetched invites, may be unset. \a retire,
-    //! which `reset` calls, is required: an unset one fails the construction.
-    OrganisationRepository(RefreshCallback refresh, std::function<void(const OrganisationRepository*)> retire);
+    //! Its local part opens the database of \a accounts and reads its signed-in user, its
+    //! remote part goes through its backend (its empty parts keep their defaults). \a refresh,
+    //! awaited after a pull that fetched invites, may be unset. \a retire, which `reset`
+    //! calls, is required: an unset one fails the construction.
+    OrganisationRepository(user::AccountsEnvironment accounts, RefreshCallback refresh,
+                           std::function<void(const OrganisationRepository*)> retire);
 
     //! The current local and remote parts, built on first use.
     LocalOrganisationRepository& local() { return m_local.get(); }
@@ -64,6 +68,7 @@ private:
     static Future<void> applyInvites(OrganisationInviteDataAccess& table, std::vector<OrganisationInvite> fetched,
                                      std::vector<QJsonObject> events);
 
+    user::AccountsEnvironment m_accounts;
     RefreshCallback m_refresh;
     std::function<void(const OrganisationRepository*)> m_retire;
     lifecycle::RetiringSlot<LocalOrganisationRepository> m_local;

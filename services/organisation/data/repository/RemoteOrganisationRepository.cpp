@@ -18,10 +18,11 @@ constexpr const char* kInviteColumns = "*, users!invited_by_uid(full_name), orga
 
 } // namespace
 
-RemoteOrganisationRepository::RemoteOrganisationRepository(std::function<void(const RemoteOrganisationRepository*)> retire)
-    : Initializer("RemoteOrganisationRepository"), m_retire(std::move(retire))
+RemoteOrganisationRepository::RemoteOrganisationRepository(
+    std::function<supabase::SupabaseService&()> backend, std::function<void(const RemoteOrganisationRepository*)> retire)
+    : Initializer("RemoteOrganisationRepository"), m_backend(std::move(backend)), m_retire(std::move(retire))
 {
-    requirePorts("RemoteOrganisationRepository", {{"retire", bool(m_retire)}});
+    requirePorts("RemoteOrganisationRepository", {{"backend", bool(m_backend)}, {"retire", bool(m_retire)}});
 }
 
 void RemoteOrganisationRepository::reset()
@@ -36,7 +37,7 @@ Future<void> RemoteOrganisationRepository::onInitialize()
 
 Future<std::vector<Organisation>> RemoteOrganisationRepository::getOrganisations(std::optional<QDateTime> since)
 {
-    Future<supabase::PostgrestClient> handle = backendrows::publicSchema();
+    Future<supabase::PostgrestClient> handle = backendrows::publicSchema(m_backend());
     supabase::PostgrestClient db = co_await handle;
     supabase::QueryBuilder query = db.from("organisations");
     query.select("*");
@@ -53,7 +54,7 @@ Future<std::vector<Organisation>> RemoteOrganisationRepository::getOrganisations
 Future<std::vector<QJsonObject>> RemoteOrganisationRepository::deleteEvents(std::string table,
                                                                            std::optional<QDateTime> since)
 {
-    Future<supabase::PostgrestClient> handle = backendrows::publicSchema();
+    Future<supabase::PostgrestClient> handle = backendrows::publicSchema(m_backend());
     supabase::PostgrestClient db = co_await handle;
     supabase::QueryBuilder query = db.from("sync_deletions");
     query.select("*").eq("table", table);
@@ -72,7 +73,7 @@ Future<std::vector<QJsonObject>> RemoteOrganisationRepository::getOrganisationDe
 
 Future<std::vector<OrganisationInvite>> RemoteOrganisationRepository::getInvites(std::optional<QDateTime> since)
 {
-    Future<supabase::PostgrestClient> handle = backendrows::publicSchema();
+    Future<supabase::PostgrestClient> handle = backendrows::publicSchema(m_backend());
     supabase::PostgrestClient db = co_await handle;
     supabase::QueryBuilder query = db.from("user_invites");
     query.select(kInviteColumns);
@@ -93,7 +94,7 @@ Future<std::vector<QJsonObject>> RemoteOrganisationRepository::getInviteDeleteEv
 
 Future<std::optional<Organisation>> RemoteOrganisationRepository::fetchOrganisation(QString uid)
 {
-    Future<supabase::PostgrestClient> handle = backendrows::publicSchema();
+    Future<supabase::PostgrestClient> handle = backendrows::publicSchema(m_backend());
     supabase::PostgrestClient db = co_await handle;
     supabase::QueryBuilder query = db.from("organisations");
     query.select("*").eq("uid", uid.toStdString()).maybeSingle();
@@ -106,7 +107,7 @@ Future<std::optional<Organisation>> RemoteOrganisationRepository::fetchOrganisat
 
 Future<Organisation> RemoteOrganisationRepository::create(Organisation organisation)
 {
-    Future<supabase::PostgrestClient> handle = backendrows::publicSchema();
+    Future<supabase::PostgrestClient> handle = backendrows::publicSchema(m_backend());
     supabase::PostgrestClient db = co_await handle;
     supabase::QueryBuilder query = db.from("organisations");
     query.insert(backendrows::fromObject(organisation.toJson())).single();
@@ -120,7 +121,7 @@ Future<void> RemoteOrganisationRepository::updateOrganisation(Organisation organ
     json values = {{"name", organisation.name.toStdString()},
                    {"logo", organisation.logo ? backendrows::fromObject(organisation.logo->toJson()) : json()},
                    {"updated_at", user::recordjson::timeText(QDateTime::currentDateTimeUtc()).toStdString()}};
-    Future<supabase::PostgrestClient> handle = backendrows::publicSchema();
+    Future<supabase::PostgrestClient> handle = backendrows::publicSchema(m_backend());
     supabase::PostgrestClient db = co_await handle;
     supabase::QueryBuilder query = db.from("organisations");
     query.update(values, false).eq("uid", organisation.uid.toStdString());
@@ -130,7 +131,7 @@ Future<void> RemoteOrganisationRepository::updateOrganisation(Organisation organ
 
 Future<void> RemoteOrganisationRepository::deleteOrganisation(QString uid)
 {
-    Future<supabase::PostgrestClient> handle = backendrows::publicSchema();
+    Future<supabase::PostgrestClient> handle = backendrows::publicSchema(m_backend());
     supabase::PostgrestClient db = co_await handle;
     supabase::QueryBuilder query = db.from("organisations");
     query.remove(false).eq("uid", uid.toStdString());
@@ -140,7 +141,7 @@ Future<void> RemoteOrganisationRepository::deleteOrganisation(QString uid)
 
 Future<QJsonObject> RemoteOrganisationRepository::acceptUserInvite(std::int64_t inviteId)
 {
-    Future<supabase::PostgrestClient> handle = backendrows::publicSchema();
+    Future<supabase::PostgrestClient> handle = backendrows::publicSchema(m_backend());
     supabase::PostgrestClient db = co_await handle;
     Future<json> answer = db.rpc("accept_user_invite", {{"p_invite_id", inviteId}});
     json result = co_await answer;
@@ -149,7 +150,7 @@ Future<QJsonObject> RemoteOrganisationRepository::acceptUserInvite(std::int64_t 
 
 Future<void> RemoteOrganisationRepository::declineUserInvite(std::int64_t inviteId)
 {
-    Future<supabase::PostgrestClient> handle = backendrows::publicSchema();
+    Future<supabase::PostgrestClient> handle = backendrows::publicSchema(m_backend());
     supabase::PostgrestClient db = co_await handle;
     supabase::QueryBuilder query = db.from("user_invites");
     query.remove(false).eq("id", std::to_string(inviteId));
@@ -159,7 +160,7 @@ Future<void> RemoteOrganisationRepository::declineUserInvite(std::int64_t invite
 
 Future<void> RemoteOrganisationRepository::createInvite(OrganisationInvite invite)
 {
-    Future<supabase::PostgrestClient> handle = backendrows::publicSchema();
+    Future<supabase::PostgrestClient> handle = backendrows::publicSchema(m_backend());
     supabase::PostgrestClient db = co_await handle;
     supabase::QueryBuilder query = db.from("user_invites");
     query.insert(backendrows::fromObject(invite.toJson()), false);
@@ -169,7 +170,7 @@ Future<void> RemoteOrganisationRepository::createInvite(OrganisationInvite invit
 
 Future<void> RemoteOrganisationRepository::deleteInvite(std::int64_t inviteId, QString organisationUid)
 {
-    Future<supabase::PostgrestClient> handle = backendrows::publicSchema();
+    Future<supabase::PostgrestClient> handle = backendrows::publicSchema(m_backend());
     supabase::PostgrestClient db = co_await handle;
     supabase::QueryBuilder query = db.from("user_invites");
     query.remove(false).eq("id", std::to_string(inviteId)).eq("organisation_uid", organisationUid.toStdString());

@@ -11,16 +11,22 @@
 #include <optional>
 #include <vector>
 
+namespace pellum::supabase {
+class SupabaseService;
+}
+
 namespace pellum::organisation {
 
 //! \brief The backend side of workspaces and invites (schema "public"). Holds nothing;
-//! every call goes through the backend client holder, started on first use. Held by the
-//! workspace repository.
+//! every call goes through the backend client holder it was given, started on first use.
+//! Held by the workspace repository.
 class RemoteOrganisationRepository : public lifecycle::Initializer, public lifecycle::Reset
 {
 public:
-    //! \a retire, which `reset` calls, is required: an unset one fails the construction.
-    explicit RemoteOrganisationRepository(std::function<void(const RemoteOrganisationRepository*)> retire);
+    //! Every call goes through the backend \a backend reaches. Both ports are required: an
+    //! unset one fails the construction. `reset` calls \a retire.
+    RemoteOrganisationRepository(std::function<supabase::SupabaseService&()> backend,
+                                 std::function<void(const RemoteOrganisationRepository*)> retire);
 
     //! Workspaces readable by the user; only those changed after \a since when set.
     Future<std::vector<Organisation>> getOrganisations(std::optional<QDateTime> since);
@@ -48,6 +54,7 @@ protected:
 private:
     Future<std::vector<QJsonObject>> deleteEvents(std::string table, std::optional<QDateTime> since);
 
+    std::function<supabase::SupabaseService&()> m_backend;
     std::function<void(const RemoteOrganisationRepository*)> m_retire;
 };
 

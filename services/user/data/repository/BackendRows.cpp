@@ -2,18 +2,11 @@
 
 #include "core/errors/Errors.h"
 #include "services/supabase/SupabaseService.h"
-#include "services/user/AccountsEnvironment.h"
 #include "services/user/models/RecordJson.h"
 
 #include <QtCore/QJsonDocument>
 
 namespace pellum::user::backendrows {
-
-Future<supabase::PostgrestClient> publicSchema()
-{
-    Future<supabase::PostgrestClient> handle = publicSchema(AccountsEnvironment::current().backend());
-    co_return co_await handle;
-}
 
 Future<supabase::PostgrestClient> publicSchema(supabase::SupabaseService& backend)
 {

@@ -22,8 +22,6 @@ namespace backendrows {
 
 //! Starts \a backend when needed, then gives a "public" handle.
 Future<supabase::PostgrestClient> publicSchema(supabase::SupabaseService& backend);
-//! The same through the backend of the installed AccountsEnvironment.
-Future<supabase::PostgrestClient> publicSchema();
 //! FormatError unless \a row is an object.
 QJsonObject toObject(const nlohmann::json& row);
 //! FormatError unless \a rows is an array of objects.

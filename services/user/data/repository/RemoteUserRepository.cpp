@@ -30,10 +30,7 @@ Future<void> RemoteUserRepository::onInitialize()
 
 std::optional<QString> RemoteUserRepository::currentAuthUid() const
 {
-    auto user = m_accounts.signedInUser();
-    if (!user)
-        return std::nullopt;
-    return QString::fromStdString(user->id);
+    return m_accounts.signedInUserId();
 }
 
 Future<User> RemoteUserRepository::getCurrentUser()
