@@ -141,7 +141,7 @@ public:
             co_await refreshing;
         }
         std::map<QString, int> out;
-        const QHash<QString, int>& counts = review::ReviewService::unreviewedCounts().value();
+        const QHash<QString, int>& counts = m_collections.reviewWaiting().unreviewedCounts.value();
         for (auto it = counts.cbegin(); it != counts.cend(); ++it)
             out[it.key()] = it.value();
         co_return out;
@@ -150,7 +150,7 @@ public:
     std::vector<VarnelPendingChange> pendingChanges() override
     {
         std::vector<VarnelPendingChange> out;
-        for (const extraction::AiRecordChange& change : review::ReviewService::pendingChanges().value())
+        for (const extraction::AiRecordChange& change : m_collections.reviewWaiting().pendingChanges.value())
             out.push_back(VarnelPendingChange{change.collection()});
         return out;
     }

@@ -133,6 +133,17 @@ std::function<review::ReviewService&()> startedReview(CollectionWiring& wiring)
     };
 }
 
+//! The chats of the pending change of the record \a uid that \a waiting holds; none without
+//! one.
+std::optional<std::vector<collection::RecordChat>> pendingChatsOf(const review::ReviewWaiting& waiting, const QString& uid)
+{
+    const auto& changes = waiting.pendingChanges.value();
+    const auto found = changes.constFind(uid);
+    if (found == changes.constEnd())
+        return std::nullopt;
+    return found->chats();
+}
+
 collection::CollectionScopePorts scopePorts(CollectionWiring& wiring, const TextTable& texts)
 {
     using collection::CollectionScopePorts;
@@ -161,29 +172,27 @@ collection::CollectionScopePorts scopePorts(CollectionWiring& wiring, const Text
         else
             accounts->users().disposeCallback(key);
     };
-    p.watchReview = [](std::function<void()> changed) -> std::function<void()> {
-        auto& counts = review::ReviewService::unreviewedCounts();
-        auto& pending = review::ReviewService::pendingChanges();
-        const int a = counts.listen([changed](const auto&) { changed(); });
-        const int b = pending.listen([changed](const auto&) { changed(); });
-        return [a, b] {
-            review::ReviewService::unreviewedCounts().unlisten(a);
-            review::ReviewService::pendingChanges().unlisten(b);
+    p.watchReview = [waiting = &wiring.reviewWaiting()](std::function<void()> changed) -> std::function<void()> {
+        const int a = waiting->unreviewedCounts.listen([changed](const auto&) { changed(); });
+        const int b = waiting->pendingChanges.listen([changed](const auto&) { changed(); });
+        return [waiting, a, b] {
+            waiting->unreviewedCounts.unlisten(a);
+            waiting->pendingChanges.unlisten(b);
         };
     };
-    p.pendingChanges = [] {
+    p.pendingChanges = [waiting = &wiring.reviewWaiting()] {
         CollectionScopePorts::ChangeMap out;
-        const auto& pending = review::ReviewService::pendingChanges().value();
+        const auto& pending = waiting->pendingChanges.value();
         for (auto it = pending.begin(); it != pending.end(); ++it)
             out.insert(it.key(), std::make_shared<const extraction::AiRecordChange>(it.value()));
         return out;
     };
-    p.declining = [] { return review::ReviewService::declining().value(); };
+    p.declining = [waiting = &wiring.reviewWaiting()] { return waiting->declining.value(); };
     p.me = [accounts = &wiring.accounts()] { return accounts->signedInUserId(); };
     p.unreviewedCount = [reviews = &wiring](QString collectionUid) -> std::optional<int> {
         if (!reviews->hasReview() || !reviews->review().isInitialized())
             return std::nullopt;
-        return review::ReviewService::unreviewedCounts().value().value(collectionUid, 0);
+        return reviews->reviewWaiting().unreviewedCounts.value().value(collectionUid, 0);
     };
     p.text = [texts = &texts](QString key) { return texts->tr(key); };
     p.usage = std::make_shared<collection::RecordingCollectionUsage>();
@@ -305,7 +314,10 @@ collection::CollectionScreenPorts screenPorts(QPointer<Router> router, Collectio
         co_await pulled;
     };
     // A draft opens with the chats it came from, and so does a record with a change waiting.
-    p.opensWithChats = [](const collection::Record& record) { return collection::RecordReviewMode::opensWithChats(record); };
+    p.opensWithChats = [waiting = &wiring.reviewWaiting()](const collection::Record& record) {
+        const std::optional<std::vector<collection::RecordChat>> pending = pendingChatsOf(*waiting, record.uid());
+        return collection::RecordReviewMode::opensWithChats(record, pending ? &*pending : nullptr);
+    };
     return p;
 }
 
@@ -325,7 +337,7 @@ collection::RecordChatsPorts recordChatsPorts(const collection::RecordViewPorts&
                                               std::function<chat::ChatService&()> chats, chat::ChatUsage& usage,
                                               std::function<files::FileService&()> fileService, files::FilePaths& paths,
                                               files::MediaCalls media, const TextTable& texts, AccountsWiring& accounts,
-                                              ui::Snackbars& bars)
+                                              const review::ReviewWaiting& waiting, ui::Snackbars& bars)
 {
     collection::RecordChatsPorts p;
     p.reads.fetchRoom = [chats](QString roomId) { return chats().fetchRoom(std::move(roomId)); };
@@ -353,13 +365,7 @@ collection::RecordChatsPorts recordChatsPorts(const collection::RecordViewPorts&
         return user.isEmpty() ? std::nullopt : std::optional(user);
     };
     p.attach.now = [] { return utils::nowInstant(); };
-    p.pendingChats = [](QString uid) -> std::optional<std::vector<collection::RecordChat>> {
-        const auto& changes = review::ReviewService::pendingChanges().value();
-        const auto found = changes.constFind(uid);
-        if (found == changes.constEnd())
-            return std::nullopt;
-        return found->chats();
-    };
+    p.pendingChats = [waiting = &waiting](QString uid) { return pendingChatsOf(*waiting, uid); };
     p.memberName = [&accounts](QString uid) -> std::optional<QString> {
         for (const user::OrganisationUser& member : accounts.users().users())
             if (member.user == uid)
@@ -580,7 +586,7 @@ std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Rou
     ports.screen = cb::screenPorts(to, wiring, bars);
     ports.recordChats = cb::recordChatsPorts(ports.recordView, std::move(chats), chatUsage, fileWiring.serviceAccess(),
                                              fileWiring.paths(), fileWiring.mediaLibrary(), texts, wiring.accounts(),
-                                             bars);
+                                             wiring.reviewWaiting(), bars);
     // The opened collection is counted with the screens' other usage, until the usage
     // service exists.
     ports.screen.collectionOpened = [usage = ports.scope.usage](QString collectionUid) {
@@ -609,10 +615,10 @@ std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Rou
     list.deleteCollection = [collections = &wiring](QString uid) { return collections->service().deleteCollection(uid); };
     list.isConnected = [network = &network] { return network->isConnected(); };
     list.open = go;
-    list.unreviewedCounts = [] { return review::ReviewService::unreviewedCounts().value(); };
-    list.watchUnreviewedCounts = [](std::function<void()> changed) {
-        const int id = review::ReviewService::unreviewedCounts().listen([changed](const QHash<QString, int>&) { changed(); });
-        return std::function<void()>([id] { review::ReviewService::unreviewedCounts().unlisten(id); });
+    list.unreviewedCounts = [waiting = &wiring.reviewWaiting()] { return waiting->unreviewedCounts.value(); };
+    list.watchUnreviewedCounts = [waiting = &wiring.reviewWaiting()](std::function<void()> changed) {
+        const int id = waiting->unreviewedCounts.listen([changed](const QHash<QString, int>&) { changed(); });
+        return std::function<void()>([waiting, id] { waiting->unreviewedCounts.unlisten(id); });
     };
     // The list's syncs are the host's (ports.syncs), as the table's and gallery's are.
     cb::bindAutopilot(list, wiring.extraction());

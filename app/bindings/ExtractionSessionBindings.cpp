@@ -5,7 +5,6 @@
 #include "app/startup/AccountsWiring.h"
 #include "app/startup/ChatWiring.h"
 #include "app/startup/CollectionWiring.h"
-#include "app/startup/FillWiring.h"
 
 #include "app/startup/ExtractionWiring.h"
 #include "core/async/Async.h"
@@ -323,7 +322,8 @@ std::shared_ptr<extraction::CachingMediaReader> mediaReader(files::FileStorage s
 //! The runner's ports over the program's services.
 extraction::ExtractionRunnerPorts runnerPorts(Reach r, contact::ContactService& contacts, location::LocationService& places,
                                               const files::FileStorage& storage, const files::ChatMediaAccess& media,
-                                              organisation::OrganisationAiContextService& notes, dorvik::DorvikServices& ai)
+                                              organisation::OrganisationAiContextService& notes, dorvik::DorvikServices& ai,
+                                              std::shared_ptr<dorvik::UnlistedValues> unlisted)
 {
     extraction::ExtractionRunnerPorts p;
     p.fetchRange = [r](QString room, QDateTime from, QDateTime to) {
@@ -356,7 +356,7 @@ extraction::ExtractionRunnerPorts runnerPorts(Reach r, contact::ContactService& 
     auto lookups = std::make_shared<CollectionRecordLookups>(r);
     p.recordLookups = lookups;
     p.drafting.me = [r] { return r.collections().accounts().signedInUserId(); };
-    p.drafting.unlisted = programUnlistedValues();
+    p.drafting.unlisted = std::move(unlisted);
     p.drafting.resolver.locations = std::make_shared<dorvik::LocationResolver>(
         unowned(places), [](const QString&) { return std::optional<QString>(); });
     p.drafting.resolver.attachments = std::make_shared<dorvik::AttachmentResolver>(storage, media);
@@ -444,7 +444,8 @@ std::shared_ptr<extraction::ExtractionLauncher> programSessionLauncher(ChatWirin
                                                                        files::FileStorage storage,
                                                                        files::ChatMediaAccess media,
                                                                        organisation::OrganisationAiContextService& notes,
-                                                                       dorvik::DorvikServices& ai)
+                                                                       dorvik::DorvikServices& ai,
+                                                                       std::shared_ptr<dorvik::UnlistedValues> unlisted)
 {
     namespace esb = extraction_session_bindings;
     using namespace extraction;
@@ -465,10 +466,11 @@ std::shared_ptr<extraction::ExtractionLauncher> programSessionLauncher(ChatWirin
         return ExtractionLeaseHolder::forRun(std::move(run), ExtractionLeaseHolder::thisDevice(r.wiring().repository()),
                                              r.collections().extraction().repositoryAccess());
     };
-    p.sessionPorts = [r, &contacts, &places, &notes, &ai, storage = std::move(storage),
-                      media = std::move(media)](ExtractionRunPtr, QString) {
+    p.sessionPorts = [r, &contacts, &places, &notes, &ai, storage = std::move(storage), media = std::move(media),
+                      unlisted = std::move(unlisted)](ExtractionRunPtr, QString) {
         ExtractionSession::Ports ports;
-        ports.runChunk = ExtractionSession::throughRunner(esb::runnerPorts(r, contacts, places, storage, media, notes, ai));
+        ports.runChunk =
+            ExtractionSession::throughRunner(esb::runnerPorts(r, contacts, places, storage, media, notes, ai, unlisted));
         ports.finishRun = [r](ExtractionRunPtr run) { return r.service().finishRun(std::move(run)); };
         ports.refreshRooms = [r](QSet<QString> rooms, QString organisation) {
             return r.repository().refreshRooms(std::move(rooms), std::move(organisation));

@@ -46,11 +46,13 @@ class CollectionWiring;
 //! Chat media are read, and the files drafts attach fetched, through \a media into the chat
 //! media cache below the roots of \a storage; the workspace's note for the language model
 //! comes from \a notes, which outlives the launcher; the chunks are drafted and the media read
-//! by the AI service of \a ai, which outlives it too.
+//! by the AI service of \a ai, which outlives it too. The option values drafts state outside
+//! their fields' options are filed in \a unlisted.
 std::shared_ptr<extraction::ExtractionLauncher> programSessionLauncher(
     ChatWiring& chats, CollectionWiring& collections, contact::ContactService& contacts, location::LocationService& places,
     std::function<std::unique_ptr<contact::RunContactStaging>()> openStaging, files::FileStorage storage,
-    files::ChatMediaAccess media, organisation::OrganisationAiContextService& notes, dorvik::DorvikServices& ai);
+    files::ChatMediaAccess media, organisation::OrganisationAiContextService& notes, dorvik::DorvikServices& ai,
+    std::shared_ptr<dorvik::UnlistedValues> unlisted);
 
 //! Where scope resolution reads in the program: the local coverage of the extraction
 //! repository of \a collections and the stored messages of the chat service of \a chats,

@@ -133,7 +133,9 @@ dorvik::varnel::VarnelControllerPorts assistantPorts(ChatWiring* chats, Collecti
             onFinished(dorvik::varnel::VarnelFinishedFill::of(*fill));
         });
     };
-    ports.takeUnlisted = [](const QString& collectionUid) { return programUnlistedValues()->take(collectionUid); };
+    ports.takeUnlisted = [unlisted = fills->unlisted()](const QString& collectionUid) {
+        return unlisted->take(collectionUid);
+    };
     // What the assistant knows of the collections' extraction is read again after runs change.
     ports.watchExtractionRuns = [fills](std::function<void()> onChange) -> std::function<void()> {
         extraction::ExtractionService* service = fills->builtExtractionService();

@@ -125,6 +125,7 @@ CollectionWiring::CollectionWiring(AccountsWiring& accounts, files::FileStorage 
           review.retire = m_review.retirement();
           review.collections = &m_collections;
           review.analytics = m_analytics;
+          review.waiting = &m_reviewWaiting;
           return std::make_unique<review::ReviewService>(std::move(review));
       })
 {

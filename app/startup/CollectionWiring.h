@@ -3,6 +3,7 @@
 #include "core/lifecycle/RetiringSlot.h"
 #include "services/collection/service/CollectionObjects.h"
 #include "services/files/models/FileStorage.h"
+#include "services/review/ReviewWaiting.h"
 
 #include <functional>
 #include <memory>
@@ -62,6 +63,9 @@ public:
     review::ReviewService& review();
     //! Whether a review service is built and not retired.
     bool hasReview() const;
+    //! What waits on review, as each review service publishes it; the screens and the
+    //! assistant listen to it whether or not a review service is built.
+    review::ReviewWaiting& reviewWaiting() { return m_reviewWaiting; }
     //! The extraction repository and what else of extraction a sign-out replaces.
     ExtractionWiring& extraction() { return *m_extraction; }
     //! The files area's objects the records' files go through.
@@ -86,6 +90,7 @@ private:
     files::FileStorage m_files;
     std::unique_ptr<ExtractionWiring> m_extraction;
     collection::CollectionObjects m_collections;
+    review::ReviewWaiting m_reviewWaiting;
     lifecycle::RetiringSlot<review::ReviewService> m_review;
 };
 

@@ -40,7 +40,6 @@
 #include "services/dorvik/varnel/VarnelControllers.h"
 #include "services/extraction/data/repository/ExtractionRepository.h"
 #include "services/files/bindings/VarnelMediaBindings.h"
-#include "services/files/models/RemoteFile.h"
 #include "services/files/paths/FilePaths.h"
 #include "services/files/service/FileService.h"
 #include "services/files/service/MediaKitService.h"
@@ -312,11 +311,9 @@ CompositionRoot::CompositionRoot(Overrides overrides)
     m_coreLink = std::make_shared<database::LoadedCoreLink>(*m_nativeCore);
     supabase::SupabaseService::Dependencies backend;
     backend.nativeCore = std::make_shared<BridgeAuthSink>(*m_nativeCore);
+    // Stored files are read from the same backend the program talks to: the file wiring makes
+    // every storage address and cover picture from this backend's address.
     backend.url = std::move(overrides.backendUrl);
-    // Stored files are read from the same backend the program talks to: a backend chosen at
-    // start must also be the one every storage address and cover picture points at.
-    if (!backend.url.empty())
-        files::RemoteFile::setStorageEndpoint(files::RemoteFile::storageEndpointOf(QString::fromStdString(backend.url)));
     backend.secretStore = std::move(overrides.secretStore);
 #ifndef PELLUM_SHIPPED
     // Development runs may keep the session in memory for the run when asked to; shipped

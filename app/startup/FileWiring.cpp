@@ -11,6 +11,7 @@
 #include "services/files/media/MediaService.h"
 #include "services/files/media/MediaStreamProxy.h"
 #include "services/files/models/MatrixFile.h"
+#include "services/files/models/RemoteFile.h"
 #include "services/files/paths/FilePaths.h"
 #include "services/files/service/FilePicker.h"
 #include "services/files/service/FileProcessor.h"
@@ -54,6 +55,7 @@ FileWiring::FileWiring(std::function<chat::ChatRepository&()> chats, permissions
                        network::NetworkUtils& network, corelink::NativeCore& core, database::DatabaseService& database,
                        supabase::SupabaseService& backend, files::MediaCalls media)
     : m_mediaLibrary(std::move(media)),
+      m_storageEndpoint(files::RemoteFile::storageEndpointOf(QString::fromStdString(backend.url()))),
       m_paths(std::make_unique<files::FilePaths>()),
       m_remote(std::make_unique<files::RemoteFileRepository>(
           [&backend]() -> supabase::SupabaseService& { return backend; })),
@@ -93,7 +95,7 @@ FileWiring::~FileWiring() = default;
 
 files::FileStorage FileWiring::storage()
 {
-    return {m_paths.get(), m_remote.get(), m_uploads.accessor(), m_mediaLibrary};
+    return {m_paths.get(), m_remote.get(), m_uploads.accessor(), m_mediaLibrary, m_storageEndpoint};
 }
 
 files::FileService& FileWiring::service()

@@ -73,8 +73,8 @@ public:
 
     //! The program's file roots, which the start-up starts.
     files::FilePaths& paths() { return *m_paths; }
-    //! The roots, the backend's file storage and the current upload queue, as the file
-    //! models' storage operations take them.
+    //! The roots, the backend's file storage and its address, and the current upload queue,
+    //! as the file models' storage operations take them.
     files::FileStorage storage();
 
     //! The current file service, built on first use.
@@ -97,6 +97,8 @@ public:
 
 private:
     files::MediaCalls m_mediaLibrary;
+    //! Where the stored files of the backend are published from.
+    QString m_storageEndpoint;
     std::unique_ptr<files::FilePaths> m_paths;
     std::unique_ptr<files::RemoteFileRepository> m_remote;
     std::unique_ptr<files::FileProcessor> m_processor;

@@ -24,12 +24,6 @@
 
 namespace pellum::app {
 
-std::shared_ptr<dorvik::UnlistedValues> programUnlistedValues()
-{
-    static const std::shared_ptr<dorvik::UnlistedValues> values = std::make_shared<dorvik::UnlistedValues>();
-    return values;
-}
-
 namespace fill_wiring {
 
 using extraction::ExtractionRepository;
@@ -225,7 +219,8 @@ Future<extraction::ExtractionCycleLaunch> FillSessionLaunches::launchRefill(
     return fw::launchGiven(refill, std::move(request), "no refill session launcher is bound");
 }
 
-FillWiring::FillWiring(ChatWiring& chats, CollectionWiring& collections) : m_chats(chats), m_collections(collections)
+FillWiring::FillWiring(ChatWiring& chats, CollectionWiring& collections)
+    : m_chats(chats), m_collections(collections), m_unlisted(std::make_shared<dorvik::UnlistedValues>())
 {
 }
 
@@ -270,7 +265,7 @@ extraction::ExtractionFillQueue& FillWiring::fills()
             // What earlier drafts of these collections stated outside the options is not
             // told once a new read of them starts.
             for (const collection::Collection& c : request.collections)
-                programUnlistedValues()->take(c.uid());
+                m_unlisted->take(c.uid());
             return fw::planAndLaunch(this, std::move(request));
         };
         p.autoApply = [this](extraction::ExtractionRunResult step, extraction::ExtractionRunPtr run) {

@@ -29,11 +29,6 @@ class ChatWiring;
 class ExtractionWiring;
 class CollectionWiring;
 
-//! The option values the program's drafts stated outside their fields' options, for the
-//! process: filled by every session's drafting, taken by the assistant when it reports a
-//! finished fill, and dropped for a collection when a fill of it starts.
-std::shared_ptr<dorvik::UnlistedValues> programUnlistedValues();
-
 //! \brief The launches of the fills' and refills' sessions: a request goes to the launch
 //! given for its kind; with none, a fill (or refill) that has chats (or records) to read
 //! fails its start with ExtractionStartException.
@@ -70,6 +65,12 @@ public:
     ExtractionWiring& extraction() const;
     //! The extraction objects' service when one is built, else null.
     extraction::ExtractionService* builtExtractionService() const;
+
+    //! The option values the program's drafts stated outside their fields' options: filled
+    //! by every session's drafting (the program gives it to the session launcher), taken by
+    //! the assistant when it reports a finished fill, and dropped for a collection when a
+    //! fill of it starts.
+    const std::shared_ptr<dorvik::UnlistedValues>& unlisted() const { return m_unlisted; }
 
     //! The program's one fill queue, over the chat, coverage and extraction services. It
     //! lives as long as the process: fills still running at exit end with it.
@@ -116,6 +117,7 @@ private:
     ChatWiring& m_chats;
     CollectionWiring& m_collections;
     FillSessionLaunches m_launches;
+    std::shared_ptr<dorvik::UnlistedValues> m_unlisted;
     extraction::ExtractionFillQueue* m_fills = nullptr;
     std::shared_ptr<extraction::ExtractionFillOffer> m_offer;
 };

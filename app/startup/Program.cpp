@@ -529,7 +529,7 @@ QWindow* Program::start()
     p.sessions = programSessionLauncher(chats, p.root.collectionWiring(), p.root.contacts(), p.root.places(),
                                         [root = &p.root] { return root->openContactStaging(); }, p.root.files().storage(),
                                         ChatMediaStore::access(chatRepository, p.root.nativeCore()),
-                                        p.root.accounts().workspaceNotes(), p.root.ai().services());
+                                        p.root.accounts().workspaceNotes(), p.root.ai().services(), p.root.fills().unlisted());
     // The assistant's fills launch their sessions through the same launcher.
     p.root.fills().setSessionLaunches(
         {.fill = programFillLaunch(p.sessions, p.root.ai().services(), chats, p.root.collectionWiring()),

@@ -15,9 +15,10 @@ MatrixVideoState::MatrixVideoState(QObject* parent)
     m_filesFromEngine = true;
 }
 
-MatrixVideoState::MatrixVideoState(ChatMediaFiles* files, VideoFrameExtractor* extractor, QString stillsFolder,
-                                   QObject* parent)
-    : QObject(parent), m_files(files), m_extractor(extractor), m_stillsFolder(std::move(stillsFolder))
+MatrixVideoState::MatrixVideoState(ChatMediaFiles* files, VideoFrameExtractor* extractor,
+                                   const VideoStillsFolder* stills, QObject* parent)
+    : QObject(parent), m_files(files), m_extractor(extractor), m_stillsFolder(stills ? stills->root() : QString()),
+      m_stillsMemory(stills ? stills->memory() : nullptr)
 {
     connect(this, &MatrixVideoState::inputsChanged, this, &MatrixVideoState::inputChanged);
 }
@@ -98,8 +99,10 @@ void MatrixVideoState::componentComplete()
     if (m_filesFromEngine) {
         m_files = QmlProgramObjects::provided<ChatMediaFiles>(qmlEngine(this));
         m_extractor = QmlProgramObjects::provided<VideoFrameExtractor>(qmlEngine(this));
-        if (const auto* folder = QmlProgramObjects::provided<VideoStillsFolder>(qmlEngine(this)))
+        if (const auto* folder = QmlProgramObjects::provided<VideoStillsFolder>(qmlEngine(this))) {
             m_stillsFolder = folder->root();
+            m_stillsMemory = folder->memory();
+        }
     }
     m_complete = true;
     m_shown = m_eventId + QLatin1Char('\n') + m_contentUri + QLatin1Char('\n') + m_localPath;
@@ -168,7 +171,7 @@ void MatrixVideoState::makeFallback()
     if (m_generating || m_hasBytes || m_failed)
         return;
     VideoThumbnailRequest request{m_eventId, {}, m_maxWidth > 0 ? m_maxWidth : kDefaultMaxWidth, m_roomId, videoFile(), {},
-                                  m_files, m_extractor, m_stillsFolder};
+                                  m_files, m_extractor, m_stillsFolder, m_stillsMemory};
     // Only a file this program is sending is read straight from its path.
     if (!m_localPath.isEmpty() && OwnMediaPaths::isOwn(m_localPath) && QFileInfo(m_localPath).isFile()) {
         request.source = m_localPath;

@@ -47,10 +47,10 @@ public:
     //! given when it starts.
     explicit MatrixVideoState(QObject* parent = nullptr);
     //! Over \a files; none finds no thumbnail and streams no video for a still. Without
-    //! \a extractor an encrypted video gets no still. The stills it makes are kept under
-    //! \a stillsFolder (the default folder when empty).
-    explicit MatrixVideoState(ChatMediaFiles* files, VideoFrameExtractor* extractor = nullptr, QString stillsFolder = {},
-                              QObject* parent = nullptr);
+    //! \a extractor an encrypted video gets no still. The stills it makes are kept in the
+    //! folder and memory of \a stills (without it, in the default folder and not in memory).
+    explicit MatrixVideoState(ChatMediaFiles* files, VideoFrameExtractor* extractor = nullptr,
+                              const VideoStillsFolder* stills = nullptr, QObject* parent = nullptr);
     ~MatrixVideoState() override;
 
     QString contentUri() const { return m_contentUri; }
@@ -93,6 +93,8 @@ private:
     QPointer<VideoFrameExtractor> m_extractor;
     //! Where the stills it makes are kept; the default folder when empty.
     QString m_stillsFolder;
+    //! The folder's stills kept in memory; none without a folder.
+    std::shared_ptr<ThumbnailMemoryCache> m_stillsMemory;
     //! Made by QML: the store and the extraction come from its engine at the start.
     bool m_filesFromEngine = false;
     QString m_eventId, m_roomId, m_contentUri, m_fileName, m_thumbnailUri, m_thumbnailName, m_localPath;

@@ -68,7 +68,8 @@ async::Future<Bytes> fromPlayer(VideoThumbnailRequest request, QString key, QStr
     if (result.jpeg.isEmpty())
         co_return std::nullopt;
     writeFile(file, result.jpeg);
-    VideoThumbnailUtils::memory().put(key, result.jpeg);
+    if (request.memory)
+        request.memory->put(key, result.jpeg);
     qCInfo(lcUi).noquote() << "VIDEO_THUMBNAIL: Saved to caches";
     co_return result.jpeg;
 }
@@ -85,7 +86,8 @@ async::Future<Bytes> fromLocalCopy(VideoThumbnailRequest request, QString file)
         const std::optional<QString> path = co_await local;
         if (!path || !QFileInfo(*path).isFile())
             co_return std::nullopt;
-        VideoThumbnailUtils::BytesFuture extracted = VideoThumbnailUtils::generateWithFFmpeg(request.extractor, file, request.maxWidth, *path);
+        VideoThumbnailUtils::BytesFuture extracted = VideoThumbnailUtils::generateWithFFmpeg(request.extractor, file, request.maxWidth, *path,
+                                                                                             request.memory);
         const Bytes bytes = co_await extracted;
         co_return bytes;
     } catch (...) {
@@ -102,7 +104,8 @@ async::Future<Bytes> inPool(VideoThumbnailRequest request, QString key)
         qCInfo(lcUi).noquote() << "VideoThumbnail: File cache hit for " + request.source;
         QString error;
         if (const auto bytes = readFile(file, &error)) {
-            VideoThumbnailUtils::memory().put(key, *bytes);
+            if (request.memory)
+                request.memory->put(key, *bytes);
             co_return bytes;
         }
         qCWarning(lcUi).noquote() << "VIDEO_THUMBNAIL: Failed to read from cache, regenerating: " + error;
@@ -113,15 +116,16 @@ async::Future<Bytes> inPool(VideoThumbnailRequest request, QString key)
     co_return bytes;
 }
 
-async::Future<Bytes> extract(VideoFrameExtractor* extractor, QString input, QString output, int maxWidth, QString key)
+async::Future<Bytes> extract(VideoFrameExtractor* extractor, QString input, QString output, int maxWidth, QString key,
+                             std::shared_ptr<ThumbnailMemoryCache> memory)
 {
     try {
         async::Future<int> status = extractor->imageThumb(input, output, VideoThumbnailUtils::kPositionMs, maxWidth, 0);
         const int code = co_await status;
         QString error;
         const Bytes bytes = code == 0 && QFileInfo::exists(output) ? readFile(output, &error) : std::nullopt;
-        if (bytes)
-            VideoThumbnailUtils::memory().put(key, *bytes);
+        if (bytes && memory)
+            memory->put(key, *bytes);
         co_return bytes;
     } catch (...) {
         qCWarning(lcUi).noquote() << "VIDEO_THUMBNAIL: FFmpeg extraction failed";
@@ -159,16 +163,10 @@ QString VideoThumbnailUtils::defaultStorageRoot()
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
 }
 
-ThumbnailMemoryCache& VideoThumbnailUtils::memory()
-{
-    static ThumbnailMemoryCache cache;
-    return cache;
-}
-
 VideoThumbnailUtils::BytesFuture VideoThumbnailUtils::generate(const VideoThumbnailRequest& request)
 {
     const QString key = generationKey(request.source, request.maxWidth);
-    if (auto hit = memory().take(key)) {
+    if (auto hit = request.memory ? request.memory->take(key) : std::nullopt) {
         qCInfo(lcUi).noquote() << "VideoThumbnail: Memory cache hit for " + request.source;
         return BytesFuture::ready(Bytes(*hit));
     }
@@ -176,15 +174,16 @@ VideoThumbnailUtils::BytesFuture VideoThumbnailUtils::generate(const VideoThumbn
 }
 
 VideoThumbnailUtils::BytesFuture VideoThumbnailUtils::generateWithFFmpeg(VideoFrameExtractor* extractor, const QString& output,
-                                                                         int maxWidth, const QString& input)
+                                                                         int maxWidth, const QString& input,
+                                                                         std::shared_ptr<ThumbnailMemoryCache> memory)
 {
     const QString key = extractionKey(input, maxWidth);
-    if (auto hit = memory().take(key))
+    if (auto hit = memory ? memory->take(key) : std::nullopt)
         return BytesFuture::ready(Bytes(*hit));
     qCInfo(lcUi).noquote() << "VIDEO_THUMBNAIL: Using FFmpeg for " + input;
     if (!extractor || !QDir().mkpath(QFileInfo(output).path()))
         return BytesFuture::ready(Bytes());
-    return extract(extractor, input, output, maxWidth, key);
+    return extract(extractor, input, output, maxWidth, key, std::move(memory));
 }
 
 } // namespace pellum::ui

@@ -9,6 +9,7 @@
 #include <QtCore/QPointer>
 #include <QtCore/QString>
 
+#include <memory>
 #include <optional>
 
 namespace pellum::ui {
@@ -35,18 +36,25 @@ public:
 //! The program gives one to the QML engine of its window
 //! (`QmlProgramObjects::provide<VideoStillsFolder>`); the video views that QML makes take it
 //! from their engine when they start. A view of an engine given none keeps its stills in the
-//! application's data folder.
+//! application's data folder and keeps none in memory.
 class VideoStillsFolder : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit VideoStillsFolder(QString root, QObject* parent = nullptr) : QObject(parent), m_root(std::move(root)) {}
+    explicit VideoStillsFolder(QString root, QObject* parent = nullptr)
+        : QObject(parent), m_root(std::move(root)), m_memory(std::make_shared<ThumbnailMemoryCache>())
+    {
+    }
 
     const QString& root() const { return m_root; }
+    //! The stills last used by every view of this folder, shared with the stills still being
+    //! made.
+    const std::shared_ptr<ThumbnailMemoryCache>& memory() const { return m_memory; }
 
 private:
     QString m_root;
+    std::shared_ptr<ThumbnailMemoryCache> m_memory;
 };
 
 //! \brief What a still is made from.
@@ -68,10 +76,13 @@ struct VideoThumbnailRequest
     //! The folder that holds chat/, where the still is kept on disk; the application's data
     //! folder when empty.
     QString storageRoot;
+    //! The stills kept in memory (`VideoStillsFolder::memory`); without it each still is read
+    //! from its file or made.
+    std::shared_ptr<ThumbnailMemoryCache> memory{};
 };
 
-//! \brief Makes and keeps the stills of chat videos: a memory cache of 10, files on disk and
-//! one generation at a time for the whole process.
+//! \brief Makes and keeps the stills of chat videos: in the request's memory cache, in files
+//! on disk, and one generation at a time for the whole process.
 class VideoThumbnailUtils
 {
 public:
@@ -83,9 +94,10 @@ public:
     //! JPEG bytes of a still of the video, from memory, from its file or newly made; none
     //! when none could be had.
     static BytesFuture generate(const VideoThumbnailRequest& request);
-    //! A still of the local file \a input through \a extractor, written to \a output; none
-    //! without an extractor.
-    static BytesFuture generateWithFFmpeg(VideoFrameExtractor* extractor, const QString& output, int maxWidth, const QString& input);
+    //! A still of the local file \a input through \a extractor, written to \a output and
+    //! kept in \a memory when given; none without an extractor.
+    static BytesFuture generateWithFFmpeg(VideoFrameExtractor* extractor, const QString& output, int maxWidth, const QString& input,
+                                          std::shared_ptr<ThumbnailMemoryCache> memory);
 
     //! Digest of "source|1000|maxWidth|image/jpeg".
     static QString generationKey(const QString& source, int maxWidth);
@@ -97,7 +109,6 @@ public:
 
     //! Where stills are kept when a request names no folder: the application's data folder.
     static QString defaultStorageRoot();
-    static ThumbnailMemoryCache& memory();
 };
 
 } // namespace pellum::ui

@@ -59,36 +59,13 @@ QString ReviewAccept::toString() const
 ReviewService::ReviewService(Dependencies dependencies)
     : Wipe("ReviewService"),
       m_retire(std::move(dependencies.retire)), m_analytics(std::move(dependencies.analytics)),
-      m_sources(dependencies.extraction, dependencies.collections)
+      m_waiting(dependencies.waiting), m_sources(dependencies.extraction, dependencies.collections)
 {
     requirePorts("ReviewService", {{"extraction", bool(dependencies.extraction)},
                                    {"retire", bool(m_retire)},
                                    {"collections", dependencies.collections != nullptr},
-                                   {"analytics", bool(m_analytics)}});
-}
-
-collection::NotifiedValue<QHash<QString, int>>& ReviewService::unreviewedCounts()
-{
-    static collection::NotifiedValue<QHash<QString, int>> value;
-    return value;
-}
-
-collection::NotifiedValue<QHash<QString, AiRecordChange>>& ReviewService::pendingChanges()
-{
-    static collection::NotifiedValue<QHash<QString, AiRecordChange>> value;
-    return value;
-}
-
-collection::NotifiedValue<QSet<QString>>& ReviewService::declining()
-{
-    static collection::NotifiedValue<QSet<QString>> value;
-    return value;
-}
-
-collection::NotifiedValue<std::optional<utils::Instant>>& ReviewService::oldestUnreviewedAt()
-{
-    static collection::NotifiedValue<std::optional<utils::Instant>> value;
-    return value;
+                                   {"analytics", bool(m_analytics)},
+                                   {"waiting", m_waiting != nullptr}});
 }
 
 Future<void> ReviewService::onInitialize()
@@ -110,10 +87,10 @@ void ReviewService::reset()
     m_wiped = true;
     ++m_timerGeneration;
     m_sources.stop();
-    rs::replaceIfChanged(unreviewedCounts(), {});
-    rs::replaceIfChanged(pendingChanges(), {});
-    rs::replaceIfChanged(declining(), {});
-    rs::replaceIfChanged(oldestUnreviewedAt(), std::optional<utils::Instant>{});
+    rs::replaceIfChanged(m_waiting->unreviewedCounts, {});
+    rs::replaceIfChanged(m_waiting->pendingChanges, {});
+    rs::replaceIfChanged(m_waiting->declining, {});
+    rs::replaceIfChanged(m_waiting->oldestUnreviewedAt, std::optional<utils::Instant>{});
     m_retire(this);
 }
 
@@ -226,10 +203,10 @@ void ReviewService::publish(QHash<QString, AiRecordChange> pending, QHash<QStrin
     if (m_wiped)
         return;
     m_runs = std::move(runs);
-    rs::replaceIfChanged(unreviewedCounts(), std::move(counts));
-    rs::replaceIfChanged(pendingChanges(), std::move(pending));
-    rs::replaceIfChanged(declining(), std::move(decliningUids));
-    rs::replaceIfChanged(oldestUnreviewedAt(), std::move(oldest));
+    rs::replaceIfChanged(m_waiting->unreviewedCounts, std::move(counts));
+    rs::replaceIfChanged(m_waiting->pendingChanges, std::move(pending));
+    rs::replaceIfChanged(m_waiting->declining, std::move(decliningUids));
+    rs::replaceIfChanged(m_waiting->oldestUnreviewedAt, std::move(oldest));
 }
 
 void ReviewService::requestMissingRuns()
@@ -319,7 +296,7 @@ Future<ReviewService::Waiting> ReviewService::unreviewedIn(QString collection)
     Waiting out;
     Future<QSet<QString>> drafts = m_sources.ownDraftUids(collection);
     out.records = co_await drafts;
-    const auto pending = pendingChanges().value();
+    const auto pending = m_waiting->pendingChanges.value();
     for (const AiRecordChange& change : pending)
         if (change.collection() == collection)
             out.changes.insert(change.uid());

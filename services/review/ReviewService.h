@@ -7,6 +7,7 @@
 #include "core/lifecycle/Wipe.h"
 #include "services/collection/data/repository/NotifiedValue.h"
 #include "services/review/ReviewSources.h"
+#include "services/review/ReviewWaiting.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QSet>
@@ -44,16 +45,16 @@ struct ReviewDecline
 };
 
 //! \brief What waits on the signed-in user's review in the current workspace: their AI
-//! drafts and their open AI changes of accepted records, published as four values that
-//! each tell their listeners only when their content really changed.
+//! drafts and their open AI changes of accepted records, published in the `ReviewWaiting`
+//! it is given.
 //!
 //! Reloads 150 ms after the last of a burst of changes of the collection service, the
 //! change rows or the declining set; loads never overlap, and one added while another
 //! waits replaces it. After `reset` nothing of this instance publishes again.
 //!
 //! Built by the program, which holds the current one; a sign-out's reset retires it and
-//! the next use builds a fresh one. The four published values belong to the process and
-//! outlive the instances.
+//! the next use builds a fresh one. The published values belong to the holder and outlive
+//! the instances.
 class ReviewService : public lifecycle::Wipe, public lifecycle::Reset, public lifecycle::ServiceListener
 {
 public:
@@ -72,15 +73,14 @@ public:
         //! Where the decided drafts are reported (the program's one sink, which reports a
         //! first saved record once). Required.
         std::shared_ptr<collection::CollectionAnalytics> analytics;
+        //! Where what waits on review is published (the holder's, which outlives the
+        //! review). Required.
+        ReviewWaiting* waiting = nullptr;
     };
 
     //! ArgumentError when a required dependency is unset.
     explicit ReviewService(Dependencies dependencies);
 
-    static collection::NotifiedValue<QHash<QString, int>>& unreviewedCounts();
-    static collection::NotifiedValue<QHash<QString, AiRecordChange>>& pendingChanges();
-    static collection::NotifiedValue<QSet<QString>>& declining();
-    static collection::NotifiedValue<std::optional<utils::Instant>>& oldestUnreviewedAt();
 
     //! Cancels the pending timer and loads now (under the load lock).
     Future<void> refresh();
@@ -146,6 +146,7 @@ private:
 
     std::function<void(const ReviewService*)> m_retire;
     std::shared_ptr<collection::CollectionAnalytics> m_analytics;
+    ReviewWaiting* m_waiting;
     ServiceReviewSources m_sources;
     ServiceReviewOutbox m_outbox{m_sources};
     bool m_wiped = false;

@@ -32,6 +32,8 @@ public:
     explicit SupabaseService(Dependencies dependencies);
     ~SupabaseService() override;
 
+    //! The backend's address it was built with; valid before `initialize`.
+    const std::string& url() const { return m_dependencies.url; }
     SupabaseClient& client() const;
     AuthClient& auth() const;
     std::optional<Session> session() const;

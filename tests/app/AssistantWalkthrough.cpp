@@ -875,7 +875,7 @@ bool fillReportRun(QQuickWindow* window, const QString& model, const QDir& out, 
     };
     if (!spin(reading, 120000))
         return fail("the read of Customer orders never started");
-    app::programUnlistedValues()->add(ordersPlanUid, QStringLiteral("Customer"), QStringLiteral("Harbour Traders"));
+    programFillWiring().unlisted()->add(ordersPlanUid, QStringLiteral("Customer"), QStringLiteral("Harbour Traders"));
     if (!script(model, textReply({QStringLiteral("The first read is through: "), QStringLiteral("its drafts wait for your review.")})))
         return false;
     const auto noteOf = [&]() -> QString {
@@ -904,7 +904,7 @@ bool fillReportRun(QQuickWindow* window, const QString& model, const QDir& out, 
     if (waited && !told.contains(QLatin1String("that waited behind another read has started now"))
         && !told.contains(QLatin1String("had nothing to go through once its turn came")))
         return fail("the read that waited behind another one was not noted when its turn came");
-    if (!app::programUnlistedValues()->take(ordersPlanUid).empty())
+    if (!programFillWiring().unlisted()->take(ordersPlanUid).empty())
         return fail("the reported values were left in the program's collector");
     idle(window);
     shotsBothThemes(window, out, QStringLiteral("assistant-20b-read-reported"));
@@ -1081,7 +1081,7 @@ bool organiseRun(QQuickWindow* window, const QString& model, const QDir& out, co
     for (const collection::Collection& c : service.types())
         if (c.name() == QLatin1String("Customer orders"))
             ordersPlanUid = c.uid();
-    app::programUnlistedValues()->add(ordersPlanUid, QStringLiteral("Customer"), QStringLiteral("Stale Buyer Ltd"));
+    programFillWiring().unlisted()->add(ordersPlanUid, QStringLiteral("Customer"), QStringLiteral("Stale Buyer Ltd"));
 
     const int before = askRequests(model).size();
     if (!script(model, textReply({QStringLiteral("Organising has started: "), QStringLiteral("I am going through your chats.")})))

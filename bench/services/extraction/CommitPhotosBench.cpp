@@ -65,7 +65,6 @@ struct World
                              + "', 'LD', 'Leads', '', '2024-05-01T10:00:00.000000+00:00')");
         waitOnLoop(paths.initialize());
         QDir().mkpath(roots.filePath(QStringLiteral("scratch")));
-        files::RemoteFile::setStorageEndpoint(files::RemoteFile::storageEndpointOf(QString::fromStdString(backend.server->url())));
         leads = std::make_unique<test::CommitCollection>(QStringLiteral("c1"), backend.organisation);
 
         ExtractionRunMake make;

@@ -53,9 +53,7 @@ QVariant ChatMentionAutocomplete::data(const QModelIndex& index, int role) const
     case AvatarUrlRole:
     case AvatarHeadersRole: {
         const Ports ports = effectivePorts();
-        const auto context = ports.modelContext ? ports.modelContext() : nullptr;
-        const chat::ChatModelContext empty;
-        const auto download = member.avatarUri(context ? *context : empty);
+        const auto download = member.avatarUri(chat::contextOrEmpty(ports.modelContext ? ports.modelContext() : nullptr));
         return role == AvatarUrlRole ? QVariant(chat::RoomTileFormat::avatarUrl(download))
                                      : QVariant(chat::RoomTileFormat::avatarHeaders(download));
     }

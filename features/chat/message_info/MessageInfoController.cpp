@@ -150,9 +150,7 @@ QVariant MessageInfoController::data(const QModelIndex& index, int role) const
     case AvatarKeyRole: return name.value_or(member.userId());
     case AvatarUrlRole:
     case AvatarHeadersRole: {
-        const auto context = m_ports.modelContext ? m_ports.modelContext() : nullptr;
-        const ChatModelContext empty;
-        const auto download = member.avatarUri(context ? *context : empty);
+        const auto download = member.avatarUri(contextOrEmpty(m_ports.modelContext ? m_ports.modelContext() : nullptr));
         if (role == AvatarUrlRole)
             return RoomTileFormat::avatarUrl(download);
         return RoomTileFormat::avatarHeaders(download);

@@ -3,25 +3,7 @@
 #include "core/ui/QmlProgramObjects.h"
 #include "features/chat/presentation/ChatUsage.h"
 
-#include <QtCore/QHash>
-
 namespace pellum::chatui {
-
-namespace {
-
-struct Counted
-{
-    QDate day;
-    QHash<int, QSet<QString>> ids; //!< per counter
-};
-
-Counted& counted()
-{
-    static Counted s_counted;
-    return s_counted;
-}
-
-} // namespace
 
 MessageViewUsage::MessageViewUsage(chat::ChatUsage* usage, QObject* parent) : QObject(parent), m_usage(usage) {}
 
@@ -63,20 +45,8 @@ void MessageViewUsage::unavailableShownOn(const QString& eventId, const QDate& t
 
 void MessageViewUsage::countOncePerDay(chat::ChatUsageCount counter, const QString& eventId, const QDate& today)
 {
-    if (!m_usage)
-        return;
-    auto& c = counted();
-    if (c.day != today) {
-        c.day = today;
-        c.ids.clear();
-    }
-    auto& ids = c.ids[int(counter)];
-    if (eventId.isEmpty() || ids.contains(eventId))
-        return;
-    ids.insert(eventId);
-    m_usage->count(counter);
+    if (m_usage)
+        m_usage->countOncePerDay(counter, eventId, today);
 }
-
-void MessageViewUsage::reset() { counted() = Counted{}; }
 
 } // namespace pellum::chatui

@@ -19,7 +19,8 @@ namespace pellum::chatui {
 
 //! \brief What the message views count. Faces shown for one event (a message that can no
 //! longer be decrypted, a picture that failed, a location without coordinates, a voice note
-//! played) are counted once per event and day, however often their view is built.
+//! played) are counted once per event and day, however often their view is built: the usage
+//! counters remember what they counted (`ChatUsage::countOncePerDay`).
 class MessageViewUsage : public QObject
 {
     Q_OBJECT
@@ -45,8 +46,6 @@ public:
     void unavailableShownOn(const QString& eventId, const QDate& today);
     //! Counts \a counter for \a eventId unless it was counted for that event on \a today.
     void countOncePerDay(chat::ChatUsageCount counter, const QString& eventId, const QDate& today);
-    //! Forgets the events counted so far (tests).
-    static void reset();
 
 private:
     //! The program's counters may go before the engine's views.

@@ -615,8 +615,7 @@ QVariant ContactPickerController::data(const QModelIndex& index, int role) const
     case AvatarHeadersRole: {
         const auto room = avatarRoomFor(entry.contact, entry.shadow);
         const auto context = room && m_ports.modelContext ? m_ports.modelContext() : nullptr;
-        const ChatModelContext empty;
-        const auto download = room ? room->displayAvatarUri(context ? *context : empty) : std::nullopt;
+        const auto download = room ? room->displayAvatarUri(contextOrEmpty(context)) : std::nullopt;
         if (role == AvatarUrlRole)
             return RoomTileFormat::avatarUrl(download);
         return RoomTileFormat::avatarHeaders(download);

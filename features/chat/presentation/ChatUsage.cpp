@@ -45,6 +45,19 @@ ChatUsage* ChatUsage::of(const QObject* object, ChatUsage* given)
     return object ? ui::QmlProgramObjects::provided<ChatUsage>(qmlEngine(object)) : nullptr;
 }
 
+void ChatUsage::countOncePerDay(ChatUsageCount member, const QString& eventId, const QDate& today)
+{
+    if (m_countedDay != today) {
+        m_countedDay = today;
+        m_countedEvents.clear();
+    }
+    QSet<QString>& events = m_countedEvents[int(member)];
+    if (eventId.isEmpty() || events.contains(eventId))
+        return;
+    events.insert(eventId);
+    count(member);
+}
+
 void RecordingChatUsage::count(ChatUsageCount member, int by)
 {
     record(QStringLiteral("count %1 %2").arg(toString(member)).arg(by));

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QtCore/QDate>
+#include <QtCore/QHash>
 #include <QtCore/QObject>
+#include <QtCore/QSet>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtQml/qqmlregistration.h>
@@ -45,9 +48,19 @@ public:
     virtual void searchClosed() = 0;
     virtual void searchPulled(bool opened) = 0;
 
+    //! Counts \a member once for \a eventId on \a today: not when these counters already
+    //! counted it for that event on that day, nor for an empty event. They remember the
+    //! events of the last day counted only.
+    void countOncePerDay(ChatUsageCount member, const QString& eventId, const QDate& today);
+
     //! \a given when set, else the counters the engine of the QML-made \a object was given;
     //! null when neither.
     static ChatUsage* of(const QObject* object, ChatUsage* given = nullptr);
+
+private:
+    QDate m_countedDay;
+    //! The events counted on m_countedDay, per counter.
+    QHash<int, QSet<QString>> m_countedEvents;
 };
 
 //! \brief Keeps every report as a line ("count chatLongPress 1", "openingChat list",

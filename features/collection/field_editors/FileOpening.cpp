@@ -23,7 +23,7 @@ FileOpening FileOpening::program(files::FileStorage storage)
     p.localPath = [storage](const files::RemoteFile& file) { return file.localPath(storage); };
     p.thumbnail = [storage](const files::RemoteFile& file) { return file.thumbnail(storage); };
     p.storageRoot = [storage] { return storage.requirePaths().permanentRoot() + QStringLiteral("/storage"); };
-    p.storageAddress = [] { return QUrl(files::RemoteFile::storageEndpoint()); };
+    p.storageAddress = [endpoint = storage.storageEndpoint] { return QUrl(endpoint); };
     p.exists = [](const QString& path) { return QFileInfo(path).isFile(); };
     p.openLocal = [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
     p.showInFileManager = [](const QString& path) {
@@ -87,9 +87,14 @@ QString FileOpening::pictureAddress(const files::RemoteFile& file) const
     return {};
 }
 
+QString FileOpening::address(const files::RemoteFile& file) const
+{
+    return m_ports.storageAddress ? file.url(m_ports.storageAddress().toString()) : file.storedUrl;
+}
+
 std::optional<QUrl> FileOpening::storageAddress(const files::RemoteFile& file) const
 {
-    const QString text = file.url();
+    const QString text = address(file);
     if (text.isEmpty())
         return std::nullopt;
     const QUrl address(text, QUrl::StrictMode);

@@ -76,6 +76,9 @@ public:
     std::optional<QString> localCopy(const files::RemoteFile& file) const;
     //! The thumbnail object beside \a file, or none (also without the port).
     std::optional<files::RemoteFile> thumbnail(const files::RemoteFile& file) const;
+    //! `RemoteFile.url` at the storage address, unchecked; without that port, only the
+    //! address the file recorded.
+    QString address(const files::RemoteFile& file) const;
     //! The file's address when it is http or https on the storage origin.
     std::optional<QUrl> storageAddress(const files::RemoteFile& file) const;
     //! What an image element may show of \a file: the local copy's file URL, else the

@@ -11,14 +11,15 @@ namespace pellum::collection {
 
 namespace {
 
-ChoiceChip memberChip(const QString& uid, const user::OrganisationUser* member, const QString& unknownUser)
+ChoiceChip memberChip(const QString& uid, const user::OrganisationUser* member, const QString& unknownUser,
+                      const FileOpening& files)
 {
     ChoiceChip chip;
     chip.uid = uid;
     const QString name = member && member->users.fullName ? member->users.fullName->trimmed() : QString();
     chip.label = name.isEmpty() ? unknownUser : name;
     if (member && member->users.profilePic)
-        chip.imageUrl = member->users.profilePic->url();
+        chip.imageUrl = files.address(*member->users.profilePic);
     return chip;
 }
 
@@ -55,7 +56,7 @@ QList<ChoiceChip> TeamMembersWidgetState::options() const
 {
     QList<ChoiceChip> out;
     for (const user::OrganisationUser& member : members()) {
-        ChoiceChip chip = memberChip(member.user, &member, m_unknownUser);
+        ChoiceChip chip = memberChip(member.user, &member, m_unknownUser, m_ports.file.opening);
         chip.ticked = m_draft.holds(member.user);
         out.append(chip);
     }
@@ -69,7 +70,7 @@ std::vector<ChoiceChip> TeamMembersWidgetState::chipsOf(const std::vector<QStrin
     for (const QString& uid : uids) {
         const auto found = std::find_if(all.begin(), all.end(),
                                         [&uid](const user::OrganisationUser& m) { return m.user == uid; });
-        out.push_back(memberChip(uid, found == all.end() ? nullptr : &*found, m_unknownUser));
+        out.push_back(memberChip(uid, found == all.end() ? nullptr : &*found, m_unknownUser, m_ports.file.opening));
     }
     return out;
 }

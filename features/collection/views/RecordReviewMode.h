@@ -42,17 +42,12 @@ public:
 
     //! The record is a draft, or \a hasPendingChange (an AI change of it waits on review).
     static bool inReview(const Record& record, bool hasPendingChange);
-    //! The same, with the review service's pending changes.
-    static bool inReview(const Record& record);
     //! The record's chats followed by those of its pending change (\a changeChats) that it
     //! does not name yet (same room and event), in the change's order.
     static std::vector<RecordChat> chatsOf(const Record& record, const std::vector<RecordChat>* changeChats);
-    //! The same, with the review service's pending change of the record.
-    static std::vector<RecordChat> chatsOf(const Record& record);
     //! The record opens beside its chats: it shows source chats (a draft) or a change of
     //! it waits, and it has chats.
     static bool opensWithChats(const Record& record, const std::vector<RecordChat>* changeChats);
-    static bool opensWithChats(const Record& record);
 
     bool operator==(const RecordReviewMode& other) const = default;
     //! "RecordReviewMode(showBanner: false, showShare: true, ...)".

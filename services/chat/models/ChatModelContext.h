@@ -6,6 +6,7 @@
 #include <QtCore/QStringList>
 #include <QtCore/QUrl>
 
+#include <memory>
 #include <optional>
 
 namespace pellum::chat {
@@ -54,6 +55,13 @@ public:
     std::optional<QString> accessToken() const override { return token; }
     QStringList localFileFolders() const override { return folders; }
 };
+
+//! \a context, or the empty context when there is none (a port that gave nothing).
+inline const ChatModelContext& contextOrEmpty(const std::shared_ptr<const ChatModelContext>& context)
+{
+    static const ChatModelContext empty;
+    return context ? *context : empty;
+}
 
 //! \a path when it is absolute, free of NUL, ".", ".." and doubled separators, and lies
 //! strictly inside one of \a folders, also after symbolic links are resolved; none

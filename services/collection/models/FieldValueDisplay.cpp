@@ -208,7 +208,7 @@ QString FileValue::display(const CollectionEnvironment&) const
 {
     QStringList names;
     for (const files::RemoteFile& file : m_files) {
-        const QString name = file.name.isEmpty() ? file.url() : file.name;
+        const QString name = file.name.isEmpty() ? file.storedUrl : file.name;
         if (!name.isEmpty())
             names << name;
     }

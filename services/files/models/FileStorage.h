@@ -2,6 +2,8 @@
 
 #include "services/files/bindings/MediaCalls.h"
 
+#include <QtCore/QString>
+
 #include <functional>
 
 namespace pellum::files {
@@ -28,6 +30,9 @@ struct FileStorage
     //! The media library's calls, which local copies and downloaded attachments are detected
     //! through; without a library each gets the default detection.
     MediaCalls media;
+    //! The storage API's address of the backend (`RemoteFile::storageEndpointOf`), which the
+    //! public addresses of stored files are made from; empty when there is none.
+    QString storageEndpoint{};
 
     //! The member, or StateError naming it when it is missing.
     FilePaths& requirePaths() const;

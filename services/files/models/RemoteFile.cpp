@@ -1,7 +1,6 @@
 #include "services/files/models/RemoteFile.h"
 
 #include "core/async/Async.h"
-#include "core/config/AppConfig.h"
 #include "core/errors/Errors.h"
 #include "core/logging/LogCategories.h"
 #include "core/logging/LogText.h"
@@ -60,12 +59,6 @@ std::optional<std::int64_t> optionalInteger(const QJsonObject& json, const char*
 QString newUuid()
 {
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
-}
-
-std::optional<QString>& endpointOverride()
-{
-    static std::optional<QString> s_endpoint;
-    return s_endpoint;
 }
 
 //! True when \a path, with links and ".." resolved as far as the file system has them,
@@ -244,10 +237,8 @@ QString RemoteFile::localPath(const FileStorage& storage) const
     return local;
 }
 
-QString RemoteFile::url() const
+QString RemoteFile::publicObjectPath() const
 {
-    if (!storedUrl.isEmpty())
-        return storedUrl;
     if (path.isEmpty())
         return {};
     try {
@@ -258,24 +249,28 @@ QString RemoteFile::url() const
     QString encoded;
     for (const QString& segment : path.split(QLatin1Char('/')))
         encoded += QLatin1Char('/') + QString::fromLatin1(QUrl::toPercentEncoding(segment));
-    return storageEndpoint() + QStringLiteral("/object/public/") + bucket + encoded;
+    return QStringLiteral("/object/public/") + bucket + encoded;
 }
 
-QString RemoteFile::storageEndpoint()
+QString RemoteFile::url(const QString& storageEndpoint) const
 {
-    if (endpointOverride())
-        return *endpointOverride();
-    return storageEndpointOf(QString::fromStdString(config::AppConfig::supabaseUrl()));
+    if (!storedUrl.isEmpty())
+        return storedUrl;
+    const QString objectPath = publicObjectPath();
+    return objectPath.isEmpty() ? QString() : storageEndpoint + objectPath;
+}
+
+QString RemoteFile::distinctStoredUrl() const
+{
+    const QString objectPath = publicObjectPath();
+    if (!objectPath.isEmpty() && storedUrl.endsWith(storageEndpointOf(QString()) + objectPath))
+        return {};
+    return storedUrl;
 }
 
 QString RemoteFile::storageEndpointOf(const QString& backendUrl)
 {
     return backendUrl + QStringLiteral("/storage/v1");
-}
-
-void RemoteFile::setStorageEndpoint(std::optional<QString> endpoint)
-{
-    endpointOverride() = std::move(endpoint);
 }
 
 QString RemoteFile::safeExtension(const QString& fileName)
@@ -403,14 +398,14 @@ bool RemoteFile::operator==(const RemoteFile& other) const
 {
     return name == other.name && path == other.path && bucket == other.bucket && mimeType == other.mimeType
         && size == other.size && fileType == other.fileType && width == other.width && height == other.height
-        && duration == other.duration && url() == other.url();
+        && duration == other.duration && distinctStoredUrl() == other.distinctStoredUrl();
 }
 
 std::size_t qHash(const RemoteFile& file, std::size_t seed)
 {
     return qHashMulti(seed, file.name, file.path, file.bucket, file.mimeType.value_or(QString()), file.size.value_or(-1),
                       static_cast<int>(file.fileType), file.width.value_or(-1), file.height.value_or(-1),
-                      file.duration.value_or(-1), file.url());
+                      file.duration.value_or(-1), file.distinctStoredUrl());
 }
 
 void RemoteFile::deleteLocal()

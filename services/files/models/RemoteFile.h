@@ -87,9 +87,10 @@ public:
     //! Where the object is kept on this device: <storage root>/storage/<bucket>/<path> of
     //! the roots of \a storage. ArgumentError for an unsafe bucket or path.
     QString localPath(const FileStorage& storage) const;
-    //! storedUrl when set; empty without a path; else the object's public address, each
+    //! storedUrl when set; empty without a path; else the object's public address at the
+    //! storage API \a storageEndpoint (`storageEndpointOf` the backend's address), each
     //! segment percent-encoded. Empty for an unsafe bucket or path.
-    QString url() const;
+    QString url(const QString& storageEndpoint) const;
     //! The thumbnail object beside this one, or none; its local copy is looked for below
     //! the roots of \a storage.
     std::optional<RemoteFile> thumbnail(const FileStorage& storage) const;
@@ -112,18 +113,25 @@ public:
     //! temporary root, copied otherwise (it may be the user's own file).
     Future<void> stageLocal(FileStorage storage, QString target);
 
-    //! Equal in the stored description and the effective address; the local state takes
-    //! no part.
+    //! Equal in the stored description and the stored address; the local state takes no
+    //! part. A stored address that is the object's own public address at a storage API (what
+    //! an upload records) counts as none, so a file read back without it is the same file;
+    //! with the one backend a program talks to, this is equality of the addresses `url`
+    //! answers.
     bool operator==(const RemoteFile& other) const;
 
-    //! The storage API's address; that of the build's backend unless set.
-    static QString storageEndpoint();
-    static void setStorageEndpoint(std::optional<QString> endpoint);
     //! The storage API's address of the backend at \a backendUrl ("<backend>/storage/v1").
     static QString storageEndpointOf(const QString& backendUrl);
 
 private:
     QString thumbnailPath() const;
+    //! "/object/public/<bucket>/<path>", each segment percent-encoded; empty without a
+    //! path or for an unsafe bucket or path.
+    QString publicObjectPath() const;
+    //! storedUrl, or empty when it is the object's own public address.
+    QString distinctStoredUrl() const;
+
+    friend std::size_t qHash(const RemoteFile& file, std::size_t seed);
 };
 
 //! Combines the same values as equality.

@@ -110,7 +110,6 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
-        VideoThumbnailUtils::memory().clear();
     }
     void TearDown() override { pellum::test::settle(); }
 
@@ -131,10 +130,13 @@ protected:
 
     VideoThumbnailRequest request(const QString& source, int maxWidth, const QString& room = {}, const QString& event = "$ev") const
     {
-        return {event, {}, maxWidth, room, ChatMediaFile{"mxc://example.org/video", "clip.mp4", std::nullopt, false}, source, {}, {}, store()};
+        return {event, {}, maxWidth, room, ChatMediaFile{"mxc://example.org/video", "clip.mp4", std::nullopt, false}, source, {}, {}, store(),
+                m_memory};
     }
 
     QTemporaryDir m_dir;
+    //! The fixture's own stills in memory, empty at the start of each test.
+    std::shared_ptr<ThumbnailMemoryCache> m_memory = std::make_shared<ThumbnailMemoryCache>();
 };
 
 TEST_F(VideoStills, StillAndDurationFromARealVideo)
@@ -194,8 +196,8 @@ TEST_F(VideoStills, TheEleventhStillPushesTheOldestOutOfMemory)
         ASSERT_TRUE(picture.save(file, "JPEG"));
         ASSERT_TRUE(pellum::test::await(VideoThumbnailUtils::generate(request(QString("https://hs.example/v%1").arg(i), 100, "!room1", event))));
     }
-    EXPECT_EQ(VideoThumbnailUtils::memory().size(), 10);
-    EXPECT_FALSE(VideoThumbnailUtils::memory().contains(VideoThumbnailUtils::generationKey("https://hs.example/v0", 100)));
+    EXPECT_EQ(m_memory->size(), 10);
+    EXPECT_FALSE(m_memory->contains(VideoThumbnailUtils::generationKey("https://hs.example/v0", 100)));
     pellum::test::LogCapture log;
     EXPECT_TRUE(pellum::test::await(VideoThumbnailUtils::generate(request("https://hs.example/v0", 100, "!room1", "$e0"))));
     EXPECT_TRUE(log.contains("VideoThumbnail: File cache hit for https://hs.example/v0"));

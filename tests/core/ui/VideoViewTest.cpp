@@ -59,7 +59,7 @@ protected:
 
     std::unique_ptr<MatrixVideoState> show(const QVariantMap& inputs)
     {
-        auto state = std::make_unique<MatrixVideoState>(&m_files, nullptr, m_dir.filePath("store"));
+        auto state = std::make_unique<MatrixVideoState>(&m_files, nullptr, &m_stills);
         state->classBegin();
         for (auto it = inputs.cbegin(); it != inputs.cend(); ++it)
             state->setProperty(it.key().toUtf8().constData(), it.value());
@@ -78,6 +78,7 @@ protected:
 
     QTemporaryDir m_dir;
     ThumbnailFiles m_files;
+    pellum::ui::VideoStillsFolder m_stills{m_dir.filePath("store")};
 };
 
 TEST_F(VideoView, ThumbnailOnDiskShowsAtOnce)

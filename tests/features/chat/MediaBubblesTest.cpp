@@ -103,8 +103,6 @@ private:
 class MediaUsageTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { chatui::MessageViewUsage::reset(); }
-    void TearDown() override { chatui::MessageViewUsage::reset(); }
     int counted(const QString& counter) const
     {
         return int(usage->lines().filter(QStringLiteral("count ") + counter + u' ').size());

@@ -4,7 +4,6 @@
 #include "core/ui/QmlProgramObjects.h"
 #include "features/chat/message_views/MessageItem.h"
 #include "features/chat/message_views/MessageMediaAccess.h"
-#include "features/chat/message_views/MessageViewUsage.h"
 #include "features/chat/presentation/ChatUsage.h"
 #include "services/chat/models/ChatMediaInfo.h"
 #include "tests/features/chat/ChatTestTexts.h"
@@ -46,7 +45,6 @@ protected:
         theme.setAnimated(false);
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
         ui::QmlProgramObjects::provide(engine, &theme);
-        chatui::MessageViewUsage::reset();
         ui::QmlProgramObjects::provide<chat::ChatUsage>(engine, usage.get());
         ui::QmlProgramObjects::provide<chat::ChatTexts>(engine, &texts);
         // No file is found: pictures fail and audio shows its error row.
@@ -56,11 +54,6 @@ protected:
                 warnings << w.toString();
         });
     }
-    void TearDown() override
-    {
-        chatui::MessageViewUsage::reset();
-    }
-
     //! The message builder of \a item in a window; the view it chose.
     QQuickItem* build(const chat::ChatTimelineItem& item, const QSet<QString>& selection = {}, int width = 900)
     {

@@ -344,7 +344,6 @@ TEST_F(MessageViewsViewTest, EncryptedMessagesReadByTheEngineStateAndCountUnavai
 {
     auto usage = std::make_shared<chat::RecordingChatUsage>();
     ui::QmlProgramObjects::provide<chat::ChatUsage>(engine, usage.get());
-    chatui::MessageViewUsage::reset();
     const auto encrypted = [](const QString& id, std::optional<bool> pending) {
         return withFields(textEvent(id, QString()), [&](auto& f) {
             f.contentType = chat::ChatContentType::encrypted;

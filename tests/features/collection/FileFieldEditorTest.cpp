@@ -58,7 +58,6 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         await(paths.initialize());
-        RemoteFile::setStorageEndpoint(QStringLiteral("http://127.0.0.1:54321/storage/v1"));
 
         Record::Make make;
         make.collection = QStringLiteral("c-1");
@@ -66,8 +65,6 @@ protected:
         make.organisationId = QStringLiteral("org-1");
         record = std::make_shared<const Record>(Record::make(make));
     }
-    void TearDown() override { RemoteFile::setStorageEndpoint(std::nullopt); }
-
     std::shared_ptr<const FileSchemaField> field(FileType type, bool multiple) const
     {
         SchemaField::Common common;
@@ -107,7 +104,7 @@ protected:
         p.localPath = [this](const RemoteFile& f) { return f.localPath(storage()); };
         p.thumbnail = [this](const RemoteFile& f) { return f.thumbnail(storage()); };
         p.storageRoot = [this] { return paths.permanentRoot() + QStringLiteral("/storage"); };
-        p.storageAddress = [] { return QUrl(RemoteFile::storageEndpoint()); };
+        p.storageAddress = [] { return QUrl(QStringLiteral("http://127.0.0.1:54321/storage/v1")); };
         p.exists = [](const QString& path) { return QFileInfo(path).isFile(); };
         p.openLocal = [this](const QString& path) { opener.opened << path; };
         p.showInFileManager = [this](const QString& path) { opener.shown << path; };

@@ -35,13 +35,11 @@ protected:
     {
         m_programStorage = true;
         RecordPushTest::SetUp();
-        files::RemoteFile::setStorageEndpoint(files::RemoteFile::storageEndpointOf(QString::fromStdString(m_server->url())));
     }
     void TearDown() override
     {
         settle();
         m_uploads.queue().reset();
-        files::RemoteFile::setStorageEndpoint(std::nullopt);
         RecordPushTest::TearDown();
     }
     //! A file the user picked, copied into the temporary root as the picker does.

@@ -21,6 +21,7 @@ using namespace std::chrono_literals;
 using extraction::AiRecordChange;
 using extraction::AiRecordChangeStatus;
 using review::ReviewService;
+using review::ReviewWaiting;
 
 //! The extraction service as the review sees it: change rows in an observable list, and
 //! the accepts, declines and undos it was asked for, each taking effect on the rows.
@@ -112,11 +113,11 @@ protected:
         // The start-up's own sync, left running by a start over stored collections.
         ASSERT_TRUE(spinUntil([this] { return !sync().syncTurnLock().isBusy(); }));
         await(review().initialize());
-        m_counted = ReviewService::unreviewedCounts().listen([this](const QHash<QString, int>&) { ++m_countChanges; });
+        m_counted = m_waiting.unreviewedCounts.listen([this](const QHash<QString, int>&) { ++m_countChanges; });
     }
     void TearDown() override
     {
-        ReviewService::unreviewedCounts().unlisten(m_counted);
+        m_waiting.unreviewedCounts.unlisten(m_counted);
         if (m_reviews.exists())
             m_reviews.get().reset();
         awaitSyncsEnded();
@@ -131,7 +132,7 @@ protected:
     }
     ReviewService& review() { return m_reviews.get(); }
     CollectionService& service() { return objects().service(); }
-    QHash<QString, int> counts() { return ReviewService::unreviewedCounts().value(); }
+    QHash<QString, int> counts() { return m_waiting.unreviewedCounts.value(); }
     //! Lets the debounce pass and the load it starts finish.
     void debounce()
     {
@@ -161,10 +162,12 @@ protected:
     async::FakeClock m_clock;
     std::shared_ptr<FakeExtraction> m_extraction = std::make_shared<FakeExtraction>();
     std::shared_ptr<RecordingCollectionAnalytics> m_analytics = std::make_shared<RecordingCollectionAnalytics>();
+    //! What the review services publish, as the program holds it beside them.
+    ReviewWaiting m_waiting;
     //! The review service over the fake extraction, as the program holds it.
     lifecycle::RetiringSlot<ReviewService> m_reviews{[this] {
         return std::make_unique<ReviewService>(
-            ReviewService::Dependencies{m_extraction, m_reviews.retirement(), &objects(), m_analytics});
+            ReviewService::Dependencies{m_extraction, m_reviews.retirement(), &objects(), m_analytics, &m_waiting});
     }};
     CollectionRepository::Collaborators m_collaborators;
     ServiceRegistrations m_registered;
@@ -180,7 +183,7 @@ TEST_F(ReviewServiceTest, ThreeDraftsOfAnotherSignInAreCountedAcceptedDeclinedAf
     debounce();
     EXPECT_EQ(counts(), (QHash<QString, int>{{"p1", 3}}));
     EXPECT_EQ(m_countChanges, 1) << "one burst, one notification";
-    ASSERT_TRUE(ReviewService::oldestUnreviewedAt().value().has_value());
+    ASSERT_TRUE(m_waiting.oldestUnreviewedAt.value().has_value());
 
     const review::ReviewAccept accepted = await(review().accept({}, "button", {}, {"d1"}, false));
     EXPECT_EQ(accepted.accepted, QSet<QString>{"d1"}) << accepted.toString().toStdString();
@@ -189,14 +192,14 @@ TEST_F(ReviewServiceTest, ThreeDraftsOfAnotherSignInAreCountedAcceptedDeclinedAf
 
     const review::ReviewDecline declined = await(review().decline({}, "button", {}, {"d2"}));
     EXPECT_EQ(declined.count(), 1);
-    EXPECT_TRUE(ReviewService::declining().value().contains("d2")) << "hidden at once";
+    EXPECT_TRUE(m_waiting.declining.value().contains("d2")) << "hidden at once";
     EXPECT_EQ(counts(), (QHash<QString, int>{{"p1", 1}}));
 
     const review::ReviewDecline third = await(review().decline({}, "button", {}, {"d3"}));
     m_clock.advance(3s);
     EXPECT_TRUE(await(third.undo()));
     EXPECT_EQ(counts(), (QHash<QString, int>{{"p1", 1}}));
-    EXPECT_FALSE(ReviewService::declining().value().contains("d3"));
+    EXPECT_FALSE(m_waiting.declining.value().contains("d3"));
 
     m_clock.advance(CollectionRepository::kDeclineHold);
     await(service().sync());
@@ -294,14 +297,14 @@ TEST_F(ReviewServiceTest, ChangesAreSortedAndCountedOncePerRecordTheNewestKept)
         change("c-elsewhere", "r1", t0 + 5s, AiRecordChangeStatus::pending, std::nullopt, QStringLiteral("org-2")),
     });
     debounce();
-    const auto pending = ReviewService::pendingChanges().value();
+    const auto pending = m_waiting.pendingChanges.value();
     ASSERT_EQ(pending.size(), 2);
     ASSERT_TRUE(pending.contains("r1") && pending.contains("r2"));
     EXPECT_EQ(pending.find("r1")->uid(), "c-new");
     EXPECT_EQ(pending.find("r2")->uid(), "c-failed");
     EXPECT_EQ(counts(), (QHash<QString, int>{{"p1", 3}})) << "the draft and one change on each of r1, r2";
-    EXPECT_TRUE(ReviewService::declining().value().contains("c-rejected"));
-    EXPECT_EQ(ReviewService::oldestUnreviewedAt().value(), std::optional<utils::Instant>(t0 + 1s))
+    EXPECT_TRUE(m_waiting.declining.value().contains("c-rejected"));
+    EXPECT_EQ(m_waiting.oldestUnreviewedAt.value(), std::optional<utils::Instant>(t0 + 1s))
         << "the oldest kept change, older than the draft; the replaced c-old plays no part";
 
     m_extraction->stale.insert("c-old");
@@ -327,8 +330,8 @@ TEST_F(ReviewServiceTest, AResetClearsThePublishedValuesAndALoadStillRunningPubl
     review().reset();
     await(running);
     EXPECT_TRUE(counts().isEmpty());
-    EXPECT_TRUE(ReviewService::pendingChanges().value().isEmpty());
-    EXPECT_FALSE(ReviewService::oldestUnreviewedAt().value().has_value());
+    EXPECT_TRUE(m_waiting.pendingChanges.value().isEmpty());
+    EXPECT_FALSE(m_waiting.oldestUnreviewedAt.value().has_value());
 }
 
 TEST_F(ReviewServiceTest, ReadsByRunConversationAndCollectionGiveTheUsersOwnItems)
@@ -487,16 +490,18 @@ TEST(ReviewServiceDependencies, AnUnsetRequiredDependencyFailsAtConstructionNami
     const auto extraction = std::make_shared<FakeExtraction>();
     const std::function<void(const ReviewService*)> retire = [](const ReviewService*) {};
     const auto analytics = std::make_shared<RecordingCollectionAnalytics>();
+    ReviewWaiting waiting;
     // Never asked for an object: the review reads the collections only once it starts.
     collection::CollectionObjects collections({.local = [] { return collection::LocalCollectionRepository::Dependencies{}; },
                                                .repository = [] { return CollectionRepository::Dependencies{}; },
                                                .service = [] { return CollectionService::Ports{}; }});
     const std::vector<std::pair<ReviewService::Dependencies, std::string>> cases = {
-        {{nullptr, retire, &collections, analytics}, "extraction"},
-        {{extraction, nullptr, &collections, analytics}, "retire"},
-        {{extraction, retire, nullptr, analytics}, "collections"},
-        {{extraction, retire, &collections, nullptr}, "analytics"},
-        {{nullptr, nullptr, nullptr, nullptr}, "extraction, retire, collections, analytics"},
+        {{nullptr, retire, &collections, analytics, &waiting}, "extraction"},
+        {{extraction, nullptr, &collections, analytics, &waiting}, "retire"},
+        {{extraction, retire, nullptr, analytics, &waiting}, "collections"},
+        {{extraction, retire, &collections, nullptr, &waiting}, "analytics"},
+        {{extraction, retire, &collections, analytics, nullptr}, "waiting"},
+        {{nullptr, nullptr, nullptr, nullptr, nullptr}, "extraction, retire, collections, analytics, waiting"},
     };
     for (const auto& [dependencies, unset] : cases) {
         try {
@@ -506,7 +511,7 @@ TEST(ReviewServiceDependencies, AnUnsetRequiredDependencyFailsAtConstructionNami
             EXPECT_EQ(std::string(e.what()), "ReviewService: required ports unset: " + unset);
         }
     }
-    EXPECT_NO_THROW(ReviewService review({extraction, retire, &collections, analytics}));
+    EXPECT_NO_THROW(ReviewService review({extraction, retire, &collections, analytics, &waiting}));
 }
 
 } // namespace review_service_test

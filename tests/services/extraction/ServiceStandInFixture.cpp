@@ -73,7 +73,6 @@ void ExtractionServiceStandInTest::SetUp()
     await(m_paths.initialize());
     m_scratch = m_dir.filePath(QStringLiteral("scratch"));
     QDir().mkpath(m_scratch);
-    files::RemoteFile::setStorageEndpoint(files::RemoteFile::storageEndpointOf(QString::fromStdString(m_server->url())));
 
     ExtractionCommitFiles::Steps steps =
         ExtractionCommitFiles::standardSteps(ExtractionCommitFiles::programStorage(fileStorage()));
@@ -97,7 +96,6 @@ void ExtractionServiceStandInTest::TearDown()
     if (m_services.exists())
         m_services.get().reset();
     m_uploads.queue().reset();
-    files::RemoteFile::setStorageEndpoint(std::nullopt);
     settle();
     LeaseCallsTest::TearDown();
 }

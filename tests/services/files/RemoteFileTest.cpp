@@ -71,6 +71,13 @@ TEST(RemoteFileJsonTest, EqualityIgnoresTheLocalState)
     b = a;
     b.storedUrl = QStringLiteral("https://elsewhere/p/q.png");
     EXPECT_NE(a, b);
+    // What an upload records is the object's own public address: the same file as one read
+    // back without it.
+    b.storedUrl = QStringLiteral("http://backend/storage/v1/object/public/organisations/p/q.png");
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(qHash(a), qHash(b));
+    b.storedUrl = QStringLiteral("http://backend/storage/v1/object/public/users/p/q.png");
+    EXPECT_NE(a, b);
 }
 
 TEST(RemoteFileJsonTest, SafeExtension)
@@ -85,22 +92,21 @@ TEST(RemoteFileJsonTest, SafeExtension)
 
 TEST(RemoteFileJsonTest, UrlEncodesEachSegmentAndRefusesUnsafeLocations)
 {
-    RemoteFile::setStorageEndpoint(QStringLiteral("http://backend/storage/v1"));
+    const QString endpoint = QStringLiteral("http://backend/storage/v1");
     RemoteFile f;
-    EXPECT_EQ(f.url(), QString());
+    EXPECT_EQ(f.url(endpoint), QString());
     f.path = QStringLiteral("org/a b/ü?.png");
-    EXPECT_EQ(f.url(), QStringLiteral("http://backend/storage/v1/object/public/organisations/org/a%20b/%C3%BC%3F.png"));
+    EXPECT_EQ(f.url(endpoint), QStringLiteral("http://backend/storage/v1/object/public/organisations/org/a%20b/%C3%BC%3F.png"));
     f.storedUrl = QStringLiteral("http://stored");
-    EXPECT_EQ(f.url(), QStringLiteral("http://stored"));
+    EXPECT_EQ(f.url(endpoint), QStringLiteral("http://stored"));
     f.storedUrl.clear();
     for (const char* bad : {"../x", "a/./b", "a\\b", "/etc/passwd", "a//b", "a/..", "."}) {
         f.path = QString::fromLatin1(bad);
-        EXPECT_EQ(f.url(), QString()) << bad;
+        EXPECT_EQ(f.url(endpoint), QString()) << bad;
         EXPECT_THROW(RemoteFile::checkLocation(f.bucket, f.path), ArgumentError) << bad;
     }
     EXPECT_THROW(RemoteFile::checkLocation(QStringLiteral("../organisations"), QStringLiteral("a/b")), ArgumentError);
     EXPECT_THROW(RemoteFile::checkLocation(QStringLiteral("secrets"), QStringLiteral("a/b")), ArgumentError);
-    RemoteFile::setStorageEndpoint(std::nullopt);
 }
 
 class RemoteFileLocalTest : public FilesTest
@@ -227,12 +233,10 @@ protected:
         m_userId = QString::fromStdString(signIn(m_backend->client(), "ann@example.com").user.id);
         m_remote = std::make_unique<files::RemoteFileRepository>(
             [this]() -> supabase::SupabaseService& { return *m_backend; });
-        RemoteFile::setStorageEndpoint(RemoteFile::storageEndpointOf(QString::fromStdString(m_server->url())));
     }
     void TearDown() override
     {
         settle();
-        RemoteFile::setStorageEndpoint(std::nullopt);
         m_remote.reset();
         m_world.reset();
         m_backend.reset();

@@ -57,7 +57,6 @@ protected:
                        + "', 'Acme', 'KE', '" + user + "', '2026-01-01T00:00:00Z')");
         m_server->seed("INSERT INTO user_orgs (id, \"user\", organisation, role, superadmin, created_at) VALUES (1, '"
                        + user + "', '" + kOrg + "', 'member', 0, '2026-01-01T00:00:00Z')");
-        RemoteFile::setStorageEndpoint(RemoteFile::storageEndpointOf(QString::fromStdString(m_server->url())));
         const QString folder = m_databaseDir.path();
         m_database = std::make_unique<database::DatabaseService>(
             m_core, [folder] { return Future<QString>::ready(folder); });
@@ -69,7 +68,6 @@ protected:
     {
         settle();
         queue().reset();
-        RemoteFile::setStorageEndpoint(std::nullopt);
         settle();
         await(m_database->shutdown());
         m_world.reset();

@@ -61,7 +61,7 @@ Future<QString> RemoteFileRepository::uploadThrough(supabase::SupabaseService& s
     object.bucket = bucket;
     object.path = objectPath;
     qCInfo(lcFiles).noquote() << logging::text("Uploaded → " + objectPath.toStdString());
-    co_return object.url();
+    co_return object.url(RemoteFile::storageEndpointOf(QString::fromStdString(service.url())));
 }
 
 Future<void> RemoteFileRepository::deleteFiles(QString bucket, QStringList objectPaths)

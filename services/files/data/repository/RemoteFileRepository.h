@@ -30,7 +30,7 @@ public:
     explicit RemoteFileRepository(Backend backend);
 
     //! Stores the file at \a localPath as \a objectPath (replacing an object there) and
-    //! answers its public address. Without a content type the file name's extension
+    //! answers its public address at the backend it went to. Without a content type the file name's extension
     //! decides.
     Future<QString> uploadFile(QString bucket, QString localPath, QString objectPath,
                                std::optional<QString> contentType = std::nullopt, Progress progress = {});
