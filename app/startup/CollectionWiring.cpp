@@ -131,6 +131,7 @@ CollectionWiring::CollectionWiring(AccountsWiring& accounts, files::FileStorage 
 {
     m_environment->currentOrganisation = [&accounts] { return accounts.workspaces().currentOrganisation().uid; };
     m_environment->members = [&accounts] { return accounts.users().users(); };
+    m_environment->storageEndpoint = m_files.storageEndpoint;
     m_environment->collections = [this] {
         return hasService() ? service().types() : std::vector<collection::Collection>{};
     };

@@ -96,6 +96,10 @@ struct CollectionEnvironment
     std::function<QString()> countryCode;
     //! The cached collections of the current workspace.
     std::function<std::vector<Collection>()> collections;
+    //! The storage API's address of the backend (`files::RemoteFile::storageEndpointOf`): a
+    //! file with no name shows its public address there. Empty: it shows only the address
+    //! it was stored with.
+    QString storageEndpoint;
 
     //! The member of the current workspace whose user uid is \a userUid, or none.
     std::optional<user::OrganisationUser> memberByUid(const QString& userUid) const;

@@ -204,11 +204,13 @@ QString LocationValue::summary(const CollectionEnvironment&) const
     return withUid(*this, m_address);
 }
 
-QString FileValue::display(const CollectionEnvironment&) const
+QString FileValue::display(const CollectionEnvironment& environment) const
 {
     QStringList names;
     for (const files::RemoteFile& file : m_files) {
-        const QString name = file.name.isEmpty() ? file.storedUrl : file.name;
+        const QString address =
+            environment.storageEndpoint.isEmpty() ? file.storedUrl : file.url(environment.storageEndpoint);
+        const QString name = file.name.isEmpty() ? address : file.name;
         if (!name.isEmpty())
             names << name;
     }

@@ -149,6 +149,20 @@ TEST_F(DisplayTest, ValuesTable)
     }, env->environment());
 }
 
+TEST_F(DisplayTest, ANamelessFileShowsItsPublicAddressAtTheEnvironmentsStorage)
+{
+    files::RemoteFile unstored;
+    unstored.path = QStringLiteral("o/scan 1.pdf");
+    const FileValue value(common(field("file")), std::vector{unstored, file("", "o/b.pdf")});
+
+    CollectionEnvironment withStorage = env->environment();
+    withStorage.storageEndpoint = QStringLiteral("http://backend/storage/v1");
+    EXPECT_EQ(value.display(withStorage).toStdString(),
+              "http://backend/storage/v1/object/public/organisations/o/scan%201.pdf, https://files.example/o/b.pdf");
+    // Without a storage address only the address a file was stored with can be shown.
+    EXPECT_EQ(value.display(env->environment()).toStdString(), "https://files.example/o/b.pdf");
+}
+
 TEST_F(DisplayTest, FiltersTable)
 {
     auto fc = [](const SchemaFieldPtr& f) { return filterCommon(f); };
