@@ -279,6 +279,7 @@ extraction::ExtractionKnownRecords::Lookups knownRecordLookups(Reach r, contact:
             events, r.chats().userId(), contacts, &r.wiring().cards()));
     };
     lookups.events = [r](const QString& room, const std::vector<QString>& ids) { return eventsByIds(r, room, ids); };
+    lookups.environment = r.collections().sharedEnvironment();
     return lookups;
 }
 
@@ -366,9 +367,10 @@ extraction::ExtractionRunnerPorts runnerPorts(Reach r, contact::ContactService& 
     };
     p.drafting.resolver.lookups = std::make_shared<dorvik::CollectionDraftLookups>(r.collections().service());
     p.drafting.resolver.records = lookups;
-    p.drafting.resolver.render = [](const collection::Record& record, const collection::Collection& collection,
-                                    const std::vector<std::string>& marks) {
-        std::string out = extraction::ExtractionKnownRecords::render(record, collection).toStdString();
+    p.drafting.resolver.render = [environment = r.collections().sharedEnvironment()](
+                                     const collection::Record& record, const collection::Collection& collection,
+                                     const std::vector<std::string>& marks) {
+        std::string out = extraction::ExtractionKnownRecords::render(record, collection, *environment).toStdString();
         for (const std::string& mark : marks)
             out += "\n  " + mark;
         return out;
@@ -377,6 +379,8 @@ extraction::ExtractionRunnerPorts runnerPorts(Reach r, contact::ContactService& 
         return r.chats().fetchMessagesHolding(std::move(phrase), std::move(excludedRoom));
     };
     p.drafting.resolver.isFile = [](const chat::ChatEvent& event) { return extraction::FileRuns::isFile(event); };
+    p.drafting.resolver.environment = r.collections().sharedEnvironment();
+    p.environment = r.collections().sharedEnvironment();
     p.drafting.resolver.fileRunsBeside = [](const std::vector<chat::ChatEventPtr>& roomEvents, const QString& eventId) {
         return extraction::FileRuns::besideForDrafts(roomEvents, eventId);
     };
@@ -554,7 +558,8 @@ programRefillLaunch(std::weak_ptr<extraction::ExtractionLauncher> launcher, dorv
                         return r.collections().service().recordsLinkedToEvents(
                             std::move(collection), std::move(ids), std::move(room),
                             r.collections().service().mine());
-                    });
+                    },
+                    r.collections().sharedEnvironment());
             };
         }
         return extraction_session_bindings::plannedLaunch(held, ai, std::move(planned));

@@ -126,6 +126,7 @@ dorvik::varnel::VarnelControllerPorts assistantPorts(ChatWiring* chats, Collecti
                                                      AccountsWiring* accounts, const TextTable& texts)
 {
     dorvik::varnel::VarnelControllerPorts ports;
+    ports.collectionEnvironment = collections->sharedEnvironment();
     ports.extractionStatus = std::move(status);
     ports.analytics = std::move(analytics);
     ports.watchFinishedFills = [fills](std::function<void(const dorvik::varnel::VarnelFinishedFill&)> onFinished) {
@@ -169,7 +170,8 @@ dorvik::varnel::VarnelControllerPorts assistantPorts(ChatWiring* chats, Collecti
         for (const collection::Collection& type : service.types()) {
             if (type.uid() == record->collectionUid())
                 co_return dorvik::varnel::VarnelOpenRecord{record->uid(), type.uid(),
-                                                           dorvik::AgentSearchRecord::renderRecord(type, *record)};
+                                                           dorvik::AgentSearchRecord::renderRecord(
+                                                               type, *record, collections->environment())};
         }
         co_return std::nullopt;
     };

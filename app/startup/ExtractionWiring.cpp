@@ -199,7 +199,7 @@ extraction::ExtractionService::Ports programExtractionPorts(ExtractionWiring& ex
     };
     p.commitFiles = std::make_shared<const extraction::ExtractionCommitFiles>(
         extraction::ExtractionCommitFiles::standardSteps(extraction::ExtractionCommitFiles::programStorage(wiring.fileStorage())));
-    p.updateFilter = std::make_shared<const extraction::ExtractionUpdateFilter>();
+    p.updateFilter = std::make_shared<const extraction::ExtractionUpdateFilter>(wiring.sharedEnvironment());
     p.collections = [collections = &wiring] { return collections->service().types(); };
     p.readRecord = [collections = &wiring](QString uid) { return collections->service().getAnyByUid(std::move(uid)); };
     p.writeRecord = [collections = &wiring](collection::Record record, QSet<QString> fields) {

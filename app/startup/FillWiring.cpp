@@ -120,6 +120,7 @@ extraction::ExtractionRefillPlanner refillPlanner(const FillWiring* w)
     p.launchSession = [w](extraction::ExtractionRefillSessionRequest request) {
         return w->sessionLaunches().launchRefill(std::move(request));
     };
+    p.environment = w->collections().sharedEnvironment();
     return extraction::ExtractionRefillPlanner(std::move(p));
 }
 
@@ -193,7 +194,7 @@ Future<std::optional<std::pair<QStringList, QStringList>>> fillable(FillWiring* 
     const std::optional<extraction::ExtractionRefillTarget> target = co_await building;
     if (!target || target->isEmpty())
         co_return std::nullopt;
-    Future<int> counting = target->pending(needingRefill(w));
+    Future<int> counting = target->pending(needingRefill(w), w->collections().sharedEnvironment());
     const int pending = co_await counting;
     if (pending == 0)
         co_return std::nullopt;
@@ -291,7 +292,7 @@ Future<int> FillWiring::refillPendingOf(extraction::ExtractionRefillTarget targe
     if (target.isEmpty())
         co_return 0;
     // The target stays in this frame while its records are counted.
-    Future<int> counting = target.pending(fw::needingRefill(this));
+    Future<int> counting = target.pending(fw::needingRefill(this), m_collections.sharedEnvironment());
     co_return co_await counting;
 }
 

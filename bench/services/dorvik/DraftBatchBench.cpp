@@ -134,6 +134,18 @@ public:
     }
 };
 
+//! Workspace org-1 without members, no units, any contact known, the country "US".
+std::shared_ptr<const CollectionEnvironment> benchEnvironment()
+{
+    CollectionEnvironment env;
+    env.currentOrganisation = [] { return QStringLiteral("org-1"); };
+    env.units = std::make_shared<UnitsNone>();
+    env.contacts = std::make_shared<AnyContact>();
+    env.countryCode = [] { return QStringLiteral("US"); };
+    env.members = [] { return std::vector<user::OrganisationUser>{}; };
+    return std::make_shared<const CollectionEnvironment>(std::move(env));
+}
+
 struct FieldSpec
 {
     const char* type;
@@ -173,6 +185,7 @@ Collection collectionOf(const std::string& uid, const std::vector<FieldSpec>& sp
 
 struct Fixture
 {
+    std::shared_ptr<const CollectionEnvironment> environment = benchEnvironment();
     QTemporaryDir dir;
     bench::ImmediateCore core;
     std::unique_ptr<database::DatabaseService> service;
@@ -185,13 +198,7 @@ struct Fixture
 
     Fixture()
     {
-        CollectionEnvironment env;
-        env.currentOrganisation = [] { return QStringLiteral("org-1"); };
-        env.units = std::make_shared<UnitsNone>();
-        env.contacts = std::make_shared<AnyContact>();
-        env.countryCode = [] { return QStringLiteral("US"); };
-        env.members = [] { return std::vector<user::OrganisationUser>{}; };
-        CollectionEnvironment::set(std::move(env));
+        CollectionEnvironment::set(*environment);
         auto& repo = store_bench::openStore(dir, core, service, [this](const QString& uid) { return byUid.at(uid); });
         flats = collectionOf("flats",
                              {{"text", "Title", Json::parse(R"({"unique": true})")},
@@ -285,6 +292,7 @@ struct Fixture
         deps.contacts.cards = [](const chat::ChatEvent&) -> chat::ContactCards { return std::nullopt; };
         deps.lookups = std::shared_ptr<dorvik::DraftLookups>(lookups.get(), [](dorvik::DraftLookups*) {});
         deps.records = std::make_shared<ListingLookups>();
+        deps.environment = environment;
         deps.render = [](const Record& record, const Collection&, const std::vector<std::string>&) {
             return "[record " + record.uid().toStdString() + "]";
         };
@@ -433,6 +441,7 @@ namespace tool_call {
 
 struct ToolFixture
 {
+    std::shared_ptr<const CollectionEnvironment> environment = benchEnvironment();
     std::optional<Collection> flats;
     dorvik::DraftMessages messages;
     Json arguments;
@@ -478,6 +487,7 @@ struct ToolFixture
         made.resolver.contacts.cards = [](const chat::ChatEvent&) -> chat::ContactCards { return std::nullopt; };
         made.resolver.lookups = std::make_shared<dorvik::test::FakeDraftLookups>();
         made.resolver.records = std::make_shared<dorvik::test::FakeRecordLookups>();
+        made.resolver.environment = environment;
         made.resolver.render = [](const Record& record, const Collection&, const std::vector<std::string>&) {
             return "[record " + record.uid().toStdString() + "]";
         };
@@ -526,7 +536,7 @@ void BM_DraftRecordsCallOfEight_ParseLlmValueAlone(benchmark::State& state)
     }
     for (auto _ : state)
         for (const auto& [field, value, entity] : values)
-            benchmark::DoNotOptimize(field->parseLlmValue(value, entity, collection::CollectionEnvironment::current()));
+            benchmark::DoNotOptimize(field->parseLlmValue(value, entity, *f.environment));
 }
 BENCHMARK(BM_DraftRecordsCallOfEight_ParseLlmValueAlone)->Unit(benchmark::kMicrosecond);
 

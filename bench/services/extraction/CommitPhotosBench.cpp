@@ -6,6 +6,7 @@
 // fresh paths; the ratio is printed at the end.
 #include "bench/services/extraction/BenchBackend.h"
 #include "bench/support/BenchSupport.h"
+#include "services/collection/models/CollectionEnvironment.h"
 #include "services/collection/models/field_value/FileValue.h"
 #include "services/extraction/data/repository/ExtractionRepository.h"
 #include "services/extraction/models/ExtractionRunMake.h"
@@ -140,7 +141,7 @@ void BM_CommitChunkWith50Photos(benchmark::State& state)
         },
         [&w](AiCommitResult result) { return w.store->repository().applyCommitResult(std::move(result)); },
         [](QSet<QString>) { return Future<QSet<QString>>::ready({}); }, files);
-    const ExtractionUpdateFilter filter;
+    const ExtractionUpdateFilter filter(std::make_shared<const collection::CollectionEnvironment>());
     const NoContacts contacts;
     for (auto _ : state) {
         state.PauseTiming();

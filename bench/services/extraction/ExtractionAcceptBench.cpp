@@ -5,6 +5,7 @@
 // batching, the saving set and its notifications and the reload after the accept. Peak
 // memory (VmHWM) is printed as a counter after each run.
 #include "bench/support/BenchSupport.h"
+#include "services/collection/models/CollectionEnvironment.h"
 #include "services/extraction/models/AiRecordChange.h"
 #include "services/extraction/service/ExtractionCommitFiles.h"
 #include "services/extraction/service/ExtractionService.h"
@@ -167,7 +168,8 @@ struct Fixture
         // The accepted drafts carry no files: the commit's file steps have no files area to reach.
         p.commitFiles = std::make_shared<const ExtractionCommitFiles>(
             ExtractionCommitFiles::standardSteps(ExtractionCommitFiles::programStorage({})));
-        p.updateFilter = std::make_shared<const ExtractionUpdateFilter>();
+        p.updateFilter =
+            std::make_shared<const ExtractionUpdateFilter>(std::make_shared<const collection::CollectionEnvironment>());
         return p;
     }
 

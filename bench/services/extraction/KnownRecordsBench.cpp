@@ -11,6 +11,7 @@
 // runs.
 #include "bench/services/chat/RawReplay.h"
 #include "bench/support/BenchSupport.h"
+#include "services/collection/models/CollectionEnvironment.h"
 #include "services/chat/data/tables/ChatEventDataAccess.h"
 #include "services/chat/data/tables/ChatRoomMemberDataAccess.h"
 #include "services/collection/data/tables/CollectionRecordDataAccess.h"
@@ -151,7 +152,8 @@ struct Fixture
 
     ExtractionKnownRecords::Block build()
     {
-        ExtractionKnownRecords::Stores stores{records.get(), events.get(), nullptr, nullptr};
+        ExtractionKnownRecords::Stores stores{records.get(), events.get(), nullptr, nullptr,
+                                              std::make_shared<const collection::CollectionEnvironment>()};
         return waitOnLoop(ExtractionKnownRecords::build(chunk, QStringLiteral("u1"), QStringLiteral("org-1"),
                                                         QStringLiteral("@me:pellum.test"), stores, collections));
     }

@@ -106,9 +106,8 @@ struct CollectionEnvironment
 
     //! A copy of the program's environment for the readers not yet handed one: a new
     //! record's or collection's workspace (Record::make, Collection::make), the units a
-    //! stored number keeps, the default record resolver, the AI's agents and drafting,
-    //! and the extraction's value texts. The program installs its collection wiring's
-    //! environment; tests install theirs.
+    //! stored number keeps and the default record resolver. The program installs its
+    //! collection wiring's environment; tests install theirs.
     static const CollectionEnvironment& current();
     //! Installs \a environment; a part left empty keeps its default.
     static void set(CollectionEnvironment environment);

@@ -128,6 +128,8 @@ AgentExtractRecords::AgentExtractRecords(Inputs inputs) : m_state(std::make_shar
         throw ArgumentError("AgentExtractRecords needs its draft_records tool");
     if (!inputs.refill && !inputs.lookups)
         throw ArgumentError("AgentExtractRecords needs record lookups to search");
+    if (!inputs.refill && !inputs.environment)
+        throw ArgumentError("AgentExtractRecords needs the collection environment to show what it finds");
     if (inputs.aiContext) {
         inputs.aiContext = inputs.aiContext->trimmed();
         if (inputs.aiContext->isEmpty())

@@ -81,10 +81,12 @@ public:
         std::optional<QString> runInstructions;
         //! Where `find_records` searches. Required unless refill.
         std::shared_ptr<RecordLookups> lookups;
+        //! What `find_records` shows the found records' values with. Required unless refill.
+        std::shared_ptr<const collection::CollectionEnvironment> environment;
     };
 
-    //! Throws ArgumentError without the budget or the draft tool, or without lookups for
-    //! an ordinary chunk.
+    //! Throws ArgumentError without the budget or the draft tool, or without lookups or an
+    //! environment for an ordinary chunk.
     explicit AgentExtractRecords(Inputs inputs);
 
     //! The template filled with promptValues, the drafting rules read first.

@@ -311,7 +311,7 @@ Future<ToolAnswer> findRecords(ExtractAgentStatePtr state, std::optional<Json> a
     for (const RankedRecord& match : matches) {
         extraction::ExtractionKnownRecords::RenderInputs inputs;
         inputs.marks = {QString::fromStdString("Last changed: " + lastChanged(match.record))};
-        text += "\n" + extraction::ExtractionKnownRecords::render(match.record, collection, inputs).toStdString()
+        text += "\n" + extraction::ExtractionKnownRecords::render(match.record, collection, inputs, *state->in.environment).toStdString()
                 + "\n  Matched: " + matchedLine(match, !query.isEmpty());
     }
     co_return ToolAnswer{std::move(text), {}};

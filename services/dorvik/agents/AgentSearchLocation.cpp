@@ -12,6 +12,7 @@ namespace pellum::dorvik {
 struct AgentSearchLocation::State
 {
     std::shared_ptr<location::LocationService> locationService;
+    std::shared_ptr<const collection::CollectionEnvironment> environment;
     std::vector<location::Prediction> predictions;
     std::optional<LocationSearchResult> result;
     std::optional<std::string> message;
@@ -54,7 +55,7 @@ std::string predictionLines(const std::vector<location::Prediction>& predictions
 Future<ToolAnswer> searchLocations(std::shared_ptr<AgentSearchLocation::State> state, std::optional<Json> arguments,
                                    ToolPreviewCallback preview)
 {
-    showProgress(preview, "varnel.progress.searching_locations");
+    showProgress(preview, *state->environment, "varnel.progress.searching_locations");
     const std::string query = textArgument(arguments, "query");
     if (trimmed(query).empty())
         co_return ToolAnswer{"Error: Query cannot be empty", {}};
@@ -71,7 +72,7 @@ Future<ToolAnswer> searchLocations(std::shared_ptr<AgentSearchLocation::State> s
     if (state->predictions.empty())
         co_return ToolAnswer{"No locations found for \"" + query + "\". Try a different search term.", {}};
     std::string lines = predictionLines(state->predictions);
-    showProgress(preview, "varnel.progress.found_locations", {}, static_cast<int>(state->predictions.size()));
+    showProgress(preview, *state->environment, "varnel.progress.found_locations", {}, static_cast<int>(state->predictions.size()));
     co_return ToolAnswer{std::move(lines), {}};
 }
 
@@ -86,7 +87,7 @@ int indexOf(const std::string& text)
 Future<ToolAnswer> respond(std::shared_ptr<AgentSearchLocation::State> state, std::optional<Json> arguments,
                            ToolPreviewCallback preview)
 {
-    showProgress(preview, "varnel.progress.getting_location_details");
+    showProgress(preview, *state->environment, "varnel.progress.getting_location_details");
     state->message = textArgument(arguments, "message");
     const int index = indexOf(textArgument(arguments, "index"));
     if (index < 1 || index > static_cast<int>(state->predictions.size())) {
@@ -146,7 +147,8 @@ JsonSchema text(std::string description, bool required)
 //! Runs the sub-agent of one call to its answer; \a call holds the caller's listeners.
 Future<ToolAnswer> findPreciseLocation(CompleteConversation complete,
                                        std::shared_ptr<location::LocationService> locationService,
-                                       std::shared_ptr<VarnelSubAgentCache> cache, std::string callId,
+                                       std::shared_ptr<VarnelSubAgentCache> cache,
+                                       std::shared_ptr<const collection::CollectionEnvironment> environment, std::string callId,
                                        std::optional<Json> arguments, ToolPreviewCallback preview,
                                        ConversationPtr caller)
 {
@@ -156,9 +158,9 @@ Future<ToolAnswer> findPreciseLocation(CompleteConversation complete,
         co_return ToolAnswer{"Error: Location query is required", {}};
     if (caller->isCancelled())
         co_return ToolAnswer{kUserCancelledProcess, {}};
-    showProgress(preview, "varnel.progress.searching_for", {{"query", query}});
+    showProgress(preview, *environment, "varnel.progress.searching_for", {{"query", query}});
 
-    AgentSearchLocation agent(locationService);
+    AgentSearchLocation agent(locationService, environment);
     ConversationPtr child = co_await agent.asConversation();
     child->isAutopilot = caller->isAutopilot;
     child->onToolPreview = preview;
@@ -183,21 +185,27 @@ Future<ToolAnswer> findPreciseLocation(CompleteConversation complete,
 
 } // namespace agent_search_location_local
 
-AgentSearchLocation::AgentSearchLocation(std::shared_ptr<location::LocationService> locationService)
+AgentSearchLocation::AgentSearchLocation(std::shared_ptr<location::LocationService> locationService,
+                                         std::shared_ptr<const collection::CollectionEnvironment> environment)
     : m_state(std::make_shared<State>())
 {
     if (!locationService)
         throw ArgumentError("AgentSearchLocation needs a location service");
+    if (!environment)
+        throw ArgumentError("AgentSearchLocation needs the collection environment");
     m_state->locationService = std::move(locationService);
+    m_state->environment = std::move(environment);
 }
 
 DorvikLlmTool AgentSearchLocation::asTool(CompleteConversation dorvikService,
                                           std::shared_ptr<location::LocationService> locationService,
-                                          std::shared_ptr<VarnelSubAgentCache> subAgentCache)
+                                          std::shared_ptr<VarnelSubAgentCache> subAgentCache,
+                                          std::shared_ptr<const collection::CollectionEnvironment> environment)
 {
     using namespace agent_search_location_local;
-    if (!dorvikService || !locationService || !subAgentCache)
-        throw ArgumentError("find_precise_location needs the AI service, places and a sub-agent cache");
+    if (!dorvikService || !locationService || !subAgentCache || !environment)
+        throw ArgumentError("find_precise_location needs the AI service, places, a sub-agent cache and the collection "
+                            "environment");
     DorvikLlmTool::Options options;
     options.parameters = DorvikLlmTool::Properties{
         {"query", text("The location to search for. Include the city/region for accuracy. Can be an address, place name, "
@@ -207,9 +215,12 @@ DorvikLlmTool AgentSearchLocation::asTool(CompleteConversation dorvikService,
         "find_precise_location",
         "Search Google Maps for a location and return its coordinates and address. Include the city or region in the "
         "query for accurate results.",
-        [dorvikService, locationService, subAgentCache](const std::string& callId, const std::optional<Json>& arguments,
-                                                        const ToolPreviewCallback& preview, const ConversationPtr& caller) {
-            return findPreciseLocation(dorvikService, locationService, subAgentCache, callId, arguments, preview, caller);
+        [dorvikService, locationService, subAgentCache, environment](const std::string& callId,
+                                                                     const std::optional<Json>& arguments,
+                                                                     const ToolPreviewCallback& preview,
+                                                                     const ConversationPtr& caller) {
+            return findPreciseLocation(dorvikService, locationService, subAgentCache, environment, callId, arguments,
+                                       preview, caller);
         },
         std::move(options));
 }

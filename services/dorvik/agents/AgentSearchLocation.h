@@ -37,16 +37,20 @@ struct LocationSearchResult
 class AgentSearchLocation : public DorvikAgent
 {
 public:
-    //! Throws ArgumentError without a location service.
-    explicit AgentSearchLocation(std::shared_ptr<location::LocationService> locationService);
+    //! \a environment gives the progress lines' texts. Throws ArgumentError without a
+    //! location service or an environment.
+    AgentSearchLocation(std::shared_ptr<location::LocationService> locationService,
+                        std::shared_ptr<const collection::CollectionEnvironment> environment);
 
     //! \brief The tool `find_precise_location`, whose payload is a LocationSearchResult when
     //! a place was found (none otherwise). \a dorvikService runs each call's sub-agent; the
     //! finished sub-agent conversation goes into \a subAgentCache under the call id. A
-    //! failing run of the sub-agent fails the call after its listeners are gone.
+    //! failing run of the sub-agent fails the call after its listeners are gone. Throws
+    //! ArgumentError when one of them is missing.
     static DorvikLlmTool asTool(CompleteConversation dorvikService,
                                 std::shared_ptr<location::LocationService> locationService,
-                                std::shared_ptr<VarnelSubAgentCache> subAgentCache);
+                                std::shared_ptr<VarnelSubAgentCache> subAgentCache,
+                                std::shared_ptr<const collection::CollectionEnvironment> environment);
 
     Future<std::string> systemPrompt() override;
     //! `search_locations`, then `respond` (which ends the sub-agent's loop).

@@ -61,7 +61,7 @@ Future<ToolAnswer> statusAnswer(std::shared_ptr<AgentSearchRecord::State> state,
 Future<ToolAnswer> setFilter(std::shared_ptr<AgentSearchRecord::State> state, std::optional<Json> arguments,
                              ToolPreviewCallback preview)
 {
-    showProgress(preview, "varnel.progress.finding_matches");
+    showProgress(preview, *state->services.environment, "varnel.progress.finding_matches");
     const KeyedList<collection::SchemaFieldPtr>& fields = state->fields();
     std::vector<std::pair<QString, collection::FieldValuePtr>> parsed;
     if (arguments && arguments->is_object()) {
@@ -75,8 +75,8 @@ Future<ToolAnswer> setFilter(std::shared_ptr<AgentSearchRecord::State> state, st
             std::string error;
             try {
                 collection::FieldValuePtr filter =
-                    (*field)->parseLlmValue(value, QStringLiteral("filter_") + (*field)->uid(), collection::CollectionEnvironment::current(), true);
-                const Json shown = filter ? filter->toLlmValue(collection::CollectionEnvironment::current()) : Json::object();
+                    (*field)->parseLlmValue(value, QStringLiteral("filter_") + (*field)->uid(), *state->services.environment, true);
+                const Json shown = filter ? filter->toLlmValue(*state->services.environment) : Json::object();
                 if (!filter || (shown.is_object() && shown.empty()))
                     error = "Invalid argument(s): nothing to filter on";
                 else
@@ -93,8 +93,8 @@ Future<ToolAnswer> setFilter(std::shared_ptr<AgentSearchRecord::State> state, st
         if (!previous)
             previous = state->dropped.find(key);
         if (previous) {
-            const std::string before = writtenFilter(**previous);
-            const std::string after = writtenFilter(*filter);
+            const std::string before = writtenFilter(**previous, *state->services.environment);
+            const std::string after = writtenFilter(*filter, *state->services.environment);
             if (before != after)
                 state->changes.push_back(key.toStdString() + " " + before + " → " + after);
         }
@@ -108,7 +108,7 @@ Future<ToolAnswer> setFilter(std::shared_ptr<AgentSearchRecord::State> state, st
 Future<ToolAnswer> removeFilter(std::shared_ptr<AgentSearchRecord::State> state, std::optional<Json> arguments,
                                 ToolPreviewCallback preview)
 {
-    showProgress(preview, "varnel.progress.broadening_search");
+    showProgress(preview, *state->services.environment, "varnel.progress.broadening_search");
     if (arguments && arguments->is_object()) {
         const auto names = arguments->find("field_names");
         if (names != arguments->end() && names->is_array()) {
@@ -136,7 +136,7 @@ Future<ToolAnswer> setTextQuery(std::shared_ptr<AgentSearchRecord::State> state,
             query = QString::fromStdString(it->get<std::string>()).trimmed();
     }
     if (query.isEmpty()) {
-        showProgress(preview, "varnel.progress.clearing_text_search");
+        showProgress(preview, *state->services.environment, "varnel.progress.clearing_text_search");
         state->textQuery.reset();
         return statusAnswer(state);
     }
@@ -147,7 +147,7 @@ Future<ToolAnswer> setTextQuery(std::shared_ptr<AgentSearchRecord::State> state,
     const database::FtsQuery terms = database::buildFtsQuery(query);
     if (!terms.match && terms.shortTerms.isEmpty())
         throw ToolValidationException({"`query` contains nothing searchable — use letters or digits."});
-    showProgress(preview, "varnel.progress.searching_text", {{"query", query.toStdString()}});
+    showProgress(preview, *state->services.environment, "varnel.progress.searching_text", {{"query", query.toStdString()}});
     state->textQuery = query;
     state->touched = true;
     return statusAnswer(state, terms.match ? std::string()
@@ -158,7 +158,7 @@ Future<ToolAnswer> setTextQuery(std::shared_ptr<AgentSearchRecord::State> state,
 Future<ToolAnswer> finish(std::shared_ptr<AgentSearchRecord::State> state, std::optional<Json> arguments,
                           ToolPreviewCallback preview)
 {
-    showProgress(preview, "varnel.progress.wrapping_up");
+    showProgress(preview, *state->services.environment, "varnel.progress.wrapping_up");
     state->notApplied.clear();
     if (arguments && arguments->is_object()) {
         const auto list = arguments->find("not_applied");
@@ -229,7 +229,7 @@ const KeyedList<collection::SchemaFieldPtr>& AgentSearchRecord::State::fields()
     if (!m_fields) {
         KeyedList<collection::SchemaFieldPtr> built;
         for (const bool updated : {false, true}) {
-            const collection::SchemaFieldPtr time = collection::DateSchemaField::recordTime(collection, updated, collection::CollectionEnvironment::current());
+            const collection::SchemaFieldPtr time = collection::DateSchemaField::recordTime(collection, updated, *services.environment);
             built.put(time->key(), time);
         }
         for (const collection::SchemaFieldPtr& field : collection.fields()) {
@@ -260,6 +260,8 @@ AgentSearchRecord::AgentSearchRecord(collection::Collection collection, Services
 {
     if (!m_state->services.lookups)
         throw ArgumentError("AgentSearchRecord needs the record lookups");
+    if (!m_state->services.environment)
+        throw ArgumentError("AgentSearchRecord needs the collection environment");
 }
 
 std::vector<DorvikLlmTool> AgentSearchRecord::tools() const
@@ -279,7 +281,7 @@ std::vector<DorvikLlmTool> AgentSearchRecord::tools() const
     if (hasLocation) {
         const Services& services = state->services;
         tools.push_back(AgentSearchLocation::asTool(services.dorvikService, services.locationService,
-                                                    services.subAgentCache));
+                                                    services.subAgentCache, services.environment));
     }
     DorvikLlmTool::Options filterOptions;
     filterOptions.parameters = std::move(filterProperties);

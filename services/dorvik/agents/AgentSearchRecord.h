@@ -45,6 +45,8 @@ public:
         std::shared_ptr<VarnelSubAgentCache> subAgentCache;
         //! The counts and samples of the collection's records.
         std::shared_ptr<RecordLookups> lookups;
+        //! What the filters are read, written and shown with.
+        std::shared_ptr<const collection::CollectionEnvironment> environment;
     };
 
     //! What the assistant hands asTool; every member is required unless marked optional.
@@ -64,7 +66,7 @@ public:
     };
 
     //! \a pinCounts by location field uid; \a recordCount the collection's records (0 when
-    //! \a pinCounts is empty). Throws ArgumentError without lookups.
+    //! \a pinCounts is empty). Throws ArgumentError without lookups or an environment.
     AgentSearchRecord(collection::Collection collection, Services services, QDateTime now,
                       std::map<QString, int> pinCounts, int recordCount);
 
@@ -87,7 +89,8 @@ public:
     //! \brief One line for a found record, "- \"<title>\" — record_uid `<uid>`", marked as a
     //! draft when it is not reviewed, with its creation time; and, when it has other values
     //! to show, a second line of them, "  <field name>: <display> · ...".
-    static std::string renderRecord(const collection::Collection& collection, const collection::Record& record);
+    static std::string renderRecord(const collection::Collection& collection, const collection::Record& record,
+                                    const collection::CollectionEnvironment& environment);
 
     struct State;
     //! The agent's working state, which its tools change.

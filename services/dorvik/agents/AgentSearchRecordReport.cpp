@@ -63,7 +63,8 @@ std::string amountText(double amount)
     return QString::number(amount, 'f', 2).toStdString();
 }
 
-std::optional<std::string> shownValue(const collection::FieldValue& value)
+std::optional<std::string> shownValue(const collection::FieldValue& value,
+                                      const collection::CollectionEnvironment& environment)
 {
     if (const auto* price = dynamic_cast<const collection::PriceValue*>(&value))
         return price->currency().toStdString() + " " + amountText(price->amount());
@@ -76,7 +77,7 @@ std::optional<std::string> shownValue(const collection::FieldValue& value)
         }
         return text;
     }
-    if (const std::optional<QString> display = capped(value.display(collection::CollectionEnvironment::current()), 200))
+    if (const std::optional<QString> display = capped(value.display(environment), 200))
         return display->toStdString();
     return std::nullopt;
 }
@@ -88,9 +89,9 @@ std::string records(int count)
 
 } // namespace agent_search_record_report_local
 
-std::string writtenFilter(const collection::FieldValue& filter)
+std::string writtenFilter(const collection::FieldValue& filter, const collection::CollectionEnvironment& environment)
 {
-    return filter.toLlmValue(collection::CollectionEnvironment::current()).dump();
+    return filter.toLlmValue(environment).dump();
 }
 
 bool isDateFilter(const collection::FieldValue& filter)
@@ -129,7 +130,7 @@ std::vector<std::string> AgentSearchRecord::State::applied() const
 {
     std::vector<std::string> out;
     for (const auto& [key, filter] : filters.entries())
-        out.push_back(key.toStdString() + " " + writtenFilter(*filter));
+        out.push_back(key.toStdString() + " " + writtenFilter(*filter, *services.environment));
     if (textQuery)
         out.push_back("text \"" + textQuery->toStdString() + "\"");
     return out;
@@ -190,7 +191,7 @@ std::vector<std::string> AgentSearchRecord::State::audit() const
     if (!dropped.empty()) {
         std::vector<std::string> parts;
         for (const auto& [key, filter] : dropped.entries())
-            parts.push_back(key.toStdString() + " " + writtenFilter(*filter));
+            parts.push_back(key.toStdString() + " " + writtenFilter(*filter, *services.environment));
         out.push_back("Dropped while searching: " + joined(parts, "; ") + ".");
     }
     if (!notApplied.empty()) {
@@ -226,7 +227,7 @@ std::string AgentSearchRecord::State::report(const RecordSearch& search,
                         "resolve a record_uid, but never re-list or enumerate them in your reply.");
         bool drafts = false;
         for (const collection::Record& record : shown) {
-            out.push_back(renderRecord(collection, record));
+            out.push_back(renderRecord(collection, record, *services.environment));
             drafts = drafts || !record.data().reviewed;
         }
         if (drafts)
@@ -259,14 +260,15 @@ std::string AgentSearchRecord::State::notSearchedReport(const std::string& reaso
     return lines(out);
 }
 
-std::string AgentSearchRecord::renderRecord(const collection::Collection& collection, const collection::Record& record)
+std::string AgentSearchRecord::renderRecord(const collection::Collection& collection, const collection::Record& record,
+                                            const collection::CollectionEnvironment& environment)
 {
     using namespace agent_search_record_report_local;
     const std::optional<QString>& primary = collection.primaryFieldUid();
     std::optional<std::string> title;
     std::vector<std::string> others;
     for (const collection::FieldValuePtr& value : record.values()) {
-        const std::optional<std::string> shown = shownValue(*value);
+        const std::optional<std::string> shown = shownValue(*value, environment);
         if (!shown)
             continue;
         if (primary && value->fieldUid() == *primary) {

@@ -91,7 +91,7 @@ Future<ToolAnswer> searchRecords(AgentSearchRecord::ToolPorts ports, std::string
     SubAgentCall call(caller, callId);
     if (caller->isCancelled())
         co_return ToolAnswer{kUserCancelledProcess, {}};
-    showProgress(preview, "varnel.progress.checking_database");
+    showProgress(preview, *ports.services.environment, "varnel.progress.checking_database");
     const QDateTime now = ports.now ? ports.now() : QDateTime::currentDateTime();
     auto [pins, records] = co_await pinsAndRecords(ports.services.lookups, collection);
 
@@ -124,7 +124,7 @@ Future<ToolAnswer> searchRecords(AgentSearchRecord::ToolPorts ports, std::string
                                                         std::move(notes), id);
         co_return ToolAnswer{state.notSearchedReport(*reason), search};
     }
-    showProgress(preview, "varnel.progress.counting_matches");
+    showProgress(preview, *ports.services.environment, "varnel.progress.counting_matches");
     RecordSearch search = co_await RecordSearch::create(ports.seen, ports.services.lookups, collection, instructions,
                                                         state.filterValues(), std::move(notes), id, state.textQuery);
     const std::vector<collection::Record> shown = co_await search.sample();
@@ -145,9 +145,9 @@ DorvikLlmTool AgentSearchRecord::asTool(ToolPorts ports)
     using namespace agent_search_record_tool_local;
     const Services& services = ports.services;
     if (!ports.collections || !services.dorvikService || !services.locationService || !services.subAgentCache
-        || !services.lookups || !ports.seen || !ports.show)
+        || !services.lookups || !services.environment || !ports.seen || !ports.show)
         throw ArgumentError("search_records needs the collections, the AI service, places, a sub-agent cache, the "
-                            "record lookups, the records seen and the show callback");
+                            "record lookups, the collection environment, the records seen and the show callback");
     DorvikLlmTool::Options options;
     options.parameters = DorvikLlmTool::Properties{
         {"collection", JsonSchema(JsonParameterType::String,

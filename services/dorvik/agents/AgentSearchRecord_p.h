@@ -115,7 +115,7 @@ private:
 };
 
 //! The JSON text of the filter's model-facing value.
-std::string writtenFilter(const collection::FieldValue& filter);
+std::string writtenFilter(const collection::FieldValue& filter, const collection::CollectionEnvironment& environment);
 bool isDateFilter(const collection::FieldValue& filter);
 bool isLocationFilter(const collection::FieldValue& filter);
 //! A date, number, price or location field.

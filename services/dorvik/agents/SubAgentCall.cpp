@@ -93,13 +93,13 @@ std::string textArgument(const std::optional<Json>& arguments, const char* key)
     return it != arguments->end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
-std::string progressText(const std::string& key, const std::map<std::string, std::string>& named,
-                         std::optional<int> count)
+std::string progressText(const collection::CollectionEnvironment& environment, const std::string& key,
+                         const std::map<std::string, std::string>& named, std::optional<int> count)
 {
     std::string lookup = key;
     if (count)
         lookup += *count == 1 ? ".one" : ".other";
-    std::string text = collection::CollectionEnvironment::current().text(QString::fromStdString(lookup)).toStdString();
+    std::string text = environment.text(QString::fromStdString(lookup)).toStdString();
     for (const auto& [name, value] : named)
         text = sub_agent_call_local::replaced(std::move(text), "{" + name + "}", value);
     if (count)
@@ -107,11 +107,11 @@ std::string progressText(const std::string& key, const std::map<std::string, std
     return text;
 }
 
-void showProgress(const ToolPreviewCallback& preview, const std::string& key,
-                  const std::map<std::string, std::string>& named, std::optional<int> count)
+void showProgress(const ToolPreviewCallback& preview, const collection::CollectionEnvironment& environment,
+                  const std::string& key, const std::map<std::string, std::string>& named, std::optional<int> count)
 {
     if (preview)
-        preview(progressText(key, named, count), key);
+        preview(progressText(environment, key, named, count), key);
 }
 
 } // namespace pellum::dorvik

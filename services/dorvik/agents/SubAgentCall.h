@@ -12,6 +12,10 @@
 #include <optional>
 #include <string>
 
+namespace pellum::collection {
+struct CollectionEnvironment;
+}
+
 namespace pellum::dorvik {
 
 //! Runs a conversation to its end, calling \a onUpdate whenever the transcript changed: the
@@ -60,14 +64,15 @@ private:
 //! The text argument \a key of a tool call; empty when absent or not a text.
 std::string textArgument(const std::optional<Json>& arguments, const char* key);
 
-//! \brief The English progress line of a "varnel.progress.*" key from the program's text
-//! table (the collection model's environment), each "{name}" replaced by its value and, with
-//! \a count, the key's "one" or "other" form with "{}" replaced by the count.
-std::string progressText(const std::string& key, const std::map<std::string, std::string>& named = {},
-                         std::optional<int> count = std::nullopt);
+//! \brief The English progress line of a "varnel.progress.*" key from the text table of
+//! \a environment, each "{name}" replaced by its value and, with \a count, the key's "one"
+//! or "other" form with "{}" replaced by the count.
+std::string progressText(const collection::CollectionEnvironment& environment, const std::string& key,
+                         const std::map<std::string, std::string>& named = {}, std::optional<int> count = std::nullopt);
 
 //! Hands progressText of \a key to \a preview under that key.
-void showProgress(const ToolPreviewCallback& preview, const std::string& key,
-                  const std::map<std::string, std::string>& named = {}, std::optional<int> count = std::nullopt);
+void showProgress(const ToolPreviewCallback& preview, const collection::CollectionEnvironment& environment,
+                  const std::string& key, const std::map<std::string, std::string>& named = {},
+                  std::optional<int> count = std::nullopt);
 
 } // namespace pellum::dorvik

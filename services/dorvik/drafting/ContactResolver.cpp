@@ -46,14 +46,14 @@ std::string joined(const QStringList& parts)
 }
 
 //! The trimmed name, else the first non-empty identifier, else the "unknown user" text.
-QString displayName(const SupabaseContact& contact)
+QString displayName(const SupabaseContact& contact, const collection::CollectionEnvironment& environment)
 {
     if (contact.name && !contact.name->trimmed().isEmpty())
         return contact.name->trimmed();
     for (const ContactIdentifier& id : contact.identifiers)
         if (!id.value.trimmed().isEmpty())
             return id.value.trimmed();
-    return collection::CollectionEnvironment::current().text(QStringLiteral("common.unknown_user"));
+    return environment.text(QStringLiteral("common.unknown_user"));
 }
 
 //! The member's display name, else the sender name, trimmed; none when empty or when it
@@ -214,8 +214,9 @@ std::string ContactReference::toString() const
     return out;
 }
 
-ContactResolver::ContactResolver(Inputs inputs, Neighbours neighbours)
-    : m_in(std::move(inputs)), m_with(std::move(neighbours))
+ContactResolver::ContactResolver(Inputs inputs, Neighbours neighbours,
+                                 const collection::CollectionEnvironment& environment)
+    : m_in(std::move(inputs)), m_with(std::move(neighbours)), m_environment(&environment)
 {
     using namespace contact_resolver_local;
 }
@@ -578,7 +579,7 @@ ContactResolution ContactResolver::byName(const Person& person, const std::set<s
     const std::string n = std::to_string(namesakes.size());
     const std::string quoted = "\"" + text(name) + "\"";
     if (namesakes.size() == 1)
-        return linked(namesakes.front().uid, text(displayName(namesakes.front())) + ", matched by name only" + person.note,
+        return linked(namesakes.front().uid, text(displayName(namesakes.front(), *m_environment)) + ", matched by name only" + person.note,
                       true);
     if (namesakes.empty()) {
         if (hint.empty())
@@ -600,7 +601,7 @@ ContactResolution ContactResolver::byName(const Person& person, const std::set<s
         return one;
     };
     if (const SupabaseContact* onRun = onlyOne([this](const auto& c) { return m_in.runContactUids.contains(c.uid); }))
-        return linked(onRun->uid, text(displayName(*onRun)) + ", one of " + n
+        return linked(onRun->uid, text(displayName(*onRun, *m_environment)) + ", one of " + n
                                       + " with that name: the one already on this run's records" + person.note,
                       true);
     const auto hasPhone = [](const SupabaseContact& c) {
@@ -611,7 +612,7 @@ ContactResolution ContactResolver::byName(const Person& person, const std::set<s
     };
     if (const SupabaseContact* withPhone = onlyOne(hasPhone))
         return linked(withPhone->uid,
-                      text(displayName(*withPhone)) + ", one of " + n + " with that name: the only one with a phone"
+                      text(displayName(*withPhone, *m_environment)) + ", one of " + n + " with that name: the only one with a phone"
                           + person.note,
                       true);
     QStringList list;
@@ -622,7 +623,7 @@ ContactResolution ContactResolver::byName(const Person& person, const std::set<s
                 phone = id.value;
                 break;
             }
-        list << displayName(contact) + QStringLiteral(" (") + phone + QLatin1Char(')');
+        list << displayName(contact, *m_environment) + QStringLiteral(" (") + phone + QLatin1Char(')');
     }
     if (hint.empty())
         return refusal(quoted + ": " + n + " contacts share the name and nothing in the chat says which: " + joined(list)
@@ -660,7 +661,7 @@ ContactResolution ContactResolver::findOrStage(const Person& person)
     }
     const SupabaseContact made =
         m_in.staging->stage(person.identifiers, person.name ? person.name : std::optional<QString>(person.identifiers.front().value));
-    return linked(made.uid, "new contact " + text(displayName(made)) + " (" + joined(person.values()) + ")" + person.note);
+    return linked(made.uid, "new contact " + text(displayName(made, *m_environment)) + " (" + joined(person.values()) + ")" + person.note);
 }
 
 ContactResolution ContactResolver::attach(const contact::SupabaseContact& found, const Person& person)
@@ -675,7 +676,7 @@ ContactResolution ContactResolver::attach(const contact::SupabaseContact& found,
         }
     if (!fresh.empty())
         m_in.staging->addIdentifiers(found.uid, fresh);
-    std::string note = text(displayName(found));
+    std::string note = text(displayName(found, *m_environment));
     if (person.name && !sameName(found.name, person.name))
         note += (m_in.staging->stagedByUid(found.uid) ? ", added earlier (the chat says \"" : ", saved on that number (the chat says \"")
             + text(*person.name) + "\")";

@@ -18,6 +18,10 @@
 #include <string>
 #include <vector>
 
+namespace pellum::collection {
+struct CollectionEnvironment;
+}
+
 namespace pellum::chat {
 class ChatEvent;
 }
@@ -104,7 +108,9 @@ public:
         std::function<chat::ContactCards(const chat::ChatEvent&)> cards;
     };
 
-    ContactResolver(Inputs inputs, Neighbours neighbours);
+    //! \a environment gives the "unknown user" text of a contact without a name or
+    //! identifier; it must outlive the resolver.
+    ContactResolver(Inputs inputs, Neighbours neighbours, const collection::CollectionEnvironment& environment);
 
     //! The contact \a reference names, for a record that may take its contacts from the
     //! messages of \a recordMessageIds, whose rooms hold the messages of \a chatMessageIds.
@@ -133,6 +139,7 @@ private:
 
     Inputs m_in;
     Neighbours m_with;
+    const collection::CollectionEnvironment* m_environment;
     std::optional<std::vector<QString>> m_ownPhones;
 };
 

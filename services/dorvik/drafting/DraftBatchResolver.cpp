@@ -1,6 +1,7 @@
 #include "services/dorvik/drafting/DraftBatchResolver.h"
 
 #include "core/async/Async.h"
+#include "core/errors/RequiredPorts.h"
 #include "core/logging/LogCategories.h"
 #include "services/collection/models/CollectionEnvironment.h"
 #include "services/collection/models/FieldValue.h"
@@ -109,7 +110,10 @@ DraftOutcome DraftOutcome::turnedAway(DraftRequest request, std::string reason)
     return outcome;
 }
 
-DraftBatchResolver::DraftBatchResolver(Deps deps) : m_deps(std::move(deps)) {}
+DraftBatchResolver::DraftBatchResolver(Deps deps) : m_deps(std::move(deps))
+{
+    requirePorts("DraftBatchResolver", {{"environment", m_deps.environment != nullptr}});
+}
 
 bool DraftBatchResolver::_hasValue(const Json& value)
 {
@@ -440,7 +444,7 @@ DraftOutcome DraftBatchResolver::_build(const DraftRequest& request, Checked& ch
         for (const FieldValuePtr& value : request.existing->values()) {
             const SchemaFieldPtr field = fieldByUid(collection, value->fieldUid());
             if (field && field->type() != FieldType::file)
-                values[text(field->key())] = value->toLlmValue(collection::CollectionEnvironment::current());
+                values[text(field->key())] = value->toLlmValue(*m_deps.environment);
         }
     for (const auto& [key, value] : checked.resolved.items())
         values[key] = value;
@@ -459,7 +463,8 @@ DraftOutcome DraftBatchResolver::_build(const DraftRequest& request, Checked& ch
     if (checked.hadEntry)
         checked.replacedEntry = known.value(request.existing->uid());
     DraftRecordBuilder::Built built = DraftRecordBuilder::build(checked.files, collection, request.existing, values,
-                                                                context.me, now, context.organisationUid, known, chats);
+                                                                context.me, now, context.organisationUid, known, chats,
+                                                                *m_deps.environment);
 
     if (!request.existing)
         if (const SchemaFieldPtr primary = collection.primaryField();
@@ -555,7 +560,7 @@ Future<std::optional<DraftHold>> DraftBatchResolver::_uniqueHold(DraftRequest re
     hold.why = text(collection.name()) + " keeps these values unique, and another record already holds them:";
     for (const UniqueClash& clash : clashes) {
         const FieldValuePtr value = valueOf(record, clash.field->uid());
-        hold.why += "\n- " + backticked(clash.field->key()) + " \"" + (value ? text(value->display(collection::CollectionEnvironment::current())) : std::string())
+        hold.why += "\n- " + backticked(clash.field->key()) + " \"" + (value ? text(value->display(*m_deps.environment)) : std::string())
                     + "\" is on " + text(clash.other.uid()) + ".";
         hold.shown.push_back(clash.other);
     }
@@ -863,7 +868,7 @@ Future<std::vector<DraftOutcome>> DraftBatchResolver::resolve(std::vector<DraftR
     ContactResolver contacts(ContactResolver::Inputs{context.messages, context.chatPhones, context.chatPartners,
                                                      context.strictSources, context.userId, runContacts,
                                                      context.staging},
-                             m_deps.contacts);
+                             m_deps.contacts, *m_deps.environment);
 
     std::vector<std::optional<DraftOutcome>> outcomes(requests.size());
     std::vector<std::pair<std::size_t, std::shared_ptr<Checked>>> checkedDrafts;

@@ -4,6 +4,7 @@
 #include "core/utils/IsoTime.h"
 #include "services/chat/data/tables/ChatEventDataAccess.h"
 #include "services/collection/models/Collection.h"
+#include "services/collection/models/CollectionEnvironment.h"
 #include "services/collection/models/Record.h"
 #include "services/dorvik/drafting/ContactResolver.h"
 #include "services/dorvik/drafting/DraftLookups.h"
@@ -145,6 +146,8 @@ public:
         //! An image, a video, an audio, or a file that is not a contact card.
         std::function<bool(const chat::ChatEvent&)> isFile;
         std::function<utils::Instant()> now = utils::nowInstant;
+        //! What the drafted and stored values are read and shown with; required.
+        std::shared_ptr<const collection::CollectionEnvironment> environment;
     };
 
     //! A room's events in time order, by room id.
@@ -172,6 +175,7 @@ public:
         bool hadEntry = false;
     };
 
+    //! Throws ArgumentError without an environment.
     explicit DraftBatchResolver(Deps deps);
     DraftBatchResolver(const DraftBatchResolver&) = delete;
     DraftBatchResolver& operator=(const DraftBatchResolver&) = delete;

@@ -41,6 +41,7 @@ std::shared_ptr<const FileValue> storedFiles(const std::optional<Record>& existi
 
 //! Step 2: the parsed values, a warning for each that does not parse.
 std::vector<FieldValuePtr> parsedValues(const Collection& collection, const Json& values, const QString& uid,
+                                        const collection::CollectionEnvironment& environment,
                                         std::vector<std::string>& warnings)
 {
     std::vector<FieldValuePtr> parsed;
@@ -55,7 +56,7 @@ std::vector<FieldValuePtr> parsedValues(const Collection& collection, const Json
         if (!field)
             continue;
         try {
-            if (FieldValuePtr made = field->parseLlmValue(value, uid, collection::CollectionEnvironment::current()))
+            if (FieldValuePtr made = field->parseLlmValue(value, uid, environment))
                 parsed.push_back(std::move(made));
         } catch (...) {
             warnings.push_back(text(field->name()) + " could not be saved: " + errorText(std::current_exception()));
@@ -143,12 +144,13 @@ DraftRecordBuilder::Built DraftRecordBuilder::build(const std::map<std::string, 
                                                     const Json& values, const std::optional<QString>& me,
                                                     utils::Instant now, const QString& organisationUid,
                                                     KnownRecords& knownRecords,
-                                                    const std::vector<collection::RecordChat>& chats)
+                                                    const std::vector<collection::RecordChat>& chats,
+                                                    const collection::CollectionEnvironment& environment)
 {
     using namespace draft_record_builder_local;
     const QString uid = existing ? existing->uid() : QString::fromStdString(newUuidV4());
     std::vector<std::string> warnings;
-    std::vector<FieldValuePtr> recordValues = parsedValues(collection, values, uid, warnings);
+    std::vector<FieldValuePtr> recordValues = parsedValues(collection, values, uid, environment, warnings);
 
     Record::Make holderMake;
     holderMake.collection = collection.uid();

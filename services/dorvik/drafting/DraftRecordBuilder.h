@@ -46,12 +46,13 @@ public:
     //! \a files (field key to the makers of its new files) in \a collection; an update of
     //! \a existing when given. Never fails for a bad value: it becomes a warning and the
     //! field is left out. Unless \a existing is a reviewed record, \a knownRecords then
-    //! names the built record under its uid.
+    //! names the built record under its uid. The values are read with \a environment.
     static Built build(const std::map<std::string, std::vector<FileMaker>>& files,
                        const collection::Collection& collection, const std::optional<collection::Record>& existing,
                        const Json& values, const std::optional<QString>& me, utils::Instant now,
                        const QString& organisationUid, KnownRecords& knownRecords,
-                       const std::vector<collection::RecordChat>& chats);
+                       const std::vector<collection::RecordChat>& chats,
+                       const collection::CollectionEnvironment& environment);
 
     //! One link per id that \a messages holds, in the order of the ids: the message's
     //! room and event, \a me as the team member, created \a now.

@@ -123,14 +123,16 @@ public:
     //! nothing is left, "_2", "_3" … on clashes.
     static CollectionKeys collectionKeys(const std::vector<collection::Collection>& collections);
 
-    //! The text the model reads for \a result.
-    static std::string render(const DraftRecordsResult& result);
+    //! The text the model reads for \a result, its titles read with \a environment.
+    static std::string render(const DraftRecordsResult& result, const collection::CollectionEnvironment& environment);
 
     //! The record's title: its primary field's value in model form, trimmed, when that is a
     //! text that is not blank.
-    static std::optional<std::string> titleOf(const collection::Record& record, const collection::Collection& collection);
+    static std::optional<std::string> titleOf(const collection::Record& record, const collection::Collection& collection,
+                                              const collection::CollectionEnvironment& environment);
     //! The repeat key of a new record, or none without a title or message ids.
-    static std::optional<std::string> repeatKey(const collection::Record& record, const DraftRequest& request);
+    static std::optional<std::string> repeatKey(const collection::Record& record, const DraftRequest& request,
+                                                const collection::CollectionEnvironment& environment);
     //! \a value with every object's keys sorted at every depth, encoded as JSON.
     static std::string canonicalJson(const Json& value);
 };

@@ -351,7 +351,7 @@ Future<ToolAnswer> handle(std::shared_ptr<ToolState> state, std::optional<Json> 
         if (problems.empty())
             throw ToolValidationException({"Send at least one record under `records` or one change under `updates`."});
         DraftRecordsResult result{{}, problems};
-        co_return ToolAnswer{DraftRecordsTool::render(result), result};
+        co_return ToolAnswer{DraftRecordsTool::render(result, *in.resolver.environment), result};
     }
 
     // 5. and 6. The cut, and the budget's share.
@@ -375,7 +375,7 @@ Future<ToolAnswer> handle(std::shared_ptr<ToolState> state, std::optional<Json> 
         in.budget->spend(allowed);
 
     // 7. and 8.
-    showProgress(preview, "varnel.progress.drafting_records");
+    showProgress(preview, *in.resolver.environment, "varnel.progress.drafting_records");
     std::vector<DraftOutcome> outcomes;
     if (!requests.empty()) {
         DraftBatchContext context;
@@ -406,7 +406,7 @@ Future<ToolAnswer> handle(std::shared_ptr<ToolState> state, std::optional<Json> 
     for (DraftOutcome& outcome : outcomes) {
         if (!outcome.record || outcome.request.existing)
             continue;
-        const std::optional<std::string> key = DraftRecordsTool::repeatKey(*outcome.record, outcome.request);
+        const std::optional<std::string> key = DraftRecordsTool::repeatKey(*outcome.record, outcome.request, *in.resolver.environment);
         if (!key)
             continue;
         const auto sent = state->sentKeys.find(*key);
@@ -449,7 +449,7 @@ Future<ToolAnswer> handle(std::shared_ptr<ToolState> state, std::optional<Json> 
     }
 
     DraftRecordsResult result{std::move(outcomes), std::move(problems)};
-    co_return ToolAnswer{DraftRecordsTool::render(result), result};
+    co_return ToolAnswer{DraftRecordsTool::render(result, *in.resolver.environment), result};
 }
 
 } // namespace draft_records_call
@@ -506,7 +506,8 @@ std::string DraftRecordsTool::canonicalJson(const Json& value)
 }
 
 std::optional<std::string> DraftRecordsTool::titleOf(const collection::Record& record,
-                                                     const collection::Collection& collection)
+                                                     const collection::Collection& collection,
+                                                     const collection::CollectionEnvironment& environment)
 {
     const collection::SchemaFieldPtr primary = collection.primaryField();
     if (!primary)
@@ -514,7 +515,7 @@ std::optional<std::string> DraftRecordsTool::titleOf(const collection::Record& r
     for (const collection::FieldValuePtr& value : record.values()) {
         if (value->field()->uid() != primary->uid())
             continue;
-        const Json form = value->toLlmValue(collection::CollectionEnvironment::current());
+        const Json form = value->toLlmValue(environment);
         if (!form.is_string())
             return std::nullopt;
         const QString title = QString::fromStdString(form.get<std::string>()).trimmed();
@@ -523,9 +524,10 @@ std::optional<std::string> DraftRecordsTool::titleOf(const collection::Record& r
     return std::nullopt;
 }
 
-std::optional<std::string> DraftRecordsTool::repeatKey(const collection::Record& record, const DraftRequest& request)
+std::optional<std::string> DraftRecordsTool::repeatKey(const collection::Record& record, const DraftRequest& request,
+                                                       const collection::CollectionEnvironment& environment)
 {
-    const std::optional<std::string> title = titleOf(record, request.collection);
+    const std::optional<std::string> title = titleOf(record, request.collection, environment);
     if (!title || request.messageIds.empty())
         return std::nullopt;
     std::set<std::string> ids(request.messageIds.begin(), request.messageIds.end());
@@ -534,7 +536,7 @@ std::optional<std::string> DraftRecordsTool::repeatKey(const collection::Record&
            + canonicalJson(request.fields);
 }
 
-std::string DraftRecordsTool::render(const DraftRecordsResult& result)
+std::string DraftRecordsTool::render(const DraftRecordsResult& result, const collection::CollectionEnvironment& environment)
 {
     int drafted = 0;
     int changed = 0;
@@ -565,7 +567,7 @@ std::string DraftRecordsTool::render(const DraftRecordsResult& result)
             continue;
         }
         out += head;
-        if (const std::optional<std::string> title = titleOf(*outcome.record, outcome.request.collection))
+        if (const std::optional<std::string> title = titleOf(*outcome.record, outcome.request.collection, environment))
             out += " \"" + *title + "\"";
         const std::size_t links = outcome.record->chats().size();
         out += std::string(" → ") + (outcome.request.existing ? "changed" : "draft") + " "

@@ -22,7 +22,8 @@ VarnelController::VarnelController(VarnelControllerPorts ports, QObject* parent)
     requirePorts("VarnelController", {{"initializeServices", bool(m_ports.initializeServices)},
                                       {"completeConversation", bool(m_ports.completeConversation)},
                                       {"aiTermsAccepted", bool(m_ports.aiTermsAccepted)},
-                                      {"acceptAiTerms", bool(m_ports.acceptAiTerms)}});
+                                      {"acceptAiTerms", bool(m_ports.acceptAiTerms)},
+                                      {"collectionEnvironment", m_ports.collectionEnvironment != nullptr}});
     if (!m_ports.loadAsset)
         m_ports.loadAsset = [](const std::string& path) { return PromptAssets::load(path); };
     if (!m_ports.draftingRules)

@@ -44,6 +44,7 @@ class RecordSearch;
 
 namespace pellum::collection {
 class FileSchemaField;
+struct CollectionEnvironment;
 }
 
 namespace pellum::extraction {
@@ -144,6 +145,8 @@ struct VarnelControllerPorts
     std::function<bool()> aiTermsAccepted;
     //! Stores the agreement ("ai_terms_accepted"); required.
     std::function<Future<void>()> acceptAiTerms;
+    //! What the page notices write the open collection's filters with; required.
+    std::shared_ptr<const collection::CollectionEnvironment> collectionEnvironment;
     //! Shows the consent dialog and answers whether the user agreed. Unset, or answering
     //! none when no screen is mounted: treated as declined.
     std::function<Future<std::optional<bool>>()> askAiTerms;

@@ -24,14 +24,14 @@ std::string recordsWord(int count)
 }
 
 //! The line on what the open collection's view shows.
-std::string viewLine(const VarnelCollectionView& view)
+std::string viewLine(const VarnelCollectionView& view, const collection::CollectionEnvironment& environment)
 {
     std::vector<std::string> parts;
     for (const collection::FieldValuePtr& filter : view.fieldFilters()) {
         if (!filter || !filter->field())
             continue;
         parts.push_back(varnelEscapeText(filter->field()->key().toStdString()) + " "
-                        + varnelEscapeText(filter->toLlmValue(collection::CollectionEnvironment::current()).dump()));
+                        + varnelEscapeText(filter->toLlmValue(environment).dump()));
     }
     const QString search = view.searchText();
     if (!search.isEmpty())
@@ -263,7 +263,7 @@ Future<std::string> VarnelController::pageNotice(VarnelPage page)
     lines.push_back("The user is now looking at the collection \"" + varnelEscapeAttribute(name->toStdString())
                     + "\", with no chat open: \"this collection\" means it.");
     if (const VarnelCollectionViewPtr view = viewOf(page.collectionId))
-        lines.push_back(viewLine(*view));
+        lines.push_back(viewLine(*view, *m_ports.collectionEnvironment));
     lines.emplace_back("To change which records they see, search_records this collection with `show`.");
     if (page.recordId && m_ports.recordOfUid) {
         std::optional<VarnelOpenRecord> record;

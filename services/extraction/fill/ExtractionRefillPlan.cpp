@@ -54,7 +54,8 @@ ExtractionRefillPlanner::ExtractionRefillPlanner(Ports ports) : m_ports(std::mov
                                              {"needingRefill", bool(m_ports.needingRefill)},
                                              {"countRecords", bool(m_ports.countRecords)},
                                              {"readRecords", bool(m_ports.readRecords)},
-                                             {"launchSession", bool(m_ports.launchSession)}});
+                                             {"launchSession", bool(m_ports.launchSession)},
+                                             {"environment", m_ports.environment != nullptr}});
 }
 
 Json ExtractionRefillPlanner::scopeFor(const ExtractionAgent& planned, const collection::Collection& collection,
@@ -140,7 +141,7 @@ Future<ExtractionFillLaunch> ExtractionRefillPlanner::launch(ExtractionFillReque
     if (target.isEmpty())
         co_return ExtractionFillLaunch{};
 
-    Future<std::vector<collection::Record>> reading = target.needingRecords(m_ports.needingRefill);
+    Future<std::vector<collection::Record>> reading = target.needingRecords(m_ports.needingRefill, m_ports.environment);
     std::vector<collection::Record> needing = co_await reading;
     if (needing.empty())
         co_return ExtractionFillLaunch{};
@@ -232,7 +233,8 @@ Future<ExtractionFillLaunch> ExtractionRefillPlanner::launchPlan(ExtractionFillR
 
 Future<std::vector<collection::Record>> ExtractionRefillPlanner::targetsIn(ExtractionChunk chunk,
                                                                           ExtractionRefillTarget target,
-                                                                          LinkedToEvents linked)
+                                                                          LinkedToEvents linked,
+                                                                          std::shared_ptr<const collection::CollectionEnvironment> environment)
 {
     std::vector<collection::Record> out;
     std::map<QString, std::size_t> placeOf;
@@ -246,7 +248,7 @@ Future<std::vector<collection::Record>> ExtractionRefillPlanner::targetsIn(Extra
             continue;
         Future<std::vector<collection::Record>> reading = linked(target.collection(), ids, *window.roomId());
         for (collection::Record& record : co_await reading) {
-            if (!target.needs(record))
+            if (!target.needs(record, *environment))
                 continue;
             const auto [place, added] = placeOf.try_emplace(record.uid(), out.size());
             if (added)

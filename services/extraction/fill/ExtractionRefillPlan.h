@@ -3,6 +3,7 @@
 #include "core/async/Future.h"
 #include "services/chat/models/ChatEvent.h"
 #include "services/collection/models/Collection.h"
+#include "services/collection/models/CollectionEnvironment.h"
 #include "services/collection/models/Record.h"
 #include "services/extraction/models/ExtractionJson.h"
 #include "services/extraction/models/ExtractionRefillTarget.h"
@@ -71,6 +72,8 @@ public:
         std::function<Future<std::vector<collection::Record>>(QString collection, int count)> readRecords;
         //! Launches the run over the planned chunks; no session when nothing could start.
         std::function<Future<ExtractionCycleLaunch>(ExtractionRefillSessionRequest request)> launchSession;
+        //! What tells whether a record still needs the refill.
+        std::shared_ptr<const collection::CollectionEnvironment> environment;
     };
 
     //! ArgumentError when a port is unset.
@@ -90,11 +93,13 @@ public:
                                               collection::Collection collection) const;
 
     //! The records a refill may change in \a chunk: those of \a target's collection linked
-    //! to the chunk's messages (per room), that still need it, each once at its first place.
+    //! to the chunk's messages (per room), that still need it (as \a environment gives the
+    //! values' forms), each once at its first place.
     using LinkedToEvents =
         std::function<Future<std::vector<collection::Record>>(QString collection, QStringList eventIds, QString room)>;
-    static Future<std::vector<collection::Record>> targetsIn(ExtractionChunk chunk, ExtractionRefillTarget target,
-                                                             LinkedToEvents linked);
+    static Future<std::vector<collection::Record>> targetsIn(
+        ExtractionChunk chunk, ExtractionRefillTarget target, LinkedToEvents linked,
+        std::shared_ptr<const collection::CollectionEnvironment> environment);
     //! A refill run's scope: {"kind": "refill", "refill", "records", "rooms", "windows",
     //! "auto_accept_collections"}.
     static Json scopeFor(const ExtractionAgent& planned, const collection::Collection& collection,

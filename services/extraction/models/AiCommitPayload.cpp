@@ -160,7 +160,7 @@ AiCommitPayload AiCommitPayload::build(const std::vector<ExtractionDraftedRecord
             continue;
         }
         const Record& target = *draft.target;
-        if (refill && !refill->needs(target))
+        if (refill && !refill->needs(target, filter.environment()))
             continue;
         const ExtractionUpdateDiff diff = filter.diff(draft.record, refill, target);
         commit_payload::leaveUnchanged(left, target.uid(), diff.personFields);

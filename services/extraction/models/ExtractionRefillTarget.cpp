@@ -89,11 +89,12 @@ collection::Json ExtractionRefillTarget::toJson() const
                             {"stale_options", std::move(stale)}};
 }
 
-bool ExtractionRefillTarget::needs(const collection::Record& record) const
+bool ExtractionRefillTarget::needs(const collection::Record& record,
+                                   const collection::CollectionEnvironment& environment) const
 {
     for (const QString& uid : m_fields) {
         const collection::FieldValuePtr value = refill_target::valueOf(record, uid);
-        if (!value || ExtractionUpdateFilter::isEmptyValue(*value))
+        if (!value || ExtractionUpdateFilter::isEmptyValue(*value, environment))
             return true;
     }
     for (const auto& [uid, stale] : m_staleOptions)
@@ -102,11 +103,12 @@ bool ExtractionRefillTarget::needs(const collection::Record& record) const
     return false;
 }
 
-bool ExtractionRefillTarget::allows(const QString& fieldUid, const collection::FieldValuePtr& stored) const
+bool ExtractionRefillTarget::allows(const QString& fieldUid, const collection::FieldValuePtr& stored,
+                                    const collection::CollectionEnvironment& environment) const
 {
     if (!fieldUids().contains(fieldUid))
         return false;
-    if (m_fields.contains(fieldUid) && (!stored || ExtractionUpdateFilter::isEmptyValue(*stored)))
+    if (m_fields.contains(fieldUid) && (!stored || ExtractionUpdateFilter::isEmptyValue(*stored, environment)))
         return true;
     const auto stale = m_staleOptions.find(fieldUid);
     return stale != m_staleOptions.end() && holdsStale(stored, stale->second);
@@ -171,7 +173,8 @@ QHash<QString, QStringList> ExtractionRefillTarget::staleOptionLists() const
     return out;
 }
 
-Future<std::vector<collection::Record>> ExtractionRefillTarget::needingRecords(NeedingRefill candidates) const
+Future<std::vector<collection::Record>> ExtractionRefillTarget::needingRecords(
+    NeedingRefill candidates, std::shared_ptr<const collection::CollectionEnvironment> environment) const
 {
     std::vector<collection::Record> needed;
     if (isEmpty())
@@ -180,14 +183,15 @@ Future<std::vector<collection::Record>> ExtractionRefillTarget::needingRecords(N
     Future<std::vector<collection::Record>> reading =
         candidates(QSet<QString>(m_fields.begin(), m_fields.end()), m_collection, staleOptionLists());
     for (collection::Record& record : co_await reading)
-        if (needs(record))
+        if (needs(record, *environment))
             needed.push_back(std::move(record));
     co_return needed;
 }
 
-Future<int> ExtractionRefillTarget::pending(NeedingRefill candidates) const
+Future<int> ExtractionRefillTarget::pending(NeedingRefill candidates,
+                                            std::shared_ptr<const collection::CollectionEnvironment> environment) const
 {
-    Future<std::vector<collection::Record>> reading = needingRecords(std::move(candidates));
+    Future<std::vector<collection::Record>> reading = needingRecords(std::move(candidates), std::move(environment));
     const std::vector<collection::Record> needed = co_await reading;
     co_return static_cast<int>(needed.size());
 }

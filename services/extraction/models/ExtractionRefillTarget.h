@@ -12,6 +12,7 @@
 #include <map>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace pellum::collection {
@@ -52,10 +53,11 @@ public:
     collection::Json toJson() const;
 
     //! True when a field to fill is absent or empty on \a record, or a field with stale
-    //! options still holds one of them.
-    virtual bool needs(const collection::Record& record) const;
+    //! options still holds one of them; emptiness as \a environment gives the values' forms.
+    virtual bool needs(const collection::Record& record, const collection::CollectionEnvironment& environment) const;
     //! Whether a drafted value of \a fieldUid may replace \a stored (null for none).
-    bool allows(const QString& fieldUid, const collection::FieldValuePtr& stored) const;
+    bool allows(const QString& fieldUid, const collection::FieldValuePtr& stored,
+                const collection::CollectionEnvironment& environment) const;
     //! A select or status value whose option, or a multi-select value any of whose
     //! options, is in \a stale; never any other value.
     static bool holdsStale(const collection::FieldValuePtr& value, const QSet<QString>& stale);
@@ -70,10 +72,13 @@ public:
     ExtractionRefillTarget within(const collection::Collection& collection) const;
     //! The stale options as the record queries take them.
     QHash<QString, QStringList> staleOptionLists() const;
-    //! The records the refill still has to go through; none for an empty target.
-    Future<std::vector<collection::Record>> needingRecords(NeedingRefill candidates) const;
+    //! The records the refill still has to go through (needs with \a environment); none
+    //! for an empty target.
+    Future<std::vector<collection::Record>> needingRecords(
+        NeedingRefill candidates, std::shared_ptr<const collection::CollectionEnvironment> environment) const;
     //! How many records need this refill: 0 for an empty target.
-    Future<int> pending(NeedingRefill candidates) const;
+    Future<int> pending(NeedingRefill candidates,
+                        std::shared_ptr<const collection::CollectionEnvironment> environment) const;
     //! The run's instructions: only existing records of \a collection, only these fields.
     QString instructions(const collection::Collection& collection) const;
 

@@ -1,5 +1,6 @@
 #include "services/extraction/models/ExtractionUpdateFilter.h"
 
+#include "core/errors/Errors.h"
 #include "services/collection/models/CollectionEnvironment.h"
 #include "services/collection/models/Record.h"
 #include "services/collection/models/field_value/FileValue.h"
@@ -41,7 +42,15 @@ bool ExtractionUpdateFilter::isUpdatable(collection::FieldType type)
     return type != collection::FieldType::person && type != collection::FieldType::multiPerson;
 }
 
-bool ExtractionUpdateFilter::isEmptyValue(const collection::FieldValue& value)
+ExtractionUpdateFilter::ExtractionUpdateFilter(std::shared_ptr<const collection::CollectionEnvironment> environment)
+    : m_environment(std::move(environment))
+{
+    if (!m_environment)
+        throw ArgumentError("ExtractionUpdateFilter needs the collection environment");
+}
+
+bool ExtractionUpdateFilter::isEmptyValue(const collection::FieldValue& value,
+                                          const collection::CollectionEnvironment& environment)
 {
     if (const auto* contact = dynamic_cast<const collection::ContactValue*>(&value))
         return contact->text().trimmed().isEmpty();
@@ -49,7 +58,7 @@ bool ExtractionUpdateFilter::isEmptyValue(const collection::FieldValue& value)
         return contacts->uids().empty();
     if (const auto* file = dynamic_cast<const collection::FileValue*>(&value))
         return file->files().empty();
-    const collection::Json form = value.toLlmValue(collection::CollectionEnvironment::current());
+    const collection::Json form = value.toLlmValue(environment);
     if (form.is_string())
         return QString::fromStdString(form.get<std::string>()).trimmed().isEmpty();
     if (form.is_array() || form.is_object())
@@ -57,7 +66,8 @@ bool ExtractionUpdateFilter::isEmptyValue(const collection::FieldValue& value)
     return false;
 }
 
-bool ExtractionUpdateFilter::sameValue(const collection::FieldValue& stored, const collection::FieldValue& drafted)
+bool ExtractionUpdateFilter::sameValue(const collection::FieldValue& stored, const collection::FieldValue& drafted,
+                                       const collection::CollectionEnvironment& environment)
 {
     const auto* storedContact = dynamic_cast<const collection::ContactValue*>(&stored);
     const auto* draftedContact = dynamic_cast<const collection::ContactValue*>(&drafted);
@@ -78,8 +88,8 @@ bool ExtractionUpdateFilter::sameValue(const collection::FieldValue& stored, con
     const auto* draftedFiles = dynamic_cast<const collection::FileValue*>(&drafted);
     if (storedFiles && draftedFiles)
         return uf::paths(*storedFiles) == uf::paths(*draftedFiles);
-    const collection::Json a = stored.toLlmValue(collection::CollectionEnvironment::current());
-    const collection::Json b = drafted.toLlmValue(collection::CollectionEnvironment::current());
+    const collection::Json a = stored.toLlmValue(environment);
+    const collection::Json b = drafted.toLlmValue(environment);
     if (a.is_array() && b.is_array()) {
         if (a.size() != b.size())
             return false;
@@ -107,16 +117,16 @@ ExtractionUpdateDiff ExtractionUpdateFilter::diff(const collection::Record& draf
     for (const collection::FieldValuePtr& value : drafted.values()) {
         const collection::FieldValuePtr own = stored.value(value->fieldUid());
         if (!isUpdatable(value->field()->type())) {
-            const bool differs = own ? !sameValue(*own, *value) : !isEmptyValue(*value);
+            const bool differs = own ? !sameValue(*own, *value, *m_environment) : !isEmptyValue(*value, *m_environment);
             if (differs)
                 out.personFields.push_back(value->field());
             continue;
         }
-        if (isEmptyValue(*value))
+        if (isEmptyValue(*value, *m_environment))
             continue;
-        if (own && sameValue(*own, *value))
+        if (own && sameValue(*own, *value, *m_environment))
             continue;
-        if (refill && !refill->allows(value->fieldUid(), own))
+        if (refill && !refill->allows(value->fieldUid(), own, *m_environment))
             continue;
         out.values.push_back(value);
         (*base)[value->fieldUid().toStdString()] = own ? own->toRemoteJson() : collection::Json(nullptr);

@@ -39,19 +39,27 @@ struct ExtractionUpdateDiff
 class ExtractionUpdateFilter
 {
 public:
+    //! \a environment gives the values' model-facing forms. Throws ArgumentError without it.
+    explicit ExtractionUpdateFilter(std::shared_ptr<const collection::CollectionEnvironment> environment);
     virtual ~ExtractionUpdateFilter() = default;
     //! \a refill is null outside a refill.
     virtual ExtractionUpdateDiff diff(const collection::Record& drafted, const ExtractionRefillTarget* refill,
                                       const collection::Record& existing) const;
+    const collection::CollectionEnvironment& environment() const { return *m_environment; }
 
     //! A blank contact reference, an empty contact list, a file value without files, or a
-    //! model-facing form that is a blank text or an empty list or map.
-    static bool isEmptyValue(const collection::FieldValue& value);
+    //! model-facing form (with \a environment) that is a blank text or an empty list or map.
+    static bool isEmptyValue(const collection::FieldValue& value, const collection::CollectionEnvironment& environment);
     //! False for the person kinds.
     static bool isUpdatable(collection::FieldType type);
     //! Contacts by reference (several as sets), locations by exact coordinates, files by
-    //! their paths in order, anything else by its model-facing form (lists ignoring order).
-    static bool sameValue(const collection::FieldValue& stored, const collection::FieldValue& drafted);
+    //! their paths in order, anything else by its model-facing form with \a environment
+    //! (lists ignoring order).
+    static bool sameValue(const collection::FieldValue& stored, const collection::FieldValue& drafted,
+                          const collection::CollectionEnvironment& environment);
+
+private:
+    std::shared_ptr<const collection::CollectionEnvironment> m_environment;
 };
 
 } // namespace pellum::extraction

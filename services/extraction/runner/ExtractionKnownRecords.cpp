@@ -1,5 +1,6 @@
 #include "services/extraction/runner/ExtractionKnownRecords.h"
 
+#include "core/errors/Errors.h"
 #include "services/chat/contact_cards/ContactCardReader.h"
 #include "services/chat/models/ChatRoomMember.h"
 #include "services/collection/models/CollectionEnvironment.h"
@@ -192,7 +193,8 @@ bool isPerson(collection::FieldType type)
 
 } // namespace
 
-std::optional<QString> ExtractionKnownRecords::display(const collection::FieldValue& value)
+std::optional<QString> ExtractionKnownRecords::display(const collection::FieldValue& value,
+                                                       const collection::CollectionEnvironment& environment)
 {
     QString text;
     if (const auto* price = dynamic_cast<const collection::PriceValue*>(&value)) {
@@ -203,29 +205,30 @@ std::optional<QString> ExtractionKnownRecords::display(const collection::FieldVa
             field && field->settings().suffix)
             text += QLatin1Char(' ') + *field->settings().suffix;
     } else {
-        text = value.display(collection::CollectionEnvironment::current());
+        text = value.display(environment);
     }
     return ExtractionCarryIn::cap(text, ExtractionCarryIn::kValueCap);
 }
 
 std::optional<QString> ExtractionKnownRecords::titleOf(const collection::Record& record,
-                                                       const collection::Collection& collection)
+                                                       const collection::Collection& collection,
+                                                       const collection::CollectionEnvironment& environment)
 {
     const auto& primary = collection.primaryFieldUid();
     if (!primary)
         return std::nullopt;
     for (const auto& value : record.values())
         if (value->fieldUid() == *primary)
-            if (auto shown = display(*value))
+            if (auto shown = display(*value, environment))
                 return shown;
     return std::nullopt;
 }
 
 QString ExtractionKnownRecords::render(const collection::Record& record, const collection::Collection& collection,
-                                       const RenderInputs& inputs)
+                                       const RenderInputs& inputs, const collection::CollectionEnvironment& environment)
 {
     QString text = QStringLiteral("- ") + collection.name() + QStringLiteral(" · ")
-                   + titleOf(record, collection).value_or(QStringLiteral("untitled")) + QStringLiteral(" — record_uid `")
+                   + titleOf(record, collection, environment).value_or(QStringLiteral("untitled")) + QStringLiteral(" — record_uid `")
                    + record.uid() + QLatin1Char('`');
     if (!record.data().reviewed)
         text += QStringLiteral(" — Draft: not reviewed yet");
@@ -253,7 +256,7 @@ QString ExtractionKnownRecords::render(const collection::Record& record, const c
     for (const auto& value : record.values()) {
         if (collection.primaryFieldUid() == value->fieldUid() || dynamic_cast<const collection::FileValue*>(value.get()))
             continue;
-        const std::optional<QString> shown = display(*value);
+        const std::optional<QString> shown = display(*value, environment);
         if (!shown)
             continue;
         (isPerson(value->field()->type()) ? fixed : values).append(value->field()->name() + QStringLiteral(": ") + *shown);
@@ -273,13 +276,15 @@ QString ExtractionKnownRecords::render(const collection::Record& record, const c
     return text;
 }
 
-QString ExtractionKnownRecords::render(const collection::Record& record, const collection::Collection& collection)
+QString ExtractionKnownRecords::render(const collection::Record& record, const collection::Collection& collection,
+                                       const collection::CollectionEnvironment& environment)
 {
-    return render(record, collection, RenderInputs{});
+    return render(record, collection, RenderInputs{}, environment);
 }
 
 ExtractionKnownRecords::Block ExtractionKnownRecords::forRefill(const std::vector<collection::Record>& records,
-                                                                const std::vector<collection::Collection>& collections)
+                                                                const std::vector<collection::Collection>& collections,
+                                                                const collection::CollectionEnvironment& environment)
 {
     QStringList lines;
     for (const auto& record : records) {
@@ -291,7 +296,7 @@ ExtractionKnownRecords::Block ExtractionKnownRecords::forRefill(const std::vecto
         RenderInputs inputs;
         for (const auto& chat : record.chats())
             inputs.madeFrom.push_back(chat.eventId);
-        lines.append(render(record, *collection, inputs));
+        lines.append(render(record, *collection, inputs, environment));
     }
     if (lines.isEmpty())
         return {};
@@ -304,6 +309,9 @@ Future<ExtractionKnownRecords::Block> ExtractionKnownRecords::assemble(
     ExtractionChunk chunk, Lookups lookups, std::optional<QString> me,
     std::vector<collection::Collection> workspaceCollections)
 {
+    if (!lookups.environment)
+        throw ArgumentError("ExtractionKnownRecords::assemble needs the collection environment");
+    const collection::CollectionEnvironment& environment = *lookups.environment;
     const ReviewScope scope = me ? ReviewScope::withMine(*me) : ReviewScope::reviewedOnly();
     const std::vector<ChunkRoom> rooms = chunkRooms(chunk);
     Block block;
@@ -430,7 +438,7 @@ Future<ExtractionKnownRecords::Block> ExtractionKnownRecords::assemble(
                         if (replying.contains(event.id()))
                             inputs.repliedBy.push_back(event.id());
                 }
-                lines.append(render(record, c, inputs));
+                lines.append(render(record, c, inputs, environment));
             }
         }
 
@@ -448,7 +456,7 @@ Future<ExtractionKnownRecords::Block> ExtractionKnownRecords::assemble(
                     if (written >= 10 || !usable(record, me) || from.empty())
                         continue;
                     lines.append(QStringLiteral("- Already recorded in ") + other.name() + QStringLiteral(" as ")
-                                 + titleOf(record, other).value_or(QStringLiteral("untitled")) + QStringLiteral(", from ")
+                                 + titleOf(record, other, environment).value_or(QStringLiteral("untitled")) + QStringLiteral(", from ")
                                  + idList(from));
                     alreadyRecorded = true;
                     ++written;
@@ -500,7 +508,7 @@ Future<ExtractionKnownRecords::Block> ExtractionKnownRecords::assemble(
                 for (const auto& uid : held)
                     ++perContact[uid];
                 addOnce(record);
-                lines.append(render(record, c, {.marks = {QStringLiteral("Same person as one in this chunk")}}));
+                lines.append(render(record, c, {.marks = {QStringLiteral("Same person as one in this chunk")}}, environment));
             }
         }
         if (!lines.isEmpty()) {

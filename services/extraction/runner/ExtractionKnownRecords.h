@@ -4,6 +4,7 @@
 #include "services/chat/models/ChatEvent.h"
 #include "services/collection/data/enums/ReviewScope.h"
 #include "services/collection/models/Collection.h"
+#include "services/collection/models/CollectionEnvironment.h"
 #include "services/collection/models/FieldValue.h"
 #include "services/collection/models/Record.h"
 #include "services/extraction/runner/ExtractionWindow.h"
@@ -84,15 +85,20 @@ struct ExtractionKnownRecords
     };
     //! "- <collection> · <title> — record_uid `<uid>`[ — Draft: not reviewed yet]", then
     //! indented lines: From (sender, last message, time, files per file field), the
-    //! values, the Fixed team members, the marks, Made from and Replied to.
+    //! values, the Fixed team members, the marks, Made from and Replied to. The values are
+    //! shown with \a environment.
     static QString render(const collection::Record& record, const collection::Collection& collection,
-                          const RenderInputs& inputs);
-    static QString render(const collection::Record& record, const collection::Collection& collection);
+                          const RenderInputs& inputs, const collection::CollectionEnvironment& environment);
+    static QString render(const collection::Record& record, const collection::Collection& collection,
+                          const collection::CollectionEnvironment& environment);
     //! A value as the block shows it, at most 200 characters: a price as currency and
-    //! amount (two decimals only with a fraction), a number with the field's suffix.
-    static std::optional<QString> display(const collection::FieldValue& value);
+    //! amount (two decimals only with a fraction), a number with the field's suffix, any
+    //! other value as \a environment shows it.
+    static std::optional<QString> display(const collection::FieldValue& value,
+                                          const collection::CollectionEnvironment& environment);
     //! The display of the record's first value of the primary field that has one.
-    static std::optional<QString> titleOf(const collection::Record& record, const collection::Collection& collection);
+    static std::optional<QString> titleOf(const collection::Record& record, const collection::Collection& collection,
+                                          const collection::CollectionEnvironment& environment);
 
     //! The block: every record shown, once each in the order first shown; its text
     //! (empty when nothing is shown); and per (room, sender) the last source message of
@@ -124,6 +130,8 @@ struct ExtractionKnownRecords
         std::function<Future<std::set<QString>>(const std::vector<chat::ChatEvent>& events)> contactsIn;
         //! Stored events of a room by id.
         EventsRead events;
+        //! What the records' values are shown with; required.
+        std::shared_ptr<const collection::CollectionEnvironment> environment;
     };
     //! What `build` reads: the local records, the chat store's events, the contact book
     //! and the contact cards already read. Each must outlive the block's building; the
@@ -134,10 +142,12 @@ struct ExtractionKnownRecords
         chat::ChatEventDataAccess* events = nullptr;
         const contact::ContactService* contacts = nullptr;
         const chat::ContactCardReader* cards = nullptr;
+        //! What the records' values are shown with; required.
+        std::shared_ptr<const collection::CollectionEnvironment> environment;
     };
     //! The lookups over \a stores: records of \a workspace, not deleted, linked to a room,
     //! to events or to contacts; events of a room by id; the chunk's contacts, the
-    //! signed-in chat user \a chatUserId left out.
+    //! signed-in chat user \a chatUserId left out; the stores' environment.
     static Lookups lookupsIn(Stores stores, QString workspace, std::optional<QString> chatUserId);
     //! `assemble` over `lookupsIn`, with \a workspaceCollections the workspace's collections
     //! (`CollectionService::types`).
@@ -148,13 +158,15 @@ struct ExtractionKnownRecords
     //! The section "RECORDS ALREADY MADE FROM THESE CHATS" for \a chunk: per room and
     //! collection its reviewed records and (with \a me) the user's own drafts, those tied to
     //! the chunk pinned, each person's latest record; other collections' records made from
-    //! the same messages; and records of the same people from any chat.
+    //! the same messages; and records of the same people from any chat. Fails with an
+    //! ArgumentError when \a lookups has no environment.
     static Future<Block> assemble(ExtractionChunk chunk, Lookups lookups, std::optional<QString> me,
                                   std::vector<collection::Collection> workspaceCollections);
     //! "## RECORDS TO FILL IN" with each record whose collection is among \a collections,
     //! made from all its chat links; the block holds every given record.
     static Block forRefill(const std::vector<collection::Record>& records,
-                           const std::vector<collection::Collection>& collections);
+                           const std::vector<collection::Collection>& collections,
+                           const collection::CollectionEnvironment& environment);
 
     //! The contacts who wrote in \a events (senders other than \a chatUserId, by their first
     //! "tel" identifier) or were shared in them (the phones and e-mails of the cards

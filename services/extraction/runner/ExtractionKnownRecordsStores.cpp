@@ -43,6 +43,7 @@ ExtractionKnownRecords::Lookups ExtractionKnownRecords::lookupsIn(Stores stores,
         return Future<std::set<QString>>::ready(contactsIn(chunkEvents, chatUserId, *contacts, cards));
     };
     lookups.events = ExtractionCarryIn::eventsIn(*events);
+    lookups.environment = stores.environment;
     return lookups;
 }
 

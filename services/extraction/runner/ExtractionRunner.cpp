@@ -37,11 +37,12 @@ bool anyNeedsReading(const ExtractionChunk& chunk)
 } // namespace extraction_runner_local
 
 
-std::vector<collection::Record> ExtractionRefill::targetsIn(const std::vector<collection::Record>& records) const
+std::vector<collection::Record> ExtractionRefill::targetsIn(const std::vector<collection::Record>& records,
+                                                            const collection::CollectionEnvironment& environment) const
 {
     std::vector<collection::Record> needed;
     for (const collection::Record& record : records) {
-        if (target && target->needs(record))
+        if (target && target->needs(record, environment))
             needed.push_back(record);
     }
     return needed;

@@ -101,6 +101,8 @@ struct ExtractionRunnerPorts
     ExtractionChunkCommit commit;
     //! The longest wait for the business context.
     std::chrono::milliseconds businessContextLimit{5000};
+    //! What the refill block and `find_records` show the records' values with; required.
+    std::shared_ptr<const collection::CollectionEnvironment> environment;
 };
 
 //! \brief A refill: which records of the chunk still need it, and which fields it fills.
@@ -111,7 +113,8 @@ struct ExtractionRefill
     QSet<QString> fields;
 
     //! The records among \a records that still need the refill.
-    std::vector<collection::Record> targetsIn(const std::vector<collection::Record>& records) const;
+    std::vector<collection::Record> targetsIn(const std::vector<collection::Record>& records,
+                                              const collection::CollectionEnvironment& environment) const;
 };
 
 //! \brief One chunk of one run, as the session hands it to the runner.

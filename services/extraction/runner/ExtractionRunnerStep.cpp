@@ -180,8 +180,9 @@ Future<ExtractionRunResult> ExtractionRunner::run(ExtractionChunk chunk, Extract
                                                   std::function<bool()> isCancelled, collection::MediaPolicy policy)
 {
     using namespace extraction_runner_step_local;
-    if (!context.commitStaging || !ports.commit || !ports.complete || !ports.media)
-        throw ArgumentError("ExtractionRunner needs the commit staging, the commit, the AI service and the media tools");
+    if (!context.commitStaging || !ports.commit || !ports.complete || !ports.media || !ports.environment)
+        throw ArgumentError("ExtractionRunner needs the commit staging, the commit, the AI service, the media tools and "
+                            "the collection environment");
     const QString runUid = context.runUid;
     const std::vector<Collection> collections = chunk.collections();
     const bool refill = context.refill.has_value();
@@ -190,7 +191,7 @@ Future<ExtractionRunResult> ExtractionRunner::run(ExtractionChunk chunk, Extract
     std::vector<Record> targets;
     if (refill) {
         if (context.refillCandidates)
-            targets = context.refill->targetsIn(co_await context.refillCandidates(chunk));
+            targets = context.refill->targetsIn(co_await context.refillCandidates(chunk), *ports.environment);
         if (targets.empty())
             co_return empty(runUid, collections);
     }
@@ -253,7 +254,7 @@ Future<ExtractionRunResult> ExtractionRunner::run(ExtractionChunk chunk, Extract
                                                                          : std::vector<Collection>{};
     ExtractionKnownRecords::Block block;
     if (refill)
-        block = ExtractionKnownRecords::forRefill(targets, collections);
+        block = ExtractionKnownRecords::forRefill(targets, collections, *ports.environment);
     else
         block = co_await ports.knownRecords(chunk, me, workspace);
     auto drafts = std::make_shared<StepDrafts>();
@@ -355,6 +356,7 @@ Future<ExtractionRunResult> ExtractionRunner::run(ExtractionChunk chunk, Extract
     agentInputs.roomIds = rooms;
     agentInputs.runInstructions = context.runInstructions;
     agentInputs.lookups = ports.recordLookups;
+    agentInputs.environment = ports.environment;
     auto agent = std::make_shared<dorvik::AgentExtractRecords>(std::move(agentInputs));
 
     const ConversationPtr conversation = co_await agent->asConversation();

@@ -215,6 +215,7 @@ protected:
         inputs.mediaPolicy = collection::MediaPolicy{};
         inputs.roomIds = {m_roomId};
         inputs.lookups = m_records;
+        inputs.environment = m_environment->shared();
         AgentExtractRecords agent(std::move(inputs));
 
         const ConversationPtr conversation = await(agent.asConversation());
@@ -257,11 +258,11 @@ protected:
     QString token() const { return QString::fromStdString(m_client->auth().currentSession()->accessToken); }
 
     //! The record's values as the collection shows them, by field key, and its files' names.
-    static std::map<std::string, std::string> valuesOf(const Record& record)
+    std::map<std::string, std::string> valuesOf(const Record& record) const
     {
         std::map<std::string, std::string> out;
         for (const collection::FieldValuePtr& value : record.values())
-            out[value->field()->key().toStdString()] = value->display(collection::CollectionEnvironment::current()).toStdString();
+            out[value->field()->key().toStdString()] = value->display(m_environment->environment()).toStdString();
         return out;
     }
 

@@ -3,6 +3,7 @@
 #include "DraftingFixtures.h"
 #include "FakeRecordLookups.h"
 
+#include "core/errors/Errors.h"
 #include "services/dorvik/agents/AgentExtractRecords.h"
 #include "services/dorvik/drafting/DraftRecordsTool.h"
 #include "services/dorvik/models/DorvikLlmConversation.h"
@@ -38,6 +39,7 @@ protected:
         in.budget = budget;
         in.collections = {orders};
         in.lookups = lookups;
+        in.environment = workspace.sharedEnvironment();
         in.organisationName = QStringLiteral("Mira Bakes");
         in.roomIds = {QStringLiteral("!a:pellum.test")};
         in.chats = {chat("!a:pellum.test", "Anna", true)};
@@ -144,6 +146,17 @@ TEST_F(AgentExtractRecordsTest, ToolsInOrderAndTwoInRefill)
     EXPECT_EQ(names, (std::vector<std::string>{"draft_records", "report"}));
     EXPECT_TRUE(tool(refill.tools(), "report").stopAfterCall());
     EXPECT_TRUE(tool(refill.tools(), "report").holdUntilRead().has_value());
+}
+
+TEST_F(AgentExtractRecordsTest, AnOrdinaryChunkNeedsTheCollectionEnvironmentARefillDoesNot)
+{
+    AgentExtractRecords::Inputs in = inputs();
+    in.environment = nullptr;
+    EXPECT_THROW(AgentExtractRecords{in}, ArgumentError);
+    in.refill = true;
+    in.lookups = nullptr;
+    const AgentExtractRecords refill(in);
+    EXPECT_EQ(refill.tools().size(), 2u);
 }
 
 TEST_F(AgentExtractRecordsTest, TheTurnCapStopsTheSixteenthAssistantMessage)

@@ -16,7 +16,7 @@ using ::pellum::test::settle;
 class AgentSearchLocationTest : public SearchAgentTest
 {
 protected:
-    DorvikLlmTool tool() { return AgentSearchLocation::asTool(complete(), m_places, m_cache); }
+    DorvikLlmTool tool() { return AgentSearchLocation::asTool(complete(), m_places, m_cache, m_texts.sharedEnvironment()); }
 
     //! Searches "Eiffel Tower Paris", then responds with \a respondArguments.
     void scriptSearchThenRespond(const std::string& respondArguments)
@@ -277,7 +277,8 @@ TEST_F(AgentSearchLocationTest, TwoCallsUnderDifferentIdsLeaveTwoConversationsIn
 
 TEST(AgentSearchLocationTools, TheSubAgentOffersSearchThenRespondWhichEndsTheLoopAndTheToolNeedsItsPorts)
 {
-    AgentSearchLocation agent(FakePlaceSearch::paris());
+    const ScopedSearchTexts texts;
+    AgentSearchLocation agent(FakePlaceSearch::paris(), texts.sharedEnvironment());
     const std::vector<DorvikLlmTool> tools = agent.tools();
     ASSERT_EQ(tools.size(), 2u);
     EXPECT_EQ(tools[0].name(), "search_locations");
@@ -286,8 +287,10 @@ TEST(AgentSearchLocationTools, TheSubAgentOffersSearchThenRespondWhichEndsTheLoo
     EXPECT_TRUE(tools[1].stopAfterCall());
     EXPECT_EQ(tools[1].parameters()->toJson()["properties"]["index"]["type"], "string");
     EXPECT_FALSE(agent.message().has_value());
-    EXPECT_THROW(AgentSearchLocation(nullptr), ArgumentError);
-    EXPECT_THROW(AgentSearchLocation::asTool({}, FakePlaceSearch::paris(), std::make_shared<VarnelSubAgentCache>()),
+    EXPECT_THROW(AgentSearchLocation(nullptr, texts.sharedEnvironment()), ArgumentError);
+    EXPECT_THROW(AgentSearchLocation(FakePlaceSearch::paris(), nullptr), ArgumentError);
+    EXPECT_THROW(AgentSearchLocation::asTool({}, FakePlaceSearch::paris(), std::make_shared<VarnelSubAgentCache>(),
+                                             texts.sharedEnvironment()),
                  ArgumentError);
 }
 

@@ -30,7 +30,7 @@ protected:
 
     AgentSearchRecord::Services services()
     {
-        return AgentSearchRecord::Services{complete(), m_places, m_cache, m_lookups};
+        return AgentSearchRecord::Services{complete(), m_places, m_cache, m_lookups, m_texts.sharedEnvironment()};
     }
 
     //! An agent over the listings, the address field with \a pins pins among 40 records.
@@ -339,12 +339,12 @@ TEST_F(AgentSearchRecordTest, PricesAndNumbersShowTwoDecimalsOnlyWhenFractionalA
     make.createdAt = utils::Instant(std::chrono::milliseconds(QDateTime(QDate(2025, 3, 7), QTime(14, 5)).toMSecsSinceEpoch()));
     make.values = {priceValue(rent, "r-9", 1200, "EUR"), numberValue(kg, "r-9", 12.5),
                    textValue(fieldNamed(m_listings, "stage"), "r-9", "")};
-    EXPECT_EQ(AgentSearchRecord::renderRecord(m_listings, collection::Record::make(make)),
+    EXPECT_EQ(AgentSearchRecord::renderRecord(m_listings, collection::Record::make(make), m_texts.environment()),
               "- \"#12\" — record_uid `r-9` · DRAFT, waiting to be checked · created 2025-03-07 14:05\n"
               "  Rent: EUR 1200 · Rooms: 12.50 kg");
     make.values = {priceValue(rent, "r-9", 12.5, "USD"), textValue(fieldNamed(m_listings, "title"), "r-9", std::string(300, 'a'))};
     make.reviewed = true;
-    const std::string line = AgentSearchRecord::renderRecord(m_listings, collection::Record::make(make));
+    const std::string line = AgentSearchRecord::renderRecord(m_listings, collection::Record::make(make), m_texts.environment());
     EXPECT_EQ(line.rfind("- \"" + std::string(200, 'a') + "…\" — record_uid `r-9` · created 2025-03-07 14:05\n  Rent: USD 12.50", 0),
               0u)
         << line;
@@ -411,7 +411,7 @@ TEST_F(AgentSearchRecordTest, OneMatchReadsInTheSingularAndIsShownOnTheScreenWhe
               "Applied: text \"Flat\".\n"
               "Matches (newest first), showing 1 of 1. The user already sees these on a card: work from them to answer "
               "what was asked and to resolve a record_uid, but never re-list or enumerate them in your reply.\n"
-              + AgentSearchRecord::renderRecord(m_listings, m_lookups->records[0])
+              + AgentSearchRecord::renderRecord(m_listings, m_lookups->records[0], m_texts.environment())
               + "\nSearch agent notes: Searched the title.\n"
                 "Shown on their screen: Listings now shows 1 records.");
     EXPECT_EQ(m_shown, (std::vector<std::string>{result.id()}));
@@ -628,6 +628,9 @@ TEST_F(AgentSearchRecordTest, TheToolNeedsEveryPort)
 {
     AgentSearchRecord::ToolPorts missing = ports();
     missing.show = nullptr;
+    EXPECT_THROW(AgentSearchRecord::asTool(missing), ArgumentError);
+    missing = ports();
+    missing.services.environment = nullptr;
     EXPECT_THROW(AgentSearchRecord::asTool(missing), ArgumentError);
     const DorvikLlmTool tool = AgentSearchRecord::asTool(ports());
     EXPECT_EQ(tool.name(), "search_records");

@@ -95,7 +95,7 @@ protected:
                 return std::vector<chat::ContactCard>{{{}, QStringLiteral("Me"), {QStringLiteral("+4915123456709")}}};
             return std::nullopt;
         };
-        return ContactResolver(std::move(in), std::move(with));
+        return ContactResolver(std::move(in), std::move(with), workspace.environment());
     }
 
     //! The resolution of \a reference for a record of \a record's messages; the chat ids

@@ -13,6 +13,7 @@
 
 #include "tests/services/contact/FakeContactService.h"
 #include "tests/support/AsyncTestUtils.h"
+#include "tests/support/RequiredPortCases.h"
 
 #include <gtest/gtest.h>
 
@@ -95,6 +96,7 @@ protected:
         deps.contacts.cards = [](const chat::ChatEvent&) -> chat::ContactCards { return std::nullopt; };
         deps.lookups = lookups;
         deps.records = records;
+        deps.environment = workspace.sharedEnvironment();
         deps.render = [](const Record& record, const Collection&, const std::vector<std::string>& marks) {
             return "[record " + record.uid().toStdString() + " · " + linesOf(marks) + "]";
         };
@@ -747,6 +749,15 @@ TEST_F(DraftBatchResolverTest, ParallelBatchesHoldAKeyOnceAndLoseNoOutcome)
     // Of the two same drafts exactly one is held; the other is drafted.
     EXPECT_NE(static_cast<bool>(one[0].record), static_cast<bool>(two[0].record));
     EXPECT_EQ(held->size(), 1u);
+}
+
+TEST(DraftBatchResolverPorts, AnUnsetRequiredPortFailsAtConstructionNamingIt)
+{
+    const std::vector<pellum::test::RequiredPortCase> cases = {
+        {[] { DraftBatchResolver resolver(DraftBatchResolver::Deps{}); },
+         "DraftBatchResolver: required ports unset: environment"},
+    };
+    pellum::test::expectEachFailsNamingItsPorts(cases);
 }
 
 } // namespace draft_batch_resolver_test

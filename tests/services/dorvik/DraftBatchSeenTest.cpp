@@ -193,7 +193,7 @@ protected:
             const std::string uid = record.uid().toStdString();
             out += outcome.request.existing ? "drafted as a change of " + uid + "\n" : "drafted as a new record\n";
             for (const collection::FieldValuePtr& value : record.values())
-                out += "  " + value->field()->key().toStdString() + ": " + value->display(collection::CollectionEnvironment::current()).toStdString() + "\n";
+                out += "  " + value->field()->key().toStdString() + ": " + value->display(m_environment->environment()).toStdString() + "\n";
             for (const collection::RecordChat& chat : record.chats())
                 out += "  chat: " + chat.roomId.toStdString() + " " + chat.eventId.toStdString() + "\n";
             for (const std::string& note : outcome.notes)

@@ -60,9 +60,9 @@ void DraftLookupsStore::SetUp()
                             {"number", "Rooms"}},
                            0);
     storeCollection(*m_flats);
-    collection::CollectionEnvironment environment = collection::CollectionEnvironment::current();
-    environment.contacts = std::make_shared<draft_lookups_store::StoreContacts>(m_workspaceContacts, m_staging);
-    collection::CollectionEnvironment::set(std::move(environment));
+    m_environment->change([this](collection::CollectionEnvironment& environment) {
+        environment.contacts = std::make_shared<draft_lookups_store::StoreContacts>(m_workspaceContacts, m_staging);
+    });
     if (objects().hasRepository())
         objects().repository().reset();
     CollectionRepository::Collaborators base;
@@ -127,6 +127,7 @@ DraftBatchResolver::Deps DraftLookupsStore::resolverDeps()
             std::make_exception_ptr(StateError("no fetch in this test: " + event->id().toStdString())));
     });
     deps.lookups = std::shared_ptr<DraftLookups>(m_lookups.get(), [](DraftLookups*) {});
+    deps.environment = m_environment->shared();
     deps.render = [](const collection::Record& record, const collection::Collection&,
                      const std::vector<std::string>& marks) {
         std::string out = "[record " + record.uid().toStdString();

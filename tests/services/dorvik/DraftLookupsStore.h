@@ -42,8 +42,9 @@ protected:
     void store(const collection::Record& record) { storeRecord(record); }
     static collection::RecordChat chatOf(const std::string& room, const std::string& event);
     //! The resolver's dependencies over the store's lookups: no places, no file fetches, no
-    //! file runs, a record shown as "[record <uid> · <marks>]", and a fixed clock; contacts,
-    //! record queries and phrase search are the test's.
+    //! file runs, a record shown as "[record <uid> · <marks>]", a fixed clock and the
+    //! store's collection environment; contacts, record queries and phrase search are the
+    //! test's.
     DraftBatchResolver::Deps resolverDeps();
     //! The staging area whose contacts the collection model knows beside the workspace's.
     const std::shared_ptr<FakeContactStaging>& staging() const { return m_staging; }

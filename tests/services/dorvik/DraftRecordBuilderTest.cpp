@@ -94,7 +94,7 @@ protected:
                                     const std::vector<RecordChat>& chats = {})
     {
         return DraftRecordBuilder::build(files, flats, existing, values, kMe, kNow, QStringLiteral("org-1"), known,
-                                         chats);
+                                         chats, workspace.environment());
     }
 
     ScopedWorkspace workspace;

@@ -59,6 +59,7 @@ protected:
         made.resolver.contacts.cards = [](const chat::ChatEvent&) -> chat::ContactCards { return std::nullopt; };
         made.resolver.lookups = std::make_shared<FakeDraftLookups>();
         made.resolver.records = std::make_shared<FakeRecordLookups>();
+        made.resolver.environment = workspace.sharedEnvironment();
         made.resolver.render = [](const Record& record, const Collection&, const std::vector<std::string>&) {
             return "[record " + record.uid().toStdString() + "]";
         };
@@ -419,7 +420,7 @@ TEST_F(DraftRecordsToolTest, TheRenderedAnswer)
     noted.problems = {"a problem"};
     noted.hints = {"a hint"};
     made.outcomes = {noted};
-    EXPECT_EQ(DraftRecordsTool::render(made), "1 drafted (1 with notes)\n\n#3 Flats \"Flat 1\" → draft " + uid
+    EXPECT_EQ(DraftRecordsTool::render(made, workspace.environment()), "1 drafted (1 with notes)\n\n#3 Flats \"Flat 1\" → draft " + uid
                                                   + " · 1 message linked\n   a note\n   ! a problem\n   + a hint");
     EXPECT_TRUE(made.needsReading());
 }

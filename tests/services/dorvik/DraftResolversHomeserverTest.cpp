@@ -317,7 +317,7 @@ TEST_F(DraftResolversHomeserverTest, PeopleAndPlacesOfTheConversationAreLinkedSt
     with.cards = [cardId = QString::fromStdString(id("card")), cards](const chat::ChatEvent& event) {
         return event.id() == cardId ? cards : chat::ContactCards();
     };
-    ContactResolver people(std::move(in), std::move(with));
+    ContactResolver people(std::move(in), std::move(with), workspace.environment());
     const std::set<std::string> direct = roomIds(0);
     const std::set<std::string> group = roomIds(1);
     const auto resolve = [&](const Json& reference, const std::set<std::string>& record) {

@@ -91,7 +91,7 @@ TEST(DraftSchemaStandIn, TheDemoModelFillsTheSchemaOfEveryKindFromAChat)
             break;
         }
         try {
-            EXPECT_TRUE(field->parseLlmValue(fields[key], QStringLiteral("draft-1"), collection::CollectionEnvironment::current())) << key;
+            EXPECT_TRUE(field->parseLlmValue(fields[key], QStringLiteral("draft-1"), workspace.environment())) << key;
             ++parsed;
         } catch (const std::exception& e) {
             ADD_FAILURE() << key << ": " << e.what() << " for " << fields[key].dump();

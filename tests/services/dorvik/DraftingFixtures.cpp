@@ -54,6 +54,7 @@ ScopedWorkspace::ScopedWorkspace()
     env.members = [] { return std::vector<user::OrganisationUser>{}; };
     env.contacts = std::make_shared<drafting_fixtures_local::TwoContacts>();
     env.countryCode = [] { return QStringLiteral("US"); };
+    m_environment = std::make_shared<const collection::CollectionEnvironment>(env);
     collection::CollectionEnvironment::set(std::move(env));
 }
 

@@ -1,20 +1,22 @@
 #pragma once
 
 #include "services/collection/models/Collection.h"
+#include "services/collection/models/CollectionEnvironment.h"
 #include "services/collection/models/CollectionJson.h"
 #include "services/dorvik/models/DorvikJson.h"
 #include "services/dorvik/models/DorvikLlmTool.h"
 #include "services/collection/models/FieldValue.h"
 #include "services/collection/models/Record.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace pellum::dorvik::test {
 
-//! A workspace "org-1" and contacts c1 and c2 for the collection model while it lives;
-//! the defaults come back when it goes.
+//! A workspace "org-1", contacts c1 and c2 and the country "US": the collection
+//! environment the drafting tests hand the objects they build.
 class ScopedWorkspace
 {
 public:
@@ -22,6 +24,12 @@ public:
     ~ScopedWorkspace();
     ScopedWorkspace(const ScopedWorkspace&) = delete;
     ScopedWorkspace& operator=(const ScopedWorkspace&) = delete;
+
+    const collection::CollectionEnvironment& environment() const { return *m_environment; }
+    const std::shared_ptr<const collection::CollectionEnvironment>& sharedEnvironment() const { return m_environment; }
+
+private:
+    std::shared_ptr<const collection::CollectionEnvironment> m_environment;
 };
 
 //! One field of a test collection, by its stored kind name.

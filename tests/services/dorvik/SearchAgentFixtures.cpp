@@ -81,6 +81,7 @@ ScopedSearchTexts::ScopedSearchTexts()
     env.members = [] { return std::vector<user::OrganisationUser>{}; };
     env.text = &search_agent_fixtures_local::englishText;
     env.countryCode = [] { return QStringLiteral("US"); };
+    m_environment = std::make_shared<const collection::CollectionEnvironment>(env);
     collection::CollectionEnvironment::set(std::move(env));
 }
 

@@ -48,6 +48,12 @@ public:
     ~ScopedSearchTexts();
     ScopedSearchTexts(const ScopedSearchTexts&) = delete;
     ScopedSearchTexts& operator=(const ScopedSearchTexts&) = delete;
+
+    const collection::CollectionEnvironment& environment() const { return *m_environment; }
+    const std::shared_ptr<const collection::CollectionEnvironment>& sharedEnvironment() const { return m_environment; }
+
+private:
+    std::shared_ptr<const collection::CollectionEnvironment> m_environment;
 };
 
 //! \brief The scripted provider behind both the calling conversation (m_conversation) and

@@ -32,6 +32,12 @@ utils::Instant dayOf(int year, int month, int day)
 class InMemoryRecordLookups final : public RecordLookups
 {
 public:
+    //! \a environment shows the values a text query looks in.
+    explicit InMemoryRecordLookups(std::shared_ptr<const collection::CollectionEnvironment> environment)
+        : m_environment(std::move(environment))
+    {
+    }
+
     std::vector<collection::Record> records;
 
     Future<std::vector<RankedRecord>> findRanked(collection::Collection, std::optional<utils::Instant>,
@@ -95,8 +101,8 @@ private:
         }
         return false;
     }
-    static bool matches(const collection::Record& record, const std::vector<collection::FieldValuePtr>& filters,
-                        const std::optional<QString>& textQuery)
+    bool matches(const collection::Record& record, const std::vector<collection::FieldValuePtr>& filters,
+                 const std::optional<QString>& textQuery) const
     {
         for (const collection::FieldValuePtr& filter : filters) {
             if (!passes(record, *filter))
@@ -107,12 +113,15 @@ private:
         for (const QString& word : textQuery->split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
             bool found = false;
             for (const collection::FieldValuePtr& value : record.values())
-                found = found || value->display(collection::CollectionEnvironment::current()).contains(word, Qt::CaseInsensitive);
+                found = found || value->display(*m_environment).contains(word, Qt::CaseInsensitive);
             if (!found)
                 return false;
         }
         return true;
     }
+
+private:
+    std::shared_ptr<const collection::CollectionEnvironment> m_environment;
 };
 
 class SearchAgentsProxyTest : public ::pellum::test::ProxiedModelTest
@@ -160,7 +169,7 @@ protected:
     AgentSearchRecord::ToolPorts recordPorts()
     {
         AgentSearchRecord::ToolPorts ports;
-        ports.services = AgentSearchRecord::Services{complete(), m_places, m_cache, m_lookups};
+        ports.services = AgentSearchRecord::Services{complete(), m_places, m_cache, m_lookups, m_texts.sharedEnvironment()};
         ports.collections = [this] { return std::vector<collection::Collection>{m_orders}; };
         ports.seen = std::make_shared<SeenRecords>();
         ports.show = [](RecordSearch) { return Future<std::string>::ready(std::string("Shown.")); };
@@ -174,7 +183,7 @@ protected:
     std::unique_ptr<AgentLoop> m_loop;
     std::shared_ptr<FakePlaceSearch> m_places = FakePlaceSearch::paris();
     std::shared_ptr<VarnelSubAgentCache> m_cache = std::make_shared<VarnelSubAgentCache>();
-    std::shared_ptr<InMemoryRecordLookups> m_lookups = std::make_shared<InMemoryRecordLookups>();
+    std::shared_ptr<InMemoryRecordLookups> m_lookups = std::make_shared<InMemoryRecordLookups>(m_texts.sharedEnvironment());
     collection::Collection m_orders = collectionOf("none", "None", {});
 };
 
@@ -215,7 +224,7 @@ TEST_F(SearchAgentsProxyTest, ARecordSearchSetsATextQueryANumberAndADateFilterAn
 TEST_F(SearchAgentsProxyTest, APlaceSearchTakesTheFirstPredictionAndAnswersFound)
 {
     auto assistant = DorvikLlmConversation::withSystemPrompt("You are the assistant.");
-    assistant->addTools({AgentSearchLocation::asTool(complete(), m_places, m_cache)});
+    assistant->addTools({AgentSearchLocation::asTool(complete(), m_places, m_cache, m_texts.sharedEnvironment())});
     assistant->addMessage(DorvikLlmMessage::user("Where is \"Eiffel Tower, Paris\"?"));
     await(m_loop->run(assistant));
 

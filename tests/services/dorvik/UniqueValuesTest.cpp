@@ -93,7 +93,7 @@ TEST_F(UniqueValuesTest, ComparisonKeysByKind)
         {std::make_shared<collection::BooleanValue>(collection::FieldValue::fresh(text, "r"), true), std::nullopt},
     };
     for (const auto& [value, expected] : cases)
-        EXPECT_EQ(keyOf(value), expected) << value->summary(collection::CollectionEnvironment::current()).toStdString();
+        EXPECT_EQ(keyOf(value), expected) << value->summary(workspace.environment()).toStdString();
 }
 
 TEST_F(UniqueValuesTest, TheLongestRunIsTheLaterOfEqualOnes)

@@ -2,6 +2,7 @@
 
 #include "core/utils/IsoTime.h"
 #include "services/collection/models/Collection.h"
+#include "services/collection/models/CollectionEnvironment.h"
 #include "services/collection/models/CollectionJson.h"
 #include "services/collection/models/Record.h"
 #include "services/extraction/models/ContactStaging.h"
@@ -58,6 +59,8 @@ collection::RecordChat chatOf(const char* room, const char* event, std::int64_t 
 class PlainUpdateFilter final : public extraction::ExtractionUpdateFilter
 {
 public:
+    //! Over the collection model's defaults.
+    PlainUpdateFilter() : ExtractionUpdateFilter(std::make_shared<const collection::CollectionEnvironment>()) {}
     extraction::ExtractionUpdateDiff diff(const collection::Record& drafted, const extraction::ExtractionRefillTarget* refill,
                                           const collection::Record& existing) const override;
 };
@@ -68,7 +71,10 @@ class ListedRefill final : public extraction::ExtractionRefillTarget
 public:
     QSet<QString> records;
     QSet<QString> fields;
-    bool needs(const collection::Record& record) const override { return records.contains(record.uid()); }
+    bool needs(const collection::Record& record, const collection::CollectionEnvironment&) const override
+    {
+        return records.contains(record.uid());
+    }
 };
 
 class FakeStagedContact final : public extraction::StagedContact

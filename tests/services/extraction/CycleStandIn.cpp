@@ -48,6 +48,7 @@ ExtractionRunnerPorts CycleStandIn::runnerPorts(QString room)
     made.fetchRange = [this](QString roomId, QDateTime from, QDateTime to) {
         return m_reach.events()->getRange(std::move(roomId), from, to);
     };
+    made.environment = m_environment;
     made.media = std::make_shared<CachingMediaReader>(
         [](const chat::ChatEvent&) { return Future<QString>::ready(QString()); },
         [](const chat::ChatEvent&) { return Future<QString>::ready(QString()); },

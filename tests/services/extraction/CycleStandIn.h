@@ -5,6 +5,7 @@
 // backend stand-in through the extraction repository. Shared by the cycle tests and the
 // cycle benchmark.
 #include "core/async/Future.h"
+#include "services/collection/models/CollectionEnvironment.h"
 #include "services/chat/data/tables/ChatEventDataAccess.h"
 #include "services/collection/models/Collection.h"
 #include "services/dorvik/inference/rest/AgentLoop.h"
@@ -75,7 +76,9 @@ public:
                                                        std::vector<extraction::ExtractionRoomState> states);
 
     collection::Collection m_collection;
-    extraction::ExtractionUpdateFilter m_filter;
+    //! The collection model's defaults.
+    std::shared_ptr<const collection::CollectionEnvironment> m_environment = std::make_shared<const collection::CollectionEnvironment>();
+    extraction::ExtractionUpdateFilter m_filter{m_environment};
     std::shared_ptr<extraction::ContactStaging> m_staging;
     //! Runs by uid as last started, claimed or saved.
     std::map<QString, extraction::ExtractionRunPtr> runs;

@@ -212,6 +212,8 @@ TEST(KnownRecordsText, IdListsAndHeaderSwitches)
 //! Leads: a text title, a price, a number and a file field.
 struct Leads
 {
+    //! The collection model's defaults.
+    collection::CollectionEnvironment environment;
     collection::FieldKeyCache keys;
     collection::Collection collection = make();
 
@@ -273,11 +275,11 @@ TEST(KnownRecordsRender, RecordLinesWithPricesFilesAndIdLists)
     const QString head = QStringLiteral("- Leads · Flat in Mitte — record_uid `r1`");
     const QString from = QStringLiteral("\n  From @ann:x.org · last message `$7` at ")
                          + extraction::ReadChats::formatTime(last.serverTs()) + QStringLiteral(" · photos: 0 files");
-    EXPECT_EQ(ExtractionKnownRecords::render(leads.record(1200), leads.collection, inputs),
+    EXPECT_EQ(ExtractionKnownRecords::render(leads.record(1200), leads.collection, inputs, leads.environment),
               head + from + QStringLiteral("\n  price: EUR 1200 · rooms: 3")
                   + QStringLiteral("\n  Made from messages in this chunk: `$1`, `$2`, `$3`, `$4`, `$5` and 2 more")
                   + QStringLiteral("\n  Replied to in this chunk by: `$9`"));
-    EXPECT_EQ(ExtractionKnownRecords::render(leads.record(12.5, false), leads.collection),
+    EXPECT_EQ(ExtractionKnownRecords::render(leads.record(12.5, false), leads.collection, leads.environment),
               head + QStringLiteral(" — Draft: not reviewed yet\n  price: EUR 12.50 · rooms: 3"));
 }
 
@@ -289,13 +291,14 @@ TEST(KnownRecordsRender, TheRefillBlockListsRecordsOfKnownCollections)
     orphan.uid = QStringLiteral("r2");
     orphan.organisationId = QStringLiteral("org-1");
     const std::vector<Record> records{leads.record(1200), Record::make(std::move(orphan))};
-    const auto block = ExtractionKnownRecords::forRefill(records, {leads.collection});
+    const auto block = ExtractionKnownRecords::forRefill(records, {leads.collection}, leads.environment);
     EXPECT_EQ(uidsOf(block.records), (std::vector<QString>{"r1", "r2"}));
     EXPECT_EQ(block.text, QStringLiteral("## RECORDS TO FILL IN\nEach was made from the messages it names, shown here "
                                          "with the messages around them.\n")
                               + ExtractionKnownRecords::render(records[0], leads.collection,
-                                                               {.madeFrom = {"$1", "$2", "$3", "$4", "$5", "$6", "$7"}}));
-    EXPECT_TRUE(ExtractionKnownRecords::forRefill({records[1]}, {leads.collection}).text.isEmpty());
+                                                               {.madeFrom = {"$1", "$2", "$3", "$4", "$5", "$6", "$7"}},
+                                                               leads.environment));
+    EXPECT_TRUE(ExtractionKnownRecords::forRefill({records[1]}, {leads.collection}, leads.environment).text.isEmpty());
 }
 
 //! Records and stored messages answered like the collection and chat stores.
@@ -304,6 +307,9 @@ struct FakeRecordStore
     std::vector<Record> records;
     std::map<QString, chat::ChatEvent> stored;
     std::vector<collection::ReviewScope::Kind> scopesAsked;
+    //! The collection model's defaults.
+    std::shared_ptr<const collection::CollectionEnvironment> environment =
+        std::make_shared<const collection::CollectionEnvironment>();
 
     static bool inScope(const Record& r, const collection::ReviewScope& scope)
     {
@@ -354,6 +360,7 @@ struct FakeRecordStore
                     out.push_back(it->second);
             return Future<std::vector<chat::ChatEvent>>::ready(out);
         };
+        l.environment = environment;
         return l;
     }
 };

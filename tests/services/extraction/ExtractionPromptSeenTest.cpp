@@ -3,6 +3,7 @@
 // the model-provider stand-in. The prompt the stand-in received is compared with a golden
 // text; the media are read through the stand-in too, each reply after a delay.
 #include "core/async/Async.h"
+#include "services/collection/models/CollectionEnvironment.h"
 #include "services/chat/data/tables/ChatEventDataAccess.h"
 #include "services/chat/data/tables/ChatReactionDataAccess.h"
 #include "services/chat/data/tables/ChatRoomDataAccess.h"
@@ -288,12 +289,14 @@ protected:
         made.fetchRange = [this](QString room, QDateTime from, QDateTime to) {
             return m_events->getRange(std::move(room), std::move(from), std::move(to));
         };
+        made.environment = m_environment;
         made.media = m_reader;
         made.rooms = [this](QSet<QString> ids) { return roomsById(std::move(ids)); };
         made.chatUserId = [this] { return m_me.value_or(QString()); };
         made.me = [] { return std::optional<QString>(QStringLiteral("u1")); };
         made.knownRecords = [this](ExtractionChunk chunk, std::optional<QString> me, std::vector<Collection> collections) {
-            extraction::ExtractionKnownRecords::Stores stores{m_records.get(), m_events.get(), nullptr, nullptr};
+            extraction::ExtractionKnownRecords::Stores stores{m_records.get(), m_events.get(), nullptr, nullptr,
+                                                              m_environment};
             return extraction::ExtractionKnownRecords::build(std::move(chunk), std::move(me), QStringLiteral("org-1"),
                                                              m_me, stores, std::move(collections));
         };
@@ -399,6 +402,8 @@ protected:
     std::unique_ptr<extraction::ExtractionRoomStateDataAccess> m_states;
     std::unique_ptr<collection::CollectionRecordFieldValueDataAccess> m_values;
     std::unique_ptr<collection::CollectionRecordDataAccess> m_records;
+    //! The collection model's defaults.
+    std::shared_ptr<const collection::CollectionEnvironment> m_environment = std::make_shared<const collection::CollectionEnvironment>();
     std::unique_ptr<model::ModelServer> m_model;
     std::shared_ptr<dorvik::OpenAiProvider> m_provider;
     std::shared_ptr<extraction::CachingMediaReader> m_reader;

@@ -1,6 +1,7 @@
 // Refills of fields on existing records and reads from a source collection's records: the
 // target's own rules, and the launches over fakes of the chats, records and session start.
 #include "core/errors/Errors.h"
+#include "services/collection/models/CollectionEnvironment.h"
 #include "services/collection/models/FieldKeyCache.h"
 #include "services/collection/models/field_value/ListFieldValues.h"
 #include "services/collection/models/field_value/StringFieldValues.h"
@@ -9,6 +10,7 @@
 #include "tests/services/extraction/CommitTestSupport.h"
 #include "tests/services/extraction/RunnerTestSupport.h"
 #include "tests/services/extraction/SchedulerTestSupport.h"
+#include "tests/support/RequiredPortCases.h"
 #include "tests/support/AsyncTestUtils.h"
 
 #include <gtest/gtest.h>
@@ -140,7 +142,7 @@ TEST(ExtractionRefillTargetTest, WithinKeepsPresentWritableFieldsAndOptionsWithV
         ++asked;
         return Future<std::vector<Record>>::ready({});
     };
-    EXPECT_EQ(await(person.pending(candidates)), 0);
+    EXPECT_EQ(await(person.pending(candidates, std::make_shared<const collection::CollectionEnvironment>())), 0);
     EXPECT_EQ(asked, 0) << "an empty target asks for no records";
 }
 
@@ -148,6 +150,7 @@ TEST(ExtractionRefillTargetTest, NeedsAndAllowsFollowTheStoredValue)
 {
     const Orders orders;
     const ExtractionRefillTarget target(QStringLiteral("orders"), {"f-title"}, {{"f-tags", {"green"}}});
+    const collection::CollectionEnvironment defaults;
     struct Case
     {
         const char* what;
@@ -162,15 +165,32 @@ TEST(ExtractionRefillTargetTest, NeedsAndAllowsFollowTheStoredValue)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(target.needs(orders.record("r", c.values)), c.needs);
+        EXPECT_EQ(target.needs(orders.record("r", c.values), defaults), c.needs);
     }
 
-    EXPECT_TRUE(target.allows("f-title", nullptr));
-    EXPECT_TRUE(target.allows("f-title", orders.title("r", " ")));
-    EXPECT_FALSE(target.allows("f-title", orders.title("r", "Cake"))) << "a filled field is left alone";
-    EXPECT_TRUE(target.allows("f-tags", orders.tags("r", {"green"})));
-    EXPECT_FALSE(target.allows("f-tags", orders.tags("r", {"red"})));
-    EXPECT_FALSE(target.allows("f-size", nullptr)) << "a field the target does not name";
+    EXPECT_TRUE(target.allows("f-title", nullptr, defaults));
+    EXPECT_TRUE(target.allows("f-title", orders.title("r", " "), defaults));
+    EXPECT_FALSE(target.allows("f-title", orders.title("r", "Cake"), defaults)) << "a filled field is left alone";
+    EXPECT_TRUE(target.allows("f-tags", orders.tags("r", {"green"}), defaults));
+    EXPECT_FALSE(target.allows("f-tags", orders.tags("r", {"red"}), defaults));
+    EXPECT_FALSE(target.allows("f-size", nullptr, defaults)) << "a field the target does not name";
+}
+
+TEST(ExtractionRefillPlannerPorts, AnUnsetRequiredPortFailsAtConstructionNamingIt)
+{
+    const std::vector<RequiredPortCase> cases = {
+        {[] { ExtractionRefillPlanner planner(ExtractionRefillPlanner::Ports{}); },
+         "ExtractionRefillPlanner: required ports unset: organisation, visibleRooms, fetchAround, needingRefill, "
+         "countRecords, readRecords, launchSession, environment"},
+    };
+    expectEachFailsNamingItsPorts(cases);
+}
+
+TEST(ExtractionUpdateFilterEnvironment, AFilterWithoutTheCollectionEnvironmentIsNotBuilt)
+{
+    EXPECT_THROW(ExtractionUpdateFilter(nullptr), ArgumentError);
+    const ExtractionUpdateFilter filter(std::make_shared<const collection::CollectionEnvironment>());
+    EXPECT_EQ(filter.environment().text(QStringLiteral("common.unknown_user")), QStringLiteral("common.unknown_user"));
 }
 
 TEST(ExtractionRefillTargetTest, ForFieldsFindsStaleOptionsFromWhatRecordsHold)
@@ -206,7 +226,7 @@ TEST(ExtractionRefillTargetTest, PendingCountsOnlyCandidatesTheTargetStillNeeds)
         return Future<std::vector<Record>>::ready({orders.record("a", {}), orders.record("b", {orders.title("b", "Cake")}),
                                                    orders.record("c", {orders.title("c", "Pie"), orders.size("c", "xl")})});
     };
-    EXPECT_EQ(await(target.pending(candidates)), 2);
+    EXPECT_EQ(await(target.pending(candidates, std::make_shared<const collection::CollectionEnvironment>())), 2);
     EXPECT_EQ(fieldsAsked, QSet<QString>{"f-title"});
     EXPECT_EQ(staleAsked.value("f-size"), QStringList{"xl"});
 }
@@ -303,6 +323,7 @@ struct RefillWorld
             std::vector<Record> out(sourceRecords.begin(), sourceRecords.begin() + count);
             return Future<std::vector<Record>>::ready(std::move(out));
         };
+        p.environment = std::make_shared<const collection::CollectionEnvironment>();
         p.launchSession = [this](ExtractionRefillSessionRequest request) {
             launched.push_back(request);
             ExtractionCycleLaunch launch;
@@ -477,7 +498,8 @@ TEST(ExtractionRefillPlannerTest, TargetsInAChunkAreTheLinkedRecordsStillNeeding
         return Future<std::vector<Record>>::ready({orders.record("r3", {}), orders.record("r1", {orders.tags("r1", {"red"})})});
     };
     const std::vector<Record> targets = await(ExtractionRefillPlanner::targetsIn(
-        chunk, ExtractionRefillTarget(QStringLiteral("orders"), {"f-title"}), linked));
+        chunk, ExtractionRefillTarget(QStringLiteral("orders"), {"f-title"}), linked,
+        std::make_shared<const collection::CollectionEnvironment>()));
     EXPECT_EQ(uidsOf(targets), (QStringList{"r1", "r3"}));
     EXPECT_EQ(targets[0].values().size(), 1U) << "the later copy of r1";
     ASSERT_EQ(asked.size(), 2U) << "a window without a room is not asked";

@@ -1,5 +1,6 @@
 // The extraction runner over one chunk: leases, planned windows, the conversation run by a
 // scripted model that calls the agent's tools, what counts as read, and the commit.
+#include "services/collection/models/CollectionEnvironment.h"
 #include "services/extraction/runner/ExtractionRunner.h"
 
 #include "core/async/Async.h"
@@ -244,6 +245,7 @@ protected:
             }
             return Future<std::vector<chat::ChatEvent>>::ready(std::move(events));
         };
+        made.environment = environment;
         made.media = std::make_shared<extraction::CachingMediaReader>(
             [gauge = gauge](const chat::ChatEvent&) { return slowReading(gauge); },
             [](const chat::ChatEvent&) { return Future<QString>::ready(QStringLiteral("a voice note")); },
@@ -323,6 +325,8 @@ protected:
     std::shared_ptr<Script> script = std::make_shared<Script>();
     std::shared_ptr<Gauge> gauge = std::make_shared<Gauge>();
     std::shared_ptr<NoStaging> staging = std::make_shared<NoStaging>();
+    //! The collection model's defaults.
+    std::shared_ptr<const collection::CollectionEnvironment> environment = std::make_shared<const collection::CollectionEnvironment>();
     std::shared_ptr<std::optional<dorvik::DraftRecordsTool::Inputs>> seenDrafting
         = std::make_shared<std::optional<dorvik::DraftRecordsTool::Inputs>>();
     std::vector<Commit> commits;
@@ -643,7 +647,10 @@ TEST_F(ExtractionRunnerTest, ARefillWhoseRecordsNeedNothingSkipsTheModel)
 {
     struct NeedsTitle final : extraction::ExtractionRefillTarget
     {
-        bool needs(const Record& record) const override { return record.uid() == "needs"; }
+        bool needs(const Record& record, const collection::CollectionEnvironment&) const override
+        {
+            return record.uid() == "needs";
+        }
     };
     extraction::ExtractionRunContext made = context(oneRoom());
     made.refill = extraction::ExtractionRefill{std::make_shared<NeedsTitle>(), {QStringLiteral("c1-f0")}};

@@ -86,7 +86,7 @@ protected:
     }
     ExtractionKnownRecords::Block build(std::optional<QString> me)
     {
-        ExtractionKnownRecords::Stores stores{m_records.get(), m_events.get(), nullptr, nullptr};
+        ExtractionKnownRecords::Stores stores{m_records.get(), m_events.get(), nullptr, nullptr, m_environment};
         return await(ExtractionKnownRecords::build(chunk(), std::move(me), QStringLiteral("org-1"),
                                                    QStringLiteral("@me:x.org"), stores, {m_orders, m_leads}));
     }
@@ -99,6 +99,9 @@ protected:
     }
 
     collection::Collection m_orders = collectionOf(QStringLiteral("c1"));
+    //! The collection model's defaults.
+    std::shared_ptr<const collection::CollectionEnvironment> m_environment =
+        std::make_shared<const collection::CollectionEnvironment>();
     collection::Collection m_leads = collectionOf(QStringLiteral("c2"));
     std::unique_ptr<collection::CollectionRecordFieldValueDataAccess> m_values;
     std::unique_ptr<collection::CollectionRecordDataAccess> m_records;

@@ -3,6 +3,7 @@
 // drafts. Each failure reaches the step as the AI layer words it, the drafts made before
 // it are still committed with failed coverage; a stop while the model is slow commits
 // nothing.
+#include "services/collection/models/CollectionEnvironment.h"
 #include "services/dorvik/inference/ProviderErrors.h"
 #include "services/dorvik/models/DorvikLlmConversation.h"
 #include "services/dorvik/services/DorvikServices.h"
@@ -117,6 +118,7 @@ protected:
         made.fetchRange = [this](QString, QDateTime, QDateTime) {
             return Future<std::vector<chat::ChatEvent>>::ready(m_room);
         };
+        made.environment = m_environment;
         made.media = std::make_shared<extraction::CachingMediaReader>(
             [](const chat::ChatEvent&) { return Future<QString>::ready(QString()); },
             [](const chat::ChatEvent&) { return Future<QString>::ready(QString()); },
@@ -151,6 +153,8 @@ protected:
     }
 
     Collection m_orders = collectionOf(QStringLiteral("c1"));
+    //! The collection model's defaults.
+    std::shared_ptr<const collection::CollectionEnvironment> m_environment = std::make_shared<const collection::CollectionEnvironment>();
     std::vector<chat::ChatEvent> m_room;
     std::unique_ptr<dorvik::DorvikServices> m_services;
     std::vector<Commit> m_commits;

@@ -1,6 +1,7 @@
 #include "tests/services/extraction/ServiceStandInFixture.h"
 
 #include "services/collection/data/repository/RemoteCollectionRepository.h"
+#include "services/collection/models/CollectionEnvironment.h"
 #include "services/collection/models/field_value/FileValue.h"
 #include "services/extraction/data/repository/CommitMirrorTargets.h"
 #include "services/extraction/models/ExtractionRunMake.h"
@@ -205,7 +206,8 @@ ExtractionService::Ports ExtractionServiceStandInTest::ports()
     };
     p.applyCommitResult = [this](AiCommitResult result) { return repo().applyCommitResult(std::move(result)); };
     p.commitFiles = m_commitFiles;
-    p.updateFilter = std::make_shared<const ExtractionUpdateFilter>();
+    p.updateFilter =
+        std::make_shared<const ExtractionUpdateFilter>(std::make_shared<const collection::CollectionEnvironment>());
     p.collections = [this] { return std::vector<collection::Collection>{leads().collection()}; };
     p.readRecord = [this](QString uid) { return Future<std::optional<Record>>::ready(heldRecord(uid)); };
     p.writeRecord = [this](Record record, QSet<QString>) {

@@ -9,6 +9,7 @@
 #include "services/dorvik/varnel/VarnelTurn.h"
 #include "tests/services/dorvik/varnel/VarnelFixtures.h"
 #include "tests/support/AsyncTestUtils.h"
+#include "tests/support/RequiredPortCases.h"
 
 #include <gtest/gtest.h>
 
@@ -74,6 +75,19 @@ TEST_F(VarnelControllerTest, InitialisationBuildsTheConversationOnceAndReportsAc
     EXPECT_GE(changes.count, 1);
     EXPECT_FALSE(controller.hasUserMessages());
     EXPECT_EQ(controller.collectionNamesLine(), QStringLiteral("none"));
+}
+
+TEST_F(VarnelControllerTest, AnUnsetRequiredPortFailsAtConstructionNamingIt)
+{
+    const std::vector<pellum::test::RequiredPortCase> cases = {
+        {[this] {
+             VarnelControllerPorts ports = h.ports();
+             ports.collectionEnvironment = nullptr;
+             VarnelController controller(std::move(ports));
+         },
+         "VarnelController: required ports unset: collectionEnvironment"},
+    };
+    pellum::test::expectEachFailsNamingItsPorts(cases);
 }
 
 TEST_F(VarnelControllerTest, TheCollectionNamesLine)

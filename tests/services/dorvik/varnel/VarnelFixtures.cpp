@@ -33,6 +33,7 @@ VarnelControllerPorts VarnelHarness::ports()
 {
     VarnelControllerPorts p;
     p.initializeServices = [] { return Future<void>::ready(); };
+    p.collectionEnvironment = collectionEnvironment;
     p.completeConversation = [this](ConversationPtr conversation, std::function<void()> onStep) {
         if (model)
             return model(std::move(conversation), std::move(onStep));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/async/Future.h"
+#include "services/collection/models/CollectionEnvironment.h"
 #include "services/dorvik/inference/rest/core/AiAnalytics.h"
 #include "services/dorvik/varnel/VarnelController.h"
 
@@ -65,6 +66,10 @@ public:
     std::vector<DorvikLlmTool> tools;
     QDateTime now = QDateTime(QDate(2025, 3, 3), QTime(14, 5));
     bool inBackground = false;
+    //! What the controller writes collection filters with: the model's defaults unless a
+    //! test gives its own before ports().
+    std::shared_ptr<const collection::CollectionEnvironment> collectionEnvironment =
+        std::make_shared<const collection::CollectionEnvironment>();
     //! Runs instead of recording a call when set.
     std::function<Future<AgentRunResult>(ConversationPtr, std::function<void()>)> model;
 };

@@ -179,6 +179,7 @@ TEST_F(VarnelPageContextTest, OutsideNamesAndIdsCannotForgeTheAppsTags)
 TEST_F(VarnelPageContextTest, TheCollectionNoticeTellsWhatTheOpenScreenShows)
 {
     dorvik::test::ScopedWorkspace workspace;
+    h.collectionEnvironment = workspace.sharedEnvironment();
     const auto listings = dorvik::test::collectionOf("listings", "Listings", {{"text", "Title"}}, 0);
     auto controller = started();
     auto view = std::make_shared<FakeView>();
@@ -243,6 +244,7 @@ TEST_F(VarnelPageContextTest, ClearFiltersAnswersForEveryPage)
 TEST_F(VarnelPageContextTest, ASearchIsShownOnTheOpenCollectionOrThroughTheOpener)
 {
     dorvik::test::ScopedWorkspace workspace;
+    h.collectionEnvironment = workspace.sharedEnvironment();
     const auto listings = dorvik::test::collectionOf("listings", "Listings", {{"text", "Title"}}, 0);
     const auto flats = dorvik::test::collectionOf("flats", "Flats", {{"text", "Title"}}, 0);
     auto lookups = std::make_shared<dorvik::test::FakeRecordLookups>();
