@@ -371,6 +371,9 @@ TEST_F(ExtractionDeclineTest, ADeclinedChangeLeavesTheBackendAfterItsHoldAndASyn
     m_clock.advance(std::chrono::seconds(1));
     ASSERT_TRUE(spinUntil([&] { return count("extraction_runs", "GET") == 1; })) << "the sync seven seconds after";
     EXPECT_EQ(repo().pendingDeclineTimers(), 0u);
+    // That sync is still under way; one more waits its turn behind it, so that none is left
+    // in flight when the repository goes at the end of the test.
+    await(repo().sync());
 }
 
 TEST_F(ExtractionDeclineTest, AnUndoWithinTheHoldKeepsTheChange)
