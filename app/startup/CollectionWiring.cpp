@@ -42,15 +42,12 @@ Future<void> pulledWorkspaces(Future<bool> pulled)
 //! The collection repository's parts: a server row's collection is looked up in the cached
 //! collections of \a environment, and its workspace is checked against, and pulled by, the
 //! workspace service of \a accounts.
-collection::CollectionRepository::Dependencies programRepository(AccountsWiring& accounts,
-                                                                 const collection::CollectionEnvironment& environment)
+collection::CollectionRepository::Dependencies
+programRepository(AccountsWiring& accounts, std::shared_ptr<const collection::CollectionEnvironment> environment)
 {
     collection::ServiceRecordResolver::Services services;
-    services.hasCollection = [&environment](const QString& uid) {
-        for (const collection::Collection& known : environment.collections())
-            if (known.uid() == uid)
-                return true;
-        return false;
+    services.hasCollection = [environment](const QString& uid) {
+        return collection::cachedCollection(*environment, uid);
     };
     services.hasOrganisation = [&accounts](const QString& uid) {
         for (const organisation::Organisation& workspace : accounts.workspaces().organisations())
@@ -61,6 +58,7 @@ collection::CollectionRepository::Dependencies programRepository(AccountsWiring&
     services.syncOrganisations = [&accounts] { return pulledWorkspaces(accounts.workspaces().syncOrganisations()); };
     collection::CollectionRepository::Dependencies repository;
     repository.collaborators.resolver = std::make_shared<collection::ServiceRecordResolver>(std::move(services));
+    repository.collaborators.environment = std::move(environment);
     return repository;
 }
 
@@ -112,7 +110,7 @@ CollectionWiring::CollectionWiring(AccountsWiring& accounts, files::FileStorage 
                      .repository =
                          [this, &accounts] {
                              collection::CollectionRepository::Dependencies repository =
-                                 programRepository(accounts, *m_environment);
+                                 programRepository(accounts, m_environment);
                              repository.collaborators.accounts = accounts.environment();
                              repository.collaborators.fileStorage = m_files;
                              repository.collaborators.analytics = m_analytics;

@@ -37,18 +37,15 @@ utils::Instant local(QDate day, QTime time = QTime(0, 0))
     return utils::Instant(std::chrono::milliseconds(QDateTime(day, time).toMSecsSinceEpoch()));
 }
 
-QString text(const QString& key)
-{
-    return CollectionEnvironment::current().text(key);
-}
-
 class FilterPagesTest : public ScopeTest
 {
 protected:
+    QString text(const QString& key) const { return m_environment->environment().text(key); }
+
     void SetUp() override
     {
         ScopeTest::SetUp();
-        ports.text = &text;
+        ports.text = [this](const QString& key) { return text(key); };
         user::OrganisationUser named;
         named.user = QStringLiteral("u1");
         named.users.fullName = QStringLiteral("Ada Byron");
@@ -182,7 +179,8 @@ TEST_F(FilterPagesTest, AFilterReadsBackAsItsConditionAndDescribesItself)
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
         EXPECT_EQ(conditionOfFilter(*c.filter), c.condition) << i;
-        const QString described = describeFilter(*c.filter, &text, m_environment->environment());
+        const CollectionEnvironment& environment = m_environment->environment();
+        const QString described = describeFilter(*c.filter, environment.text, environment);
         const QString expected = c.description.isEmpty()
                                      ? text(labelKey(c.condition)) + QLatin1Char(' ') + c.filter->display(m_environment->environment())
                                      : c.description;

@@ -3,6 +3,7 @@
 #include "services/collection/models/FieldKeyCache.h"
 #include "services/collection/analytics/CollectionAnalytics.h"
 #include "services/collection/data/repository/LocalCollectionRepository.h"
+#include "services/collection/data/repository/RecordResolver.h"
 #include "services/collection/data/repository/RemoteCollectionRepository.h"
 #include "services/collection/data/tables/CollectionDataAccess.h"
 #include "services/collection/service/CollectionObjects.h"
@@ -603,6 +604,7 @@ TEST(CollectionObjectsPorts, AnUnsetRequiredPortFailsAtConstructionNamingIt)
          "CollectionService: required ports unset: startNeighbours, onWorkspaceChanged, onMembersReloaded, "
          "repository, retire"},
         {[] { CollectionObjects objects({}); }, "CollectionObjects: required ports unset: local, repository, service"},
+        {[] { ServiceRecordResolver resolver({}); }, "ServiceRecordResolver: required ports unset: hasCollection"},
     };
     expectEachFailsNamingItsPorts(cases);
 }

@@ -68,8 +68,13 @@ CollectionRepository::CollectionRepository(Dependencies dependencies)
         m_findField = [](const QString& uid) -> SchemaFieldPtr {
             throw StateError("Field not found: " + uid.toStdString());
         };
+    if (!m_collaborators.environment)
+        m_collaborators.environment = std::make_shared<const CollectionEnvironment>();
     if (!m_collaborators.resolver) {
         ServiceRecordResolver::Services services;
+        services.hasCollection = [environment = m_collaborators.environment](const QString& uid) {
+            return cachedCollection(*environment, uid);
+        };
         services.units = m_collaborators.units;
         m_collaborators.resolver = std::make_shared<ServiceRecordResolver>(std::move(services));
     }

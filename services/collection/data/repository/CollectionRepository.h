@@ -59,8 +59,12 @@ public:
     //! the program's own.
     struct Collaborators
     {
-        //! Default: ServiceRecordResolver over the program's services and `units`.
+        //! Default: ServiceRecordResolver over the program's services and `units`, which
+        //! looks a server row's collection up in the cached collections of `environment`.
         std::shared_ptr<RecordResolver> resolver;
+        //! The collection wiring's environment. Unset: a new environment's (no collections,
+        //! no units).
+        std::shared_ptr<const CollectionEnvironment> environment;
         //! The unit types that number fields name are checked against it; without one
         //! every unit type passes.
         std::shared_ptr<UnitsDirectory> units;

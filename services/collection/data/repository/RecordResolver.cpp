@@ -1,28 +1,21 @@
 #include "services/collection/data/repository/RecordResolver.h"
 
+#include "core/errors/RequiredPorts.h"
 #include "services/collection/models/Collection.h"
 
 namespace pellum::collection {
 
-namespace record_resolver {
-
-bool environmentHasCollection(const QString& uid)
+bool cachedCollection(const CollectionEnvironment& environment, const QString& uid)
 {
-    const CollectionEnvironment& environment = CollectionEnvironment::current();
-    if (!environment.collections)
-        return false;
     for (const Collection& collection : environment.collections())
         if (collection.uid() == uid)
             return true;
     return false;
 }
 
-} // namespace record_resolver
-
 ServiceRecordResolver::ServiceRecordResolver(Services services) : m_services(std::move(services))
 {
-    if (!m_services.hasCollection)
-        m_services.hasCollection = record_resolver::environmentHasCollection;
+    requirePorts("ServiceRecordResolver", {{"hasCollection", bool(m_services.hasCollection)}});
     if (!m_services.hasOrganisation)
         m_services.hasOrganisation = [](const QString&) { return false; };
     if (!m_services.syncOrganisations)

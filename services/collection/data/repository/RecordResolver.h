@@ -46,19 +46,22 @@ public:
     virtual Future<void> sync() = 0;
 };
 
+//! Whether the cached collections of \a environment hold the one whose uid is \a uid.
+bool cachedCollection(const CollectionEnvironment& environment, const QString& uid);
+
 //! \brief The resolver over the program's services: the collections the collection
 //! cache holds, the workspaces of the account services, and the reference data.
 //!
 //! Each part may be replaced; an unset part takes the program's own, but for the
-//! workspaces, which the program gives. Until the reference-data services exist, an unset
-//! currency or units directory knows every code and unit (nothing is held back for want of
-//! them) and its pull does nothing.
+//! collections and workspaces, which the program gives. Until the reference-data services
+//! exist, an unset currency or units directory knows every code and unit (nothing is held
+//! back for want of them) and its pull does nothing.
 class ServiceRecordResolver final : public RecordResolver
 {
 public:
     struct Services
     {
-        //! Default: the collections of CollectionEnvironment.
+        //! Whether the collection cache holds the collection. Required.
         std::function<bool(const QString&)> hasCollection;
         //! Whether the workspace service lists the workspace. Unset: no workspace is known.
         std::function<bool(const QString&)> hasOrganisation;
@@ -68,7 +71,8 @@ public:
         std::shared_ptr<UnitsDirectory> units;
     };
 
-    explicit ServiceRecordResolver(Services services = {});
+    //! ArgumentError naming `hasCollection` when it is unset.
+    explicit ServiceRecordResolver(Services services);
 
     bool hasCollection(const QString& uid) const override;
     bool hasOrganisation(const QString& uid) const override;
