@@ -4,7 +4,7 @@
 #include "core/async/Guarded.h"
 #include "core/logging/LogCategories.h"
 #include "core/logging/LogText.h"
-#include "core/ui/QmlProgramObjects.h"
+#include "core/ui/ProvidedPorts.h"
 #include "features/chat/composer/ComposerRecorder.h"
 #include "features/chat/composer/ComposerRules.h"
 #include "services/chat/service/ChatService.h"
@@ -71,8 +71,7 @@ void ChatComposerHost::classBegin()
     if (!m_portsFromEngine)
         return;
     m_portsFromEngine = false;
-    if (const Ports* given = ui::QmlProgramObjects::providedPorts<ChatComposerHost>(qmlEngine(this)))
-        m_ports = *given;
+    ui::takeProvidedPorts(*this, m_ports);
 }
 
 ChatComposerHost::~ChatComposerHost()

@@ -6,7 +6,7 @@
 #include "core/async/Guarded.h"
 #include "core/logging/LogCategories.h"
 #include "core/logging/LogText.h"
-#include "core/ui/QmlProgramObjects.h"
+#include "core/ui/ProvidedPorts.h"
 #include "features/chat/composer/ComposerContextSource.h"
 #include "features/chat/composer/AiComposerDrafting.h"
 
@@ -43,8 +43,7 @@ void ComposerAiRewrite::classBegin()
     if (!m_portsFromEngine)
         return;
     m_portsFromEngine = false;
-    if (const Ports* given = ui::QmlProgramObjects::providedPorts<ComposerAiRewrite>(qmlEngine(this)))
-        m_ports = *given;
+    ui::takeProvidedPorts(*this, m_ports);
 }
 
 ComposerAiRewrite::~ComposerAiRewrite()
