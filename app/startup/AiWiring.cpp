@@ -386,6 +386,7 @@ dorvik::varnel::VarnelDesignPorts designPorts(ChatWiring* wiring, CollectionWiri
         return collections->hasService() ? collections->service().types()
                                                        : std::vector<collection::Collection>{};
     };
+    ports.workspaceUid = [collections] { return collections->environment().currentOrganisation(); };
     ports.createCollections = [collections](std::vector<collection::Collection> made) {
         return collections->service().createCollections(std::move(made));
     };

@@ -19,6 +19,7 @@
 #include "services/collection/service/CollectionService.h"
 #include "services/dorvik/models/DorvikLlmMessage.h"
 #include "services/dorvik/varnel/VarnelControllers.h"
+#include "services/organisation/service/OrganisationService.h"
 #include "services/supabase/PostgrestClient.h"
 #include "services/supabase/SupabaseService.h"
 #include "tests/app/HomeserverStandIn.h"
@@ -170,6 +171,7 @@ bool supabaseJsFinds(const QString& base, const QString& name, const QStringList
 bool seed()
 {
     auto& service = programCollections();
+    const QString organisation = programWorkspaces().currentOrganisation().uid;
     const struct
     {
         const char* name;
@@ -191,6 +193,7 @@ bool seed()
         make.description = QString::fromUtf8(shape.description);
         const QString uid = QUuid::createUuid().toString(QUuid::WithoutBraces);
         make.uid = uid;
+        make.organisation = organisation;
         collection::SchemaField::Changes named;
         named.name = QStringLiteral("Title");
         named.description = std::optional<QString>(QStringLiteral("What the record is about"));
@@ -204,6 +207,7 @@ bool seed()
         for (int r = 0; r < shapes[i].records; ++r) {
             collection::Record::Make record;
             record.collection = made[i].uid();
+            record.organisationId = organisation;
             if (!waitFor(service.writeRecord(collection::Record::make(std::move(record)))))
                 return fail("a record was not written");
         }

@@ -995,6 +995,7 @@ bool galleryRun(QQuickWindow* window, app::Program& program, const QString& base
              {{"path_prefix", QStringLiteral("/rest/v1/rpc/v1_records_push")}, {"status", 503}});
     collection::Record::Make make;
     make.collection = kGalleryUid;
+    make.organisationId = organisation;
     make.createdByUid = *me;
     const collection::Record fresh = collection::Record::make(make);
     auto saved = programCollections().saveRecord(fresh);

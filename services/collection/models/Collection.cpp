@@ -44,8 +44,9 @@ Collection Collection::make(Make make)
     Collection c;
     c.m_id = make.id;
     c.m_uid = make.uid ? std::move(*make.uid) : QUuid::createUuid().toString(QUuid::WithoutBraces);
-    c.m_organisation = make.organisation ? std::move(*make.organisation)
-                                         : CollectionEnvironment::current().currentOrganisation();
+    if (!make.organisation)
+        throw ArgumentError("A collection needs the workspace it belongs to");
+    c.m_organisation = std::move(*make.organisation);
     c.m_prefix = std::move(make.prefix);
     c.m_name = std::move(make.name);
     c.m_icon = std::move(make.icon);

@@ -36,7 +36,7 @@ public:
         std::optional<QString> icon;
         std::optional<std::int64_t> id;
         MediaPolicy media;
-        //! Default: the current workspace.
+        //! Required: the workspace the collection belongs to.
         std::optional<QString> organisation;
         std::optional<QString> primaryFieldUid;
         QString shareFormat;
@@ -48,8 +48,7 @@ public:
         std::shared_ptr<const Json> unknownFields;
     };
 
-    //! StateError "No organisation is currently selected" without an organisation while
-    //! no workspace is selected.
+    //! ArgumentError without an organisation.
     static Collection make(Make make);
 
     //! Fields sorted by "index" (equal indexes keep their order), keys handed out in that

@@ -80,7 +80,7 @@ Record Record::make(Make make)
     if (!make.uid)
         make.uid = QUuid::createUuid().toString(QUuid::WithoutBraces);
     if (!make.organisationId)
-        make.organisationId = CollectionEnvironment::current().currentOrganisation();
+        throw ArgumentError("A record needs the workspace it belongs to");
     if (!make.createdAt)
         make.createdAt = utils::nowInstant();
     return Record(std::move(make));

@@ -47,7 +47,7 @@ public:
         //! Default: a fresh uid.
         std::optional<QString> uid;
         std::optional<QString> reference;
-        //! Default: the current workspace.
+        //! Required: the workspace the record belongs to (its collection's).
         std::optional<QString> organisationId;
         //! Default: now.
         std::optional<utils::Instant> createdAt;
@@ -64,8 +64,7 @@ public:
         int localRev = 0;
     };
 
-    //! StateError "No organisation is currently selected" without an organisation while
-    //! no workspace is selected.
+    //! ArgumentError without an organisation.
     static Record make(Make make);
 
     //! Values and chats first, then the other keys. A value row whose field \a lookup

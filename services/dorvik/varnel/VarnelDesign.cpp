@@ -7,6 +7,7 @@
 
 #include "core/async/Async.h"
 #include "core/async/Guarded.h"
+#include "core/errors/RequiredPorts.h"
 #include "services/dorvik/agents/DorvikAgent.h"
 #include "services/dorvik/agents/PromptAssets.h"
 #include "services/dorvik/models/DorvikUuid.h"
@@ -88,8 +89,8 @@ Future<void> varnelWithinLimit(std::function<Future<void>()> body, async::Clock:
 VarnelDesigner::VarnelDesigner(VarnelController& controller, VarnelDesignPorts ports)
     : QObject(&controller), m_controller(controller), m_ports(std::move(ports))
 {
-    if (!m_ports.completeConversation)
-        throw ArgumentError("The design helper needs completeConversation");
+    requirePorts("VarnelDesigner", {{"completeConversation", bool(m_ports.completeConversation)},
+                                    {"workspaceUid", bool(m_ports.workspaceUid)}});
     if (!m_ports.loadAsset)
         m_ports.loadAsset = [](const std::string& path) { return PromptAssets::load(path); };
     // The ports live in this helper, so the call never outlives it.

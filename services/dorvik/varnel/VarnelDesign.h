@@ -168,7 +168,7 @@ struct VarnelDesignPorts
     std::function<std::vector<collection::Collection>()> collections;
     //! The reviewed records of a collection.
     std::function<int(const QString& collectionUid)> recordCount;
-    //! The workspace new collections belong to. Unset: the current one.
+    //! The workspace new collections belong to; required.
     std::function<QString()> workspaceUid;
     //! Creates collections in one call of the collection service.
     std::function<Future<std::vector<collection::Collection>>(std::vector<collection::Collection>)> createCollections;

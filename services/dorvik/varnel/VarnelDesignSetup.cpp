@@ -117,7 +117,7 @@ Future<void> VarnelDesigner::showPlanSetup(VarnelDesignPtr design, CollectionPla
     std::vector<collection::Collection> planned;
     std::vector<QString> uids;
     QSet<QString> fresh;
-    const std::optional<QString> workspace = m_ports.workspaceUid ? std::optional<QString>(m_ports.workspaceUid()) : std::nullopt;
+    const QString workspace = m_ports.workspaceUid();
     for (const PlannedCollection& one : plan->collections) {
         planned.push_back(one.toCollection(std::nullopt, workspace));
         uids.push_back(one.uid);

@@ -317,7 +317,7 @@ VarnelDesigner::createPlan(CollectionPlanPtr plan, std::map<QString, collection:
             const auto policy = media.find(one.uid);
             planned.push_back(one.toCollection(
                 policy == media.end() ? std::nullopt : std::optional<collection::MediaPolicy>(policy->second),
-                m_ports.workspaceUid ? std::optional<QString>(m_ports.workspaceUid()) : std::nullopt));
+                m_ports.workspaceUid()));
         }
         Future<std::vector<collection::Collection>> creating = m_ports.createCollections(std::move(planned));
         created = co_await async::guarded(this, creating);

@@ -140,25 +140,19 @@ TEST(CollectionTest, BadJsonFailsWholly)
 
 TEST(CollectionTest, MakeNeedsAWorkspace)
 {
-    {
-        test::ScopedCollectionEnvironment env;
-        Collection::Make make;
-        make.name = QStringLiteral("Deals");
-        const Collection c = Collection::make(make);
-        EXPECT_EQ(c.organisation(), QStringLiteral("org-1"));
-        EXPECT_EQ(QUuid::fromString(c.uid()).version(), QUuid::Random);
-        EXPECT_TRUE(c.media().isDefault());
-    }
-    test::ScopedCollectionEnvironment none(false);
     Collection::Make make;
+    make.name = QStringLiteral("Deals");
     try {
         Collection::make(make);
         FAIL() << "no error";
-    } catch (const StateError& e) {
-        EXPECT_STREQ(e.what(), "No organisation is currently selected");
+    } catch (const ArgumentError& e) {
+        EXPECT_STREQ(e.what(), "A collection needs the workspace it belongs to");
     }
     make.organisation = QStringLiteral("given");
-    EXPECT_EQ(Collection::make(make).organisation(), QStringLiteral("given"));
+    const Collection c = Collection::make(make);
+    EXPECT_EQ(c.organisation(), QStringLiteral("given"));
+    EXPECT_EQ(QUuid::fromString(c.uid()).version(), QUuid::Random);
+    EXPECT_TRUE(c.media().isDefault());
 }
 
 TEST(CollectionTest, CopyWithTellsPrimaryFieldNotGivenFromNone)

@@ -257,10 +257,9 @@ TEST_F(RecordTest, EqualityIgnoresOnlyLocalRev)
 
 TEST_F(RecordTest, MakingNeedsAWorkspace)
 {
-    test::ScopedCollectionEnvironment none(false);
     Record::Make make;
     make.collection = QStringLiteral("c-1");
-    EXPECT_THROW(Record::make(make), StateError);
+    EXPECT_THROW(Record::make(make), ArgumentError);
     make.organisationId = QStringLiteral("org-9");
     const Record r = Record::make(make);
     EXPECT_EQ(QUuid::fromString(r.uid()).version(), QUuid::Random);

@@ -89,7 +89,7 @@ SchemaFieldPtr PlannedCollection::primaryField() const
 }
 
 collection::Collection PlannedCollection::toCollection(std::optional<collection::MediaPolicy> media,
-                                                      std::optional<QString> organisation) const
+                                                      QString organisation) const
 {
     collection::Collection::Make make;
     make.organisation = std::move(organisation);

@@ -59,10 +59,8 @@ public:
     collection::SchemaFieldPtr primaryField() const;
     QString prefix() const { return varnelPlanPrefix(name); }
     int nextIndex() const;
-    //! The collection this becomes when created, in \a organisation (default: the current
-    //! workspace).
-    collection::Collection toCollection(std::optional<collection::MediaPolicy> media = std::nullopt,
-                                        std::optional<QString> organisation = std::nullopt) const;
+    //! The collection this becomes when created in \a organisation.
+    collection::Collection toCollection(std::optional<collection::MediaPolicy> media, QString organisation) const;
 };
 
 //! \brief What the design helper proposes: new collections and changes of existing ones.

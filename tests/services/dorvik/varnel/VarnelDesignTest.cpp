@@ -11,6 +11,7 @@
 #include "tests/services/dorvik/varnel/VarnelEditFixtures.h"
 #include "tests/services/dorvik/varnel/VarnelFixtures.h"
 #include "tests/support/AsyncTestUtils.h"
+#include "tests/support/RequiredPortCases.h"
 
 #include <gtest/gtest.h>
 
@@ -223,6 +224,24 @@ protected:
     bool createFails = false;
     bool filesInChats = false;
 };
+
+TEST_F(DesignTest, AnUnsetRequiredPortFailsAtConstructionNamingIt)
+{
+    const auto without = [this](void (*unset)(VarnelDesignPorts&)) {
+        return [this, unset] {
+            VarnelDesignPorts ports = designPorts();
+            unset(ports);
+            VarnelDesigner other(*controller, std::move(ports));
+        };
+    };
+    const std::vector<pellum::test::RequiredPortCase> cases = {
+        {without([](VarnelDesignPorts& p) { p.completeConversation = nullptr; }),
+         "VarnelDesigner: required ports unset: completeConversation"},
+        {without([](VarnelDesignPorts& p) { p.workspaceUid = nullptr; }),
+         "VarnelDesigner: required ports unset: workspaceUid"},
+    };
+    pellum::test::expectEachFailsNamingItsPorts(cases);
+}
 
 TEST_F(DesignTest, OrganiseRoadFromTheRequestToTheCreatedCollections)
 {
