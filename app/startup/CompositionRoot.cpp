@@ -273,7 +273,7 @@ bool RegistryGuardState::signedIn() const
 }
 
 CompositionRoot::CompositionRoot(Overrides overrides)
-    : m_localization(std::make_unique<LocalizationService>()), m_network(network::NetworkUtils::platform()),
+    : m_localization(std::make_shared<LocalizationService>()), m_network(network::NetworkUtils::platform()),
       m_profile(std::make_unique<AccountProfileState>([this]() -> AccountsWiring& { return *m_accounts; })),
       m_guardState(std::make_unique<RegistryGuardState>(
           m_registry, *m_profile, [this] { return m_appUpdate->status() == app_update::AppUpdateStatus::required; },

@@ -113,6 +113,8 @@ public:
     AppUpdateViews& appUpdateViews() { return m_appUpdateViews; }
     //! The text table of this run; the start-up readies it first.
     const LocalizationService& localization() const { return *m_localization; }
+    //! The same, for what outlives the root (the window's views end after it).
+    std::shared_ptr<const LocalizationService> sharedLocalization() const { return m_localization; }
     //! The watcher of the device's connection.
     network::NetworkUtils& network() { return *m_network; }
     //! The error reporting of this run.
@@ -170,7 +172,7 @@ private:
     std::unique_ptr<SentryService> m_errorReports;
     std::unique_ptr<WindowService> m_window;
     std::unique_ptr<RouterService> m_routerService;
-    std::unique_ptr<LocalizationService> m_localization;
+    std::shared_ptr<LocalizationService> m_localization;
     std::unique_ptr<network::NetworkUtils> m_network;
     std::unique_ptr<AuthPort> m_auth;
     std::unique_ptr<SettingsPort> m_settings;
