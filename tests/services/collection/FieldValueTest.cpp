@@ -416,6 +416,67 @@ TEST_F(FieldValueTest, PushPayloadOfEveryKindGolden)
     test::expectGolden("record_push_every_kind.json", payload);
 }
 
+namespace {
+
+//! Knows one unit, "lost", which the fixture's installed units do not.
+class LostUnitOnly final : public UnitsLookup
+{
+public:
+    std::optional<Unit> getUnit(const QString& id) const override
+    {
+        return id == m_lost.id ? std::optional<Unit>(m_lost) : std::nullopt;
+    }
+    std::vector<Unit> getUnitsByType(const QString& unitTypeKey) const override
+    {
+        return unitTypeKey == m_lost.unitTypeKey ? std::vector<Unit>{m_lost} : std::vector<Unit>{};
+    }
+
+private:
+    Unit m_lost{QStringLiteral("lost"), QStringLiteral("weight"), QStringLiteral("Lost"), QStringLiteral("lb")};
+};
+
+} // namespace
+
+TEST_F(FieldValueTest, ANumberIsWrittenAndPushedWithAUnitOnlyWhenThePassedEnvironmentKnowsIt)
+{
+    // The installed environment knows "kg" and not "lost"; each case passes its own.
+    const CollectionEnvironment noUnits;
+    CollectionEnvironment lostOnly;
+    lostOnly.units = std::make_shared<LostUnitOnly>();
+    struct Case
+    {
+        const char* name;
+        const CollectionEnvironment& environment;
+        const char* unitId;
+        std::optional<std::string> kept;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"known to both", env->environment(), "kg", "kg", "5.0 kg"},
+        {"known only to the installed one", noUnits, "kg", std::nullopt, "5.0"},
+        {"known only to the passed one", lostOnly, "lost", "lost", "5.0 lb"},
+    };
+    for (const Case& c : cases) {
+        const auto number =
+            std::make_shared<NumberFieldValue>(common(fields.at("number"), "r1"), 5.0, QString::fromLatin1(c.unitId));
+        Record::Make make;
+        make.collection = QStringLiteral("c-1");
+        make.uid = QStringLiteral("r1");
+        make.organisationId = QStringLiteral("org-1");
+        make.values = {number};
+        const Json pushed = Record::make(make).pushValues(c.environment).at(0).at("value");
+        const Json written = changeSetJson(number->toDb(c.environment));
+        EXPECT_EQ(pushed.value("value", std::string()), c.shown) << c.name;
+        if (c.kept) {
+            EXPECT_EQ(pushed.value("unit", std::string()), *c.kept) << c.name;
+            EXPECT_EQ(written.value("unit", std::string()), *c.kept) << c.name;
+        } else {
+            EXPECT_FALSE(pushed.contains("unit")) << c.name;
+            EXPECT_TRUE(written.at("unit").is_null()) << c.name;
+        }
+    }
+}
+
 TEST_F(FieldValueTest, AddedFileGoesUnderTheRecord)
 {
     QTemporaryDir dir;
