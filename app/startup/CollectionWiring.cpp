@@ -102,9 +102,10 @@ CollectionWiring::CollectionWiring(AccountsWiring& accounts, files::FileStorage 
       m_analytics(std::make_shared<collection::RecordingCollectionAnalytics>()),
       m_files(std::move(files)), m_extraction(std::make_unique<ExtractionWiring>(*this, std::move(settings))),
       m_collections({.local =
-                         [&accounts] {
+                         [this, &accounts] {
                              collection::LocalCollectionRepository::Dependencies local;
                              local.database = accounts.environment().database;
+                             local.environment = m_environment;
                              return local;
                          },
                      .repository =

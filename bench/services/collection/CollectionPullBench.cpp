@@ -37,7 +37,7 @@ std::vector<std::vector<Json>> serverPages()
             v["entity"] = record.uid().toStdString();
             v["field"] = value->fieldUid().toStdString();
             v["created_at"] = utils::isoTimeText(value->createdAt());
-            v["value"] = value->toRemoteJson();
+            v["value"] = value->toRemoteJson(*fixture().environment);
             values.push_back(std::move(v));
         }
         row["collection_record_field_values"] = std::move(values);

@@ -55,6 +55,8 @@ struct Fixture
         select = makeField("select", 2, keys);
         multi = makeField("multi_select", 3, keys);
         date = makeField("date", 4, keys);
+        // The numbers carry no unit, so the values take nothing from it.
+        const CollectionEnvironment environment;
         db->transaction([&](database::Session& s) {
             for (int i = 0; i < kRecords; ++i) {
                 const QString uid = QStringLiteral("r%1").arg(i);
@@ -71,7 +73,7 @@ struct Fixture
                     std::make_shared<DateFieldValue>(common(date), utils::Instant(std::chrono::hours(24 * (i % 365)))),
                 };
                 for (const FieldValuePtr& value : values) {
-                    const database::ChangeSet row = value->toDb();
+                    const database::ChangeSet row = value->toDb(environment);
                     std::string columns, marks;
                     std::vector<database::Value> args;
                     for (const auto& [name, v] : row.columns()) {

@@ -25,7 +25,8 @@ void writeAllRaw(RawHandle& raw)
             run(raw.db, raw.cache, fixture().statements->insertOf(all[std::size_t(r)]));
         for (int r = p * kPage; r < (p + 1) * kPage; ++r) {
             for (const FieldValuePtr& value : all[std::size_t(r)].values())
-                run(raw.db, raw.cache, values.insert(value->toDb(), database::TableSql::InsertMode::Plain));
+                run(raw.db, raw.cache,
+                    values.insert(value->toDb(*fixture().environment), database::TableSql::InsertMode::Plain));
         }
         sqlite3_exec(raw.db, "COMMIT", nullptr, nullptr, nullptr);
     }

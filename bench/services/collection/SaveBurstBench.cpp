@@ -85,6 +85,7 @@ struct World
 
         bench::BenchCollections& collections = bench::benchCollections();
         collections.local.database = e.database;
+        collections.local.environment = std::make_shared<const CollectionEnvironment>();
         collections.repository.collaborators.accounts = std::move(e);
         CollectionService::Ports& ports = collections.service;
         ports.startNeighbours = [] { return Future<void>::ready(); };

@@ -62,15 +62,18 @@ public:
 };
 
 //! The program's database service over app.sqlite in \a dir with \a core, the local
-//! collection repository over it with \a findField, and workspace org-1 stored.
+//! collection repository over it with \a findField and \a environment, and workspace org-1
+//! stored.
 inline LocalCollectionRepository& openStore(const QTemporaryDir& dir, ImmediateCore& core,
                                             std::unique_ptr<database::DatabaseService>& service,
-                                            Record::FieldLookup findField)
+                                            Record::FieldLookup findField,
+                                            std::shared_ptr<const CollectionEnvironment> environment)
 {
     const QString path = dir.path();
     service = std::make_unique<database::DatabaseService>(core, [path] { return Future<QString>::ready(path); });
     bench::benchCollections().local.database = [&service]() -> database::DatabaseService& { return *service; };
     bench::benchCollections().local.lookup = std::move(findField);
+    bench::benchCollections().local.environment = std::move(environment);
     auto& repo = bench::benchCollections().objects.local();
     wait(repo.initialize());
     wait(service->database().connection().execute(
@@ -87,14 +90,17 @@ struct Fixture
     std::map<QString, SchemaFieldPtr> byUid;
     std::vector<Record> records;
     std::unique_ptr<RecordStatements> statements;
-
-    Fixture()
-    {
+    std::shared_ptr<const CollectionEnvironment> environment = [] {
         CollectionEnvironment env;
         env.currentOrganisation = [] { return QStringLiteral("org-1"); };
         env.units = std::make_shared<UnitsNone>();
-        CollectionEnvironment::set(std::move(env));
-        auto& repo = openStore(dir, core, service, [this](const QString& uid) { return byUid.at(uid); });
+        return std::make_shared<const CollectionEnvironment>(std::move(env));
+    }();
+
+    Fixture()
+    {
+        CollectionEnvironment::set(*environment);
+        auto& repo = openStore(dir, core, service, [this](const QString& uid) { return byUid.at(uid); }, environment);
 
         const FieldType kinds[] = {FieldType::text, FieldType::number, FieldType::select, FieldType::multiSelect,
                                    FieldType::date};

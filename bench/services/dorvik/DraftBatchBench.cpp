@@ -199,7 +199,8 @@ struct Fixture
     Fixture()
     {
         CollectionEnvironment::set(*environment);
-        auto& repo = store_bench::openStore(dir, core, service, [this](const QString& uid) { return byUid.at(uid); });
+        auto& repo = store_bench::openStore(dir, core, service, [this](const QString& uid) { return byUid.at(uid); },
+                                            environment);
         flats = collectionOf("flats",
                              {{"text", "Title", Json::parse(R"({"unique": true})")},
                               {"contact", "Landlord", nullptr},

@@ -78,6 +78,9 @@ struct Fixture
 {
     Store store;
     test::CommitCollection c;
+    //! The service's and the changes' environment; the values are texts.
+    std::shared_ptr<const collection::CollectionEnvironment> environment =
+        std::make_shared<const collection::CollectionEnvironment>();
     QHash<QString, collection::Record> records;
     std::vector<AiRecordChange> changes;
     std::string recordJson;
@@ -107,7 +110,7 @@ struct Fixture
         entry["field"] = proposed->fieldUid().toStdString();
         entry["entity"] = record.toStdString();
         entry["created_at"] = "2024-02-01T10:00:00.000Z";
-        entry["value"] = proposed->toRemoteJson();
+        entry["value"] = proposed->toRemoteJson(*environment);
         make.record = std::make_shared<const Json>(Json{{"collection_record_field_values", Json::array({entry})},
                                                         {"chats", Json::array()}});
         make.status = AiRecordChangeStatus::pending;
@@ -168,8 +171,7 @@ struct Fixture
         // The accepted drafts carry no files: the commit's file steps have no files area to reach.
         p.commitFiles = std::make_shared<const ExtractionCommitFiles>(
             ExtractionCommitFiles::standardSteps(ExtractionCommitFiles::programStorage({})));
-        p.updateFilter =
-            std::make_shared<const ExtractionUpdateFilter>(std::make_shared<const collection::CollectionEnvironment>());
+        p.updateFilter = std::make_shared<const ExtractionUpdateFilter>(environment);
         return p;
     }
 

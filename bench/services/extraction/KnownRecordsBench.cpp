@@ -76,6 +76,9 @@ struct Fixture
     std::unique_ptr<database::DatabaseService> service;
     std::unique_ptr<chat::ChatRoomMemberDataAccess> members;
     std::unique_ptr<chat::ChatEventDataAccess> events;
+    //! What the stores are written and read with; the values are texts.
+    std::shared_ptr<const collection::CollectionEnvironment> environment =
+        std::make_shared<const collection::CollectionEnvironment>();
     std::unique_ptr<collection::CollectionRecordFieldValueDataAccess> values;
     std::unique_ptr<collection::CollectionRecordDataAccess> records;
     std::vector<collection::Collection> collections;
@@ -94,7 +97,7 @@ struct Fixture
         events = std::make_unique<chat::ChatEventDataAccess>(
             connection, [this]() -> chat::ChatRoomMemberDataAccess& { return *members; });
         values = std::make_unique<collection::CollectionRecordFieldValueDataAccess>(
-            service->appConnection(), [](const QString&) { return collection::SchemaFieldPtr(); });
+            service->appConnection(), [](const QString&) { return collection::SchemaFieldPtr(); }, *environment);
         records = std::make_unique<collection::CollectionRecordDataAccess>(service->appConnection(), *values);
         for (int c = 0; c < kCollections; ++c) {
             collections.push_back(collectionOf(c));
@@ -152,8 +155,7 @@ struct Fixture
 
     ExtractionKnownRecords::Block build()
     {
-        ExtractionKnownRecords::Stores stores{records.get(), events.get(), nullptr, nullptr,
-                                              std::make_shared<const collection::CollectionEnvironment>()};
+        ExtractionKnownRecords::Stores stores{records.get(), events.get(), nullptr, nullptr, environment};
         return waitOnLoop(ExtractionKnownRecords::build(chunk, QStringLiteral("u1"), QStringLiteral("org-1"),
                                                         QStringLiteral("@me:pellum.test"), stores, collections));
     }

@@ -72,6 +72,9 @@ struct Store
     std::unique_ptr<database::DatabaseService> service;
     std::unique_ptr<chat::ChatRoomMemberDataAccess> members;
     std::unique_ptr<chat::ChatEventDataAccess> events;
+    //! What the stores are written and read with; the values are texts.
+    std::shared_ptr<const collection::CollectionEnvironment> environment =
+        std::make_shared<const collection::CollectionEnvironment>();
     std::unique_ptr<collection::CollectionRecordFieldValueDataAccess> values;
     std::unique_ptr<collection::CollectionRecordDataAccess> records;
     collection::Collection source = collectionOf(QStringLiteral("leads"), QStringLiteral("Leads"));
@@ -92,7 +95,7 @@ struct Store
         events = std::make_unique<chat::ChatEventDataAccess>(
             connection, [this]() -> chat::ChatRoomMemberDataAccess& { return *members; });
         values = std::make_unique<collection::CollectionRecordFieldValueDataAccess>(
-            service->appConnection(), [](const QString&) { return collection::SchemaFieldPtr(); });
+            service->appConnection(), [](const QString&) { return collection::SchemaFieldPtr(); }, *environment);
         records = std::make_unique<collection::CollectionRecordDataAccess>(service->appConnection(), *values);
         for (const collection::Collection& c : {source, target})
             waitOnLoop(connection.execute(

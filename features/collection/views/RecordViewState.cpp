@@ -354,7 +354,7 @@ void RecordViewState::acceptChange()
     bool stale = false;
     const CollectionScopePorts::ChangeMap changes = m_scope->host()->scopePorts().pendingChanges();
     if (const auto change = changes.value(m_recordUid))
-        stale = change->isStaleAgainst(m_controller->record());
+        stale = change->isStaleAgainst(m_controller->record(), *environmentOf(m_scope->host()));
     // The banner of this build offers no editing of the proposal.
     async::detach(m_controller->acceptChange(uid, std::nullopt, stale), "RecordView accept change");
 }

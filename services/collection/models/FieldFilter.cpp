@@ -112,12 +112,12 @@ QString escapeLike(const QString& text)
     return out;
 }
 
-Json FieldFilter::toRemoteJson() const
+Json FieldFilter::toRemoteJson(const CollectionEnvironment&) const
 {
     throw StateError("Filter only");
 }
 
-void FieldFilter::writeColumns(database::ChangeSet&) const
+void FieldFilter::writeColumns(database::ChangeSet&, const CollectionEnvironment&) const
 {
     throw StateError("Filter only");
 }

@@ -16,12 +16,12 @@ class FieldFilter : public FieldValue
 {
 public:
     //! StateError "Filter only".
-    Json toRemoteJson() const final;
+    Json toRemoteJson(const CollectionEnvironment& environment) const final;
 
 protected:
     using FieldValue::FieldValue;
     //! StateError "Filter only": a filter is never stored.
-    void writeColumns(database::ChangeSet& row) const final;
+    void writeColumns(database::ChangeSet& row, const CollectionEnvironment& environment) const final;
     std::shared_ptr<FieldValue> withCommon(Common common) const override;
 };
 

@@ -71,14 +71,14 @@ FieldValuePtr FieldValue::fromDb(const database::Row& row, const SchemaFieldPtr&
     return valueread::fromDb(std::move(common), row);
 }
 
-database::ChangeSet FieldValue::toDb() const
+database::ChangeSet FieldValue::toDb(const CollectionEnvironment& environment) const
 {
     database::ChangeSet row;
     if (m_common.id)
         row.set("id", *m_common.id);
     row.set("entity", m_common.entity);
     row.set("field", fieldUid());
-    writeColumns(row);
+    writeColumns(row, environment);
     row.set("created_at", valueread::instantToColumn(m_common.createdAt));
     row.set("updated_at",
             m_common.updatedAt ? database::Value(valueread::instantToColumn(*m_common.updatedAt)) : database::Value());

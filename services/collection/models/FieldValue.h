@@ -84,11 +84,13 @@ public:
     //! column the kind needs is empty.
     static FieldValuePtr fromDb(const database::Row& row, const SchemaFieldPtr& field);
 
-    //! "field" first, then the kind's keys.
-    virtual Json toRemoteJson() const = 0;
+    //! "field" first, then the kind's keys; a number keeps its unit only when
+    //! \a environment knows it.
+    virtual Json toRemoteJson(const CollectionEnvironment& environment) const = 0;
     //! The partial row to insert or update: `id` only when set, `entity`, `field`, the
-    //! kind's columns, `created_at` and `updated_at`; no other column.
-    database::ChangeSet toDb() const;
+    //! kind's columns, `created_at` and `updated_at`; no other column. The units come from
+    //! \a environment, as in toRemoteJson().
+    database::ChangeSet toDb(const CollectionEnvironment& environment) const;
     //! field = ? AND the kind's test.
     virtual SqlCondition filterExpression() const = 0;
     //! What the language model is shown of the value (or of the filter); contacts and
@@ -114,8 +116,8 @@ public:
 protected:
     explicit FieldValue(Common common);
 
-    //! The kind's own columns.
-    virtual void writeColumns(database::ChangeSet& row) const = 0;
+    //! The kind's own columns; a number's unit only when \a environment knows it.
+    virtual void writeColumns(database::ChangeSet& row, const CollectionEnvironment& environment) const = 0;
     virtual bool sameData(const FieldValue& other) const = 0;
     virtual std::size_t dataHash() const = 0;
     virtual std::shared_ptr<FieldValue> withCommon(Common common) const = 0;

@@ -206,9 +206,9 @@ Json LocationValue::toLlmValue(const CollectionEnvironment&) const
     return out;
 }
 
-Json FileValue::toLlmValue(const CollectionEnvironment&) const
+Json FileValue::toLlmValue(const CollectionEnvironment& environment) const
 {
-    return toRemoteJson()["json"]["files"];
+    return toRemoteJson(environment)["json"]["files"];
 }
 
 FieldValuePtr valueFromLlm(const SchemaFieldPtr& field, const QString& entity, const Json& output,

@@ -160,7 +160,7 @@ Json Record::toPushJson() const
     return out;
 }
 
-Json Record::pushValues() const
+Json Record::pushValues(const CollectionEnvironment& environment) const
 {
     Json out = Json::array();
     for (const FieldValuePtr& value : m_d.values) {
@@ -168,7 +168,7 @@ Json Record::pushValues() const
             continue;
         Json entry = Json::object();
         entry["field"] = value->fieldUid().toStdString();
-        entry["value"] = value->toRemoteJson();
+        entry["value"] = value->toRemoteJson(environment);
         out.push_back(std::move(entry));
     }
     if (!m_d.seqNo || !m_d.dirtyFields)

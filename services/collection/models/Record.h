@@ -78,8 +78,9 @@ public:
     //! {"field", "value"} for every value the send rule passes, in record order. Then,
     //! for a record the backend holds with tracked changes, {"field", "value": null} for
     //! every dirty field uid the record no longer has a value for, in uid order: that is
-    //! how a cleared field reaches the backend, which drops its stored row.
-    Json pushValues() const;
+    //! how a cleared field reaches the backend, which drops its stored row. The values'
+    //! units come from \a environment.
+    Json pushValues(const CollectionEnvironment& environment) const;
     //! The backend already holds the record.
     bool isOnServer() const { return m_d.seqNo.has_value(); }
     //! Whether a push carries the part \a key (a field uid, "__reference" or "__chats").

@@ -1,5 +1,7 @@
 #include "services/extraction/models/AiCommitPayload.h"
 
+#include "core/errors/Errors.h"
+#include "services/collection/models/CollectionEnvironment.h"
 #include "services/collection/models/field_value/FileValue.h"
 #include "services/collection/models/field_value/ListFieldValues.h"
 #include "services/collection/models/field_value/StringFieldValues.h"
@@ -136,13 +138,19 @@ void addNamedContacts(QSet<QString>& out, const std::vector<FieldValuePtr>& valu
 
 } // namespace commit_payload
 
+AiCommitPayload::AiCommitPayload() : m_environment(std::make_shared<const collection::CollectionEnvironment>()) {}
+
 AiCommitPayload::AiCommitPayload(std::vector<Record> records, std::vector<AiCommitUpdate> updates,
-                                 std::vector<AiCommitContact> contacts, LeftUnchanged leftUnchanged)
+                                 std::vector<AiCommitContact> contacts, LeftUnchanged leftUnchanged,
+                                 std::shared_ptr<const collection::CollectionEnvironment> environment)
     : m_records(std::move(records)),
       m_updates(std::move(updates)),
       m_contacts(std::move(contacts)),
-      m_leftUnchanged(std::move(leftUnchanged))
+      m_leftUnchanged(std::move(leftUnchanged)),
+      m_environment(std::move(environment))
 {
+    if (!m_environment)
+        throw ArgumentError("AiCommitPayload needs the collection environment");
 }
 
 AiCommitPayload AiCommitPayload::build(const std::vector<ExtractionDraftedRecord>& drafts,
@@ -187,23 +195,24 @@ AiCommitPayload AiCommitPayload::build(const std::vector<ExtractionDraftedRecord
     for (const AiCommitUpdate& update : updates)
         naming.push_back(commit_payload::asNamingRecord(update));
     std::vector<AiCommitContact> contacts = staging.referencedBy(naming);
-    return AiCommitPayload(std::move(records), std::move(updates), std::move(contacts), std::move(left));
+    return AiCommitPayload(std::move(records), std::move(updates), std::move(contacts), std::move(left),
+                           filter.sharedEnvironment());
 }
 
-Json AiCommitPayload::createJson(const Record& record)
+Json AiCommitPayload::createJson(const Record& record, const collection::CollectionEnvironment& environment)
 {
     Json out = Json::object();
     out["uid"] = record.uid().toStdString();
     out["collection"] = record.collectionUid().toStdString();
     out["reference"] = record.data().reference ? Json(record.data().reference->toStdString()) : Json(nullptr);
     out["chats"] = commitChatsJson(record.chats());
-    out["values"] = commitValuesJson(record.values());
+    out["values"] = commitValuesJson(record.values(), environment);
     return out;
 }
 
 AiCommitPayload AiCommitPayload::withUploaded(std::vector<Record> records, std::vector<AiCommitUpdate> updates) const
 {
-    return AiCommitPayload(std::move(records), std::move(updates), m_contacts, m_leftUnchanged);
+    return AiCommitPayload(std::move(records), std::move(updates), m_contacts, m_leftUnchanged, m_environment);
 }
 
 std::vector<files::RemoteFile> AiCommitPayload::newFiles() const
@@ -242,7 +251,7 @@ Json AiCommitPayload::recordsJson() const
 {
     Json out = Json::array();
     for (const Record& record : m_records)
-        out.push_back(createJson(record));
+        out.push_back(createJson(record, *m_environment));
     return out;
 }
 
@@ -250,7 +259,7 @@ Json AiCommitPayload::updatesJson() const
 {
     Json out = Json::array();
     for (const AiCommitUpdate& update : m_updates)
-        out.push_back(update.toJson());
+        out.push_back(update.toJson(*m_environment));
     return out;
 }
 

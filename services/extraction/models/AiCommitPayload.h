@@ -12,6 +12,7 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -29,22 +30,28 @@ public:
     //! Per record uid, in insertion order, its person fields in insertion order.
     using LeftUnchanged = std::vector<std::pair<QString, std::vector<collection::SchemaFieldPtr>>>;
 
-    AiCommitPayload() = default;
+    //! Nothing to send; its lists are written with a new environment (no units).
+    AiCommitPayload();
+    //! The lists are written with \a environment's units. Throws ArgumentError without it.
     AiCommitPayload(std::vector<collection::Record> records, std::vector<AiCommitUpdate> updates,
-                    std::vector<AiCommitContact> contacts, LeftUnchanged leftUnchanged);
+                    std::vector<AiCommitContact> contacts, LeftUnchanged leftUnchanged,
+                    std::shared_ptr<const collection::CollectionEnvironment> environment);
 
     //! The payload of \a drafts in order. Creates become records (none in a refill);
     //! edits go through \a filter and gather into one update per target: a later value
     //! for a field wins in the earlier one's place, the first base value and base time
     //! win, each message is linked once. Chats alone update only an unreviewed target,
-    //! and never in a refill. A refill drops edits of records that no longer need it.
+    //! and never in a refill. A refill drops edits of records that no longer need it. The
+    //! lists are written with the environment of \a filter.
     static AiCommitPayload build(const std::vector<ExtractionDraftedRecord>& drafts, const ContactStaging& staging,
                                  const ExtractionUpdateFilter& filter, const ExtractionRefillTarget* refill = nullptr);
 
-    //! One element of p_records: "uid", "collection", "reference", "chats", "values".
-    static Json createJson(const collection::Record& record);
+    //! One element of p_records: "uid", "collection", "reference", "chats", "values" (with
+    //! \a environment's units).
+    static Json createJson(const collection::Record& record, const collection::CollectionEnvironment& environment);
 
-    //! A copy with other records and updates; contacts and the fields left unchanged stay.
+    //! A copy with other records and updates; contacts, the fields left unchanged and the
+    //! environment stay.
     AiCommitPayload withUploaded(std::vector<collection::Record> records, std::vector<AiCommitUpdate> updates) const;
 
     //! No records and no updates; contacts alone do not count.
@@ -70,6 +77,7 @@ private:
     std::vector<AiCommitUpdate> m_updates;
     std::vector<AiCommitContact> m_contacts;
     LeftUnchanged m_leftUnchanged;
+    std::shared_ptr<const collection::CollectionEnvironment> m_environment;
 };
 
 } // namespace pellum::extraction

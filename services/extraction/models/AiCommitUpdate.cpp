@@ -47,24 +47,24 @@ std::vector<files::RemoteFile> AiCommitUpdate::addedFiles() const
     return added;
 }
 
-Json AiCommitUpdate::toJson() const
+Json AiCommitUpdate::toJson(const collection::CollectionEnvironment& environment) const
 {
     Json out = Json::object();
     out["record_uid"] = record.uid().toStdString();
-    out["values"] = commitValuesJson(values);
+    out["values"] = commitValuesJson(values, environment);
     out["chats"] = commitChatsJson(chats);
     out["base_values"] = baseValues ? *baseValues : Json::object();
     out["base_updated_at"] = baseUpdatedAt ? Json(utils::isoTimeText(*baseUpdatedAt)) : Json(nullptr);
     return out;
 }
 
-Json commitValuesJson(const std::vector<FieldValuePtr>& values)
+Json commitValuesJson(const std::vector<FieldValuePtr>& values, const collection::CollectionEnvironment& environment)
 {
     Json out = Json::array();
     for (const FieldValuePtr& value : values) {
         Json entry = Json::object();
         entry["field"] = value->fieldUid().toStdString();
-        entry["value"] = value->toRemoteJson();
+        entry["value"] = value->toRemoteJson(environment);
         out.push_back(std::move(entry));
     }
     return out;

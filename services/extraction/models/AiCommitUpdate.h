@@ -33,12 +33,15 @@ struct AiCommitUpdate
     //! The files of the update's file values whose storage path none of the record's own
     //! file values holds.
     std::vector<files::RemoteFile> addedFiles() const;
-    //! "record_uid", "values", "chats", "base_values", "base_updated_at".
-    Json toJson() const;
+    //! "record_uid", "values", "chats", "base_values", "base_updated_at"; the values' units
+    //! come from \a environment.
+    Json toJson(const collection::CollectionEnvironment& environment) const;
 };
 
-//! The value objects of a commit: {"field": uid, "value": the value's backend JSON}.
-Json commitValuesJson(const std::vector<collection::FieldValuePtr>& values);
+//! The value objects of a commit: {"field": uid, "value": the value's backend JSON with
+//! \a environment's units}.
+Json commitValuesJson(const std::vector<collection::FieldValuePtr>& values,
+                      const collection::CollectionEnvironment& environment);
 //! The record-chat objects of a commit, in order.
 Json commitChatsJson(const std::vector<collection::RecordChat>& chats);
 

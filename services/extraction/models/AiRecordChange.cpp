@@ -60,10 +60,11 @@ std::map<QString, FieldValuePtr> byField(const Record& record)
 }
 
 //! The backend JSON of the record's value of \a fieldUid, null when it holds none.
-Json currentJson(const std::map<QString, FieldValuePtr>& current, const QString& fieldUid)
+Json currentJson(const std::map<QString, FieldValuePtr>& current, const QString& fieldUid,
+                 const collection::CollectionEnvironment& environment)
 {
     const auto it = current.find(fieldUid);
-    return it == current.end() ? Json(nullptr) : it->second->toRemoteJson();
+    return it == current.end() ? Json(nullptr) : it->second->toRemoteJson(environment);
 }
 
 QString chatKey(const QString& roomId, const QString& eventId)
@@ -286,7 +287,8 @@ Record AiRecordChange::applyTo(const Record& record, const collection::Collectio
 }
 
 std::vector<AiRecordFieldChange> AiRecordChange::changesAgainst(const collection::Collection& collection,
-                                                                const Record& record) const
+                                                                const Record& record,
+                                                                const collection::CollectionEnvironment& environment) const
 {
     const std::map<QString, FieldValuePtr> current = ai_record_change::byField(record);
     const Json base = m_d.baseValues ? *m_d.baseValues : Json::object();
@@ -307,7 +309,8 @@ std::vector<AiRecordFieldChange> AiRecordChange::changesAgainst(const collection
             row.before = FieldValue::fromRemoteJson(stored, value->field());
         }
         if (recorded != base.end()) {
-            row.changedSinceDraft = !jsonDeepEquals(ai_record_change::currentJson(current, value->fieldUid()), *recorded);
+            row.changedSinceDraft =
+                !jsonDeepEquals(ai_record_change::currentJson(current, value->fieldUid(), environment), *recorded);
             if (row.changedSinceDraft) {
                 const auto now = current.find(value->fieldUid());
                 if (now != current.end())
@@ -319,13 +322,14 @@ std::vector<AiRecordFieldChange> AiRecordChange::changesAgainst(const collection
     return out;
 }
 
-bool AiRecordChange::isStaleAgainst(const Record& record) const
+bool AiRecordChange::isStaleAgainst(const Record& record, const collection::CollectionEnvironment& environment) const
 {
     if (!m_d.baseValues || !m_d.baseValues->is_object())
         return false;
     const std::map<QString, FieldValuePtr> current = ai_record_change::byField(record);
     for (auto it = m_d.baseValues->begin(); it != m_d.baseValues->end(); ++it)
-        if (!jsonDeepEquals(ai_record_change::currentJson(current, QString::fromStdString(it.key())), it.value()))
+        if (!jsonDeepEquals(ai_record_change::currentJson(current, QString::fromStdString(it.key()), environment),
+                            it.value()))
             return true;
     return false;
 }
@@ -347,13 +351,14 @@ std::optional<AiRecordChange> AiRecordChange::without(const QString& fieldUid) c
     return withEntries(std::move(kept));
 }
 
-AiRecordChange AiRecordChange::withValue(const FieldValue& value) const
+AiRecordChange AiRecordChange::withValue(const FieldValue& value,
+                                         const collection::CollectionEnvironment& environment) const
 {
     Json entries = Json::array();
     for (const Json& entry : ai_record_change::valueEntries(*m_d.record)) {
         if (ai_record_change::entryField(entry) == value.fieldUid()) {
             Json copy = entry;
-            copy["value"] = value.toRemoteJson();
+            copy["value"] = value.toRemoteJson(environment);
             entries.push_back(std::move(copy));
         } else {
             entries.push_back(entry);

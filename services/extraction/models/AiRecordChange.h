@@ -105,18 +105,22 @@ public:
     //! their place, then the new fields; its chats, then the change's chats whose room and
     //! event it does not link yet. No pending review, no dirty fields, revision 0.
     collection::Record applyTo(const collection::Record& record, const collection::Collection& collection) const;
-    //! One row per proposed value, in order.
+    //! One row per proposed value, in order; the record's values are compared with the base
+    //! values in their backend JSON with \a environment's units.
     std::vector<AiRecordFieldChange> changesAgainst(const collection::Collection& collection,
-                                                    const collection::Record& record) const;
-    //! True when a field of the base values no longer holds what it held at drafting.
-    bool isStaleAgainst(const collection::Record& record) const;
+                                                    const collection::Record& record,
+                                                    const collection::CollectionEnvironment& environment) const;
+    //! True when a field of the base values no longer holds what it held at drafting (its
+    //! backend JSON with \a environment's units).
+    bool isStaleAgainst(const collection::Record& record, const collection::CollectionEnvironment& environment) const;
     //! Open (pending or failed), \a user given and the change's creator.
     bool isUnreviewedBy(const std::optional<QString>& user) const;
 
     //! A copy without \a fieldUid's value; none when no value would be left.
     std::optional<AiRecordChange> without(const QString& fieldUid) const;
-    //! A copy whose entry for \a value's field carries \a value.
-    AiRecordChange withValue(const collection::FieldValue& value) const;
+    //! A copy whose entry for \a value's field carries \a value (with \a environment's units).
+    AiRecordChange withValue(const collection::FieldValue& value,
+                             const collection::CollectionEnvironment& environment) const;
 
     //! Before the first local insert: the updater becomes \a user when none is set.
     void setCreated(const QString& user);

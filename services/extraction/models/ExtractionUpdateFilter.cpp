@@ -129,7 +129,7 @@ ExtractionUpdateDiff ExtractionUpdateFilter::diff(const collection::Record& draf
         if (refill && !refill->allows(value->fieldUid(), own, *m_environment))
             continue;
         out.values.push_back(value);
-        (*base)[value->fieldUid().toStdString()] = own ? own->toRemoteJson() : collection::Json(nullptr);
+        (*base)[value->fieldUid().toStdString()] = own ? own->toRemoteJson(*m_environment) : collection::Json(nullptr);
     }
     out.baseValues = base->empty() ? nullptr : std::move(base);
     out.baseUpdatedAt = existing.data().updatedAt;

@@ -46,6 +46,8 @@ public:
     virtual ExtractionUpdateDiff diff(const collection::Record& drafted, const ExtractionRefillTarget* refill,
                                       const collection::Record& existing) const;
     const collection::CollectionEnvironment& environment() const { return *m_environment; }
+    //! The same environment, for what keeps it beyond the filter (a commit's payload).
+    const std::shared_ptr<const collection::CollectionEnvironment>& sharedEnvironment() const { return m_environment; }
 
     //! A blank contact reference, an empty contact list, a file value without files, or a
     //! model-facing form (with \a environment) that is a blank text or an empty list or map.

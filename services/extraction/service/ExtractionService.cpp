@@ -5,6 +5,7 @@
 #include "core/errors/Errors.h"
 #include "core/errors/RequiredPorts.h"
 #include "core/logging/LogCategories.h"
+#include "services/extraction/models/ExtractionUpdateFilter.h"
 
 #include <QtCore/QDebug>
 
@@ -354,7 +355,7 @@ Future<ExtractionService::Prepared> ExtractionService::prepareNow(AiRecordChange
         co_await guarded(this, marked);
         co_return Prepared{Outcome::failed, std::nullopt};
     }
-    if ((automatic || skipStale) && held.isStaleAgainst(*record))
+    if ((automatic || skipStale) && held.isStaleAgainst(*record, m_ports.updateFilter->environment()))
         co_return Prepared{Outcome::stale, std::nullopt};
     co_return Prepared{std::nullopt, held.applyTo(*record, *collection)};
 }

@@ -326,7 +326,8 @@ TEST_F(ContactEditorsViewTest, ThePhoneBookListsEachPersonOnceAndATickStoresAWor
     ASSERT_TRUE(eventually([&] { return saved.size() == 1; }));
     const auto& value = dynamic_cast<const MultiContactValue&>(*saved[0]);
     EXPECT_EQ(value.uids().back(), newUid);
-    EXPECT_EQ(value.toRemoteJson().dump().find(newUid.toStdString()) != std::string::npos, true)
+    // A contact list takes nothing from the environment it is written with.
+    EXPECT_EQ(value.toRemoteJson(CollectionEnvironment()).dump().find(newUid.toStdString()) != std::string::npos, true)
         << "the record's push carries the contact uid";
     EXPECT_TRUE(errors.isEmpty());
 }

@@ -583,21 +583,31 @@ TEST(CollectionObjectsPorts, AnUnsetRequiredPortFailsAtConstructionNamingIt)
 {
     const std::vector<RequiredPortCase> cases = {
         {[] { LocalCollectionRepository local({}); },
-         "LocalCollectionRepository: required ports unset: database, lookup, retire"},
+         "LocalCollectionRepository: required ports unset: database, lookup, environment, retire"},
         {[] {
              LocalCollectionRepository::Dependencies local;
              local.database = unopenedDatabase;
              local.lookup = [](const QString&) -> SchemaFieldPtr { return nullptr; };
+             local.environment = std::make_shared<const CollectionEnvironment>();
              LocalCollectionRepository made(std::move(local));
          },
          "LocalCollectionRepository: required ports unset: retire"},
         {[] {
              LocalCollectionRepository::Dependencies local;
              local.lookup = [](const QString&) -> SchemaFieldPtr { return nullptr; };
+             local.environment = std::make_shared<const CollectionEnvironment>();
              local.retire = [](const LocalCollectionRepository*) {};
              LocalCollectionRepository made(std::move(local));
          },
          "LocalCollectionRepository: required ports unset: database"},
+        {[] {
+             LocalCollectionRepository::Dependencies local;
+             local.database = unopenedDatabase;
+             local.lookup = [](const QString&) -> SchemaFieldPtr { return nullptr; };
+             local.retire = [](const LocalCollectionRepository*) {};
+             LocalCollectionRepository made(std::move(local));
+         },
+         "LocalCollectionRepository: required ports unset: environment"},
         {[] { RemoteCollectionRepository remote({}); }, "RemoteCollectionRepository: required ports unset: backend"},
         {[] { CollectionRepository repository({}); }, "CollectionRepository: required ports unset: local, retire"},
         {[] { CollectionService service({}); },
@@ -616,6 +626,7 @@ TEST(CollectionObjectsPorts, TheHolderJoinsTheServiceToItsRepositoryAndLetsThemG
                                    [] {
                                        LocalCollectionRepository::Dependencies local;
                                        local.database = unopenedDatabase;
+                                       local.environment = std::make_shared<const CollectionEnvironment>();
                                        return local;
                                    },
                                .repository = [] { return CollectionRepository::Dependencies{}; },

@@ -158,7 +158,7 @@ TEST_F(RecordPullTest, AnUnpushedEditOfOneFieldSurvivesAServerChangeOfAnother)
     EXPECT_EQ(scalar("SELECT dirty_fields FROM collection_records WHERE uid = 'r1'").toQString(), R"(["c1-a"])");
     const auto pending = await(repo().records().getPendingPush(m_org));
     ASSERT_EQ(pending.size(), 1u);
-    EXPECT_EQ(QString::fromStdString(pending[0].pushValues().dump()).contains("b1"), false);
+    EXPECT_EQ(QString::fromStdString(pending[0].pushValues(m_environment->environment()).dump()).contains("b1"), false);
 }
 
 TEST_F(RecordPullTest, TombstonesDeclinesAndPendingAccepts)

@@ -173,8 +173,8 @@ TEST_F(FieldValueTest, BackendAndDatabaseFormsOfEveryKind)
         if (value->entity() != QLatin1String("r1") && value->field()->type() != FieldType::number)
             continue;
         Json entry = Json::object();
-        entry["remote"] = value->toRemoteJson();
-        entry["db"] = changeSetJson(value->toDb());
+        entry["remote"] = value->toRemoteJson(env->environment());
+        entry["db"] = changeSetJson(value->toDb(env->environment()));
         golden[(storedValue(value->field()->type()) + QLatin1Char('/') + value->entity()).toStdString()] = entry;
     }
     test::expectGolden("values.json", golden);
@@ -188,14 +188,14 @@ TEST_F(FieldValueTest, BackendRowsReadBack)
         row["entity"] = value->entity().toStdString();
         row["field"] = value->fieldUid().toStdString();
         row["created_at"] = "2024-05-01T07:30:00.000Z";
-        row["value"] = value->toRemoteJson();
+        row["value"] = value->toRemoteJson(env->environment());
         const FieldValuePtr back = FieldValue::fromRemoteJson(row, value->field());
         // A unit the workspace does not know is not written, so it does not come back.
         if (const auto* n = dynamic_cast<const NumberFieldValue*>(value.get()); n && n->unitId() == QLatin1String("lost")) {
             EXPECT_FALSE(static_cast<const NumberFieldValue&>(*back).unitId());
             continue;
         }
-        EXPECT_TRUE(*back == *value) << value->toRemoteJson().dump();
+        EXPECT_TRUE(*back == *value) << value->toRemoteJson(env->environment()).dump();
         EXPECT_FALSE(back->id());
     }
 }
@@ -225,7 +225,7 @@ TEST_F(FieldValueTest, DatabaseRowsReadBackAndFeedTheGeneratedColumns)
     const std::string path = std::string(PELLUM_COLLECTION_BINARY_DIR) + "/values_roundtrip.sqlite";
     auto db = test::createAppDatabase(path);
     for (const FieldValuePtr& value : fixtureValues())
-        test::writeValue(*db, *value);
+        test::writeValue(*db, *value, env->environment());
     for (const FieldValuePtr& value : fixtureValues()) {
         const auto rows = db->select("SELECT * FROM collection_record_field_values WHERE entity = ? AND field = ?",
                                      {database::Value(value->entity()), database::Value(value->fieldUid())});
@@ -243,7 +243,7 @@ TEST_F(FieldValueTest, DatabaseRowsReadBackAndFeedTheGeneratedColumns)
 
     // A value without id leaves the stored id alone; its viewport survives the trip.
     db->execute("UPDATE collection_record_field_values SET id = 41 WHERE entity = 'r1' AND field = 'f-location'");
-    test::writeValue(*db, *fixtureValues()[22]);
+    test::writeValue(*db, *fixtureValues()[22], env->environment());
     const auto again = db->select("SELECT * FROM collection_record_field_values WHERE entity = 'r1' AND field = 'f-location'");
     EXPECT_EQ(again[0].at("id").toInt(), 41);
     const auto location = FieldValue::fromDb(again[0], fields.at("location"));
@@ -311,7 +311,7 @@ TEST_F(FieldValueTest, ValuesAndFiltersMatchTheRightRecords)
                     {database::Value(uid)});
     const auto values = fixtureValues();
     for (const FieldValuePtr& value : values)
-        test::writeValue(*db, *value);
+        test::writeValue(*db, *value, env->environment());
 
     auto f = [&](const char* type) { return fields.at(type); };
     auto fc = [&](const char* type) { return filterCommon(f(type)); };
@@ -410,10 +410,71 @@ TEST_F(FieldValueTest, PushPayloadOfEveryKindGolden)
     const Record record = Record::make(make);
     Json payload = Json::object();
     payload["p_record"] = record.toPushJson();
-    payload["p_values"] = record.pushValues();
+    payload["p_values"] = record.pushValues(env->environment());
     payload["p_expect_exists"] = record.isOnServer();
     ASSERT_EQ(payload["p_values"].size(), 14u);
     test::expectGolden("record_push_every_kind.json", payload);
+}
+
+namespace {
+
+//! Knows one unit, "lost", which the fixture's installed units do not.
+class LostUnitOnly final : public UnitsLookup
+{
+public:
+    std::optional<Unit> getUnit(const QString& id) const override
+    {
+        return id == m_lost.id ? std::optional<Unit>(m_lost) : std::nullopt;
+    }
+    std::vector<Unit> getUnitsByType(const QString& unitTypeKey) const override
+    {
+        return unitTypeKey == m_lost.unitTypeKey ? std::vector<Unit>{m_lost} : std::vector<Unit>{};
+    }
+
+private:
+    Unit m_lost{QStringLiteral("lost"), QStringLiteral("weight"), QStringLiteral("Lost"), QStringLiteral("lb")};
+};
+
+} // namespace
+
+TEST_F(FieldValueTest, ANumberIsWrittenAndPushedWithAUnitOnlyWhenThePassedEnvironmentKnowsIt)
+{
+    // The installed environment knows "kg" and not "lost"; each case passes its own.
+    const CollectionEnvironment noUnits;
+    CollectionEnvironment lostOnly;
+    lostOnly.units = std::make_shared<LostUnitOnly>();
+    struct Case
+    {
+        const char* name;
+        const CollectionEnvironment& environment;
+        const char* unitId;
+        std::optional<std::string> kept;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"known to both", env->environment(), "kg", "kg", "5.0 kg"},
+        {"known only to the installed one", noUnits, "kg", std::nullopt, "5.0"},
+        {"known only to the passed one", lostOnly, "lost", "lost", "5.0 lb"},
+    };
+    for (const Case& c : cases) {
+        const auto number =
+            std::make_shared<NumberFieldValue>(common(fields.at("number"), "r1"), 5.0, QString::fromLatin1(c.unitId));
+        Record::Make make;
+        make.collection = QStringLiteral("c-1");
+        make.uid = QStringLiteral("r1");
+        make.organisationId = QStringLiteral("org-1");
+        make.values = {number};
+        const Json pushed = Record::make(make).pushValues(c.environment).at(0).at("value");
+        const Json written = changeSetJson(number->toDb(c.environment));
+        EXPECT_EQ(pushed.value("value", std::string()), c.shown) << c.name;
+        if (c.kept) {
+            EXPECT_EQ(pushed.value("unit", std::string()), *c.kept) << c.name;
+            EXPECT_EQ(written.value("unit", std::string()), *c.kept) << c.name;
+        } else {
+            EXPECT_FALSE(pushed.contains("unit")) << c.name;
+            EXPECT_TRUE(written.at("unit").is_null()) << c.name;
+        }
+    }
 }
 
 TEST_F(FieldValueTest, AddedFileGoesUnderTheRecord)
@@ -471,7 +532,7 @@ TEST_F(FieldValueTest, TimeColumnsHoldWholeSecondsLikeTheirDefault)
     db->execute("INSERT INTO collection_records (uid, organisation, collection) VALUES ('now', 'o', 'c')");
     const auto now = db->select("SELECT created_at FROM collection_records WHERE uid = 'now'")[0].at("created_at").toInt();
     EXPECT_LE(std::abs(now - database::EpochSecondsConverter::toSql(QDateTime::currentDateTimeUtc())), 5);
-    const auto written = TextFieldValue(common(fields.at("text"), "r1"), QStringLiteral("x")).toDb();
+    const auto written = TextFieldValue(common(fields.at("text"), "r1"), QStringLiteral("x")).toDb(env->environment());
     EXPECT_EQ(changeSetJson(written)["created_at"], 1714548600);
 
     auto recordTime = [&](const char* uid) {

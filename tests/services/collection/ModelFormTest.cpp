@@ -196,8 +196,8 @@ TEST_F(ModelFormTest, FiltersAreNeverStored)
 {
     const TextFieldFilter filter(filterCommon(field("text")), QStringLiteral("x"), std::nullopt);
     EXPECT_EQ(filter.entity(), QStringLiteral("filter_f-text"));
-    EXPECT_EQ(failure([&] { filter.toRemoteJson(); }), "Filter only");
-    EXPECT_EQ(failure([&] { filter.toDb(); }), "Filter only");
+    EXPECT_EQ(failure([&] { filter.toRemoteJson(env->environment()); }), "Filter only");
+    EXPECT_EQ(failure([&] { filter.toDb(env->environment()); }), "Filter only");
     const StatusFieldFilter status(filterCommon(select("status")), std::nullopt);
     ASSERT_TRUE(status.hasAny());
     EXPECT_TRUE(status.hasAny()->isEmpty());

@@ -56,12 +56,14 @@ protected:
     }
 
     std::map<std::string, SchemaFieldPtr> fields;
+    //! The records' values are texts, which take nothing from their environment.
+    const CollectionEnvironment plain;
 };
 
-QStringList pushedKeys(const Record& record)
+QStringList pushedKeys(const Record& record, const CollectionEnvironment& environment)
 {
     QStringList keys;
-    for (const auto& value : record.pushValues())
+    for (const auto& value : record.pushValues(environment))
         keys << QString::fromStdString(value["field"].get<std::string>());
     const Json head = record.toPushJson();
     if (head.contains("reference"))
@@ -121,7 +123,7 @@ TEST_F(RecordTest, SendRuleTable)
             json.erase("seq_no");
         Record r = Record::fromJson(json, lookup());
         r.setDirtyFields(c.dirty);
-        EXPECT_EQ(pushedKeys(r), c.pushed) << c.pushed.join(QLatin1Char(',')).toStdString();
+        EXPECT_EQ(pushedKeys(r, plain), c.pushed) << c.pushed.join(QLatin1Char(',')).toStdString();
         EXPECT_EQ(r.isOnServer(), c.seqNo);
     }
 }
@@ -133,18 +135,18 @@ TEST_F(RecordTest, AClearedFieldIsPushedAsNullOnlyWhenTracked)
     Record r = Record::fromJson(json, lookup());
     // f2 was cleared: its uid is dirty but the record holds no value for it.
     r.setDirtyFields(QSet<QString>{QStringLiteral("f2"), QStringLiteral("f1"), QStringLiteral("__reference")});
-    const Json values = r.pushValues();
+    const Json values = r.pushValues(plain);
     ASSERT_EQ(values.size(), 2u);
     EXPECT_EQ(values[0]["field"], "f1");
     EXPECT_EQ(values[0]["value"]["string"], "one");
     EXPECT_EQ(values[1].dump(), R"({"field":"f2","value":null})");
     // Untracked changes or a record the backend does not hold yet: nothing to clear.
     r.setDirtyFields(std::nullopt);
-    EXPECT_EQ(r.pushValues().size(), 1u);
+    EXPECT_EQ(r.pushValues(plain).size(), 1u);
     json.erase("seq_no");
     Record fresh = Record::fromJson(json, lookup());
     fresh.setDirtyFields(QSet<QString>{QStringLiteral("f2")});
-    EXPECT_EQ(fresh.pushValues().size(), 1u);
+    EXPECT_EQ(fresh.pushValues(plain).size(), 1u);
 }
 
 TEST_F(RecordTest, FindsItsCollectionAndMembers)
@@ -184,7 +186,7 @@ TEST_F(RecordTest, PushPayloadGolden)
     const Record r = Record::fromJson(recordJson(), lookup());
     Json payload = Json::object();
     payload["p_record"] = r.toPushJson();
-    payload["p_values"] = r.pushValues();
+    payload["p_values"] = r.pushValues(plain);
     payload["p_expect_exists"] = r.isOnServer();
     test::expectGolden("record_push.json", payload);
 }
@@ -229,7 +231,7 @@ TEST_F(RecordTest, AsDeletedKeysOnId)
     EXPECT_FALSE(deleted.data().id);
     ASSERT_TRUE(deleted.data().deletedOn);
     EXPECT_EQ(deleted.data().dirtyFields, QSet<QString>());
-    EXPECT_EQ(pushedKeys(deleted), QStringList());
+    EXPECT_EQ(pushedKeys(deleted, plain), QStringList());
     EXPECT_FALSE(deleted.toPushJson()["deleted_on"].is_null());
     // Deleted again, the first time stays and without an id the dirty set is kept.
     Record again = deleted;

@@ -167,6 +167,7 @@ void CollectionStoreTest::SetUp()
     makers.local = [this] {
         LocalCollectionRepository::Dependencies local;
         local.database = m_accounts.database;
+        local.environment = m_environment->shared();
         if (!m_serviceBuilds)
             local.lookup = [this](const QString& uid) -> SchemaFieldPtr {
                 const auto it = m_known.find(uid);
@@ -179,6 +180,9 @@ void CollectionStoreTest::SetUp()
     makers.repository = [this] {
         CollectionRepository::Dependencies repository = repositoryDependencies();
         repository.collaborators.accounts = m_accounts;
+        // The values it pushes and compares keep the units the fixture's environment knows.
+        if (!repository.collaborators.environment)
+            repository.collaborators.environment = m_environment->shared();
         return repository;
     };
     makers.service = [this] { return m_servicePorts; };

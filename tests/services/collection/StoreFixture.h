@@ -46,8 +46,9 @@ collection::Record::Make recordData(const QString& uid, const QString& collectio
 //!
 //! The local store, the repository and the collection service are held as the program
 //! holds them (`objects()`), each built on first use: the store with the known fields'
-//! lookup, the repository with `repositoryDependencies()`, the service with the ports of
-//! `useService` (a service built before that fails at construction).
+//! lookup and the fixture's environment, the repository with `repositoryDependencies()`
+//! (and that environment where they give none), the service with the ports of `useService`
+//! (a service built before that fails at construction).
 class CollectionStoreTest : public ::testing::Test
 {
 protected:

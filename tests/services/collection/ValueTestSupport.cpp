@@ -35,9 +35,10 @@ std::unique_ptr<database::Session> createAppDatabase(const std::string& path)
     return session;
 }
 
-void writeValue(database::Session& session, const collection::FieldValue& value)
+void writeValue(database::Session& session, const collection::FieldValue& value,
+                const collection::CollectionEnvironment& environment)
 {
-    const database::ChangeSet row = value.toDb();
+    const database::ChangeSet row = value.toDb(environment);
     std::string columns, marks;
     std::vector<database::Value> args;
     for (const auto& [name, v] : row.columns()) {

@@ -12,8 +12,9 @@ namespace pellum::test {
 //! An app.sqlite made by the program's own schema description, kept at \a path.
 std::unique_ptr<database::Session> createAppDatabase(const std::string& path);
 
-//! Writes \a value's row as an upsert on (entity, field).
-void writeValue(database::Session& session, const collection::FieldValue& value);
+//! Writes \a value's row, with \a environment's units, as an upsert on (entity, field).
+void writeValue(database::Session& session, const collection::FieldValue& value,
+                const collection::CollectionEnvironment& environment);
 
 //! The record uids whose value rows satisfy \a condition, sorted.
 std::vector<std::string> matchingRecords(database::Session& session, const collection::SqlCondition& condition);

@@ -1,6 +1,7 @@
 #include "services/extraction/models/AiCommitPayload.h"
 #include "tests/services/extraction/CommitTestSupport.h"
 #include "tests/services/extraction/ExtractionTestSupport.h"
+#include "tests/support/RequiredPortCases.h"
 
 #include <gtest/gtest.h>
 
@@ -46,8 +47,8 @@ TEST_F(AiCommitPayloadTest, TwoEditsOfOneRecordGiveOneUpdate)
     EXPECT_EQ(update.values[0]->fieldUid(), "f-city") << "the later value keeps the earlier one's place";
     EXPECT_EQ(*update.values[0], *c.text("r1", "Köln", "f-city"));
     EXPECT_EQ(*update.values[1], *c.text("r1", "Ava"));
-    EXPECT_EQ((*update.baseValues)["f-city"], c.text("r1", "Berlin", "f-city")->toRemoteJson());
-    EXPECT_EQ((*update.baseValues)["f-name"], c.text("r1", "Ada")->toRemoteJson());
+    EXPECT_EQ((*update.baseValues)["f-city"], c.text("r1", "Berlin", "f-city")->toRemoteJson(filter.environment()));
+    EXPECT_EQ((*update.baseValues)["f-name"], c.text("r1", "Ada")->toRemoteJson(filter.environment()));
     EXPECT_EQ(update.baseUpdatedAt, target.data().updatedAt);
     ASSERT_EQ(update.chats.size(), 2u) << "linked once per message; one the record already links is not sent";
     EXPECT_EQ(update.chats[0].eventId, "$1");
@@ -147,7 +148,7 @@ TEST_F(AiCommitPayloadTest, StagedContactsAreSentOnceWithTheirFirstRecord)
     ASSERT_EQ(edit.contacts().size(), 1u);
     EXPECT_EQ(edit.contacts()[0].originRecord, "r1");
 
-    const AiCommitPayload onlyContacts(std::vector<Record>{}, {}, payload.contacts(), {});
+    const AiCommitPayload onlyContacts(std::vector<Record>{}, {}, payload.contacts(), {}, filter.sharedEnvironment());
     EXPECT_TRUE(onlyContacts.isEmpty());
 }
 
@@ -197,6 +198,12 @@ TEST_F(AiCommitPayloadTest, TheRequestListsMatchTheirGoldenFiles)
     lists["p_updates"] = payload.updatesJson();
     lists["p_contacts"] = payload.contactsJson();
     EXPECT_EQ(lists, golden("commit_lists.json", lists));
+}
+
+TEST(AiCommitPayloadEnvironment, APayloadWithoutTheCollectionEnvironmentIsNotBuilt)
+{
+    expectEachFailsNamingItsPorts({{[] { AiCommitPayload({}, {}, {}, {}, nullptr); },
+                                    "AiCommitPayload needs the collection environment"}});
 }
 
 } // namespace

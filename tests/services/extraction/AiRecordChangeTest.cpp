@@ -12,13 +12,13 @@ using namespace extraction;
 using collection::FieldValuePtr;
 
 //! One proposed value as the backend keeps it inside a change's record object.
-Json entryOf(const FieldValuePtr& value)
+Json entryOf(const FieldValuePtr& value, const collection::CollectionEnvironment& environment)
 {
     Json entry = Json::object();
     entry["field"] = value->fieldUid().toStdString();
     entry["entity"] = value->entity().toStdString();
     entry["created_at"] = "2024-02-01T10:00:00.000Z";
-    entry["value"] = value->toRemoteJson();
+    entry["value"] = value->toRemoteJson(environment);
     return entry;
 }
 
@@ -50,6 +50,8 @@ class AiRecordChangeTest : public ::testing::Test
 {
 protected:
     CommitCollection c;
+    //! The changes' values are texts, contacts and people, which take nothing from it.
+    const collection::CollectionEnvironment plain;
 };
 
 TEST_F(AiRecordChangeTest, ARowWithoutOptionalKeysReadsWithDefaultsAndWritesSeventeenKeysWithNulls)
@@ -124,7 +126,7 @@ TEST_F(AiRecordChangeTest, ApplyingKeepsTheRecordsOrderReplacesInPlaceAndAppends
     const auto bNew = c.text("r1", "Bonn", "f-city");
     const auto contact = c.contact("r1", "k1");
     const AiRecordChange change = AiRecordChange::fromJson(
-        changeRow(Json::array({entryOf(bNew), entryOf(contact)}),
+        changeRow(Json::array({entryOf(bNew, plain), entryOf(contact, plain)}),
                   Json::array({chatJson("!room:x", "$1"), chatJson("!room:x", "$2"), chatJson("!room:x", "$2")})));
 
     const collection::Record applied = change.applyTo(record, c.collection());
@@ -142,11 +144,11 @@ TEST_F(AiRecordChangeTest, ApplyingKeepsTheRecordsOrderReplacesInPlaceAndAppends
     EXPECT_EQ(change.roomIds(), QSet<QString>{QStringLiteral("!room:x")});
 
     // A field the collection no longer has is skipped; a later value for a field wins.
-    Json gone = entryOf(bNew);
+    Json gone = entryOf(bNew, plain);
     gone["field"] = "f-removed";
     const auto bLater = c.text("r1", "Bremen", "f-city");
     const AiRecordChange twice =
-        AiRecordChange::fromJson(changeRow(Json::array({entryOf(bNew), gone, entryOf(bLater)})));
+        AiRecordChange::fromJson(changeRow(Json::array({entryOf(bNew, plain), gone, entryOf(bLater, plain)})));
     EXPECT_EQ(twice.valuesIn(c.collection()).size(), 2u);
     const collection::Record replaced = twice.applyTo(record, c.collection());
     ASSERT_EQ(replaced.values().size(), 2u);
@@ -163,10 +165,10 @@ TEST_F(AiRecordChangeTest, BrokenProposalsFailTheReadsThatNeedThem)
     EXPECT_THROW(change.chats(), FormatError);
     EXPECT_EQ(change.roomIds(), QSet<QString>{QStringLiteral("!ok:x")}) << "never fails, skips what it cannot read";
 
-    Json entry = entryOf(c.text("r1", "Ada"));
+    Json entry = entryOf(c.text("r1", "Ada"), plain);
     entry.erase("created_at");
     const AiRecordChange missing = AiRecordChange::fromJson(changeRow(Json::array({entry})));
-    EXPECT_THROW(missing.changesAgainst(c.collection(), c.record("r1", {})), FormatError);
+    EXPECT_THROW(missing.changesAgainst(c.collection(), c.record("r1", {}), plain), FormatError);
     const AiRecordChange notObject = AiRecordChange::fromJson(changeRow(Json::array({"text"})));
     EXPECT_THROW(notObject.valuesIn(c.collection()), FormatError);
 }
@@ -174,15 +176,15 @@ TEST_F(AiRecordChangeTest, BrokenProposalsFailTheReadsThatNeedThem)
 TEST_F(AiRecordChangeTest, ComparisonWithoutBaseValuesShowsNoDraftState)
 {
     const auto proposed = c.text("r1", "Bonn", "f-city");
-    const AiRecordChange change = AiRecordChange::fromJson(changeRow(Json::array({entryOf(proposed)})));
-    const auto rows = change.changesAgainst(c.collection(), c.record("r1", {c.text("r1", "Berlin", "f-city")}));
+    const AiRecordChange change = AiRecordChange::fromJson(changeRow(Json::array({entryOf(proposed, plain)})));
+    const auto rows = change.changesAgainst(c.collection(), c.record("r1", {c.text("r1", "Berlin", "f-city")}), plain);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].field->uid(), "f-city");
     EXPECT_EQ(*rows[0].proposed, *proposed);
     EXPECT_FALSE(rows[0].before);
     EXPECT_FALSE(rows[0].changedSinceDraft);
     EXPECT_FALSE(rows[0].current);
-    EXPECT_FALSE(change.isStaleAgainst(c.record("r1", {})));
+    EXPECT_FALSE(change.isStaleAgainst(c.record("r1", {}), plain));
 }
 
 TEST_F(AiRecordChangeTest, ABaseOfNothingAgainstARecordThatNowHoldsTheFieldIsAChange)
@@ -190,32 +192,33 @@ TEST_F(AiRecordChangeTest, ABaseOfNothingAgainstARecordThatNowHoldsTheFieldIsACh
     const auto proposed = c.text("r1", "Bonn", "f-city");
     const auto now = c.text("r1", "Köln", "f-city");
     const AiRecordChange change =
-        AiRecordChange::fromJson(changeRow(Json::array({entryOf(proposed)}), Json::array(), {{"f-city", nullptr}}));
+        AiRecordChange::fromJson(changeRow(Json::array({entryOf(proposed, plain)}), Json::array(), {{"f-city", nullptr}}));
     const collection::Record record = c.record("r1", {now});
-    const auto rows = change.changesAgainst(c.collection(), record);
+    const auto rows = change.changesAgainst(c.collection(), record, plain);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_TRUE(rows[0].changedSinceDraft);
     ASSERT_TRUE(rows[0].current);
     EXPECT_EQ(*rows[0].current, *now);
     EXPECT_FALSE(rows[0].before);
-    EXPECT_TRUE(change.isStaleAgainst(record));
-    EXPECT_FALSE(change.isStaleAgainst(c.record("r1", {}))) << "still empty, as at drafting";
+    EXPECT_TRUE(change.isStaleAgainst(record, plain));
+    EXPECT_FALSE(change.isStaleAgainst(c.record("r1", {}), plain)) << "still empty, as at drafting";
 }
 
 TEST_F(AiRecordChangeTest, ABaseValueIsComparedDeeplyKeyOrderIgnoredListOrderKept)
 {
     const auto held = c.people("r1", {QStringLiteral("k1"), QStringLiteral("k2")});
     Json reordered = Json::object();
-    const Json remote = held->toRemoteJson();
+    const Json remote = held->toRemoteJson(plain);
     for (auto it = remote.rbegin(); it != remote.rend(); ++it)
         reordered[it.key()] = it.value();
     ASSERT_NE(reordered.dump(), remote.dump());
     const auto proposed = c.people("r1", {QStringLiteral("k3")});
     const AiRecordChange same =
-        AiRecordChange::fromJson(changeRow(Json::array({entryOf(proposed)}), Json::array(), {{"f-people", reordered}}));
+        AiRecordChange::fromJson(changeRow(Json::array({entryOf(proposed, plain)}), Json::array(),
+                                           {{"f-people", reordered}}));
     const collection::Record record = c.record("r1", {held});
-    EXPECT_FALSE(same.isStaleAgainst(record));
-    const auto rows = same.changesAgainst(c.collection(), record);
+    EXPECT_FALSE(same.isStaleAgainst(record, plain));
+    const auto rows = same.changesAgainst(c.collection(), record, plain);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_FALSE(rows[0].changedSinceDraft);
     ASSERT_TRUE(rows[0].before);
@@ -226,8 +229,9 @@ TEST_F(AiRecordChangeTest, ABaseValueIsComparedDeeplyKeyOrderIgnoredListOrderKep
         if (element.value().is_array())
             std::reverse(element.value().begin(), element.value().end());
     const AiRecordChange moved =
-        AiRecordChange::fromJson(changeRow(Json::array({entryOf(proposed)}), Json::array(), {{"f-people", swapped}}));
-    EXPECT_TRUE(moved.isStaleAgainst(record));
+        AiRecordChange::fromJson(changeRow(Json::array({entryOf(proposed, plain)}), Json::array(),
+                                           {{"f-people", swapped}}));
+    EXPECT_TRUE(moved.isStaleAgainst(record, plain));
 }
 
 TEST(JsonDeepEqualsTest, ComparesAsTheBackendDoes)
@@ -256,9 +260,9 @@ TEST_F(AiRecordChangeTest, EditedCopiesLeaveTheSharedRecordObjectAlone)
 {
     const auto name = c.text("r1", "Ada");
     const auto city = c.text("r1", "Bonn", "f-city");
-    const Json base = {{"f-name", nullptr}, {"f-city", c.text("r1", "Berlin", "f-city")->toRemoteJson()}};
+    const Json base = {{"f-name", nullptr}, {"f-city", c.text("r1", "Berlin", "f-city")->toRemoteJson(plain)}};
     const AiRecordChange change =
-        AiRecordChange::fromJson(changeRow(Json::array({entryOf(name), entryOf(city)}), Json::array(), base));
+        AiRecordChange::fromJson(changeRow(Json::array({entryOf(name, plain), entryOf(city, plain)}), Json::array(), base));
     const Json before = change.record();
 
     const auto withoutName = change.without(QStringLiteral("f-name"));
@@ -270,16 +274,17 @@ TEST_F(AiRecordChangeTest, EditedCopiesLeaveTheSharedRecordObjectAlone)
     EXPECT_FALSE(withoutName->without(QStringLiteral("f-city"))) << "no value would be left";
 
     const auto renamed = c.text("r1", "Ava");
-    const AiRecordChange edited = change.withValue(*renamed);
-    EXPECT_EQ(edited.record()["collection_record_field_values"][0]["value"], renamed->toRemoteJson());
+    const AiRecordChange edited = change.withValue(*renamed, plain);
+    EXPECT_EQ(edited.record()["collection_record_field_values"][0]["value"], renamed->toRemoteJson(plain));
     EXPECT_EQ(edited.record()["collection_record_field_values"][0]["entity"], "r1");
     EXPECT_EQ(*edited.baseValues(), base);
-    const AiRecordChange untouched = change.withValue(*c.contact("r1", "k9"));
+    const AiRecordChange untouched = change.withValue(*c.contact("r1", "k9"), plain);
     EXPECT_EQ(untouched.record(), change.record());
     EXPECT_EQ(change.record(), before);
     EXPECT_EQ(*change.baseValues(), base);
 
-    const AiRecordChange noBase = AiRecordChange::fromJson(changeRow(Json::array({entryOf(name), entryOf(city)})));
+    const AiRecordChange noBase =
+        AiRecordChange::fromJson(changeRow(Json::array({entryOf(name, plain), entryOf(city, plain)})));
     EXPECT_EQ(noBase.without(QStringLiteral("f-name"))->baseValues(), nullptr);
 }
 

@@ -148,8 +148,8 @@ TEST_F(CommitStandInTest, TheAnswerNamesWhatTheTablesHold)
     const auto proposed = change.valuesIn(*m_leads);
     ASSERT_EQ(proposed.size(), 1u);
     EXPECT_EQ(*proposed[0], *name(uuid(1), "Ava"));
-    EXPECT_FALSE(change.isStaleAgainst(reviewed));
-    EXPECT_TRUE(change.isStaleAgainst(local(uuid(1), "Ann", true)));
+    EXPECT_FALSE(change.isStaleAgainst(reviewed, filter.environment()));
+    EXPECT_TRUE(change.isStaleAgainst(local(uuid(1), "Ann", true), filter.environment()));
     EXPECT_EQ(change.applyTo(reviewed, *m_leads).chats().size(), 1u);
     EXPECT_EQ(result.recordUids().size(), 3u) << "the created and the existing record's rows and the amended one's";
 

@@ -142,7 +142,7 @@ extraction::ExtractionUpdateDiff PlainUpdateFilter::diff(const Record& drafted,
         if (listed && !listed->fields.contains(value->fieldUid()))
             continue;
         diff.values.push_back(value);
-        (*base)[value->fieldUid().toStdString()] = own ? own->toRemoteJson() : Json(nullptr);
+        (*base)[value->fieldUid().toStdString()] = own ? own->toRemoteJson(environment()) : Json(nullptr);
     }
     diff.baseValues = std::move(base);
     diff.baseUpdatedAt = existing.data().updatedAt;

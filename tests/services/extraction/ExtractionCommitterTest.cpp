@@ -93,7 +93,8 @@ protected:
 
     AiCommitPayload payloadOf(std::vector<Record> records, std::vector<AiCommitUpdate> updates = {}) const
     {
-        return AiCommitPayload(std::move(records), std::move(updates), {}, {});
+        return AiCommitPayload(std::move(records), std::move(updates), {}, {},
+                               std::make_shared<const collection::CollectionEnvironment>());
     }
 
     AiCommitUpdate fileUpdate(const QString& uid, std::vector<QString> current, std::vector<QString> proposed) const

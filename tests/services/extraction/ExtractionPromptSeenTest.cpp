@@ -140,7 +140,7 @@ protected:
         m_coverage = std::make_unique<extraction::ExtractionCoverageDataAccess>(provider);
         m_states = std::make_unique<extraction::ExtractionRoomStateDataAccess>(provider);
         m_values = std::make_unique<collection::CollectionRecordFieldValueDataAccess>(
-            provider, [](const QString&) { return collection::SchemaFieldPtr(); });
+            provider, [](const QString&) { return collection::SchemaFieldPtr(); }, *m_environment);
         m_records = std::make_unique<collection::CollectionRecordDataAccess>(provider, *m_values);
 
         model::ModelOptions options;

@@ -26,6 +26,8 @@ const utils::Instant kNow{std::chrono::seconds(1'750'000'000)};
 struct Neighbours
 {
     CommitCollection c;
+    //! The service's update rule; its environment writes the records' values.
+    std::shared_ptr<const PlainUpdateFilter> filter = std::make_shared<const PlainUpdateFilter>();
     std::optional<QString> organisation = QStringLiteral("org-1");
     QHash<QString, Record> records;
     std::vector<AiRecordChange> stored;
@@ -163,7 +165,7 @@ struct Neighbours
         steps.leaveOff = [](files::RemoteFile) { return Future<void>::ready(); };
         steps.discard = [](files::RemoteFile) { return Future<void>::ready(); };
         p.commitFiles = std::make_shared<const ExtractionCommitFiles>(steps);
-        p.updateFilter = std::make_shared<const PlainUpdateFilter>();
+        p.updateFilter = filter;
         p.collections = [this] { return std::vector<collection::Collection>{c.collection()}; };
         p.readRecord = [this](QString uid) {
             const auto found = records.constFind(uid);
@@ -236,7 +238,7 @@ struct Neighbours
         entry["field"] = proposed->fieldUid().toStdString();
         entry["entity"] = record.toStdString();
         entry["created_at"] = "2024-02-01T10:00:00.000Z";
-        entry["value"] = proposed->toRemoteJson();
+        entry["value"] = proposed->toRemoteJson(filter->environment());
         make.record = std::make_shared<const Json>(Json{{"collection_record_field_values", Json::array({entry})},
                                                         {"chats", Json::array()}});
         make.baseValues = base.is_null() ? nullptr : std::make_shared<const Json>(std::move(base));
@@ -262,7 +264,7 @@ struct Neighbours
             return {};
         for (const auto& value : found->values())
             if (value->fieldUid() == QLatin1String("f-name"))
-                return QString::fromStdString(value->toRemoteJson().dump());
+                return QString::fromStdString(value->toRemoteJson(filter->environment()).dump());
         return {};
     }
 

@@ -36,7 +36,7 @@ protected:
         if (HasFatalFailure())
             return;
         m_values = std::make_unique<collection::CollectionRecordFieldValueDataAccess>(
-            connection(), [](const QString&) { return collection::SchemaFieldPtr(); });
+            connection(), [](const QString&) { return collection::SchemaFieldPtr(); }, *m_environment);
         m_records = std::make_unique<collection::CollectionRecordDataAccess>(connection(), *m_values);
         // An old question of Ann's, answered in the chunk; Bob's order in the chunk.
         chatMessage("$old", 1000, "@ann:x.org", "Cake for Saturday?");

@@ -105,7 +105,7 @@ Record ExtractionServiceStandInTest::reviewedRecord(const QString& text)
 {
     const QString uid = ss::newUid();
     const Record made = leads().record(uid, {leads().text(uid, text.toUtf8().constData())}, {}, true, std::nullopt);
-    await(m_remote->pushRecord(made));
+    await(m_remote->pushRecord(made, m_environment));
     const std::optional<std::string> seq
         = m_server->scalar("SELECT seq_no FROM collection_records WHERE uid = '" + uid.toStdString() + "'");
     EXPECT_TRUE(seq.has_value()) << "the backend holds the record";
@@ -206,8 +206,7 @@ ExtractionService::Ports ExtractionServiceStandInTest::ports()
     };
     p.applyCommitResult = [this](AiCommitResult result) { return repo().applyCommitResult(std::move(result)); };
     p.commitFiles = m_commitFiles;
-    p.updateFilter =
-        std::make_shared<const ExtractionUpdateFilter>(std::make_shared<const collection::CollectionEnvironment>());
+    p.updateFilter = std::make_shared<const ExtractionUpdateFilter>(m_environment);
     p.collections = [this] { return std::vector<collection::Collection>{leads().collection()}; };
     p.readRecord = [this](QString uid) { return Future<std::optional<Record>>::ready(heldRecord(uid)); };
     p.writeRecord = [this](Record record, QSet<QString>) {
@@ -253,7 +252,7 @@ Future<void> ExtractionServiceStandInTest::pushWritten()
     ++m_told;
     const QStringList written = std::exchange(m_written, {});
     for (const QString& uid : written) {
-        Future<collection::RecordPushResult> pushed = m_remote->pushRecord(m_records.at(uid));
+        Future<collection::RecordPushResult> pushed = m_remote->pushRecord(m_records.at(uid), m_environment);
         co_await pushed;
     }
 }

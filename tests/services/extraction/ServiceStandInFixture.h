@@ -79,6 +79,9 @@ protected:
     std::map<QString, collection::Record> m_records;
     QStringList m_written;
     int m_told = 0;
+    //! What the update filter and the record push are given; the records hold texts only.
+    std::shared_ptr<const collection::CollectionEnvironment> m_environment =
+        std::make_shared<const collection::CollectionEnvironment>();
     //! The backend side of the records, as the program's record push and reads use it.
     std::shared_ptr<collection::RemoteCollectionRepository> m_remote
         = std::make_shared<collection::RemoteCollectionRepository>(

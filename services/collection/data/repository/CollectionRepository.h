@@ -62,8 +62,9 @@ public:
         //! Default: ServiceRecordResolver over the program's services and `units`, which
         //! looks a server row's collection up in the cached collections of `environment`.
         std::shared_ptr<RecordResolver> resolver;
-        //! The collection wiring's environment. Unset: a new environment's (no collections,
-        //! no units).
+        //! The collection wiring's environment: its units are the ones a pushed number keeps
+        //! and a pulled one is compared with. Unset: a new environment's (no collections, no
+        //! units).
         std::shared_ptr<const CollectionEnvironment> environment;
         //! The unit types that number fields name are checked against it; without one
         //! every unit type passes.
@@ -213,8 +214,9 @@ public:
                                           std::optional<quint64> readAt = std::nullopt);
     //! The local row that keeps the device's unpushed edits and takes the rest from \a server.
     static Record mergeIntoDirty(const Record& local, const Record& server);
-    //! Equal in everything a pull writes, times in whole seconds.
-    static bool sameRecord(const Record& a, const Record& b);
+    //! Equal in everything a pull writes, times in whole seconds, values as they would be
+    //! stored with \a environment's units.
+    static bool sameRecord(const Record& a, const Record& b, const CollectionEnvironment& environment);
     //! Removes the local files of \a removed rows that no live record still references,
     //! with their queued uploads; logs and goes on after a failure.
     Future<void> purgeLocalFiles(std::vector<RemovedRecord> removed);

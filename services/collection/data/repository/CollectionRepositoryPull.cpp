@@ -38,11 +38,12 @@ std::optional<std::int64_t> seconds(const std::optional<utils::Instant>& time)
 }
 
 //! The value's database columns without its identity and times.
-std::vector<std::pair<std::string, database::Value>> storedForm(const FieldValue& value)
+std::vector<std::pair<std::string, database::Value>> storedForm(const FieldValue& value,
+                                                                const CollectionEnvironment& environment)
 {
     static const std::vector<std::string> kLeftOut = {"id", "entity", "field", "created_at", "updated_at", "rowid"};
     std::vector<std::pair<std::string, database::Value>> out;
-    const database::ChangeSet row = value.toDb();
+    const database::ChangeSet row = value.toDb(environment);
     for (const auto& [column, stored] : row.columns())
         if (std::find(kLeftOut.begin(), kLeftOut.end(), column) == kLeftOut.end())
             out.emplace_back(column, stored);
@@ -50,7 +51,7 @@ std::vector<std::pair<std::string, database::Value>> storedForm(const FieldValue
     return out;
 }
 
-bool sameValue(const FieldValue& a, const FieldValue& b)
+bool sameValue(const FieldValue& a, const FieldValue& b, const CollectionEnvironment& environment)
 {
     if (a.field()->type() != b.field()->type())
         return false;
@@ -59,9 +60,9 @@ bool sameValue(const FieldValue& a, const FieldValue& b)
     if (fileA || fileB) {
         if (!fileA || !fileB || !fileA->pendingRemoval().empty() || !fileB->pendingRemoval().empty())
             return false;
-        return a.toRemoteJson() == b.toRemoteJson();
+        return a.toRemoteJson(environment) == b.toRemoteJson(environment);
     }
-    return storedForm(a) == storedForm(b);
+    return storedForm(a, environment) == storedForm(b, environment);
 }
 
 Future<void> keepApplied(Future<CollectionRepository::Applied> applying, std::shared_ptr<CollectionRepository::Applied> into)
@@ -240,7 +241,7 @@ Future<CollectionRepository::Applied> CollectionRepository::applyServerRecordsNo
         }
         if (!stored->data().id) {
             Record merged = mergeIntoDirty(*stored, record);
-            if (sameRecord(*stored, merged))
+            if (sameRecord(*stored, merged, *m_collaborators.environment))
                 continue;
             Future<void> written = table.applyServerRow(merged, false);
             co_await written;
@@ -253,7 +254,7 @@ Future<CollectionRepository::Applied> CollectionRepository::applyServerRecordsNo
             tombstones.insert(uid);
             continue;
         }
-        if (sameRecord(*stored, record))
+        if (sameRecord(*stored, record, *m_collaborators.environment))
             continue;
         Future<void> written = table.applyServerRow(record, true);
         co_await written;
@@ -311,7 +312,7 @@ Record CollectionRepository::mergeIntoDirty(const Record& local, const Record& s
     return Record::make(std::move(m));
 }
 
-bool CollectionRepository::sameRecord(const Record& a, const Record& b)
+bool CollectionRepository::sameRecord(const Record& a, const Record& b, const CollectionEnvironment& environment)
 {
     const Record::Make& x = a.data();
     const Record::Make& y = b.data();
@@ -329,7 +330,7 @@ bool CollectionRepository::sameRecord(const Record& a, const Record& b)
         const auto match = std::find_if(y.values.begin(), y.values.end(), [&value](const FieldValuePtr& other) {
             return other->fieldUid() == value->fieldUid();
         });
-        if (match == y.values.end() || !crp::sameValue(*value, **match))
+        if (match == y.values.end() || !crp::sameValue(*value, **match, environment))
             return false;
     }
     return true;

@@ -385,7 +385,7 @@ Future<bool> CollectionRepository::pushRecord(Record row)
         Future<Record> uploading = uploadFiles(row);
         sending = co_await uploading;
     }
-    Future<RecordPushResult> pushing = remote().pushRecord(sending);
+    Future<RecordPushResult> pushing = remote().pushRecord(sending, m_collaborators.environment);
     const RecordPushResult result = co_await pushing;
     setPushError(uid, std::nullopt);
     if (result.outcome == RecordPushOutcome::inserted || result.outcome == RecordPushOutcome::updated) {

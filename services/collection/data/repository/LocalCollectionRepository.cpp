@@ -37,10 +37,13 @@ LocalCollectionRepository::LocalCollectionRepository(Dependencies dependencies)
     : Wipe("LocalCollectionRepository"),
       m_database(std::move(dependencies.database)),
       m_lookup(std::move(dependencies.lookup)),
+      m_environment(std::move(dependencies.environment)),
       m_retire(std::move(dependencies.retire))
 {
-    requirePorts("LocalCollectionRepository",
-                 {{"database", bool(m_database)}, {"lookup", bool(m_lookup)}, {"retire", bool(m_retire)}});
+    requirePorts("LocalCollectionRepository", {{"database", bool(m_database)},
+                                               {"lookup", bool(m_lookup)},
+                                               {"environment", bool(m_environment)},
+                                               {"retire", bool(m_retire)}});
 }
 
 LocalCollectionRepository::~LocalCollectionRepository() = default;
@@ -88,7 +91,8 @@ Future<void> LocalCollectionRepository::onInitialize()
     co_await kv;
     m_schemaFields = std::make_unique<CollectionSchemaFieldDataAccess>(service.appConnection());
     m_collections = std::make_unique<CollectionDataAccess>(service.appConnection(), *m_schemaFields);
-    m_recordValues = std::make_unique<CollectionRecordFieldValueDataAccess>(service.appConnection(), m_lookup);
+    m_recordValues =
+        std::make_unique<CollectionRecordFieldValueDataAccess>(service.appConnection(), m_lookup, *m_environment);
     m_records = std::make_unique<CollectionRecordDataAccess>(service.appConnection(), *m_recordValues);
 }
 

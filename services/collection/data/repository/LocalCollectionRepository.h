@@ -49,6 +49,9 @@ public:
         std::function<database::DatabaseService&()> database;
         //! Finds the schema field of a stored value by its uid. Required.
         Record::FieldLookup lookup;
+        //! The collection wiring's environment: a stored number keeps only a unit it knows.
+        //! Required.
+        std::shared_ptr<const CollectionEnvironment> environment;
         //! Called by `reset` with this instance: its holder lets it go. Required.
         std::function<void(const LocalCollectionRepository*)> retire;
     };
@@ -83,6 +86,7 @@ protected:
 private:
     std::function<database::DatabaseService&()> m_database;
     Record::FieldLookup m_lookup;
+    std::shared_ptr<const CollectionEnvironment> m_environment;
     std::function<void(const LocalCollectionRepository*)> m_retire;
     std::unique_ptr<CollectionSchemaFieldDataAccess> m_schemaFields;
     std::unique_ptr<CollectionDataAccess> m_collections;

@@ -2,6 +2,7 @@
 
 #include "core/errors/Errors.h"
 #include "core/errors/RequiredPorts.h"
+#include "services/collection/models/CollectionEnvironment.h"
 #include "services/supabase/PostgrestClient.h"
 #include "services/user/data/repository/BackendRows_p.h"
 
@@ -230,11 +231,12 @@ Future<void> RemoteCollectionRepository::deleteCollection(QString uid)
     co_await answer;
 }
 
-Future<RecordPushResult> RemoteCollectionRepository::pushRecord(Record record)
+Future<RecordPushResult> RemoteCollectionRepository::pushRecord(Record record,
+                                                                std::shared_ptr<const CollectionEnvironment> environment)
 {
     nlohmann::json params = nlohmann::json::object();
     params["p_record"] = rcr::toApi(record.toPushJson());
-    params["p_values"] = rcr::toApi(record.pushValues());
+    params["p_values"] = rcr::toApi(record.pushValues(*environment));
     params["p_expect_exists"] = record.isOnServer();
     Future<supabase::PostgrestClient> handle = user::backendrows::publicSchema(m_backend());
     supabase::PostgrestClient db = co_await handle;

@@ -12,6 +12,7 @@
 #include <QtCore/QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -59,10 +60,10 @@ public:
     Future<void> upsertCollection(Collection collection);
     Future<void> deleteCollection(QString uid);
 
-    //! `v1_records_push` of \a record: its push form, the values its send rule passes and
-    //! whether the backend should hold it already. FormatError unless the answer is an
-    //! object of a known outcome.
-    Future<RecordPushResult> pushRecord(Record record);
+    //! `v1_records_push` of \a record: its push form, the values its send rule passes (their
+    //! units from \a environment) and whether the backend should hold it already.
+    //! FormatError unless the answer is an object of a known outcome.
+    Future<RecordPushResult> pushRecord(Record record, std::shared_ptr<const CollectionEnvironment> environment);
 
     static constexpr const char* kAcceptProcedure = "v1_records_accept";
     static constexpr const char* kRejectProcedure = "v1_records_reject";

@@ -258,8 +258,8 @@ Future<bool> CollectionRecordDataAccess::writeValueAtRevNow(QString uid, int loc
     const std::optional<Row> row = co_await read;
     if (!row || row->at("local_rev").toInt() != localRev)
         co_return false;
-    Future<database::ExecResult> written =
-        executeNow(m_values.sql().insert(value->toDb(), database::TableSql::InsertMode::Replace));
+    Future<database::ExecResult> written = executeNow(
+        m_values.sql().insert(value->toDb(m_values.environment()), database::TableSql::InsertMode::Replace));
     co_await written;
     co_return true;
 }

@@ -10,8 +10,10 @@ using database::Row;
 using database::Value;
 
 CollectionRecordFieldValueDataAccess::CollectionRecordFieldValueDataAccess(database::ConnectionProvider connection,
-                                                                           Record::FieldLookup lookup)
-    : TableDataAccess(std::move(connection), "collection_record_field_values", "entity"), m_lookup(std::move(lookup))
+                                                                           Record::FieldLookup lookup,
+                                                                           const CollectionEnvironment& environment)
+    : TableDataAccess(std::move(connection), "collection_record_field_values", "entity"), m_lookup(std::move(lookup)),
+      m_environment(environment)
 {
 }
 
@@ -26,12 +28,12 @@ FieldValuePtr CollectionRecordFieldValueDataAccess::domainFromDataClass(const Ro
 
 ChangeSet CollectionRecordFieldValueDataAccess::domainToInsertCompanion(const FieldValuePtr& value) const
 {
-    return value->toDb();
+    return value->toDb(m_environment);
 }
 
 ChangeSet CollectionRecordFieldValueDataAccess::domainToUpdateCompanion(const FieldValuePtr& value) const
 {
-    return value->toDb();
+    return value->toDb(m_environment);
 }
 
 Future<std::vector<FieldValuePtr>> CollectionRecordFieldValueDataAccess::getRecordFieldValuesByRecord(QString uid)
@@ -52,7 +54,7 @@ Future<void> CollectionRecordFieldValueDataAccess::replaceForRecord(QString uid,
     std::vector<database::Statement> inserts;
     inserts.reserve(values.size());
     for (const FieldValuePtr& value : values)
-        inserts.push_back(sql().insert(value->toDb(), database::TableSql::InsertMode::Replace));
+        inserts.push_back(sql().insert(value->toDb(m_environment), database::TableSql::InsertMode::Replace));
     database::Statement removal = sql().deleteWhere({R"("entity" = ?)", {Value(uid)}});
     return writeQueue().run([this, removal = std::move(removal), inserts = std::move(inserts)]() {
         return inSavepoint([this, removal, inserts]() { return deleteThenInsert(removal, inserts); });

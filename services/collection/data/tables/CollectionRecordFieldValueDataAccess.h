@@ -14,13 +14,19 @@ namespace pellum::collection {
 //! schema field, keyed by (`entity`, `field`); the columns a value fills depend on the
 //! kind of its field.
 //!
-//! The field of each row comes from the lookup given at construction. The generic
-//! operations by primary key address `entity` alone; the values of one record are
-//! read and replaced by the record's uid.
+//! The field of each row comes from the lookup given at construction, and the units a
+//! number keeps from the environment given with it. The generic operations by primary key
+//! address `entity` alone; the values of one record are read and replaced by the record's
+//! uid.
 class CollectionRecordFieldValueDataAccess : public database::TableDataAccess<FieldValuePtr>
 {
 public:
-    CollectionRecordFieldValueDataAccess(database::ConnectionProvider connection, Record::FieldLookup lookup);
+    //! \a environment outlives the data access (its owner holds both).
+    CollectionRecordFieldValueDataAccess(database::ConnectionProvider connection, Record::FieldLookup lookup,
+                                         const CollectionEnvironment& environment);
+
+    //! What the rows are written with.
+    const CollectionEnvironment& environment() const { return m_environment; }
 
     //! The values of record \a uid ordered by field uid; empty for a record without any.
     //! Fails with the lookup's error for a field it does not know.
@@ -39,6 +45,7 @@ private:
     Future<void> deleteThenInsert(database::Statement removal, std::vector<database::Statement> inserts) const;
 
     Record::FieldLookup m_lookup;
+    const CollectionEnvironment& m_environment;
 };
 
 } // namespace pellum::collection

@@ -39,7 +39,7 @@ FileValue::FileValue(Common common, std::vector<files::RemoteFile> files, std::v
 {
 }
 
-Json FileValue::toRemoteJson() const
+Json FileValue::toRemoteJson(const CollectionEnvironment&) const
 {
     Json out = remoteHead();
     Json json = Json::object();
@@ -107,7 +107,7 @@ bool FileValue::fits(const FileSchemaField& field, const std::vector<files::Remo
     return true;
 }
 
-void FileValue::writeColumns(database::ChangeSet& row) const
+void FileValue::writeColumns(database::ChangeSet& row, const CollectionEnvironment&) const
 {
     row.set("json", storedJson().dump());
 }

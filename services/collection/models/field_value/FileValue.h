@@ -25,7 +25,7 @@ public:
     const std::vector<files::RemoteFile>& pendingRemoval() const { return m_pendingRemoval; }
 
     //! {"field", "json": {"files": [backend form]}}.
-    Json toRemoteJson() const override;
+    Json toRemoteJson(const CollectionEnvironment& environment) const override;
     //! field = ? alone: any row of the field.
     SqlCondition filterExpression() const override;
     Json toLlmValue(const CollectionEnvironment& environment) const override;
@@ -47,7 +47,7 @@ public:
     Json storedJson() const;
 
 protected:
-    void writeColumns(database::ChangeSet& row) const override;
+    void writeColumns(database::ChangeSet& row, const CollectionEnvironment& environment) const override;
     bool sameData(const FieldValue& other) const override;
     std::size_t dataHash() const override;
     std::shared_ptr<FieldValue> withCommon(Common common) const override;

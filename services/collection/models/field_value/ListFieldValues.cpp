@@ -25,7 +25,7 @@ ListFieldValue::ListFieldValue(Common common, std::vector<QString> uids)
 {
 }
 
-Json ListFieldValue::toRemoteJson() const
+Json ListFieldValue::toRemoteJson(const CollectionEnvironment&) const
 {
     Json out = remoteHead();
     out["list"] = valueread::textListJson(m_uids);
@@ -42,7 +42,7 @@ SqlCondition ListFieldValue::filterExpression() const
     return condition;
 }
 
-void ListFieldValue::writeColumns(database::ChangeSet& row) const
+void ListFieldValue::writeColumns(database::ChangeSet& row, const CollectionEnvironment&) const
 {
     row.set("list", valueread::textListJson(m_uids).dump());
 }

@@ -18,14 +18,14 @@ class ListFieldValue : public FieldValue
 public:
     const std::vector<QString>& uids() const { return m_uids; }
 
-    Json toRemoteJson() const override;
+    Json toRemoteJson(const CollectionEnvironment& environment) const override;
     //! field = ? and, for every uid, that the stored list holds it.
     SqlCondition filterExpression() const override;
 
 protected:
     ListFieldValue(Common common, std::vector<QString> uids);
     virtual std::optional<QString> remoteText() const { return std::nullopt; }
-    void writeColumns(database::ChangeSet& row) const override;
+    void writeColumns(database::ChangeSet& row, const CollectionEnvironment& environment) const override;
     bool sameData(const FieldValue& other) const override;
     std::size_t dataHash() const override;
 

@@ -35,11 +35,11 @@ std::optional<Unit> NumberFieldValue::unit(const CollectionEnvironment& environm
     return environment.units->getUnit(*m_unitId);
 }
 
-Json NumberFieldValue::toRemoteJson() const
+Json NumberFieldValue::toRemoteJson(const CollectionEnvironment& environment) const
 {
     Json out = remoteHead();
     out["number"] = m_number;
-    const auto known = unit(CollectionEnvironment::current());
+    const auto known = unit(environment);
     if (known)
         out["unit"] = known->id.toStdString();
     std::string shown = generalNumberText(m_number);
@@ -54,10 +54,10 @@ SqlCondition NumberFieldValue::filterExpression() const
     return fieldCondition().andAlso(SqlCondition("number = ?", {database::Value(m_number)}));
 }
 
-void NumberFieldValue::writeColumns(database::ChangeSet& row) const
+void NumberFieldValue::writeColumns(database::ChangeSet& row, const CollectionEnvironment& environment) const
 {
     row.set("number", m_number);
-    const auto known = unit(CollectionEnvironment::current());
+    const auto known = unit(environment);
     row.set("unit", known ? database::Value(known->id) : database::Value());
 }
 
@@ -82,7 +82,7 @@ PriceValue::PriceValue(Common common, double amount, QString currency)
 {
 }
 
-Json PriceValue::toRemoteJson() const
+Json PriceValue::toRemoteJson(const CollectionEnvironment&) const
 {
     Json out = remoteHead();
     out["number"] = m_amount;
@@ -96,7 +96,7 @@ SqlCondition PriceValue::filterExpression() const
     return fieldCondition().andAlso(SqlCondition("number = ?", {database::Value(m_amount)}));
 }
 
-void PriceValue::writeColumns(database::ChangeSet& row) const
+void PriceValue::writeColumns(database::ChangeSet& row, const CollectionEnvironment&) const
 {
     row.set("number", m_amount);
     row.set("currency", m_currency);
@@ -120,7 +120,7 @@ std::shared_ptr<FieldValue> PriceValue::withCommon(Common common) const
 
 BooleanValue::BooleanValue(Common common, bool flag) : FieldValue(std::move(common)), m_flag(flag) {}
 
-Json BooleanValue::toRemoteJson() const
+Json BooleanValue::toRemoteJson(const CollectionEnvironment&) const
 {
     Json out = remoteHead();
     out["bool_value"] = m_flag;
@@ -132,7 +132,7 @@ SqlCondition BooleanValue::filterExpression() const
     return fieldCondition().andAlso(SqlCondition("bool_value = ?", {database::Value(m_flag ? 1 : 0)}));
 }
 
-void BooleanValue::writeColumns(database::ChangeSet& row) const
+void BooleanValue::writeColumns(database::ChangeSet& row, const CollectionEnvironment&) const
 {
     row.set("bool_value", m_flag ? 1 : 0);
 }
@@ -154,7 +154,7 @@ std::shared_ptr<FieldValue> BooleanValue::withCommon(Common common) const
 
 DateFieldValue::DateFieldValue(Common common, utils::Instant date) : FieldValue(std::move(common)), m_date(date) {}
 
-Json DateFieldValue::toRemoteJson() const
+Json DateFieldValue::toRemoteJson(const CollectionEnvironment&) const
 {
     Json out = remoteHead();
     out["date"] = utils::isoTimeText(m_date);
@@ -168,7 +168,7 @@ SqlCondition DateFieldValue::filterExpression() const
     return fieldCondition().andAlso(SqlCondition("date = ?", {database::Value(valueread::instantToColumn(m_date))}));
 }
 
-void DateFieldValue::writeColumns(database::ChangeSet& row) const
+void DateFieldValue::writeColumns(database::ChangeSet& row, const CollectionEnvironment&) const
 {
     row.set("date", valueread::instantToColumn(m_date));
 }
@@ -225,7 +225,7 @@ Json LocationValue::readViewport(const Json* json)
     return out;
 }
 
-Json LocationValue::toRemoteJson() const
+Json LocationValue::toRemoteJson(const CollectionEnvironment&) const
 {
     Json out = remoteHead();
     out["latitude"] = m_latitude;
@@ -254,7 +254,7 @@ SqlCondition LocationValue::filterExpression() const
         SqlCondition("latitude = ? AND longitude = ?", {database::Value(m_latitude), database::Value(m_longitude)}));
 }
 
-void LocationValue::writeColumns(database::ChangeSet& row) const
+void LocationValue::writeColumns(database::ChangeSet& row, const CollectionEnvironment&) const
 {
     // The generated latitude and longitude columns read this; `location` is not written.
     row.set("json", storedJson().dump());

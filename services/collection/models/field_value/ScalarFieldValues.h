@@ -16,16 +16,16 @@ public:
     //! The stored unit, when the reference data knows it.
     std::optional<Unit> unit(const CollectionEnvironment& environment) const;
 
-    //! "number", "unit" only for a known unit, "value": the general form and the unit's
-    //! symbol after a blank.
-    Json toRemoteJson() const override;
+    //! "number", "unit" only for a unit \a environment knows, "value": the general form and
+    //! that unit's symbol after a blank.
+    Json toRemoteJson(const CollectionEnvironment& environment) const override;
     SqlCondition filterExpression() const override;
     Json toLlmValue(const CollectionEnvironment& environment) const override;
     QString display(const CollectionEnvironment& environment) const override;
     QString summary(const CollectionEnvironment& environment) const override;
 
 protected:
-    void writeColumns(database::ChangeSet& row) const override;
+    void writeColumns(database::ChangeSet& row, const CollectionEnvironment& environment) const override;
     bool sameData(const FieldValue& other) const override;
     std::size_t dataHash() const override;
     std::shared_ptr<FieldValue> withCommon(Common common) const override;
@@ -45,14 +45,14 @@ public:
     const QString& currency() const { return m_currency; }
 
     //! "number", "currency", "value": "EUR 12.50".
-    Json toRemoteJson() const override;
+    Json toRemoteJson(const CollectionEnvironment& environment) const override;
     SqlCondition filterExpression() const override;
     Json toLlmValue(const CollectionEnvironment& environment) const override;
     QString display(const CollectionEnvironment& environment) const override;
     QString summary(const CollectionEnvironment& environment) const override;
 
 protected:
-    void writeColumns(database::ChangeSet& row) const override;
+    void writeColumns(database::ChangeSet& row, const CollectionEnvironment& environment) const override;
     bool sameData(const FieldValue& other) const override;
     std::size_t dataHash() const override;
     std::shared_ptr<FieldValue> withCommon(Common common) const override;
@@ -68,14 +68,14 @@ public:
     BooleanValue(Common common, bool flag);
     bool flag() const { return m_flag; }
 
-    Json toRemoteJson() const override;
+    Json toRemoteJson(const CollectionEnvironment& environment) const override;
     SqlCondition filterExpression() const override;
     Json toLlmValue(const CollectionEnvironment& environment) const override;
     QString display(const CollectionEnvironment& environment) const override;
     QString summary(const CollectionEnvironment& environment) const override;
 
 protected:
-    void writeColumns(database::ChangeSet& row) const override;
+    void writeColumns(database::ChangeSet& row, const CollectionEnvironment& environment) const override;
     bool sameData(const FieldValue& other) const override;
     std::size_t dataHash() const override;
     std::shared_ptr<FieldValue> withCommon(Common common) const override;
@@ -92,14 +92,14 @@ public:
     utils::Instant date() const { return m_date; }
 
     //! "date" in UTC, "value": the local day as dd/MM/yyyy.
-    Json toRemoteJson() const override;
+    Json toRemoteJson(const CollectionEnvironment& environment) const override;
     SqlCondition filterExpression() const override;
     Json toLlmValue(const CollectionEnvironment& environment) const override;
     QString display(const CollectionEnvironment& environment) const override;
     QString summary(const CollectionEnvironment& environment) const override;
 
 protected:
-    void writeColumns(database::ChangeSet& row) const override;
+    void writeColumns(database::ChangeSet& row, const CollectionEnvironment& environment) const override;
     bool sameData(const FieldValue& other) const override;
     std::size_t dataHash() const override;
     std::shared_ptr<FieldValue> withCommon(Common common) const override;
@@ -120,7 +120,7 @@ public:
     //! {"northeast": {"lat", "lng"}, "southwest": {...}}; null when unset.
     const Json& viewport() const { return *m_viewport; }
 
-    Json toRemoteJson() const override;
+    Json toRemoteJson(const CollectionEnvironment& environment) const override;
     SqlCondition filterExpression() const override;
     Json toLlmValue(const CollectionEnvironment& environment) const override;
     QString display(const CollectionEnvironment& environment) const override;
@@ -133,7 +133,7 @@ public:
     static Json readViewport(const Json* json);
 
 protected:
-    void writeColumns(database::ChangeSet& row) const override;
+    void writeColumns(database::ChangeSet& row, const CollectionEnvironment& environment) const override;
     bool sameData(const FieldValue& other) const override;
     std::size_t dataHash() const override;
     std::shared_ptr<FieldValue> withCommon(Common common) const override;

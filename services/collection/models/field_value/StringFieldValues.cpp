@@ -26,7 +26,7 @@ std::optional<FieldSelectOption> optionOf(const SchemaField& field, const QStrin
 
 StringFieldValue::StringFieldValue(Common common, QString text) : FieldValue(std::move(common)), m_text(std::move(text)) {}
 
-Json StringFieldValue::toRemoteJson() const
+Json StringFieldValue::toRemoteJson(const CollectionEnvironment&) const
 {
     Json out = remoteHead();
     out["string"] = m_text.toStdString();
@@ -40,7 +40,7 @@ SqlCondition StringFieldValue::filterExpression() const
     return fieldCondition().andAlso(SqlCondition("string = ?", {database::Value(m_text)}));
 }
 
-void StringFieldValue::writeColumns(database::ChangeSet& row) const
+void StringFieldValue::writeColumns(database::ChangeSet& row, const CollectionEnvironment&) const
 {
     row.set("string", m_text);
 }

@@ -17,14 +17,14 @@ class StringFieldValue : public FieldValue
 public:
     const QString& text() const { return m_text; }
 
-    Json toRemoteJson() const override;
+    Json toRemoteJson(const CollectionEnvironment& environment) const override;
     SqlCondition filterExpression() const override;
 
 protected:
     StringFieldValue(Common common, QString text);
     //! The "value" text written after "string"; none for kinds that write none.
     virtual std::optional<QString> remoteText() const { return std::nullopt; }
-    void writeColumns(database::ChangeSet& row) const override;
+    void writeColumns(database::ChangeSet& row, const CollectionEnvironment& environment) const override;
     bool sameData(const FieldValue& other) const override;
     std::size_t dataHash() const override;
 
