@@ -408,7 +408,6 @@ CompositionRoot::CompositionRoot(Overrides overrides)
     collection::CollectionEnvironment& collectionEnvironment = m_collectionWiring->environment();
     collectionEnvironment.text = [texts = &m_localization->table()](const QString& key) { return texts->tr(key); };
     collectionEnvironment.units = localReferenceData();
-    collection::CollectionEnvironment::set(collectionEnvironment);
 
     m_errorReports = SentryService::forThisBuild();
     m_window = std::make_unique<WindowService>();

@@ -499,7 +499,6 @@ QWindow* Program::start()
     // reach: the program adds it to the collection wiring's environment here, before any
     // collection screen.
     p.root.collectionWiring().environment().contacts = contactsLookup(p.root.contacts(), texts);
-    collection::CollectionEnvironment::set(p.root.collectionWiring().environment());
     p.collections = makeCollectionFeatureHost(p.router, p.root.places(), p.root.contacts(), chatService, *p.chatHosts.usage, p.root.collectionWiring(), p.root.fills(), p.root.files(),
                                                p.root.database(), texts, *p.bars, *p.shell, p.root.network(), std::move(collectionAssistant));
     context->setContextProperty(QStringLiteral("appCollections"), p.collections.get());

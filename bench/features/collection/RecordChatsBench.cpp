@@ -13,7 +13,6 @@
 #include "services/chat/data/tables/ChatEventDataAccess.h"
 #include "services/chat/data/tables/ChatRoomDataAccess.h"
 #include "services/collection/models/Collection.h"
-#include "services/collection/models/CollectionEnvironment.h"
 #include "services/collection/models/Record.h"
 
 #include <QtCore/QCoreApplication>
@@ -204,9 +203,6 @@ int main(int argc, char** argv)
     using namespace record_chats_bench;
     QCoreApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("services.database.info=false\ncore.lifecycle.info=false"));
-    pellum::collection::CollectionEnvironment environment;
-    environment.currentOrganisation = [] { return QStringLiteral("org-1"); };
-    pellum::collection::CollectionEnvironment::set(std::move(environment));
     benchmark::Initialize(&argc, argv);
     pellum::bench::TimesReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -99,7 +99,6 @@ struct Fixture
 
     Fixture()
     {
-        CollectionEnvironment::set(*environment);
         auto& repo = openStore(dir, core, service, [this](const QString& uid) { return byUid.at(uid); }, environment);
 
         const FieldType kinds[] = {FieldType::text, FieldType::number, FieldType::select, FieldType::multiSelect,

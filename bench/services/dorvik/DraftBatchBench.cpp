@@ -198,7 +198,6 @@ struct Fixture
 
     Fixture()
     {
-        CollectionEnvironment::set(*environment);
         auto& repo = store_bench::openStore(dir, core, service, [this](const QString& uid) { return byUid.at(uid); },
                                             environment);
         flats = collectionOf("flats",

@@ -43,44 +43,4 @@ std::optional<user::OrganisationUser> CollectionEnvironment::memberByUid(const Q
     return std::nullopt;
 }
 
-namespace {
-
-CollectionEnvironment& slot()
-{
-    static CollectionEnvironment env;
-    return env;
-}
-
-} // namespace
-
-const CollectionEnvironment& CollectionEnvironment::current()
-{
-    return slot();
-}
-
-void CollectionEnvironment::set(CollectionEnvironment environment)
-{
-    CollectionEnvironment merged;
-    if (environment.currentOrganisation)
-        merged.currentOrganisation = std::move(environment.currentOrganisation);
-    if (environment.members)
-        merged.members = std::move(environment.members);
-    if (environment.text)
-        merged.text = std::move(environment.text);
-    if (environment.units)
-        merged.units = std::move(environment.units);
-    if (environment.contacts)
-        merged.contacts = std::move(environment.contacts);
-    if (environment.countryCode)
-        merged.countryCode = std::move(environment.countryCode);
-    if (environment.collections)
-        merged.collections = std::move(environment.collections);
-    slot() = std::move(merged);
-}
-
-void CollectionEnvironment::reset()
-{
-    slot() = CollectionEnvironment();
-}
-
 } // namespace pellum::collection

@@ -103,15 +103,6 @@ struct CollectionEnvironment
 
     //! The member of the current workspace whose user uid is \a userUid, or none.
     std::optional<user::OrganisationUser> memberByUid(const QString& userUid) const;
-
-    //! A copy of the program's environment for the readers not yet handed one: a new
-    //! record's or collection's workspace (Record::make, Collection::make). The program
-    //! installs its collection wiring's environment; tests install theirs.
-    static const CollectionEnvironment& current();
-    //! Installs \a environment; a part left empty keeps its default.
-    static void set(CollectionEnvironment environment);
-    //! Back to the defaults.
-    static void reset();
 };
 
 } // namespace pellum::collection

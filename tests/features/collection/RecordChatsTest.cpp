@@ -560,7 +560,7 @@ protected:
         Record record;
         QSet<QString> fields;
     };
-    std::optional<ScopedCollectionEnvironment> m_environment;
+    std::optional<TestCollectionEnvironment> m_environment;
     QTemporaryDir m_dir;
     QTemporaryDir m_temp;
     QString m_source;
@@ -859,7 +859,7 @@ protected:
         return out;
     }
 
-    std::optional<ScopedCollectionEnvironment> m_environment;
+    std::optional<TestCollectionEnvironment> m_environment;
     FakeChats chats;
     Record record = Record::make(recordData(QStringLiteral("r0"), QStringLiteral("c1"), QStringLiteral("org-1")));
     std::optional<std::vector<RecordChat>> pending;

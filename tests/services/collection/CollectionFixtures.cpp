@@ -98,7 +98,7 @@ user::OrganisationUser member(const char* userUid, std::optional<QString> fullNa
     return m;
 }
 
-void ScopedCollectionEnvironment::useFakes(std::vector<user::OrganisationUser> members)
+void TestCollectionEnvironment::useFakes(std::vector<user::OrganisationUser> members)
 {
     if (members.empty())
         members.push_back(member("u1", QStringLiteral("Ben Ito")));
@@ -110,13 +110,12 @@ void ScopedCollectionEnvironment::useFakes(std::vector<user::OrganisationUser> m
     });
 }
 
-void ScopedCollectionEnvironment::change(const std::function<void(collection::CollectionEnvironment&)>& edit)
+void TestCollectionEnvironment::change(const std::function<void(collection::CollectionEnvironment&)>& edit)
 {
     edit(*m_environment);
-    collection::CollectionEnvironment::set(*m_environment);
 }
 
-ScopedCollectionEnvironment::ScopedCollectionEnvironment(bool withWorkspace)
+TestCollectionEnvironment::TestCollectionEnvironment(bool withWorkspace)
     : m_environment(std::make_shared<collection::CollectionEnvironment>()), m_shared(m_environment)
 {
     change([withWorkspace](collection::CollectionEnvironment& env) {
@@ -124,11 +123,6 @@ ScopedCollectionEnvironment::ScopedCollectionEnvironment(bool withWorkspace)
             env.currentOrganisation = [] { return QStringLiteral("org-1"); };
         env.text = [](const QString& key) { return englishText(key); };
     });
-}
-
-ScopedCollectionEnvironment::~ScopedCollectionEnvironment()
-{
-    collection::CollectionEnvironment::reset();
 }
 
 } // namespace pellum::test

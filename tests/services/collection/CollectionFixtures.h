@@ -45,16 +45,13 @@ user::OrganisationUser member(const char* userUid, std::optional<QString> fullNa
 
 //! A test's view of the program around the collection model: workspace org-1 (none
 //! without \a withWorkspace), no members, and texts from the English table. The test hands
-//! environment() to the values, fields and screens it reads; while it lives, the record and
-//! collection factories and the stored number units read it too, and the defaults come
-//! back when it goes.
-class ScopedCollectionEnvironment
+//! environment() to the values, fields, stores and screens it builds.
+class TestCollectionEnvironment
 {
 public:
-    explicit ScopedCollectionEnvironment(bool withWorkspace = true);
-    ~ScopedCollectionEnvironment();
-    ScopedCollectionEnvironment(const ScopedCollectionEnvironment&) = delete;
-    ScopedCollectionEnvironment& operator=(const ScopedCollectionEnvironment&) = delete;
+    explicit TestCollectionEnvironment(bool withWorkspace = true);
+    TestCollectionEnvironment(const TestCollectionEnvironment&) = delete;
+    TestCollectionEnvironment& operator=(const TestCollectionEnvironment&) = delete;
 
     const collection::CollectionEnvironment& environment() const { return *m_environment; }
     //! The same environment, for the ports of screens and services.

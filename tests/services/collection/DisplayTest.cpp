@@ -26,7 +26,7 @@ class DisplayTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        env = std::make_unique<test::ScopedCollectionEnvironment>();
+        env = std::make_unique<test::TestCollectionEnvironment>();
         env->useFakes({test::member("u1", QStringLiteral("Ben Ito")), test::member("u2", std::nullopt),
                         test::member("u3", QStringLiteral("Cai Ro")), test::member("u4", QStringLiteral("Dee"))});
     }
@@ -48,7 +48,7 @@ protected:
 
     FieldValue::Common common(const SchemaFieldPtr& f) { return FieldValue::fresh(f, QStringLiteral("r1")); }
 
-    std::unique_ptr<test::ScopedCollectionEnvironment> env;
+    std::unique_ptr<test::TestCollectionEnvironment> env;
 };
 
 utils::Instant local(const char* text)

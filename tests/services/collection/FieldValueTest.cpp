@@ -86,7 +86,7 @@ class FieldValueTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        env = std::make_unique<test::ScopedCollectionEnvironment>();
+        env = std::make_unique<test::TestCollectionEnvironment>();
         env->useFakes();
         fields = fieldsOfEveryKind();
     }
@@ -135,7 +135,7 @@ protected:
         };
     }
 
-    std::unique_ptr<test::ScopedCollectionEnvironment> env;
+    std::unique_ptr<test::TestCollectionEnvironment> env;
     std::map<std::string, SchemaFieldPtr> fields;
 };
 
@@ -439,7 +439,7 @@ private:
 
 TEST_F(FieldValueTest, ANumberIsWrittenAndPushedWithAUnitOnlyWhenThePassedEnvironmentKnowsIt)
 {
-    // The installed environment knows "kg" and not "lost"; each case passes its own.
+    // The fixture's environment knows "kg" and not "lost"; each case passes its own.
     const CollectionEnvironment noUnits;
     CollectionEnvironment lostOnly;
     lostOnly.units = std::make_shared<LostUnitOnly>();
@@ -452,8 +452,8 @@ TEST_F(FieldValueTest, ANumberIsWrittenAndPushedWithAUnitOnlyWhenThePassedEnviro
         std::string shown;
     };
     const Case cases[] = {
-        {"known to both", env->environment(), "kg", "kg", "5.0 kg"},
-        {"known only to the installed one", noUnits, "kg", std::nullopt, "5.0"},
+        {"known to the fixture's", env->environment(), "kg", "kg", "5.0 kg"},
+        {"known to the fixture's, not to the passed one", noUnits, "kg", std::nullopt, "5.0"},
         {"known only to the passed one", lostOnly, "lost", "lost", "5.0 lb"},
     };
     for (const Case& c : cases) {

@@ -25,7 +25,7 @@ class ModelFormTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        env = std::make_unique<test::ScopedCollectionEnvironment>();
+        env = std::make_unique<test::TestCollectionEnvironment>();
         env->useFakes();
     }
 
@@ -43,7 +43,7 @@ protected:
             {"uid":"o-2","label":"Won","value":"won"}]})"));
     }
 
-    std::unique_ptr<test::ScopedCollectionEnvironment> env;
+    std::unique_ptr<test::TestCollectionEnvironment> env;
 };
 
 std::string failure(const std::function<void()>& call)

@@ -151,7 +151,7 @@ TEST_F(RecordTest, AClearedFieldIsPushedAsNullOnlyWhenTracked)
 
 TEST_F(RecordTest, FindsItsCollectionAndMembers)
 {
-    test::ScopedCollectionEnvironment env;
+    test::TestCollectionEnvironment env;
     env.change([](CollectionEnvironment& changed) {
         changed.collections = [] {
             Collection::Make make;

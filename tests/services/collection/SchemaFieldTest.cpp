@@ -260,7 +260,7 @@ TEST(SchemaFieldTest, EqualityAndHashTable)
 
 TEST(SchemaFieldTest, RecordTimeFields)
 {
-    test::ScopedCollectionEnvironment env;
+    test::TestCollectionEnvironment env;
     const Collection collection = Collection::fromJson(parse(R"({"uid":"c-1","organisation":"o","prefix":"P","name":"N",
         "description":"","created_at":"2024-05-01T07:30:00Z"})"));
     const auto created = DateSchemaField::recordTime(collection, false, env.environment());

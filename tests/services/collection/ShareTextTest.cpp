@@ -124,7 +124,7 @@ protected:
     static constexpr const char* kNote = "0a1b2c3d-0000-4000-8000-000000000008";
     static constexpr const char* kLate = "0a1b2c3d-0000-4000-8000-000000000009";
     std::vector<SchemaFieldPtr> m_fields;
-    ScopedCollectionEnvironment m_environment;
+    TestCollectionEnvironment m_environment;
 };
 
 QString token(const char* uid)

@@ -86,7 +86,7 @@ protected:
     RecordingCore m_core;
     std::unique_ptr<database::DatabaseService> m_database;
     std::map<QString, collection::SchemaFieldPtr> m_known;
-    std::optional<ScopedCollectionEnvironment> m_environment;
+    std::optional<TestCollectionEnvironment> m_environment;
     //! What the local store and every repository of the test are built with: the
     //! fixture's database (and, in the sync tests, its backend, user and workspace).
     user::AccountsEnvironment m_accounts;

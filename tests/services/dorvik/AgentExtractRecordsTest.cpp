@@ -121,7 +121,7 @@ protected:
         return {};
     }
 
-    ScopedWorkspace workspace;
+    DraftingEnvironment workspace;
     Collection orders = collectionOf("orders", "Orders", {{"text", "Customer"}, {"number", "Amount"}, {"date", "Due"}}, 0);
     std::shared_ptr<DraftRecordsBudget> budget = std::make_shared<DraftRecordsBudget>(DraftRecordsBudget{100, 0, false});
     std::shared_ptr<FakeRecordLookups> lookups = std::make_shared<FakeRecordLookups>();

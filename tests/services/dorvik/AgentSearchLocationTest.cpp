@@ -277,7 +277,7 @@ TEST_F(AgentSearchLocationTest, TwoCallsUnderDifferentIdsLeaveTwoConversationsIn
 
 TEST(AgentSearchLocationTools, TheSubAgentOffersSearchThenRespondWhichEndsTheLoopAndTheToolNeedsItsPorts)
 {
-    const ScopedSearchTexts texts;
+    const SearchAgentEnvironment texts;
     AgentSearchLocation agent(FakePlaceSearch::paris(), texts.sharedEnvironment());
     const std::vector<DorvikLlmTool> tools = agent.tools();
     ASSERT_EQ(tools.size(), 2u);

@@ -57,7 +57,7 @@ TEST(VarnelSubAgentCache, KeepsTheNewestAndDropsTheTwoOldestAtFive)
 
 TEST(RecordSearch, CountsOnCreateAndLoadsItsSampleOnce)
 {
-    test::ScopedWorkspace workspace;
+    test::DraftingEnvironment workspace;
     const auto listings = test::collectionOf("listings", "Listings", {{"text", "Title"}}, 0);
     auto lookups = std::make_shared<test::FakeRecordLookups>();
     for (int i = 0; i < 25; ++i)

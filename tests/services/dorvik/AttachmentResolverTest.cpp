@@ -68,7 +68,7 @@ protected:
         return await(resolver.resolve(field(type, multiple), value, messages, std::move(sources)));
     }
 
-    ScopedWorkspace workspace;
+    DraftingEnvironment workspace;
     DraftMessages messages = draftMessages({
         EventSpec("$photo1").kind(ChatContentType::image).media("mxc://pellum.test/p1", sized(2000)),
         EventSpec("$photo2").kind(ChatContentType::image).media("mxc://pellum.test/p2", sized(3000)),

@@ -116,7 +116,7 @@ protected:
     }
 
     DraftMessages messages;
-    ScopedWorkspace workspace;
+    DraftingEnvironment workspace;
     std::shared_ptr<pellum::test::FakeContactService> contacts = std::make_shared<pellum::test::FakeContactService>();
     std::shared_ptr<FakeContactStaging> staging = std::make_shared<FakeContactStaging>();
 };

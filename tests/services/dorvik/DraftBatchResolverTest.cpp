@@ -188,7 +188,7 @@ protected:
         return await(resolver->resolve(std::move(requests), context(strict)));
     }
 
-    ScopedWorkspace workspace;
+    DraftingEnvironment workspace;
     Collection listings = everyKindCollection();
     const Json stages = Json::parse(R"({"options":[{"uid":"s-open","label":"Open","value":"Open"},
         {"uid":"s-let","label":"Let","value":"Let"}]})");

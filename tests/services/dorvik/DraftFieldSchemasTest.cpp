@@ -16,7 +16,7 @@ using collection::Json;
 class DraftFieldSchemasTest : public ::testing::Test
 {
 protected:
-    test::ScopedWorkspace workspace;
+    test::DraftingEnvironment workspace;
 };
 
 std::string descriptionOf(const utils::JsonSchema& schema)

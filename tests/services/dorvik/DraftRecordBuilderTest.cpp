@@ -97,7 +97,7 @@ protected:
                                          chats, workspace.environment());
     }
 
-    ScopedWorkspace workspace;
+    DraftingEnvironment workspace;
     KnownRecords known;
 };
 

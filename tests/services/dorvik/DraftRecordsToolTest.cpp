@@ -101,7 +101,7 @@ protected:
         return record;
     }
 
-    ScopedWorkspace workspace;
+    DraftingEnvironment workspace;
     Collection flats = collectionOf("flats", "Flats",
                                     {{"text", "Title"}, {"status", "Stage", kStages}, {"text", "Street"},
                                      {"person", "Agent"}},
@@ -118,7 +118,7 @@ protected:
 
 TEST(DraftRecordsToolKeys, CollectionKeysByTable)
 {
-    ScopedWorkspace workspace;
+    DraftingEnvironment workspace;
     const std::vector<std::pair<std::vector<const char*>, std::vector<std::string>>> cases = {
         {{"Orders & Invoices"}, {"orders_invoices"}},
         {{"Orders", "orders"}, {"orders", "orders_2"}},

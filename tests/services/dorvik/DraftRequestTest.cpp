@@ -28,7 +28,7 @@ protected:
         return DraftRequest{3, listings, std::nullopt, std::move(ids), std::move(fields), "a note", {{"Kind", "Loft"}}, 0};
     }
 
-    test::ScopedWorkspace workspace;
+    test::DraftingEnvironment workspace;
     collection::Collection listings = test::everyKindCollection();
     //! The collection key "listings" and a second, "repairs", that has a field keyed "note".
     CollectionKeys keys{

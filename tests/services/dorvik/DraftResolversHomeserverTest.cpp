@@ -179,7 +179,7 @@ protected:
         return ids;
     }
 
-    ScopedWorkspace workspace;
+    DraftingEnvironment workspace;
     QTemporaryDir m_dir;
     QString m_permanentRoot;
     std::unique_ptr<pellum::test::SignedInHomeserver> m_server;

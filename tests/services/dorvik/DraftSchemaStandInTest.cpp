@@ -33,7 +33,7 @@ using namespace draft_schema_stand_in_test;
 
 TEST(DraftSchemaStandIn, TheDemoModelFillsTheSchemaOfEveryKindFromAChat)
 {
-    test::ScopedWorkspace workspace;
+    test::DraftingEnvironment workspace;
     const collection::Collection listings = test::everyKindCollection();
     const DorvikLlmTool tool = test::draftRecordsShapedTool(listings, "listings");
 

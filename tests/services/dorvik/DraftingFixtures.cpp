@@ -47,20 +47,14 @@ QString q(const std::string& text)
 
 } // namespace drafting_fixtures_local
 
-ScopedWorkspace::ScopedWorkspace()
+DraftingEnvironment::DraftingEnvironment()
 {
     collection::CollectionEnvironment env;
     env.currentOrganisation = [] { return QStringLiteral("org-1"); };
     env.members = [] { return std::vector<user::OrganisationUser>{}; };
     env.contacts = std::make_shared<drafting_fixtures_local::TwoContacts>();
     env.countryCode = [] { return QStringLiteral("US"); };
-    m_environment = std::make_shared<const collection::CollectionEnvironment>(env);
-    collection::CollectionEnvironment::set(std::move(env));
-}
-
-ScopedWorkspace::~ScopedWorkspace()
-{
-    collection::CollectionEnvironment::reset();
+    m_environment = std::make_shared<const collection::CollectionEnvironment>(std::move(env));
 }
 
 collection::Collection collectionOf(const std::string& uid, const std::string& name, const std::vector<FieldSpec>& fields,

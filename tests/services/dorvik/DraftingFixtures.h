@@ -17,13 +17,12 @@ namespace pellum::dorvik::test {
 
 //! A workspace "org-1", contacts c1 and c2 and the country "US": the collection
 //! environment the drafting tests hand the objects they build.
-class ScopedWorkspace
+class DraftingEnvironment
 {
 public:
-    ScopedWorkspace();
-    ~ScopedWorkspace();
-    ScopedWorkspace(const ScopedWorkspace&) = delete;
-    ScopedWorkspace& operator=(const ScopedWorkspace&) = delete;
+    DraftingEnvironment();
+    DraftingEnvironment(const DraftingEnvironment&) = delete;
+    DraftingEnvironment& operator=(const DraftingEnvironment&) = delete;
 
     const collection::CollectionEnvironment& environment() const { return *m_environment; }
     const std::shared_ptr<const collection::CollectionEnvironment>& sharedEnvironment() const { return m_environment; }

@@ -74,20 +74,14 @@ std::shared_ptr<FakePlaceSearch> FakePlaceSearch::paris()
     return places;
 }
 
-ScopedSearchTexts::ScopedSearchTexts()
+SearchAgentEnvironment::SearchAgentEnvironment()
 {
     collection::CollectionEnvironment env;
     env.currentOrganisation = [] { return QStringLiteral("org-1"); };
     env.members = [] { return std::vector<user::OrganisationUser>{}; };
     env.text = &search_agent_fixtures_local::englishText;
     env.countryCode = [] { return QStringLiteral("US"); };
-    m_environment = std::make_shared<const collection::CollectionEnvironment>(env);
-    collection::CollectionEnvironment::set(std::move(env));
-}
-
-ScopedSearchTexts::~ScopedSearchTexts()
-{
-    collection::CollectionEnvironment::reset();
+    m_environment = std::make_shared<const collection::CollectionEnvironment>(std::move(env));
 }
 
 void SearchAgentTest::SetUp()

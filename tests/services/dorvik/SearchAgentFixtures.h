@@ -41,13 +41,12 @@ public:
 
 //! The collection model's environment for the tests of the search agents: workspace "org-1"
 //! and the texts of the program's English table.
-class ScopedSearchTexts
+class SearchAgentEnvironment
 {
 public:
-    ScopedSearchTexts();
-    ~ScopedSearchTexts();
-    ScopedSearchTexts(const ScopedSearchTexts&) = delete;
-    ScopedSearchTexts& operator=(const ScopedSearchTexts&) = delete;
+    SearchAgentEnvironment();
+    SearchAgentEnvironment(const SearchAgentEnvironment&) = delete;
+    SearchAgentEnvironment& operator=(const SearchAgentEnvironment&) = delete;
 
     const collection::CollectionEnvironment& environment() const { return *m_environment; }
     const std::shared_ptr<const collection::CollectionEnvironment>& sharedEnvironment() const { return m_environment; }
@@ -72,7 +71,7 @@ protected:
     //! The tool results of the sub-agent kept under \a callId, as "id: text".
     std::vector<std::string> childResults(const std::string& callId) const;
 
-    ScopedSearchTexts m_texts;
+    SearchAgentEnvironment m_texts;
     std::shared_ptr<FakePlaceSearch> m_places = FakePlaceSearch::paris();
     std::shared_ptr<VarnelSubAgentCache> m_cache = std::make_shared<VarnelSubAgentCache>();
     std::vector<std::pair<std::string, std::optional<std::string>>> m_previews;

@@ -179,7 +179,7 @@ protected:
     //! The result texts of \a conversation's tool messages.
     static std::vector<std::string> results(const DorvikLlmConversation& conversation) { return resultsOf(conversation); }
 
-    ScopedSearchTexts m_texts;
+    SearchAgentEnvironment m_texts;
     std::unique_ptr<AgentLoop> m_loop;
     std::shared_ptr<FakePlaceSearch> m_places = FakePlaceSearch::paris();
     std::shared_ptr<VarnelSubAgentCache> m_cache = std::make_shared<VarnelSubAgentCache>();

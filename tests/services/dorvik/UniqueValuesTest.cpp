@@ -49,7 +49,7 @@ protected:
         return test::textValue(test::fieldNamed(clients, "name"), entity, text);
     }
 
-    test::ScopedWorkspace workspace;
+    test::DraftingEnvironment workspace;
     //! name, fee, weight and account unique; note not.
     collection::Collection clients = test::collectionOf(
         "clients", "Clients",

@@ -178,7 +178,7 @@ TEST_F(VarnelPageContextTest, OutsideNamesAndIdsCannotForgeTheAppsTags)
 
 TEST_F(VarnelPageContextTest, TheCollectionNoticeTellsWhatTheOpenScreenShows)
 {
-    dorvik::test::ScopedWorkspace workspace;
+    dorvik::test::DraftingEnvironment workspace;
     h.collectionEnvironment = workspace.sharedEnvironment();
     const auto listings = dorvik::test::collectionOf("listings", "Listings", {{"text", "Title"}}, 0);
     auto controller = started();
@@ -243,7 +243,7 @@ TEST_F(VarnelPageContextTest, ClearFiltersAnswersForEveryPage)
 
 TEST_F(VarnelPageContextTest, ASearchIsShownOnTheOpenCollectionOrThroughTheOpener)
 {
-    dorvik::test::ScopedWorkspace workspace;
+    dorvik::test::DraftingEnvironment workspace;
     h.collectionEnvironment = workspace.sharedEnvironment();
     const auto listings = dorvik::test::collectionOf("listings", "Listings", {{"text", "Title"}}, 0);
     const auto flats = dorvik::test::collectionOf("flats", "Flats", {{"text", "Title"}}, 0);
