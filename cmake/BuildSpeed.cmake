@@ -165,16 +165,6 @@ set(PELLUM_UNITY_SKIP
   tests/services/collection/FieldValueTest.cpp
   tests/services/collection/ModelFormTest.cpp
   tests/services/files/BindingsTest.cpp tests/native/varnel_media/ExportsTest.cpp
-  # A file-scope "using Holder = RetiringSingleton<...>" per class.
-  features/onboarding/OnboardingState.cpp services/files/service/FileService.cpp
-  services/notifications/MessageNotifier.cpp
-  services/organisation/data/repository/LocalOrganisationRepository.cpp
-  services/organisation/data/repository/OrganisationRepository.cpp
-  services/organisation/data/repository/RemoteOrganisationRepository.cpp
-  services/organisation/service/OrganisationService.cpp
-  services/user/data/repository/LocalUserRepository.cpp
-  services/user/data/repository/RemoteUserRepository.cpp
-  services/user/data/repository/UserRepository.cpp
   services/collection/models/field_value/ScalarFieldValues.cpp)
 
 set(_pellum_pch_std
