@@ -104,6 +104,8 @@ public:
     //! Reloads the cache from the store, one reload at a time in order. StateError
     //! "No organisation is currently selected" keeps the cache as it was.
     Future<void> refreshData();
+    //! True while a reload runs or waits (a sync that changed something reloads when it ends).
+    bool isReloading() const { return m_reloadLock.isBusy(); }
 
     // --- collections and schema fields ---
 
