@@ -272,6 +272,13 @@ bool RegistryGuardState::signedIn() const
     return m_signedIn && m_signedIn();
 }
 
+std::function<QString(const QString& key)> CompositionRoot::lastingTexts() const
+{
+    return [localization = std::shared_ptr<const LocalizationService>(m_localization)](const QString& key) {
+        return localization->table().tr(key);
+    };
+}
+
 CompositionRoot::CompositionRoot(Overrides overrides)
     : m_localization(std::make_shared<LocalizationService>()), m_network(network::NetworkUtils::platform()),
       m_profile(std::make_unique<AccountProfileState>([this]() -> AccountsWiring& { return *m_accounts; })),
@@ -406,7 +413,8 @@ CompositionRoot::CompositionRoot(Overrides overrides)
     m_appDependencies = std::move(app);
     // The collection wiring fills in the workspace, members and collections it reaches.
     collection::CollectionEnvironment& collectionEnvironment = m_collectionWiring->environment();
-    collectionEnvironment.text = [texts = &m_localization->table()](const QString& key) { return texts->tr(key); };
+    // Collection screens hold the environment until their views end, after the root.
+    collectionEnvironment.text = lastingTexts();
     collectionEnvironment.units = localReferenceData();
 
     m_errorReports = SentryService::forThisBuild();

@@ -113,8 +113,9 @@ public:
     AppUpdateViews& appUpdateViews() { return m_appUpdateViews; }
     //! The text table of this run; the start-up readies it first.
     const LocalizationService& localization() const { return *m_localization; }
-    //! The same, for what outlives the root (the window's views end after it).
-    std::shared_ptr<const LocalizationService> sharedLocalization() const { return m_localization; }
+    //! A text lookup that keeps the table alive, for what outlives the root (the window's
+    //! views end after it).
+    std::function<QString(const QString& key)> lastingTexts() const;
     //! The watcher of the device's connection.
     network::NetworkUtils& network() { return *m_network; }
     //! The error reporting of this run.

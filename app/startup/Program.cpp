@@ -503,9 +503,7 @@ QWindow* Program::start()
                                                p.root.database(), texts, *p.bars, *p.shell, p.root.network(), std::move(collectionAssistant));
     context->setContextProperty(QStringLiteral("appCollections"), p.collections.get());
     // The chat lists and seen-by lists the window's views make take these ports when they start.
-    // The texts outlive the program, so they keep the table they read.
-    p.chatTexts = std::make_shared<chat::ChatTexts>(
-        [localization = p.root.sharedLocalization()](const QString& key) { return localization->table().tr(key); });
+    p.chatTexts = std::make_shared<chat::ChatTexts>(p.root.lastingTexts());
     ui::QmlProgramObjects::provide<chat::ChatTexts>(p.engine, p.chatTexts.get());
     lifecycle::keepUntilExit(p.chatTexts);
     provideChatListPorts(p.engine, p.router, chats, p.chatHosts, *p.chatTexts);
