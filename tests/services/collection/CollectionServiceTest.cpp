@@ -48,11 +48,6 @@ protected:
     void TearDown() override
     {
         awaitSyncsEnded();
-        // A sync that changed something reloads the cache once it ends; that reload must end
-        // before the database goes, or it resumes in the next test against a freed one.
-        settle();
-        EXPECT_TRUE(spinUntil([this] { return !objects().hasService() || !objects().service().isReloading(); }))
-            << "a reload was still running at the end of the test";
         if (objects().hasService())
             objects().service().reset();
         CollectionSyncTest::TearDown();

@@ -113,6 +113,11 @@ void CollectionSyncTest::awaitSyncsEnded()
     EXPECT_TRUE(spinUntil([this] {
         return !objects().hasRepository() || !objects().repository().syncTurnLock().isBusy();
     })) << "a sync was still running at the end of the test";
+    // A sync that changed something reloads the service's cache once it ends; that reload
+    // must end before the database goes for the same reason.
+    settle();
+    EXPECT_TRUE(spinUntil([this] { return !objects().hasService() || !objects().service().isReloading(); }))
+        << "a reload was still running at the end of the test";
 }
 
 void CollectionSyncTest::TearDown()
