@@ -674,4 +674,66 @@ std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Rou
     return host;
 }
 
+namespace {
+
+class CollectionShellPort : public CollectionsPort
+{
+public:
+    CollectionShellPort(CollectionWiring& wiring, std::function<void(const QString&)> openingCollection)
+        : m_wiring(wiring), m_openingCollection(std::move(openingCollection))
+    {
+    }
+    ~CollectionShellPort() override
+    {
+        for (const int id : std::as_const(m_countListeners))
+            m_wiring.reviewWaiting().unreviewedCounts.unlisten(id);
+    }
+
+    std::vector<SidebarCollection> collections() const override
+    {
+        std::vector<SidebarCollection> out;
+        if (!m_wiring.hasService())
+            return out;
+        for (const auto& c : m_wiring.service().types())
+            out.push_back({c.uid(), c.name()});
+        return out;
+    }
+    QHash<QString, int> unreviewedCounts() const override { return m_wiring.reviewWaiting().unreviewedCounts.value(); }
+    void addListener(const QString& name, std::function<void()> callback) override
+    {
+        removeListener(name);
+        m_wiring.service().setListener(name.toStdString(), callback);
+        m_countListeners.insert(name, m_wiring.reviewWaiting().unreviewedCounts.listen(
+                                          [callback](const QHash<QString, int>&) { callback(); }));
+    }
+    void removeListener(const QString& name) override
+    {
+        // A retired service took its listeners with it; none is built to remove one from.
+        if (m_wiring.hasService())
+            m_wiring.service().removeListener(name.toStdString());
+        if (const auto id = m_countListeners.find(name); id != m_countListeners.end()) {
+            m_wiring.reviewWaiting().unreviewedCounts.unlisten(id.value());
+            m_countListeners.erase(id);
+        }
+    }
+    void openingCollection(const QString& source) override
+    {
+        if (m_openingCollection)
+            m_openingCollection(source);
+    }
+
+private:
+    CollectionWiring& m_wiring;
+    std::function<void(const QString&)> m_openingCollection;
+    QHash<QString, int> m_countListeners;
+};
+
+} // namespace
+
+std::shared_ptr<CollectionsPort> collectionShellPort(CollectionWiring& wiring,
+                                                     std::function<void(const QString& source)> openingCollection)
+{
+    return std::make_shared<CollectionShellPort>(wiring, std::move(openingCollection));
+}
+
 } // namespace pellum::app

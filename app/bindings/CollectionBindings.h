@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/shell/ShellPorts.h"
 #include "core/async/Future.h"
 
 #include <QtCore/QString>
@@ -83,6 +84,13 @@ std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Rou
                                                                               ShellHost& shell,
                                                                               network::NetworkUtils& network,
                                                                               CollectionAssistantHooks assistant = {});
+
+//! The sidebar's collections over \a wiring (which outlives the port): the current collection
+//! service's collections and the review's unreviewed counts, whose changes reach a
+//! listener both through the service's named listeners and the counts' own. Where an
+//! opening comes from is told to \a openingCollection, when given.
+std::shared_ptr<CollectionsPort> collectionShellPort(CollectionWiring& wiring,
+                                                     std::function<void(const QString& source)> openingCollection);
 
 //! The units and currencies of the local reference-data tables: the collection model's
 //! units and the price editor's currencies (made once, in the composition root).

@@ -13,6 +13,7 @@ namespace pellum::app {
 namespace {
 
 const QString kInvitesListener = QStringLiteral("app_shell_invites");
+const QString kCollectionsListener = QStringLiteral("app_shell_collections");
 const QString kCollectionPrefix = QStringLiteral("/home/collections/");
 
 } // namespace
@@ -24,17 +25,24 @@ Future<bool> WorkspacePort::switchToOrganisationConfirming(const QString& uid, s
     co_return true;
 }
 
-AppShellState::AppShellState(QObject* parent) : QObject(parent) {}
+AppShellState::AppShellState(QObject* parent)
+    : QObject(parent), m_sidebarCollections(new SidebarCollectionList(this))
+{
+}
 
-AppShellState::AppShellState(ShellHost& host, QObject* parent) : QObject(parent)
+AppShellState::AppShellState(ShellHost& host, QObject* parent) : AppShellState(parent)
 {
     useHost(&host);
 }
 
 AppShellState::~AppShellState()
 {
-    if (m_started && environment().workspaces)
+    if (!m_started)
+        return;
+    if (environment().workspaces)
         environment().workspaces->removeListener(kInvitesListener);
+    if (environment().collections)
+        environment().collections->removeListener(kCollectionsListener);
 }
 
 void AppShellState::classBegin()
@@ -161,9 +169,33 @@ void AppShellState::start()
                 emit self->changed();
         });
     }
+    if (environment().collections) {
+        QPointer<AppShellState> self(this);
+        environment().collections->addListener(kCollectionsListener, [self] {
+            if (self && self->refreshCollections())
+                emit self->changed();
+        });
+    }
+    refreshCollections();
     updateChatVisible();
     refreshUnread();
     emit changed();
+}
+
+bool AppShellState::refreshCollections()
+{
+    const auto& port = environment().collections;
+    if (!port)
+        return false;
+    const QHash<QString, int> counts = port->unreviewedCounts();
+    int total = 0;
+    for (const int n : counts)
+        total += n;
+    m_sidebarCollections->update(port->collections(), counts, path());
+    if (total == m_unreviewedTotal)
+        return false;
+    m_unreviewedTotal = total;
+    return true;
 }
 
 void AppShellState::onRouterChanged()
@@ -175,6 +207,8 @@ void AppShellState::onRouterChanged()
     m_location = m_router->location();
     if (m_branch >= 0 && m_branch < kBranchCount)
         m_branchLocations[std::size_t(m_branch)] = m_location;
+    if (m_started)
+        refreshCollections();
     updateChatVisible();
     checkAiOpen(m_branch == Assistant ? QStringLiteral("nav") : QString());
     if (aiOpen())
@@ -344,6 +378,23 @@ void AppShellState::switchBranch(int branch, bool resetOnReselect)
     m_router->go(reset || last.isEmpty() ? branchRoot(branch) : last);
 }
 
+void AppShellState::openCollectionList()
+{
+    if (!m_router)
+        return;
+    switchBranch(Collections);
+    m_router->go(branchRoot(Collections));
+}
+
+void AppShellState::openCollection(const QString& uid)
+{
+    if (!m_router || uid.isEmpty())
+        return;
+    if (environment().collections)
+        environment().collections->openingCollection(QStringLiteral("sidebar"));
+    m_router->go(SidebarCollectionList::detailsPath(uid));
+}
+
 void AppShellState::openSettings(const QString& section)
 {
     if (!m_router)
@@ -402,14 +453,6 @@ void AppShellState::setApplicationActive(bool active)
         if (environment().hooks.syncWorkspaceData)
             environment().hooks.syncWorkspaceData();
     }
-    emit changed();
-}
-
-void AppShellState::setUnreviewedTotal(int total)
-{
-    if (total == m_unreviewedTotal)
-        return;
-    m_unreviewedTotal = total;
     emit changed();
 }
 

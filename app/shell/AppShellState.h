@@ -2,6 +2,7 @@
 
 #include "app/shell/ShellHost.h"
 #include "app/shell/ShellPorts.h"
+#include "app/shell/SidebarCollectionList.h"
 #include "app/shell/SidebarMetrics.h"
 
 #include <QtCore/QDateTime>
@@ -56,6 +57,7 @@ class AppShellState : public QObject, public QQmlParserStatus
     Q_PROPERTY(bool appActive READ appActive NOTIFY changed)
     Q_PROPERTY(QString userFullName READ userFullName NOTIFY changed)
     Q_PROPERTY(QString workspaceName READ workspaceName NOTIFY changed)
+    Q_PROPERTY(pellum::app::SidebarCollectionList* sidebarCollections READ sidebarCollections CONSTANT)
 
 public:
     //! Upper-case, so QML can name them.
@@ -100,6 +102,7 @@ public:
     //! "collection", or empty where the page gives none.
     QString assistantContext() const;
     int unreadChatsTotal() const { return m_unreadChatsTotal; }
+    //! The sum of the unreviewed counts over the workspace's collections.
     int unreviewedTotal() const { return m_unreviewedTotal; }
     int pendingInvites() const;
     bool replyUnseen() const { return m_replyUnseen; }
@@ -107,6 +110,8 @@ public:
     bool appActive() const { return m_appActive; }
     QString userFullName() const;
     QString workspaceName() const;
+    //! The children of the sidebar's collections group.
+    SidebarCollectionList* sidebarCollections() const { return m_sidebarCollections; }
 
     //! Registers with the services and fetches the counts; called once the shell shows.
     Q_INVOKABLE void start();
@@ -136,13 +141,18 @@ public:
     // Navigation.
     //! Goes to the branch's last location (its root the first time).
     Q_INVOKABLE void switchBranch(int branch, bool resetOnReselect = false);
+    //! The sidebar's "Collections": the collections branch, then its list, so an open
+    //! collection is left for the list.
+    Q_INVOKABLE void openCollectionList();
+    //! The sidebar's entry of the collection \a uid: notes the sidebar as where the
+    //! opening comes from, then goes to the collection.
+    Q_INVOKABLE void openCollection(const QString& uid);
     Q_INVOKABLE void openSettings(const QString& section = {});
     Q_INVOKABLE void openSearch();
 
     // Inputs from the services.
     Q_INVOKABLE void refreshUnread();
     Q_INVOKABLE void setApplicationActive(bool active);
-    Q_INVOKABLE void setUnreviewedTotal(int total);
     //! The assistant's running flag changed; a finished turn while closed marks a reply.
     Q_INVOKABLE void setAssistantRunning(bool running);
 
@@ -157,6 +167,8 @@ private:
     void onAiSwitchChanged();
     Future<void> refreshUnreadAsync();
     void useHost(ShellHost* host);
+    //! Reads the collections and their counts again; answers whether anything shown changed.
+    bool refreshCollections();
 
     QPointer<ShellHost> m_host;
     QPointer<Router> m_router;
@@ -175,6 +187,7 @@ private:
     //! Each unread refresh takes the next number; only the newest one's answer is kept.
     quint64 m_unreadRequest = 0;
     int m_unreviewedTotal = 0;
+    SidebarCollectionList* m_sidebarCollections = nullptr;
     bool m_replyUnseen = false;
     std::optional<QDateTime> m_replyFinishedAt;
     bool m_wasAssistantRunning = false;

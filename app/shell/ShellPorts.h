@@ -7,6 +7,7 @@
 
 #include "core/async/Future.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QString>
 #include <QtCore/QVariantMap>
 
@@ -80,6 +81,32 @@ public:
     virtual Future<void> syncInvites() = 0;
 };
 
+//! A collection of the current workspace as the sidebar lists it.
+struct SidebarCollection
+{
+    QString uid;
+    QString name;
+    bool operator==(const SidebarCollection&) const = default;
+};
+
+//! \brief The current workspace's collections and what waits on review in them.
+class CollectionsPort
+{
+public:
+    virtual ~CollectionsPort() = default;
+    //! The current workspace's collections, in the collection service's order.
+    virtual std::vector<SidebarCollection> collections() const = 0;
+    //! The AI-made records and changes waiting on review, by collection uid; a collection
+    //! without any is absent.
+    virtual QHash<QString, int> unreviewedCounts() const = 0;
+    //! Calls \a callback whenever the collections or the unreviewed counts change; replaces
+    //! an earlier callback of the same \a name.
+    virtual void addListener(const QString& name, std::function<void()> callback) = 0;
+    virtual void removeListener(const QString& name) = 0;
+    //! Records \a source as where the next opening of a collection comes from.
+    virtual void openingCollection(const QString& source) = 0;
+};
+
 //! \brief The single calls the shell makes of other subsystems. Each may be left empty
 //! while its subsystem does not exist; an empty hook is skipped.
 struct ShellHooks
@@ -120,6 +147,8 @@ struct ShellEnvironment
 {
     std::shared_ptr<WorkspacePort> workspaces;
     std::shared_ptr<InvitePort> invites;
+    //! Without it the sidebar's collections group holds only its "New Collection" entry.
+    std::shared_ptr<CollectionsPort> collections;
     ShellHooks hooks;
 };
 

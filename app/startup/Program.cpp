@@ -54,6 +54,7 @@
 #include "features/chat/share/ShareToChatState.h"
 #include "features/chat/presentation/ChatTexts.h"
 #include "features/collection/state/CollectionFeatureHost.h"
+#include "features/collection/state/CollectionUsage.h"
 #include "features/auth/AuthController.h"
 #include "features/auth/SupabaseAuthBackend.h"
 #include "features/onboarding/AccountServicesBackend.h"
@@ -336,6 +337,13 @@ Program::Program(QQmlApplicationEngine& engine, CompositionRoot::Overrides overr
         m_parts->root.accounts().workspacesAccess(), m_parts->root.accounts().usersAccess(), chatService,
         m_parts->root.network(),
         [collections = &m_parts->root.collectionWiring()] { collections->collections().startWorkspaceSync(); });
+    // The sidebar lists the collections; an opening from it is counted with the collection
+    // screens' usage, which the collection host (built below) holds.
+    shellEnvironment.collections = collectionShellPort(
+        m_parts->root.collectionWiring(), [parts = m_parts.get()](const QString& source) {
+            if (parts->collections && parts->collections->scopePorts().usage)
+                parts->collections->scopePorts().usage->openingCollection(source);
+        });
     // The shell reports each closing of the assistant surface to the assistant.
     shellEnvironment.hooks.aiSurfaceClosed = [ai = &m_parts->root.ai()] {
         if (dorvik::varnel::VarnelController* current = ai->assistant().existing())

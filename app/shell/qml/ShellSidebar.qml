@@ -126,8 +126,25 @@ Item {
                             selected: root.shell.path === "/home/collections"
                             hasGroup: true
                             groupOpen: root.shell.collapsedGroups.indexOf(label) < 0
-                            onTapped: root.shell.switchBranch(AppShellState.Collections)
+                            onTapped: root.shell.openCollectionList()
                             onToggleGroup: root.shell.toggleGroup(label)
+                        }
+                        Repeater {
+                            model: collectionsItem.groupOpen ? root.shell.sidebarCollections : null
+                            // The model's roles are read through `model`: the item's own
+                            // `selected` and `badgeCount` are what they bind.
+                            delegate: SidebarItem {
+                                objectName: "navCollection_" + model.uid
+                                Layout.fillWidth: true
+                                icon: "folder_open"
+                                selectedIcon: "folder"
+                                label: model.name
+                                selected: model.selected
+                                badgeCount: model.badgeCount
+                                compact: root.shell.compact
+                                isChild: true
+                                onTapped: root.shell.openCollection(model.uid)
+                            }
                         }
                         SidebarItem {
                             objectName: "navNewCollection"

@@ -147,17 +147,45 @@ public:
     }
 };
 
+//! The workspace's collections and review counts in memory; a change calls the listeners.
+class FakeCollections : public app::CollectionsPort
+{
+public:
+    std::vector<app::SidebarCollection> list;
+    QHash<QString, int> counts;
+    QHash<QString, std::function<void()>> listeners;
+    QStringList openings;
+
+    void change(std::vector<app::SidebarCollection> collections, QHash<QString, int> unreviewed)
+    {
+        list = std::move(collections);
+        counts = std::move(unreviewed);
+        const auto copy = listeners;
+        for (const auto& callback : copy)
+            callback();
+    }
+
+    std::vector<app::SidebarCollection> collections() const override { return list; }
+    QHash<QString, int> unreviewedCounts() const override { return counts; }
+    void addListener(const QString& name, std::function<void()> callback) override { listeners[name] = callback; }
+    void removeListener(const QString& name) override { listeners.remove(name); }
+    void openingCollection(const QString& source) override { openings << source; }
+};
+
 inline app::InviteEntry invite(std::int64_t id, const QString& uid, const QString& name = {})
 {
     return {id, uid, name, QStringLiteral("Ada"), QStringLiteral("Editor")};
 }
 
-//! A shell host over \a accounts as the shell's ports, with the given hooks.
-inline std::unique_ptr<app::ShellHost> shellHost(std::shared_ptr<FakeAccounts> accounts, app::ShellHooks hooks = {})
+//! A shell host over \a accounts as the shell's ports, with the given hooks and, when
+//! given, \a collections as the sidebar's collections.
+inline std::unique_ptr<app::ShellHost> shellHost(std::shared_ptr<FakeAccounts> accounts, app::ShellHooks hooks = {},
+                                                 std::shared_ptr<app::CollectionsPort> collections = {})
 {
     app::ShellEnvironment env;
     env.workspaces = accounts;
     env.invites = accounts;
+    env.collections = std::move(collections);
     env.hooks = std::move(hooks);
     return std::make_unique<app::ShellHost>(std::move(env));
 }

@@ -78,6 +78,7 @@ struct ShellShotTest : ::testing::Test
 {
     themes::Theme theme;
     std::shared_ptr<FakeAccounts> accounts = std::make_shared<FakeAccounts>();
+    std::shared_ptr<FakeCollections> collections = std::make_shared<FakeCollections>();
     std::unique_ptr<app::ShellHost> host;
     ui::Snackbars bars{nullptr};
     TestRouter nav;
@@ -93,7 +94,7 @@ struct ShellShotTest : ::testing::Test
         app::ShellHooks hooks;
         hooks.userFullName = [] { return QStringLiteral("Grace Hopper"); };
         hooks.fetchTotalUnreadCount = [] { return Future<int>::ready(12); };
-        host = shellHost(accounts, hooks);
+        host = shellHost(accounts, hooks, collections);
         nav.router.go(QStringLiteral("/home/chat"));
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
         ui::QmlProgramObjects::provide<app::ShellHost>(engine, host.get());
@@ -229,6 +230,63 @@ TEST_F(ShellShotTest, InvitationModalAtWideAndSmallestWidths)
         window.reset();
         settle();
     }
+}
+
+TEST_F(ShellShotTest, SidebarCollectionsFollowTheServiceAndOpenWherePressed)
+{
+    collections->list = {{QStringLiteral("c1"), QStringLiteral("Cake orders")},
+                         {QStringLiteral("c2"), QStringLiteral("Payments from customers who pay late every month")}};
+    collections->counts = {{QStringLiteral("c1"), 4}};
+    nav.router.go(QStringLiteral("/home/collections/c2?recordId=r1"));
+    load(900);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    const auto press = [&](QQuickItem* target) {
+        const QPoint at = target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
+        QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, at);
+    };
+    // A repeater's items are children of its parent item only, not of its object tree.
+    const std::function<QQuickItem*(QQuickItem*, const QString&)> find = [&](QQuickItem* in, const QString& name) -> QQuickItem* {
+        for (QQuickItem* child : in->childItems()) {
+            if (child->objectName() == name)
+                return child;
+            if (QQuickItem* found = find(child, name))
+                return found;
+        }
+        return nullptr;
+    };
+    const auto entry = [&](const char* uid) {
+        return find(window->contentItem(), QStringLiteral("navCollection_") + QString::fromLatin1(uid));
+    };
+    ASSERT_TRUE(spinUntil([&] { return entry("c1") && entry("c2"); }, std::chrono::seconds(3)));
+    EXPECT_EQ(entry("c1")->property("label").toString(), QStringLiteral("Cake orders"));
+    EXPECT_EQ(entry("c1")->property("badgeCount").toInt(), 4);
+    EXPECT_FALSE(entry("c1")->property("selected").toBool());
+    // A record open inside a collection keeps its entry selected.
+    EXPECT_TRUE(entry("c2")->property("selected").toBool());
+    EXPECT_EQ(state->unreviewedTotal(), 4);
+    for (const bool dark : {false, true}) {
+        theme.setDark(dark);
+        EXPECT_TRUE(grab().save(shotDir() + (dark ? QStringLiteral("/sidebar-collections-dark.png")
+                                                  : QStringLiteral("/sidebar-collections.png"))));
+    }
+    theme.setDark(false);
+
+    press(entry("c1"));
+    EXPECT_EQ(nav.router.location(), QStringLiteral("/home/collections/c1"));
+    EXPECT_EQ(collections->openings, QStringList{QStringLiteral("sidebar")});
+    ASSERT_TRUE(spinUntil([&] { return entry("c1")->property("selected").toBool(); }, std::chrono::seconds(2)));
+
+    // Collections leaves the open collection for the list.
+    press(item("navCollections"));
+    EXPECT_EQ(nav.router.location(), QStringLiteral("/home/collections"));
+    EXPECT_TRUE(item("navCollections")->property("selected").toBool());
+
+    // A renamed and a deleted collection show at once.
+    collections->change({{QStringLiteral("c1"), QStringLiteral("Bread orders")}}, {});
+    ASSERT_TRUE(spinUntil([&] { return entry("c2") == nullptr; }, std::chrono::seconds(2)));
+    EXPECT_EQ(entry("c1")->property("label").toString(), QStringLiteral("Bread orders"));
+    EXPECT_EQ(entry("c1")->property("badgeCount").toInt(), 0);
+    EXPECT_EQ(state->unreviewedTotal(), 0);
 }
 
 TEST_F(ShellShotTest, AccountMenuOpensAboveTheFooterWithTheWorkspaceSubmenu)

@@ -47,6 +47,7 @@ TEST(SidebarSnapTest, WidthSettlesOnAMode)
 struct ShellFixture : ::testing::Test
 {
     std::shared_ptr<FakeAccounts> accounts = std::make_shared<FakeAccounts>();
+    std::shared_ptr<FakeCollections> collections = std::make_shared<FakeCollections>();
     QStringList events;
     std::vector<bool> chatVisible;
     std::deque<Completer<int>> unread;
@@ -71,7 +72,7 @@ struct ShellFixture : ::testing::Test
 
     void SetUp() override
     {
-        host = shellHost(accounts, hooks());
+        host = shellHost(accounts, hooks(), collections);
         nav.router.go(QStringLiteral("/home/chat"));
         shell = std::make_unique<AppShellState>(*host);
         shell->setRouter(&nav.router);
@@ -236,6 +237,111 @@ TEST_F(ShellFixture, BranchesReturnToTheirLastLocation)
     EXPECT_EQ(nav.router.location(), QStringLiteral("/home/collections/c-9"));
     shell->switchBranch(AppShellState::Collections, true);
     EXPECT_EQ(nav.router.location(), QStringLiteral("/home/collections"));
+}
+
+namespace {
+
+struct SidebarRow
+{
+    QString name;
+    int badge;
+    bool selected;
+    bool operator==(const SidebarRow&) const = default;
+};
+
+std::vector<SidebarRow> rows(const app::SidebarCollectionList& list)
+{
+    std::vector<SidebarRow> out;
+    for (int i = 0; i < list.rowCount(); ++i)
+        out.push_back({list.collections()[std::size_t(i)].name, list.badgeAt(i), list.selectedAt(i)});
+    return out;
+}
+
+void PrintTo(const SidebarRow& row, std::ostream* os)
+{
+    *os << row.name.toStdString() << " badge " << row.badge << (row.selected ? " selected" : "");
+}
+
+} // namespace
+
+TEST_F(ShellFixture, SidebarListsTheCollectionsAsTheServiceChangesThem)
+{
+    auto* list = shell->sidebarCollections();
+    ASSERT_TRUE(collections->listeners.contains(QStringLiteral("app_shell_collections")));
+    EXPECT_EQ(list->rowCount(), 0);
+
+    QSignalSpy changed(shell.get(), &AppShellState::changed);
+    collections->change({{QStringLiteral("c1"), QStringLiteral("Orders")}, {QStringLiteral("c2"), QStringLiteral("Payments")}},
+                        {{QStringLiteral("c2"), 3}});
+    EXPECT_EQ(rows(*list), (std::vector<SidebarRow>{{QStringLiteral("Orders"), 0, false}, {QStringLiteral("Payments"), 3, false}}));
+    EXPECT_EQ(shell->unreviewedTotal(), 3);
+    EXPECT_GE(changed.count(), 1);
+
+    // Renamed, one added in front, the counts moved.
+    collections->change({{QStringLiteral("c3"), QStringLiteral("Deliveries")},
+                         {QStringLiteral("c1"), QStringLiteral("Cake orders")},
+                         {QStringLiteral("c2"), QStringLiteral("Payments")}},
+                        {{QStringLiteral("c1"), 2}, {QStringLiteral("c3"), 5}});
+    EXPECT_EQ(rows(*list), (std::vector<SidebarRow>{{QStringLiteral("Deliveries"), 5, false},
+                                                    {QStringLiteral("Cake orders"), 2, false},
+                                                    {QStringLiteral("Payments"), 0, false}}));
+    EXPECT_EQ(shell->unreviewedTotal(), 7);
+
+    // Deleted; a count of a collection no longer listed still adds to the total.
+    collections->change({{QStringLiteral("c1"), QStringLiteral("Cake orders")}}, {{QStringLiteral("c1"), 1}});
+    EXPECT_EQ(rows(*list), (std::vector<SidebarRow>{{QStringLiteral("Cake orders"), 1, false}}));
+    EXPECT_EQ(shell->unreviewedTotal(), 1);
+}
+
+TEST_F(ShellFixture, ACollectionEntryIsSelectedOnItsOwnRoutesOnly)
+{
+    collections->change({{QStringLiteral("c1"), QStringLiteral("Orders")}, {QStringLiteral("c2"), QStringLiteral("Payments")}}, {});
+    auto* list = shell->sidebarCollections();
+    struct Case
+    {
+        const char* location;
+        bool first, second;
+    };
+    const Case cases[] = {
+        {"/home/collections/c1", true, false},
+        {"/home/collections/c1?recordId=r7", true, false},
+        {"/home/collections/c2", false, true},
+        {"/home/collections", false, false},
+        {"/home/chat/c1", false, false},
+    };
+    for (const auto& c : cases) {
+        nav.router.go(QString::fromLatin1(c.location));
+        EXPECT_EQ(list->selectedAt(0), c.first) << c.location;
+        EXPECT_EQ(list->selectedAt(1), c.second) << c.location;
+    }
+}
+
+TEST_F(ShellFixture, PressingCollectionsLeavesAnOpenCollectionForTheList)
+{
+    nav.router.go(QStringLiteral("/home/collections/c1?recordId=r7"));
+    nav.router.go(QStringLiteral("/home/chat"));
+    shell->openCollectionList();
+    EXPECT_EQ(nav.router.location(), QStringLiteral("/home/collections"));
+    EXPECT_EQ(shell->branch(), AppShellState::Collections);
+    // From inside the branch too.
+    nav.router.go(QStringLiteral("/home/collections/c2"));
+    shell->openCollectionList();
+    EXPECT_EQ(nav.router.location(), QStringLiteral("/home/collections"));
+}
+
+TEST_F(ShellFixture, ACollectionEntryOpensItsCollectionFromTheSidebar)
+{
+    collections->change({{QStringLiteral("c1"), QStringLiteral("Orders")}}, {});
+    shell->openCollection(QStringLiteral("c1"));
+    EXPECT_EQ(nav.router.location(), QStringLiteral("/home/collections/c1"));
+    EXPECT_EQ(collections->openings, QStringList{QStringLiteral("sidebar")});
+    EXPECT_TRUE(shell->sidebarCollections()->selectedAt(0));
+}
+
+TEST_F(ShellFixture, AShellGoneStopsListeningToTheCollections)
+{
+    shell.reset();
+    EXPECT_FALSE(collections->listeners.contains(QStringLiteral("app_shell_collections")));
 }
 
 TEST_F(ShellFixture, OpeningsOfTheAssistantAreReportedWithWhereTheyCameFrom)
