@@ -13,6 +13,13 @@ export QT_QPA_PLATFORM=offscreen
 cd "$build"
 status=0
 ctest --output-on-failure -j "${PELLUM_JOBS:-$(nproc)}" || status=$?
+# The slowest tests, where the run's time goes.
+echo
+echo "=== the ten slowest tests ==="
+awk '
+  /^[0-9]+\/[0-9]+ Test: / { name = $3 }
+  /^Test time = / && name != "" { printf "%9.2f s  %s\n", $4, name; name = "" }
+' Testing/Temporary/LastTest.log | sort -rn | head -10
 if [ "$status" -ne 0 ] && [ -f Testing/Temporary/LastTestsFailed.log ]; then
   cut -d: -f2- Testing/Temporary/LastTestsFailed.log | while read -r name; do
     echo
