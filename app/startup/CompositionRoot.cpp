@@ -416,6 +416,7 @@ CompositionRoot::CompositionRoot(Overrides overrides)
     // Collection screens hold the environment until their views end, after the root.
     collectionEnvironment.text = lastingTexts();
     collectionEnvironment.units = localReferenceData();
+    collectionEnvironment.currencies = localReferenceData();
 
     m_errorReports = SentryService::forThisBuild();
     m_window = std::make_unique<WindowService>();

@@ -1,5 +1,6 @@
 #include "core/utils/TextFormat.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QLocale>
 
 #include <cmath>
@@ -108,6 +109,28 @@ QString TextFormat::formatNumber(double value, bool alwaysGroup, const QString& 
     if (negative && (whole != u"0" || !fraction.isEmpty()))
         text.prepend(u'-');
     return text;
+}
+
+const QStringList& TextFormat::currencySymbols(const QString& isoCode)
+{
+    static const QHash<QString, QStringList> symbols = [] {
+        QHash<QString, QStringList> byCode;
+        const QList<QLocale> locales =
+            QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory);
+        for (const QLocale& locale : locales) {
+            const QString code = locale.currencySymbol(QLocale::CurrencyIsoCode);
+            const QString symbol = locale.currencySymbol(QLocale::CurrencySymbol).trimmed();
+            if (code.isEmpty() || symbol.isEmpty())
+                continue;
+            QStringList& known = byCode[code];
+            if (!known.contains(symbol))
+                known.append(symbol);
+        }
+        return byCode;
+    }();
+    static const QStringList none;
+    const auto found = symbols.constFind(isoCode.trimmed().toUpper());
+    return found == symbols.constEnd() ? none : *found;
 }
 
 } // namespace pellum::utils

@@ -3,6 +3,7 @@
 #include <QtCore/QDateTime>
 #include <QtCore/QLocale>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 
 namespace pellum::utils {
 
@@ -43,6 +44,11 @@ public:
     //! Record numbers: "0.##" below 10,000 (unless \a alwaysGroup), else "#,##0.##", with
     //! the separators of English for \a countryCode (plain English when there is none).
     static QString formatNumber(double value, bool alwaysGroup, const QString& countryCode);
+
+    //! The symbols the system's locales write for the currency with the ISO 4217 code
+    //! \a isoCode (in any case), such as "$" and "US$" for "USD"; empty for a code no
+    //! locale uses. Read from the locale data once, then from memory.
+    static const QStringList& currencySymbols(const QString& isoCode);
 };
 
 } // namespace pellum::utils

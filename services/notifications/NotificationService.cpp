@@ -1,6 +1,7 @@
 #include "services/notifications/NotificationService.h"
 
 #include "core/async/Async.h"
+#include "core/async/Clock.h"
 #include "core/errors/Errors.h"
 #include "core/errors/RequiredPorts.h"
 #include "core/logging/LogCategories.h"
@@ -8,6 +9,7 @@
 #include <QtCore/QUrl>
 #include <QtCore/QUrlQuery>
 
+#include <algorithm>
 #include <exception>
 
 namespace pellum::notifications {
@@ -64,17 +66,28 @@ bool NotificationService::payloadAsksForUnreviewed(const QString& payload)
         || query.queryItemValue(QStringLiteral("sortByUnreviewed"), QUrl::FullyDecoded) == QLatin1String("true");
 }
 
+std::chrono::milliseconds NotificationService::setUpRetryDelay(int failures)
+{
+    std::chrono::milliseconds delay = kFirstSetUpRetry;
+    for (int i = 1; i < failures && delay < kLongestSetUpRetry; ++i)
+        delay *= 2;
+    return std::min(delay, kLongestSetUpRetry);
+}
+
 Future<bool> NotificationService::setUp()
 {
     if (!m_setUp) {
+        // A desktop that could not be reached is not asked again at every operation.
+        if (m_setUpRetryAt && async::Clock::now() < *m_setUpRetryAt)
+            co_return false;
         ++m_setUpGeneration;
         m_setUp = runSetUp();
     }
     const std::uint64_t generation = m_setUpGeneration;
     Future<bool> pending = *m_setUp;
     const bool ok = co_await pending;
-    // A failed set-up is forgotten so that the next operation tries again; a later set-up
-    // started meanwhile is left alone.
+    // A failed set-up is forgotten so that the first operation after its backoff tries
+    // again; a later set-up started meanwhile is left alone.
     if (!ok && generation == m_setUpGeneration)
         m_setUp.reset();
     co_return ok;
@@ -85,10 +98,18 @@ Future<bool> NotificationService::runSetUp()
     try {
         Future<void> connecting = m_center.setUp([this](const std::optional<QString>& payload) { openPayload(payload); });
         co_await connecting;
+        m_failedSetUps = 0;
+        m_setUpRetryAt.reset();
         co_return true;
     } catch (...) {
-        print(QStringLiteral("NotificationService: local notifications could not be set up: ")
-              + describe(std::current_exception()));
+        ++m_failedSetUps;
+        // Said once per run: the desktop rarely changes while the program runs.
+        if (!m_saidSetUpFailure) {
+            m_saidSetUpFailure = true;
+            print(QStringLiteral("NotificationService: local notifications could not be set up: ")
+                  + describe(std::current_exception()));
+        }
+        m_setUpRetryAt = async::Clock::now() + setUpRetryDelay(m_failedSetUps);
         co_return false;
     }
 }

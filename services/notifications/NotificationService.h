@@ -21,6 +21,11 @@ namespace pellum::notifications {
 //! Never asks for the permission: it only shows while it is granted. Every operation
 //! catches its own errors, prints them to the debug console and returns normally.
 //! UI thread only; concurrent first calls share one set-up of the desktop connection.
+//!
+//! A desktop that offers no notifications (no session bus, no notification daemon) is
+//! said once per run, at the first failed set-up. Further set-ups wait out a backoff
+//! (setUpRetryDelay()) and fail silently; until then every operation does nothing. A
+//! set-up that succeeds at last is kept, as a first one is.
 class NotificationService
 {
 public:
@@ -28,6 +33,11 @@ public:
     static constexpr std::chrono::milliseconds kNavigationRetryDelays[] = {
         std::chrono::milliseconds(500), std::chrono::milliseconds(1000), std::chrono::milliseconds(2000),
         std::chrono::milliseconds(3000)};
+
+    //! The wait after the first failed set-up; it doubles with each further failure.
+    static constexpr std::chrono::milliseconds kFirstSetUpRetry = std::chrono::minutes(1);
+    //! The longest wait between two set-ups.
+    static constexpr std::chrono::milliseconds kLongestSetUpRetry = std::chrono::minutes(30);
 
     NotificationService(NotificationCenter& center, NotificationPermission& permission, NotificationRouting routing);
     NotificationService(const NotificationService&) = delete;
@@ -39,6 +49,9 @@ public:
     //! The id of a plain notice: the title's hash xor the time in epoch milliseconds, low
     //! 31 bits, so notices of different milliseconds never replace each other.
     static int localNotificationId(const QString& title, std::int64_t epochMs);
+    //! How long set-ups wait after \a failures failed ones in a row (at least one):
+    //! kFirstSetUpRetry, doubled for each further failure, at most kLongestSetUpRetry.
+    static std::chrono::milliseconds setUpRetryDelay(int failures);
     //! Whether a payload's query asks for unreviewed work: "tab" is "drafts", or
     //! "unreviewed" or "sortByUnreviewed" is "true".
     static bool payloadAsksForUnreviewed(const QString& payload);
@@ -72,6 +85,11 @@ private:
     NotificationRouting m_routing;
     std::optional<Future<bool>> m_setUp;
     std::uint64_t m_setUpGeneration = 0;
+    //! Failed set-ups since the last success (or the start).
+    int m_failedSetUps = 0;
+    bool m_saidSetUpFailure = false;
+    //! When the next set-up may start (async::Clock time); none while none failed.
+    std::optional<std::chrono::milliseconds> m_setUpRetryAt;
     std::function<std::int64_t()> m_epochMs = [] { return QDateTime::currentMSecsSinceEpoch(); };
 };
 

@@ -70,6 +70,9 @@ QString NumberWidgetState::adornment() const
     const auto* quantity = dynamic_cast<const QuantitySchemaField*>(m_field.get());
     if (!quantity)
         return {};
+    // A stored price in another currency than the field's shows its own, as its display does.
+    if (const auto* price = m_price ? dynamic_cast<const PriceValue*>(m_value.get()) : nullptr)
+        return price->currencyBefore(*m_ports.environment).trimmed();
     const auto& affix = m_price ? quantity->settings().prefix : quantity->settings().suffix;
     return affix.value_or(QString()).trimmed();
 }

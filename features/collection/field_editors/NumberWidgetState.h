@@ -32,7 +32,8 @@ class NumberWidgetState : public QObject
     Q_PROPERTY(bool editable READ editable CONSTANT)
     Q_PROPERTY(bool editing READ editing NOTIFY editingChanged)
     Q_PROPERTY(QString editText READ editText WRITE setEditText NOTIFY editTextChanged)
-    //! The field's suffix (number) or prefix (price) shown in the edit box.
+    //! The field's suffix (number) or prefix (price) shown in the edit box; a stored price
+    //! shows the currency its display puts before the amount.
     Q_PROPERTY(QString adornment READ adornment NOTIFY valueChanged)
     Q_PROPERTY(bool adornmentBefore READ adornmentBefore CONSTANT)
 

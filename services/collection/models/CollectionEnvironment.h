@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/collection/models/CurrencyLookup.h"
+
 #include <QtCore/QString>
 
 #include <functional>
@@ -73,13 +75,14 @@ public:
 };
 
 //! \brief What the collection model reads of the rest of the program: the current
-//! workspace, its members, the text table, units, contacts and the cached collections.
+//! workspace, its members, the text table, units, currencies, contacts and the cached
+//! collections.
 //!
 //! A plain value: the program's collection wiring holds the one the program runs with and
 //! hands it to the services, screens and value look-ups that read it; a test builds its
 //! own. A new environment answers no workspace and no members, the key itself for texts,
-//! the detected country, and no units, contacts or collections; whoever builds one
-//! replaces the parts it has.
+//! the detected country, and no units, currencies, contacts or collections; whoever
+//! builds one replaces the parts it has.
 struct CollectionEnvironment
 {
     //! The defaults above.
@@ -91,6 +94,8 @@ struct CollectionEnvironment
     std::function<std::vector<user::OrganisationUser>()> members;
     std::function<QString(const QString& key)> text;
     std::shared_ptr<const UnitsLookup> units;
+    //! The currency symbols a price shows when its currency is not its field's.
+    std::shared_ptr<const CurrencyLookup> currencies;
     std::shared_ptr<const ContactsLookup> contacts;
     //! The user's country, for the separators of shown numbers.
     std::function<QString()> countryCode;

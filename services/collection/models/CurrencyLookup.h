@@ -14,6 +14,10 @@ public:
     //! The currency code of the first currency whose country code, upper-cased, equals
     //! \a countryCode trimmed and upper-cased; none when there is none.
     virtual std::optional<QString> currencyCodeForCountry(const QString& countryCode) const = 0;
+    //! The trimmed symbol, such as "€" for "EUR", of the first currency whose code,
+    //! upper-cased, equals \a currencyCode trimmed and upper-cased and whose symbol is
+    //! not blank; none when there is none.
+    virtual std::optional<QString> currencySymbol(const QString& currencyCode) const = 0;
 };
 
 } // namespace pellum::collection

@@ -161,11 +161,22 @@ QString NumberFieldValue::summary(const CollectionEnvironment& environment) cons
     return withUid(*this, text);
 }
 
-QString PriceValue::display(const CollectionEnvironment& environment) const
+QString PriceValue::currencyBefore(const CollectionEnvironment& environment) const
 {
     const auto* settings = quantitySettings(*field());
     const QString prefix = settings ? settings->prefix.value_or(QString()) : QString();
-    return (prefix + valuetexts::formatNumber(m_amount, environment, true)).trimmed();
+    const QString code = m_currency.trimmed();
+    // A prefix is the field's currency: a value drafted or synced in another one shows
+    // its own rather than a wrong one.
+    if (code.isEmpty() || prefix.trimmed().isEmpty() || valuetexts::namesCurrency(prefix, code, environment))
+        return prefix;
+    const std::optional<QString> symbol = valuetexts::currencySymbol(code, environment);
+    return symbol ? *symbol : code + QLatin1Char(' ');
+}
+
+QString PriceValue::display(const CollectionEnvironment& environment) const
+{
+    return (currencyBefore(environment) + valuetexts::formatNumber(m_amount, environment, true)).trimmed();
 }
 
 QString PriceValue::summary(const CollectionEnvironment&) const

@@ -55,6 +55,21 @@ QString formatNumber(double value, const CollectionEnvironment& environment, boo
     return utils::TextFormat::formatNumber(value, alwaysGroup, environment.countryCode());
 }
 
+std::optional<QString> currencySymbol(const QString& code, const CollectionEnvironment& environment)
+{
+    return environment.currencies ? environment.currencies->currencySymbol(code) : std::nullopt;
+}
+
+bool namesCurrency(const QString& text, const QString& code, const CollectionEnvironment& environment)
+{
+    const QString name = text.trimmed();
+    if (name.compare(code.trimmed(), Qt::CaseInsensitive) == 0)
+        return true;
+    if (const auto symbol = currencySymbol(code, environment); symbol && *symbol == name)
+        return true;
+    return utils::TextFormat::currencySymbols(code).contains(name);
+}
+
 QString shownDate(const SchemaField& field, utils::Instant date)
 {
     const auto* dated = dynamic_cast<const DateSchemaField*>(&field);

@@ -8,6 +8,7 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
+#include <optional>
 #include <vector>
 
 //! \file
@@ -34,6 +35,12 @@ QString memberName(const QString& uid, const CollectionEnvironment& environment)
 //! "0.##" below 10000 unless \a alwaysGroup, else "#,##0.##", in the English of the
 //! user's country.
 QString formatNumber(double value, const CollectionEnvironment& environment, bool alwaysGroup = false);
+
+//! The symbol of the currency \a code in \a environment's currencies; none without them.
+std::optional<QString> currencySymbol(const QString& code, const CollectionEnvironment& environment);
+//! Whether \a text, trimmed, names the currency \a code: its code in any case, its
+//! symbol in \a environment, or a symbol the system's locales write for it.
+bool namesCurrency(const QString& text, const QString& code, const CollectionEnvironment& environment);
 
 //! "dd/MM/yyyy", or "dd/MM/yyyy HH:mm" on a date-time field, in local time.
 QString shownDate(const SchemaField& field, utils::Instant date);

@@ -120,6 +120,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, FormatNumberTest,
         NumberCase{1234567, false, "XX", "1,234,567"},
         NumberCase{std::numeric_limits<double>::quiet_NaN(), false, "US", "NaN"}));
 
+TEST(TextFormat, CurrencySymbolsComeFromTheLocalesThatUseTheCurrency)
+{
+    const std::pair<const char*, const char*> known[] = {{"EUR", "€"}, {" usd ", "$"}, {"GBP", "£"}, {"INR", "₹"}};
+    for (const auto& [code, symbol] : known)
+        EXPECT_TRUE(TextFormat::currencySymbols(QString::fromLatin1(code)).contains(QString::fromUtf8(symbol))) << code;
+    EXPECT_FALSE(TextFormat::currencySymbols(QStringLiteral("EUR")).contains(QStringLiteral("$")));
+    EXPECT_TRUE(TextFormat::currencySymbols(QStringLiteral("XQZ")).isEmpty());
+    EXPECT_TRUE(TextFormat::currencySymbols(QString()).isEmpty());
+}
+
 // Runs a body with the process time zone set to \a zone, restoring the previous one.
 class ScopedTimeZone
 {

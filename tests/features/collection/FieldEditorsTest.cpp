@@ -85,6 +85,12 @@ public:
             return QStringLiteral("EUR");
         return std::nullopt;
     }
+    std::optional<QString> currencySymbol(const QString& code) const override
+    {
+        if (code.trimmed().toUpper() == QStringLiteral("EUR"))
+            return QStringLiteral("€");
+        return std::nullopt;
+    }
 };
 
 class FieldEditorsTest : public ::testing::Test
@@ -297,6 +303,8 @@ TEST_F(FieldEditorsTest, APriceTakesTheWorkspaceCurrencyOrINRAndAnExistingPriceK
     country = QStringLiteral("DE");
     const auto value = std::make_shared<PriceValue>(stored(field), 5.0, QStringLiteral("USD"));
     NumberWidgetState editor(field, value, sink.callback(), QStringLiteral("r1"), ports);
+    EXPECT_EQ(editor.displayText(), QStringLiteral("USD 5")) << "a price in another currency shows its own";
+    EXPECT_EQ(editor.adornment(), QStringLiteral("USD")) << "and edits beside it";
     const std::size_t before = sink.saved.size();
     editor.startEditing();
     EXPECT_EQ(editor.editText(), QStringLiteral("5"));
@@ -699,7 +707,7 @@ TEST_F(ReferenceDataTest, UnitsAndCurrenciesAreReadFromTheLocalTables)
     query(R"(INSERT INTO "units" ("id", "unit_type_key", "label", "symbol", "conversion") VALUES
              ('t', 'mass', 'Tonne', 't', 1000), ('kg', 'mass', 'Kilogram', 'kg', 1), ('g', 'mass', 'Gram', NULL, 0.001))");
     query(R"(INSERT INTO "currencies" ("code", "currency_code", "currency_symbol", "currency_name") VALUES
-             ('DE', 'EUR', '€', 'Euro'), ('in', 'INR', '₹', 'Rupee'))");
+             ('DE', 'EUR', '€', 'Euro'), ('in', 'INR', '₹', 'Rupee'), ('LI', 'CHF', ' ', 'Franc'))");
     const auto data = std::make_shared<LocalReferenceData>();
     EXPECT_FALSE(data->getUnit(QStringLiteral("kg"))) << "nothing until the tables are read";
     await(data->load(m_database->database().connection()));
@@ -712,6 +720,9 @@ TEST_F(ReferenceDataTest, UnitsAndCurrenciesAreReadFromTheLocalTables)
     EXPECT_EQ(data->currencyCodeForCountry(QStringLiteral(" de ")), QStringLiteral("EUR"));
     EXPECT_EQ(data->currencyCodeForCountry(QStringLiteral("IN")), QStringLiteral("INR"));
     EXPECT_FALSE(data->currencyCodeForCountry(QStringLiteral("FR")));
+    EXPECT_EQ(data->currencySymbol(QStringLiteral(" eur ")), QStringLiteral("€"));
+    EXPECT_FALSE(data->currencySymbol(QStringLiteral("CHF"))) << "a blank symbol is none";
+    EXPECT_FALSE(data->currencySymbol(QStringLiteral("USD")));
 }
 
 } // namespace field_editors_test

@@ -149,6 +149,70 @@ TEST_F(DisplayTest, ValuesTable)
     }, env->environment());
 }
 
+namespace {
+
+//! The reference data's symbols: EUR and CHF have one, SEK has none.
+class FakeCurrencies : public CurrencyLookup
+{
+public:
+    std::optional<QString> currencyCodeForCountry(const QString&) const override { return std::nullopt; }
+    std::optional<QString> currencySymbol(const QString& code) const override
+    {
+        const QString wanted = code.trimmed().toUpper();
+        if (wanted == QStringLiteral("EUR"))
+            return QStringLiteral("€");
+        if (wanted == QStringLiteral("CHF"))
+            return QStringLiteral("Fr.");
+        return std::nullopt;
+    }
+};
+
+} // namespace
+
+TEST_F(DisplayTest, APriceShowsItsOwnCurrencyWhenItIsNotItsFields)
+{
+    env->change([](CollectionEnvironment& e) { e.currencies = std::make_shared<FakeCurrencies>(); });
+    const auto dollars = field("price", R"({"prefix":"$"})");
+    const auto euros = field("price", R"({"prefix":"€"})");
+    const auto coded = field("price", R"({"prefix":"USD"})");
+    const auto francs = field("price", R"({"prefix":"Fr."})");
+    const auto noPrefix = field("price");
+    const auto blankPrefix = field("price", R"({"prefix":"  "})");
+    struct Case
+    {
+        const char* what;
+        SchemaFieldPtr field;
+        double amount;
+        const char* currency;
+        const char* display;
+    };
+    const Case cases[] = {
+        {"same currency, by the locales' symbol", dollars, 45, "USD", "$45"},
+        {"same currency, by the reference symbol", francs, 45, "CHF", "Fr.45"},
+        {"same currency, by its code in any case", coded, 45, "usd", "USD45"},
+        {"same currency, grouped always", euros, 1234.5, "EUR", "€1,234.5"},
+        {"other currency with a symbol", dollars, 45, "EUR", "€45"},
+        {"other currency, grouped always", dollars, 12345.678, "EUR", "€12,345.68"},
+        {"other currency without a symbol shows its code", euros, 45, "SEK", "SEK 45"},
+        {"another code than the field's", coded, 45, "CHF", "Fr.45"},
+        {"field without a prefix", noPrefix, 45, "EUR", "45"},
+        {"field with a blank prefix", blankPrefix, 45, "EUR", "45"},
+        {"value without a currency", dollars, 45, "", "$45"},
+        {"value with a blank currency", dollars, 45, "  ", "$45"},
+    };
+    for (const Case& c : cases) {
+        const PriceValue value(common(c.field), c.amount, QString::fromUtf8(c.currency));
+        EXPECT_EQ(value.display(env->environment()).toStdString(), c.display) << c.what;
+    }
+
+    // Without reference data a known symbol still agrees, and another currency shows its code.
+    env->change([](CollectionEnvironment& e) { e.currencies = nullptr; });
+    EXPECT_EQ(PriceValue(common(euros), 45, "EUR").display(env->environment()).toStdString(), "€45");
+    EXPECT_EQ(PriceValue(common(dollars), 45, "EUR").display(env->environment()).toStdString(), "EUR 45");
+    EXPECT_EQ(PriceValue(common(dollars), 45, "EUR").summary(env->environment()).toStdString(), "f-price: EUR 45")
+        << "the summary always names the value's currency";
+}
+
 TEST_F(DisplayTest, ANamelessFileShowsItsPublicAddressAtTheEnvironmentsStorage)
 {
     files::RemoteFile unstored;

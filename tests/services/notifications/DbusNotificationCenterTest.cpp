@@ -153,7 +153,9 @@ TEST(DbusNotificationWithoutBus, NothingIsShownAndNothingThrows)
     test::await(service.showMessage("T", "B", "!r:x", 1, false, "/home/chat/!r:x"));
     EXPECT_TRUE(test::await(service.activeRooms()).isEmpty());
     test::await(service.clearRooms({"!r:x"}));
-    EXPECT_FALSE(log.lines().filter("NotificationService: local notifications could not be set up: ").isEmpty());
+    test::await(service.showLocal("T", "B", "/home/autopilot"));
+    EXPECT_EQ(log.countIn("services.notifications", "local notifications could not be set up: no session bus"), 1)
+        << "said once, not at every operation";
     QDBusConnection::disconnectFromBus(QStringLiteral("no-bus"));
 }
 

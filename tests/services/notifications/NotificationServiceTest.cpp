@@ -141,18 +141,67 @@ TEST_F(NotificationServiceTest, LocalNoticesOfDifferentMillisecondsDoNotReplaceE
     EXPECT_FALSE(center.shown[0].sound);
 }
 
-TEST_F(NotificationServiceTest, FailedSetUpIsLoggedAndTriedAgainNextTime)
+TEST(NotificationSetUpRetry, TheWaitDoublesFromAMinuteUpToHalfAnHour)
 {
+    const std::pair<int, std::chrono::milliseconds> cases[] = {
+        {1, 1min}, {2, 2min}, {3, 4min}, {4, 8min}, {5, 16min}, {6, 30min}, {7, 30min}, {1000, 30min},
+    };
+    for (const auto& [failures, delay] : cases)
+        EXPECT_EQ(NotificationService::setUpRetryDelay(failures), delay) << failures;
+}
+
+constexpr const char* kSetUpFailure = "local notifications could not be set up: no notification daemon";
+
+TEST_F(NotificationServiceTest, AFailedSetUpIsSaidOnceAndTriedAgainOnlyAfterItsBackoff)
+{
+    async::FakeClock clock;
     LogCapture log;
-    center.failSetUps = 1;
-    test::await(service.showMessage("T", "B", "!r:x", 1, false, "/home/chat/!r:x"));
+    center.failSetUps = 100;
+    for (int i = 0; i < 20; ++i) {
+        test::await(service.showMessage("T", "B", "!r:x", 1, false, "/home/chat/!r:x"));
+        EXPECT_TRUE(test::await(service.activeRooms()).isEmpty());
+        test::await(service.clearRooms({"!r:x"}));
+    }
+    EXPECT_EQ(center.setUps, 1) << "the operations during the backoff do not ask the desktop";
+    EXPECT_EQ(log.countIn("services.notifications", kSetUpFailure), 1);
+
+    clock.advance(NotificationService::kFirstSetUpRetry);
+    test::await(service.showLocal("T", "B", "/home/autopilot"));
+    EXPECT_EQ(center.setUps, 2);
+    // The second failure waits twice as long and is not said again.
+    clock.advance(NotificationService::kFirstSetUpRetry);
+    test::await(service.showLocal("T", "B", "/home/autopilot"));
+    EXPECT_EQ(center.setUps, 2);
+    clock.advance(NotificationService::kFirstSetUpRetry);
+    test::await(service.showLocal("T", "B", "/home/autopilot"));
+    EXPECT_EQ(center.setUps, 3);
+    EXPECT_EQ(log.countIn("services.notifications", kSetUpFailure), 1);
     EXPECT_TRUE(center.shown.empty());
-    EXPECT_TRUE(log.contains("NotificationService: local notifications could not be set up: no notification daemon"));
-    EXPECT_TRUE(test::await(service.activeRooms()).isEmpty());
+}
+
+TEST_F(NotificationServiceTest, ASetUpThatSucceedsAfterTheDesktopChangedIsKept)
+{
+    async::FakeClock clock;
+    LogCapture log;
+    center.failSetUps = 2;
     test::await(service.showMessage("T", "B", "!r:x", 1, false, "/home/chat/!r:x"));
-    EXPECT_EQ(center.shown.size(), 1u);
+    clock.advance(NotificationService::kFirstSetUpRetry);
     test::await(service.showMessage("T", "B", "!r:x", 1, false, "/home/chat/!r:x"));
-    EXPECT_EQ(center.setUps, 2); // the failed one, then one that is kept
+    EXPECT_EQ(center.setUps, 2);
+    EXPECT_TRUE(center.shown.empty());
+
+    // The notification daemon has started meanwhile.
+    clock.advance(NotificationService::setUpRetryDelay(2));
+    test::await(service.showMessage("T", "B", "!r:x", 1, false, "/home/chat/!r:x"));
+    ASSERT_EQ(center.shown.size(), 1u);
+    center.click(QStringLiteral("/home/autopilot"));
+    test::settle();
+    EXPECT_EQ(routed.went, QStringList{"/home/autopilot"}) << "the kept set-up routes clicks";
+    test::await(service.showMessage("T", "B", "!r:x", 1, false, "/home/chat/!r:x"));
+    EXPECT_EQ(test::await(service.activeRooms()), QSet<QString>{"!r:x"});
+    EXPECT_EQ(center.setUps, 3) << "a successful set-up is kept";
+    EXPECT_EQ(center.shown.size(), 2u);
+    EXPECT_EQ(log.countIn("services.notifications", kSetUpFailure), 1);
 }
 
 TEST_F(NotificationServiceTest, ChatClickRaisesTheWindowAndOpensTheRoom)

@@ -13,7 +13,7 @@ Future<void> LocalReferenceData::load(database::Connection& connection)
     });
     const database::Rows units = co_await unitRows;
     Future<database::Rows> currencyRows = connection.run([](database::Session& session) {
-        return session.select(R"(SELECT "code", "currency_code" FROM "currencies" ORDER BY "id")");
+        return session.select(R"(SELECT "code", "currency_code", "currency_symbol" FROM "currencies" ORDER BY "id")");
     });
     const database::Rows currencies = co_await currencyRows;
     std::vector<Unit> readUnits;
@@ -26,7 +26,8 @@ Future<void> LocalReferenceData::load(database::Connection& connection)
     std::vector<CountryCurrency> readCurrencies;
     for (const database::Row& row : currencies)
         if (!row.at(1).isNull())
-            readCurrencies.emplace_back(row.at(0).toQString(), row.at(1).toQString());
+            readCurrencies.push_back({row.at(0).toQString(), row.at(1).toQString(),
+                                      row.at(2).isNull() ? QString() : row.at(2).toQString()});
     self->replace(std::move(readUnits), std::move(readCurrencies));
 }
 
@@ -56,9 +57,18 @@ std::vector<Unit> LocalReferenceData::getUnitsByType(const QString& unitTypeKey)
 std::optional<QString> LocalReferenceData::currencyCodeForCountry(const QString& countryCode) const
 {
     const QString wanted = countryCode.trimmed().toUpper();
-    for (const auto& [country, currency] : m_currencies)
-        if (country.toUpper() == wanted)
-            return currency;
+    for (const CountryCurrency& entry : m_currencies)
+        if (entry.country.toUpper() == wanted)
+            return entry.currency;
+    return std::nullopt;
+}
+
+std::optional<QString> LocalReferenceData::currencySymbol(const QString& currencyCode) const
+{
+    const QString wanted = currencyCode.trimmed().toUpper();
+    for (const CountryCurrency& entry : m_currencies)
+        if (entry.currency.toUpper() == wanted && !entry.symbol.trimmed().isEmpty())
+            return entry.symbol.trimmed();
     return std::nullopt;
 }
 

@@ -7,7 +7,6 @@
 #include <QtCore/QString>
 
 #include <memory>
-#include <utility>
 #include <vector>
 
 namespace pellum::database {
@@ -24,8 +23,13 @@ class LocalReferenceData : public UnitsLookup,
                            public std::enable_shared_from_this<LocalReferenceData>
 {
 public:
-    //! A country code and its currency code.
-    using CountryCurrency = std::pair<QString, QString>;
+    //! A country, its currency's code and that currency's symbol (may be empty).
+    struct CountryCurrency
+    {
+        QString country;
+        QString currency;
+        QString symbol;
+    };
 
     //! Reads both tables from \a connection, in their stored order, and replaces what the
     //! lookups answer from.
@@ -35,6 +39,7 @@ public:
     std::optional<Unit> getUnit(const QString& id) const override;
     std::vector<Unit> getUnitsByType(const QString& unitTypeKey) const override;
     std::optional<QString> currencyCodeForCountry(const QString& countryCode) const override;
+    std::optional<QString> currencySymbol(const QString& currencyCode) const override;
 
 private:
     std::vector<Unit> m_units;

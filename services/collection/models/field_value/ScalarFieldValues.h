@@ -44,6 +44,13 @@ public:
     double amount() const { return m_amount; }
     const QString& currency() const { return m_currency; }
 
+    //! What stands before the amount on screen: the field's prefix (empty when missing)
+    //! while it names the value's currency, or while either is blank; else the value's own
+    //! currency, as its symbol when \a environment knows one, otherwise as its code and a
+    //! blank. A prefix names a currency when it is its code in any case, its symbol in
+    //! \a environment or a symbol the system's locales write for it.
+    QString currencyBefore(const CollectionEnvironment& environment) const;
+
     //! "number", "currency", "value": "EUR 12.50".
     Json toRemoteJson(const CollectionEnvironment& environment) const override;
     SqlCondition filterExpression() const override;
