@@ -3,6 +3,7 @@
 #include <QtCore/QHash>
 #include <QtCore/QLocale>
 
+#include <algorithm>
 #include <cmath>
 
 namespace pellum::utils {
@@ -114,17 +115,24 @@ QString TextFormat::formatNumber(double value, bool alwaysGroup, const QString& 
 const QStringList& TextFormat::currencySymbols(const QString& isoCode)
 {
     static const QHash<QString, QStringList> symbols = [] {
-        QHash<QString, QStringList> byCode;
+        // How many locales write each symbol of each currency, to put the usual one first.
+        QHash<QString, QHash<QString, int>> counts;
         const QList<QLocale> locales =
             QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory);
         for (const QLocale& locale : locales) {
             const QString code = locale.currencySymbol(QLocale::CurrencyIsoCode);
             const QString symbol = locale.currencySymbol(QLocale::CurrencySymbol).trimmed();
-            if (code.isEmpty() || symbol.isEmpty())
-                continue;
-            QStringList& known = byCode[code];
-            if (!known.contains(symbol))
-                known.append(symbol);
+            if (!code.isEmpty() && !symbol.isEmpty())
+                ++counts[code][symbol];
+        }
+        QHash<QString, QStringList> byCode;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+            QStringList known = it.value().keys();
+            const QHash<QString, int>& used = it.value();
+            std::sort(known.begin(), known.end(), [&used](const QString& a, const QString& b) {
+                return used.value(a) != used.value(b) ? used.value(a) > used.value(b) : a < b;
+            });
+            byCode.insert(it.key(), known);
         }
         return byCode;
     }();

@@ -46,8 +46,9 @@ public:
     static QString formatNumber(double value, bool alwaysGroup, const QString& countryCode);
 
     //! The symbols the system's locales write for the currency with the ISO 4217 code
-    //! \a isoCode (in any case), such as "$" and "US$" for "USD"; empty for a code no
-    //! locale uses. Read from the locale data once, then from memory.
+    //! \a isoCode (in any case), such as "$" and "US$" for "USD", the one most locales
+    //! write first; empty for a code no locale uses. Read from the locale data once, then
+    //! from memory.
     static const QStringList& currencySymbols(const QString& isoCode);
 };
 

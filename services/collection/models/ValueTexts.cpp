@@ -57,7 +57,16 @@ QString formatNumber(double value, const CollectionEnvironment& environment, boo
 
 std::optional<QString> currencySymbol(const QString& code, const CollectionEnvironment& environment)
 {
-    return environment.currencies ? environment.currencies->currencySymbol(code) : std::nullopt;
+    if (environment.currencies) {
+        if (auto symbol = environment.currencies->currencySymbol(code))
+            return symbol;
+    }
+    // Until the workspace's reference data holds the currency, the usual symbol of the
+    // locales that use it.
+    const QStringList& used = utils::TextFormat::currencySymbols(code);
+    if (used.isEmpty())
+        return std::nullopt;
+    return used.constFirst();
 }
 
 bool namesCurrency(const QString& text, const QString& code, const CollectionEnvironment& environment)

@@ -36,7 +36,8 @@ QString memberName(const QString& uid, const CollectionEnvironment& environment)
 //! user's country.
 QString formatNumber(double value, const CollectionEnvironment& environment, bool alwaysGroup = false);
 
-//! The symbol of the currency \a code in \a environment's currencies; none without them.
+//! The symbol of the currency \a code in \a environment's currencies, else the one its
+//! locales usually write; none for a code neither knows.
 std::optional<QString> currencySymbol(const QString& code, const CollectionEnvironment& environment);
 //! Whether \a text, trimmed, names the currency \a code: its code in any case, its
 //! symbol in \a environment, or a symbol the system's locales write for it.

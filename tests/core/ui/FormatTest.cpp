@@ -126,6 +126,10 @@ TEST(TextFormat, CurrencySymbolsComeFromTheLocalesThatUseTheCurrency)
     for (const auto& [code, symbol] : known)
         EXPECT_TRUE(TextFormat::currencySymbols(QString::fromLatin1(code)).contains(QString::fromUtf8(symbol))) << code;
     EXPECT_FALSE(TextFormat::currencySymbols(QStringLiteral("EUR")).contains(QStringLiteral("$")));
+    // The usual symbol comes first.
+    const std::pair<const char*, const char*> usual[] = {{"EUR", "€"}, {"USD", "$"}, {"GBP", "£"}};
+    for (const auto& [code, symbol] : usual)
+        EXPECT_EQ(TextFormat::currencySymbols(QString::fromLatin1(code)).value(0), QString::fromUtf8(symbol)) << code;
     EXPECT_TRUE(TextFormat::currencySymbols(QStringLiteral("XQZ")).isEmpty());
     EXPECT_TRUE(TextFormat::currencySymbols(QString()).isEmpty());
 }

@@ -303,8 +303,8 @@ TEST_F(FieldEditorsTest, APriceTakesTheWorkspaceCurrencyOrINRAndAnExistingPriceK
     country = QStringLiteral("DE");
     const auto value = std::make_shared<PriceValue>(stored(field), 5.0, QStringLiteral("USD"));
     NumberWidgetState editor(field, value, sink.callback(), QStringLiteral("r1"), ports);
-    EXPECT_EQ(editor.displayText(), QStringLiteral("USD 5")) << "a price in another currency shows its own";
-    EXPECT_EQ(editor.adornment(), QStringLiteral("USD")) << "and edits beside it";
+    EXPECT_EQ(editor.displayText(), QStringLiteral("$5")) << "a price in another currency shows its own symbol";
+    EXPECT_EQ(editor.adornment(), QStringLiteral("$")) << "and edits beside it";
     const std::size_t before = sink.saved.size();
     editor.startEditing();
     EXPECT_EQ(editor.editText(), QStringLiteral("5"));

@@ -193,7 +193,8 @@ TEST_F(DisplayTest, APriceShowsItsOwnCurrencyWhenItIsNotItsFields)
         {"same currency, grouped always", euros, 1234.5, "EUR", "€1,234.5"},
         {"other currency with a symbol", dollars, 45, "EUR", "€45"},
         {"other currency, grouped always", dollars, 12345.678, "EUR", "€12,345.68"},
-        {"other currency without a symbol shows its code", euros, 45, "SEK", "SEK 45"},
+        {"other currency the reference data has no symbol of, by the locales' symbol", euros, 45, "SEK", "kr45"},
+        {"other currency without any symbol shows its code", euros, 45, "XQZ", "XQZ 45"},
         {"another code than the field's", coded, 45, "CHF", "Fr.45"},
         {"field without a prefix", noPrefix, 45, "EUR", "45"},
         {"field with a blank prefix", blankPrefix, 45, "EUR", "45"},
@@ -205,10 +206,12 @@ TEST_F(DisplayTest, APriceShowsItsOwnCurrencyWhenItIsNotItsFields)
         EXPECT_EQ(value.display(env->environment()).toStdString(), c.display) << c.what;
     }
 
-    // Without reference data a known symbol still agrees, and another currency shows its code.
+    // Without reference data (the workspace's has not arrived yet) a known symbol still
+    // agrees, and another currency shows the symbol its locales write.
     env->change([](CollectionEnvironment& e) { e.currencies = nullptr; });
     EXPECT_EQ(PriceValue(common(euros), 45, "EUR").display(env->environment()).toStdString(), "€45");
-    EXPECT_EQ(PriceValue(common(dollars), 45, "EUR").display(env->environment()).toStdString(), "EUR 45");
+    EXPECT_EQ(PriceValue(common(dollars), 45, "EUR").display(env->environment()).toStdString(), "€45");
+    EXPECT_EQ(PriceValue(common(dollars), 45, "XQZ").display(env->environment()).toStdString(), "XQZ 45");
     EXPECT_EQ(PriceValue(common(dollars), 45, "EUR").summary(env->environment()).toStdString(), "f-price: EUR 45")
         << "the summary always names the value's currency";
 }
