@@ -13,6 +13,7 @@
 #include "core/async/Async.h"
 #include "core/config/AppConfig.h"
 #include "core/errors/ErrorReporting.h"
+#include "core/logging/LogCategories.h"
 #include "core/utils/CountriesUtil.h"
 #include "services/dorvik/data/DorvikMediaReadingDataAccess.h"
 #include "services/dorvik/drafting/AttachmentResolver.h"
@@ -455,7 +456,8 @@ Future<dorvik::varnel::VarnelCountryFacts> countryFacts()
     co_return facts;
 }
 
-//! The reviewed records of each of the workspace's collections.
+//! The reviewed records of each of the workspace's collections; one that cannot be counted
+//! is left out.
 Future<std::map<QString, int>> recordCounts(CollectionWiring* collections)
 {
     std::map<QString, int> counts;
@@ -466,7 +468,12 @@ Future<std::map<QString, int>> recordCounts(CollectionWiring* collections)
         collection::EntityQuery query;
         query.entityTypeUids = QStringList{type.uid()};
         Future<int> counting = service.countEntities(std::move(query));
-        counts[type.uid()] = co_await counting;
+        try {
+            counts[type.uid()] = co_await counting;
+        } catch (const std::exception& e) {
+            // The brief then shows no records for it; the design goes on.
+            qCWarning(lcVarnel).noquote() << "VARNEL: counting the records of a collection failed:" << e.what();
+        }
     }
     co_return counts;
 }
