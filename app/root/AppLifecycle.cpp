@@ -19,6 +19,7 @@ Future<void> run(const std::function<Future<void>()>& step)
 
 void AppLifecycle::changed(LifecycleState state)
 {
+    m_state = state;
     if (m_hooks.extractionLifecycleChanged)
         m_hooks.extractionLifecycleChanged(state);
     switch (state) {

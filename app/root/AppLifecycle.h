@@ -40,10 +40,15 @@ public:
     Future<void> revive();
 
     bool isShutDown() const { return m_shutDown; }
+    //! The state last changed to; resumed before any change.
+    LifecycleState state() const { return m_state; }
+    //! Whether the application is paused or hidden.
+    bool inBackground() const { return m_state == LifecycleState::paused || m_state == LifecycleState::hidden; }
     bool isReviving() const { return m_reviving; }
 
 private:
     Hooks m_hooks;
+    LifecycleState m_state = LifecycleState::resumed;
     bool m_shutDown = false;
     bool m_reviving = false;
 };

@@ -4,6 +4,7 @@
 #include "app/startup/CollectionWiring.h"
 
 #include "app/startup/AssistantSetupWiring.h"
+#include "app/startup/FileWiring.h"
 
 #include "services/dorvik/drafting/UnlistedValues.h"
 #include "services/extraction/runner/ExtractionFillWatch.h"
@@ -11,6 +12,15 @@
 #include "app/localization/TextTable.h"
 #include "core/async/Async.h"
 #include "core/config/AppConfig.h"
+#include "core/errors/ErrorReporting.h"
+#include "core/logging/LogCategories.h"
+#include "core/utils/CountriesUtil.h"
+#include "services/dorvik/data/DorvikMediaReadingDataAccess.h"
+#include "services/dorvik/drafting/AttachmentResolver.h"
+#include "services/dorvik/varnel/VarnelMediaTools.h"
+#include "services/files/models/AppFile.h"
+#include "services/files/models/MatrixFile.h"
+#include "services/files/service/FileService.h"
 #include "services/app/service/AppService.h"
 #include "services/collection/service/CollectionService.h"
 #include "services/user/service/UserService.h"
@@ -39,10 +49,34 @@
 #include "services/chat/data/repository/Bridges.h"
 #include "services/supabase/SupabaseService.h"
 
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+
 namespace pellum::app {
+
+namespace ai_wiring {
+
+//! What the assistant's ports reach in the program; everything outlives the AI wiring.
+struct Reach
+{
+    ChatWiring* chats = nullptr;
+    CollectionWiring* collections = nullptr;
+    FillWiring* fills = nullptr;
+    supabase::SupabaseService* backend = nullptr;
+    AccountsWiring* accounts = nullptr;
+    FileWiring* files = nullptr;
+    const TextTable* texts = nullptr;
+    dorvik::DorvikServices* services = nullptr;
+    dorvik::DorvikRoomMessage::Sources sources;
+    //! The current assistant controller, which keeps the media readings; null before one.
+    std::function<dorvik::varnel::VarnelController*()> controller;
+};
+
+} // namespace ai_wiring
 
 struct AiWiring::Parts
 {
+    ai_wiring::Reach reach;
     std::unique_ptr<dorvik::LocalDorvikStore> store;
     std::unique_ptr<dorvik::DorvikRoutingRepository> routing;
     std::unique_ptr<dorvik::LiveApiKey> liveKey;
@@ -58,6 +92,11 @@ struct AiWiring::Parts
         std::make_shared<std::shared_ptr<dorvik::varnel::VarnelExtractionStatusSource>>();
     //! Where the assistant's product events go.
     std::shared_ptr<dorvik::AiAnalyticsLog> analytics = std::make_shared<dorvik::AiAnalyticsLog>();
+    //! Whether the application is in the background, shared with every controller.
+    std::shared_ptr<std::function<bool()>> inBackground = std::make_shared<std::function<bool()>>();
+
+    dorvik::varnel::VarnelControllerPorts controllerPorts() const;
+    dorvik::varnel::VarnelDesignPorts designPorts() const;
 };
 
 namespace ai_wiring {
@@ -114,18 +153,98 @@ dorvik::varnel::VarnelCollectionPorts collectionPorts(CollectionWiring* collecti
     return ports;
 }
 
+//! The current workspace's business note, loaded through the notes service (which keeps it
+//! for the design's brief); nothing without a workspace.
+Future<void> loadBusinessNote(AccountsWiring* accounts)
+{
+    const std::optional<QString> workspace = accounts->currentWorkspaceUid();
+    if (!workspace)
+        co_return;
+    Future<std::optional<QString>> loading = accounts->workspaceNotes().load(*workspace);
+    co_await loading;
+}
+
+//! The room of \a roomId for a send; StateError when the chat is not known here.
+Future<chat::ChatRoom> roomToSend(ChatWiring* chats, QString roomId)
+{
+    Future<std::optional<chat::ChatRoom>> fetching = chats->service().fetchRoom(roomId);
+    const std::optional<chat::ChatRoom> room = co_await fetching;
+    if (!room)
+        throw StateError("The chat " + roomId.toStdString() + " is not known here");
+    co_return *room;
+}
+
+Future<std::shared_ptr<files::AppFile>> fileToSend(FileWiring* files, QString localPath)
+{
+    return files::AppFile::fromFile(files->mediaLibrary(), localPath, QFileInfo(localPath).fileName());
+}
+
+//! A record's share through the chat sender: the file made from its local copy and fitted
+//! to the chat, then sent as the composer sends it.
+dorvik::varnel::VarnelSharePorts sharePorts(ChatWiring* chats, FileWiring* files)
+{
+    dorvik::varnel::VarnelSharePorts share;
+    share.supportsCaption = [chats, files](const QString& roomId, const QString& localPath) -> Future<bool> {
+        Future<chat::ChatRoom> finding = roomToSend(chats, roomId);
+        const chat::ChatRoom room = co_await finding;
+        Future<std::shared_ptr<files::AppFile>> making = fileToSend(files, localPath);
+        const std::shared_ptr<files::AppFile> file = co_await making;
+        co_return chats->service().supportsCaption(room, *file);
+    };
+    share.sendAttachment = [chats, files](const QString& roomId, const QString& localPath,
+                                          const QString& caption) -> Future<void> {
+        Future<chat::ChatRoom> finding = roomToSend(chats, roomId);
+        const chat::ChatRoom room = co_await finding;
+        Future<std::shared_ptr<files::AppFile>> making = fileToSend(files, localPath);
+        const std::shared_ptr<files::AppFile> file = co_await making;
+        Future<std::shared_ptr<files::AppFile>> fitting = chats->service().transcodeForRoom(room, file);
+        const std::shared_ptr<files::AppFile> fitted = co_await fitting;
+        Future<void> sending = chats->service().sendAttachment(room, caption, fitted);
+        co_await sending;
+    };
+    share.sendText = [chats](const QString& roomId, const QString& text) -> Future<void> {
+        Future<chat::ChatRoom> finding = roomToSend(chats, roomId);
+        const chat::ChatRoom room = co_await finding;
+        Future<void> sending = chats->service().sendText(room, text, {});
+        co_await sending;
+    };
+    return share;
+}
+
+//! The AI layer's table of media readings; null while its store is not open.
+dorvik::DorvikMediaReadingDataAccess* mediaReadings(dorvik::DorvikServices* services)
+{
+    try {
+        return &services->service().mediaReadingsDao();
+    } catch (const StateError&) {
+        return nullptr;
+    }
+}
+
 //! What the assistant controller reaches in the program. Without a consent dialog (no
 //! assistant view is mounted) nothing is sent unless the consent was given before.
-dorvik::varnel::VarnelControllerPorts assistantPorts(ChatWiring* chats, CollectionWiring* collections, FillWiring* fills,
-                                                     supabase::SupabaseService* backend,
-                                                     dorvik::DorvikServices* services,
-                                                     dorvik::DorvikRoomMessage::Sources sources,
+dorvik::varnel::VarnelControllerPorts assistantPorts(const Reach& r,
                                                      std::shared_ptr<std::function<Future<std::optional<bool>>()>> consent,
                                                      std::shared_ptr<dorvik::varnel::VarnelExtractionStatusSource> status,
                                                      std::shared_ptr<dorvik::AiAnalyticsSink> analytics,
-                                                     AccountsWiring* accounts, const TextTable& texts)
+                                                     std::shared_ptr<std::function<bool()>> inBackground)
 {
+    ChatWiring* chats = r.chats;
+    CollectionWiring* collections = r.collections;
+    FillWiring* fills = r.fills;
+    dorvik::DorvikServices* services = r.services;
+    const dorvik::DorvikRoomMessage::Sources sources = r.sources;
+    AccountsWiring* accounts = r.accounts;
+    const TextTable& texts = *r.texts;
     dorvik::varnel::VarnelControllerPorts ports;
+    // Failed completions and other errors of the assistant reach the program's error reports.
+    ports.reportError = [](std::exception_ptr error) { ErrorReporting::captureException(error); };
+    ports.inBackground = [inBackground = std::move(inBackground)] {
+        return inBackground && *inBackground && (*inBackground)();
+    };
+    ports.loadBusinessNote = [accounts] { return loadBusinessNote(accounts); };
+    ports.mediaReadings = [services] { return mediaReadings(services); };
+    ports.share = sharePorts(chats, r.files);
     ports.collectionEnvironment = collections->sharedEnvironment();
     ports.extractionStatus = std::move(status);
     ports.analytics = std::move(analytics);
@@ -206,7 +325,7 @@ dorvik::varnel::VarnelControllerPorts assistantPorts(ChatWiring* chats, Collecti
     ports.text = [texts = &texts](const QString& key) { return texts->tr(key); };
     ports.plural = [texts = &texts](const QString& key, qint64 count) { return texts->plural(key, count); };
     ports.collections = collectionPorts(collections);
-    ports.setup = assistantSetupPorts(*chats, *collections, *fills, *backend);
+    ports.setup = assistantSetupPorts(*chats, *collections, *fills, *r.backend);
     // Reading chats into collections on request, through the program's fill queue; new
     // and changed fields go into the workspace's fill offer.
     ports.readChats = [fills](dorvik::Json arguments, QString conversationId) {
@@ -260,26 +379,123 @@ struct DesignState
     std::vector<dorvik::varnel::VarnelResearchRoom> rooms;
     std::vector<chat::ChatBridge> linked;
     std::optional<QString> note;
+    //! The reviewed records of each collection, by collection uid.
+    std::map<QString, int> recordCounts;
+    //! The messages the helper read, by event id: what its message handles name.
+    std::map<QString, chat::ChatEvent> events;
 };
 
+//! The bytes of \a event's medium, downloaded into the chat media cache when not there yet;
+//! a medium over the attachment limit is not read.
+Future<QByteArray> chatMediumBytes(FileWiring* files, chat::ChatEvent event)
+{
+    Future<std::optional<QString>> resolving = files->service().resolveChatMedia(files::MatrixFile::fromChatEvent(event));
+    const std::optional<QString> path = co_await resolving;
+    if (!path)
+        throw StateError("the medium of message " + event.id().toStdString() + " could not be downloaded");
+    QFile file(*path);
+    if (file.size() > dorvik::AttachmentResolver::kMaxBytes || !file.open(QIODevice::ReadOnly))
+        throw StateError("the medium of message " + event.id().toStdString() + " could not be read");
+    co_return file.readAll();
+}
+
+//! The AI service's readings of chat media, over media downloaded through \a files.
+dorvik::varnel::VarnelMediaReads mediaReads(dorvik::DorvikServices* services, FileWiring* files)
+{
+    dorvik::varnel::VarnelMediaReads reads;
+    reads.download = [files](chat::ChatEvent event) { return chatMediumBytes(files, std::move(event)); };
+    reads.describeImage = [services](QByteArray bytes, std::optional<QString> caption, QString mimeType) {
+        return services->service().describeImage(std::move(bytes), std::move(caption), std::nullopt, std::move(mimeType));
+    };
+    reads.transcribeAudio = [services](QByteArray bytes, double seconds, QString mimeType) {
+        return services->service().transcribeAudio(std::move(bytes), seconds, std::nullopt, std::move(mimeType));
+    };
+    reads.readDocument = [services](QByteArray bytes, std::optional<QString> caption, std::optional<QString> name) {
+        return services->service().readDocument(std::move(bytes), std::move(caption), std::move(name), std::nullopt, 0);
+    };
+    return reads;
+}
+
+//! The media readings of the current assistant conversation, else those of the table alone.
+dorvik::varnel::VarnelMediaCache mediaCacheOf(const Reach& r)
+{
+    if (dorvik::varnel::VarnelController* controller = r.controller ? r.controller() : nullptr) {
+        if (controller->mediaCache())
+            return *controller->mediaCache();
+    }
+    return dorvik::varnel::VarnelMediaCache([services = r.services] { return mediaReadings(services); });
+}
+
+//! The message \a handle names in \a roomId: one the helper read, else the chat store's.
+Future<std::optional<chat::ChatEvent>> messageOf(ChatWiring* chats, std::shared_ptr<DesignState> state, QString roomId,
+                                                 QString handle)
+{
+    if (const auto read = state->events.find(handle); read != state->events.end())
+        co_return read->second.roomId() == roomId ? std::optional<chat::ChatEvent>(read->second) : std::nullopt;
+    Future<std::optional<chat::ChatEvent>> fetching = chats->service().fetchEventById(roomId, handle);
+    co_return co_await fetching;
+}
+
+//! The countries of the country list with their currencies.
+Future<dorvik::varnel::VarnelCountryFacts> countryFacts()
+{
+    Future<QList<utils::CountryInfoModel>> loading = utils::CountriesUtil::getCountries();
+    const QList<utils::CountryInfoModel> countries = co_await loading;
+    dorvik::varnel::VarnelCountryFacts facts;
+    auto currencies = std::make_shared<std::map<QString, dorvik::varnel::VarnelCurrency>>();
+    for (const utils::CountryInfoModel& country : countries) {
+        facts.countries.push_back({country.code, country.name.value_or(country.code),
+                                   utils::CountriesUtil::digitsOf(country.phoneCode.value_or(QString()))});
+        if (country.currencyCode && country.currencySymbol)
+            (*currencies)[country.code] = {*country.currencyCode, *country.currencySymbol};
+    }
+    facts.currencyOf = [currencies](const QString& code) -> std::optional<dorvik::varnel::VarnelCurrency> {
+        const auto found = currencies->find(code.trimmed().toUpper());
+        return found == currencies->end() ? std::nullopt : std::optional<dorvik::varnel::VarnelCurrency>(found->second);
+    };
+    co_return facts;
+}
+
+//! The reviewed records of each of the workspace's collections; one that cannot be counted
+//! is left out.
+Future<std::map<QString, int>> recordCounts(CollectionWiring* collections)
+{
+    std::map<QString, int> counts;
+    if (!collections->hasService())
+        co_return counts;
+    auto& service = collections->service();
+    for (const collection::Collection& type : service.types()) {
+        collection::EntityQuery query;
+        query.entityTypeUids = QStringList{type.uid()};
+        Future<int> counting = service.countEntities(std::move(query));
+        try {
+            counts[type.uid()] = co_await counting;
+        } catch (const std::exception& e) {
+            // The brief then shows no records for it; the design goes on.
+            qCWarning(lcVarnel).noquote() << "VARNEL: counting the records of a collection failed:" << e.what();
+        }
+    }
+    co_return counts;
+}
+
 //! What the design helper reaches in the program.
-dorvik::varnel::VarnelDesignPorts designPorts(ChatWiring* wiring, CollectionWiring* collections, FillWiring* fills,
-                                              supabase::SupabaseService* backend,
-                                              dorvik::DorvikServices* services,
-                                              dorvik::DorvikRoomMessage::Sources sources,
-                                              std::shared_ptr<dorvik::AiAnalyticsSink> analytics, AccountsWiring* accounts,
-                                              const TextTable& texts)
+dorvik::varnel::VarnelDesignPorts designPorts(const Reach& r, std::shared_ptr<dorvik::AiAnalyticsSink> analytics)
 {
     using namespace dorvik::varnel;
+    ChatWiring* wiring = r.chats;
+    CollectionWiring* collections = r.collections;
+    AccountsWiring* accounts = r.accounts;
+    const dorvik::DorvikRoomMessage::Sources sources = r.sources;
     auto state = std::make_shared<DesignState>();
-    const VarnelControllerPorts assistant =
-        assistantPorts(wiring, collections, fills, backend, services, sources, {}, {}, {}, accounts, texts);
+    const VarnelControllerPorts assistant = assistantPorts(r, {}, {}, {}, {});
     VarnelDesignPorts ports;
     ports.analytics = std::move(analytics);
     ports.completeConversation = assistant.completeConversation;
     ports.text = assistant.text;
     ports.plural = assistant.plural;
-    ports.prepare = [wiring, state, accounts]() -> Future<void> {
+    ports.prepare = [wiring, state, accounts, collections]() -> Future<void> {
+        Future<std::map<QString, int>> counting = recordCounts(collections);
+        state->recordCounts = co_await counting;
         auto& chats = wiring->service();
         state->linked = chats.bridges().linked();
         Future<std::vector<QString>> listing = chats.fetchVisibleRoomIds();
@@ -319,16 +535,43 @@ dorvik::varnel::VarnelDesignPorts designPorts(ChatWiring* wiring, CollectionWiri
             out[it.key()] = it.value();
         co_return out;
     };
-    ports.research.readChat = [wiring, sources](const QString& roomId, int limit) -> Future<std::string> {
+    ports.research.readChat = [wiring, sources, state](const QString& roomId, int limit) -> Future<std::string> {
         auto& chats = wiring->service();
         Future<chat::TimelinePage> reading = chats.fetchTimeline(roomId, limit, chat::TimelineOptions{});
         const chat::TimelinePage page = co_await reading;
         std::vector<chat::ChatEventPtr> events;
-        for (const chat::ChatEvent& event : page.events)
+        for (const chat::ChatEvent& event : page.events) {
             events.push_back(std::make_shared<const chat::ChatEvent>(event));
+            state->events.insert_or_assign(event.id(), event);
+        }
         const QString userId = chats.userId().value_or(QString());
         co_return dorvik::DorvikRoomMessage::stitch(dorvik::DorvikRoomMessage::fromChatEvents(events, userId, sources))
             .toStdString();
+    };
+    // look_at: the file of a message the helper read, its reading when the app has one, and
+    // a new reading through the AI service into the conversation's media readings.
+    ports.research.fileOf = [wiring, state, r](const QString& roomId,
+                                               const QString& handle) -> Future<std::optional<VarnelMessageFile>> {
+        Future<std::optional<chat::ChatEvent>> finding = messageOf(wiring, state, roomId, handle);
+        const std::optional<chat::ChatEvent> event = co_await finding;
+        if (!event)
+            co_return std::nullopt;
+        VarnelMessageFile file{VarnelMediaTools::kindOf(*event), std::nullopt};
+        if (file.kind) {
+            Future<std::optional<QString>> known = mediaCacheOf(r).get(*event);
+            const std::optional<QString> reading = co_await known;
+            if (reading)
+                file.reading = reading->toStdString();
+        }
+        co_return file;
+    };
+    ports.research.lookAt = [wiring, state, r](const QString& roomId, const QString& handle) -> Future<std::string> {
+        Future<std::optional<chat::ChatEvent>> finding = messageOf(wiring, state, roomId, handle);
+        const std::optional<chat::ChatEvent> event = co_await finding;
+        if (!event)
+            co_return std::string();
+        Future<QString> reading = VarnelMediaTools::read(mediaCacheOf(r), mediaReads(r.services, r.files), *event);
+        co_return (co_await reading).toStdString();
     };
     ports.linkedAccounts = [state] {
         std::vector<VarnelLinkedAccount> out;
@@ -386,6 +629,11 @@ dorvik::varnel::VarnelDesignPorts designPorts(ChatWiring* wiring, CollectionWiri
         return collections->hasService() ? collections->service().types()
                                                        : std::vector<collection::Collection>{};
     };
+    ports.recordCount = [state](const QString& collectionUid) {
+        const auto found = state->recordCounts.find(collectionUid);
+        return found == state->recordCounts.end() ? 0 : found->second;
+    };
+    ports.countries = [] { return countryFacts(); };
     ports.workspaceUid = [collections] { return collections->environment().currentOrganisation(); };
     ports.createCollections = [collections](std::vector<collection::Collection> made) {
         return collections->service().createCollections(std::move(made));
@@ -395,10 +643,20 @@ dorvik::varnel::VarnelDesignPorts designPorts(ChatWiring* wiring, CollectionWiri
 
 } // namespace ai_wiring
 
+dorvik::varnel::VarnelControllerPorts AiWiring::Parts::controllerPorts() const
+{
+    return ai_wiring::assistantPorts(reach, consent, *extractionStatus, analytics, inBackground);
+}
+
+dorvik::varnel::VarnelDesignPorts AiWiring::Parts::designPorts() const
+{
+    return ai_wiring::designPorts(reach, analytics);
+}
+
 AiWiring::AiWiring(std::shared_ptr<supabase::SecretStore> secrets, std::string projectUrl,
                    supabase::SupabaseService& backend, database::DatabaseService& database,
                    contact::ContactService& contacts, ChatWiring& chats, CollectionWiring& collections,
-                   FillWiring& fills, AccountsWiring& accounts, const TextTable& texts)
+                   FillWiring& fills, AccountsWiring& accounts, FileWiring& files, const TextTable& texts)
     : m(std::make_unique<Parts>())
 {
     dorvik::LocalDorvikPorts localPorts;
@@ -441,22 +699,23 @@ AiWiring::AiWiring(std::shared_ptr<supabase::SecretStore> secrets, std::string p
     service.initializeChat = [&chats] { return chats.service().initialize(); };
     service.routing = m->routing.get();
     m->services = std::make_unique<dorvik::DorvikServices>(std::move(service), std::move(repository));
-    dorvik::DorvikRoomMessage::Sources roomSources;
-    roomSources.cards = &chats.cards();
-    roomSources.shortLinks = [links = &m->mapLinks](const QString& link) { return links->cached(link); };
-    roomSources.contacts = &contacts;
-    m->assistant = std::make_unique<dorvik::varnel::VarnelControllers>(
-        [chats = &chats, collections = &collections, fills = &fills, backend = &backend, services = m->services.get(),
-         roomSources, consent = m->consent, status = m->extractionStatus, analytics = m->analytics, accounts = &accounts,
-         texts = &texts] {
-            return ai_wiring::assistantPorts(chats, collections, fills, backend, services, roomSources, consent, *status,
-                                             analytics, accounts, *texts);
-        },
-        [chats = &chats, collections = &collections, fills = &fills, backend = &backend, services = m->services.get(),
-         roomSources, analytics = m->analytics, accounts = &accounts, texts = &texts] {
-            return ai_wiring::designPorts(chats, collections, fills, backend, services, roomSources, analytics, accounts,
-                                          *texts);
-        });
+    ai_wiring::Reach& reach = m->reach;
+    reach.chats = &chats;
+    reach.collections = &collections;
+    reach.fills = &fills;
+    reach.backend = &backend;
+    reach.accounts = &accounts;
+    reach.files = &files;
+    reach.texts = &texts;
+    reach.services = m->services.get();
+    reach.sources.cards = &chats.cards();
+    reach.sources.shortLinks = [links = &m->mapLinks](const QString& link) { return links->cached(link); };
+    reach.sources.contacts = &contacts;
+    reach.controller = [parts = m.get()]() -> dorvik::varnel::VarnelController* {
+        return parts->assistant ? parts->assistant->existing() : nullptr;
+    };
+    m->assistant = std::make_unique<dorvik::varnel::VarnelControllers>([parts = m.get()] { return parts->controllerPorts(); },
+                                                                       [parts = m.get()] { return parts->designPorts(); });
 }
 
 AiWiring::~AiWiring() = default;
@@ -479,6 +738,21 @@ void AiWiring::setExtractionStatus(std::shared_ptr<dorvik::varnel::VarnelExtract
 void AiWiring::setAssistantSurface(const QString& surface)
 {
     m->analytics->setSurface(surface.toStdString());
+}
+
+void AiWiring::setInBackground(std::function<bool()> inBackground)
+{
+    *m->inBackground = std::move(inBackground);
+}
+
+dorvik::varnel::VarnelControllerPorts AiWiring::controllerPorts() const
+{
+    return m->controllerPorts();
+}
+
+dorvik::varnel::VarnelDesignPorts AiWiring::designPorts() const
+{
+    return m->designPorts();
 }
 
 void AiWiring::setConsentDialog(std::function<Future<std::optional<bool>>()> ask)

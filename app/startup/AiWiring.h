@@ -22,6 +22,8 @@ class DorvikServices;
 namespace pellum::dorvik::varnel {
 class VarnelControllers;
 class VarnelExtractionStatusSource;
+struct VarnelControllerPorts;
+struct VarnelDesignPorts;
 }
 namespace pellum::contact {
 class ContactService;
@@ -31,6 +33,7 @@ namespace pellum::app {
 
 class AccountsWiring;
 class ChatWiring;
+class FileWiring;
 class TextTable;
 class CollectionWiring;
 class FillWiring;
@@ -47,11 +50,13 @@ public:
     //! names the people of chats rendered for the models, \a chats reaches the chat engine
     //! and \a collections the collection and extraction services, \a fills the fill queue and
     //! the fill offer; \a accounts holds the
-    //! workspace notes and reaches the app service (the AI terms); the assistant's texts come
-    //! from \a texts; all eight must outlive this.
+    //! workspace notes and reaches the app service (the AI terms); chat media the assistant
+    //! looks at and records it shares come through \a files; the assistant's texts come
+    //! from \a texts; all nine must outlive this.
     AiWiring(std::shared_ptr<supabase::SecretStore> secrets, std::string projectUrl, supabase::SupabaseService& backend,
              database::DatabaseService& database, contact::ContactService& contacts, ChatWiring& chats,
-             CollectionWiring& collections, FillWiring& fills, AccountsWiring& accounts, const TextTable& texts);
+             CollectionWiring& collections, FillWiring& fills, AccountsWiring& accounts, FileWiring& files,
+             const TextTable& texts);
     ~AiWiring();
     AiWiring(const AiWiring&) = delete;
     AiWiring& operator=(const AiWiring&) = delete;
@@ -67,6 +72,13 @@ public:
     void setExtractionStatus(std::shared_ptr<dorvik::varnel::VarnelExtractionStatusSource> status);
     //! Where the assistant is shown ("tab", "sheet" or "sidebar"), sent with its product events.
     void setAssistantSurface(const QString& surface);
+    //! Whether the application is paused or hidden (the program's lifecycle); unset, never.
+    void setInBackground(std::function<bool()> inBackground);
+
+    //! The ports a new assistant controller and its design helper are given, as the
+    //! holder makes them.
+    dorvik::varnel::VarnelControllerPorts controllerPorts() const;
+    dorvik::varnel::VarnelDesignPorts designPorts() const;
 
 private:
     struct Parts;

@@ -384,7 +384,8 @@ CompositionRoot::CompositionRoot(Overrides overrides)
     // The contact book over the local tables and place search over the backend.
     m_contactsAndPlaces = std::make_unique<ContactsAndPlaces>(*m_backend, *m_database, *m_nativeCore, *m_accounts);
     m_ai = std::make_unique<AiWiring>(sessionStore, backendUrl, *m_backend, *m_database, m_contactsAndPlaces->contacts(),
-                                      *m_chat, *m_collectionWiring, *m_fills, *m_accounts, m_localization->table());
+                                      *m_chat, *m_collectionWiring, *m_fills, *m_accounts, *m_files,
+                                      m_localization->table());
     AppService::Dependencies app;
     app.registry = &m_registry;
     app.auth = m_auth.get();

@@ -484,6 +484,7 @@ QWindow* Program::start()
     };
     p.assistant = std::make_unique<assistant::AssistantHost>(std::move(assistantPorts));
     p.root.ai().setConsentDialog([host = p.assistant.get()] { return host->askConsent(); });
+    p.root.ai().setInBackground([lifecycle = &p.lifecycle] { return lifecycle->inBackground(); });
     p.root.ai().setExtractionStatus(programExtractionStatus(chats, p.root.collectionWiring()));
     context->setContextProperty(QStringLiteral("appAssistant"), p.assistant.get());
     // The window's items outlive the program's parts (the engine is the caller's): an open

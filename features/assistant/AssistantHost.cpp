@@ -335,6 +335,17 @@ dorvik::varnel::VarnelController& AssistantHost::controller()
     return current;
 }
 
+QString AssistantHost::inputText() const
+{
+    return m_ports.controller ? m_ports.controller().inputText() : QString();
+}
+
+void AssistantHost::setInputText(const QString& text)
+{
+    if (m_ports.controller && m_ports.controller().inputText() != text)
+        m_ports.controller().setInputText(text);
+}
+
 QString AssistantHost::t(const QString& key) const
 {
     return m_ports.text ? m_ports.text(key) : key;

@@ -50,6 +50,8 @@ class AssistantHost : public QObject
     Q_PROPERTY(QStringList footerLines READ footerLines NOTIFY changed)
     Q_PROPERTY(bool footerExpanded READ footerExpanded NOTIFY changed)
     Q_PROPERTY(QString inputHint READ inputHint NOTIFY changed)
+    //! The input field's text, which the controller keeps.
+    Q_PROPERTY(QString inputText READ inputText WRITE setInputText NOTIFY changed)
     Q_PROPERTY(QVariantMap card READ card NOTIFY changed)
     Q_PROPERTY(QStringList attached READ attached NOTIFY changed)
     Q_PROPERTY(QStringList contextChats READ contextChats NOTIFY changed)
@@ -80,6 +82,8 @@ public:
     QStringList footerLines() const { return m_footerLines; }
     bool footerExpanded() const { return m_footerExpanded; }
     QString inputHint() const { return m_inputHint; }
+    QString inputText() const;
+    void setInputText(const QString& text);
     QVariantMap card() const { return m_card; }
     QStringList attached() const { return m_attached; }
     QStringList contextChats() const { return m_contextChats; }

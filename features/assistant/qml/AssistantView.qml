@@ -627,6 +627,9 @@ Item {
                 Layout.fillWidth: true
                 maxLines: 5
                 hintText: root.host ? root.host.inputHint : ""
+                // The controller keeps what is typed: a new chat and the analytics read it.
+                text: root.host ? root.host.inputText : ""
+                onTextChanged: if (root.host) root.host.inputText = text
                 onSubmitted: root.send()
             }
             AppButton {

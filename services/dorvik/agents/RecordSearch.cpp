@@ -1,6 +1,9 @@
 #include "services/dorvik/agents/RecordSearch.h"
 
 #include "services/dorvik/agents/RecordLookups.h"
+#include "services/collection/models/SchemaField.h"
+
+#include <QtCore/QStringList>
 
 namespace pellum::dorvik {
 
@@ -40,6 +43,38 @@ Future<std::vector<collection::Record>> RecordSearch::sample()
         }
     }
     co_return *data->sample;
+}
+
+QString RecordSearch::appliedCriteria(const collection::CollectionEnvironment& environment) const
+{
+    QStringList parts;
+    for (const collection::FieldValuePtr& filter : m_d->filters) {
+        if (!filter)
+            continue;
+        const QString key = filter->field() ? filter->field()->key() : QString();
+        parts << key + QLatin1Char(' ') + QString::fromStdString(filter->toLlmValue(environment).dump());
+    }
+    if (m_d->textQuery)
+        parts << QStringLiteral("text \"") + *m_d->textQuery + QLatin1Char('"');
+    return parts.join(QStringLiteral("; "));
+}
+
+QString RecordSearch::summary(const collection::CollectionEnvironment& environment) const
+{
+    if (!m_d->searched) {
+        QString out = QStringLiteral("couldn't search ") + m_d->collection.name();
+        if (!m_d->notes.empty()) {
+            QStringList notes;
+            for (const std::string& note : m_d->notes)
+                notes << QString::fromStdString(note);
+            out += QStringLiteral(" (") + notes.join(QStringLiteral("; ")) + QLatin1Char(')');
+        }
+        return out;
+    }
+    const QString criteria = appliedCriteria(environment);
+    return QString::number(m_d->count) + (m_d->count == 1 ? QStringLiteral(" match in ") : QStringLiteral(" matches in "))
+           + m_d->collection.name() + QStringLiteral(" for ")
+           + (criteria.isEmpty() ? QStringLiteral("every record") : criteria);
 }
 
 } // namespace pellum::dorvik

@@ -13,6 +13,10 @@
 #include <string>
 #include <vector>
 
+namespace pellum::collection {
+struct CollectionEnvironment;
+}
+
 namespace pellum::dorvik {
 
 class RecordLookups;
@@ -46,6 +50,13 @@ public:
     const std::vector<collection::FieldValuePtr>& filters() const { return m_d->filters; }
     const std::vector<std::string>& notes() const { return m_d->notes; }
     const std::optional<QString>& textQuery() const { return m_d->textQuery; }
+
+    //! Each filter as its field's key and its value as the model writes it, then the text
+    //! query as text "…", joined by "; "; empty for neither.
+    QString appliedCriteria(const collection::CollectionEnvironment& environment) const;
+    //! One line for the model: "3 matches in Orders for status \"paid\"" ("every record"
+    //! without criteria), or "couldn't search Orders" with what could not be applied.
+    QString summary(const collection::CollectionEnvironment& environment) const;
 
     //! The first kSampleSize matches, loaded on the first call and kept (copies share
     //! them); every loaded record is remembered in the seen records under its uid. A

@@ -39,7 +39,7 @@ Future<void> VarnelController::maybeCompact()
     const std::optional<std::size_t> cut = varnelCutIndex(examined->messages);
     if (!cut || *cut == 0)
         co_return;
-    std::string transcript = varnelRenderSpan(examined->messages, *cut).toStdString();
+    std::string transcript = varnelRenderSpan(examined->messages, *cut, *m_ports.collectionEnvironment).toStdString();
     if (transcript.empty())
         co_return;
     if (summaryMode) {

@@ -68,6 +68,11 @@ QString VarnelController::collectionNamesLine() const
     return names.isEmpty() ? QStringLiteral("none") : names.join(QStringLiteral(", "));
 }
 
+VarnelOffered VarnelController::offeredTools() const
+{
+    return m_conversation ? varnelOfferedBy(m_conversation->tools()) : VarnelOffered{};
+}
+
 QString VarnelController::textOf(const char* key) const
 {
     const QString k = QString::fromLatin1(key);
@@ -120,7 +125,7 @@ Future<void> VarnelController::onInitialize()
 
     // Made once: a start that failed after this point keeps it for the next try.
     if (!m_mediaCache)
-        m_mediaCache = std::make_unique<VarnelMediaCache>();
+        m_mediaCache = std::make_unique<VarnelMediaCache>(m_ports.mediaReadings);
 
     QPointer<VarnelController> self(this);
     if (m_ports.watchExtractionRuns && !m_stopWatchingRuns) {

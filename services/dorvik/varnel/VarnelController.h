@@ -39,6 +39,7 @@ class RemoteFile;
 
 namespace pellum::dorvik {
 class AiAnalyticsSink;
+class DorvikMediaReadingDataAccess;
 class RecordSearch;
 } // namespace pellum::dorvik
 
@@ -127,7 +128,7 @@ struct VarnelShareRecord
 struct VarnelSharePorts
 {
     //! Whether \a roomId shows a caption with the file at \a localPath.
-    std::function<bool(const QString& roomId, const QString& localPath)> supportsCaption;
+    std::function<Future<bool>(const QString& roomId, const QString& localPath)> supportsCaption;
     std::function<Future<void>(const QString& roomId, const QString& localPath, const QString& caption)> sendAttachment;
     std::function<Future<void>(const QString& roomId, const QString& text)> sendText;
 };
@@ -164,6 +165,9 @@ struct VarnelControllerPorts
     //! Loads the workspace's business note; waited for at most 5 s, failures ignored.
     //! Unset: nothing is loaded.
     std::function<Future<void>()> loadBusinessNote;
+    //! The AI layer's table of media readings behind the media cache (null while its store
+    //! is not open). Unset: readings are kept for the conversation only.
+    std::function<DorvikMediaReadingDataAccess*()> mediaReadings;
     //! A text of the text table by key. Unset: the key itself.
     std::function<QString(const QString& key)> text;
     //! The plural form of a text for \a count, "{}" filled with the count and named
@@ -362,6 +366,12 @@ public:
     //! The workspace's collection names joined by ", ", or "none": what tool texts that list
     //! the existing collections say.
     QString collectionNamesLine() const;
+    //! The text the user is typing in the input field; kept across new conversations.
+    const QString& inputText() const { return m_kept.inputText; }
+    //! The input field's text changed; no notification, the field shows it already.
+    void setInputText(QString text) { m_kept.inputText = std::move(text); }
+    //! The wire names of the tools the current conversation offers; none without one.
+    VarnelOffered offeredTools() const;
 
     //! A typed message; completes when its turn ends. Fails when the controller cannot be
     //! initialised; declining the consent sends nothing.

@@ -38,12 +38,14 @@ void VarnelController::newConversation()
     m_run.progressText.reset();
     m_run.workedBefore = async::Clock::Duration(0);
 
-    // Rendering fails for a placeholder that names no tool: that fails initialisation.
-    ConversationPtr conversation =
-        DorvikLlmConversation::withSystemPrompt(varnelRenderPrompt(m_kept.systemPromptTemplate, m_kept.draftingRules));
+    // Rendering fails for a placeholder that names no tool: that fails initialisation. The
+    // prompt names only the tools this conversation offers.
+    const std::vector<DorvikLlmTool> tools = mainTools();
+    ConversationPtr conversation = DorvikLlmConversation::withSystemPrompt(
+        varnelRenderPrompt(m_kept.systemPromptTemplate, m_kept.draftingRules, varnelOfferedBy(tools)));
     conversation->spanName = "ask_ai";
     conversation->reasoningEffort = "medium";
-    conversation->addTools(mainTools());
+    conversation->addTools(tools);
     m_conversation = std::move(conversation);
 
     if (m_run.status == VarnelStatus::active) {
@@ -309,7 +311,7 @@ Future<std::optional<std::pair<int, int>>> VarnelController::addComposerContext(
         m_conv.composerRoomIds.clear();
         for (const chat::ChatRoom& room : rooms)
             m_conv.composerRoomIds.insert(room.id());
-        conversation->addMessage(std::make_shared<VarnelContextRoomsMessage>(rooms));
+        conversation->addMessage(std::make_shared<VarnelContextRoomsMessage>(rooms, offeredTools()));
     }
     co_return std::pair<int, int>(static_cast<int>(rooms.size()), static_cast<int>(attached.size()));
 }

@@ -473,8 +473,11 @@ std::vector<DorvikLlmTool> VarnelDesigner::designTools(const VarnelDesignPtr& de
                         throw ToolValidationException(
                             {"Nothing was shown yet. You and your readers read " + std::to_string(readCount) + " of their "
                              + std::to_string(rooms.size()) + " chats, and " + std::to_string(left)
-                             + " of this turn's steps are left. `explore` sends readers over many chats in one step. "
-                               "Read more, or show this again as it is when you know the rest holds nothing new. This is "
+                             + " of this turn's steps are left. "
+                             + (design->conversation && varnelOfferedBy(design->conversation->tools()).count("explore")
+                                    ? "`explore` sends readers over many chats in one step. "
+                                    : "")
+                             + "Read more, or show this again as it is when you know the rest holds nothing new. This is "
                                "said once."});
                 }
                 if (hasQuestions)

@@ -953,11 +953,14 @@ Future<VarnelDone> VarnelController::applyAll(std::vector<CollectionEditPtr> edi
             Future<std::string> filling = m_ports.collections.fillRecords(refillTargetOf(*edit), conversationId);
             fills.push_back(co_await guarded(this, filling));
         } else {
-            fills.push_back(std::to_string(edit->refillCount) + " records of " + s(edit->rename.value_or(edit->collectionName))
-                            + " came from chats before these changes and could have "
-                            + s(edit->fillNames().join(QStringLiteral(", "))) + " filled. Offer to fill them with "
-                            + wireName(VarnelTool::suggestNext) + ", naming how many records; call "
-                            + wireName(VarnelTool::fillRecords) + " with those fields only when they say so.");
+            std::string text = std::to_string(edit->refillCount) + " records of "
+                               + s(edit->rename.value_or(edit->collectionName))
+                               + " came from chats before these changes and could have "
+                               + s(edit->fillNames().join(QStringLiteral(", "))) + " filled.";
+            if (varnelOffers(offeredTools(), {VarnelTool::suggestNext, VarnelTool::fillRecords}))
+                text += " Offer to fill them with " + wireName(VarnelTool::suggestNext) + ", naming how many records; call "
+                        + wireName(VarnelTool::fillRecords) + " with those fields only when they say so.";
+            fills.push_back(std::move(text));
         }
     }
     QSet<QString> misfits;
@@ -987,7 +990,7 @@ Future<VarnelDone> VarnelController::applyAll(std::vector<CollectionEditPtr> edi
                                                                         "longer take; only new files follow the new setting.");
     }
     paragraphs.insert(paragraphs.end(), fills.begin(), fills.end());
-    if (updateDrafts && anyApplied)
+    if (updateDrafts && anyApplied && varnelOffers(offeredTools(), {VarnelTool::draftRecords}))
         paragraphs.push_back("Now set each new option on the drafts the first pass listed for it, with "
                              + wireName(VarnelTool::draftRecords) + " `updates`, and say in a line how many drafts have it.");
     std::string text;

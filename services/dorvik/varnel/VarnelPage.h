@@ -88,21 +88,24 @@ public:
 class VarnelContextRoomsMessage final : public VarnelRoomContextMessage
 {
 public:
-    explicit VarnelContextRoomsMessage(std::vector<chat::ChatRoom> rooms);
+    VarnelContextRoomsMessage(std::vector<chat::ChatRoom> rooms, const VarnelOffered& offered);
     const std::vector<chat::ChatRoom>& rooms() const { return m_rooms; }
 
 private:
     std::vector<chat::ChatRoom> m_rooms;
 };
 
-//! The notice of \a rooms attached as context, each name and id escaped.
-std::string varnelContextRoomsNotice(const std::vector<chat::ChatRoom>& rooms);
+//! The notice of \a rooms attached as context, each name and id escaped; it points to the
+//! chat tools when \a offered holds them.
+std::string varnelContextRoomsNotice(const std::vector<chat::ChatRoom>& rooms, const VarnelOffered& offered);
 
-//! The notice of a chat page of \a roomId; \a roomName when the open room is known.
-std::string varnelChatPageNotice(const QString& roomId, const std::optional<QString>& roomName);
+//! The notice of a chat page of \a roomId; \a roomName when the open room is known. It
+//! points to the chat tools when \a offered holds them.
+std::string varnelChatPageNotice(const QString& roomId, const std::optional<QString>& roomName,
+                                 const VarnelOffered& offered);
 //! The notice of the list of collections.
 std::string varnelCollectionsPageNotice();
-//! The notice after the page was closed.
-std::string varnelClosedPageNotice();
+//! The notice after the page was closed, naming only tools among \a offered.
+std::string varnelClosedPageNotice(const VarnelOffered& offered);
 
 } // namespace pellum::dorvik::varnel

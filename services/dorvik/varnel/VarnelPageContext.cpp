@@ -98,12 +98,22 @@ std::string varnelEscapeAttribute(const std::string& text)
 
 VarnelRoomContextMessage::VarnelRoomContextMessage(std::string text) : VarnelSystemEventMessage(std::move(text)) {}
 
-VarnelContextRoomsMessage::VarnelContextRoomsMessage(std::vector<chat::ChatRoom> rooms)
-    : VarnelRoomContextMessage(varnelContextRoomsNotice(rooms)), m_rooms(std::move(rooms))
+VarnelContextRoomsMessage::VarnelContextRoomsMessage(std::vector<chat::ChatRoom> rooms, const VarnelOffered& offered)
+    : VarnelRoomContextMessage(varnelContextRoomsNotice(rooms, offered)), m_rooms(std::move(rooms))
 {
 }
 
-std::string varnelContextRoomsNotice(const std::vector<chat::ChatRoom>& rooms)
+namespace varnel_page_context_local {
+
+//! The chat tools the notices point the model to.
+bool offersChatReading(const VarnelOffered& offered)
+{
+    return varnelOffers(offered, {VarnelTool::fetchChatMessages, VarnelTool::searchChatMessages, VarnelTool::listChats});
+}
+
+} // namespace varnel_page_context_local
+
+std::string varnelContextRoomsNotice(const std::vector<chat::ChatRoom>& rooms, const VarnelOffered& offered)
 {
     std::string lines;
     for (std::size_t i = 0; i < rooms.size(); ++i) {
@@ -115,22 +125,34 @@ std::string varnelContextRoomsNotice(const std::vector<chat::ChatRoom>& rooms)
                  + varnelEscapeAttribute(room.displayName().toStdString()) + "\" type=\"" + (direct ? "direct" : "group")
                  + "\"/>";
     }
+    const std::string reading =
+        varnel_page_context_local::offersChatReading(offered)
+            ? " — read a chat with " + wireName(VarnelTool::fetchChatMessages)
+                  + " and its room_id when the request depends on what was said there, and search across all of them "
+                    "at once with "
+                  + wireName(VarnelTool::searchChatMessages)
+                  + " and room_id \"context\", which always means the chats attached most recently. You never need "
+                  + wireName(VarnelTool::listChats) + " to find them."
+            : std::string(".");
     return "<system_event>The user attached these chats to the message that follows, as its context:\n" + lines
            + "\nThey are what that message is about — \"these chats\", \"the chats I added\", and the people in them "
-             "mean these. Nothing from them has been placed in the conversation — read a chat with fetch_chat_messages "
-             "and its room_id when the request depends on what was said there, and search across all of them at once "
-             "with search_chat_messages and room_id \"context\", which always means the chats attached most recently. "
-             "You never need list_chats to find them.</system_event>";
+             "mean these. Nothing from them has been placed in the conversation"
+           + reading + "</system_event>";
 }
 
-std::string varnelChatPageNotice(const QString& roomId, const std::optional<QString>& roomName)
+std::string varnelChatPageNotice(const QString& roomId, const std::optional<QString>& roomName, const VarnelOffered& offered)
 {
     const std::string chat =
         roomName ? "the chat \"" + varnelEscapeAttribute(roomName->toStdString()) + "\"" : std::string("a chat");
+    const std::string reading =
+        varnel_page_context_local::offersChatReading(offered)
+            ? " " + wireName(VarnelTool::fetchChatMessages) + " reads it when you omit room_id, and "
+                  + wireName(VarnelTool::searchChatMessages) + " narrows to it with room_id \"open\" — you never need "
+                  + wireName(VarnelTool::listChats) + " to find it."
+            : std::string();
     return "<system_event>The user is now looking at " + chat + " (room_id `" + varnelEscapeAttribute(roomId.toStdString())
-           + "`). When they say \"this chat\", \"here\", or \"they\"/\"them\" without naming anyone, they mean this one. "
-             "fetch_chat_messages reads it when you omit room_id, and search_chat_messages narrows to it with room_id "
-             "\"open\" — you never need list_chats to find it.</system_event>";
+           + "`). When they say \"this chat\", \"here\", or \"they\"/\"them\" without naming anyone, they mean this one."
+           + reading + "</system_event>";
 }
 
 std::string varnelCollectionsPageNotice()
@@ -139,11 +161,14 @@ std::string varnelCollectionsPageNotice()
            "nothing.</system_event>";
 }
 
-std::string varnelClosedPageNotice()
+std::string varnelClosedPageNotice(const VarnelOffered& offered)
 {
+    const std::string find = varnelOffers(offered, {VarnelTool::listChats})
+                                 ? "with " + wireName(VarnelTool::listChats) + " or <workspace>"
+                                 : std::string("from <workspace>");
     return "<system_event>The user closed the page they had open and is in the AI tab on its own. \"This chat\", \"this "
-           "collection\" and \"this record\" no longer refer to anything — find what they mean with list_chats or "
-           "<workspace>, or ask with ask_user.</system_event>";
+           "collection\" and \"this record\" no longer refer to anything — find what they mean "
+           + find + ", or ask with " + wireName(VarnelTool::askUser) + ".</system_event>";
 }
 
 Future<void> VarnelController::setOpenPage(std::optional<VarnelPage> page)
@@ -250,8 +275,9 @@ Future<std::string> VarnelController::pageNotice(VarnelPage page)
     using namespace varnel_page_context_local;
     if (page.kind == VarnelPage::Kind::chat) {
         const bool known = m_page.openRoom && m_page.openRoom->id() == page.roomId;
-        co_return varnelChatPageNotice(page.roomId, known ? std::optional<QString>(m_page.openRoom->displayName())
-                                                          : std::nullopt);
+        co_return varnelChatPageNotice(page.roomId,
+                                       known ? std::optional<QString>(m_page.openRoom->displayName()) : std::nullopt,
+                                       offeredTools());
     }
     if (page.kind == VarnelPage::Kind::collections)
         co_return varnelCollectionsPageNotice();
@@ -264,7 +290,9 @@ Future<std::string> VarnelController::pageNotice(VarnelPage page)
                     + "\", with no chat open: \"this collection\" means it.");
     if (const VarnelCollectionViewPtr view = viewOf(page.collectionId))
         lines.push_back(viewLine(*view, *m_ports.collectionEnvironment));
-    lines.emplace_back("To change which records they see, search_records this collection with `show`.");
+    if (varnelOffers(offeredTools(), {VarnelTool::searchRecords}))
+        lines.push_back("To change which records they see, " + wireName(VarnelTool::searchRecords)
+                        + " this collection with `show`.");
     if (page.recordId && m_ports.recordOfUid) {
         std::optional<VarnelOpenRecord> record;
         try {
@@ -292,7 +320,7 @@ Future<void> VarnelController::announcePageIfChanged()
     const ConversationPtr conversation = m_conversation;
     std::string text;
     if (!page) {
-        text = varnelClosedPageNotice();
+        text = varnelClosedPageNotice(offeredTools());
     } else {
         Future<std::string> building = pageNotice(*page);
         text = co_await guarded(this, building);

@@ -55,23 +55,60 @@ QString varnelWhatsNew(const VarnelCollectionFacts& facts)
     return parts.join(QStringLiteral("; "));
 }
 
-std::string varnelRenderPrompt(const std::string& templateText, const std::string& draftingRules)
+namespace varnel_prompt_local {
+
+const QRegularExpression& placeholderPattern()
 {
     static const QRegularExpression placeholder(QStringLiteral("\\{\\{(\\w+)\\}\\}"));
+    return placeholder;
+}
+
+//! Whether \a line names, through a placeholder, a tool that is not among \a offered.
+bool namesMissingTool(const QString& line, const VarnelOffered& offered)
+{
+    for (auto it = placeholderPattern().globalMatch(line); it.hasNext();) {
+        const std::string name = it.next().captured(1).toStdString();
+        if (name != "draftingRules" && !offered.count(wireName(varnelToolByName(name))))
+            return true;
+    }
+    return false;
+}
+
+} // namespace varnel_prompt_local
+
+std::string varnelRenderPrompt(const std::string& templateText, const std::string& draftingRules,
+                               const VarnelOffered& offered)
+{
+    using namespace varnel_prompt_local;
     const QString text = QString::fromStdString(templateText);
+    // Every placeholder must name the rules or a tool, whether its line is kept or not.
+    for (auto it = placeholderPattern().globalMatch(text); it.hasNext();) {
+        const std::string name = it.next().captured(1).toStdString();
+        if (name != "draftingRules")
+            varnelToolByName(name);
+    }
+    QStringList kept;
+    bool droppingSection = false;
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        const bool heading = line.startsWith(QLatin1Char('#'));
+        if (heading)
+            droppingSection = line.startsWith(QStringLiteral("## ")) && namesMissingTool(line, offered);
+        if (droppingSection || namesMissingTool(line, offered))
+            continue;
+        kept << line;
+    }
+    const QString shown = kept.join(QLatin1Char('\n'));
     QString out;
     qsizetype last = 0;
-    for (auto it = placeholder.globalMatch(text); it.hasNext();) {
+    for (auto it = placeholderPattern().globalMatch(shown); it.hasNext();) {
         const QRegularExpressionMatch match = it.next();
-        out += text.mid(last, match.capturedStart() - last);
+        out += shown.mid(last, match.capturedStart() - last);
         const std::string name = match.captured(1).toStdString();
-        if (name == "draftingRules")
-            out += QString::fromStdString(draftingRules);
-        else
-            out += QString::fromStdString(wireName(varnelToolByName(name)));
+        out += name == "draftingRules" ? QString::fromStdString(draftingRules)
+                                       : QString::fromStdString(wireName(varnelToolByName(name)));
         last = match.capturedEnd();
     }
-    out += text.mid(last);
+    out += shown.mid(last);
     return out.toStdString();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/dorvik/models/DorvikLlmMessage.h"
+#include "services/dorvik/varnel/VarnelTool.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QString>
@@ -38,8 +39,11 @@ QString varnelWhatsNew(const VarnelCollectionFacts& facts);
 
 //! \brief \a templateText with every "{{name}}" filled: "draftingRules" gives
 //! \a draftingRules, any other name the wire name of the assistant tool of that name
-//! ("readChats" gives "read_chats"). ArgumentError for a name that is neither.
-std::string varnelRenderPrompt(const std::string& templateText, const std::string& draftingRules);
+//! ("readChats" gives "read_chats"). A line that names a tool not among \a offered is left
+//! out, and so is a "## " section whose heading names one, so that the prompt speaks only of
+//! tools the model has. ArgumentError for a name that is neither the rules nor a tool.
+std::string varnelRenderPrompt(const std::string& templateText, const std::string& draftingRules,
+                               const VarnelOffered& offered);
 
 //! \a text with "&", "<" and ">" written as entities, so that nothing typed can open or
 //! close one of the app's own tags.

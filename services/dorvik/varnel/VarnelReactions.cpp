@@ -174,8 +174,11 @@ Future<void> VarnelController::shareRecordToRoom(VarnelShareRecord record, QStri
     }
     if (text.isEmpty() && localPaths.empty())
         throw StateError("Record " + record.uid.toStdString() + " has nothing to share");
-    const bool caption = localPaths.size() == 1
-                         && (text.isEmpty() || (share.supportsCaption && share.supportsCaption(roomId, localPaths.front())));
+    bool caption = localPaths.size() == 1 && text.isEmpty();
+    if (localPaths.size() == 1 && !text.isEmpty() && share.supportsCaption) {
+        Future<bool> asking = share.supportsCaption(roomId, localPaths.front());
+        caption = co_await guarded(this, asking);
+    }
     std::vector<Future<void>> sends;
     for (const QString& path : localPaths)
         sends.push_back(share.sendAttachment(roomId, path, caption ? text : QString()));

@@ -216,21 +216,34 @@ Future<ToolAnswer> VarnelResearch::lookAtCall(Json args)
     const auto found = m_rooms.find(handle);
     if (found == m_rooms.end())
         throw ToolValidationException({"`" + dstd(handle) + "` is not a chat handle you were given."});
+    const QString roomId = found->second;
+    const QString message = varnelTextAt(args, "message");
+    if (!step())
+        co_return ToolAnswer{kNoStepsLeft, {}};
+    ++m_readingCalls;
+    std::optional<VarnelMessageFile> file = VarnelMessageFile{};
+    if (m_ports.fileOf) {
+        Future<std::optional<VarnelMessageFile>> finding = m_ports.fileOf(roomId, message);
+        file = co_await finding;
+    }
+    if (!file)
+        throw ToolValidationException({"`" + dstd(message) + "` is not a message of `" + dstd(handle) + "`."});
+    if (file->kind)
+        m_lookedAt[roomId].insert(*file->kind);
+    // A file read before costs nothing; a message without a file opens none.
+    if (file->reading)
+        co_return ToolAnswer{file->reading->empty() ? "Nothing could be read from this file." : *file->reading, {}};
+    if (m_ports.fileOf && !file->kind)
+        co_return ToolAnswer{dstd(message) + " has no file to look inside; its words are what you read.", {}};
     if (m_filesOpened >= kVarnelDesignFileCap)
         co_return ToolAnswer{"Not opened: this design has opened " + std::to_string(kVarnelDesignFileCap)
                                  + " files, the most it may. Go on with what you read.",
                              {}};
-    if (!step())
-        co_return ToolAnswer{kNoStepsLeft, {}};
+    // Counted before reading, whatever the reading then answers.
     ++m_filesOpened;
-    ++m_readingCalls;
-    if (m_ports.fileKind) {
-        if (const std::optional<QString> kind = m_ports.fileKind(found->second, varnelTextAt(args, "message")))
-            m_lookedAt[found->second].insert(*kind);
-    }
     std::string text;
     if (m_ports.lookAt) {
-        Future<std::string> looking = m_ports.lookAt(found->second, varnelTextAt(args, "message"));
+        Future<std::string> looking = m_ports.lookAt(roomId, message);
         text = co_await looking;
     }
     co_return ToolAnswer{text.empty() ? "Nothing could be read from this file." : text, {}};

@@ -35,6 +35,17 @@ struct VarnelChatFiles
     qint64 voiceNotes = 0;
 };
 
+//! The file of one chat message, as look_at finds it.
+struct VarnelMessageFile
+{
+    //! "photos", "voice_notes" or "documents"; none when the message holds no file to look
+    //! inside (a text, a video, a location).
+    std::optional<QString> kind;
+    //! The reading the app already holds of it: such a file costs nothing. None when it was
+    //! not read yet.
+    std::optional<std::string> reading;
+};
+
 //! \brief What the research reaches of the chat service.
 struct VarnelResearchPorts
 {
@@ -42,11 +53,12 @@ struct VarnelResearchPorts
     std::function<std::vector<VarnelResearchRoom>()> rooms;
     //! The latest \a limit messages of a chat as text for the model.
     std::function<Future<std::string>(const QString& roomId, int limit)> readChat;
-    //! What is inside one file of a chat's message, as text for the model.
+    //! Reads the file of a chat's message that was not read yet, as text for the model;
+    //! problems are answered as text.
     std::function<Future<std::string>(const QString& roomId, const QString& messageHandle)> lookAt;
-    //! The kind of the file of a chat's message: "photos", "voice_notes" or "documents";
-    //! none when unknown. Unset: no kind is known.
-    std::function<std::optional<QString>(const QString& roomId, const QString& messageHandle)> fileKind;
+    //! The file of a chat's message; none when the handle names no message of that chat.
+    //! Unset: every message holds a file of no known kind, not read yet.
+    std::function<Future<std::optional<VarnelMessageFile>>(const QString& roomId, const QString& messageHandle)> fileOf;
     //! The files of each of the chats. Unset: no file warning is given.
     std::function<Future<std::map<QString, VarnelChatFiles>>(QSet<QString> roomIds)> fileCounts;
     //! The messages of each of the chats. Unset: every chat counts as one message.
@@ -59,7 +71,8 @@ struct VarnelResearchPorts
 
 //! \brief The design helper's reading of the user's chats: the chats it may read and the
 //! short handles it knows them by, its per-turn step budget, what it read and the files it
-//! opened (at most kVarnelDesignFileCap over a whole design; the one after is refused).
+//! opened (at most kVarnelDesignFileCap over a whole design; the one after is refused; a
+//! file the app already read costs nothing, and a message without a file opens none).
 //!
 //! Outlives restarts of the helper's conversation. A thin reading set: list_chats,
 //! read_chat, look_at and notes.

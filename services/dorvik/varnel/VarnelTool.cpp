@@ -125,6 +125,23 @@ VarnelTool varnelToolByName(std::string_view name)
     throw ArgumentError("No assistant tool is named " + std::string(name));
 }
 
+VarnelOffered varnelOfferedBy(const std::vector<DorvikLlmTool>& tools)
+{
+    VarnelOffered out;
+    for (const DorvikLlmTool& tool : tools)
+        out.insert(tool.name());
+    return out;
+}
+
+bool varnelOffers(const VarnelOffered& offered, std::initializer_list<VarnelTool> tools)
+{
+    for (const VarnelTool tool : tools) {
+        if (!offered.count(wireName(tool)))
+            return false;
+    }
+    return true;
+}
+
 VarnelToolKind kindOfCall(const std::string& name, bool failed)
 {
     if (failed)

@@ -6,9 +6,12 @@
 #include <array>
 #include <map>
 #include <memory>
+#include <initializer_list>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pellum::dorvik::varnel {
 
@@ -74,6 +77,14 @@ VarnelTool varnelToolByName(std::string_view name);
 //! The kind the transcript files a call under: `work` for a failed call and for a name
 //! that is no wire name, else the tool's kind.
 VarnelToolKind kindOfCall(const std::string& name, bool failed);
+
+//! The wire names of the tools a conversation offers: what the prompt and the notices may
+//! name.
+using VarnelOffered = std::set<std::string>;
+//! The names of \a tools.
+VarnelOffered varnelOfferedBy(const std::vector<DorvikLlmTool>& tools);
+//! Whether every one of \a tools is among \a offered.
+bool varnelOffers(const VarnelOffered& offered, std::initializer_list<VarnelTool> tools);
 
 //! Calls per call key within one completion. Shared by the wrapped tools and the
 //! controller, which clears it (never replaces it) when a completion starts.

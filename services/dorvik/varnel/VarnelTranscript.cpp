@@ -2,6 +2,9 @@
 
 #include "core/utils/TextFormat.h"
 #include "services/dorvik/agents/RecordSearch.h"
+#include "services/dorvik/varnel/VarnelDesign.h"
+#include "services/dorvik/varnel/models/CollectionEdit.h"
+#include "services/dorvik/varnel/models/CollectionPlan.h"
 
 #include <QtCore/QRegularExpression>
 #include <QtCore/QStringList>
@@ -50,16 +53,52 @@ std::optional<std::size_t> varnelCutIndex(const std::vector<MessagePtr>& message
     return starts[starts.size() - 5];
 }
 
-QString varnelRenderResult(const DorvikLlmToolCall& call, const std::map<std::string, std::string>& resultsByCallId)
+namespace varnel_transcript_local {
+
+QString renderedPlan(const CollectionPlan& plan)
+{
+    return (plan.status == CollectionPlanStatus::created ? QStringLiteral("created") : QStringLiteral("proposed"))
+           + QStringLiteral(":\n") + plan.outline();
+}
+
+QString renderedEdits(const std::vector<CollectionEditPtr>& edits)
+{
+    QStringList names;
+    QStringList outlines;
+    for (const CollectionEditPtr& edit : edits) {
+        if (!edit)
+            continue;
+        names << edit->collectionName;
+        outlines << edit->outline();
+    }
+    return QStringLiteral("proposed changes to ") + names.join(QStringLiteral(", ")) + QStringLiteral(":\n")
+           + outlines.join(QLatin1Char('\n'));
+}
+
+//! The rendering of the result data a tool left on its call; none for data the transcript
+//! does not know.
+std::optional<QString> renderedPayload(const std::any& result, const collection::CollectionEnvironment& environment)
+{
+    if (const auto* search = std::any_cast<RecordSearch>(&result))
+        return QStringLiteral("searched ") + search->collection().name() + QStringLiteral(" for \"")
+               + QString::fromStdString(search->instructions()) + QStringLiteral("\" \u2014 ") + search->summary(environment);
+    if (const auto* plan = std::any_cast<CollectionPlanPtr>(&result); plan && *plan)
+        return renderedPlan(**plan);
+    if (const auto* proposal = std::any_cast<VarnelPlanProposal>(&result); proposal && proposal->plan)
+        return renderedPlan(*proposal->plan);
+    if (const auto* edits = std::any_cast<std::vector<CollectionEditPtr>>(&result); edits && !edits->empty())
+        return renderedEdits(*edits);
+    return std::nullopt;
+}
+
+} // namespace varnel_transcript_local
+
+QString varnelRenderResult(const DorvikLlmToolCall& call, const std::map<std::string, std::string>& resultsByCallId,
+                           const collection::CollectionEnvironment& environment)
 {
     if (call.result.has_value()) {
-        if (const auto* search = std::any_cast<RecordSearch>(&call.result)) {
-            const auto found = resultsByCallId.find(call.id);
-            const QString summary = found == resultsByCallId.end() ? QString() : QString::fromStdString(found->second);
-            return QStringLiteral("searched ") + search->collection().name() + QStringLiteral(" for \"")
-                   + QString::fromStdString(search->instructions()) + QStringLiteral("\" \u2014 ")
-                   + varnelTruncate(summary, kVarnelResultCut);
-        }
+        if (std::optional<QString> rendered = varnel_transcript_local::renderedPayload(call.result, environment))
+            return *rendered;
     }
     const auto found = resultsByCallId.find(call.id);
     if (found == resultsByCallId.end())
@@ -67,7 +106,8 @@ QString varnelRenderResult(const DorvikLlmToolCall& call, const std::map<std::st
     return varnelTruncate(QString::fromStdString(found->second).trimmed(), kVarnelResultCut);
 }
 
-QString varnelRenderSpan(const std::vector<MessagePtr>& messages, std::size_t count)
+QString varnelRenderSpan(const std::vector<MessagePtr>& messages, std::size_t count,
+                         const collection::CollectionEnvironment& environment)
 {
     std::map<std::string, std::string> results;
     for (const MessagePtr& message : messages) {
@@ -92,7 +132,7 @@ QString varnelRenderSpan(const std::vector<MessagePtr>& messages, std::size_t co
             for (const ToolCallPtr& call : message->toolCalls()) {
                 out += QStringLiteral("  \u00b7 ") + QString::fromStdString(call->name) + QLatin1Char(' ')
                        + varnelTruncate(QString::fromStdString(call->argumentsText), kVarnelArgumentsCut)
-                       + QStringLiteral(" \u2192 ") + varnelRenderResult(*call, results) + QLatin1Char('\n');
+                       + QStringLiteral(" \u2192 ") + varnelRenderResult(*call, results, environment) + QLatin1Char('\n');
             }
         }
     }

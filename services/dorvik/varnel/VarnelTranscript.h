@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+namespace pellum::collection {
+struct CollectionEnvironment;
+}
+
 namespace pellum::dorvik::varnel {
 
 //! The limits of the transcript lines: user and assistant text, tool arguments, results.
@@ -25,17 +29,17 @@ QString varnelTruncate(const QString& text, int limit);
 //! none. A turn start is a user-role message whose preceding message is not user-role.
 std::optional<std::size_t> varnelCutIndex(const std::vector<MessagePtr>& messages);
 
-//! Names of collections by id, for the rendered drafts (none when unknown).
-using VarnelCollectionNameOf = std::function<std::optional<QString>(const QString& collectionId)>;
-
 //! \brief The messages below \a count as transcript lines ("User: ", "Varnel: " and a
 //! line per tool call with its arguments and its rendered result), joined and trimmed.
 //! Compacted messages and tool messages are skipped; tool results are found over the whole
-//! conversation.
-QString varnelRenderSpan(const std::vector<MessagePtr>& messages, std::size_t count);
+//! conversation. Record searches write their filters as \a environment gives them.
+QString varnelRenderSpan(const std::vector<MessagePtr>& messages, std::size_t count,
+                         const collection::CollectionEnvironment& environment);
 
-//! The rendered result of \a call: its payload when the transcript knows its kind, else its
-//! answer among \a resultsByCallId, collapsed and cut to 240.
-QString varnelRenderResult(const DorvikLlmToolCall& call, const std::map<std::string, std::string>& resultsByCallId);
+//! The rendered result of \a call: a record search as what was searched and its summary, a
+//! plan or a list of collection edits as their outlines, else its answer among
+//! \a resultsByCallId, collapsed and cut to 240.
+QString varnelRenderResult(const DorvikLlmToolCall& call, const std::map<std::string, std::string>& resultsByCallId,
+                           const collection::CollectionEnvironment& environment);
 
 } // namespace pellum::dorvik::varnel

@@ -1,7 +1,13 @@
 // History compaction: the cut index, the transcript lines, and when the controller folds
 // the older turns into a summary or a transcript before a turn.
 #include "core/async/Clock.h"
+#include "services/dorvik/agents/RecordSearch.h"
+#include "services/dorvik/varnel/VarnelDesign.h"
 #include "services/dorvik/varnel/VarnelTranscript.h"
+#include "services/dorvik/varnel/models/CollectionEdit.h"
+#include "services/dorvik/varnel/models/CollectionPlan.h"
+#include "tests/services/dorvik/DraftingFixtures.h"
+#include "tests/services/dorvik/FakeRecordLookups.h"
 #include "tests/services/dorvik/varnel/VarnelFixtures.h"
 #include "tests/support/AsyncTestUtils.h"
 
@@ -57,6 +63,7 @@ TEST(VarnelTranscriptTest, TurnStartsAndTheCutIndex)
 
 TEST(VarnelTranscriptTest, TheSpanRendersUsersAnswersAndToolCallsWithTheirResults)
 {
+    const collection::CollectionEnvironment environment;
     auto call = std::make_shared<DorvikLlmToolCall>("c1", "lookup", "{\"q\":  \"a\n b\"}");
     auto interrupted = std::make_shared<DorvikLlmToolCall>("c2", "lookup", "{}");
     const std::string longText(700, 'x');
@@ -74,7 +81,7 @@ TEST(VarnelTranscriptTest, TheSpanRendersUsersAnswersAndToolCallsWithTheirResult
     auto compacted = user("already folded");
     compacted->isCompacted = true;
     messages.push_back(compacted);
-    const QString span = varnelRenderSpan(messages, messages.size());
+    const QString span = varnelRenderSpan(messages, messages.size(), environment);
     const QStringList lines = span.split(QLatin1Char('\n'));
     ASSERT_EQ(lines.size(), 5) << span.toStdString();
     EXPECT_EQ(lines[0], QStringLiteral("User: Find the invoice"));
@@ -82,7 +89,80 @@ TEST(VarnelTranscriptTest, TheSpanRendersUsersAnswersAndToolCallsWithTheirResult
     EXPECT_EQ(lines[2], QStringLiteral("  \u00b7 lookup {} \u2192 No result: this call was interrupted before it finished."));
     EXPECT_EQ(lines[3], QStringLiteral("Varnel: ") + QString(600, QLatin1Char('x')) + QChar(0x2026));
     EXPECT_EQ(lines[4], QStringLiteral("User: Earlier"));
-    EXPECT_EQ(varnelRenderSpan(messages, 1), QStringLiteral("User: Find the invoice")) << "only below the count";
+    EXPECT_EQ(varnelRenderSpan(messages, 1, environment), QStringLiteral("User: Find the invoice")) << "only below the count";
+}
+
+//! A tool call of \a name carrying \a payload as its result data.
+ToolCallPtr callWith(const std::string& id, const std::string& name, std::any payload)
+{
+    auto call = std::make_shared<DorvikLlmToolCall>(id, name, "{}");
+    call->result = std::move(payload);
+    return call;
+}
+
+CollectionEditPtr editOf(const char* uid, const char* name, const char* rename)
+{
+    CollectionEditMake make;
+    make.collectionUid = QString::fromLatin1(uid);
+    make.collectionName = QString::fromLatin1(name);
+    make.rename = QString::fromLatin1(rename);
+    return std::make_shared<CollectionEdit>(std::move(make));
+}
+
+// A search, a plan and a list of edits are rendered from what they hold, whatever the
+// call's answer text said; the answer text stands in for anything else.
+TEST(VarnelTranscriptTest, SearchesPlansAndEditsAreRenderedFromWhatTheyHold)
+{
+    const collection::CollectionEnvironment environment;
+    const collection::Collection listings = dorvik::test::collectionOf("listings", "Listings", {{"text", "Title"}}, 0);
+    auto lookups = std::make_shared<dorvik::test::FakeRecordLookups>();
+    lookups->records.push_back(dorvik::test::recordOf("listings", "r1", {}));
+    auto seen = std::make_shared<SeenRecords>();
+    const collection::FieldValuePtr flat = dorvik::test::textValue(listings.fields()[0], "filter", "Flat");
+    const RecordSearch filtered = await(RecordSearch::create(seen, lookups, listings, "flats in Mitte", {flat}, {}, "s1",
+                                                             QStringLiteral("loft")));
+    const RecordSearch everything = await(RecordSearch::create(seen, lookups, listings, "all of them", {}, {}, "s2",
+                                                               std::nullopt));
+    const RecordSearch failed =
+        RecordSearch::notSearched(seen, lookups, listings, "by colour", {"no field holds a colour", "no date"}, "s3");
+
+    auto plan = std::make_shared<CollectionPlan>();
+    const std::vector<CollectionEditPtr> edits{editOf("orders", "Orders", "Sales"), editOf("leads", "Leads", "Prospects")};
+    const std::map<std::string, std::string> answers{{"c1", "Found it."}, {"c5", std::string(300, 'r')}};
+    struct Case
+    {
+        ToolCallPtr call;
+        QString rendered;
+    };
+    const std::vector<Case> cases{
+        {callWith("c1", "search_records", filtered),
+         QStringLiteral("searched Listings for \"flats in Mitte\" \u2014 1 match in Listings for ")
+             + listings.fields()[0]->key() + QLatin1Char(' ') + QString::fromStdString(flat->toLlmValue(environment).dump())
+             + QStringLiteral("; text \"loft\"")},
+        {callWith("c2", "search_records", everything),
+         QStringLiteral("searched Listings for \"all of them\" \u2014 1 match in Listings for every record")},
+        {callWith("c3", "search_records", failed),
+         QStringLiteral("searched Listings for \"by colour\" \u2014 couldn't search Listings (no field holds a colour; "
+                        "no date)")},
+        {callWith("c4", "organise", VarnelPlanProposal{plan, std::nullopt}), QStringLiteral("proposed:\n") + plan->outline()},
+        {callWith("c6", "update_collection", edits),
+         QStringLiteral("proposed changes to Orders, Leads:\n") + edits[0]->outline() + QLatin1Char('\n') + edits[1]->outline()},
+        {callWith("c5", "lookup", std::string("not known here")), QString(240, QLatin1Char('r')) + QChar(0x2026)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(varnelRenderResult(*c.call, answers, environment), c.rendered) << c.call->id;
+
+    plan->status = CollectionPlanStatus::created;
+    EXPECT_EQ(varnelRenderResult(*callWith("c7", "organise", plan), answers, environment),
+              QStringLiteral("created:\n") + plan->outline())
+        << "a plan reads as created once its collections exist";
+    EXPECT_FALSE(edits[0]->outline().isEmpty());
+
+    // In a span, the call's line carries the rendering after its arguments.
+    const std::vector<MessagePtr> messages{user("find flats"), assistant("", {callWith("c1", "search_records", filtered)}),
+                                           DorvikLlmMessage::tool("c1", "Found it.", plainTool())};
+    EXPECT_EQ(varnelRenderSpan(messages, messages.size(), environment),
+              QStringLiteral("User: find flats\n  \u00b7 search_records {} \u2192 ") + cases[0].rendered);
 }
 
 //! A controller whose conversation holds \a turns typed turns, the last prompt \a tokens

@@ -3,6 +3,7 @@
 // consent check on every path, and reset.
 #include "core/async/Clock.h"
 #include "core/errors/Errors.h"
+#include "services/dorvik/agents/PromptAssets.h"
 #include "services/dorvik/inference/ProviderErrors.h"
 #include "services/dorvik/varnel/VarnelControllers.h"
 #include "services/dorvik/varnel/VarnelMediaCache.h"
@@ -56,6 +57,7 @@ protected:
 
 TEST_F(VarnelControllerTest, InitialisationBuildsTheConversationOnceAndReportsActive)
 {
+    h.offer({VarnelTool::readChats});
     VarnelController controller(h.ports());
     ChangeCounter changes(controller);
     EXPECT_EQ(controller.status(), VarnelStatus::initial);
@@ -75,6 +77,37 @@ TEST_F(VarnelControllerTest, InitialisationBuildsTheConversationOnceAndReportsAc
     EXPECT_GE(changes.count, 1);
     EXPECT_FALSE(controller.hasUserMessages());
     EXPECT_EQ(controller.collectionNamesLine(), QStringLiteral("none"));
+}
+
+// The shipped system prompt speaks only of tools the conversation offers: the lines of the
+// others, and the drafting rules without draft_records, are left out.
+TEST_F(VarnelControllerTest, TheSystemPromptNamesNoToolTheConversationDoesNotOffer)
+{
+    h.systemPrompt = await(PromptAssets::load(kVarnelSystemPromptAsset));
+    ASSERT_NE(h.systemPrompt.find("{{searchRecords}}"), std::string::npos) << "the asset names tools offered later";
+    for (const bool more : {false, true}) {
+        SCOPED_TRACE(more ? "with the later tools" : "with today's tools");
+        h.tools.clear();
+        if (more)
+            h.offer({VarnelTool::searchRecords, VarnelTool::draftRecords, VarnelTool::readChats});
+        auto controller = h.started();
+        const std::string prompt = controller->conversation()->systemPrompt;
+        const VarnelOffered offered = controller->offeredTools();
+        EXPECT_EQ(offered, varnelOfferedBy(controller->conversation()->tools()));
+        for (const VarnelTool tool : varnelTools()) {
+            const std::string& name = wireName(tool);
+            // Names without an underscore are plain words too ("organise"): those count in backticks.
+            const std::string named = name.find('_') == std::string::npos ? "`" + name + "`" : name;
+            if (!offered.count(name)) {
+                EXPECT_EQ(prompt.find(named), std::string::npos) << name << "\n" << prompt;
+            }
+        }
+        EXPECT_NE(prompt.find("`ask_user`"), std::string::npos);
+        for (const char* later : {"`search_records`", "`draft_records`", "`read_chats`"})
+            EXPECT_EQ(prompt.find(later) != std::string::npos, more) << later;
+        EXPECT_EQ(prompt.find("RULES") != std::string::npos, more) << "the drafting rules go with draft_records";
+        EXPECT_EQ(prompt.find("{{"), std::string::npos);
+    }
 }
 
 TEST_F(VarnelControllerTest, AnUnsetRequiredPortFailsAtConstructionNamingIt)
@@ -451,7 +484,8 @@ TEST_F(VarnelControllerTest, ANewConversationResetsItsStateAndKeepsTheRest)
     auto controller = h.started();
     await(controller->sendMessage(QStringLiteral("one")));
     controller->attachEvents({chatEvent("$x", "x")});
-    controller->mediaCache()->remember("mxc://a", "A cat.");
+    await(controller->mediaCache()->remember(chatEvent("$a", "a"), MediaModality::image, QStringLiteral("A cat.")));
+    EXPECT_EQ(controller->mediaCache()->size(), 1u);
     controller->aiSurfaceClosed();
     const long long tokens = controller->kept().lastPromptTokens;
     const std::shared_ptr<VarnelRepeatCounts> counts = controller->kept().repeatCounts;

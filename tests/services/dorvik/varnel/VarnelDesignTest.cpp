@@ -693,11 +693,57 @@ TEST_F(DesignTest, LookAtRefusesTheFileAfterTheCap)
     EXPECT_NE(varnelBudgetLine(5, research->filesOpened()).find(" 0 files can still be opened."), std::string::npos);
 }
 
+// Only a file the app has not read yet is opened, and counts towards the cap; a message
+// without a file opens nothing, and a handle that names no message fails the call.
+TEST_F(DesignTest, LookAtSpendsAFileOnlyOnOneNotReadBefore)
+{
+    VarnelResearchPorts ports = designPorts().research;
+    int reads = 0;
+    ports.fileOf = [](const QString&, const QString& message) -> Future<std::optional<VarnelMessageFile>> {
+        if (message == QLatin1String("read"))
+            return Future<std::optional<VarnelMessageFile>>::ready(VarnelMessageFile{QStringLiteral("photos"), "A receipt."});
+        if (message == QLatin1String("words"))
+            return Future<std::optional<VarnelMessageFile>>::ready(VarnelMessageFile{});
+        if (message == QLatin1String("new"))
+            return Future<std::optional<VarnelMessageFile>>::ready(VarnelMessageFile{QStringLiteral("documents"), std::nullopt});
+        return Future<std::optional<VarnelMessageFile>>::ready(std::nullopt);
+    };
+    ports.lookAt = [&reads](const QString&, const QString&) {
+        ++reads;
+        return Future<std::string>::ready("This document could not be read. Tell the user it is unavailable.");
+    };
+    VarnelResearch research(ports, {});
+    research.chatListPage();
+    research.startTurn(20);
+    ConversationPtr conversation = DorvikLlmConversation::withSystemPrompt("s");
+    conversation->addTools(research.tools());
+    struct Case
+    {
+        const char* message;
+        std::string answer;
+        int opened;
+    };
+    const std::vector<Case> cases{
+        {"read", "A receipt.", 0},
+        {"words", "words has no file to look inside; its words are what you read.", 0},
+        {"gone", "`gone` is not a message of `c1`.", 0},
+        {"new", "This document could not be read. Tell the user it is unavailable.", 1},
+    };
+    for (const Case& c : cases) {
+        const std::string answer = useTool(conversation, "look_at", Json{{"chat", "c1"}, {"message", c.message}});
+        EXPECT_NE(answer.find(c.answer), std::string::npos) << c.message << ": " << answer;
+        EXPECT_EQ(research.filesOpened(), c.opened) << c.message;
+    }
+    EXPECT_EQ(reads, 1) << "only the file not read before is read";
+}
+
 TEST_F(DesignTest, UnopenedFilesNameTheKindsThePlanLeavesUnreadInsideWithinTheFirstRead)
 {
     filesInChats = true;
     VarnelResearchPorts ports = designPorts().research;
-    ports.fileKind = [](const QString&, const QString&) { return std::optional<QString>(QStringLiteral("voice_notes")); };
+    ports.fileOf = [](const QString&, const QString&) {
+        return Future<std::optional<VarnelMessageFile>>::ready(VarnelMessageFile{QStringLiteral("voice_notes"), std::nullopt});
+    };
     VarnelResearch research(ports, {});
     research.chatListPage();
     const QString tail = QStringLiteral(" within the first read, left unread inside, and you have opened none of ");

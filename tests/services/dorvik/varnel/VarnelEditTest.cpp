@@ -24,6 +24,12 @@ protected:
     {
         m_fake.local = {ordersCollection()};
         m_fake.remote = m_fake.local;
+        startController();
+    }
+
+    //! A controller over the harness and the fake collections, in place of the one before.
+    void startController()
+    {
         VarnelControllerPorts ports = m_harness.ports();
         ports.text = tableText;
         ports.plural = tablePlural;
@@ -326,9 +332,10 @@ TEST_F(VarnelEditTest, RefillableRecordsOfferApplyAndFill)
     EXPECT_TRUE(heard.state.contains(QStringLiteral("\"Apply and fill 12 records\" also fills 12 records")));
 
     const VarnelDone offered = std::get<VarnelDone>(await(card->onReply(VarnelPicked{0})));
-    EXPECT_NE(offered.text.find("12 records of Orders came from chats before these changes and could have Due date filled. "
-                                "Offer to fill them with suggest_next"),
+    EXPECT_NE(offered.text.find("12 records of Orders came from chats before these changes and could have Due date filled."),
               std::string::npos);
+    EXPECT_EQ(offered.text.find("suggest_next"), std::string::npos) << "the offer names no tool this conversation lacks";
+    EXPECT_EQ(offered.text.find("fill_records"), std::string::npos);
     EXPECT_TRUE(m_fake.filled.empty());
 
     const CollectionEditPtr again = built(R"({"collection":"Orders","rule_unchanged_because":"same","add_fields":[
@@ -337,6 +344,23 @@ TEST_F(VarnelEditTest, RefillableRecordsOfferApplyAndFill)
     const VarnelDone filled = tap(again, 1);
     EXPECT_NE(filled.text.find("Filling 12 records in the background."), std::string::npos);
     EXPECT_EQ(m_fake.filled.size(), 1u);
+}
+
+TEST_F(VarnelEditTest, TheFillOfferNamesTheFillToolsOnceTheConversationHasThem)
+{
+    m_harness.offer({VarnelTool::suggestNext, VarnelTool::fillRecords});
+    startController();
+    inspect();
+    m_fake.refill = 12;
+    const CollectionEditPtr edit = built(R"({"collection":"Orders","rule_unchanged_because":"same","add_fields":[
+        {"name":"Due date","type":"date","description":"When it is promised."}]})");
+    await(m_controller->countEditEffects(edit));
+    const VarnelDone offered =
+        std::get<VarnelDone>(await(m_controller->editQuestion({edit}, false)->onReply(VarnelPicked{0})));
+    EXPECT_NE(offered.text.find("could have Due date filled. Offer to fill them with suggest_next, naming how many records; "
+                                "call fill_records with those fields only when they say so."),
+              std::string::npos)
+        << offered.text;
 }
 
 TEST_F(VarnelEditTest, FilesThatNoLongerFitAskFirstAndCanBeTrimmed)

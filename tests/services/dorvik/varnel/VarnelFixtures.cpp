@@ -77,6 +77,15 @@ std::unique_ptr<VarnelController> VarnelHarness::started()
     return controller;
 }
 
+void VarnelHarness::offer(std::initializer_list<VarnelTool> names)
+{
+    for (const VarnelTool name : names) {
+        tools.emplace_back(wireName(name), "A stand-in.",
+                           [](const std::string&, const std::optional<Json>&, const ToolPreviewCallback&,
+                              const ConversationPtr&) { return Future<ToolAnswer>::ready(ToolAnswer{"done", {}}); });
+    }
+}
+
 ChangeCounter::ChangeCounter(VarnelController& controller)
 {
     QObject::connect(&controller, &VarnelController::changed, [this] { ++count; });

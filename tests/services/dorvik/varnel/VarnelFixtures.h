@@ -50,6 +50,9 @@ public:
     VarnelControllerPorts ports();
     //! A controller over ports(), initialised.
     std::unique_ptr<VarnelController> started();
+    //! Adds a tool of each of \a names to `tools`, answering "done", so that the
+    //! conversation offers it.
+    void offer(std::initializer_list<VarnelTool> names);
 
     std::string systemPrompt = "System for {{readChats}} and {{askUser}}.\n{{draftingRules}}";
     std::string summaryPrompt = "Summarise.";

@@ -178,9 +178,23 @@ TEST(VarnelToolTest, TheThirdSameCallInACompletionIsNotedAndFailedCallsCount)
 
 TEST(VarnelPromptTest, PlaceholdersResolveToWireNamesAndTheRulesAndAnUnknownNameFails)
 {
-    EXPECT_EQ(varnelRenderPrompt("Use {{readChats}}, then {{askUser}}.\n{{draftingRules}} {x} {{ y }}", "R {{readChats}}"),
+    const VarnelOffered offered{"read_chats", "ask_user"};
+    EXPECT_EQ(varnelRenderPrompt("Use {{readChats}}, then {{askUser}}.\n{{draftingRules}} {x} {{ y }}", "R {{readChats}}",
+                                 offered),
               "Use read_chats, then ask_user.\nR {{readChats}} {x} {{ y }}");
-    EXPECT_THROW(varnelRenderPrompt("Use {{noSuchTool}}.", "R"), ArgumentError);
+    EXPECT_THROW(varnelRenderPrompt("Use {{noSuchTool}}.", "R", offered), ArgumentError);
+    EXPECT_THROW(varnelRenderPrompt("## Gone {{searchRecords}}\nUse {{noSuchTool}}.", "R", offered), ArgumentError)
+        << "a placeholder in a part left out is checked too";
+}
+
+TEST(VarnelPromptTest, LinesAndSectionsNamingAToolNotOfferedAreLeftOut)
+{
+    const std::string prompt = "# Prompt\nIntro.\n- `{{askUser}}` asks.\n- `{{searchRecords}}` searches.\n"
+                               "## Drafting with {{draftRecords}}\nRules:\n{{draftingRules}}\n## Style\nBrief.";
+    EXPECT_EQ(varnelRenderPrompt(prompt, "RULES", {"ask_user"}), "# Prompt\nIntro.\n- `ask_user` asks.\n## Style\nBrief.");
+    EXPECT_EQ(varnelRenderPrompt(prompt, "RULES", {"ask_user", "search_records", "draft_records"}),
+              "# Prompt\nIntro.\n- `ask_user` asks.\n- `search_records` searches.\n## Drafting with draft_records\n"
+              "Rules:\nRULES\n## Style\nBrief.");
 }
 
 TEST(VarnelPromptTest, TypedTextCannotOpenOrCloseTheAppsTags)

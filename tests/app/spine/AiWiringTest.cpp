@@ -1,0 +1,96 @@
+// The assistant as the program composes it: every port whose service exists is bound, so
+// that a port left unset in the composition fails here rather than in front of a user.
+#include "app/root/AppLifecycle.h"
+#include "app/startup/AiWiring.h"
+#include "app/startup/CompositionRoot.h"
+#include "services/dorvik/varnel/VarnelControllers.h"
+#include "services/supabase/SecretStore.h"
+#include "tests/support/AsyncTestUtils.h"
+
+#include <gtest/gtest.h>
+
+namespace pellum::test {
+namespace {
+
+class AiWiringTest : public ::testing::Test
+{
+protected:
+    static app::CompositionRoot::Overrides overrides()
+    {
+        app::CompositionRoot::Overrides o;
+        o.secretStore = std::make_shared<supabase::InMemorySecretStore>();
+        // Nothing here talks to the backend.
+        o.backendUrl = "http://127.0.0.1:9";
+        return o;
+    }
+
+    app::CompositionRoot root{overrides()};
+};
+
+TEST_F(AiWiringTest, TheAssistantsPortsWhoseServicesExistAreBound)
+{
+    const dorvik::varnel::VarnelControllerPorts ports = root.ai().controllerPorts();
+    const std::vector<std::pair<const char*, bool>> bound{
+        {"reportError", bool(ports.reportError)},
+        {"inBackground", bool(ports.inBackground)},
+        {"loadBusinessNote", bool(ports.loadBusinessNote)},
+        {"mediaReadings", bool(ports.mediaReadings)},
+        {"share.supportsCaption", bool(ports.share.supportsCaption)},
+        {"share.sendAttachment", bool(ports.share.sendAttachment)},
+        {"share.sendText", bool(ports.share.sendText)},
+        {"collections.countEntities", bool(ports.collections.countEntities)},
+        {"renderAttached", bool(ports.renderAttached)},
+        {"readChats", bool(ports.readChats)},
+    };
+    for (const auto& [name, isBound] : bound)
+        EXPECT_TRUE(isBound) << name << " is left unset";
+    // Before the AI layer's store is open there is no table of readings yet.
+    EXPECT_EQ(ports.mediaReadings(), nullptr);
+}
+
+TEST_F(AiWiringTest, TheDesignHelpersPortsWhoseServicesExistAreBound)
+{
+    const dorvik::varnel::VarnelDesignPorts ports = root.ai().designPorts();
+    const std::vector<std::pair<const char*, bool>> bound{
+        {"research.lookAt", bool(ports.research.lookAt)},
+        {"research.fileOf", bool(ports.research.fileOf)},
+        {"research.readChat", bool(ports.research.readChat)},
+        {"recordCount", bool(ports.recordCount)},
+        {"countries", bool(ports.countries)},
+        {"businessNote", bool(ports.businessNote)},
+        {"prepare", bool(ports.prepare)},
+    };
+    for (const auto& [name, isBound] : bound)
+        EXPECT_TRUE(isBound) << name << " is left unset";
+    EXPECT_EQ(ports.recordCount(QStringLiteral("never-counted")), 0);
+
+    const dorvik::varnel::VarnelCountryFacts facts = await(ports.countries());
+    ASSERT_FALSE(facts.countries.empty()) << "the country list of the program";
+    ASSERT_TRUE(facts.currencyOf);
+}
+
+// Turns that end while the application is paused or hidden are recorded as such: the
+// assistant asks the program's lifecycle.
+TEST_F(AiWiringTest, TheAssistantAsksTheProgramsLifecycleWhetherItIsInTheBackground)
+{
+    app::AppLifecycle lifecycle{app::AppLifecycle::Hooks{}};
+    const dorvik::varnel::VarnelControllerPorts before = root.ai().controllerPorts();
+    EXPECT_FALSE(before.inBackground()) << "without a lifecycle the program counts as in front";
+    root.ai().setInBackground([&lifecycle] { return lifecycle.inBackground(); });
+    const dorvik::varnel::VarnelControllerPorts ports = root.ai().controllerPorts();
+    struct Case
+    {
+        app::LifecycleState state;
+        bool background;
+    };
+    for (const Case c : {Case{app::LifecycleState::paused, true}, Case{app::LifecycleState::hidden, true},
+                         Case{app::LifecycleState::inactive, false}})
+    {
+        lifecycle.changed(c.state);
+        EXPECT_EQ(ports.inBackground(), c.background) << static_cast<int>(c.state);
+        EXPECT_EQ(before.inBackground(), c.background) << "a controller made before is told too";
+    }
+}
+
+} // namespace
+} // namespace pellum::test
