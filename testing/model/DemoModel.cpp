@@ -193,7 +193,11 @@ Conversation readGemini(const Json& body)
                 t.media.push_back({str(p["inlineData"], "mimeType"), str(p["inlineData"], "data")});
             if (p.contains("functionResponse")) {
                 results = true;
-                appendText(t.text, p["functionResponse"].value("response", Json::object()).dump());
+                // A result sent as {"content": text} is that text, as in the other formats.
+                const Json response = p["functionResponse"].value("response", Json::object());
+                appendText(t.text, response.size() == 1 && response.contains("content") && response["content"].is_string()
+                                       ? response["content"].get<std::string>()
+                                       : response.dump());
             }
         }
         if (results)
@@ -349,11 +353,10 @@ std::optional<double> tagCoordinate(const std::string& text, const std::string& 
     return std::stod(match[1].str());
 }
 
-//! A text value chosen by the words of its key and description.
-std::string textFor(const Json& schema, const std::string& key, const FillSource& source, bool required)
+//! The fact a text field's key names, else the one its description names; empty when
+//! they name none or the text holds none of it.
+std::string namedFact(const Json& schema, const std::string& key, const FillSource& source)
 {
-    const std::set<std::string> words = wordsOf(key + " " + str(schema, "description"));
-    // The key's own words decide first, the description's only when they name nothing.
     auto byWords = [&](const std::set<std::string>& w) -> std::string {
         if (hasWord(w, {"currency"}))
             return currencyOf(firstOf(source.facts.amounts));
@@ -378,9 +381,16 @@ std::string textFor(const Json& schema, const std::string& key, const FillSource
             return source.messageId;
         return {};
     };
-    std::string value = byWords(wordsOf(key));
-    if (value.empty())
-        value = byWords(wordsOf(str(schema, "description")));
+    // The key's own words decide first, the description's only when they name nothing.
+    const std::string byKey = byWords(wordsOf(key));
+    return byKey.empty() ? byWords(wordsOf(str(schema, "description"))) : byKey;
+}
+
+//! A text value chosen by the words of its key and description.
+std::string textFor(const Json& schema, const std::string& key, const FillSource& source, bool required)
+{
+    const std::set<std::string> words = wordsOf(key + " " + str(schema, "description"));
+    std::string value = namedFact(schema, key, source);
     if (value.empty() && hasWord(words, {"summary", "outcome", "report", "result", "answer", "reason", "note", "notes", "content",
                                          "text", "message", "response", "digest"}))
         value = source.summary;
@@ -399,12 +409,85 @@ std::string textFor(const Json& schema, const std::string& key, const FillSource
     return value;
 }
 
+//! The number a key names, of \a type "integer" or "number": a coordinate of the first
+//! `<location>` tag or the first amount; none when the text holds none.
+std::optional<Json> numberFact(const std::string& type, const std::string& key, const FillSource& source)
+{
+    const std::set<std::string> keyWords = wordsOf(key);
+    if (hasWord(keyWords, {"lat", "latitude", "lng", "lon", "longitude"})) {
+        const bool latitude = hasWord(keyWords, {"lat", "latitude"});
+        if (const auto coordinate = tagCoordinate(source.text, latitude ? "lat" : "lng"))
+            return Json(*coordinate);
+    }
+    if (hasWord(keyWords, {"amount", "price", "cost", "total", "fee", "budget", "sum"}) && !source.facts.amounts.empty()) {
+        std::string digits;
+        for (char c : source.facts.amounts.front())
+            if (std::isdigit(static_cast<unsigned char>(c)) || (c == '.' && type == "number"))
+                digits += c;
+        if (!digits.empty())
+            return type == "integer" ? Json(std::stoll(digits)) : Json(std::stod(digits));
+    }
+    return std::nullopt;
+}
+
+bool hasEnum(const Json& schema)
+{
+    return schema.contains("enum") && schema["enum"].is_array() && !schema["enum"].empty();
+}
+
+std::set<std::string> requiredOf(const Json& schema)
+{
+    std::set<std::string> out;
+    for (const auto& r : schema.value("required", Json::array()))
+        if (r.is_string())
+            out.insert(r.get<std::string>());
+    return out;
+}
+
+//! How far the facts of a text fill a schema: how many of its values take one, and whether
+//! every required value has something (an option or a truth value always has).
+struct SchemaFit
+{
+    std::size_t facts = 0;
+    bool complete = true;
+};
+
+SchemaFit fitOf(const Json& raw, const std::string& key, const FillSource& source, bool required)
+{
+    const Json& schema = firstOption(raw);
+    const std::string type = typeOf(schema);
+    if (hasEnum(schema) || type == "boolean")
+        return {};
+    SchemaFit out;
+    if (type == "object") {
+        const std::set<std::string> requiredKeys = requiredOf(schema);
+        const Json properties = schema.value("properties", Json::object());
+        for (const auto& [name, child] : properties.items()) {
+            const SchemaFit part = fitOf(child, name, source, requiredKeys.count(name) > 0);
+            out.facts += part.facts;
+            out.complete = out.complete && part.complete;
+        }
+        return out;
+    }
+    if (type == "array") {
+        const Json items = schema.value("items", Json::object());
+        if (typeOf(items) == "string")
+            out.facts = fitOf(items, key, source, false).facts;
+    } else if (type == "string") {
+        out.facts = namedFact(schema, key, source).empty() ? 0 : 1;
+    } else if (type == "integer" || type == "number") {
+        out.facts = numberFact(type, key, source) ? 1 : 0;
+    }
+    out.complete = out.facts > 0 || !required;
+    return out;
+}
+
 Json fill(const Json& raw, const std::string& key, const FillSource& source, bool required)
 {
     const Json& schema = firstOption(raw);
     const std::string type = typeOf(schema);
     const std::set<std::string> keyWords = wordsOf(key);
-    if (schema.contains("enum") && schema["enum"].is_array() && !schema["enum"].empty()) {
+    if (hasEnum(schema)) {
         // The option whose words best match the text, else the first.
         const std::set<std::string> textWords = wordsOf(source.text + " " + source.summary);
         const Json* best = &schema["enum"][0];
@@ -428,10 +511,7 @@ Json fill(const Json& raw, const std::string& key, const FillSource& source, boo
         return {{"sender", source.messageId}};
     if (type == "object") {
         Json out = Json::object();
-        std::set<std::string> requiredKeys;
-        for (const auto& r : schema.value("required", Json::array()))
-            if (r.is_string())
-                requiredKeys.insert(r.get<std::string>());
+        const std::set<std::string> requiredKeys = requiredOf(schema);
         const Json properties = schema.value("properties", Json::object());
         for (const auto& [name, child] : properties.items()) {
             const bool must = requiredKeys.count(name) > 0;
@@ -458,19 +538,8 @@ Json fill(const Json& raw, const std::string& key, const FillSource& source, boo
     if (type == "string")
         return textFor(schema, key, source, required);
     if (type == "integer" || type == "number") {
-        if (hasWord(keyWords, {"lat", "latitude", "lng", "lon", "longitude"})) {
-            const bool latitude = hasWord(keyWords, {"lat", "latitude"});
-            if (const auto coordinate = tagCoordinate(source.text, latitude ? "lat" : "lng"))
-                return *coordinate;
-        }
-        if (hasWord(keyWords, {"amount", "price", "cost", "total", "fee", "budget", "sum"}) && !source.facts.amounts.empty()) {
-            std::string digits;
-            for (char c : source.facts.amounts.front())
-                if (std::isdigit(static_cast<unsigned char>(c)) || (c == '.' && type == "number"))
-                    digits += c;
-            if (!digits.empty())
-                return type == "integer" ? Json(std::stoll(digits)) : Json(std::stod(digits));
-        }
+        if (std::optional<Json> number = numberFact(type, key, source))
+            return *number;
         return required ? Json(schema.value("minimum", 0)) : Json();
     }
     if (type == "boolean")
@@ -658,9 +727,21 @@ std::optional<Decision> demoDesign(const Conversation& c, const std::string& idB
     if (offered("present_understanding") && offered("propose_plan")) {
         bool shown = false;
         bool planned = false;
+        // The user's answer to the understanding, and the tool results after it in that
+        // turn: the app may send a plan back once (files nobody looked inside) with the
+        // answer still standing.
+        bool answered = false;
+        int sentBack = 0;
         for (const Turn& t : c.turns) {
-            shown = shown || (t.role == "tool" && t.text.rfind("Shown to the user. Stop here: their answers", 0) == 0);
+            const bool understood = t.role == "tool" && t.text.rfind("Shown to the user. Stop here: their answers", 0) == 0;
+            shown = shown || understood;
             planned = planned || (t.role == "tool" && t.text.rfind("Shown to the user. Stop here: their decision", 0) == 0);
+            if (understood || (t.role == "user" && shown)) {
+                answered = t.role == "user";
+                sentBack = 0;
+            } else if (t.role == "tool") {
+                ++sentBack;
+            }
         }
         Decision d;
         if (!shown && !planned) {
@@ -675,7 +756,7 @@ std::optional<Decision> demoDesign(const Conversation& c, const std::string& idB
                                                       {"options", options}}})}});
             return d;
         }
-        if (last && last->role == "user" && !planned) {
+        if (answered && !planned && sentBack <= 1) {
             d.reasoning = splitWords("**Writing the plan** Two collections fit what they said.");
             auto collection = [](const char* name, const char* what) {
                 const std::string rule = std::string("One ") + what
@@ -834,6 +915,20 @@ Decision decide(const Conversation& c, const std::string& idBase)
         if (score > bestScore) {
             best = &tool;
             bestScore = score;
+        }
+    }
+    // Else the tool whose schema the text fills best: the most values taken from what it
+    // read, no required one left without.
+    std::size_t mostFacts = 0;
+    for (const auto& tool : c.tools) {
+        if (bestScore > 0)
+            break;
+        if (tool.name == "draft_records" || tool.name == "report" || tool.name == "finish" || tool.name == "respond")
+            continue;
+        const SchemaFit fit = fitOf(tool.schema, "", source, true);
+        if (fit.complete && fit.facts > mostFacts) {
+            best = &tool;
+            mostFacts = fit.facts;
         }
     }
     if (best) {

@@ -983,38 +983,25 @@ std::optional<Future<extraction::ExtractionFillStart>> busyFillQueue(const QStri
     return programFillWiring().fills().begin(std::move(request));
 }
 
-//! "organise my chats": the design's bold heading as the progress line, the understanding
-//! with one question, the plan card, Create (both collections on the backend), the set-up
-//! step card, Start (the first read handed to the fill queue).
+//! A new user's "Please organise my chats: ...": the design's bold heading as the progress
+//! line, the demo model's understanding with its one question, "Yes, track payments" and one
+//! Submit to the plan card (the demo model sends its plan again when the app sends it back
+//! over files nobody opened), Create (both collections on the backend), the set-up step
+//! card, Start (the first read handed to the fill queue).
 bool organiseRun(QQuickWindow* window, const QString& model, const QDir& out, const QString& busyRoom)
 {
     const QString design = QStringLiteral("ask_ai_design");
+    const QString request = QStringLiteral("Please organise my chats: I take cake and bread orders over WhatsApp");
     QJsonObject reading = toolReply(QStringLiteral("call_read"), QStringLiteral("read_chat"), {QStringLiteral(R"({"chat":"c1"})")});
     reading.insert(QStringLiteral("reasoning"),
                    QJsonArray{QStringLiteral("**Reading "), QStringLiteral("your order chats**\n"), QStringLiteral("They hold orders.")});
-    const QString understanding = QString::fromUtf8(
-        R"j({"message":"Your chats hold **orders** from customers and the **payments** for them.",)j"
-        R"j("questions":[{"header":"Payments","question":"Track payments as well?",)j"
-        R"j("options":[{"label":"Yes"},{"label":"No"}]}]})j");
-    // Each collection its own rule: the plan card shows each one's description.
-    const QString orderRule = QStringLiteral(R"(One order a customer places in a chat.\nAdd when: a customer asks for goods.\n)"
-                                             R"(Skip when: they only ask a price.\nWhen unsure: leave it out.\nExamples:\n)"
-                                             R"(Add: \"Send 3 rolls\"\nSkip: \"How much is linen?\")");
-    const QString paymentRule = QStringLiteral(R"(One payment a customer makes for an order.\nAdd when: a customer says they paid.\n)"
-                                               R"(Skip when: they only ask what they owe.\nWhen unsure: leave it out.\nExamples:\n)"
-                                               R"(Add: \"Paid 300 by transfer\"\nSkip: \"How much do I owe?\")");
-    const auto planned = [](const QString& name, const QString& rule) {
-        return QStringLiteral(R"({"name":")") + name + QStringLiteral(R"(","extraction_rule":")") + rule
-               + QStringLiteral(R"(","fields":[{"name":"Customer","type":"text","description":"Who.","primary":true},)"
-                                R"({"name":"Amount","type":"price","prefix":"AED","description":"How much."}],"setup":{"chats":"all"}})");
-    };
-    const QString plan = QStringLiteral(R"({"collections":[)") + planned(QStringLiteral("Customer orders"), orderRule) + QLatin1Char(',')
-                         + planned(QStringLiteral("Payments"), paymentRule) + QStringLiteral(R"(],"how_far_back":100})");
-    if (!script(model, toolReply(QStringLiteral("call_org"), QStringLiteral("organise"), {QStringLiteral(R"({"request":"organise my chats"})")}))
-        || !script(model, reading, 300, design)
-        || !script(model, toolReply(QStringLiteral("call_seen"), QStringLiteral("present_understanding"), {understanding}), 0, design))
+    const QString organise =
+        QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("request"), request}}).toJson(QJsonDocument::Compact));
+    // The understanding and the plan are the demo model's.
+    if (!script(model, toolReply(QStringLiteral("call_org"), QStringLiteral("organise"), {organise}))
+        || !script(model, reading, 300, design))
         return false;
-    if (!sendTyped(window, QStringLiteral("organise my chats")))
+    if (!sendTyped(window, request))
         return false;
     const auto headingShown = [&] {
         for (const QString& line : rowTexts(window, QStringLiteral("assistantActivityText")))
@@ -1026,23 +1013,30 @@ bool organiseRun(QQuickWindow* window, const QString& model, const QDir& out, co
     std::printf("walkthrough: the design's heading %s as the progress line\n", headingSeen ? "showed" : "did not show");
     if (!spin([&] { return shown(window, QStringLiteral("assistantCard")) && find(window, QStringLiteral("assistantCardRow0")); }, 60000))
         return describePanel(window, model), fail("the understanding's question did not show");
+    if (cardTitle(window) != QLatin1String("Should I keep track of payments as well?"))
+        return fail(qPrintable(QStringLiteral("the understanding asks \"%1\"").arg(cardTitle(window))));
     if (!spin([&] { return rowTexts(window, QStringLiteral("assistantReply")).join(QLatin1Char(' ')).contains(QLatin1String("payments")); }))
         return describePanel(window, model), fail("the transcript does not show what the design understood");
     idle(window);
     shotsBothThemes(window, out, QStringLiteral("assistant-17-understanding"));
 
-    // The plan, sent twice: the helper is sent back once when the chats hold files nobody
-    // looked inside, and the second one is shown.
-    if (!script(model, toolReply(QStringLiteral("call_plan"), QStringLiteral("propose_plan"), {plan}), 0, design)
-        || !script(model, toolReply(QStringLiteral("call_plan2"), QStringLiteral("propose_plan"), {plan}), 0, design))
-        return false;
+    // "Yes, track payments" and one Submit bring the plan.
+    const qsizetype designAsked = askRequests(model, design).size();
     QMetaObject::invokeMethod(find(window, QStringLiteral("assistantCardRow0")), "activate");
     if (!press(window, QStringLiteral("assistantCardNext")))
         return false;
     if (!spin([&] { return cardTitle(window) == QLatin1String("Create 2 collections?"); }, 60000))
-        return describePanel(window, model), fail("the plan card did not show");
+        return describePanel(window, model), fail("one Submit of the answer did not bring the plan card");
     if (!spin([&] { return shown(window, QStringLiteral("assistantPlanCard")); }))
         return describePanel(window, model), fail("the plan's collections are not shown above its card");
+    const QJsonArray afterAnswer = askRequests(model, design);
+    bool sentBack = false;
+    for (qsizetype i = designAsked; i < afterAnswer.size(); ++i) {
+        const QString body = afterAnswer[i].toObject().value(QStringLiteral("body")).toString();
+        sentBack = sentBack || body.contains(QLatin1String("Files can hold what these collections track."));
+    }
+    std::printf("walkthrough: the answer took %lld design requests to the plan%s\n",
+                static_cast<long long>(afterAnswer.size() - designAsked), sentBack ? ", the plan sent back once on the way" : "");
     idle(window);
     shotsBothThemes(window, out, QStringLiteral("assistant-18-plan"));
     if (!planCardSetupStep(window, out))

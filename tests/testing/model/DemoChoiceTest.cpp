@@ -1,0 +1,267 @@
+// What the demo model chooses to answer with, alike in the three wire formats: the design
+// helper's steps and the tool a user's text can fill.
+#include "testing/model/ModelServer.h"
+#include "tests/testing/model/ModelClient.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <regex>
+
+namespace pellum::test {
+namespace demo_choice_test {
+
+using Json = nlohmann::ordered_json;
+
+//! One turn of a conversation, written once for every format.
+struct Turn
+{
+    enum Kind { user, call, result } kind;
+    //! The user's text, the called tool's name, or the result's text.
+    std::string text;
+    Json arguments = Json::object();
+};
+
+struct Tool
+{
+    std::string name;
+    std::string description;
+    Json parameters;
+};
+
+enum class Wire { openAi, anthropic, gemini };
+
+std::string wireName(Wire wire)
+{
+    return wire == Wire::openAi ? "OpenAi" : wire == Wire::anthropic ? "Anthropic" : "Gemini";
+}
+
+//! Gemini's schemas carry their types in upper case.
+Json upperTypes(Json schema)
+{
+    if (schema.is_object()) {
+        for (auto& [key, value] : schema.items()) {
+            if (key == "type" && value.is_string()) {
+                std::string type = value.get<std::string>();
+                for (char& ch : type)
+                    ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+                value = type;
+            } else {
+                value = upperTypes(value);
+            }
+        }
+    } else if (schema.is_array()) {
+        for (auto& item : schema)
+            item = upperTypes(item);
+    }
+    return schema;
+}
+
+//! The request target and body of \a turns with \a tools offered, in \a wire's format. Every
+//! call is answered by the result turn after it.
+std::pair<std::string, std::string> request(Wire wire, const std::vector<Turn>& turns, const std::vector<Tool>& tools)
+{
+    Json body = Json::object();
+    Json messages = Json::array();
+    std::string callId;
+    for (std::size_t i = 0; i < turns.size(); ++i) {
+        const Turn& t = turns[i];
+        if (t.kind == Turn::call)
+            callId = "call_" + std::to_string(i);
+        if (wire == Wire::openAi) {
+            if (t.kind == Turn::user)
+                messages.push_back({{"role", "user"}, {"content", t.text}});
+            else if (t.kind == Turn::call)
+                messages.push_back({{"role", "assistant"},
+                                    {"content", nullptr},
+                                    {"tool_calls", Json::array({{{"id", callId},
+                                                                 {"type", "function"},
+                                                                 {"function", {{"name", t.text}, {"arguments", t.arguments.dump()}}}}})}});
+            else
+                messages.push_back({{"role", "tool"}, {"tool_call_id", callId}, {"content", t.text}});
+        } else if (wire == Wire::anthropic) {
+            // A tool result and the user's words after it are one user message.
+            if (t.kind == Turn::user && !messages.empty() && messages.back()["role"] == "user")
+                messages.back()["content"].push_back({{"type", "text"}, {"text", t.text}});
+            else if (t.kind == Turn::user)
+                messages.push_back({{"role", "user"}, {"content", Json::array({{{"type", "text"}, {"text", t.text}}})}});
+            else if (t.kind == Turn::call)
+                messages.push_back(
+                    {{"role", "assistant"},
+                     {"content", Json::array({{{"type", "tool_use"}, {"id", callId}, {"name", t.text}, {"input", t.arguments}}})}});
+            else
+                messages.push_back(
+                    {{"role", "user"},
+                     {"content", Json::array({{{"type", "tool_result"}, {"tool_use_id", callId}, {"content", t.text}}})}});
+        } else {
+            if (t.kind == Turn::user)
+                messages.push_back({{"role", "user"}, {"parts", Json::array({{{"text", t.text}}})}});
+            else if (t.kind == Turn::call)
+                messages.push_back(
+                    {{"role", "model"}, {"parts", Json::array({{{"functionCall", {{"name", t.text}, {"args", t.arguments}}}}})}});
+            else
+                messages.push_back({{"role", "user"},
+                                    {"parts", Json::array({{{"functionResponse",
+                                                             {{"name", turns[i - 1].text}, {"response", {{"content", t.text}}}}}}})}});
+        }
+    }
+    Json offered = Json::array();
+    for (const Tool& tool : tools) {
+        if (wire == Wire::openAi)
+            offered.push_back({{"type", "function"},
+                               {"function", {{"name", tool.name}, {"description", tool.description}, {"parameters", tool.parameters}}}});
+        else if (wire == Wire::anthropic)
+            offered.push_back({{"name", tool.name}, {"description", tool.description}, {"input_schema", tool.parameters}});
+        else
+            offered.push_back(
+                {{"name", tool.name}, {"description", tool.description}, {"parameters", upperTypes(tool.parameters)}});
+    }
+    if (wire == Wire::openAi) {
+        messages.insert(messages.begin(), Json{{"role", "system"}, {"content", ""}});
+        body = {{"model", "m"}, {"messages", messages}, {"tools", offered}, {"stream", true}};
+        return {"/v1/chat/completions", body.dump()};
+    }
+    if (wire == Wire::anthropic) {
+        body = {{"model", "m"}, {"max_tokens", 32000}, {"messages", messages}, {"tools", offered}, {"stream", true}};
+        return {"/v1/messages", body.dump()};
+    }
+    body = {{"contents", messages},
+            {"systemInstruction", {{"parts", Json::array({{{"text", ""}}})}}},
+            {"tools", Json::array({{{"function_declarations", offered}}})}};
+    return {"/v1beta/models/gemini-x:streamGenerateContent?alt=sse", body.dump()};
+}
+
+//! The tools the answer's bytes call, in order, or "text" when it calls none.
+std::string chosen(const std::string& answer)
+{
+    // The call's id comes first in every format, then (OpenAI) its type, then its name.
+    static const std::regex named(R"re("id":"(?:call|toolu|fc)_[0-9a-f]+_[0-9]+",(?:"type":"function","function":\{)?"name":"([A-Za-z_]+)")re");
+    std::string out;
+    for (auto it = std::sregex_iterator(answer.begin(), answer.end(), named); it != std::sregex_iterator(); ++it)
+        out += (out.empty() ? "" : " ") + (*it)[1].str();
+    return out.empty() ? "text" : out;
+}
+
+struct ChoiceCase
+{
+    std::string name;
+    std::vector<Tool> tools;
+    std::vector<Turn> turns;
+    //! What chosen() gives.
+    std::string expected;
+    //! Texts the answer's bytes hold.
+    std::vector<std::string> holds;
+};
+
+void PrintTo(const ChoiceCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+void PrintTo(Wire wire, std::ostream* out)
+{
+    *out << wireName(wire);
+}
+
+class DemoChoice : public ::testing::TestWithParam<std::tuple<ChoiceCase, Wire>>
+{
+};
+
+TEST_P(DemoChoice, AnswersByTheRules)
+{
+    const auto& [c, wire] = GetParam();
+    model::ModelOptions options;
+    options.port = 0;
+    model::ModelServer server(options);
+    const auto [target, body] = request(wire, c.turns, c.tools);
+    const RawAnswer answer = postOnce(server.start(), target, body);
+    ASSERT_EQ(answer.status, 200) << answer.body;
+    EXPECT_EQ(chosen(answer.body), c.expected) << answer.body;
+    for (const std::string& text : c.holds)
+        EXPECT_NE(answer.body.find(text), std::string::npos) << text << "\n" << answer.body;
+}
+
+Json object(Json properties, Json required)
+{
+    return {{"type", "object"}, {"properties", std::move(properties)}, {"required", std::move(required)}};
+}
+
+const Json kText = {{"type", "string"}};
+
+//! A contact tool none of whose words a plain list of details shares.
+Tool saveContact()
+{
+    return {"save_contact", "Keeps a person's details.",
+            object({{"name", kText}, {"phone", kText}, {"email", kText}}, Json::array({"name", "phone", "email"}))};
+}
+
+const std::string kDetails = "Anna Berg +44 20 7946 0958 anna.berg@example.com";
+
+std::vector<ChoiceCase> toolChoiceCases()
+{
+    const Tool noteEmail{"note_email", "Notes an address.", object({{"email", kText}}, Json::array({"email"}))};
+    const Tool logCall{"log_call", "Log a phone call.", object({{"note", kText}}, Json::array({"note"}))};
+    const Tool fileUnder{"file_under", "Files it in a folder.",
+                         object({{"folder", kText}, {"email", kText}}, Json::array({"folder", "email"}))};
+    return {
+        {"FillsTheToolItsSchemaAndTheTextShare", {saveContact()}, {{Turn::user, kDetails}}, "save_contact",
+         {"Anna Berg", "+44 20 7946 0958", "anna.berg@example.com"}},
+        {"TheToolFilledMostWinsOverOneListedFirst", {noteEmail, saveContact()}, {{Turn::user, kDetails}}, "save_contact", {}},
+        {"ARequiredValueTheTextLacksLeavesItText", {saveContact()}, {{Turn::user, "Anna Berg anna.berg@example.com"}},
+         "text", {"demo"}},
+        {"ARequiredValueNoFactNamesLeavesItText", {fileUnder}, {{Turn::user, kDetails}}, "text", {}},
+        {"SharedWordsStillComeFirst", {saveContact(), logCall}, {{Turn::user, "Log this: " + kDetails}}, "log_call", {}},
+    };
+}
+
+std::vector<ChoiceCase> designCases()
+{
+    const std::vector<Tool> helper{
+        {"present_understanding", "Show the user what you understood.", object({{"message", kText}}, Json::array({"message"}))},
+        {"propose_plan", "Show the user the whole plan.", object({{"message", kText}}, Json::array())}};
+    const std::vector<Turn> brief{{Turn::user, "<what_they_asked>Please organise my chats: I take cake and bread orders "
+                                               "over WhatsApp</what_they_asked>"}};
+    std::vector<Turn> answered = brief;
+    answered.push_back({Turn::call, "present_understanding", {{"message", "Orders."}}});
+    answered.push_back({Turn::result, "Shown to the user. Stop here: their answers, tap or reply come as the next message."});
+    answered.push_back({Turn::user, "The user answered \"Should I keep track of payments as well?\" = \"Yes, track payments\".\n"
+                                    "Carry on with that.\n\n<budget>3 steps for reading this turn, and one to show what you "
+                                    "found. 200 files can still be opened.</budget>"});
+    const Turn sentBack{Turn::result, "Customer orders: the chats it reads hold about 4 photos within the first read, left "
+                                      "unread inside, and you have opened none of that kind in those chats.\nNothing was "
+                                      "shown yet. Files can hold what these collections track. This is said once."};
+    std::vector<Turn> refusedOnce = answered;
+    refusedOnce.push_back({Turn::call, "propose_plan", {{"message", "Orders and payments."}}});
+    refusedOnce.push_back(sentBack);
+    std::vector<Turn> refusedTwice = refusedOnce;
+    refusedTwice.push_back({Turn::call, "propose_plan", {{"message", "Orders and payments."}}});
+    refusedTwice.push_back(sentBack);
+    std::vector<Turn> planned = answered;
+    planned.push_back({Turn::call, "propose_plan", {{"message", "Orders and payments."}}});
+    planned.push_back({Turn::result, "Shown to the user. Stop here: their decision comes as the next message."});
+    return {
+        {"DesignFirstShowsTheUnderstanding", helper, brief, "present_understanding", {"Should I keep track of payments"}},
+        {"DesignPlansOnTheAnswer", helper, answered, "propose_plan", {"Customer orders"}},
+        {"DesignSendsThePlanAgainWhenItCameBack", helper, refusedOnce, "propose_plan", {"Customer orders"}},
+        {"DesignWaitsWhenThePlanCameBackTwice", helper, refusedTwice, "text", {"Waiting "}},
+        {"DesignWaitsOnceThePlanIsShown", helper, planned, "text", {"Waiting "}},
+    };
+}
+
+std::string caseName(const ::testing::TestParamInfo<std::tuple<ChoiceCase, Wire>>& info)
+{
+    return std::get<0>(info.param).name + wireName(std::get<1>(info.param));
+}
+
+INSTANTIATE_TEST_SUITE_P(ToolChoice, DemoChoice,
+                         ::testing::Combine(::testing::ValuesIn(toolChoiceCases()),
+                                            ::testing::Values(Wire::openAi, Wire::anthropic, Wire::gemini)),
+                         caseName);
+
+INSTANTIATE_TEST_SUITE_P(DesignHelper, DemoChoice,
+                         ::testing::Combine(::testing::ValuesIn(designCases()),
+                                            ::testing::Values(Wire::openAi, Wire::anthropic, Wire::gemini)),
+                         caseName);
+
+} // namespace demo_choice_test
+} // namespace pellum::test
