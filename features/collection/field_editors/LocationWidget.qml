@@ -18,12 +18,17 @@ Item {
 
     Component {
         id: displayRow
-        Row {
-            spacing: 4
+        // The pin, 4 apart from the address. As wide as the address when the host leaves
+        // the width to the value (the gallery's cards), else the address fills the rest.
+        Item {
             width: root.width
-            AppIcon { name: "location_on"; size: 14; color: Theme.colors.onSurfaceVariant; anchors.top: parent.top; anchors.topMargin: 2 }
+            implicitWidth: 18 + address.implicitWidth
+            implicitHeight: Math.max(16, address.implicitHeight)
+            AppIcon { name: "location_on"; size: 14; color: Theme.colors.onSurfaceVariant; y: 2 }
             AppText {
+                id: address
                 objectName: "locationAddress"
+                x: 18
                 width: parent.width - 18
                 text: root.state.address
                 wrapMode: root.showAll ? Text.Wrap : Text.NoWrap

@@ -611,6 +611,9 @@ Item {
                     showBack: recordHost.shownAsPage
                     fullWidth: screen.fullWidth
                     hasFullWidthToggle: !recordHost.shownAsPage
+                    // Not when the screen is itself shown inside the assistant.
+                    showAsk: !screen.embedded
+                    assistantShown: root.assistantShown
                     hasChats: true
                     onCloseRequested: screen.closePanel(true)
                     onToggleFullWidth: screen.toggleExpand()

@@ -64,16 +64,13 @@ Item {
                 elide: Text.ElideRight
                 maximumLineCount: 1
             }
-            AppButton {
+            AskAssistantButton {
                 objectName: "collectionListAskAi"
-                visible: !root.assistantShown
-                type: AppButton.Secondary
-                spacing: AppButton.Compact
-                icon: "auto_awesome"
+                host: root.host
+                source: "collection_list_header"
+                assistantShown: root.assistantShown
                 // Only the icon on the narrow shell, where the title needs the room.
-                text: root.narrow ? "" : root.t("chat.ai_chat")
-                tooltip: root.t("chat.ai_chat")
-                pressHandler: function () { if (root.host) root.host.askAssistant("collection_list_header") }
+                iconOnly: root.narrow
             }
             AppIconButton {
                 objectName: "collectionListSearch"

@@ -7,7 +7,7 @@
 
 namespace pellum::collection {
 
-GalleryState::GalleryState(QObject* parent) : QObject(parent) {}
+GalleryState::GalleryState(QObject* parent) : QObject(parent), m_fieldEditors(this) {}
 
 void GalleryState::setHost(CollectionFeatureHost* host)
 {
@@ -157,6 +157,7 @@ QString GalleryState::text(const QString& key) const
 void GalleryState::rebuild()
 {
     std::vector<RecordCard> cards;
+    m_fieldEditors.beginPage();
     if (m_scope && m_scope->hasCollection()) {
         const Collection& collection = m_scope->collection();
         const std::vector<CollectionFieldItem> fields =
@@ -164,19 +165,29 @@ void GalleryState::rebuild()
         const auto texts = [this](const QString& key) { return text(key); };
         const std::shared_ptr<const CollectionEnvironment> environment = environmentOf(m_host);
         const FileOpening opening = m_host ? m_host->fieldEditorPorts().file.opening : FileOpening();
+        const QString unknownUser = text(QStringLiteral("common.unknown_user"));
         cards.reserve(m_scope->rows().size());
         for (const CollectionRow& row : m_scope->rows()) {
+            RecordFieldPiece::StateOf stateOf;
+            if (m_host)
+                stateOf = [&](const FieldCell& cell, const SchemaFieldPtr& field, const FieldValuePtr& value) {
+                    return m_fieldEditors.stateFor(m_host->fieldEditorPorts(), cell.editor, field, value, row.record,
+                                                   unknownUser);
+                };
             RecordCard card;
             card.uid = row.record.uid();
             card.title = RecordDisplay::primaryTitle(row.record, collection, *environment);
             card.cover = RecordCoverInfo::of(row.record, opening);
-            card.fields = RecordFieldPiece::of(row.record, fields, texts, *environment);
+            card.fields = RecordFieldPiece::of(row.record, fields, texts, *environment, stateOf);
             card.sync = recordSyncStatusOf(row.record, m_connected);
             card.badge = RecordCard::badgeOf(row, card.sync);
             cards.push_back(std::move(card));
         }
     }
     m_cards = std::move(cards);
+    // The cards drawn so far may still hold the states no longer shown until they are
+    // drawn again.
+    m_fieldEditors.endPage();
     ++m_contentVersion;
     emit contentChanged();
     relayLines();

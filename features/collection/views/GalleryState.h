@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/collection/views/GalleryGrid.h"
+#include "features/collection/views/ReadOnlyCellEditors.h"
 #include "features/collection/views/RecordCard.h"
 
 #include <QtCore/QObject>
@@ -20,8 +21,10 @@ class CollectionScopeState;
 //! badge) and the lines they stand in, and which of skeleton, empty view, error view and
 //! pagination bar shows. It keeps nothing the scope does not hold: every change of the
 //! rows, the collection, the gallery fields, the connectivity or the width recomputes
-//! what it affects. Without a host it counts as connected, its covers find no files and a
-//! text reads as its key.
+//! what it affects. Option, person, contact, file and place values draw through read-only
+//! editor states over the host's field editor ports, as the records table's cells do.
+//! Without a host it counts as connected, its covers find no files, every value shows its
+//! text and a text reads as its key.
 class GalleryState : public QObject
 {
     Q_OBJECT
@@ -85,6 +88,8 @@ public:
     //! From 25 records (more than the smallest page).
     bool paginationShown() const;
     bool connected() const { return m_connected; }
+    //! The read-only editor states the shown cards' values draw through.
+    int fieldEditorCount() const { return m_fieldEditors.count(); }
 
     static double gap() { return GalleryGrid::kGap; }
     static double sideMargin() { return GalleryGrid::kSideMargin; }
@@ -129,6 +134,8 @@ private:
     std::vector<RecordCard> m_cards;
     int m_contentVersion = 0;
     std::vector<std::vector<int>> m_lines;
+    // Kept from one set of cards to the next for the values still shown.
+    ReadOnlyCellEditors m_fieldEditors;
 };
 
 } // namespace pellum::collection

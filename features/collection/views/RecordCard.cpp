@@ -50,7 +50,8 @@ RecordCoverInfo RecordCoverInfo::of(const Record& record, const FileOpening& ope
 }
 
 std::vector<RecordFieldPiece> RecordFieldPiece::of(const Record& record, const std::vector<CollectionFieldItem>& fields,
-                                                   const Texts& texts, const CollectionEnvironment& environment)
+                                                   const Texts& texts, const CollectionEnvironment& environment,
+                                                   const StateOf& stateOf)
 {
     std::vector<RecordFieldPiece> pieces;
     for (const CollectionFieldItem& item : fields) {
@@ -81,6 +82,8 @@ std::vector<RecordFieldPiece> RecordFieldPiece::of(const Record& record, const s
             continue;
         piece.cell = FieldWidgets::cell(*field, value, environment, true, false, false);
         piece.text = piece.cell.text;
+        if (stateOf)
+            piece.editorState = stateOf(piece.cell, field, value);
         pieces.push_back(std::move(piece));
     }
     return pieces;

@@ -62,6 +62,8 @@ struct RecordFieldPiece
     Q_PROPERTY(int editor READ editor)
     Q_PROPERTY(bool checked READ checked)
     Q_PROPERTY(int maxLines READ maxLines)
+    //! The read-only editor state the value draws through (chips and the place), else null.
+    Q_PROPERTY(QObject* editorState MEMBER editorState)
 
 public:
     //! The field item's key.
@@ -72,6 +74,8 @@ public:
     bool muted = false;
     //! A schema field's cell, one line, nothing more than fits.
     FieldCell cell;
+    //! Owned by whoever made the pieces (see `StateOf`).
+    QObject* editorState = nullptr;
     bool operator==(const RecordFieldPiece&) const = default;
 
     int editor() const { return int(cell.editor); }
@@ -79,12 +83,17 @@ public:
     int maxLines() const { return cell.maxLines; }
 
     using Texts = std::function<QString(const QString& key)>;
+    //! The read-only editor state of a schema field's value drawn as \a cell, or null.
+    using StateOf = std::function<QObject*(const FieldCell& cell, const SchemaFieldPtr& field,
+                                           const FieldValuePtr& value)>;
     //! The pieces of \a record for \a fields in their order, leaving out every built-in
     //! field that is empty for the record and every schema field without a value or whose
     //! value is empty (a select value naming a deleted option too). Names and units are
-    //! read from \a environment.
+    //! read from \a environment; a schema field's editor state, when \a stateOf is given,
+    //! from it.
     static std::vector<RecordFieldPiece> of(const Record& record, const std::vector<CollectionFieldItem>& fields,
-                                            const Texts& texts, const CollectionEnvironment& environment);
+                                            const Texts& texts, const CollectionEnvironment& environment,
+                                            const StateOf& stateOf = {});
 };
 
 //! The badge in the top start corner of a record's card: the first that applies.

@@ -2,9 +2,10 @@ import QtQuick
 import Pellum.Ui
 import Pellum.Features.Collection
 
-// A record's field values (RecordFieldPiece list) read-only and on one line each, flowed
-// from the start side and wrapped, 12 apart within a line and 6 between lines, after
-// `topGap`. Nothing at all, not even the gap, when no piece is left.
+// A record's field values (RecordFieldPiece list) read-only and on one line each, drawn
+// as the records table's cells draw them (through a piece's editor state when it has
+// one), flowed from the start side and wrapped, 12 apart within a line and 6 between
+// lines, after `topGap`. Nothing at all, not even the gap, when no piece is left.
 Item {
     id: root
 
@@ -51,6 +52,8 @@ Item {
                     checked: piece.modelData.checked
                     empty: false
                     maxLines: 1
+                    // Chips and the place draw through their read-only editors, as in the table.
+                    editorState: piece.modelData.system ? null : piece.modelData.editorState
                 }
             }
         }

@@ -18,6 +18,9 @@ Item {
     // The host's full-width flag; hasFullWidthToggle shows the toggle that asks for it.
     property bool fullWidth: false
     property bool hasFullWidthToggle: false
+    //! The assistant's ask button in the header; absent while `assistantShown`.
+    property bool showAsk: false
+    property bool assistantShown: false
     property bool isNew: false
     property bool closeAfterReview: false
     property bool continues: false
@@ -62,6 +65,8 @@ Item {
             showBack: root.showBack
             fullWidth: root.fullWidth
             hasFullWidthToggle: root.hasFullWidthToggle
+            showAsk: root.showAsk
+            assistantShown: root.assistantShown
             onCloseRequested: root.closeRequested()
             onToggleFullWidth: root.toggleFullWidth()
             onDeleteAsked: deleteDialog.open()

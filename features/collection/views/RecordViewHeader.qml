@@ -5,8 +5,9 @@ import Pellum.Ui
 import Pellum.Features.Chat
 import Pellum.Features.Collection
 
-// The record view's header: close or back, the full-width toggle, the sync indicator and
-// the share and more menus that the record's review state allows.
+// The record view's header: close or back, the full-width toggle, the sync indicator, the
+// assistant's ask button when the host allows it, and the share and more menus that the
+// record's review state allows.
 RowLayout {
     id: root
 
@@ -15,6 +16,9 @@ RowLayout {
     property bool showBack: false
     property bool fullWidth: false
     property bool hasFullWidthToggle: false
+    property bool showAsk: false
+    //! Whether the assistant is shown; the ask button is absent meanwhile.
+    property bool assistantShown: false
 
     signal closeRequested()
     signal toggleFullWidth()
@@ -83,6 +87,13 @@ RowLayout {
                 }
             }
         }
+    }
+
+    AskAssistantButton {
+        objectName: "recordAskAssistant"
+        visible: root.showAsk && !root.assistantShown
+        host: root.viewState.scope ? root.viewState.scope.host : null
+        source: "record_header"
     }
 
     AppPopupMenu {

@@ -2,7 +2,6 @@
 
 #include "core/async/Async.h"
 #include "features/collection/enums/RecordSyncStatus.h"
-#include "features/collection/field_editors/FieldEditorStates.h"
 #include "features/collection/field_editors/SystemFieldText.h"
 #include "features/collection/state/CollectionFeatureHost.h"
 #include "features/collection/state/CollectionScopeState.h"
@@ -13,25 +12,10 @@
 
 namespace pellum::collection {
 
-namespace records_table_state_local {
-//! The kinds a read-only cell draws through their own editor: chips and the place. The
-//! others show their display text, which is what their editors show read-only.
-bool drawnByEditor(FieldEditor editor)
+RecordsTableState::RecordsTableState(QObject* parent)
+    : QObject(parent), m_model(new RecordsTableModel(this)), m_cellEditors(this)
 {
-    switch (editor) {
-    case FieldEditor::singleSelect:
-    case FieldEditor::status:
-    case FieldEditor::multiSelect:
-    case FieldEditor::location:
-    case FieldEditor::file:
-    case FieldEditor::contact:
-    case FieldEditor::teamMembers: return true;
-    default: return false;
-    }
 }
-} // namespace records_table_state_local
-
-RecordsTableState::RecordsTableState(QObject* parent) : QObject(parent), m_model(new RecordsTableModel(this)) {}
 
 RecordsTableState::RecordsTableState(CollectionFeatureHost* host, QObject* parent) : RecordsTableState(parent)
 {
@@ -280,8 +264,7 @@ void RecordsTableState::rebuild()
     }
     const auto texts = [this](const QString& key) { return text(key); };
     const std::shared_ptr<const CollectionEnvironment> environment = environmentOf(m_host);
-    QHash<QString, QObject*> oldEditors;
-    oldEditors.swap(m_cellEditors);
+    m_cellEditors.beginPage();
     const QString unknownUser = text(QStringLiteral("common.unknown_user"));
     const auto& pageRows = m_scope->rows();
     const QSet<QString> chosen(m_scope->selectedIds().begin(), m_scope->selectedIds().end());
@@ -312,10 +295,10 @@ void RecordsTableState::rebuild()
                 for (const SchemaFieldPtr& field : collection.fields())
                     if (field->uid() == column.id) {
                         cell.field = FieldWidgets::cell(*field, value, *environment, true, false, false);
-                        if (!cell.field.empty && m_host
-                            && records_table_state_local::drawnByEditor(cell.field.editor))
-                            cell.editorState = cellEditor(field, FieldWidgets::handedOn(*field, value), record,
-                                                          unknownUser, oldEditors);
+                        if (!cell.field.empty && m_host)
+                            cell.editorState =
+                                m_cellEditors.stateFor(m_host->fieldEditorPorts(), cell.field.editor, field,
+                                                       FieldWidgets::handedOn(*field, value), record, unknownUser);
                         break;
                     }
             } else if (column.kind == TableColumnKind::system || column.kind == TableColumnKind::time) {
@@ -331,37 +314,10 @@ void RecordsTableState::rebuild()
     const int skeleton = m_scope->isLoading() && rows.empty() ? kSkeletonRows : 0;
     m_model->setContent(std::move(columns), std::move(rows), skeleton);
     // The table's pooled cells may still hold the states no longer shown until they are
-    // reused, so those states are kept a while; the oldest go once many have gathered.
-    for (QObject* gone : std::as_const(oldEditors))
-        m_retiredEditors.push_back(gone);
-    if (m_retiredEditors.size() > kRetiredEditorLimit) {
-        const std::size_t drop = m_retiredEditors.size() - kRetiredEditorLimit / 2;
-        for (std::size_t i = 0; i < drop; ++i)
-            m_retiredEditors[i]->deleteLater();
-        m_retiredEditors.erase(m_retiredEditors.begin(), m_retiredEditors.begin() + std::ptrdiff_t(drop));
-    }
+    // reused.
+    m_cellEditors.endPage();
     emit contentChanged();
     emit selectionChanged();
-}
-
-QObject* RecordsTableState::cellEditor(const SchemaFieldPtr& field, const FieldValuePtr& value, const Record& record,
-                                       const QString& unknownUser, QHash<QString, QObject*>& previous)
-{
-    const QString key = record.uid() + QLatin1Char('/') + field->uid();
-    if (QObject* kept = previous.take(key)) {
-        updateFieldEditorState(kept, field, value);
-        m_cellEditors.insert(key, kept);
-        return kept;
-    }
-    FieldEditorInputs inputs;
-    inputs.field = field;
-    inputs.value = value;
-    inputs.record = std::make_shared<const Record>(record);
-    inputs.singleLine = true;
-    QObject* made = makeFieldEditorState(m_host->fieldEditorPorts(), std::move(inputs), unknownUser, this);
-    if (made)
-        m_cellEditors.insert(key, made);
-    return made;
 }
 
 } // namespace pellum::collection

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "features/collection/views/ReadOnlyCellEditors.h"
 #include "features/collection/views/RecordsTableModel.h"
 
-#include <QtCore/QHash>
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 #include <QtCore/QVariantList>
@@ -14,7 +14,6 @@ namespace pellum::collection {
 
 class CollectionFeatureHost;
 class CollectionScopeState;
-class Record;
 
 //! \brief The records table's own state over the open collection's state: its columns,
 //! the cells of the shown rows, the checkbox column and header checkbox, and which of
@@ -89,7 +88,7 @@ public:
 
     //! The read-only editor states the shown cells draw through (see
     //! `RecordsTableModel::Cell::editorState`), by record uid and field uid.
-    int cellEditorCount() const { return int(m_cellEditors.size()); }
+    int cellEditorCount() const { return m_cellEditors.count(); }
 
 signals:
     void hostChanged();
@@ -106,10 +105,6 @@ signals:
 
 private:
     void rebuild();
-    //! The state of one cell: the one of \a previous for the same record and field with
-    //! the new inputs, else a new one.
-    QObject* cellEditor(const SchemaFieldPtr& field, const FieldValuePtr& value, const Record& record,
-                        const QString& unknownUser, QHash<QString, QObject*>& previous);
     QStringList pageUids() const;
     bool online() const;
     QString text(const QString& key) const;
@@ -128,10 +123,7 @@ private:
     QString m_hoveredUid;
     // Kept from one rebuild to the next for the cells still shown, so a page drawn again
     // keeps its editors' states.
-    QHash<QString, QObject*> m_cellEditors;
-    // States no longer shown, oldest first.
-    std::vector<QObject*> m_retiredEditors;
-    static constexpr std::size_t kRetiredEditorLimit = 2000;
+    ReadOnlyCellEditors m_cellEditors;
 };
 
 } // namespace pellum::collection

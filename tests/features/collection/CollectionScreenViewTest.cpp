@@ -46,6 +46,8 @@ Window {
         recordId: testRoute.recordId
         openSettings: testRoute.settings
         mobileShell: false
+        // Shown inside the assistant when an embedding host gives its close action.
+        closeAction: testRoute.embedded ? function () {} : null
     }
 }
 )";
@@ -72,7 +74,30 @@ protected:
         ports.banner.collections = [] { return std::vector<Collection>(); };
         return std::make_unique<CollectionFeatureHost>(std::move(ports));
     }
+    //! The screen over a host whose ask buttons add their source to \a asked, its route
+    //! in \a route (no record, no settings, embedded as \a embedded); null with the
+    //! component's errors in \a error when it cannot be made.
+    std::unique_ptr<QObject> makeAskingScreen(QQmlEngine& engine, QQmlPropertyMap& route, QStringList& asked,
+                                              bool embedded, std::string& error)
+    {
+        CollectionFeatureHost::Ports ports = makeHost()->ports();
+        ports.askAssistant = [&asked](QString source) { asked << source; };
+        m_askingHost = std::make_unique<CollectionFeatureHost>(std::move(ports));
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        route.insert(QStringLiteral("recordId"), QString());
+        route.insert(QStringLiteral("settings"), false);
+        route.insert(QStringLiteral("embedded"), embedded);
+        engine.rootContext()->setContextProperty(QStringLiteral("testHost"), m_askingHost.get());
+        engine.rootContext()->setContextProperty(QStringLiteral("testRoute"), &route);
+        QQmlComponent component(&engine);
+        component.setData(kScreenQml, QUrl(QStringLiteral("qrc:/screen-ask-test.qml")));
+        std::unique_ptr<QObject> root(component.create());
+        if (!root)
+            error = component.errorString().toStdString();
+        return root;
+    }
     QStringList locations;
+    std::unique_ptr<CollectionFeatureHost> m_askingHost;
 };
 
 TEST_F(ScreenViewTest, ARowOpensBesideTheTableIsDraggedWiderAndClosed)
@@ -298,20 +323,11 @@ TEST_F(ScreenViewTest, TheAskButtonOpensTheAssistantAndHidesWhileItShows)
 {
     storeRecords(3);
     QStringList asked;
-    CollectionFeatureHost::Ports ports = makeHost()->ports();
-    ports.askAssistant = [&asked](QString source) { asked << source; };
-    CollectionFeatureHost host(std::move(ports));
     QQmlEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     QQmlPropertyMap route;
-    route.insert(QStringLiteral("recordId"), QString());
-    route.insert(QStringLiteral("settings"), false);
-    engine.rootContext()->setContextProperty(QStringLiteral("testHost"), &host);
-    engine.rootContext()->setContextProperty(QStringLiteral("testRoute"), &route);
-    QQmlComponent component(&engine);
-    component.setData(kScreenQml, QUrl(QStringLiteral("qrc:/screen-ask-test.qml")));
-    std::unique_ptr<QObject> root(component.create());
-    ASSERT_TRUE(root) << component.errorString().toStdString();
+    std::string error;
+    std::unique_ptr<QObject> root = makeAskingScreen(engine, route, asked, false, error);
+    ASSERT_TRUE(root) << error;
     QQuickItem* content = qobject_cast<QQuickWindow*>(root.get())->contentItem();
     auto* screenItem = root->property("screen").value<QQuickItem*>();
     QQuickItem* ask = nullptr;
@@ -323,6 +339,54 @@ TEST_F(ScreenViewTest, TheAskButtonOpensTheAssistantAndHidesWhileItShows)
     EXPECT_FALSE(ask->isVisible()) << "the button hides while the assistant shows";
     screenItem->setProperty("assistantShown", false);
     EXPECT_TRUE(ask->isVisible());
+}
+
+TEST_F(ScreenViewTest, TheRecordHeadersAskButtonOpensTheAssistantUnlessTheScreenIsShownInsideIt)
+{
+    ScopedTheme theme;
+    storeRecords(3);
+    const struct
+    {
+        bool embedded;
+        bool offered;
+    } cases[] = {{false, true}, {true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.embedded ? "inside the assistant" : "on its own");
+        QStringList asked;
+        QQmlEngine engine;
+        theme.giveTo(engine);
+        QQmlPropertyMap route;
+        std::string error;
+        std::unique_ptr<QObject> root = makeAskingScreen(engine, route, asked, c.embedded, error);
+        ASSERT_TRUE(root) << error;
+        QQuickItem* content = qobject_cast<QQuickWindow*>(root.get())->contentItem();
+        auto* screenItem = root->property("screen").value<QQuickItem*>();
+        auto* scope = qobject_cast<CollectionScopeState*>(screenItem->property("scopeState").value<QObject*>());
+        ASSERT_TRUE(scope);
+        ASSERT_TRUE(eventually([&] { return !scope->isLoading() && !scope->rows().empty(); }));
+        // A row tap as the table reports it.
+        QQuickItem* table = nullptr;
+        ASSERT_TRUE(eventually([&] { return (table = findVisibleItem(content, QStringLiteral("recordsTableView"))) != nullptr; }));
+        QMetaObject::invokeMethod(table, "openRecord", Q_ARG(QVariant, scope->rows().front().record.uid()));
+        QQuickItem* header = nullptr;
+        ASSERT_TRUE(eventually([&] { return (header = findVisibleItem(content, QStringLiteral("recordViewLeading"))) != nullptr; }))
+            << "the record view opens beside the table";
+        QQuickItem* ask = findItem(content, QStringLiteral("recordAskAssistant"));
+        ASSERT_NE(ask, nullptr);
+        if (!c.offered) {
+            EXPECT_FALSE(ask->isVisible()) << "the screen is itself inside the assistant";
+            continue;
+        }
+        ASSERT_TRUE(ask->isVisible());
+        EXPECT_EQ(ask->property("text").toString(), "chat.ai_chat");
+        QMetaObject::invokeMethod(ask, "press");
+        EXPECT_EQ(asked, QStringList{QStringLiteral("record_header")});
+
+        screenItem->setProperty("assistantShown", true);
+        EXPECT_FALSE(ask->isVisible()) << "the button is absent while the assistant shows";
+        screenItem->setProperty("assistantShown", false);
+        EXPECT_TRUE(ask->isVisible());
+    }
 }
 
 } // namespace collection_screen_view_test

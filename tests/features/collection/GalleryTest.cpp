@@ -19,6 +19,7 @@
 #include "tests/support/QuickItems.h"
 #include "tests/support/ScopedTheme.h"
 
+#include <QtCore/QPointer>
 #include <QtCore/QTemporaryDir>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlContext>
@@ -32,6 +33,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <limits>
 
 namespace pellum::test {
@@ -389,6 +391,114 @@ TEST_F(ScopeTest, TickingACardSelectsWithoutOpeningAndATapOpensWithoutSelecting)
     EXPECT_FALSE(findItem(draft, QStringLiteral("syncBadge"))->isVisible());
     EXPECT_FALSE(findItem(synced, QStringLiteral("reviewBadge"))->isVisible());
     EXPECT_FALSE(findItem(synced, QStringLiteral("syncBadge"))->isVisible());
+}
+
+const char* kGalleryWithHostQml = R"(
+import QtQuick
+import Pellum.Ui
+import Pellum.Features.Collection
+Window {
+    width: 1000
+    height: 900
+    visible: true
+    color: Theme.colors.pageBackground
+    GalleryView {
+        objectName: "gallery"
+        anchors.fill: parent
+        host: testHost
+        scope: testScope
+    }
+}
+)";
+
+TEST_F(ScopeTest, CardsDrawOptionPersonContactFileAndPlaceValuesThroughTheTableCellsEditors)
+{
+    ScopedTheme theme;
+    storeEveryValue(QStringLiteral("r1"), 1);
+    CollectionFeatureHost host(onlineHostPorts(this->ports()));
+    auto scope = openScope();
+    ASSERT_TRUE(eventually([&] { return !scope->isLoading() && scope->rows().size() == 1; }));
+    scope->setVisibleGalleryFields(CollectionScopeState::allColumnIds(*m_collection));
+    QQmlEngine engine;
+    theme.giveTo(engine);
+    engine.rootContext()->setContextProperty(QStringLiteral("testHost"), &host);
+    std::string error;
+    std::unique_ptr<QObject> root = makeScopeWindow(engine, kGalleryWithHostQml, scope.get(), error);
+    ASSERT_TRUE(root) << error;
+    auto* window = qobject_cast<QQuickWindow*>(root.get());
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QQuickItem* content = window->contentItem();
+    auto* gallery = findItem(content, QStringLiteral("gallery"))->property("galleryState").value<GalleryState*>();
+    ASSERT_NE(gallery, nullptr);
+    QQuickItem* card = nullptr;
+    ASSERT_TRUE(eventually([&] { return (card = findVisibleItem(content, QStringLiteral("galleryCard_r1"))) != nullptr; }));
+    settle();
+    card = findVisibleItem(content, QStringLiteral("galleryCard_r1"));
+    ASSERT_NE(card, nullptr);
+
+    // By kind: the editor the card's value is drawn with, and the class of its read-only
+    // state (none for the kinds drawn from their text).
+    const struct
+    {
+        FieldType type;
+        const char* drawnBy;
+        const char* state;
+    } cases[] = {
+        {FieldType::select, "SingleSelectWidget", "pellum::collection::SelectWidgetState"},
+        {FieldType::status, "StatusWidget", "pellum::collection::SelectWidgetState"},
+        {FieldType::multiSelect, "MultiSelectWidget", "pellum::collection::MultiSelectWidgetState"},
+        {FieldType::person, "TeamMembersWidget", "pellum::collection::TeamMembersWidgetState"},
+        {FieldType::multiPerson, "TeamMembersWidget", "pellum::collection::TeamMembersWidgetState"},
+        {FieldType::contact, "ContactWidget", "pellum::collection::ContactWidgetState"},
+        {FieldType::multiContact, "ContactWidget", "pellum::collection::ContactWidgetState"},
+        {FieldType::file, "FileWidget", "pellum::collection::FileWidgetState"},
+        {FieldType::location, "LocationWidget", "pellum::collection::LocationWidgetState"},
+        {FieldType::text, "DisplayTextWidget", nullptr},
+        {FieldType::number, "DisplayTextWidget", nullptr},
+        {FieldType::date, "DisplayTextWidget", nullptr},
+    };
+    std::map<QString, QPointer<QObject>> states;
+    for (const auto& c : cases) {
+        const SchemaFieldPtr field = fieldOfType(c.type);
+        ASSERT_TRUE(field);
+        SCOPED_TRACE(field->uid().toStdString() + " drawn by " + c.drawnBy);
+        QQuickItem* piece = findVisibleItem(card, QStringLiteral("fieldPiece_") + field->uid());
+        ASSERT_NE(piece, nullptr);
+        auto* drawn = piece->property("item").value<QQuickItem*>();
+        ASSERT_NE(drawn, nullptr);
+        EXPECT_TRUE(QString::fromLatin1(drawn->metaObject()->className()).startsWith(QLatin1String(c.drawnBy)))
+            << drawn->metaObject()->className();
+        EXPECT_GT(drawn->width(), 0);
+        EXPECT_GT(drawn->height(), 0);
+        auto* state = piece->property("editorState").value<QObject*>();
+        if (!c.state) {
+            EXPECT_EQ(state, nullptr);
+            continue;
+        }
+        ASSERT_NE(state, nullptr);
+        EXPECT_STREQ(state->metaObject()->className(), c.state);
+        EXPECT_FALSE(state->property("editable").toBool()) << "card values are read-only";
+        states[field->uid()] = state;
+    }
+    EXPECT_EQ(gallery->fieldEditorCount(), int(states.size()));
+    // The place takes the room of its address, which the card leaves to the value.
+    QQuickItem* address = findVisibleItem(card, QStringLiteral("locationAddress"));
+    ASSERT_NE(address, nullptr);
+    EXPECT_EQ(address->property("text").toString(), "Main Street 0");
+    EXPECT_GE(address->width(), address->implicitWidth());
+    saveShot(window, "PELLUM_GALLERY_SHOTS", QStringLiteral("gallery-card-kinds"));
+
+    // Another load of the page keeps each value's state.
+    await(scope->refreshRecords());
+    settle();
+    const RecordCard reloaded = gallery->card(0).value<RecordCard>();
+    for (const RecordFieldPiece& piece : reloaded.fields) {
+        if (const auto kept = states.find(piece.id); kept != states.end()) {
+            EXPECT_EQ(piece.editorState, kept->second.data()) << piece.id.toStdString();
+        }
+    }
+    EXPECT_EQ(gallery->fieldEditorCount(), int(states.size()));
 }
 
 } // namespace gallery_test

@@ -23,19 +23,6 @@ namespace records_table_state_test {
 
 using namespace collection;
 
-//! A host over \a scope that is always online, whose syncs succeed and whose texts are
-//! their keys.
-CollectionFeatureHost::Ports onlineHostPorts(CollectionScopePorts scope)
-{
-    CollectionFeatureHost::Ports ports;
-    ports.scope = std::move(scope);
-    ports.syncs.collections = [] { return Future<bool>::ready(true); };
-    ports.isConnected = [] { return true; };
-    ports.watchConnectivity = [](QObject*, std::function<void()>) {};
-    ports.text = [](QString key, QString) { return key; };
-    return ports;
-}
-
 TEST_F(ScopeTest, TheHeaderCheckboxJudgesTheWholePageAndKeepsOtherPagesSelections)
 {
     storeRecords(30);
@@ -331,14 +318,7 @@ TEST_F(SyncRefreshTest, AFailedCollectionSyncEndsTheRefreshWithoutTheExtractionS
 
 TEST_F(ScopeTest, ChipAndPlaceCellsDrawThroughReadOnlyEditorsKeptAcrossLoads)
 {
-    std::vector<FieldValuePtr> values;
-    for (const SchemaFieldPtr& field : m_collection->fields())
-        values.push_back(sampleValue(field, QStringLiteral("r1")));
-    Record::Make make = recordData(QStringLiteral("r1"), QStringLiteral("c1"), QStringLiteral("org-1"), values);
-    make.seqNo = 1;
-    make.id = 1;
-    make.reviewed = true;
-    storeRecord(Record::make(std::move(make)));
+    storeEveryValue(QStringLiteral("r1"), 1);
     storeOne(QStringLiteral("r2"), 2, true, QStringLiteral("u1")); // no values at all
 
     CollectionFeatureHost host(onlineHostPorts(this->ports()));

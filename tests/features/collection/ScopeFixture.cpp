@@ -114,4 +114,27 @@ void ScopeTest::storeOne(const QString& uid, std::int64_t seqNo, bool reviewed, 
     storeRecord(Record::make(std::move(make)));
 }
 
+void ScopeTest::storeEveryValue(const QString& uid, std::int64_t seqNo)
+{
+    std::vector<FieldValuePtr> values;
+    for (const SchemaFieldPtr& field : m_collection->fields())
+        values.push_back(sampleValue(field, uid));
+    Record::Make make = recordData(uid, QStringLiteral("c1"), QStringLiteral("org-1"), values);
+    make.seqNo = seqNo;
+    make.id = seqNo;
+    make.reviewed = true;
+    storeRecord(Record::make(std::move(make)));
+}
+
+CollectionFeatureHost::Ports onlineHostPorts(CollectionScopePorts scope)
+{
+    CollectionFeatureHost::Ports ports;
+    ports.scope = std::move(scope);
+    ports.syncs.collections = [] { return Future<bool>::ready(true); };
+    ports.isConnected = [] { return true; };
+    ports.watchConnectivity = [](QObject*, std::function<void()>) {};
+    ports.text = [](QString key, QString) { return key; };
+    return ports;
+}
+
 } // namespace pellum::test

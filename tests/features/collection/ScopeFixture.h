@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/async/Future.h"
+#include "features/collection/state/CollectionFeatureHost.h"
 #include "features/collection/state/CollectionScopeState.h"
 #include "features/collection/state/CollectionUsage.h"
 #include "tests/services/collection/StoreFixture.h"
@@ -31,6 +32,8 @@ protected:
     void storeRecords(int count, const QString& prefix = QStringLiteral("r"));
     //! A record of c1 with \a seqNo, reviewed or a draft of \a creator.
     void storeOne(const QString& uid, std::int64_t seqNo, bool reviewed, const QString& creator);
+    //! A reviewed record of c1 with \a seqNo and a sample value of every field.
+    void storeEveryValue(const QString& uid, std::int64_t seqNo);
 
     std::optional<collection::CollectionViewPreference> m_preference;
     std::vector<std::tuple<QString, std::optional<QString>, std::optional<QStringList>, std::optional<QStringList>>>
@@ -43,6 +46,10 @@ protected:
     std::function<void()> m_collectionListener;
     int m_countQueries = 0;
 };
+
+//! A host over \a scope that is always online, whose syncs succeed and whose texts are
+//! their keys.
+collection::CollectionFeatureHost::Ports onlineHostPorts(collection::CollectionScopePorts scope);
 
 //! Waits until \a done holds, running the event loop (at most ten seconds: a first QML
 //! component made on a loaded machine takes seconds).
