@@ -1,6 +1,7 @@
 // History compaction's transcript of a 2,000-message assistant conversation (user turns,
 // answers and tool calls with their results), beside a plain JSON serialisation of the
 // same messages.
+#include "services/collection/models/CollectionEnvironment.h"
 #include "services/dorvik/models/DorvikLlmMessage.h"
 #include "services/dorvik/models/DorvikLlmTool.h"
 #include "services/dorvik/varnel/VarnelTranscript.h"
@@ -46,8 +47,9 @@ std::vector<MessagePtr> conversation()
 void BM_RenderSpan(benchmark::State& state)
 {
     const std::vector<MessagePtr> messages = conversation();
+    const collection::CollectionEnvironment environment;
     for (auto _ : state) {
-        QString transcript = varnelRenderSpan(messages, messages.size());
+        QString transcript = varnelRenderSpan(messages, messages.size(), environment);
         benchmark::DoNotOptimize(transcript);
     }
     state.counters["messages"] = static_cast<double>(messages.size());
