@@ -49,6 +49,16 @@ std::string textField(const json& body, const char* key)
     return body[key].get<std::string>();
 }
 
+//! The text claim \a key of a correctly signed token; a token whose claim is missing or
+//! of another type is a bad token, whoever signed it.
+std::string textClaim(const json& claims, const char* key)
+{
+    const auto it = claims.find(key);
+    if (it == claims.end() || !it->is_string())
+        fail(401, "bad_jwt", std::string("invalid JWT: the claim ") + key + " must be text");
+    return it->get<std::string>();
+}
+
 } // namespace
 
 AuthEngine::AuthEngine(SQLite::Database& db, AuthSettings settings)
@@ -109,7 +119,10 @@ json AuthEngine::sendCode(const json& body)
 json AuthEngine::verify(const json& body)
 {
     const std::string email = normalisedEmail(body);
-    const std::string type = body.value("type", std::string("email"));
+    const auto typeField = body.find("type");
+    const std::string type = typeField == body.end() ? std::string("email")
+                             : typeField->is_string() ? typeField->get<std::string>()
+                                                      : std::string();
     if (type != "email" && type != "magiclink" && type != "signup")
         fail(400, "validation_failed", "Unsupported verification type");
     const std::string token = textField(body, "token");
@@ -259,8 +272,10 @@ Caller AuthEngine::authenticate(const std::string& authorization, const std::str
         fail(401, "bad_jwt", "JWT expired");
     SQLite::Statement live(m_db, "SELECT s.user_id, u.email FROM auth_sessions s JOIN auth_users u ON u.id = s.user_id "
                                  "WHERE s.id = ?");
-    live.bind(1, claims->value("session_id", std::string()));
-    if (!live.executeStep() || live.getColumn(0).getString() != claims->value("sub", std::string()))
+    const std::string sessionId = textClaim(*claims, "session_id");
+    const std::string subject = textClaim(*claims, "sub");
+    live.bind(1, sessionId);
+    if (!live.executeStep() || live.getColumn(0).getString() != subject)
         fail(403, "session_not_found", "Session from session_id claim in JWT does not exist");
     return {live.getColumn(0).getString(), live.getColumn(1).getString()};
 }
@@ -273,7 +288,7 @@ void AuthEngine::logout(const std::string& authorization)
     const auto claims = m_signer.verify(authorization.substr(prefix.size()));
     if (!claims)
         fail(401, "bad_jwt", "invalid JWT: unable to parse or verify signature");
-    const std::string sessionId = claims->value("session_id", std::string());
+    const std::string sessionId = textClaim(*claims, "session_id");
     SQLite::Statement end(m_db, "DELETE FROM auth_sessions WHERE id = ?");
     end.bind(1, sessionId);
     end.exec();

@@ -183,10 +183,17 @@ std::vector<std::pair<std::string, std::string>> queryParams(const httplib::Requ
     return params;
 }
 
+//! \a value as JSON text. Bytes that are no UTF-8 (a filter's value or a header that
+//! an error message repeats) become U+FFFD instead of failing the whole answer.
+std::string jsonText(const json& value)
+{
+    return value.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
 void sendJson(httplib::Response& res, int status, const json& body)
 {
     res.status = status;
-    res.set_content(body.dump(), "application/json");
+    res.set_content(jsonText(body), "application/json");
 }
 
 } // namespace
@@ -249,13 +256,13 @@ void BackendServer::setOffline(bool offline)
 
 void BackendServer::addFault(Fault fault)
 {
-    std::lock_guard lock(m_mutex);
+    std::lock_guard lock(m_faultsMutex);
     m_faults.push_back(std::move(fault));
 }
 
 void BackendServer::clearFaults()
 {
-    std::lock_guard lock(m_mutex);
+    std::lock_guard lock(m_faultsMutex);
     m_faults.clear();
 }
 
@@ -282,7 +289,7 @@ std::optional<std::string> BackendServer::scalar(const std::string& sql)
 
 std::optional<Fault> BackendServer::takeFault(const httplib::Request& req)
 {
-    std::lock_guard lock(m_mutex);
+    std::lock_guard lock(m_faultsMutex);
     for (auto it = m_faults.begin(); it != m_faults.end(); ++it) {
         if (req.path.compare(0, it->pathPrefix.size(), it->pathPrefix) != 0
             || (!it->method.empty() && it->method != req.method))
@@ -300,8 +307,9 @@ BackendServer::Handler BackendServer::guarded(Area area, Handler handler)
     return [this, area, handler = std::move(handler)](const httplib::Request& req, httplib::Response& res) {
         const int areaCode = area == Area::auth ? 0 : area == Area::storage ? 2 : 1;
         const std::optional<Fault> fault = area == Area::test ? std::nullopt : takeFault(req);
-        if (area != Area::test)
-            record(req);
+        const bool keyed = area == Area::test || hasAnonKey(req);
+        // A request without the key is refused unread: its body is not kept.
+        const std::uint64_t logged = area == Area::test ? 0 : record(req, keyed);
         if (fault && fault->delayMs > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(fault->delayMs));
         try {
@@ -310,15 +318,19 @@ BackendServer::Handler BackendServer::guarded(Area area, Handler handler)
                                 fault->message.empty() ? "Injected fault" : fault->message, fault->details, fault->hint);
             if (fault && fault->refreshTokenNotFound && req.path == "/auth/v1/token")
                 throw HttpError(400, "refresh_token_not_found", "Invalid Refresh Token: Refresh Token Not Found");
-            if (!m_options.anonKey.empty() && area != Area::test && req.get_header_value("apikey") != m_options.anonKey)
+            if (!keyed)
                 throw HttpError(401, "invalid_api_key", "Invalid API key");
             {
+                // The tables' lock covers a handler's work on them and nothing around it:
+                // the gate below, a fault's pause and the answer's sending run without it.
                 std::lock_guard lock(m_mutex);
                 handler(req, res);
             }
             if (auto gate = std::exchange(t_answerGate, nullptr))
                 gate->wait();
         } catch (const HttpError& e) {
+            if (e.status() == 413)
+                forgetBody(logged);
             sendJson(res, e.status(), errorBody(e.status(), e.code(), e.what(), e.details(), e.hint(), areaCode));
         } catch (const std::exception& e) {
             std::cerr << "pellum-backend: " << req.method << " " << req.path << " failed: " << e.what() << std::endl;
@@ -336,6 +348,31 @@ BackendServer::Handler BackendServer::guarded(Area area, Handler handler)
     };
 }
 
+BackendServer::BodyHandler BackendServer::withBody(Area area, Handler handler, std::size_t maxBody)
+{
+    return [this, area, maxBody, handler = guarded(area, std::move(handler))](
+               const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& content) {
+        takeBody(req, content, area == Area::test || hasAnonKey(req), maxBody);
+        handler(req, res);
+    };
+}
+
+void BackendServer::takeBody(const httplib::Request& req, const httplib::ContentReader& content, bool keep,
+                             std::size_t maxBody)
+{
+    // A body that is not kept is read off the connection and dropped, so that no caller
+    // can make the stand-in hold one. Past maxBody a kept body is cut: one byte over is
+    // enough for its reader to refuse it as too large.
+    std::string body;
+    content([&](const char* data, std::size_t length) {
+        if (keep && body.size() < maxBody)
+            body.append(data, std::min(length, maxBody - body.size()));
+        return true;
+    });
+    // The server library hands the handler its own, non-const request.
+    const_cast<httplib::Request&>(req).body = std::move(body);
+}
+
 std::string RecordedRequest::header(const std::string& name) const
 {
     std::string lower = name;
@@ -347,24 +384,49 @@ std::string RecordedRequest::header(const std::string& name) const
     return {};
 }
 
-void BackendServer::record(const httplib::Request& req)
+bool BackendServer::hasAnonKey(const httplib::Request& req) const
 {
-    RecordedRequest r{req.method, req.path, req.target, req.body, {}};
+    return m_options.anonKey.empty() || req.get_header_value("apikey") == m_options.anonKey;
+}
+
+std::uint64_t BackendServer::record(const httplib::Request& req, bool withBody)
+{
+    // Only the test endpoints read the log.
+    if (!m_options.testEndpoints)
+        return 0;
+    RecordedRequest r{req.method, req.path, req.target, withBody ? req.body : std::string(), {}};
     for (const auto& [key, value] : req.headers) {
         std::string lower = key;
         for (auto& c : lower)
             c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         r.headers.emplace_back(lower, value);
     }
-    std::lock_guard lock(m_mutex);
-    m_requests.push_back(std::move(r));
+    std::lock_guard lock(m_logMutex);
+    m_loggedBodyBytes += r.body.size();
+    m_requests.push_back({++m_lastLogId, std::move(r)});
+    while (m_requests.size() > kLoggedRequests || (m_loggedBodyBytes > kLoggedBodyBytes && m_requests.size() > 1)) {
+        m_loggedBodyBytes -= m_requests.front().request.body.size();
+        m_requests.pop_front();
+    }
+    return m_lastLogId;
+}
+
+void BackendServer::forgetBody(std::uint64_t logged)
+{
+    std::lock_guard lock(m_logMutex);
+    for (auto it = m_requests.rbegin(); it != m_requests.rend() && it->id >= logged; ++it)
+        if (it->id == logged) {
+            m_loggedBodyBytes -= it->request.body.size();
+            std::string().swap(it->request.body);
+            return;
+        }
 }
 
 std::vector<RecordedRequest> BackendServer::requests(const std::string& pathPrefix)
 {
-    std::lock_guard lock(m_mutex);
+    std::lock_guard lock(m_logMutex);
     std::vector<RecordedRequest> out;
-    for (const auto& r : m_requests)
+    for (const auto& [id, r] : m_requests)
         if (r.path.compare(0, pathPrefix.size(), pathPrefix) == 0)
             out.push_back(r);
     return out;
@@ -430,15 +492,15 @@ void BackendServer::routes(httplib::Server& server)
 void BackendServer::authRoutes(httplib::Server& server)
 {
     auto& auth = m_engines->auth;
-    server.Post("/auth/v1/otp", guarded(Area::auth, [&auth](const auto& req, auto& res) {
+    server.Post("/auth/v1/otp", withBody(Area::auth, [&auth](const auto& req, auto& res) {
                     auth.countRequest(req.remote_addr);
                     sendJson(res, 200, auth.sendCode(parseBody(req)));
                 }));
-    server.Post("/auth/v1/verify", guarded(Area::auth, [&auth](const auto& req, auto& res) {
+    server.Post("/auth/v1/verify", withBody(Area::auth, [&auth](const auto& req, auto& res) {
                     auth.countRequest(req.remote_addr);
                     sendJson(res, 200, auth.verify(parseBody(req)));
                 }));
-    server.Post("/auth/v1/token", guarded(Area::auth, [&auth](const auto& req, auto& res) {
+    server.Post("/auth/v1/token", withBody(Area::auth, [&auth](const auto& req, auto& res) {
                     auth.countRequest(req.remote_addr);
                     if (req.get_param_value("grant_type") != "refresh_token")
                         throw HttpError(400, "unsupported_grant_type", "Unsupported grant type");
@@ -447,7 +509,7 @@ void BackendServer::authRoutes(httplib::Server& server)
     server.Get("/auth/v1/user", guarded(Area::auth, [this, &auth](const auto& req, auto& res) {
                    sendJson(res, 200, auth.user(caller(req)));
                }));
-    server.Post("/auth/v1/logout", guarded(Area::auth, [&auth](const auto& req, auto& res) {
+    server.Post("/auth/v1/logout", withBody(Area::auth, [&auth](const auto& req, auto& res) {
                     auth.logout(req.get_header_value("Authorization"));
                     res.status = 204;
                 }));
@@ -477,13 +539,15 @@ void BackendServer::restRoutes(httplib::Server& server)
             recordNumbersAsText(*result.body);
         res.status = result.status;
         if (result.body)
-            res.set_content(result.body->dump(), "application/json");
+            res.set_content(jsonText(*result.body), "application/json");
     };
-    server.Post(R"(/rest/v1/rpc/([A-Za-z0-9_]+))", guarded(Area::rest, [this](const auto& req, auto& res) {
+    server.Post(R"(/rest/v1/rpc/([A-Za-z0-9_]+))", withBody(Area::rest, [this](const auto& req, auto& res) {
                     const Caller who = caller(req);
                     std::string schema = req.get_header_value("Content-Profile");
                     if (schema.empty())
                         schema = "public";
+                    if (!BackendSchema::instance().knowsSchema(schema))
+                        throw HttpError(406, "PGRST106", "The schema must be one of the following: public, config, ai");
                     json params = boundedBody(req.body, "PGRST102");
                     ProcedureContext context{m_engines->db, m_engines->rest, who};
                     const std::string name = req.matches[1];
@@ -498,15 +562,15 @@ void BackendServer::restRoutes(httplib::Server& server)
                 }));
     const char* path = R"(/rest/v1/([A-Za-z0-9_]+))";
     server.Get(path, guarded(Area::rest, table));
-    server.Post(path, guarded(Area::rest, table));
-    server.Patch(path, guarded(Area::rest, table));
-    server.Delete(path, guarded(Area::rest, table));
+    server.Post(path, withBody(Area::rest, table));
+    server.Patch(path, withBody(Area::rest, table));
+    server.Delete(path, withBody(Area::rest, table));
 }
 
 void BackendServer::storageRoutes(httplib::Server& server)
 {
     auto& storage = m_engines->storage;
-    server.Post("/storage/v1/object/move", guarded(Area::storage, [this, &storage](const auto& req, auto& res) {
+    server.Post("/storage/v1/object/move", withBody(Area::storage, [this, &storage](const auto& req, auto& res) {
                     storage.move(parseBody(req), caller(req));
                     sendJson(res, 200, {{"message", "Successfully moved"}});
                 }));
@@ -520,13 +584,13 @@ void BackendServer::storageRoutes(httplib::Server& server)
         const bool upsert = req.method == "PUT" || req.get_header_value("x-upsert") == "true";
         sendJson(res, 200, storage.upload(req.matches[1], objectKey(req), req.body, upsert, caller(req)));
     };
-    server.Post(object, guarded(Area::storage, upload));
-    server.Put(object, guarded(Area::storage, upload));
+    server.Post(object, withBody(Area::storage, upload, kAnySize));
+    server.Put(object, withBody(Area::storage, upload, kAnySize));
     server.Get(object, guarded(Area::storage, [this, &storage](const auto& req, auto& res) {
                    res.set_content(storage.download(req.matches[1], objectKey(req), caller(req)),
                                    "application/octet-stream");
                }));
-    server.Delete(R"(/storage/v1/object/([^/]+))", guarded(Area::storage, [this, &storage](const auto& req, auto& res) {
+    server.Delete(R"(/storage/v1/object/([^/]+))", withBody(Area::storage, [this, &storage](const auto& req, auto& res) {
                       sendJson(res, 200, storage.remove(req.matches[1], parseBody(req), caller(req)));
                   }));
 }
@@ -535,11 +599,11 @@ void BackendServer::functionRoutes(httplib::Server& server)
 {
     // Diagnostic functions: "echo" answers its body, "echo-stream" sends each element
     // of the body's "chunks" as its own piece of a chunked answer.
-    server.Post("/functions/v1/echo", guarded(Area::functions, [this](const auto& req, auto& res) {
+    server.Post("/functions/v1/echo", withBody(Area::functions, [this](const auto& req, auto& res) {
                     (void)caller(req);
                     res.set_content(req.body, "application/json");
-                }));
-    server.Post("/functions/v1/echo-stream", guarded(Area::functions, [this](const auto& req, auto& res) {
+                }, kAnySize));
+    server.Post("/functions/v1/echo-stream", withBody(Area::functions, [this](const auto& req, auto& res) {
                     (void)caller(req);
                     const json body = parseBody(req);
                     auto chunks = std::make_shared<std::vector<std::string>>();
@@ -559,7 +623,7 @@ void BackendServer::functionRoutes(httplib::Server& server)
                                                          return true;
                                                      });
                 }));
-    server.Post(R"(/functions/v1/([A-Za-z0-9_-]+))", guarded(Area::functions, [](const auto& req, auto&) {
+    server.Post(R"(/functions/v1/([A-Za-z0-9_-]+))", withBody(Area::functions, [](const auto& req, auto&) {
                     throw HttpError(404, "not_found", "Function not found: " + std::string(req.matches[1]));
                 }));
 }
@@ -572,7 +636,7 @@ void BackendServer::testRoutes(httplib::Server& server)
                        throw HttpError(404, "not_found", "No code for this address");
                    sendJson(res, 200, {{"code", *code}});
                }));
-    server.Post("/__test/faults", guarded(Area::test, [this](const auto& req, auto& res) {
+    server.Post("/__test/faults", withBody(Area::test, [this](const auto& req, auto& res) {
                     const json b = parseBody(req);
                     Fault f;
                     f.pathPrefix = b.value("path_prefix", std::string());
@@ -590,11 +654,11 @@ void BackendServer::testRoutes(httplib::Server& server)
                     f.cutAfterBytes = b.value("cut_after_bytes", -1LL);
                     f.pieceBytes = b.value("piece_bytes", std::size_t(0));
                     f.pieceDelayMs = b.value("piece_delay_ms", 0);
-                    m_faults.push_back(f);
+                    addFault(std::move(f));
                     sendJson(res, 200, json::object());
                 }));
-    server.Delete("/__test/faults", guarded(Area::test, [this](const auto&, auto& res) {
-                      m_faults.clear();
+    server.Delete("/__test/faults", withBody(Area::test, [this](const auto&, auto& res) {
+                      clearFaults();
                       res.status = 204;
                   }));
     answerRoutes(server);
@@ -602,7 +666,7 @@ void BackendServer::testRoutes(httplib::Server& server)
 
 void BackendServer::answerRoutes(httplib::Server& server)
 {
-    server.Post("/__test/answers", guarded(Area::test, [this](const auto& req, auto& res) {
+    server.Post("/__test/answers", withBody(Area::test, [this](const auto& req, auto& res) {
                     const json b = parseBody(req);
                     ScriptedAnswer a;
                     a.procedure = b.value("procedure", std::string());
@@ -624,11 +688,11 @@ void BackendServer::answerRoutes(httplib::Server& server)
                     m_engines->answers.add(std::move(a));
                     sendJson(res, 200, json::object());
                 }));
-    server.Delete("/__test/answers", guarded(Area::test, [this](const auto&, auto& res) {
+    server.Delete("/__test/answers", withBody(Area::test, [this](const auto&, auto& res) {
                       m_engines->answers.clear();
                       res.status = 204;
                   }));
-    server.Post("/__test/holds", guarded(Area::test, [this](const auto& req, auto& res) {
+    server.Post("/__test/holds", withBody(Area::test, [this](const auto& req, auto& res) {
                     const json b = parseBody(req);
                     m_engines->answers.hold(b.value("procedure", std::string()), b.value("uid", std::string()));
                     sendJson(res, 200, json::object());
@@ -636,7 +700,7 @@ void BackendServer::answerRoutes(httplib::Server& server)
     server.Get("/__test/holds", guarded(Area::test, [this](const auto& req, auto& res) {
                    sendJson(res, 200, {{"held", m_engines->answers.held(req.get_param_value("procedure"))}});
                }));
-    server.Delete("/__test/holds", guarded(Area::test, [this](const auto& req, auto& res) {
+    server.Delete("/__test/holds", withBody(Area::test, [this](const auto& req, auto& res) {
                       m_engines->answers.release(req.get_param_value("procedure"));
                       res.status = 204;
                   }));
@@ -655,15 +719,15 @@ void BackendServer::answerRoutes(httplib::Server& server)
                        log.push_back({{"method", r.method}, {"path", r.path}, {"target", r.target}, {"body", bodyOf(r.body)}});
                    sendJson(res, 200, log);
                }));
-    server.Post("/__test/stop_switch", guarded(Area::test, [this](const auto& req, auto& res) {
+    server.Post("/__test/stop_switch", withBody(Area::test, [this](const auto& req, auto& res) {
                     m_engines->extraction.stopEndsRenewal = parseBody(req).value("ends_renewal", true);
                     sendJson(res, 200, json::object());
                 }));
-    server.Post("/__test/clock", guarded(Area::test, [this](const auto& req, auto& res) {
+    server.Post("/__test/clock", withBody(Area::test, [this](const auto& req, auto& res) {
                     setClockOffset(std::chrono::seconds(parseBody(req).value("offset_seconds", std::int64_t(0))));
                     sendJson(res, 200, json::object());
                 }));
-    server.Post("/__test/seed_collection", guarded(Area::test, [this](const auto& req, auto& res) {
+    server.Post("/__test/seed_collection", withBody(Area::test, [this](const auto& req, auto& res) {
                     sendJson(res, 200, backend::seedCollection(m_engines->db, parseBody(req)));
                 }));
     server.Get("/__test/record", guarded(Area::test, [this](const auto& req, auto& res) {
@@ -673,15 +737,15 @@ void BackendServer::answerRoutes(httplib::Server& server)
                    sendJson(res, 200, backend::storedRecord(m_engines->db, uid));
                }));
     // Stores the request body as the object at "bucket" and "path" (the query), as if uploaded.
-    server.Post("/__test/object", guarded(Area::test, [this](const auto& req, auto& res) {
+    server.Post("/__test/object", withBody(Area::test, [this](const auto& req, auto& res) {
                     const std::string bucket = req.get_param_value("bucket");
                     const std::string path = req.get_param_value("path");
                     if (bucket.empty() || path.empty())
                         throw HttpError(400, "bad_request", "bucket and path are required");
                     m_engines->storage.put(bucket, path, req.body);
                     sendJson(res, 200, json::object());
-                }));
-    server.Post("/__test/record_numbers", guarded(Area::test, [this](const auto& req, auto& res) {
+                }, kAnySize));
+    server.Post("/__test/record_numbers", withBody(Area::test, [this](const auto& req, auto& res) {
                     const json b = parseBody(req);
                     m_engines->numbering.floor = b.value("floor", std::int64_t(0));
                     m_engines->numbering.asText = b.value("as_text", false);

@@ -4,8 +4,11 @@
 #include "testing/backend/CollectionProcedures.h"
 #include "testing/backend/ScriptedAnswers.h"
 #include "testing/common/HttpHost.h"
+#include "testing/common/RequestBody.h"
 
 #include <chrono>
+#include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -14,6 +17,7 @@
 #include <vector>
 
 namespace httplib {
+class ContentReader;
 class Server;
 struct Request;
 struct Response;
@@ -146,9 +150,13 @@ public:
     void putObject(const std::string& bucket, const std::string& path, const std::string& data);
     //! The stored bytes of an object; none when there is none.
     std::optional<std::string> object(const std::string& bucket, const std::string& path);
-    //! Every request received so far (test endpoints left out) whose path starts with
-    //! \a pathPrefix, oldest first.
+    //! The requests received so far (test endpoints left out) whose path starts with
+    //! \a pathPrefix, oldest first. Kept only with the test endpoints, and only the newest
+    //! kLoggedRequests of them within kLoggedBodyBytes of bodies; a request refused for
+    //! its key or its body's size is kept without its body.
     std::vector<RecordedRequest> requests(const std::string& pathPrefix = {});
+    static constexpr std::size_t kLoggedRequests = 10000;
+    static constexpr std::size_t kLoggedBodyBytes = 64 * 1024 * 1024;
 
     //! The next answer of a procedure, for one uid or every call (also POST /__test/answers).
     void scriptAnswer(ScriptedAnswer answer);
@@ -177,6 +185,9 @@ public:
 private:
     enum class Area { auth, rest, storage, functions, test };
     using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
+    using BodyHandler = std::function<void(const httplib::Request&, httplib::Response&, const httplib::ContentReader&)>;
+    //! The body bound of the routes that store what they are sent (uploads, echoes).
+    static constexpr std::size_t kAnySize = static_cast<std::size_t>(-1);
 
     void routes(httplib::Server& server);
     void authRoutes(httplib::Server& server);
@@ -187,9 +198,21 @@ private:
     void testRoutes(httplib::Server& server);
     void answerRoutes(httplib::Server& server);
     Handler guarded(Area area, Handler handler);
+    //! guarded() for a route with a body: reads at most \a maxBody bytes of it into the
+    //! request, and none of a request without the key.
+    BodyHandler withBody(Area area, Handler handler, std::size_t maxBody = standin::kRequestBodyLimit + 1);
+    //! Reads \a request's body through \a content into the request: at most \a maxBody
+    //! bytes of it when \a keep, none otherwise.
+    static void takeBody(const httplib::Request& request, const httplib::ContentReader& content, bool keep,
+                         std::size_t maxBody);
     std::optional<Fault> takeFault(const httplib::Request& request);
     Caller caller(const httplib::Request& request);
-    void record(const httplib::Request& request);
+    bool hasAnonKey(const httplib::Request& request) const;
+    //! Adds \a request to the log (its body only \a withBody); answers its log id, 0 when
+    //! nothing is logged.
+    std::uint64_t record(const httplib::Request& request, bool withBody);
+    //! Drops the body of the logged request \a logged, if it is still kept.
+    void forgetBody(std::uint64_t logged);
     static void streamBody(httplib::Response& response, const Fault& fault);
 
     struct Engines;
@@ -199,8 +222,18 @@ private:
     std::unique_ptr<ModelProxy> m_proxy;
     standin::HttpHost m_host{"pellum-backend"};
     int m_port = 0;
+    struct LoggedRequest
+    {
+        std::uint64_t id;
+        RecordedRequest request;
+    };
+    std::mutex m_faultsMutex;
     std::vector<Fault> m_faults;
-    std::vector<RecordedRequest> m_requests;
+    std::mutex m_logMutex;
+    std::deque<LoggedRequest> m_requests;
+    std::size_t m_loggedBodyBytes = 0;
+    std::uint64_t m_lastLogId = 0;
+    //! The tables and the engines' state: one request's work on them at a time.
     std::recursive_mutex m_mutex;
 };
 

@@ -11,12 +11,16 @@ namespace pellum::backend {
 
 void BackendServer::modelRoutes(httplib::Server& server)
 {
-    server.Post(ModelProxy::routePattern(), [this](const httplib::Request& req, httplib::Response& res) {
-        record(req);
+    server.Post(ModelProxy::routePattern(), [this](const httplib::Request& req, httplib::Response& res,
+                                                   const httplib::ContentReader& content) {
+        // Model requests carry media: a keyed body is kept whole, as the provider takes it.
+        const bool keyed = hasAnonKey(req);
+        takeBody(req, content, keyed, kAnySize);
+        record(req, keyed);
         m_proxy->handle(req, res, [this](const httplib::Request& r) {
-            std::lock_guard lock(m_mutex);
-            if (!m_options.anonKey.empty() && r.get_header_value("apikey") != m_options.anonKey)
+            if (!hasAnonKey(r))
                 return Caller{};
+            std::lock_guard lock(m_mutex);
             return caller(r);
         });
     });

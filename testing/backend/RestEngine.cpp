@@ -80,6 +80,34 @@ const RelationInfo& findRelation(const std::string& from, const SelectItem& item
     return *found;
 }
 
+//! Fails as the first row's projection would for a column or an embedding \a select
+//! names wrongly, so that a bad list is refused whether or not any row matches.
+void checkSelect(const TableInfo& table, const std::vector<SelectItem>& select)
+{
+    for (const auto& item : select) {
+        if (item.star)
+            continue;
+        if (!item.embed) {
+            restquery::requireColumn(table, item.name);
+            continue;
+        }
+        bool manyToOne = false;
+        findRelation(table.name, item, manyToOne);
+        checkSelect(*BackendSchema::instance().table("public", item.name), item.children);
+    }
+}
+
+//! Which of \a table's columns \a select puts in the answer.
+std::vector<bool> shownColumns(const TableInfo& table, const std::vector<SelectItem>& select)
+{
+    std::vector<bool> shown(table.columns.size(), false);
+    for (const auto& item : select)
+        for (std::size_t i = 0; i < table.columns.size(); ++i)
+            if (item.star || (!item.embed && table.columns[i].name == item.name))
+                shown[i] = true;
+    return shown;
+}
+
 } // namespace
 
 json singleObject(const json& rows)
@@ -95,8 +123,10 @@ RestEngine::Parsed RestEngine::parse(const TableInfo& table, const RestRequest& 
     Parsed p;
     p.select = restquery::parseSelect("*");
     for (const auto& [key, value] : request.params) {
-        if (key == "select")
+        if (key == "select") {
             p.select = restquery::parseSelect(value);
+            checkSelect(table, p.select);
+        }
         else if (key == "order")
             p.order = restquery::orderBy(table, value);
         else if (key == "limit")
@@ -132,7 +162,7 @@ std::vector<std::pair<std::int64_t, json>> RestEngine::matching(const TableInfo&
     return rows;
 }
 
-json RestEngine::project(const TableInfo& table, const json& row, const std::vector<SelectItem>& select,
+json RestEngine::project(AnswerBudget& budget, const TableInfo& table, const json& row, const std::vector<SelectItem>& select,
                          const Caller& caller)
 {
     json out = json::object();
@@ -155,8 +185,11 @@ json RestEngine::project(const TableInfo& table, const json& row, const std::vec
             }
             SqlPart where{quoteIdentifier(remoteColumn) + " = ?",
                           {restquery::bindJson(target, restquery::requireColumn(target, remoteColumn), value)}};
-            json related = fetch(target, where, item.children, caller);
-            out[item.alias] = manyToOne ? (related.empty() ? json() : related[0]) : related;
+            json related = fetchWithin(budget, target, where, item.children, caller);
+            if (!manyToOne)
+                out[item.alias] = std::move(related);
+            else
+                out[item.alias] = related.empty() ? json() : std::move(related[0]);
         }
     }
     return out;
@@ -165,6 +198,14 @@ json RestEngine::project(const TableInfo& table, const json& row, const std::vec
 json RestEngine::fetch(const TableInfo& table, SqlPart where, const std::vector<SelectItem>& select,
                        const Caller& caller, const std::string& order, std::optional<int> limit,
                        std::optional<int> offset)
+{
+    AnswerBudget budget;
+    return fetchWithin(budget, table, std::move(where), select, caller, order, limit, offset);
+}
+
+json RestEngine::fetchWithin(AnswerBudget& budget, const TableInfo& table, SqlPart where,
+                             const std::vector<SelectItem>& select, const Caller& caller, const std::string& order,
+                             std::optional<int> limit, std::optional<int> offset)
 {
     SqlPart rule = access::readRule(table.name, caller);
     rule.andWith(where);
@@ -176,14 +217,23 @@ json RestEngine::fetch(const TableInfo& table, SqlPart where, const std::vector<
     restquery::bindAll(q, rule.binds);
     json rows = json::array();
     std::vector<json> raw;
+    const std::vector<bool> shown = shownColumns(table, select);
     while (q.executeStep()) {
         json row = json::object();
-        for (std::size_t i = 0; i < table.columns.size(); ++i)
-            row[table.columns[i].name] = restquery::readValue(q, static_cast<int>(i + 1), table.columns[i]);
+        for (std::size_t i = 0; i < table.columns.size(); ++i) {
+            const int index = static_cast<int>(i + 1);
+            // A shown column's name, its value and the punctuation around them.
+            if (shown[i])
+                budget.bytes += table.columns[i].name.size() + static_cast<std::size_t>(q.getColumn(index).getBytes()) + 6;
+            row[table.columns[i].name] = restquery::readValue(q, index, table.columns[i]);
+        }
+        if (budget.bytes > kLargestAnswerBytes)
+            throw HttpError(400, "54000", "The answer would be larger than " + std::to_string(kLargestAnswerBytes) + " bytes",
+                            {}, "Ask for fewer rows (limit, a filter) or embed fewer resources");
         raw.push_back(std::move(row));
     }
     for (const auto& row : raw)
-        rows.push_back(project(table, row, select, caller));
+        rows.push_back(project(budget, table, row, select, caller));
     return rows;
 }
 

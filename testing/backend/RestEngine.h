@@ -35,6 +35,12 @@ struct RestResult
     std::optional<nlohmann::json> body;
 };
 
+//! The most bytes of rows one table read may gather for its answer, embedded rows
+//! included; a read past it is refused rather than built. It keeps the longest read, and
+//! with it the wait of every request behind the tables' lock, well under a second; the
+//! program reads in pages and chunks far below it.
+inline constexpr std::size_t kLargestAnswerBytes = 4 * 1024 * 1024;
+
 //! \brief The table part of the API: requests in the query language, run as
 //! parameterised SQL under the access rules of the caller.
 class RestEngine
@@ -45,7 +51,8 @@ public:
     //! Fails with HttpError.
     RestResult handle(const RestRequest& request, const Caller& caller);
 
-    //! Rows of \a table that match \a where and that \a caller may read, shaped by \a select.
+    //! Rows of \a table that match \a where and that \a caller may read, shaped by \a select;
+    //! fails with 400 past kLargestAnswerBytes.
     nlohmann::json fetch(const TableInfo& table, SqlPart where, const std::vector<SelectItem>& select,
                          const Caller& caller, const std::string& order = {}, std::optional<int> limit = {},
                          std::optional<int> offset = {});
@@ -55,6 +62,11 @@ public:
     std::int64_t insertRow(const TableInfo& table, nlohmann::json row, const Caller& caller);
 
 private:
+    //! What one answer has gathered so far, across its embedded reads.
+    struct AnswerBudget
+    {
+        std::size_t bytes = 0;
+    };
     struct Parsed
     {
         SqlPart where;
@@ -67,8 +79,11 @@ private:
     };
     Parsed parse(const TableInfo& table, const RestRequest& request) const;
     std::vector<std::pair<std::int64_t, nlohmann::json>> matching(const TableInfo& table, const SqlPart& where);
-    nlohmann::json project(const TableInfo& table, const nlohmann::json& row, const std::vector<SelectItem>& select,
-                           const Caller& caller);
+    nlohmann::json fetchWithin(AnswerBudget& budget, const TableInfo& table, SqlPart where,
+                               const std::vector<SelectItem>& select, const Caller& caller, const std::string& order = {},
+                               std::optional<int> limit = {}, std::optional<int> offset = {});
+    nlohmann::json project(AnswerBudget& budget, const TableInfo& table, const nlohmann::json& row,
+                           const std::vector<SelectItem>& select, const Caller& caller);
     nlohmann::json byRowIds(const TableInfo& table, const std::vector<std::int64_t>& ids,
                             const std::vector<SelectItem>& select, const Caller& caller, bool mustBeReadable);
     RestResult insert(const TableInfo& table, const RestRequest& request, const Parsed& parsed, const Caller& caller);

@@ -131,8 +131,12 @@ const ColumnInfo& requireColumn(const TableInfo& table, const std::string& name)
     throw HttpError(400, "42703", "column " + table.name + "." + name + " does not exist");
 }
 
-std::vector<SelectItem> parseSelect(const std::string& text)
+namespace {
+
+std::vector<SelectItem> parseSelectAt(const std::string& text, std::size_t depth)
 {
+    if (depth > kDeepestEmbedding)
+        parseError("select: embedded resources nested deeper than " + std::to_string(kDeepestEmbedding) + " levels");
     std::vector<SelectItem> items;
     for (std::string part : splitTop(text)) {
         if (part.empty())
@@ -148,7 +152,7 @@ std::vector<SelectItem> parseSelect(const std::string& text)
             if (part.back() != ')')
                 parseError("select: embedded resource");
             item.embed = true;
-            item.children = parseSelect(part.substr(paren + 1, part.size() - paren - 2));
+            item.children = parseSelectAt(part.substr(paren + 1, part.size() - paren - 2), depth + 1);
             if (const auto bang = head.find('!'); bang != std::string::npos) {
                 item.hint = head.substr(bang + 1);
                 head = head.substr(0, bang);
@@ -161,6 +165,13 @@ std::vector<SelectItem> parseSelect(const std::string& text)
         items.push_back(std::move(item));
     }
     return items;
+}
+
+} // namespace
+
+std::vector<SelectItem> parseSelect(const std::string& text)
+{
+    return parseSelectAt(text, 0);
 }
 
 SqlPart filter(const TableInfo& table, const std::string& column, const std::string& opValue)

@@ -42,6 +42,13 @@ struct SelectItem
 //! is an HttpError in the API's shape.
 namespace restquery {
 
+//! How deep a column list may embed resources in resources. Every level runs a query per
+//! row of the level above, so a chain that turns back on itself (records, their values,
+//! the values' records, ...) multiplies the answer at each level; real clients embed one
+//! or two levels.
+inline constexpr std::size_t kDeepestEmbedding = 8;
+
+//! Fails with PGRST100 for embeddings nested deeper than kDeepestEmbedding.
 std::vector<SelectItem> parseSelect(const std::string& text);
 //! \a opValue is what follows "column=": "eq.x", "in.(a,"b,c")", "is.null", ...
 SqlPart filter(const TableInfo& table, const std::string& column, const std::string& opValue);

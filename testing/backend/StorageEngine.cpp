@@ -11,6 +11,39 @@ namespace pellum::backend {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
+namespace {
+
+//! Files live in folders here, so a key cannot both name a file and lead through it as a
+//! folder ("a/b" beside "a/b/c"), as it may in an object store; such a key is refused.
+[[noreturn]] void keyClash(const std::string& path)
+{
+    throw HttpError(409, "InvalidKey", "Invalid key: " + path + " (an object and a folder of objects cannot share a name)");
+}
+
+//! Runs \a work on the files of \a path; what the file system refuses about the key itself
+//! (a folder where a file goes, a file where a folder goes) is the caller's fault and is
+//! answered in the storage API's shape. Other failures stay server errors.
+template <typename Work>
+auto onKey(const std::string& path, Work&& work)
+{
+    try {
+        return work();
+    } catch (const fs::filesystem_error& e) {
+        const std::error_code code = e.code();
+        if (code == std::errc::not_a_directory || code == std::errc::file_exists || code == std::errc::is_a_directory
+            || code == std::errc::directory_not_empty)
+            keyClash(path);
+        if (code == std::errc::filename_too_long)
+            throw HttpError(400, "InvalidKey", "Invalid key: the key is too long");
+        throw;
+    }
+}
+
+//! The longest path the file system takes, less room for the data folder.
+constexpr std::size_t kLongestKey = 1024;
+
+} // namespace
+
 StorageEngine::StorageEngine(SQLite::Database& db, fs::path root) : m_db(db), m_root(std::move(root))
 {
     for (const char* bucket : {"organisations", "users"})
@@ -28,6 +61,8 @@ fs::path StorageEngine::locate(const std::string& bucket, const std::string& pat
         segments.push_back(segment);
     if (segments.size() < 2 || path.back() == '/')
         throw HttpError(400, "InvalidKey", "Invalid key: " + path);
+    if (path.size() > kLongestKey)
+        throw HttpError(400, "InvalidKey", "Invalid key: longer than " + std::to_string(kLongestKey) + " bytes");
     for (const auto& s : segments)
         if (s.empty() || s == "." || s == ".." || s.find_first_of(std::string("\\\0", 2)) != std::string::npos
             || s.size() > 255)
@@ -38,7 +73,7 @@ fs::path StorageEngine::locate(const std::string& bucket, const std::string& pat
     for (const auto& s : segments)
         file /= s;
     // Belt and braces against links placed inside the data directory.
-    const fs::path normal = fs::weakly_canonical(file);
+    const fs::path normal = onKey(path, [&] { return fs::weakly_canonical(file); });
     const std::string rootText = bucketRoot.string() + "/";
     if (normal.string().compare(0, rootText.size(), rootText) != 0)
         throw HttpError(400, "InvalidKey", "Invalid key: " + path);
@@ -79,8 +114,16 @@ std::string StorageEngine::read(const std::string& bucket, const std::string& pa
 
 void StorageEngine::put(const std::string& bucket, const std::string& path, const std::string& data)
 {
-    const fs::path file = locate(bucket, path);
-    fs::create_directories(file.parent_path());
+    store(locate(bucket, path), path, data);
+}
+
+void StorageEngine::store(const fs::path& file, const std::string& path, const std::string& data)
+{
+    onKey(path, [&] {
+        fs::create_directories(file.parent_path());
+        if (fs::is_directory(file))
+            keyClash(path);
+    });
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out.write(data.data(), static_cast<std::streamsize>(data.size()));
     if (!out)
@@ -91,13 +134,9 @@ json StorageEngine::upload(const std::string& bucket, const std::string& path, c
                            const Caller& caller)
 {
     const fs::path file = resolve(bucket, path, caller, true);
-    if (fs::exists(file) && !upsert)
+    if (fs::is_regular_file(file) && !upsert)
         throw HttpError(409, "Duplicate", "The resource already exists");
-    fs::create_directories(file.parent_path());
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(data.data(), static_cast<std::streamsize>(data.size()));
-    if (!out)
-        throw HttpError(500, "InternalError", "Could not store the file");
+    store(file, path, data);
     return {{"Key", bucket + "/" + path}};
 }
 
@@ -134,10 +173,15 @@ void StorageEngine::move(const json& body, const Caller& caller)
     const fs::path to = resolve(bucket, text("destinationKey"), caller, true);
     if (!fs::is_regular_file(from))
         throw HttpError(404, "not_found", "Object not found");
-    if (fs::exists(to))
+    const std::string toKey = text("destinationKey");
+    if (fs::is_regular_file(to))
         throw HttpError(409, "Duplicate", "The resource already exists");
-    fs::create_directories(to.parent_path());
-    fs::rename(from, to);
+    onKey(toKey, [&] {
+        fs::create_directories(to.parent_path());
+        if (fs::exists(to))
+            keyClash(toKey);
+        fs::rename(from, to);
+    });
 }
 
 } // namespace pellum::backend

@@ -37,6 +37,8 @@ private:
                                   bool forWrite);
     //! The file of \a path in \a bucket after the key checks alone.
     std::filesystem::path locate(const std::string& bucket, const std::string& path);
+    //! Writes \a data as \a file, the place of key \a path.
+    void store(const std::filesystem::path& file, const std::string& path, const std::string& data);
 
     SQLite::Database& m_db;
     std::filesystem::path m_root;

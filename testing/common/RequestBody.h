@@ -19,6 +19,10 @@ inline constexpr std::size_t kRequestBodyLimit = 1024 * 1024;
 //! kRequestNestingLimit; each stand-in turns the fault into its own API's error.
 json::BoundedJson readRequestJson(std::string_view body, std::size_t maxBytes = kRequestBodyLimit);
 
+//! The bounds of readRequestJson alone (TooLarge, TooDeep or None), for a reader that
+//! parses the body itself, into another JSON type say.
+json::JsonFault requestBounds(std::string_view body, std::size_t maxBytes = kRequestBodyLimit);
+
 //! True when a query text nests its brackets (parentheses of a filter's logic tree, say)
 //! no deeper than kRequestNestingLimit.
 bool queryNestingWithin(std::string_view text, std::string_view opens = "(", std::string_view closes = ")");

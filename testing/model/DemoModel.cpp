@@ -155,24 +155,29 @@ Conversation readAnthropic(const Json& body)
     return c;
 }
 
-//! Gemini's upper-case schema types in the lower case of JSON Schema.
-Json lowerTypes(Json schema)
+//! Gemini's upper-case schema types in the lower case of JSON Schema, in place: each
+//! level is visited once, however deep the schema nests.
+void lowerTypesIn(Json& schema)
 {
     if (schema.is_object()) {
         for (auto& [key, value] : schema.items()) {
             if (key == "type" && value.is_string()) {
-                std::string t = value.get<std::string>();
+                std::string& t = value.get_ref<std::string&>();
                 for (auto& ch : t)
                     ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-                value = t;
             } else {
-                value = lowerTypes(value);
+                lowerTypesIn(value);
             }
         }
     } else if (schema.is_array()) {
         for (auto& v : schema)
-            v = lowerTypes(v);
+            lowerTypesIn(v);
     }
+}
+
+Json lowerTypes(Json schema)
+{
+    lowerTypesIn(schema);
     return schema;
 }
 
@@ -299,8 +304,8 @@ std::string typeOf(const Json& schema)
     for (const char* list : {"anyOf", "oneOf"})
         if (schema.contains(list) && schema[list].is_array())
             for (const auto& option : schema[list])
-                if (typeOf(option) != "null")
-                    return typeOf(option);
+                if (std::string type = typeOf(option); type != "null")
+                    return type;
     return {};
 }
 

@@ -3,7 +3,8 @@
 
 #include <array>
 #include <cctype>
-#include <regex>
+#include <cmath>
+#include <cstdlib>
 
 namespace pellum::model {
 
@@ -22,13 +23,45 @@ const DemoOfferedTool* offered(const std::vector<DemoOfferedTool>& tools, const 
 
 using standin::trimmed;
 
+// The rules read a user's text by hand, not with regular expressions: the standard
+// library's matcher recurses once for every character a repetition takes, and a run of
+// some ten thousand letters or digits in the text would end the process.
+
+bool isLetter(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+//! A character of a word, as a regular expression's word boundary sees it.
+bool isWordChar(const std::string& text, std::size_t at)
+{
+    return at < text.size() && (isLetter(text[at]) || isDigit(text[at]) || text[at] == '_');
+}
+
+//! The end of the run of digits that starts at \a from (\a from itself when none).
+std::size_t digitsEnd(const std::string& text, std::size_t from)
+{
+    while (from < text.size() && isDigit(text[from]))
+        ++from;
+    return from;
+}
+
 //! The first phrase between double quotes, else the whole text.
 std::string quotedOrAll(const std::string& text)
 {
-    static const std::regex quoted("\"([^\"]+)\"");
-    std::smatch match;
-    if (std::regex_search(text, match, quoted))
-        return match[1].str();
+    for (std::size_t open = text.find('"'); open != std::string::npos;) {
+        const std::size_t close = text.find('"', open + 1);
+        if (close == std::string::npos)
+            break;
+        if (close > open + 1)
+            return text.substr(open + 1, close - open - 1);
+        open = close;
+    }
     return trimmed(text);
 }
 
@@ -64,23 +97,41 @@ int daysIn(int year, int month)
     return month == 2 && leap ? 29 : days[static_cast<std::size_t>(month - 1)];
 }
 
+//! The first "YYYY-MM-DD" that stands as a word of its own.
+std::optional<std::string> isoDay(const std::string& text)
+{
+    for (std::size_t at = 0; at + 10 <= text.size(); ++at) {
+        if (at > 0 && isWordChar(text, at - 1))
+            continue;
+        if (digitsEnd(text, at) == at + 4 && text[at + 4] == '-' && digitsEnd(text, at + 5) == at + 7 && text[at + 7] == '-'
+            && digitsEnd(text, at + 8) == at + 10 && !isWordChar(text, at + 10))
+            return text.substr(at, 10);
+    }
+    return std::nullopt;
+}
+
 //! "May 2025" as the whole month, "2025-05-14" as that day.
 std::optional<Json> dateRange(const std::string& text)
 {
-    static const std::regex iso("\\b(\\d{4})-(\\d{2})-(\\d{2})\\b");
-    static const std::regex monthYear("\\b([A-Za-z]+) (\\d{4})\\b");
-    std::smatch match;
-    if (std::regex_search(text, match, iso)) {
-        const std::string day = match[0].str();
-        return Json{{"start", day}, {"end", day}};
-    }
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), monthYear); it != std::sregex_iterator(); ++it) {
-        const int month = monthOf((*it)[1].str());
-        if (month == 0)
+    if (const std::optional<std::string> day = isoDay(text))
+        return Json{{"start", *day}, {"end", *day}};
+    // A word of letters, one space and a year of four digits, each standing alone.
+    for (std::size_t start = 0; start < text.size();) {
+        if (!isLetter(text[start]) || (start > 0 && isWordChar(text, start - 1))) {
+            ++start;
             continue;
-        const int year = std::stoi((*it)[2].str());
-        const std::string prefix = std::to_string(year) + "-" + twoDigits(month) + "-";
-        return Json{{"start", prefix + "01"}, {"end", prefix + twoDigits(daysIn(year, month))}};
+        }
+        std::size_t end = start;
+        while (end < text.size() && isLetter(text[end]))
+            ++end;
+        const std::size_t year = end + 1;
+        const int month = end - start <= 9 ? monthOf(text.substr(start, end - start)) : 0;
+        if (month != 0 && end < text.size() && text[end] == ' ' && digitsEnd(text, year) == year + 4 && !isWordChar(text, year + 4)) {
+            const std::string yearText = text.substr(year, 4);
+            const std::string prefix = yearText + "-" + twoDigits(month) + "-";
+            return Json{{"start", prefix + "01"}, {"end", prefix + twoDigits(daysIn(std::stoi(yearText), month))}};
+        }
+        start = end;
     }
     return std::nullopt;
 }
@@ -88,23 +139,51 @@ std::optional<Json> dateRange(const std::string& text)
 //! "over 500" as {"min": 500}, "under 20" as {"max": 20}.
 std::optional<Json> amountRange(const std::string& text)
 {
-    static const std::regex bound("\\b(over|above|more than|at least|under|below|less than|at most) (\\d+(?:\\.\\d+)?)\\b");
-    std::smatch match;
-    if (!std::regex_search(text, match, bound))
-        return std::nullopt;
-    const std::string word = match[1].str();
-    const bool lowerBound = word == "over" || word == "above" || word == "more than" || word == "at least";
-    return Json{{lowerBound ? "min" : "max", std::stod(match[2].str())}};
+    static constexpr std::array<const char*, 8> kBounds{"over",  "above", "more than", "at least",
+                                                        "under", "below", "less than", "at most"};
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (at > 0 && isWordChar(text, at - 1))
+            continue;
+        for (std::size_t b = 0; b < kBounds.size(); ++b) {
+            const std::string word = kBounds[b];
+            const std::size_t number = at + word.size() + 1;
+            if (text.compare(at, word.size(), word) != 0 || number >= text.size() || text[number - 1] != ' ')
+                continue;
+            const std::size_t whole = digitsEnd(text, number);
+            if (whole == number)
+                continue;
+            // A fraction when one follows and ends the word; else the whole number when
+            // it ends the word; else no bound here.
+            std::size_t end = whole;
+            if (whole + 1 < text.size() && text[whole] == '.' && digitsEnd(text, whole + 1) > whole + 1
+                && !isWordChar(text, digitsEnd(text, whole + 1)))
+                end = digitsEnd(text, whole + 1);
+            else if (isWordChar(text, whole))
+                continue;
+            const double value = std::strtod(text.substr(number, end - number).c_str(), nullptr);
+            if (!std::isfinite(value))
+                return std::nullopt;
+            return Json{{b < 4 ? "min" : "max", value}};
+        }
+    }
+    return std::nullopt;
 }
 
 //! Capitalised words past the first that are no month: the names and references.
 std::string namesOf(const std::string& text)
 {
-    static const std::regex word("[A-Za-z][A-Za-z0-9]*");
     std::string names;
     bool first = true;
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), word); it != std::sregex_iterator(); ++it) {
-        const std::string w = it->str();
+    for (std::size_t start = 0; start < text.size();) {
+        if (!isLetter(text[start])) {
+            ++start;
+            continue;
+        }
+        std::size_t end = start + 1;
+        while (end < text.size() && (isLetter(text[end]) || isDigit(text[end])))
+            ++end;
+        const std::string w = text.substr(start, end - start);
+        start = end;
         const bool wasFirst = first;
         first = false;
         if (wasFirst || !std::isupper(static_cast<unsigned char>(w[0])) || monthOf(w) != 0)
@@ -112,6 +191,23 @@ std::string namesOf(const std::string& text)
         names += (names.empty() ? "" : " ") + w;
     }
     return names;
+}
+
+//! What the user asked for in a sub-agent's instruction: the text of its last
+//! `matching: "..."` (the quotes closing the text, the phrase on one line), else all of it.
+std::string askedIn(const std::string& userText)
+{
+    const std::size_t last = userText.find_last_not_of(" \t\n\v\f\r");
+    if (last == std::string::npos || userText[last] != '"')
+        return userText;
+    const std::string marker = "matching: \"";
+    for (std::size_t at = userText.find(marker); at != std::string::npos && at + marker.size() <= last;
+         at = userText.find(marker, at + 1)) {
+        const std::size_t from = at + marker.size();
+        if (userText.find_first_of("\r\n", from) >= last)
+            return userText.substr(from, last - from);
+    }
+    return userText;
 }
 
 //! The first property of \a schema whose own schema has \a member, preferring keys that do
@@ -136,9 +232,7 @@ std::optional<std::string> propertyWith(const Json& schema, const char* member, 
 
 std::vector<DemoToolCall> recordSearchCalls(const DemoOfferedTool& setFilter, const std::string& userText)
 {
-    static const std::regex matching("matching: \"(.*)\"\\s*$");
-    std::smatch match;
-    const std::string asked = std::regex_search(userText, match, matching) ? match[1].str() : userText;
+    const std::string asked = askedIn(userText);
     std::vector<DemoToolCall> calls;
     if (const std::string names = namesOf(asked); !names.empty())
         calls.push_back({"set_text_query", Json{{"query", names}}});

@@ -3,6 +3,7 @@
 #include "testing/model/DemoModel.h"
 #include "testing/model/RawHttp.h"
 #include "testing/model/RequestChecks.h"
+#include "testing/common/RequestBody.h"
 
 #include <algorithm>
 #include <cctype>
@@ -64,6 +65,7 @@ Json errorJson(Format format, int status, const std::string& message)
     case Format::anthropic: {
         const char* type = status == 400   ? "invalid_request_error"
                            : status == 401 ? "authentication_error"
+                           : status == 413 ? "request_too_large"
                            : status == 403 ? "permission_error"
                            : status == 404 ? "not_found_error"
                            : status == 429 ? "rate_limit_error"
@@ -288,7 +290,10 @@ void ModelServer::handle(HttpExchange& exchange)
         request.rawBody = http.body;
         request.arrived = std::chrono::system_clock::now();
         request.spanName = http.header("x-span-name");
-        request.body = Json::parse(http.body, nullptr, false);
+        // Within the stand-ins' nesting limit before it is parsed: the readers of the
+        // body recurse, and a body nested tens of thousands deep would end the process.
+        const json::JsonFault bounds = standin::requestBounds(http.body, kMaxRequestBody);
+        request.body = bounds == json::JsonFault::None ? Json::parse(http.body, nullptr, false) : Json(Json::value_t::discarded);
         if (format != Format::gemini && request.body.is_object() && request.body.contains("model") && request.body["model"].is_string())
             model = request.body["model"].get<std::string>();
         request.model = model;
@@ -299,6 +304,12 @@ void ModelServer::handle(HttpExchange& exchange)
             script = errorScript(format, 401,
                                  format == Format::gemini ? "API key not valid. Please pass a valid API key."
                                                           : "Invalid API key");
+        } else if (bounds == json::JsonFault::TooDeep) {
+            request.answeredBy = "error";
+            script = errorScript(format, 400, "The request body nests deeper than " + std::to_string(standin::kRequestNestingLimit) + " levels");
+        } else if (bounds == json::JsonFault::TooLarge) {
+            request.answeredBy = "error";
+            script = errorScript(format, 413, "The request body is larger than " + std::to_string(kMaxRequestBody) + " bytes");
         } else if (request.body.is_discarded()) {
             request.answeredBy = "error";
             script = errorScript(format, 400, "The request body is not valid JSON");

@@ -17,7 +17,7 @@ namespace pellum::model {
 namespace raw_http_local {
 
 constexpr std::size_t kMaxHead = 64 * 1024;
-constexpr std::size_t kMaxBody = 64 * 1024 * 1024;
+constexpr std::size_t kMaxBody = kMaxRequestBody;
 //! An idle kept-alive connection is closed after this long; the head announces less.
 constexpr int kIdleCloseMs = 30000;
 

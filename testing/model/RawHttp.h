@@ -15,6 +15,10 @@ namespace pellum::model {
 
 using HeaderList = std::vector<std::pair<std::string, std::string>>;
 
+//! The largest request body read off the wire; a model request carries its images and
+//! documents inline, so this is far above the other stand-ins' JSON bodies.
+inline constexpr std::size_t kMaxRequestBody = 64 * 1024 * 1024;
+
 //! One request as it came off the wire.
 struct HttpRequest
 {

@@ -54,12 +54,180 @@ std::string text(const Json& value, const char* key)
     return value.is_object() && value.contains(key) && value[key].is_string() ? value[key].get<std::string>() : std::string();
 }
 
+//! The JSON type of \a value in the words of the providers' messages.
+std::string typeName(const Json& value)
+{
+    switch (value.type()) {
+    case Json::value_t::object: return "an object";
+    case Json::value_t::array: return "an array";
+    case Json::value_t::string: return "a string";
+    case Json::value_t::boolean: return "a boolean";
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned: return "an integer";
+    case Json::value_t::number_float: return "a number";
+    default: return "null";
+    }
+}
+
+//! Why \a key of \a parent, when present, is not of the shape the readers of the request
+//! take: an object, or (\a listed) a list of objects. \a say words the fault in the
+//! format's own way from the member's path and what it found.
+using SayWrongShape = std::string (*)(const std::string& path, const std::string& wanted, const Json& found);
+
+std::optional<std::string> wrongShape(const Json& parent, const char* key, const std::string& path, bool listed,
+                                      SayWrongShape say)
+{
+    // A list may be null, as no list; an object's members are read without a second look.
+    if (!parent.is_object() || !parent.contains(key) || (listed && parent[key].is_null()))
+        return std::nullopt;
+    const Json& member = parent[key];
+    if (!listed)
+        return member.is_object() ? std::nullopt : std::optional(say(path, "an object", member));
+    if (!member.is_array())
+        return say(path, "an array of objects", member);
+    for (std::size_t i = 0; i < member.size(); ++i)
+        if (!member[i].is_object())
+            return say(path + "[" + std::to_string(i) + "]", "an object", member[i]);
+    return std::nullopt;
+}
+
+//! \a key of \a parent, when present, is text or a list of objects ("content" of a message).
+std::optional<std::string> wrongContent(const Json& parent, const char* key, const std::string& path, SayWrongShape say)
+{
+    if (!parent.is_object() || !parent.contains(key) || parent[key].is_string())
+        return std::nullopt;
+    return wrongShape(parent, key, path, true, say);
+}
+
+std::string openAiSays(const std::string& path, const std::string& wanted, const Json& found)
+{
+    return "Invalid type for '" + path + "': expected " + wanted + ", but got " + typeName(found) + " instead.";
+}
+
+std::string anthropicSays(const std::string& path, const std::string& wanted, const Json& found)
+{
+    return path + ": Input should be " + (wanted == "an object" ? "a valid dictionary" : "a valid list") + " (got "
+           + typeName(found) + ")";
+}
+
+std::string geminiSays(const std::string& path, const std::string& wanted, const Json& found)
+{
+    return "Invalid value at '" + path + "': expected " + wanted + ", got " + typeName(found);
+}
+
+//! The first member of a request of any format whose shape its readers cannot take.
+std::optional<std::string> firstWrongShape(std::initializer_list<std::optional<std::string>> checks)
+{
+    for (const auto& check : checks)
+        if (check)
+            return check;
+    return std::nullopt;
+}
+
+std::optional<std::string> openAiShapes(const Json& body)
+{
+    if (auto problem = firstWrongShape({wrongShape(body, "messages", "messages", true, openAiSays),
+                                        wrongShape(body, "tools", "tools", true, openAiSays),
+                                        wrongShape(body, "response_format", "response_format", false, openAiSays)}))
+        return problem;
+    for (std::size_t i = 0; i < body["messages"].size(); ++i) {
+        const Json& m = body["messages"][i];
+        const std::string at = "messages[" + std::to_string(i) + "]";
+        if (auto problem = firstWrongShape({wrongContent(m, "content", at + ".content", openAiSays),
+                                            wrongShape(m, "tool_calls", at + ".tool_calls", true, openAiSays)}))
+            return problem;
+        if (m.contains("content") && m["content"].is_array())
+            for (std::size_t j = 0; j < m["content"].size(); ++j) {
+                // A media part carries its media as an object under the name of its type.
+                const Json& part = m["content"][j];
+                const std::string type = text(part, "type");
+                const std::string where = at + ".content[" + std::to_string(j) + "]." + type;
+                if ((type == "image_url" || type == "input_audio" || type == "file") && !(part.contains(type) && part[type].is_object()))
+                    return openAiSays(where, "an object", part.contains(type) ? part[type] : Json());
+            }
+    }
+    if (body.contains("tools"))
+        for (std::size_t i = 0; i < body["tools"].size(); ++i)
+            if (auto problem = wrongShape(body["tools"][i], "function", "tools[" + std::to_string(i) + "].function", false, openAiSays))
+                return problem;
+    if (body.contains("response_format"))
+        if (auto problem = wrongShape(body["response_format"], "json_schema", "response_format.json_schema", false, openAiSays))
+            return problem;
+    return std::nullopt;
+}
+
+std::optional<std::string> anthropicShapes(const Json& body)
+{
+    if (auto problem = firstWrongShape({wrongShape(body, "messages", "messages", true, anthropicSays),
+                                        wrongContent(body, "system", "system", anthropicSays),
+                                        wrongShape(body, "tools", "tools", true, anthropicSays),
+                                        wrongShape(body, "thinking", "thinking", false, anthropicSays)}))
+        return problem;
+    for (std::size_t i = 0; i < body["messages"].size(); ++i) {
+        const Json& m = body["messages"][i];
+        const std::string at = "messages." + std::to_string(i);
+        if (auto problem = wrongContent(m, "content", at + ".content", anthropicSays))
+            return problem;
+        if (m.contains("content") && m["content"].is_array())
+            for (std::size_t j = 0; j < m["content"].size(); ++j)
+                if (auto problem = wrongShape(m["content"][j], "source", at + ".content." + std::to_string(j) + ".source", false,
+                                              anthropicSays))
+                    return problem;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> geminiShapes(const Json& body)
+{
+    if (auto problem = firstWrongShape({wrongShape(body, "contents", "contents", true, geminiSays),
+                                        wrongShape(body, "systemInstruction", "system_instruction", false, geminiSays),
+                                        wrongShape(body, "tools", "tools", true, geminiSays),
+                                        wrongShape(body, "generationConfig", "generation_config", false, geminiSays)}))
+        return problem;
+    if (body.contains("systemInstruction"))
+        if (auto problem = wrongShape(body["systemInstruction"], "parts", "system_instruction.parts", true, geminiSays))
+            return problem;
+    for (std::size_t i = 0; i < body["contents"].size(); ++i) {
+        const Json& c = body["contents"][i];
+        const std::string at = "contents[" + std::to_string(i) + "]";
+        if (auto problem = wrongShape(c, "parts", at + ".parts", true, geminiSays))
+            return problem;
+        if (c.contains("parts"))
+            for (std::size_t j = 0; j < c["parts"].size(); ++j) {
+                const Json& part = c["parts"][j];
+                const std::string where = at + ".parts[" + std::to_string(j) + "]";
+                for (const char* member : {"inlineData", "functionCall", "functionResponse"})
+                    if (auto problem = wrongShape(part, member, where + "." + member, false, geminiSays))
+                        return problem;
+                if (part.contains("thought") && !part["thought"].is_boolean())
+                    return geminiSays(where + ".thought", "a boolean", part["thought"]);
+            }
+    }
+    if (body.contains("tools"))
+        for (std::size_t i = 0; i < body["tools"].size(); ++i)
+            for (const char* key : {"function_declarations", "functionDeclarations"})
+                if (auto problem = wrongShape(body["tools"][i], key, "tools[" + std::to_string(i) + "]." + key, true, geminiSays))
+                    return problem;
+    if (body.contains("generationConfig")) {
+        const Json& config = body["generationConfig"];
+        if (auto problem = wrongShape(config, "thinkingConfig", "generation_config.thinking_config", false, geminiSays))
+            return problem;
+        if (config.contains("thinkingConfig") && config["thinkingConfig"].contains("includeThoughts")
+            && !config["thinkingConfig"]["includeThoughts"].is_boolean())
+            return geminiSays("generation_config.thinking_config.include_thoughts", "a boolean",
+                              config["thinkingConfig"]["includeThoughts"]);
+    }
+    return std::nullopt;
+}
+
 std::optional<std::string> openAiProblem(const Json& body)
 {
     if (!body.contains("model") || !body["model"].is_string())
         return std::string("you must provide a model parameter");
     if (!body.contains("messages") || !body["messages"].is_array() || body["messages"].empty())
         return std::string("'messages' must contain at least one message");
+    if (auto problem = openAiShapes(body))
+        return problem;
     std::set<std::string> unanswered;
     std::set<std::string> called;
     const Json& messages = body["messages"];
@@ -92,7 +260,7 @@ std::optional<std::string> openAiProblem(const Json& body)
     if (body.contains("tools") && body["tools"].is_array())
         for (std::size_t i = 0; i < body["tools"].size(); ++i) {
             const Json& f = body["tools"][i].value("function", Json::object());
-            if (f.value("strict", false) && f.contains("parameters"))
+            if (f.value("strict", Json()) == true && f.contains("parameters"))
                 if (auto problem = strictSchemaProblem(f["parameters"], "function '" + text(f, "name") + "'"))
                     return problem;
         }
@@ -100,7 +268,7 @@ std::optional<std::string> openAiProblem(const Json& body)
         const Json& format = body["response_format"];
         if (text(format, "type") == "json_schema") {
             const Json& schema = format.value("json_schema", Json::object());
-            if (schema.value("strict", false) && schema.contains("schema"))
+            if (schema.value("strict", Json()) == true && schema.contains("schema"))
                 if (auto problem = strictSchemaProblem(schema["schema"], "response_format '" + text(schema, "name") + "'"))
                     return problem;
         }
@@ -116,6 +284,8 @@ std::optional<std::string> anthropicProblem(const Json& body)
         return std::string("max_tokens: Field required");
     if (!body.contains("messages") || !body["messages"].is_array())
         return std::string("messages: Field required");
+    if (auto problem = anthropicShapes(body))
+        return problem;
     std::set<std::string> lastCalls;
     const Json& messages = body["messages"];
     for (std::size_t i = 0; i < messages.size(); ++i) {
@@ -153,6 +323,8 @@ std::optional<std::string> geminiProblem(const Json& body)
 {
     if (!body.contains("contents") || !body["contents"].is_array() || body["contents"].empty())
         return std::string("* GenerateContentRequest.contents: contents is not specified");
+    if (auto problem = geminiShapes(body))
+        return problem;
     std::multiset<std::string> open;
     const Json& contents = body["contents"];
     for (std::size_t i = 0; i < contents.size(); ++i) {

@@ -6,7 +6,9 @@
 #include "tests/services/supabase/BackendFixture.h"
 #include "tests/support/BadRequests.h"
 #include "tests/support/FixedAnswerServer.h"
+#include "testing/backend/RestEngine.h"
 #include "testing/common/RequestBody.h"
+#include "testing/common/TokenSigner.h"
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
@@ -77,6 +79,20 @@ protected:
         return {s, m_last};
     }
 
+    //! \a method on \a path with \a extra headers and, unless \a signedIn is false, the
+    //! user's token.
+    BackendReply sendWith(const std::string& method, const std::string& path, const std::string& body,
+                          const httplib::Headers& extra, bool signedIn = true)
+    {
+        const httplib::Headers kept = headers;
+        if (!signedIn)
+            headers.clear();
+        headers.insert(extra.begin(), extra.end());
+        BackendReply reply = send(method, path, body);
+        headers = kept;
+        return reply;
+    }
+
     std::shared_ptr<supabase::SupabaseClient> client;
     std::string userId;
     httplib::Headers headers;
@@ -137,7 +153,6 @@ TEST_F(BackendBoundsTest, NestingAtTheLimitIsReadAndOneLevelMoreIsRefusedInTheAr
          R"({"bucketId":"users","sourceKey":"a","destinationKey":"b","deep":@@})", 1, "error", "validation_failed"},
         {"sign-in", "POST", "/auth/v1/otp", R"({"email":"deep@example.com","deep":@@})", 1, "error_code", "validation_failed"},
         {"logic tree", "GET", "/rest/v1/organisations?or=", "@@", 0, "code", "PGRST100"},
-        {"embedding", "GET", "/rest/v1/organisations?select=", "@@", 0, "code", "PGRST100"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -159,6 +174,152 @@ TEST_F(BackendBoundsTest, NestingAtTheLimitIsReadAndOneLevelMoreIsRefusedInTheAr
             }
         }
     }
+}
+
+//! One cut-down hostile request and the refusal it gets, in its area's error shape.
+struct HostileCase
+{
+    std::string name;
+    std::string method;
+    std::string path;
+    std::string body;
+    httplib::Headers extra;
+    //! Sent with the user's token; false for the anon key alone (or a forged token in extra).
+    bool signedIn;
+    int status;
+    const char* codeKey;
+    json code;
+};
+
+TEST_F(BackendBoundsTest, CutDownHostileRequestsGetTheirRefusalInTheAreasShapeAndTheBackendGoesOn)
+{
+    // A file, and a folder with a file in it, for the keys that clash with them.
+    ASSERT_EQ(send("POST", "/storage/v1/object/users/" + userId + "/f.txt", "x").status, 200);
+    ASSERT_EQ(send("POST", "/storage/v1/object/users/" + userId + "/d/g.txt", "x").status, 200);
+    std::string embed = "*";
+    for (int level = 13; level >= 0; --level)
+        embed = std::string("*,") + (level % 2 == 0 ? "collection_record_field_values(" : "collection_records(") + embed + ")";
+    std::string longKey = userId;
+    while (longKey.size() < 1100)
+        longKey += "/" + std::string(200, 's');
+    const std::string mine = "/storage/v1/object/users/" + userId;
+    std::vector<HostileCase> cases = {
+        {"nested embeds", "GET", "/rest/v1/collection_records?select=" + embed, "", {}, true, 400, "code", "PGRST100"},
+        {"non-UTF-8 filter value", "GET", "/rest/v1/organisations?created_at=eq.%ff", "", {}, false, 400, "code", "22007"},
+        {"non-UTF-8 column", "GET", "/rest/v1/organisations?%ff=eq.1", "", {}, false, 400, "code", "42703"},
+        {"non-UTF-8 order", "GET", "/rest/v1/organisations?order=%ff", "", {}, false, 400, "code", "42703"},
+        {"non-UTF-8 select", "GET", "/rest/v1/organisations?select=%ff", "", {}, false, 400, "code", "42703"},
+        {"non-UTF-8 update filter", "PATCH", "/rest/v1/organisations?created_at=eq.%ff", R"({"name":"n"})", {}, true, 400, "code", "22007"},
+        {"non-UTF-8 delete filter", "DELETE", "/rest/v1/organisations?created_at=eq.%ff", "", {}, true, 400, "code", "22007"},
+        {"non-UTF-8 schema", "POST", "/rest/v1/rpc/generate_unique_username", R"({"p_full_name":"A"})",
+         {{"Content-Profile", "\xff"}}, false, 406, "code", "PGRST106"},
+        {"unknown schema", "POST", "/rest/v1/rpc/generate_unique_username", R"({"p_full_name":"A"})",
+         {{"Content-Profile", "%ff"}}, false, 406, "code", "PGRST106"},
+        {"verification type of another type", "POST", "/auth/v1/verify", R"({"email":"a@example.com","token":"1","type":5})", {},
+         false, 400, "error_code", "validation_failed"},
+        {"file under a file", "POST", mine + "/f.txt/g.txt", "x", {}, true, 409, "error", "InvalidKey"},
+        {"file onto a folder", "POST", mine + "/d", "x", {{"x-upsert", "true"}}, true, 409, "error", "InvalidKey"},
+        {"move under a file", "POST", "/storage/v1/object/move",
+         json{{"bucketId", "users"}, {"sourceKey", userId + "/d/g.txt"}, {"destinationKey", userId + "/f.txt/h.txt"}}.dump(), {},
+         true, 409, "error", "InvalidKey"},
+        {"key past the length limit", "GET", "/storage/v1/object/public/users/" + longKey, "", {}, false, 400, "error", "InvalidKey"},
+    };
+    // Correctly signed tokens whose caller claims are of the wrong type.
+    const standin::TokenSigner signer(backend::kDevelopmentJwtSecret);
+    for (const char* claim : {"sub", "session_id"})
+        for (const json& wrong : {json(nullptr), json(5), json::array({1}), json{{"a", 1}}}) {
+            json claims = {{"sub", userId}, {"session_id", "s"}, {"role", "authenticated"}, {"exp", 4102444800}};
+            claims[claim] = wrong;
+            const httplib::Headers forged = {{"Authorization", "Bearer " + signer.sign(claims)}};
+            const std::string what = std::string(claim) + " " + wrong.dump() + " at ";
+            cases.push_back({what + "the user", "GET", "/auth/v1/user", "", forged, false, 401, "error_code", "bad_jwt"});
+            cases.push_back({what + "a table", "GET", "/rest/v1/organisations", "", forged, false, 401, "code", "bad_jwt"});
+            cases.push_back({what + "storage", "POST", mine + "/t.txt", "x", forged, false, 401, "error", "bad_jwt"});
+            cases.push_back({what + "the model proxy", "POST", "/functions/v1/chat/completions", "{}", forged, false, 401, "code",
+                             "unauthorized"});
+        }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const BackendReply r = sendWith(c.method, c.path, c.body, c.extra, c.signedIn);
+        EXPECT_EQ(r.status, c.status) << r.body.dump();
+        EXPECT_EQ(r.body.value(c.codeKey, json()), c.code) << r.body.dump();
+        EXPECT_FALSE(r.message().empty()) << r.body.dump();
+    }
+    EXPECT_EQ(send("GET", "/auth/v1/user", {}).status, 200);
+    EXPECT_EQ(send("GET", "/rest/v1/organisations?select=name", {}).status, 200);
+}
+
+TEST_F(BackendBoundsTest, EmbeddingsToTheDepthLimitAreReadAndOneLevelMoreIsRefused)
+{
+    const BackendReply org = sendWith("POST", "/rest/v1/organisations", R"({"name":"Deep","country":"DE"})",
+                                      {{"Prefer", "return=representation"}});
+    ASSERT_EQ(org.status, 201) << org.body.dump();
+    m_server->seedCollection({{"organisation", org.body[0]["uid"]}, {"user", userId}, {"records", 1}, {"files", false},
+                              {"chats", false}});
+    // One record with two values, each leading back to the record.
+    m_server->seed("DELETE FROM collection_record_field_values WHERE rowid NOT IN "
+                   "(SELECT rowid FROM collection_record_field_values ORDER BY rowid LIMIT 2)");
+    const auto select = [](std::size_t depth) {
+        std::string text = "*";
+        for (std::size_t level = depth; level-- > 0;)
+            text = std::string("*,") + (level % 2 == 0 ? "collection_record_field_values(" : "collection_records(") + text + ")";
+        return text;
+    };
+    const BackendReply deepest = send("GET", "/rest/v1/collection_records?select=" + select(backend::restquery::kDeepestEmbedding), {});
+    ASSERT_EQ(deepest.status, 200) << deepest.body.dump().substr(0, 300);
+    json level = deepest.body;
+    for (std::size_t depth = 0; depth < backend::restquery::kDeepestEmbedding; ++depth) {
+        ASSERT_TRUE(level.is_array() && !level.empty()) << depth;
+        level = level[0][depth % 2 == 0 ? "collection_record_field_values" : "collection_records"];
+        if (level.is_object())
+            level = json::array({level});
+    }
+    const BackendReply over = send("GET", "/rest/v1/collection_records?select=" + select(backend::restquery::kDeepestEmbedding + 1), {});
+    EXPECT_EQ(over.status, 400);
+    EXPECT_EQ(over.body.value("code", std::string()), "PGRST100");
+    EXPECT_NE(over.message().find("nested deeper than"), std::string::npos) << over.message();
+}
+
+TEST_F(BackendBoundsTest, AnAnswerAtTheSizeLimitIsSentAndOneByteMoreIsRefused)
+{
+    const BackendReply org = sendWith("POST", "/rest/v1/organisations", R"({"name":"Big","country":"DE"})",
+                                      {{"Prefer", "return=representation"}});
+    ASSERT_EQ(org.status, 201) << org.body.dump();
+    const std::string uid = org.body[0]["uid"].get<std::string>();
+    const std::string column = "ai_business_context";
+    // What a read counts for one shown column: its name, its value and six bytes around them.
+    const std::size_t fits = backend::kLargestAnswerBytes - column.size() - 6;
+    for (const std::size_t size : {fits, fits + 1}) {
+        SCOPED_TRACE(size);
+        m_server->seed("UPDATE organisations SET " + column + " = substr(hex(zeroblob(" + std::to_string(size / 2 + 1)
+                       + ")), 1, " + std::to_string(size) + ") WHERE uid = '" + uid + "'");
+        const BackendReply r = send("GET", "/rest/v1/organisations?select=" + column + "&uid=eq." + uid, {});
+        if (size == fits) {
+            ASSERT_EQ(r.status, 200);
+            EXPECT_EQ(r.body[0][column].get<std::string>().size(), size);
+        } else {
+            EXPECT_EQ(r.status, 400);
+            EXPECT_EQ(r.body.value("code", std::string()), "54000");
+            EXPECT_FALSE(r.body.value("hint", std::string()).empty());
+        }
+    }
+    // The other columns of the same row are not held against a read that leaves them out.
+    EXPECT_EQ(send("GET", "/rest/v1/organisations?select=name&uid=eq." + uid, {}).status, 200);
+}
+
+TEST_F(BackendBoundsTest, AKeyToTheLengthLimitIsTakenAndOneByteMoreIsRefused)
+{
+    std::string key = userId;
+    while (key.size() + 201 < 1024)
+        key += "/" + std::string(200, 'k');
+    key += "/" + std::string(1024 - key.size() - 1, 'k');
+    ASSERT_EQ(key.size(), 1024u);
+    const BackendReply fits = send("POST", "/storage/v1/object/users/" + key, "bytes");
+    EXPECT_EQ(fits.status, 200) << fits.body.dump();
+    EXPECT_EQ(send("GET", "/storage/v1/object/public/users/" + key, {}).status, 200);
+    const BackendReply over = send("POST", "/storage/v1/object/users/" + key + "k", "bytes");
+    EXPECT_EQ(over.status, 400);
+    EXPECT_EQ(over.body.value("error", std::string()), "InvalidKey");
 }
 
 TEST_F(BackendBoundsTest, BodiesNested50000DeepAreRefusedAndTheBackendGoesOn)
@@ -217,6 +378,79 @@ TEST_F(BackendBoundsTest, ASeededRunOfMutatedRequestsGetsNoServerErrorAndTheBack
     const BackendReply after = send("GET", "/rest/v1/organisations?select=name", {});
     EXPECT_EQ(after.status, 200);
     EXPECT_EQ(send("GET", "/auth/v1/user", {}).status, 200);
+}
+
+//! A backend that wants the anon key, with or without its test endpoints.
+class BackendRequestLogTest : public BackendFixture
+{
+protected:
+    void adjust(backend::BackendOptions& options) override
+    {
+        options.anonKey = "anon";
+        options.testEndpoints = testEndpoints;
+    }
+
+    int post(const std::string& path, const std::string& body, bool withKey)
+    {
+        httplib::Client c(m_server->url());
+        c.set_read_timeout(30, 0);
+        c.set_write_timeout(30, 0);
+        httplib::Headers h;
+        if (withKey)
+            h.emplace("apikey", "anon");
+        const auto r = c.Post(path, h, body, "application/json");
+        return r ? r->status : 0;
+    }
+
+    bool testEndpoints = true;
+};
+
+TEST_F(BackendRequestLogTest, ARequestRefusedForItsKeyOrItsSizeIsLoggedWithoutItsBody)
+{
+    EXPECT_EQ(post("/functions/v1/echo", std::string(2 * 1024 * 1024, 'x'), false), 401);
+    EXPECT_EQ(post("/rest/v1/rpc/generate_unique_username", R"({"p":")" + std::string(kRequestBodyLimit, 'x') + "\"}", true),
+              413);
+    EXPECT_EQ(post("/functions/v1/echo", R"({"kept":true})", true), 200);
+    const auto log = m_server->requests();
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_EQ(log[0].path, "/functions/v1/echo");
+    EXPECT_TRUE(log[0].body.empty());
+    EXPECT_TRUE(log[1].body.empty());
+    EXPECT_EQ(log[2].body, R"({"kept":true})");
+}
+
+TEST_F(BackendRequestLogTest, TheLogKeepsTheNewestBodiesWithinItsBound)
+{
+    const std::size_t piece = 1024 * 1024;
+    const std::size_t sent = backend::BackendServer::kLoggedBodyBytes / piece + 4;
+    for (std::size_t i = 0; i < sent; ++i)
+        ASSERT_EQ(post("/functions/v1/echo?n=" + std::to_string(i), std::string(piece, 'a'), true), 200);
+    const auto log = m_server->requests();
+    std::size_t kept = 0;
+    for (const auto& r : log)
+        kept += r.body.size();
+    EXPECT_LE(kept, backend::BackendServer::kLoggedBodyBytes);
+    EXPECT_LT(log.size(), sent);
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back().target, "/functions/v1/echo?n=" + std::to_string(sent - 1));
+    EXPECT_EQ(log.back().body.size(), piece);
+}
+
+class BackendWithoutTestEndpointsTest : public BackendRequestLogTest
+{
+protected:
+    void SetUp() override
+    {
+        testEndpoints = false;
+        BackendRequestLogTest::SetUp();
+    }
+};
+
+TEST_F(BackendWithoutTestEndpointsTest, KeepsNoRequestLog)
+{
+    EXPECT_EQ(post("/functions/v1/echo", R"({"a":1})", true), 200);
+    EXPECT_EQ(post("/functions/v1/echo", std::string(1024, 'x'), false), 401);
+    EXPECT_TRUE(m_server->requests().empty());
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "testing/model/ModelServer.h"
 #include "tests/testing/model/ModelClient.h"
+#include "testing/common/RequestBody.h"
 
 #include <gtest/gtest.h>
 
@@ -128,6 +129,102 @@ TEST_F(ModelServerTest, ErrorsComeInEachProvidersShape)
     reply.text = {"ok"};
     m_server->enqueueReply(Format::anthropic, reply, model::defaultShape(Format::anthropic, true));
     EXPECT_EQ(postOnce(m_port, "/v1/messages", kAnthropicBody, {{"Authorization", "Bearer right-key"}}).status, 200);
+}
+
+//! \a depth levels of {"a": ...} around 1.
+std::string deepObject(std::size_t depth)
+{
+    std::string text;
+    for (std::size_t i = 0; i < depth; ++i)
+        text += R"({"a":)";
+    return text + "1" + std::string(depth, '}');
+}
+
+//! The three formats' targets and bodies with \a extra members after the messages.
+struct FormatBody
+{
+    const char* name;
+    std::string target;
+    std::string (*body)(const std::string& extra);
+    const char* pointer;
+    Json badRequest;
+};
+
+const FormatBody kFormatBodies[] = {
+    {"openai", "/v1/chat/completions",
+     [](const std::string& extra) { return R"({"model":"m","messages":[{"role":"user","content":"hi"}])" + extra + "}"; },
+     "/error/type", "invalid_request_error"},
+    {"anthropic", "/v1/messages",
+     [](const std::string& extra) { return R"({"model":"m","max_tokens":10,"messages":[{"role":"user","content":"hi"}])" + extra + "}"; },
+     "/error/type", "invalid_request_error"},
+    {"gemini", "/v1beta/models/g:streamGenerateContent?alt=sse",
+     [](const std::string& extra) { return R"({"contents":[{"role":"user","parts":[{"text":"hi"}]}])" + extra + "}"; },
+     "/error/status", "INVALID_ARGUMENT"},
+};
+
+TEST_F(ModelServerTest, CutDownHostileRequestsGetTheFormatsBadRequestAndTheServerGoesOn)
+{
+    std::string geminiSchema = R"({"type":"STRING"})";
+    for (int i = 0; i < 12000; ++i)
+        geminiSchema = R"({"type":"OBJECT","properties":{"a":)" + geminiSchema + "}}";
+    for (const FormatBody& f : kFormatBodies) {
+        const std::vector<std::pair<std::string, std::string>> cases = {
+            {"objects 40,300 deep", R"(,"x":)" + deepObject(40300)},
+            {"arrays 100,000 deep", R"(,"x":)" + std::string(100000, '[') + std::string(100000, ']')},
+            {"tools of the wrong type", R"(,"tools":1)"},
+            {"a tool of the wrong type", R"(,"tools":[[1]])"},
+            {"a schema 12,000 deep", R"(,"tools":[{"functionDeclarations":[{"name":"f","parameters":)" + geminiSchema + "}]}]"},
+        };
+        for (const auto& [what, extra] : cases) {
+            SCOPED_TRACE(std::string(f.name) + ": " + what);
+            const RawAnswer answer = postOnce(m_port, f.target, f.body(extra));
+            EXPECT_EQ(answer.status, 400);
+            const Json body = Json::parse(answer.body, nullptr, false);
+            EXPECT_EQ(body.value(Json::json_pointer(f.pointer), Json()), f.badRequest) << answer.body;
+        }
+    }
+    const FormatBody& gemini = kFormatBodies[2];
+    for (const char* contents : {R"([{"role":"user","parts":[[1]]}])", R"([{"role":"user","parts":[{"text":"a","thought":"yes"}]}])",
+                                 R"([[{"text":"a"}]])"}) {
+        SCOPED_TRACE(contents);
+        const RawAnswer answer = postOnce(m_port, gemini.target, std::string(R"({"contents":)") + contents + "}");
+        EXPECT_EQ(answer.status, 400);
+        EXPECT_EQ(Json::parse(answer.body, nullptr, false).value(Json::json_pointer(gemini.pointer), Json()), gemini.badRequest);
+    }
+    for (const FormatBody& f : kFormatBodies)
+        EXPECT_EQ(postOnce(m_port, f.target, f.body("")).status, 200) << f.name;
+}
+
+TEST_F(ModelServerTest, ABodyToTheNestingLimitIsReadAndOneLevelMoreIsRefused)
+{
+    for (const FormatBody& f : kFormatBodies) {
+        SCOPED_TRACE(f.name);
+        // The body's own object is the first level.
+        for (const std::size_t depth : {standin::kRequestNestingLimit - 2, standin::kRequestNestingLimit - 1, standin::kRequestNestingLimit}) {
+            const RawAnswer answer = postOnce(m_port, f.target, f.body(R"(,"x":)" + deepObject(depth)));
+            if (depth + 1 <= standin::kRequestNestingLimit) {
+                EXPECT_EQ(answer.status, 200) << depth;
+            } else {
+                EXPECT_EQ(answer.status, 400) << depth;
+                EXPECT_NE(answer.body.find("nests deeper than"), std::string::npos) << answer.body;
+            }
+        }
+    }
+}
+
+TEST_F(ModelServerTest, ALongRunOfLettersOrDigitsInARecordSearchIsAnswered)
+{
+    const Json tool = {{"type", "function"},
+                       {"function", {{"name", "set_filter"}, {"parameters", {{"type", "object"}, {"properties", Json::object()}}}}}};
+    Json finish = tool;
+    finish["function"]["name"] = "finish";
+    for (const std::string& text : {std::string(100000, 'a'), "Find Anna over " + std::string(100000, '9'),
+                                    "matching: \"" + std::string(100000, 'M') + "\"", "May " + std::string(100000, '2')}) {
+        const Json body = {{"model", "m"}, {"messages", {{{"role", "user"}, {"content", text}}}}, {"tools", {tool, finish}}};
+        const RawAnswer answer = postOnce(m_port, "/v1/chat/completions", body.dump());
+        EXPECT_EQ(answer.status, 200) << text.substr(0, 20);
+        EXPECT_NE(answer.body.find("tool_calls"), std::string::npos) << text.substr(0, 20);
+    }
 }
 
 TEST_F(ModelServerTest, WithoutDemoAnUnscriptedRequestIs500)
