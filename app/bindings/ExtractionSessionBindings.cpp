@@ -41,8 +41,6 @@
 #include "services/organisation/service/OrganisationAiContextService.h"
 #include "services/organisation/service/OrganisationService.h"
 
-#include <QtCore/QFile>
-
 namespace pellum::app {
 
 namespace extraction_session_bindings {
@@ -293,10 +291,11 @@ std::shared_ptr<location::LocationService> unowned(location::LocationService& pl
     return std::shared_ptr<location::LocationService>(std::shared_ptr<void>(), &places);
 }
 
-//! The bytes of \a event's medium, downloaded into the chat media cache below the roots of
-//! \a storage through \a access when not there yet; a medium over the attachment limit is
-//! not read.
-Future<QByteArray> chatMediumBytes(files::FileStorage storage, files::ChatMediaAccess access, chat::ChatEvent event)
+//! \a event's medium, downloaded into the chat media cache below the roots of \a storage
+//! through \a access when not there yet and detected by its content; a medium over the
+//! attachment limit is not read.
+Future<std::shared_ptr<files::AppFile>> chatMedium(files::FileStorage storage, files::ChatMediaAccess access,
+                                                   chat::ChatEvent event)
 {
     auto medium = std::make_shared<files::MatrixFile>(files::MatrixFile::fromChatEvent(event));
     Future<bool> downloading = medium->download(storage, access, {}, dorvik::AttachmentResolver::kMaxBytes);
@@ -304,20 +303,19 @@ Future<QByteArray> chatMediumBytes(files::FileStorage storage, files::ChatMediaA
     const std::shared_ptr<files::AppFile> local = medium->localFile();
     if (!downloaded || !local)
         throw StateError("the medium of message " + event.id().toStdString() + " could not be downloaded");
-    QFile file(local->path());
-    if (!file.open(QIODevice::ReadOnly))
-        throw StateError("the medium of message " + event.id().toStdString() + " could not be read");
-    co_return file.readAll();
+    co_return local;
 }
 
 //! The runner's media reads: the AI service's describe, transcribe and read-document
-//! calls on the downloaded media, kept in its media-readings table.
+//! calls on the downloaded media, each made ready for the model by what it really is
+//! (converted copies in the temporary root of \a storage), kept in its media-readings table.
 std::shared_ptr<extraction::CachingMediaReader> mediaReader(files::FileStorage storage, files::ChatMediaAccess access,
                                                             dorvik::DorvikServices& ai)
 {
+    auto media = std::make_shared<const dorvik::ModelMedia>(storage.requirePaths(), storage.media);
     return extraction::CachingMediaReader::overService(
-        ai.service(),
-        [storage, access](const chat::ChatEvent& event) { return chatMediumBytes(storage, access, event); });
+        ai.service(), [storage, access](const chat::ChatEvent& event) { return chatMedium(storage, access, event); },
+        std::move(media));
 }
 
 //! The runner's ports over the program's services.

@@ -13,6 +13,7 @@
 #include "services/extraction/data/repository/LocalExtractionRepository.h"
 #include "services/extraction/scheduler/AutopilotAnalytics.h"
 #include "services/extraction/service/ExtractionCommitFiles.h"
+#include "services/extraction/service/ExtractionServiceReload.h"
 #include "services/organisation/service/OrganisationService.h"
 #include "services/user/service/UserService.h"
 #include "services/review/ReviewService.h"
@@ -70,9 +71,12 @@ ExtractionWiring::ExtractionWiring(CollectionWiring& collections,
           repository.local = m_local.accessor();
           repository.retire = m_repository.retirement();
           repository.settings = m_settings;
-          // A commit's records go to the collection repository. Its contacts and the reload
-          // after it are not bound: they go where a program without those services sends them.
-          repository.commits = extraction::CommitMirrorTargets::over(m_collections.committedRecords(), nullptr, nullptr);
+          // A commit's records go to the collection repository and the extraction service
+          // reloads after it. Its contacts are not bound: they go where a program without a
+          // contact service sends them.
+          repository.commits = extraction::CommitMirrorTargets::over(
+              m_collections.committedRecords(), nullptr,
+              std::make_shared<extraction::ExtractionServiceReload>([this] { return builtService(); }));
           repository.actingUser = [users = m_collections.accounts().usersAccess()] { return membershipUser(users()); };
           return std::make_unique<extraction::ExtractionRepository>(std::move(repository));
       }),

@@ -1,5 +1,7 @@
 #include "services/extraction/runner/ChunkBudget.h"
 
+#include "services/location/utils/GeoFinder.h"
+
 namespace pellum::extraction {
 
 using chat::ChatContentType;
@@ -7,7 +9,7 @@ using chat::ChatContentType;
 std::int64_t ChunkBudget::estimateEvent(const chat::ChatEvent& event, const collection::MediaPolicy& policy)
 {
     std::int64_t size = event.content().size() + kPerMessage;
-    size += kPerPlaceTag * GeoFinder::countTags(event);
+    size += kPerPlaceTag * location::GeoFinder::countTags(event);
     switch (event.contentType()) {
     case ChatContentType::image:
         if (policy.image)
@@ -42,11 +44,6 @@ bool ChunkBudget::isPdf(const chat::ChatEvent& event)
         return info->mimetype()->toLower().contains(QLatin1String("pdf"));
     const QString name = info && info->fileName() ? info->fileName()->toLower() : QString();
     return name.endsWith(QLatin1String(".pdf"));
-}
-
-int GeoFinder::countTags(const chat::ChatEvent& event)
-{
-    return event.contentType() == ChatContentType::location ? 1 : 0;
 }
 
 } // namespace pellum::extraction

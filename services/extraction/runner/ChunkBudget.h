@@ -28,13 +28,4 @@ struct ChunkBudget
     static bool isPdf(const chat::ChatEvent& event);
 };
 
-//! \brief Place tags of a message, as far as this build finds them.
-//!
-//! A location message carries one. Places named in a text and map short links are not
-//! looked for yet, so every other message carries none.
-struct GeoFinder
-{
-    static int countTags(const chat::ChatEvent& event);
-};
-
 } // namespace pellum::extraction

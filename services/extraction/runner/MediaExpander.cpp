@@ -1,6 +1,7 @@
 #include "services/extraction/runner/MediaExpander.h"
 
 #include "core/async/Async.h"
+#include "core/errors/Errors.h"
 #include "core/logging/ExtractionLogCategories.h"
 #include "core/logging/LogText.h"
 #include "services/chat/contact_cards/ContactCardReader.h"
@@ -8,6 +9,7 @@
 #include "services/dorvik/data/DorvikMediaReadingDataAccess.h"
 #include "services/dorvik/models/DorvikRoomMessage.h"
 #include "services/dorvik/services/DorvikService.h"
+#include "services/files/models/AppFile.h"
 
 #include <algorithm>
 
@@ -31,11 +33,10 @@ QString mediaKeyOf(const ChatEvent& event)
     return event.mediaUrl().value_or(event.id());
 }
 
-std::optional<QString> mimeOf(const ChatEvent& event)
+void logNotRead(dorvik::MediaModality kind, const ChatEvent& event, const std::string& why)
 {
-    if (event.mediaInfo() && event.mediaInfo()->mimetype())
-        return event.mediaInfo()->mimetype();
-    return std::nullopt;
+    qCInfo(lcExtractionRunner).noquote() << logging::text("the " + dorvik::mediaModalityName(kind).toStdString() + " of "
+                                                          + event.id().toStdString() + " was not read", why);
 }
 
 } // namespace
@@ -65,10 +66,13 @@ Future<QString> CachingMediaReader::read(const Read& call, ChatEvent event, dorv
         Future<QString> asked = call(event);
         reading = co_await asked;
     } catch (...) {
+        logNotRead(kind, event, errorText(std::current_exception()));
         co_return failure;
     }
-    if (reading.trimmed().isEmpty())
+    if (reading.trimmed().isEmpty()) {
+        logNotRead(kind, event, "the reading is empty");
         co_return failure;
+    }
     (*cache)[event.id()] = reading;
     if (stored) {
         dorvik::DorvikMediaReading row;
@@ -108,49 +112,85 @@ Future<QString> CachingMediaReader::readDocumentText(const ChatEvent& event)
 
 namespace {
 
-Future<QString> describeOver(dorvik::DorvikService* service, CachingMediaReader::Download download, ChatEvent event)
+//! \brief What the reads of one reader over the model share.
+struct ModelReads
 {
-    Future<QByteArray> fetched = download(event);
-    QByteArray bytes = co_await fetched;
-    Future<QString> read = service->describeImage(std::move(bytes), dorvik::DorvikRoomMessage::captionOf(event),
-                                                  std::nullopt, mimeOf(event).value_or(QStringLiteral("image/jpeg")));
+    CachingMediaReader::ModelCalls calls;
+    CachingMediaReader::Fetch fetch;
+    std::shared_ptr<const dorvik::ModelMedia> media;
+};
+
+Future<QString> describeOver(std::shared_ptr<const ModelReads> reads, ChatEvent event)
+{
+    Future<std::shared_ptr<files::AppFile>> fetched = reads->fetch(event);
+    std::shared_ptr<files::AppFile> file = co_await fetched;
+    Future<dorvik::ModelMedium> preparing = reads->media->image(std::move(file));
+    dorvik::ModelMedium medium = co_await preparing;
+    Future<QString> read = reads->calls.describeImage(std::move(medium), dorvik::DorvikRoomMessage::captionOf(event));
     co_return co_await read;
 }
 
-Future<QString> transcribeOver(dorvik::DorvikService* service, CachingMediaReader::Download download, ChatEvent event)
+Future<QString> transcribeOver(std::shared_ptr<const ModelReads> reads, ChatEvent event)
 {
-    Future<QByteArray> fetched = download(event);
-    QByteArray bytes = co_await fetched;
-    double seconds = 0;
-    if (const auto* audio = dynamic_cast<const chat::ChatAudioInfo*>(event.mediaInfo().get()); audio && audio->duration())
-        seconds = static_cast<double>(*audio->duration()) / 1000.0;
-    Future<QString> read = service->transcribeAudio(std::move(bytes), seconds, std::nullopt,
-                                                    mimeOf(event).value_or(QStringLiteral("audio/ogg")));
+    Future<std::shared_ptr<files::AppFile>> fetched = reads->fetch(event);
+    std::shared_ptr<files::AppFile> file = co_await fetched;
+    Future<dorvik::ModelMedium> preparing = reads->media->voiceNote(std::move(file));
+    dorvik::ModelMedium medium = co_await preparing;
+    Future<QString> read = reads->calls.transcribeAudio(std::move(medium));
     co_return co_await read;
 }
 
-Future<QString> readDocumentOver(dorvik::DorvikService* service, CachingMediaReader::Download download, ChatEvent event)
+Future<QString> readDocumentOver(std::shared_ptr<const ModelReads> reads, ChatEvent event)
 {
-    Future<QByteArray> fetched = download(event);
-    QByteArray bytes = co_await fetched;
+    const auto& info = event.mediaInfo();
+    if (info && info->size() && *info->size() > dorvik::ModelMedia::kMaxBytes)
+        throw dorvik::MediumRefused("the document is too large to read ("
+                                    + dorvik::ModelMedia::megabytes(*info->size()).toStdString() + " MB)");
+    Future<std::shared_ptr<files::AppFile>> fetched = reads->fetch(event);
+    std::shared_ptr<files::AppFile> file = co_await fetched;
+    Future<dorvik::ModelMedium> preparing = reads->media->document(std::move(file));
+    dorvik::ModelMedium medium = co_await preparing;
     std::optional<QString> name;
-    if (event.mediaInfo() && event.mediaInfo()->fileName())
-        name = event.mediaInfo()->fileName();
-    Future<QString> read = service->readDocument(std::move(bytes), dorvik::DorvikRoomMessage::captionOf(event), name,
-                                                 std::nullopt, 0);
+    if (info && info->fileName())
+        name = info->fileName();
+    Future<QString> read = reads->calls.readDocument(std::move(medium), dorvik::DorvikRoomMessage::captionOf(event), name);
     co_return co_await read;
 }
 
 } // namespace
 
-std::shared_ptr<CachingMediaReader> CachingMediaReader::overService(dorvik::DorvikService& service, Download download)
+CachingMediaReader::ModelCalls CachingMediaReader::ModelCalls::of(dorvik::DorvikService& service)
 {
     dorvik::DorvikService* ai = &service;
-    return std::make_shared<CachingMediaReader>(
-        [ai, download](const ChatEvent& event) { return describeOver(ai, download, event); },
-        [ai, download](const ChatEvent& event) { return transcribeOver(ai, download, event); },
-        [ai, download](const ChatEvent& event) { return readDocumentOver(ai, download, event); },
-        &service.mediaReadingsDao());
+    ModelCalls calls;
+    calls.describeImage = [ai](dorvik::ModelMedium medium, std::optional<QString> caption) {
+        return ai->describeImage(std::move(medium.bytes), std::move(caption), std::nullopt, medium.mimeType);
+    };
+    calls.transcribeAudio = [ai](dorvik::ModelMedium medium) {
+        return ai->transcribeAudio(std::move(medium.bytes), medium.durationSeconds, std::nullopt, medium.mimeType);
+    };
+    calls.readDocument = [ai](dorvik::ModelMedium medium, std::optional<QString> caption, std::optional<QString> fileName) {
+        return ai->readDocument(std::move(medium.bytes), std::move(caption), std::move(fileName), std::nullopt,
+                                medium.pageCount);
+    };
+    return calls;
+}
+
+std::shared_ptr<CachingMediaReader> CachingMediaReader::overModel(ModelCalls calls, Fetch fetch,
+                                                                  std::shared_ptr<const dorvik::ModelMedia> media,
+                                                                  dorvik::DorvikMediaReadingDataAccess* stored)
+{
+    const auto reads = std::make_shared<const ModelReads>(ModelReads{std::move(calls), std::move(fetch), std::move(media)});
+    return std::make_shared<CachingMediaReader>([reads](const ChatEvent& event) { return describeOver(reads, event); },
+                                                [reads](const ChatEvent& event) { return transcribeOver(reads, event); },
+                                                [reads](const ChatEvent& event) { return readDocumentOver(reads, event); },
+                                                stored);
+}
+
+std::shared_ptr<CachingMediaReader> CachingMediaReader::overService(dorvik::DorvikService& service, Fetch fetch,
+                                                                    std::shared_ptr<const dorvik::ModelMedia> media)
+{
+    return overModel(ModelCalls::of(service), std::move(fetch), std::move(media), &service.mediaReadingsDao());
 }
 
 std::optional<QString> CachingMediaReader::cached(const QString& eventId) const

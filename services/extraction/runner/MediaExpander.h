@@ -4,6 +4,7 @@
 #include "core/async/Future.h"
 #include "services/chat/models/ChatEvent.h"
 #include "services/collection/models/MediaPolicy.h"
+#include "services/dorvik/media/ModelMedia.h"
 #include "services/dorvik/models/MediaModality.h"
 
 #include <QtCore/QByteArray>
@@ -21,6 +22,9 @@ namespace pellum::dorvik {
 class DorvikMediaReadingDataAccess;
 class DorvikService;
 } // namespace pellum::dorvik
+namespace pellum::files {
+class AppFile;
+} // namespace pellum::files
 
 namespace pellum::extraction {
 
@@ -49,7 +53,7 @@ public:
 
 //! \brief Media tools over plain reading calls: a reading is cached by event id and
 //! answered, then and whenever the event is asked for again; a failing call answers the
-//! kind's failure sentence and caches nothing.
+//! kind's failure sentence, caches nothing and logs why it failed.
 //!
 //! With the AI layer's media-readings table, a medium read before (by its media URL, or
 //! the event id without one) is answered from the table without a new read, and every
@@ -63,11 +67,34 @@ public:
     CachingMediaReader(Read image, Read voiceNote, Read document,
                        dorvik::DorvikMediaReadingDataAccess* stored = nullptr);
 
-    //! The bytes of an event's medium; fails when they cannot be had.
-    using Download = std::function<Future<QByteArray>(const chat::ChatEvent& event)>;
-    //! Reads through the AI service's media calls (`describeImage`, `transcribeAudio`,
-    //! `readDocument`) on the bytes \a download gives, kept in the service's table.
-    static std::shared_ptr<CachingMediaReader> overService(dorvik::DorvikService& service, Download download);
+    //! An event's medium downloaded to this device, its kind detected from its content;
+    //! fails when it cannot be had.
+    using Fetch = std::function<Future<std::shared_ptr<files::AppFile>>(const chat::ChatEvent& event)>;
+
+    //! \brief The model's three media calls, each given a medium made ready for it.
+    struct ModelCalls
+    {
+        std::function<Future<QString>(dorvik::ModelMedium medium, std::optional<QString> caption)> describeImage;
+        std::function<Future<QString>(dorvik::ModelMedium medium)> transcribeAudio;
+        std::function<Future<QString>(dorvik::ModelMedium medium, std::optional<QString> caption,
+                                      std::optional<QString> fileName)>
+            readDocument;
+
+        //! The AI service's `describeImage`, `transcribeAudio` and `readDocument`; \a service
+        //! must outlive the calls.
+        static ModelCalls of(dorvik::DorvikService& service);
+    };
+
+    //! Reads each event's medium that \a fetch gives, made ready by \a media (its real kind
+    //! checked, a voice note brought into a container the model takes, the size and page
+    //! limits held), with \a calls; a document whose message gives a size over the limit is
+    //! not fetched. \a stored as for the constructor.
+    static std::shared_ptr<CachingMediaReader> overModel(ModelCalls calls, Fetch fetch,
+                                                         std::shared_ptr<const dorvik::ModelMedia> media,
+                                                         dorvik::DorvikMediaReadingDataAccess* stored = nullptr);
+    //! overModel with the AI service's calls, kept in the service's table.
+    static std::shared_ptr<CachingMediaReader> overService(dorvik::DorvikService& service, Fetch fetch,
+                                                           std::shared_ptr<const dorvik::ModelMedia> media);
 
     Future<QString> readImage(const chat::ChatEvent& event) override;
     Future<QString> readVoiceNote(const chat::ChatEvent& event) override;

@@ -251,6 +251,19 @@ QStringList GeoFinder::shortLinksIn(const QString& text)
     return links;
 }
 
+int GeoFinder::countTags(const chat::ChatEvent& event)
+{
+    switch (event.contentType()) {
+    case chat::ChatContentType::location: return 1;
+    case chat::ChatContentType::audio: return 0;
+    default: break;
+    }
+    const QString& text = event.content();
+    if (text.isEmpty())
+        return 0;
+    return static_cast<int>(findInText(text, {}).size() + shortLinksIn(text).size());
+}
+
 std::optional<std::pair<double, double>> GeoFinder::coordinatesOfLink(const QString& link)
 {
     const QUrl url(link, QUrl::TolerantMode);

@@ -44,6 +44,10 @@ public:
     static std::vector<GeoMention> findInText(const QString& text, const ShortLinkLookup& shortLinks);
     //! The short map links in \a text, in text order, without repeats; what a resolver reads.
     static QStringList shortLinksIn(const QString& text);
+    //! The place tags \a event carries, as a prompt budget counts them before any short link
+    //! is resolved: 1 for a location message, 0 for an audio message or an empty text,
+    //! otherwise the places findInText() finds in its text plus its short map links.
+    static int countTags(const chat::ChatEvent& event);
     //! The coordinates a long map link names; none for other links.
     static std::optional<std::pair<double, double>> coordinatesOfLink(const QString& link);
 };

@@ -36,8 +36,7 @@ TEST_F(ExtractionAcceptStandInTest, AnAcceptedPendingChangeIsReadBackSavedWithIt
     ASSERT_EQ(outcome.pending, QStringList{ada.uid()}) << "a reviewed record takes a change, not the values";
     ASSERT_EQ(outcome.changes.size(), 1);
     const QString change = outcome.changes.front();
-    await(service().reload());
-    ASSERT_TRUE(service().change(change).has_value()) << "the commit's change is held here";
+    ASSERT_TRUE(service().change(change).has_value()) << "the service reloaded as the commit landed";
     EXPECT_EQ(service().change(change)->status(), AiRecordChangeStatus::pending);
     EXPECT_EQ(changeStatus(change), "pending");
     EXPECT_EQ(nlohmann::json::parse(backendText("SELECT value FROM collection_record_field_values WHERE entity = '"

@@ -5,6 +5,7 @@
 #include "services/collection/models/field_value/FileValue.h"
 #include "services/extraction/data/repository/CommitMirrorTargets.h"
 #include "services/extraction/models/ExtractionRunMake.h"
+#include "services/extraction/service/ExtractionServiceReload.h"
 #include "services/files/data/repository/FileRepository.h"
 #include "services/files/data/repository/LocalFileRepository.h"
 #include "services/files/data/repository/RemoteFileRepository.h"
@@ -28,7 +29,7 @@ struct NoStagedContacts final : ContactStaging
     std::vector<AiCommitContact> referencedBy(const std::vector<Record>&) const override { return {}; }
 };
 
-//! The commit's records and contacts are the test's to keep; the service reloads.
+//! The commit's records and contacts are the test's to keep.
 struct NoRecordsMirror final : CommittedRecordsTarget
 {
     Future<void> applyServerRecords(CommitRows, std::function<void(QSet<QString>)>) override { return Future<void>::ready(); }
@@ -37,17 +38,6 @@ struct NoRecordsMirror final : CommittedRecordsTarget
 struct NoContactsMirror final : CommittedContactsTarget
 {
     Future<void> mirrorCommitted(CommitRows) override { return Future<void>::ready(); }
-};
-struct ServiceReload final : ExtractionReloadTarget
-{
-    explicit ServiceReload(lifecycle::RetiringSlot<ExtractionService>& services) : services(services) {}
-    Future<void> reloadIfRunning() override
-    {
-        if (services.exists())
-            services.get().reloadIfRunning();
-        return Future<void>::ready();
-    }
-    lifecycle::RetiringSlot<ExtractionService>& services;
 };
 
 QString newUid()
@@ -65,7 +55,8 @@ void ExtractionServiceStandInTest::SetUp()
     if (HasFatalFailure())
         return;
     m_commits = CommitMirrorTargets::over(std::make_shared<ss::NoRecordsMirror>(), std::make_shared<ss::NoContactsMirror>(),
-                                          std::make_shared<ss::ServiceReload>(m_services));
+                                          std::make_shared<ExtractionServiceReload>(
+                                              [this] { return m_services.exists() ? &m_services.get() : nullptr; }));
     m_leads.emplace(QStringLiteral("c1"), m_org);
     m_server->seed("INSERT INTO collections (uid, organisation, prefix, name, description, created_at) VALUES ('c1', '"
                    + m_org.toStdString() + "', 'LD', 'Leads', '', '2024-05-01T10:00:00.000000+00:00')");
@@ -84,8 +75,7 @@ void ExtractionServiceStandInTest::SetUp()
 
 void ExtractionServiceStandInTest::TearDown()
 {
-    // The service starts work of its own that no test awaits (the reload after a commit, the
-    // sync after an accept), and a reset service is kept rather than destroyed, so nothing
+    // The service starts work of its own that no test awaits (the sync after an accept), and a reset service is kept rather than destroyed, so nothing
     // stops that work when the test ends. It reaches this test's repositories, database and
     // backend through the ports: it ends here, before they go, not in the next test.
     const bool ended = spinUntil([&] {
