@@ -72,7 +72,7 @@ double peakResidentMB()
     return kilobytes / 1024.0;
 }
 
-int runWithRatios(int argc, char** argv)
+int runWithRatios(int argc, char** argv, const std::function<void()>& beforeExit)
 {
     QCoreApplication app(argc, argv);
     // The stores' statements run on the connection's worker thread: the benchmarks use wall time.
@@ -81,6 +81,8 @@ int runWithRatios(int argc, char** argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatios();
+    if (beforeExit)
+        beforeExit();
     benchmark::Shutdown();
     return 0;
 }

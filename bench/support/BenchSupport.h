@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -97,7 +98,9 @@ void restartPeakResident();
 double peakResidentMB();
 
 //! The main of a store benchmark: the application object, database and lifecycle logs
-//! off, the runs with a RatioReporter and its ratios printed at the end.
-int runWithRatios(int argc, char** argv);
+//! off, the runs with a RatioReporter and its ratios printed at the end. \a beforeExit, when
+//! given, runs after the ratios while the application object still lives: what a bench
+//! made on first use and whose shutdown needs the event loop ends there.
+int runWithRatios(int argc, char** argv, const std::function<void()>& beforeExit = {});
 
 } // namespace pellum::bench

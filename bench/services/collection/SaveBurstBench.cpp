@@ -162,10 +162,19 @@ struct World
     }
 };
 
+//! Made on first use; gone before the application object, whose loop its shutdown needs
+//! (a static world's end after it spun forever on a loop that no longer ran).
+std::unique_ptr<World>& held()
+{
+    static std::unique_ptr<World> made;
+    return made;
+}
+
 World& world()
 {
-    static World made;
-    return made;
+    if (!held())
+        held() = std::make_unique<World>();
+    return *held();
 }
 
 std::map<std::string, int> callsByPath(const std::vector<backend::RecordedRequest>& requests, std::size_t from)
@@ -244,5 +253,5 @@ BENCHMARK(BM_BurstOf100Saves_RawSqlite)->Unit(benchmark::kMillisecond)->UseRealT
 
 int main(int argc, char** argv)
 {
-    return pellum::bench::runWithRatios(argc, argv);
+    return pellum::bench::runWithRatios(argc, argv, [] { sb::held().reset(); });
 }
