@@ -51,6 +51,14 @@ BenchExtractionStore::BenchExtractionStore(BenchBackend& backend)
     collaborators.currentOrganisation = [org = backend.organisation] { return std::optional<QString>(org); };
     collaborators.signedInMember = [user = QString::fromStdString(backend.user)] { return std::optional<QString>(user); };
     collaborators.actingUser = collaborators.signedInMember;
+    // The benches read a run's records and contacts back from the backend; this device keeps
+    // no collection or contact store here, so a commit has nothing to mirror them into
+    // (unbound, each commit would log its missing store).
+    collaborators.commits.mirrorRecords = [](extraction::CommitRows, std::function<void(QSet<QString>)>) {
+        return Future<void>::ready();
+    };
+    collaborators.commits.refreshRecords = [](QSet<QString>) { return Future<void>::ready(); };
+    collaborators.commits.mirrorContacts = [](extraction::CommitRows) { return Future<void>::ready(); };
     settings::KvEnvironment store;
     store.initializeDatabase = [] { return Future<void>::ready(); };
     store.appConnection = service->appConnection();
