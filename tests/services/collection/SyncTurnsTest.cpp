@@ -97,6 +97,38 @@ TEST_F(SyncTurnsTest, APullFailureReachesTheCallerWhileThePushOfItsTurnStillRuns
     EXPECT_EQ(pushRequests().size(), 2u);
 }
 
+TEST_F(SyncTurnsTest, SavesAskingForSyncsWhileATurnRunsArePushedByOneMoreTurn)
+{
+    await(sync().saveRecord(newRecord("r0", {{"p1-a", "zero"}})));
+    const std::size_t pages = pageRequests().size();
+    // The first turn holds on its records page while the burst arrives.
+    m_server->holdAnswers("v1_records_page");
+    Future<bool> first = sync().sync();
+    ASSERT_TRUE(spinUntil([&] { return m_server->heldAnswers("v1_records_page") == 1; }));
+    std::vector<Future<bool>> burst;
+    for (int i = 1; i <= 5; ++i) {
+        const QString uid = QStringLiteral("r%1").arg(i);
+        await(sync().saveRecord(newRecord(uid, {{"p1-a", uid}})));
+        burst.push_back(sync().sync());
+    }
+    m_server->releaseAnswers("v1_records_page");
+    EXPECT_TRUE(await(first));
+    // The running turn's push already took the burst's rows (saved before it pushed); the
+    // joined turn finds nothing left. Every ask is answered, none fails.
+    for (Future<bool>& asked : burst)
+        EXPECT_NO_THROW(await(asked));
+    ASSERT_TRUE(spinUntil([&] { return !sync().syncTurnLock().isBusy(); }));
+    EXPECT_EQ(pageRequests().size(), pages + 2) << "the running turn and the one the burst joined";
+    for (int i = 0; i <= 5; ++i)
+        EXPECT_TRUE(column(QStringLiteral("r%1").arg(i), "id").has_value()) << "r" << i << " reached the backend";
+
+    // A sync asked for once that turn has started reads again.
+    await(sync().saveRecord(newRecord("r6", {{"p1-a", "six"}})));
+    EXPECT_TRUE(await(sync().sync()));
+    EXPECT_EQ(pageRequests().size(), pages + 3);
+    EXPECT_TRUE(column("r6", "id").has_value());
+}
+
 TEST_F(SyncTurnsTest, WithoutAWorkspaceATurnFailsAndItsPushOnlyLogs)
 {
     await(sync().saveRecord(newRecord("r1", {{"p1-a", "one"}})));

@@ -261,6 +261,9 @@ public:
 
     //! Collections, records and deletions, then decisions and pushes; true when anything
     //! changed. A pull error is raised here while the push of the same turn still runs.
+    //! A sync asked for while a full turn waits behind the running one joins that turn
+    //! (which has not read anything yet, so it pushes what was saved before the ask) and
+    //! answers its result: a burst of saves costs the running turn and one more.
     Future<bool> sync();
     //! Records and deletions, then decisions and pushes.
     Future<bool> syncRecords();
@@ -350,6 +353,13 @@ private:
     std::unique_ptr<RemoteCollectionRepository> m_remote;
     Collaborators m_collaborators;
     SequentialLock<bool> m_syncTurnLock;
+    //! The results of the full turn queued behind the running one that has not started yet.
+    struct QueuedTurn
+    {
+        std::shared_ptr<Completer<bool>> pulled;
+        std::shared_ptr<Completer<bool>> pushed;
+    };
+    std::optional<QueuedTurn> m_queuedFullTurn;
     SequentialLock<bool> m_collectionsAndRecordsLock{{.clearQueueOnAdd = true}};
     SequentialLock<bool> m_recordsLock{{.clearQueueOnAdd = true}};
     SequentialLock<bool> m_pushLock;

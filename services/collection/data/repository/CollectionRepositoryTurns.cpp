@@ -52,10 +52,20 @@ Future<bool> CollectionRepository::sync()
     starts.push_back(remote().initialize());
     Future<void> started = async::whenAll(std::move(starts));
     co_await started;
+    if (m_queuedFullTurn) {
+        Future<bool> joined = crt::bothResults(m_queuedFullTurn->pulled, m_queuedFullTurn->pushed);
+        co_return co_await joined;
+    }
     auto pulled = std::make_shared<Completer<bool>>();
     auto pushed = std::make_shared<Completer<bool>>();
+    m_queuedFullTurn = QueuedTurn{pulled, pushed};
     // Queued, not awaited: the caller waits for the two results, not for the turn.
-    async::detach(m_syncTurnLock.run([this, pulled, pushed]() { return fullTurn(pulled, pushed); }),
+    async::detach(m_syncTurnLock.run([this, pulled, pushed]() {
+                      // Once it reads, a later ask may come too late for it: that one queues anew.
+                      if (m_queuedFullTurn && m_queuedFullTurn->pulled == pulled)
+                          m_queuedFullTurn.reset();
+                      return fullTurn(pulled, pushed);
+                  }),
                   "CollectionRepository sync turn");
     Future<bool> both = crt::bothResults(pulled, pushed);
     co_return co_await both;
