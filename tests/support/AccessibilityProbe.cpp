@@ -24,7 +24,8 @@ QString roleName(QAccessible::Role role)
 
 void describe(QAccessibleInterface* node, int depth, QStringList& lines)
 {
-    if (!node || !node->isValid())
+    // Hidden nodes are in the tree, marked invisible; a screen reader passes them by.
+    if (!node || !node->isValid() || (depth > 0 && node->state().invisible))
         return;
     lines << QString(depth * 2, QLatin1Char(' ')) + roleName(node->role()) + QStringLiteral(": ")
                  + node->text(QAccessible::Name);

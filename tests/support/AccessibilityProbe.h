@@ -26,7 +26,8 @@ public:
     Q_INVOKABLE QStringList actions(QObject* item) const;
     //! Runs the named action ("Press", "Toggle", ...) as a screen reader would.
     Q_INVOKABLE bool doAction(QObject* item, const QString& action) const;
-    //! The accessible subtree under `item`, one "Role: name" line per node, indented by depth.
+    //! The accessible subtree under `item` that is shown, one "Role: name" line per node,
+    //! indented by depth.
     Q_INVOKABLE QStringList tree(QObject* item) const;
 };
 
