@@ -221,6 +221,8 @@ Item {
                             spacing: 0
                             AppText {
                                 Layout.fillWidth: true
+                                // The account menu's trigger over the tile carries both lines.
+                                Accessible.ignored: true
                                 text: root.shell.userFullName.length > 0 ? root.shell.userFullName : root.t("nav.account")
                                 textStyle: Theme.typography.bodyMedium
                                 color: Theme.colors.onSecondaryContainer
@@ -230,6 +232,7 @@ Item {
                             AppText {
                                 Layout.fillWidth: true
                                 visible: root.shell.workspaceName.length > 0
+                                Accessible.ignored: true
                                 text: root.shell.workspaceName
                                 textStyle: Theme.typography.bodySmall
                                 color: Theme.colors.onSurfaceVariant
@@ -243,6 +246,9 @@ Item {
                     AccountMenu {
                         id: accountMenu
                         anchors.fill: parent
+                        // Read as the tile shows: the user, then the workspace.
+                        Accessible.name: [root.shell.userFullName.length > 0 ? root.shell.userFullName : root.t("nav.account"),
+                                          root.shell.workspaceName].filter((part) => part.length > 0).join(", ")
                         borderRadius: 8
                         model: root.menuModel
                     }

@@ -33,6 +33,7 @@ Item {
     }
     Component { id: sheet; AppModalBottomSheet { label: "Choose a country"; Item { width: 100; height: 100 } } }
     Component { id: emptyPanel; Item { implicitWidth: 10; implicitHeight: 10 } }
+    Component { id: text; AppText {} }
     Component { id: decoration; Item { AppSkeleton {} AppDivider {} AppIcon { name: "star" } PellumBuddy {} } }
 
     TestCase {
@@ -206,6 +207,9 @@ Item {
             return [
                 { tag: "avatar", component: avatar, props: {}, tree: ["Graphic: Anna Hoffmann"] },
                 { tag: "decoration", component: decoration, props: {}, tree: ["Client: "] },
+                { tag: "text", component: text, props: { text: "Sign in using email" }, tree: ["StaticText: Sign in using email"] },
+                { tag: "styled text without its markup", component: text,
+                  props: { text: "<b>Anna</b> is typing", textFormat: Text.StyledText }, tree: ["StaticText: Anna is typing"] },
             ]
         }
         function test_display(data) {
