@@ -167,6 +167,7 @@ Column {
         width: parent.width
         selectedCode: root.controller ? root.controller.country : ""
         hintText: OnboardingTexts.t("auth.complete_profile.country_hint")
+        label: OnboardingTexts.t("auth.complete_profile.country")
         enabled: !root.isLoading
         onCountryChosen: function (code) { if (root.controller) root.controller.countryChanged(code) }
     }

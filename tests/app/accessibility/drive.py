@@ -158,6 +158,8 @@ def onboarding(base, email, out):
     dump(out, "3-profile")
     type_into(name_field, "Ada Lovelace")
     press(find(pyatspi.ROLE_PUSH_BUTTON, "ada_lovelace"))
+    # The country comes from the machine's British locale and reads as the box's choice.
+    find(pyatspi.ROLE_COMBO_BOX, "United Kingdom")
     press(find(pyatspi.ROLE_PUSH_BUTTON, "Continue"))
 
     # First workspace: the suggested name, continue.

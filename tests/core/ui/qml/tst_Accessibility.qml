@@ -34,6 +34,7 @@ Item {
     Component { id: sheet; AppModalBottomSheet { label: "Choose a country"; Item { width: 100; height: 100 } } }
     Component { id: emptyPanel; Item { implicitWidth: 10; implicitHeight: 10 } }
     Component { id: text; AppText {} }
+    Component { id: countryField; CountryPickerField { label: "Your country"; hintText: "Select the country you live in" } }
     Component { id: decoration; Item { AppSkeleton {} AppDivider {} AppIcon { name: "star" } PellumBuddy {} } }
 
     TestCase {
@@ -255,6 +256,20 @@ Item {
             compare(AccessibilityProbe.name(close), "Close")
             verify(AccessibilityProbe.doAction(close, "Press"))
             tryCompare(host.bar, "visible", false)
+        }
+
+        function test_countryFieldIsAComboBoxNamedByItsChoice() {
+            const field = make(countryField, {})
+            tryVerify(() => field.active)
+            compare(AccessibilityProbe.role(field), "ComboBox")
+            compare(AccessibilityProbe.name(field), "Select the country you live in")
+            compare(AccessibilityProbe.description(field), "Your country")
+            field.selectedCode = "DE"
+            tryVerify(() => field.hasCountry)
+            compare(AccessibilityProbe.name(field), field.found.name)
+            verify(field.found.name.length > 0)
+            verify(AccessibilityProbe.actions(field).indexOf("Press") >= 0)
+            compare(AccessibilityProbe.tree(field).length, 1, AccessibilityProbe.tree(field))
         }
 
         function test_missingNameWarns() {
