@@ -34,6 +34,10 @@ Item {
     Component { id: sheet; AppModalBottomSheet { label: "Choose a country"; Item { width: 100; height: 100 } } }
     Component { id: emptyPanel; Item { implicitWidth: 10; implicitHeight: 10 } }
     Component { id: text; AppText {} }
+    Component {
+        id: calendar
+        AppMonthCalendar { selected: ({ year: 2026, month: 3, day: 14 }); today: ({ year: 2026, month: 3, day: 14 }) }
+    }
     Component { id: countryField; CountryPickerField { label: "Your country"; hintText: "Select the country you live in" } }
     Component { id: decoration; Item { AppSkeleton {} AppDivider {} AppIcon { name: "star" } PellumBuddy {} } }
 
@@ -270,6 +274,20 @@ Item {
             verify(field.found.name.length > 0)
             verify(AccessibilityProbe.actions(field).indexOf("Press") >= 0)
             compare(AccessibilityProbe.tree(field).length, 1, AccessibilityProbe.tree(field))
+        }
+
+        // The month arrows are named and page the month, by click and by accessible action.
+        function test_calendarArrowsPageTheMonth() {
+            const cal = make(calendar, {})
+            const next = findChild(cal, "calendarNext")
+            const previous = findChild(cal, "calendarPrevious")
+            compare(AccessibilityProbe.name(next), "Next month")
+            compare(AccessibilityProbe.name(previous), "Previous month")
+            compare(cal.shownMonth, 2)
+            verify(AccessibilityProbe.doAction(next, "Press"))
+            compare(cal.shownMonth, 3)
+            mouseClick(previous)
+            compare(cal.shownMonth, 2)
         }
 
         function test_missingNameWarns() {
