@@ -64,6 +64,9 @@ packages=(
   # the start-up benchmark: xdpyinfo waits for its X server, dbus-run-session gives each
   # run a bus, and its window watcher is built against Xlib and its damage extension
   x11-utils dbus-bin libx11-dev libxdamage-dev
+  # the accessibility check: the accessibility bus and registry, and the client that reads
+  # the program's accessibility tree and drives it
+  at-spi2-core python3-pyatspi
 )
 
 missing=()

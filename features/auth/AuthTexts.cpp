@@ -17,6 +17,7 @@ const QHash<QString, QString>& table()
         {QStringLiteral("auth.email_login.errors.email_required"), QStringLiteral("Email is required")},
         {QStringLiteral("auth.email_login.errors.invalid_email"), QStringLiteral("Please enter a valid email address")},
         {QStringLiteral("auth.by_continuing"), QStringLiteral("By continuing, you agree to our")},
+        {QStringLiteral("common.back"), QStringLiteral("Back")},
         {QStringLiteral("auth.terms_of_service"), QStringLiteral("Terms of Service")},
         {QStringLiteral("auth.and"), QStringLiteral("and")},
         {QStringLiteral("auth.privacy_policy"), QStringLiteral("Privacy Policy")},

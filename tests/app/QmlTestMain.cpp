@@ -3,6 +3,7 @@
 #include "core/ui/QmlProgramObjects.h"
 #include "core/ui/Snackbars.h"
 #include "features/auth/AuthController.h"
+#include "tests/support/AccessibilityProbe.h"
 
 #include <QtQml/QQmlEngine>
 #include <QtQml/QQmlExtensionPlugin>
@@ -104,6 +105,9 @@ public slots:
         pellum::ui::QmlProgramObjects::providePorts<pellum::auth::AuthController>(*engine, environment);
         QQmlEngine::setObjectOwnership(s_auth.get(), QQmlEngine::CppOwnership);
         qmlRegisterSingletonInstance("Pellum.Test", 1, 0, "FakeAuth", s_auth.get());
+        qmlRegisterSingletonType<pellum::test::AccessibilityProbe>(
+            "Pellum.Test", 1, 0, "AccessibilityProbe",
+            [](QQmlEngine*, QJSEngine*) -> QObject* { return new pellum::test::AccessibilityProbe; });
         // The window's message bars and its shells' host, with no ports.
         static pellum::ui::Snackbars s_bars(nullptr);
         pellum::ui::QmlProgramObjects::provide<pellum::ui::Snackbars>(*engine, &s_bars);

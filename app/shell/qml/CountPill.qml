@@ -18,6 +18,8 @@ Rectangle {
         id: label
         anchors.centerIn: parent
         visible: !root.asDot
+        // The owner names the count with its meaning.
+        Accessible.ignored: true
         text: root.count > 99 ? "99+" : String(root.count)
         color: Theme.colors.onPrimary
         font.pixelSize: 10

@@ -89,6 +89,7 @@ Item {
                             compact: root.shell.compact
                             selected: root.shell.branch === AppShellState.Autopilot
                             badgeCount: root.shell.unreviewedTotal
+                            badgeText: root.t("a11y.to_review_count")
                             onTapped: root.shell.switchBranch(AppShellState.Autopilot)
                         }
                         SidebarItem {
@@ -100,6 +101,7 @@ Item {
                             compact: root.shell.compact
                             selected: root.shell.branch === AppShellState.Chats
                             badgeCount: root.shell.unreadChatsTotal
+                            badgeText: root.t("a11y.unread_count")
                             onTapped: root.shell.switchBranch(AppShellState.Chats)
                         }
                         AppDivider {
@@ -141,6 +143,7 @@ Item {
                                 label: model.name
                                 selected: model.selected
                                 badgeCount: model.badgeCount
+                                badgeText: root.t("a11y.to_review_count")
                                 compact: root.shell.compact
                                 isChild: true
                                 onTapped: root.shell.openCollection(model.uid)
@@ -161,6 +164,8 @@ Item {
                             visible: root.shell.compact
                             Layout.alignment: Qt.AlignHCenter
                             icon: collectionsItem.groupOpen ? "expand_less" : "expand_more"
+                            label: ShellTexts.t(collectionsItem.groupOpen ? "a11y.collapse_group" : "a11y.expand_group",
+                                                collectionsItem.label)
                             buttonSize: 20
                             pressHandler: function () { root.shell.toggleGroup(collectionsItem.label) }
                         }
@@ -216,6 +221,8 @@ Item {
                             spacing: 0
                             AppText {
                                 Layout.fillWidth: true
+                                // The account menu's trigger over the tile carries both lines.
+                                Accessible.ignored: true
                                 text: root.shell.userFullName.length > 0 ? root.shell.userFullName : root.t("nav.account")
                                 textStyle: Theme.typography.bodyMedium
                                 color: Theme.colors.onSecondaryContainer
@@ -225,6 +232,7 @@ Item {
                             AppText {
                                 Layout.fillWidth: true
                                 visible: root.shell.workspaceName.length > 0
+                                Accessible.ignored: true
                                 text: root.shell.workspaceName
                                 textStyle: Theme.typography.bodySmall
                                 color: Theme.colors.onSurfaceVariant
@@ -238,6 +246,9 @@ Item {
                     AccountMenu {
                         id: accountMenu
                         anchors.fill: parent
+                        // Read as the tile shows: the user, then the workspace.
+                        Accessible.name: [root.shell.userFullName.length > 0 ? root.shell.userFullName : root.t("nav.account"),
+                                          root.shell.workspaceName].filter((part) => part.length > 0).join(", ")
                         borderRadius: 8
                         model: root.menuModel
                     }

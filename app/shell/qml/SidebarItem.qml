@@ -19,6 +19,15 @@ Rectangle {
     property bool hasGroup: false
     property bool groupOpen: true
     property bool usesMascotIcon: false
+    // How assistive technology reads the badge's count ("{}" is the count); the bare count
+    // when empty.
+    property string badgeText
+
+    readonly property string badgeSpoken: badgeCount <= 0 ? ""
+        : badgeText.length > 0 ? badgeText.replace("{}", String(badgeCount)) : String(badgeCount)
+    // Read as the entry shows itself: its label, then the badge or the dot.
+    readonly property string accessibleName: [label, badgeSpoken, showDot ? ShellTexts.t("a11y.new_activity") : ""]
+        .filter((part) => part.length > 0).join(", ")
 
     signal tapped()
     signal toggleGroup()
@@ -30,6 +39,17 @@ Rectangle {
     color: selected ? Theme.colors.surfaceContainerHigh
                     : hover.hovered ? Theme.withAlpha(Theme.colors.onSurface, 20) : "transparent"
     Behavior on color { ColorAnimation { duration: 200 } }
+
+    activeFocusOnTab: true
+    Accessible.role: Accessible.ListItem
+    Accessible.name: accessibleName
+    Accessible.description: shortcutHint
+    Accessible.focusable: true
+    Accessible.selectable: true
+    Accessible.selected: selected
+    Accessible.onPressAction: root.tapped()
+    Keys.onReturnPressed: root.tapped()
+    Keys.onSpacePressed: root.tapped()
 
     HoverHandler { id: hover }
     TapHandler { onTapped: root.tapped() }
@@ -62,6 +82,8 @@ Rectangle {
         AppText {
             visible: !root.compact
             Layout.fillWidth: true
+            // The entry's name carries the label, the badge and the hint.
+            Accessible.ignored: true
             text: root.label
             elide: Text.ElideRight
             maximumLineCount: 1
@@ -82,6 +104,7 @@ Rectangle {
         }
         Text {
             visible: !root.compact && root.shortcutHint.length > 0
+            Accessible.ignored: true
             text: root.shortcutHint
             font.pixelSize: 11
             color: Theme.withAlpha(root.foreground, 128)
@@ -89,6 +112,7 @@ Rectangle {
         AppIconButton {
             visible: root.hasGroup && !root.compact
             icon: root.groupOpen ? "expand_less" : "expand_more"
+            label: ShellTexts.t(root.groupOpen ? "a11y.collapse_group" : "a11y.expand_group", root.label)
             buttonSize: 20
             pressHandler: function () { root.toggleGroup() }
         }

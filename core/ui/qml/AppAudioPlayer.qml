@@ -64,6 +64,7 @@ Item {
 
     component PlayButton: AppIconButton {
         icon: state_.playing ? "pause_rounded" : "play_arrow_rounded"
+        label: state_.playing ? qsTr("Pause") : qsTr("Play")
         size: buttonSize * 0.85
         color: root.buttonColor
         pressHandler: function() { state_.handlePlayPause() }
@@ -122,6 +123,10 @@ Item {
         padding: 12
         spacing: 8
         width: root.width
+        // The whole row is one button for assistive technology.
+        Accessible.role: Accessible.Button
+        Accessible.name: qsTr("Tap to retry")
+        Accessible.onPressAction: state_.handlePlayPause()
         AppIcon {
             name: "refresh"
             size: 16
@@ -129,6 +134,7 @@ Item {
         }
         AppText {
             width: notice.width - 24 - 16 - 8
+            Accessible.ignored: true
             text: qsTr("Audio not available")
             textStyle: Theme.typography.bodySmall
             color: Qt.rgba(Theme.colors.onSurface.r, Theme.colors.onSurface.g, Theme.colors.onSurface.b, 0.6)

@@ -25,6 +25,9 @@ Item {
     readonly property color textColor: foregroundColor !== undefined ? foregroundColor : Theme.colors.primary
     readonly property real cornerRadius: shape === "circle" ? size / 2 : shape === "roundedSquare" ? 8 : 0
 
+    Accessible.role: Accessible.Graphic
+    Accessible.name: name
+
     width: size
     height: size
     implicitWidth: size
@@ -49,6 +52,7 @@ Item {
 
             Text {
                 anchors.centerIn: parent
+                Accessible.ignored: true
                 text: root.initials
                 color: root.textColor
                 font.family: Theme.typography.bodyMedium.font.family

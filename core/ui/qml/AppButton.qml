@@ -81,7 +81,14 @@ Item {
     implicitWidth: Math.max(Theme.metrics.controlMinWidth, content.implicitWidth + 2 * horizontalPadding)
     implicitHeight: Math.max(content.implicitHeight, Theme.metrics.spinnerSize) + 2 * verticalPadding
     width: isFullWidth && type !== AppButton.Text && parent ? parent.width : implicitWidth
-    activeFocusOnTab: true
+    activeFocusOnTab: !effectivelyDisabled
+    Accessible.role: Accessible.Button
+    Accessible.name: text.length > 0 ? text : tooltip
+    Accessible.description: text.length > 0 ? tooltip : ""
+    Accessible.focusable: !effectivelyDisabled
+    Accessible.pressed: d.pressed
+    Accessible.onPressAction: press()
+    Component.onCompleted: AccessibleNames.require(root, Accessible.name, "AppButton")
     Keys.onReturnPressed: press()
     Keys.onSpacePressed: press()
 

@@ -24,8 +24,21 @@ Item {
         return false
     }
 
+    // What assistive technology reads: the label shown next to the box.
+    property string label
+
     implicitWidth: 24
     implicitHeight: 24
+    activeFocusOnTab: enabled
+    Accessible.role: Accessible.CheckBox
+    Accessible.name: label
+    Accessible.checkable: true
+    Accessible.checked: value === true
+    Accessible.checkStateMixed: isMixed
+    Accessible.focusable: enabled
+    Accessible.onToggleAction: if (enabled) changeRequested(nextValue())
+    Accessible.onPressAction: if (enabled) changeRequested(nextValue())
+    Keys.onSpacePressed: if (enabled) changeRequested(nextValue())
 
     Rectangle {
         anchors.centerIn: parent

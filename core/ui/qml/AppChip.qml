@@ -58,6 +58,26 @@ Item {
         return Theme.colors.onSurface
     }
 
+    function activate() {
+        if (!interactive)
+            return
+        if (typeof selectHandler === "function" && type !== "action")
+            selectHandler(!selected)
+        if (typeof pressHandler === "function" && !selectable)
+            pressHandler()
+    }
+
+    activeFocusOnTab: interactive
+    Accessible.role: type === "filter" ? Accessible.CheckBox : selectable ? Accessible.RadioButton : Accessible.Button
+    Accessible.name: label
+    Accessible.checkable: selectable
+    Accessible.checked: selectable && selected
+    Accessible.focusable: interactive
+    Accessible.onPressAction: activate()
+    Accessible.onToggleAction: if (selectable) activate()
+    Keys.onReturnPressed: activate()
+    Keys.onSpacePressed: activate()
+
     implicitWidth: row.implicitWidth + 2 * horizontalPadding
     implicitHeight: Math.max(32, row.implicitHeight + 2 * verticalPadding)
 
@@ -96,6 +116,7 @@ Item {
         }
         AppText {
             anchors.verticalCenter: parent.verticalCenter
+            Accessible.ignored: true
             text: root.label
             textStyle: root.labelStyle
             color: root.labelColor
@@ -108,11 +129,6 @@ Item {
         anchors.fill: parent
         enabled: root.interactive
         cursorShape: root.interactive ? Qt.PointingHandCursor : Qt.ArrowCursor
-        onClicked: {
-            if (typeof root.selectHandler === "function" && root.type !== "action")
-                root.selectHandler(!root.selected)
-            if (typeof root.pressHandler === "function" && !root.selectable)
-                root.pressHandler()
-        }
+        onClicked: root.activate()
     }
 }

@@ -17,6 +17,7 @@ Item {
     implicitWidth: size
     implicitHeight: size
     Accessible.role: Accessible.ProgressBar
+    Accessible.name: qsTr("Loading")
 
     component Ring: Item {
         id: ring

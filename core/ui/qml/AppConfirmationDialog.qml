@@ -114,6 +114,9 @@ Popup {
         implicitHeight: column.implicitHeight + 24
         radius: root.narrow ? Theme.radiusL : Theme.radiusXXL
         color: Theme.colors.surface
+        Accessible.role: Accessible.Dialog
+        Accessible.name: root.title
+        Accessible.description: root.messageWidget === null ? root.message : ""
         // The card follows the drag inside the popup: a popup moved past the window's edge
         // would be squeezed to fit instead.
         transform: Translate { y: root.dragOffset }

@@ -4,6 +4,8 @@ import Pellum.Ui
 // A hairline across the middle of its extent.
 Item {
     id: root
+    // Decoration only: nothing here for assistive technology.
+    Accessible.ignored: true
 
     property bool horizontal: true
     property color color: Theme.colors.outlineVariant

@@ -11,6 +11,8 @@ DraggableSheetArea {
     default property alias contentData: contentHolder.data
     property alias contentArea: contentHolder
     property bool isDismissed: false
+    // The sheet's title as assistive technology reads it.
+    property string label
     signal dismissRequested()
 
     handle: headerArea
@@ -26,6 +28,8 @@ DraggableSheetArea {
     Item {
         id: sheet
         objectName: "sheetSurface"
+        Accessible.role: Accessible.Dialog
+        Accessible.name: root.label
         width: root.width
         height: root.height * root.size
         y: root.height - height

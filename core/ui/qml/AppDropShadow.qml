@@ -6,6 +6,8 @@ import QtQuick
 // item with `layer.enabled`; the effect covers the source's area.
 Item {
     id: root
+    // Decoration only: nothing here for assistive technology.
+    Accessible.ignored: true
 
     property var source: null
     property real radius: 4

@@ -15,4 +15,6 @@ Text {
     horizontalAlignment: Text.AlignHCenter
     verticalAlignment: Text.AlignVCenter
     color: Theme.colors.onSurface
+    // The text is a glyph's ligature name, not words; the control around the icon names it.
+    Accessible.ignored: true
 }

@@ -12,6 +12,8 @@ Item {
     property bool disabled: false
     property bool isLoading: false
     property string tooltip
+    // What assistive technology reads when the button has no tooltip.
+    property string label
     property bool filled: false
     property real buttonSize: Theme.metrics.iconButtonSize
     property real size: buttonSize * Theme.metrics.iconButtonGlyphFactor
@@ -52,6 +54,16 @@ Item {
 
     implicitWidth: buttonSize
     implicitHeight: buttonSize
+    activeFocusOnTab: pressable
+    Accessible.role: Accessible.Button
+    Accessible.name: label.length > 0 ? label : tooltip
+    Accessible.description: label.length > 0 ? tooltip : ""
+    Accessible.focusable: pressable
+    Accessible.pressed: mouse.pressed
+    Accessible.onPressAction: press()
+    Component.onCompleted: AccessibleNames.require(root, Accessible.name, "AppIconButton")
+    Keys.onReturnPressed: press()
+    Keys.onSpacePressed: press()
 
     Rectangle {
         anchors.fill: parent
@@ -85,6 +97,7 @@ Item {
 
     AppIcon {
         anchors.centerIn: parent
+        Accessible.ignored: true
         visible: !root.isLoading
         name: root.icon
         size: root.size

@@ -83,6 +83,8 @@ Column {
 
     AppText {
         visible: root.label.length > 0
+        // The field carries the label as its name.
+        Accessible.ignored: true
         text: root.labelText
         textStyle: Theme.typography.labelMedium
         color: root.hasError ? Theme.colors.error : Theme.colors.onSurface
@@ -133,6 +135,11 @@ Column {
             bottomPadding: root.contentPadding.height
             background: null
             selectByMouse: true
+            Accessible.name: root.label.length > 0 ? root.label : root.hintText
+            Accessible.focusable: root.enabled
+            Accessible.editable: root.enabled && !readOnly
+            activeFocusOnTab: root.enabled
+            Accessible.description: root.hasError ? root.errorText : root.label.length > 0 ? root.hintText : ""
             onTextEdited: root.changed(text)
             onAccepted: root.submitted(text)
             onActiveFocusChanged: if (root.focusNode) root.focusNode.hasFocus = activeFocus
@@ -152,6 +159,7 @@ Column {
         AppIconButton {
             objectName: "visibilityToggle"
             icon: root.obscureText ? "visibility_off" : "visibility"
+            label: root.obscureText ? qsTr("Show password") : qsTr("Hide password")
             buttonSize: 28
             size: 20
             pressHandler: function () { root.obscureText = !root.obscureText }

@@ -6,6 +6,8 @@ import QtQuick
 // there a gradient without a source is drawn top to bottom by a plain rectangle.
 Item {
     id: root
+    // Decoration only: nothing here for assistive technology.
+    Accessible.ignored: true
 
     property var source: null
     property point start: Qt.point(0, 0)

@@ -9,6 +9,8 @@ Popup {
     id: root
 
     property color backgroundColor: Theme.colors.surfaceContainerLow
+    // The sheet's title as assistive technology reads it.
+    property string label
     property real maximumHeight: parent ? parent.height : 0
     default property alias contentData: body.data
 
@@ -41,6 +43,8 @@ Popup {
 
     contentItem: Item {
         clip: true
+        Accessible.role: Accessible.Dialog
+        Accessible.name: root.label
         Item {
             id: body
             width: parent.width

@@ -78,14 +78,17 @@ Item {
             visible: !root.yearListOpen
             enabled: root.canPage(-1)
             icon: "chevron_left"
-            onClicked: root.page(-1)
+            label: qsTr("Previous month")
+            // The button runs only a press handler; a click handler alone never fired.
+            pressHandler: function () { root.page(-1) }
         }
         AppIconButton {
             objectName: "calendarNext"
             visible: !root.yearListOpen
             enabled: root.canPage(1)
             icon: "chevron_right"
-            onClicked: root.page(1)
+            label: qsTr("Next month")
+            pressHandler: function () { root.page(1) }
         }
     }
 

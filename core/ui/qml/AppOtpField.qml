@@ -13,6 +13,8 @@ Column {
     property string errorText
     property bool hasError: false
     property bool interactive: true
+    // What assistive technology reads as the field's name.
+    property string label
 
     readonly property bool showsError: hasError && errorText.length > 0
     readonly property real boxSize: (Window.window ? Window.window.width : 400) >= 360 ? 60 : 50
@@ -47,7 +49,17 @@ Column {
             // The filter, not maximumLength, cuts the length: Qt cuts a paste before the validator
             // sees it, so "12a45b6" would lose its last digit.
             anchors.fill: parent
-            opacity: 0
+            // Drawn clear rather than hidden: a hidden input would be hidden from assistive
+            // technology as well.
+            color: "transparent"
+            selectionColor: "transparent"
+            selectedTextColor: "transparent"
+            cursorDelegate: Item {}
+            Accessible.role: Accessible.EditableText
+            Accessible.name: root.label
+            Accessible.description: root.showsError ? root.errorText : ""
+            Accessible.editable: root.interactive
+            Accessible.focusable: root.interactive
             validator: digits
             inputMethodHints: Qt.ImhDigitsOnly
             enabled: root.interactive
@@ -83,6 +95,7 @@ Column {
 
                     AppText {
                         anchors.centerIn: parent
+                        Accessible.ignored: true
                         text: box.digit
                         textStyle: Theme.typography.titleLarge
                         weight: 500

@@ -32,9 +32,13 @@ Item {
     implicitHeight: holder.childrenRect.height
     activeFocusOnTab: !disabled
     Accessible.role: Accessible.Button
-    // Qt Quick 6.4 exposes no expanded state to assistive technologies; the name at least
-    // tells whether the panel is shown.
+    // Qt Quick 6.4 has no expanded state for QML items; the open panel is told by the
+    // button's pressed state instead, as a toggle button would tell it.
     Accessible.name: tooltip
+    Accessible.focusable: !disabled
+    Accessible.pressed: d.open
+    Accessible.onPressAction: openPopover()
+    Component.onCompleted: AccessibleNames.require(root, Accessible.name, "AppPopoverButton")
 
     QtObject {
         id: d

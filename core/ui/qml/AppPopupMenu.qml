@@ -27,6 +27,15 @@ Item {
 
     implicitWidth: holder.childrenRect.width
     implicitHeight: holder.childrenRect.height
+    activeFocusOnTab: hasMenu
+    Accessible.role: Accessible.ButtonMenu
+    Accessible.name: tooltip
+    Accessible.focusable: hasMenu
+    Accessible.pressed: isOpen
+    Accessible.onPressAction: toggle()
+    Component.onCompleted: AccessibleNames.require(root, Accessible.name, "AppPopupMenu")
+    Keys.onReturnPressed: toggle()
+    Keys.onSpacePressed: toggle()
 
     function open() {
         if (!hasMenu)

@@ -4,6 +4,8 @@ import QtQuick
 // a shader compiled with the program.
 Item {
     id: root
+    // Decoration only: nothing here for assistive technology.
+    Accessible.ignored: true
 
     property real glowRadius: 0
     property real spread: 0

@@ -55,6 +55,7 @@ AppPopoverBase {
                 Layout.margins: 12
                 AppText {
                     Layout.fillWidth: true
+                    Accessible.role: Accessible.Heading
                     text: root.title
                     textStyle: Theme.typography.titleMedium
                     weight: 600
@@ -64,6 +65,7 @@ AppPopoverBase {
                 AppIconButton {
                     objectName: "selectClose"
                     icon: "close"
+                    label: qsTr("Close")
                     buttonSize: 28
                     size: 20
                     color: Theme.colors.onSurfaceVariant
@@ -92,6 +94,7 @@ AppPopoverBase {
                             visible: field.text.length > 0
                             objectName: "selectClear"
                             icon: "clear"
+                            label: qsTr("Clear search")
                             buttonSize: 26
                             size: 18
                             color: Theme.colors.onSurfaceVariant
@@ -105,6 +108,8 @@ AppPopoverBase {
             ListView {
                 id: list
                 objectName: "selectList"
+                Accessible.role: Accessible.List
+                Accessible.name: root.title
                 visible: searchModel.filteredItems.length > 0
                 Layout.fillWidth: true
                 Layout.fillHeight: true
@@ -180,6 +185,11 @@ AppPopoverBase {
                     readonly property bool isSelected: root.sameChoice(item, content.marked)
                     objectName: "selectRow"
                     implicitHeight: rowLayout.implicitHeight + 16
+                    Accessible.role: Accessible.ListItem
+                    Accessible.name: rowItem.item.label
+                    Accessible.selectable: true
+                    Accessible.selected: rowItem.isSelected
+                    Accessible.onPressAction: content.choose(rowItem.item)
                     color: rowMouse.pressed ? Theme.withAlpha(Theme.colors.onSurface, 25)
                         : rowMouse.containsMouse ? Theme.withAlpha(Theme.colors.onSurface, 15) : "transparent"
                     RowLayout {
@@ -190,12 +200,14 @@ AppPopoverBase {
                         spacing: 8
                         Text {
                             visible: text.length > 0
+                            Accessible.ignored: true
                             text: rowItem.item.leading !== undefined ? String(rowItem.item.leading) : ""
                             font.pixelSize: 20
                             font.family: "Noto Color Emoji"
                         }
                         AppText {
                             Layout.fillWidth: true
+                            Accessible.ignored: true
                             text: rowItem.item.label
                             textStyle: Theme.typography.bodyMedium
                             weight: rowItem.isSelected ? 600 : 400

@@ -6,6 +6,8 @@ import Pellum.Ui
 // skeleton is first shown; replace the skeleton to change it.
 Item {
     id: root
+    // Decoration only: nothing here for assistive technology.
+    Accessible.ignored: true
 
     enum Variant { Text, Rectangle, Circle, Paragraph, Card, ListTile, Avatar, Image, Rounded }
     enum Animation { Shimmer, Pulse, Wave, None }

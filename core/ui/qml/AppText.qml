@@ -13,4 +13,8 @@ Text {
     lineHeight: textStyle.lineHeight > 0 ? textStyle.lineHeight : 1
     color: Theme.colors.onSurface
     verticalAlignment: Text.AlignVCenter
+    // Read as it shows (styled text without its markup); a control that carries the text in
+    // its own name ignores it.
+    Accessible.role: Accessible.StaticText
+    Accessible.name: textFormat === Text.PlainText ? text : text.replace(/<[^>]*>/g, "")
 }

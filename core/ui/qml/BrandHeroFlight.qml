@@ -6,6 +6,8 @@ import Pellum.Ui
 // and centred, in boxes that move from the old places to the new ones.
 Item {
     id: root
+    // Decoration only: nothing here for assistive technology.
+    Accessible.ignored: true
 
     property var tags: ["brand-logo", "brand-wordmark"]
     property int duration: 400

@@ -45,6 +45,7 @@ Item {
         AppText {
             objectName: "label"
             id: label
+            Accessible.ignored: true
             // The natural width comes from the font metrics (which count letter spacing), so
             // eliding never feeds back into the width the row asks for.
             Layout.fillWidth: true

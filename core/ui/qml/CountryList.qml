@@ -33,16 +33,25 @@ Column {
         clip: true
         model: root.rows
         boundsBehavior: Flickable.StopAtBounds
+        Accessible.role: Accessible.List
         delegate: Item {
+            id: countryRow
             required property var modelData
+            readonly property string shownName: modelData.name.length > 0 ? modelData.label : modelData.code
             width: list.width
             height: 44
+            Accessible.role: Accessible.ListItem
+            Accessible.name: shownName
+            Accessible.selectable: true
+            Accessible.selected: modelData.code === root.selectedCode.trim().toUpperCase()
+            Accessible.onPressAction: root.chosen(modelData)
             Row {
                 x: 16
                 width: parent.width - 32
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 12
                 Text {
+                    Accessible.ignored: true
                     text: parent.parent.modelData.flag
                     font.pixelSize: 20
                     font.family: "Noto Color Emoji"
@@ -50,7 +59,8 @@ Column {
                 AppText {
                     width: parent.width - 64
                     anchors.verticalCenter: parent.verticalCenter
-                    text: parent.parent.modelData.name.length > 0 ? parent.parent.modelData.label : parent.parent.modelData.code
+                    Accessible.ignored: true
+                    text: countryRow.shownName
                     elide: Text.ElideRight
                     maximumLineCount: 1
                 }

@@ -7,11 +7,23 @@ CountryPicker {
     id: root
 
     property string hintText
+    // The field's label as assistive technology reads it (the form shows it above the field).
+    property string label
     readonly property var found: lookup.loaded ? lookup.country(selectedCode) : ({})
     readonly property bool hasCountry: found.code !== undefined
+    readonly property string shownText: hasCountry ? (found.name.length > 0 ? found.name : found.code) : hintText
 
     implicitWidth: 320
     implicitHeight: 48
+    // As a combo box: the shown choice is its name, the label describes it.
+    activeFocusOnTab: active
+    Accessible.role: Accessible.ComboBox
+    Accessible.name: shownText
+    Accessible.description: label
+    Accessible.focusable: active
+    Accessible.onPressAction: open()
+    Keys.onReturnPressed: open()
+    Keys.onSpacePressed: open()
 
     CountryCatalog { id: lookup }
 
@@ -31,6 +43,7 @@ CountryPicker {
             spacing: 8
             Text {
                 visible: root.hasCountry
+                Accessible.ignored: true
                 text: root.hasCountry ? root.found.flag : ""
                 font.pixelSize: 20
                 font.family: "Noto Color Emoji"
@@ -39,7 +52,8 @@ CountryPicker {
                 objectName: "countryFieldText"
                 anchors.verticalCenter: parent.verticalCenter
                 width: parent.width - 36
-                text: root.hasCountry ? (root.found.name.length > 0 ? root.found.name : root.found.code) : root.hintText
+                Accessible.ignored: true
+                text: root.shownText
                 color: root.hasCountry ? Theme.colors.onSurface : Theme.colors.onSurfaceVariant
                 elide: Text.ElideRight
                 maximumLineCount: 1

@@ -70,6 +70,8 @@ Item {
         height: row.implicitHeight + 24
         radius: 8
         color: root.colors[Snackbars.type].bg
+        Accessible.role: Accessible.AlertMessage
+        Accessible.name: Snackbars.message
 
         Row {
             id: row
@@ -84,6 +86,7 @@ Item {
                 width: row.width - 24 - 12 - closeBox.width - 8 - (action.visible ? action.width + 8 : 0)
                 anchors.verticalCenter: parent.verticalCenter
                 text: Snackbars.message
+                Accessible.ignored: true
                 color: root.colors[Snackbars.type].fg
                 font.pixelSize: 14
                 font.weight: 500
@@ -103,6 +106,9 @@ Item {
                 font.weight: 700
                 font.pixelSize: 14
                 color: Theme.withAlpha(Theme.colors.onSurface, 204)
+                Accessible.role: Accessible.Button
+                Accessible.name: text
+                Accessible.onPressAction: Snackbars.runAction(bar.shownId)
                 TapHandler { onTapped: Snackbars.runAction(bar.shownId) }
             }
             Item { width: 8; height: 1 }
@@ -114,6 +120,10 @@ Item {
                 font.pixelSize: 16
                 anchors.verticalCenter: parent.verticalCenter
                 color: Theme.withAlpha(Theme.colors.onSurface, 179)
+                Accessible.ignored: false
+                Accessible.role: Accessible.Button
+                Accessible.name: qsTr("Close")
+                Accessible.onPressAction: Snackbars.dismiss(bar.shownId)
                 TapHandler { onTapped: Snackbars.dismiss(bar.shownId) }
             }
         }

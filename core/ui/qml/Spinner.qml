@@ -12,6 +12,8 @@ Item {
 
     implicitWidth: Theme.metrics.spinnerSize
     implicitHeight: Theme.metrics.spinnerSize
+    Accessible.role: Accessible.ProgressBar
+    Accessible.name: qsTr("Loading")
 
     Shape {
         id: ring

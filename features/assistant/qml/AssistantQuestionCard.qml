@@ -14,6 +14,9 @@ Rectangle {
     readonly property bool sending: !!card.sending
 
     objectName: "assistantCard"
+    // A group named by its question; its rows and buttons are the controls inside.
+    Accessible.role: Accessible.Grouping
+    Accessible.name: kind === "ask" ? (card.question || "") : (card.title || "")
     color: Theme.colors.surfaceContainerLow
     border.color: Theme.colors.outlineVariant
     radius: Theme.radiusS
@@ -61,6 +64,7 @@ Rectangle {
         AppText {
             objectName: "assistantCardTitle"
             Layout.fillWidth: true
+            Accessible.ignored: true
             wrapMode: Text.Wrap
             textFormat: Text.PlainText
             text: root.kind === "ask" ? (root.card.question || "") : (root.card.title || "")
@@ -116,6 +120,14 @@ Rectangle {
                 readonly property bool marked: root.kind === "ask" ? modelData.ticked : root.card.chosen === index
                 objectName: "assistantCardRow" + index
                 Layout.fillWidth: true
+                // Read as the row shows: the option, the recommendation, its description.
+                Accessible.role: root.kind === "ask" && root.card.multi ? Accessible.CheckBox : Accessible.RadioButton
+                Accessible.name: [modelData.label || "", modelData.recommended ? (root.card.recommendedLabel || "") : "",
+                                  modelData.description || ""].filter((part) => part.length > 0).join(", ")
+                Accessible.checkable: true
+                Accessible.checked: marked
+                Accessible.onPressAction: activate()
+                Accessible.onToggleAction: activate()
                 implicitHeight: rowContent.implicitHeight + 2 * Theme.spaceS
                 radius: Theme.radiusS
                 color: marked ? Theme.colors.primaryContainer : "transparent"
@@ -134,6 +146,8 @@ Rectangle {
                     anchors.margins: Theme.spaceS
                     spacing: Theme.spaceS
                     AppCheckbox {
+                        // The row is the check box for assistive technology.
+                        Accessible.ignored: true
                         visible: root.kind === "ask" && root.card.multi
                         value: row.marked
                         onChangeRequested: row.activate()
@@ -143,6 +157,7 @@ Rectangle {
                         spacing: 0
                         AppText {
                             Layout.fillWidth: true
+                            Accessible.ignored: true
                             wrapMode: Text.Wrap
                             textFormat: Text.PlainText
                             text: row.modelData.label
@@ -151,6 +166,7 @@ Rectangle {
                         AppText {
                             Layout.fillWidth: true
                             visible: !!row.modelData.recommended
+                            Accessible.ignored: true
                             textFormat: Text.PlainText
                             text: root.card.recommendedLabel || ""
                             textStyle: Theme.typography.labelSmall
@@ -159,6 +175,7 @@ Rectangle {
                         AppText {
                             Layout.fillWidth: true
                             visible: text.length > 0
+                            Accessible.ignored: true
                             wrapMode: Text.Wrap
                             textFormat: Text.PlainText
                             text: row.modelData.description
@@ -194,6 +211,13 @@ Rectangle {
                 required property int index
                 objectName: "assistantScopeSpan" + index
                 Layout.fillWidth: true
+                Accessible.role: Accessible.RadioButton
+                Accessible.name: [modelData.label || "", modelData.recommended ? (root.card.recommendedLabel || "") : ""]
+                    .filter((part) => part.length > 0).join(", ")
+                Accessible.checkable: true
+                Accessible.checked: !!modelData.selected
+                Accessible.onPressAction: activate()
+                Accessible.onToggleAction: activate()
                 implicitHeight: spanContent.implicitHeight + 2 * Theme.spaceS
                 radius: Theme.radiusS
                 color: modelData.selected ? Theme.colors.primaryContainer : "transparent"
@@ -216,6 +240,7 @@ Rectangle {
                     spacing: Theme.spaceS
                     AppText {
                         Layout.fillWidth: true
+                        Accessible.ignored: true
                         wrapMode: Text.Wrap
                         textFormat: Text.PlainText
                         text: spanRow.modelData.label
@@ -223,6 +248,7 @@ Rectangle {
                     }
                     AppText {
                         visible: !!spanRow.modelData.recommended
+                        Accessible.ignored: true
                         textFormat: Text.PlainText
                         text: root.card.recommendedLabel || ""
                         textStyle: Theme.typography.labelSmall

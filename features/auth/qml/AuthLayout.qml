@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Pellum.Ui
+import Pellum.Features.Auth
 
 // The frame of both sign-in screens: the brand above the content on compact windows, the
 // brand beside a card on wide ones. The content stays one item; only its place changes.
@@ -84,6 +85,7 @@ Item {
         x: card.x + 20
         y: card.y + 30
         icon: "arrow_back"
+        label: AuthTexts.t("common.back")
         filled: true
         buttonSize: 32
         color: Theme.colors.onSurface

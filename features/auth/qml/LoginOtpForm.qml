@@ -50,6 +50,7 @@ Column {
         id: otp
         objectName: "otpField"
         width: root.width
+        label: AuthTexts.t("auth.otp_verification.email_subtitle")
         length: 6
         focusNode: root.focusNode
         interactive: !root.isLoading

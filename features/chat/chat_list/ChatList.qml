@@ -119,6 +119,8 @@ Item {
             ListView {
                 id: rooms
                 objectName: "chatListView"
+                Accessible.role: Accessible.List
+                Accessible.name: ChatTexts.t("nav.chats")
                 width: parent.width
                 height: parent.height
                 y: root.narrow ? pull.pull : 0

@@ -53,10 +53,27 @@ Item {
              + String.fromCharCode(codePoints[name]) + "</font>"
     }
 
+    // Read as the row shows itself: the title, the unread count, the preview, the time.
+    readonly property string accessibleName: [
+        title,
+        unreadText.length > 0 ? ChatTexts.t("a11y.unread_count").replace("{}", unreadText) : "",
+        (previewLead + previewText + previewTrail).replace(/\n/g, " ").trim(),
+        timeText
+    ].filter((part) => part.length > 0).join(", ")
+
     signal tapped(string roomId)
 
     implicitHeight: 78
     height: 78
+    activeFocusOnTab: loaded
+    Accessible.role: Accessible.ListItem
+    Accessible.name: loaded ? accessibleName : ""
+    Accessible.focusable: loaded
+    Accessible.selectable: true
+    Accessible.selected: isSelected
+    Accessible.onPressAction: if (loaded) root.tapped(root.roomId)
+    Keys.onReturnPressed: if (loaded) root.tapped(root.roomId)
+    Keys.onSpacePressed: if (loaded) root.tapped(root.roomId)
 
     ChatRoomTilePlaceholder {
         anchors.fill: parent
@@ -91,6 +108,7 @@ Item {
                 Layout.preferredHeight: 48
                 AppAvatar {
                     anchors.fill: parent
+                    Accessible.ignored: true
                     size: 48
                     name: root.title
                     imageUrl: root.avatarUrl
@@ -128,6 +146,7 @@ Item {
                     spacing: 6
                     AppText {
                         objectName: "tileTitle"
+                        Accessible.ignored: true
                         Layout.fillWidth: true
                         text: root.title
                         textStyle: Theme.typography.bodyMediumEmphasized
@@ -136,6 +155,7 @@ Item {
                     }
                     Text {
                         objectName: "tileTime"
+                        Accessible.ignored: true
                         visible: root.timeText.length > 0
                         text: root.timeText
                         font.family: Theme.typography.bodySmall.font.family
@@ -153,6 +173,7 @@ Item {
                     // its text wrap and elide together, the glyphs drawn by the icon font.
                     AppText {
                         objectName: "tilePreview"
+                        Accessible.ignored: true
                         anchors.left: parent.left
                         anchors.right: pill.visible ? pill.left : parent.right
                         anchors.rightMargin: pill.visible ? 6 : 0
@@ -178,6 +199,7 @@ Item {
                         AppText {
                             id: count
                             anchors.centerIn: parent
+                            Accessible.ignored: true
                             text: root.unreadText
                             textStyle: Theme.typography.labelXSmall
                             weight: 700

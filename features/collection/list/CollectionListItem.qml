@@ -29,6 +29,23 @@ Rectangle {
 
     function t(key, arg) { return root.host ? root.host.t(key, arg === undefined ? "" : String(arg)) : key }
 
+    // Read as the card shows itself: name, autopilot, description, what waits for review, records.
+    readonly property string accessibleName: [
+        card.name,
+        autopilotOn ? t("collections.autopilot.autopilot_on") : "",
+        card.description || "",
+        unreviewed > 0 ? t("collections.review.unreviewed_count", unreviewed) : "",
+        t("collections.records_count", records)
+    ].filter((part) => part.length > 0).join(", ")
+
+    activeFocusOnTab: true
+    Accessible.role: Accessible.ListItem
+    Accessible.name: accessibleName
+    Accessible.focusable: true
+    Accessible.onPressAction: root.list.open(root.card.uid)
+    Keys.onReturnPressed: root.list.open(root.card.uid)
+    Keys.onSpacePressed: root.list.open(root.card.uid)
+
     HoverHandler { id: hover }
     // Mouse areas rather than tap handlers: a modal dialog over the list (the create form)
     // blocks them, where a tap handler below it would still open the collection.
@@ -66,6 +83,7 @@ Rectangle {
                 AppText {
                     objectName: "collectionCardName"
                     Layout.fillWidth: true
+                    Accessible.ignored: true
                     text: root.card.name
                     textStyle: Theme.typography.titleMedium
                     weight: Font.DemiBold
@@ -85,6 +103,7 @@ Rectangle {
             }
             AppText {
                 Layout.fillWidth: true
+                Accessible.ignored: true
                 text: root.card.description
                 textStyle: Theme.typography.bodySmall
                 color: Theme.colors.onSurfaceVariant
@@ -98,6 +117,9 @@ Rectangle {
                 Rectangle {
                     objectName: "unreviewedChip"
                     visible: root.unreviewed > 0
+                    Accessible.role: Accessible.Button
+                    Accessible.name: unreviewedText.text
+                    Accessible.onPressAction: root.list.openUnreviewed(root.card.uid)
                     height: 24
                     width: chipRow.implicitWidth + 2 * Theme.spaceS
                     radius: 12
@@ -108,6 +130,8 @@ Rectangle {
                         spacing: 4
                         AppIcon { name: "rate_review"; size: 14; color: Theme.colors.onWarningContainer }
                         AppText {
+                            id: unreviewedText
+                            Accessible.ignored: true
                             text: root.t("collections.review.unreviewed_count", root.unreviewed)
                             textStyle: Theme.typography.labelSmall
                             color: Theme.colors.onWarningContainer
@@ -136,6 +160,7 @@ Rectangle {
                         AppIcon { name: "description"; size: 14; color: Theme.colors.onSurfaceVariant }
                         AppText {
                             objectName: "recordsPillText"
+                            Accessible.ignored: true
                             text: root.t("collections.records_count", root.records)
                             textStyle: Theme.typography.labelSmall
                             color: Theme.colors.onSurfaceVariant
@@ -149,6 +174,7 @@ Rectangle {
             objectName: "collectionCardMore"
             Layout.alignment: Qt.AlignTop
             icon: "more_horiz"
+            label: root.t("a11y.more_actions")
             buttonSize: 28
             pressHandler: function () {
                 if (root.narrow)
@@ -179,6 +205,7 @@ Rectangle {
 
     AppModalBottomSheet {
         id: sheet
+        label: root.card.name
         ColumnLayout {
             width: parent ? parent.width : 0
             spacing: 0

@@ -127,6 +127,9 @@ Column {
             Rectangle {
                 required property string modelData
                 objectName: "suggestion_" + modelData
+                Accessible.role: Accessible.Button
+                Accessible.name: modelData
+                Accessible.onPressAction: if (!root.isLoading) choose()
                 radius: 8
                 color: Theme.colors.surfaceContainerHighest
                 implicitWidth: chipText.implicitWidth + 24
@@ -134,6 +137,7 @@ Column {
                 AppText {
                     id: chipText
                     anchors.centerIn: parent
+                    Accessible.ignored: true
                     text: parent.modelData
                     font.pixelSize: 12
                 }
@@ -163,6 +167,7 @@ Column {
         width: parent.width
         selectedCode: root.controller ? root.controller.country : ""
         hintText: OnboardingTexts.t("auth.complete_profile.country_hint")
+        label: OnboardingTexts.t("auth.complete_profile.country")
         enabled: !root.isLoading
         onCountryChosen: function (code) { if (root.controller) root.controller.countryChanged(code) }
     }

@@ -5,6 +5,8 @@
 #include "core/ui/QmlProgramObjects.h"
 #include "core/ui/Snackbars.h"
 
+#include "tests/support/AccessibilityProbe.h"
+
 #include <QtQml/QQmlEngine>
 #include <QtQml/QQmlExtensionPlugin>
 #include <QtQuickTest/quicktest.h>
@@ -50,6 +52,9 @@ public slots:
     {
         engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
         qmlRegisterType<FakeNavigator>("Pellum.Test", 1, 0, "FakeNavigator");
+        qmlRegisterSingletonType<pellum::test::AccessibilityProbe>(
+            "Pellum.Test", 1, 0, "AccessibilityProbe",
+            [](QQmlEngine*, QJSEngine*) -> QObject* { return new pellum::test::AccessibilityProbe; });
         // Maps in these tests ask a source that cannot be reached, never a public tile server.
         pellum::ui::MapTileSettings tiles = pellum::ui::MapTileSettings::defaults();
         tiles.standardTiles = tiles.terrainTiles = QStringLiteral("http://127.0.0.1:9/{z}/{x}/{y}.png");

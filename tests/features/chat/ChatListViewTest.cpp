@@ -12,6 +12,8 @@
 #include "tests/support/AsyncTestUtils.h"
 
 #include <QtCore/QDir>
+#include <QtGui/QAccessible>
+#include <QtGui/QAccessibleActionInterface>
 #include <QtGui/QImage>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlContext>
@@ -106,6 +108,7 @@ struct ChatListViewTest : ::testing::Test
     QQmlEngine engine;
     std::unique_ptr<QQuickWindow> window;
     int searches = 0;
+    QStringList opened;
 
     void SetUp() override
     {
@@ -129,6 +132,7 @@ struct ChatListViewTest : ::testing::Test
             ++searches;
             return Future<void>::ready();
         };
+        ports.openRoom = [this](const QString& roomId) { opened << roomId; };
         ports.usage = usage.get();
         ports.texts = &texts;
         controller = std::make_unique<ChatListController>(std::move(ports));
@@ -302,6 +306,48 @@ TEST_F(ChatListViewTest, EmptyListErrorAndNetworkCards)
     load(420, 780);
     EXPECT_TRUE(spinUntil([&] { return item("startErrorCard") && item("startErrorCard")->isVisible(); }));
     save(window->grabWindow(), QStringLiteral("chat-list-empty-error-card"));
+}
+
+// A screen reader reads each row as a sighted user reads it, and opens the room with the
+// row's press action, as a click would.
+TEST_F(ChatListViewTest, RowsReadToAssistiveTechnologyAsTheyShow)
+{
+    load(420, 780);
+    ASSERT_TRUE(spinUntil([&] { return list() && allOnScreenLoaded(); }));
+    QAccessibleInterface* listNode = QAccessible::queryAccessibleInterface(list());
+    ASSERT_TRUE(listNode);
+    EXPECT_EQ(listNode->role(), QAccessible::List);
+    EXPECT_EQ(listNode->text(QAccessible::Name), QStringLiteral("Chats"));
+    const auto rows = rowsOnScreen();
+    ASSERT_GE(rows.size(), 5u);
+    const auto nameOf = [](QQuickItem* row) {
+        QAccessibleInterface* node = QAccessible::queryAccessibleInterface(row);
+        EXPECT_TRUE(node);
+        EXPECT_EQ(node->role(), QAccessible::ListItem);
+        return node->text(QAccessible::Name);
+    };
+    struct Case
+    {
+        int row;
+        QString expected;
+    };
+    const QString time0 = rows[0]->property("timeText").toString();
+    const QString time1 = rows[1]->property("timeText").toString();
+    const QString time4 = rows[4]->property("timeText").toString();
+    for (const Case& c : {
+             Case{0, QStringLiteral("Anna Weber, Can we move the pickup to 4?, ") + time0},
+             Case{1, QStringLiteral("Bakery Orders, 1 unread, Georg Braun: Invoice attached, ") + time1},
+             Case{4, QStringLiteral("Emma Rossi, 99+ unread, Two boxes of croissants for Friday, ") + time4},
+         })
+        EXPECT_EQ(nameOf(rows[c.row]), c.expected) << "row " << c.row;
+    // The texts inside the row are its name, not nodes of their own read again.
+    QAccessibleInterface* row1 = QAccessible::queryAccessibleInterface(rows[1]);
+    for (int i = 0; i < row1->childCount(); ++i)
+        EXPECT_NE(row1->child(i)->role(), QAccessible::StaticText) << row1->child(i)->text(QAccessible::Name).toStdString();
+    QAccessibleActionInterface* actions = row1->actionInterface();
+    ASSERT_TRUE(actions);
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(opened, QStringList{rows[1]->property("roomId").toString()});
 }
 
 } // namespace

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QtGui/QAccessible>
+#include <QtGui/QAccessibleActionInterface>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlContext>
 #include <QtQml/QQmlEngine>
@@ -321,6 +323,32 @@ TEST(CollectionListState, TheAutopilotIconFollowsTheSettingsAndTheWatchEndsWithT
     EXPECT_FALSE(world.autopilotChanged);
 }
 
+namespace {
+
+//! A window of one card of \a state (the QML in \a cardQml, which sees the state as
+//! `testList`), in \a engine with the theme given.
+std::unique_ptr<QObject> cardWindow(QQmlEngine& engine, ScopedTheme& theme, CollectionListState& state, const char* cardQml)
+{
+    theme.giveTo(engine);
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    engine.rootContext()->setContextProperty(QStringLiteral("testList"), &state);
+    QQmlComponent component(&engine);
+    component.setData(QByteArray(R"(
+import QtQuick
+import Pellum.Features.Collection
+Window {
+    width: 480
+    height: 200
+    visible: true
+)") + cardQml + "\n}\n",
+                      QUrl(QStringLiteral("qrc:/list-card-test.qml")));
+    std::unique_ptr<QObject> root(component.create());
+    EXPECT_TRUE(root) << component.errorString().toStdString();
+    return root;
+}
+
+} // namespace
+
 TEST(CollectionListState, TheCardShowsTheAutopilotIconOnlyWhileTheAutopilotWatchesItsCollection)
 {
     ScopedTheme theme;
@@ -329,22 +357,9 @@ TEST(CollectionListState, TheCardShowsTheAutopilotIconOnlyWhileTheAutopilotWatch
     CollectionListState state(world.ports());
     settle();
     QQmlEngine engine;
-    theme.giveTo(engine);
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    engine.rootContext()->setContextProperty(QStringLiteral("testList"), &state);
-    QQmlComponent component(&engine);
-    component.setData(R"(
-import QtQuick
-import Pellum.Features.Collection
-Window {
-    width: 480
-    height: 200
-    visible: true
-    CollectionListItem { width: 440; card: testList.cards[0]; list: testList }
-}
-)", QUrl(QStringLiteral("qrc:/list-card-test.qml")));
-    std::unique_ptr<QObject> root(component.create());
-    ASSERT_TRUE(root) << component.errorString().toStdString();
+    const std::unique_ptr<QObject> root =
+        cardWindow(engine, theme, state, "CollectionListItem { width: 440; card: testList.cards[0]; list: testList }");
+    ASSERT_TRUE(root);
     QQuickItem* content = qobject_cast<QQuickWindow*>(root.get())->contentItem();
     QQuickItem* icon = findItem(content, QStringLiteral("collectionCardAutopilot"));
     ASSERT_NE(icon, nullptr);
@@ -356,6 +371,68 @@ Window {
     world.autopilotOnFor.clear();
     world.autopilotChanged();
     EXPECT_TRUE(spinUntil([&] { return !icon->isVisible(); })) << "and no longer";
+}
+
+// A screen reader reads the card as it shows: name, autopilot, description, what waits for
+// review and the records; the card and its unreviewed chip open what a click opens.
+TEST(CollectionListState, TheCardReadsToAssistiveTechnologyAsItShows)
+{
+    ScopedTheme theme;
+    FakeListWorld world;
+    world.collections = {makeCollection("c-1", "Leads", "Everyone who asked for a quote")};
+    world.count = [](QString) { return Future<int>::ready(12); };
+    world.unreviewed = {{QStringLiteral("c-1"), 3}};
+    world.autopilotOnFor = {QStringLiteral("c-1")};
+    CollectionListState state(world.ports());
+    settle();
+    QQmlEngine engine;
+    const std::unique_ptr<QObject> root = cardWindow(engine, theme, state, R"(
+    // The texts of the card, as the program's table has them.
+    QtObject {
+        id: texts
+        readonly property var table: ({
+            "collections.autopilot.autopilot_on": "Autopilot is on",
+            "collections.review.unreviewed_count": "{} to review",
+            "collections.records_count": "{} records",
+            "a11y.more_actions": "More actions"
+        })
+        function t(key, arg) { return (table[key] || key).replace("{}", arg) }
+    }
+    CollectionListItem { width: 440; card: testList.cards[0]; list: testList; host: texts })");
+    ASSERT_TRUE(root);
+    QQuickItem* content = qobject_cast<QQuickWindow*>(root.get())->contentItem();
+    QQuickItem* card = findItem(content, QStringLiteral("collectionCard_c-1"));
+    ASSERT_NE(card, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return card->property("records").toInt() == 12; }));
+
+    QAccessibleInterface* node = QAccessible::queryAccessibleInterface(card);
+    ASSERT_TRUE(node);
+    EXPECT_EQ(node->role(), QAccessible::ListItem);
+    EXPECT_EQ(node->text(QAccessible::Name),
+              QStringLiteral("Leads, Autopilot is on, Everyone who asked for a quote, 3 to review, 12 records"));
+    EXPECT_TRUE(node->state().focusable);
+
+    struct Part
+    {
+        const char* objectName;
+        QString name;
+    };
+    for (const Part& part : {Part{"collectionCardMore", QStringLiteral("More actions")},
+                             Part{"unreviewedChip", QStringLiteral("3 to review")}}) {
+        QAccessibleInterface* inner = QAccessible::queryAccessibleInterface(findItem(content, QString::fromLatin1(part.objectName)));
+        ASSERT_TRUE(inner) << part.objectName;
+        EXPECT_EQ(inner->role(), QAccessible::Button) << part.objectName;
+        EXPECT_EQ(inner->text(QAccessible::Name), part.name) << part.objectName;
+    }
+
+    world.opened.clear();
+    node->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_EQ(world.opened.size(), 1u);
+    QAccessible::queryAccessibleInterface(findItem(content, QStringLiteral("unreviewedChip")))
+        ->actionInterface()
+        ->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_EQ(world.opened.size(), 2u);
+    EXPECT_NE(world.opened[0], world.opened[1]) << "the chip opens the review, not the collection";
 }
 
 TEST(CollectionListState, AListMadeWithAHostSyncsThroughTheHostsSyncs)

@@ -1,0 +1,96 @@
+// The new-user road driven through the accessibility tree only, as a screen reader user
+// would: an outside client on the accessibility bus finds the sign-in's e-mail field and
+// button by role and name, types the address and the code the backend stand-in sent, presses
+// through the profile and the first workspace by accessible actions, and reads the sidebar's
+// destinations; once a phone with a few chats is linked, it reads the chat list's rows by
+// name. The tree of each main screen is written to accessibility-<screen>.txt.
+// Usage: accessibility_walkthrough [out-dir]
+//
+// The program runs over the chat walkthroughs' stand-ins, on an X display of this test's own
+// and the session bus it was started on (dbus-run-session), with the platform's
+// accessibility on; the client (tests/app/accessibility/drive.py) runs beside it.
+#include "app/startup/Program.h"
+#include "tests/app/HomeserverStandIn.h"
+#include "tests/app/ProgramRun.h"
+#include "tests/app/WalkthroughSupport.h"
+
+#include <QtCore/QProcess>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+
+#include "tests/app/ProgramPlugins.h"
+
+using namespace pellum;
+using namespace pellum::test::walkthrough;
+
+namespace {
+
+const QString kEmail = QStringLiteral("screen.reader@example.com");
+
+//! Runs the client's \a phase on the program's accessibility tree until it ends; true when
+//! it passed.
+bool drive(const QString& phase, const QString& base, const QDir& out)
+{
+    QProcess client;
+    client.setProcessChannelMode(QProcess::ForwardedChannels);
+    // Debian's own Python, which has the accessibility client.
+    client.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral(PELLUM_A11Y_DRIVER), phase, base, kEmail, out.path()});
+    if (!client.waitForStarted(10000))
+        return fail("/usr/bin/python3 did not start");
+    // The client talks to this process's accessibility bridge: the event loop must run.
+    if (!spin([&] { return client.state() == QProcess::NotRunning; }, 240000)) {
+        client.kill();
+        client.waitForFinished(5000);
+        return fail("the accessibility client did not end");
+    }
+    return client.exitStatus() == QProcess::NormalExit && client.exitCode() == 0;
+}
+
+bool walk(QQuickWindow* window, const QString& base, const QString& hs, const QDir& out)
+{
+    // The client types on the keyboard: the keys go to the window that has the X focus.
+    window->requestActivate();
+    if (!spin([&] { return window->isActive(); }))
+        return fail("the window did not take the keyboard");
+    if (!drive(QStringLiteral("onboarding"), base, out))
+        return false;
+    if (!spin(chatConnected, 60000))
+        return fail("the chat service did not sign in to the homeserver and sync");
+    if (!linkSimulatedPhone(hs, {{QStringLiteral("contacts"), 5}, {QStringLiteral("chats"), 3},
+                                 {QStringLiteral("seed"), 7}, {QStringLiteral("messages"), 2}}))
+        return false;
+    return drive(QStringLiteral("chats"), base, out);
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    const auto app = programApplication(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() == 7 && args[1] == QLatin1String("--run")) {
+        const QString base = args[3];
+        const QString hs = args[4];
+        const QDir out(args[6]);
+        return runProgram(base, args[5],
+                          [&](QQuickWindow* window, app::Program&) { return walk(window, base, hs, out); });
+    }
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        return fail("no session bus: run under dbus-run-session"), 1;
+    const ChatStandIns standIns(args);
+    if (!standIns.isUp())
+        return 1;
+    OwnXDisplay display;
+    if (!display.isUp())
+        return 1;
+    QProcessEnvironment env = display.environment();
+    // The accessibility bus and its registry start on demand from the session bus; the
+    // registry types the client's keys on this display.
+    if (runTool(QStringLiteral("dbus-update-activation-environment"),
+                {QStringLiteral("DISPLAY=") + env.value(QStringLiteral("DISPLAY"))}) != 0)
+        return fail("the session bus did not take the display"), 1;
+    // The platform's accessibility on, without a screen reader's settings on the bus.
+    env.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+    return standIns.runChild({QStringLiteral("--run"), QStringLiteral("0")}, 300000, env) ? 0 : 1;
+}
