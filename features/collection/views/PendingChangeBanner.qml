@@ -12,7 +12,8 @@ Rectangle {
     property string acceptLabel: ""
 
     signal accept()
-    signal decline()
+    //! \a anchor: the decline control's rectangle in the window.
+    signal decline(rect anchor)
 
     // Reads the view's scope and its host, which may come after the banner is made, so
     // the texts follow them.
@@ -33,7 +34,7 @@ Rectangle {
             objectName: "changeDecline"
             type: AppButton.Text
             text: root.t("collections.review.update.reject")
-            pressHandler: function () { root.decline() }
+            pressHandler: function () { root.decline(mapToItem(null, 0, 0, width, height)) }
         }
         AppButton {
             objectName: "changeAccept"

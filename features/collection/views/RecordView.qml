@@ -96,7 +96,7 @@ Item {
                     viewState: recordState
                     acceptLabel: recordState.acceptLabel
                     onAccept: recordState.accept()
-                    onDecline: recordState.decline()
+                    onDecline: anchor => recordState.decline(anchor, true)
                 }
                 PendingChangeBanner {
                     objectName: "recordChangeBanner"
@@ -105,7 +105,7 @@ Item {
                     viewState: recordState
                     acceptLabel: recordState.acceptLabel
                     onAccept: recordState.acceptChange()
-                    onDecline: recordState.declineChange()
+                    onDecline: anchor => recordState.declineChange(anchor, true)
                 }
                 AppText {
                     objectName: "recordViewTitle"

@@ -340,10 +340,10 @@ void RecordViewState::accept()
     }
 }
 
-void RecordViewState::decline()
+void RecordViewState::decline(const QRectF& anchor, bool hasAnchor)
 {
     if (m_controller)
-        async::detach(m_controller->decline(), "RecordView decline");
+        async::detach(m_controller->decline(hasAnchor ? std::optional(anchor) : std::nullopt), "RecordView decline");
 }
 
 void RecordViewState::acceptChange()
@@ -359,11 +359,12 @@ void RecordViewState::acceptChange()
     async::detach(m_controller->acceptChange(uid, std::nullopt, stale), "RecordView accept change");
 }
 
-void RecordViewState::declineChange()
+void RecordViewState::declineChange(const QRectF& anchor, bool hasAnchor)
 {
     const QString uid = pendingChangeUid();
     if (m_controller && !uid.isEmpty())
-        async::detach(m_controller->declineChange(uid), "RecordView decline change");
+        async::detach(m_controller->declineChange(uid, hasAnchor ? std::optional(anchor) : std::nullopt),
+                      "RecordView decline change");
 }
 
 QString RecordViewState::shareText() const

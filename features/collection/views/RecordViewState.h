@@ -7,6 +7,7 @@
 #include <QtCore/QHash>
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
+#include <QtCore/QRectF>
 #include <QtCore/QString>
 #include <QtCore/QVariantList>
 #include <QtCore/QVariantMap>
@@ -89,9 +90,11 @@ public:
     //! FieldWidgets); null for other kinds.
     Q_INVOKABLE QObject* fieldEditor(const QString& fieldUid);
     Q_INVOKABLE void accept();
-    Q_INVOKABLE void decline();
+    //! \a anchor: the decline control's rectangle in the window (\a hasAnchor), beside
+    //! which the reason is asked.
+    Q_INVOKABLE void decline(const QRectF& anchor = {}, bool hasAnchor = false);
     Q_INVOKABLE void acceptChange();
-    Q_INVOKABLE void declineChange();
+    Q_INVOKABLE void declineChange(const QRectF& anchor = {}, bool hasAnchor = false);
     //! Puts the record's share text on the clipboard; nothing for a blank one.
     Q_INVOKABLE void copy();
     //! The record's share text (send to chat offers it with the record's files).

@@ -12,7 +12,8 @@ Rectangle {
     property string acceptLabel: ""
 
     signal accept()
-    signal decline()
+    //! \a anchor: the decline control's rectangle in the window.
+    signal decline(rect anchor)
 
     // Reads the view's scope and its host, which may come after the banner is made, so
     // the texts follow them.
@@ -34,7 +35,7 @@ Rectangle {
             type: AppButton.Text
             text: root.t("collections.review.decline")
             isLoading: root.viewState.busy
-            pressHandler: function () { root.decline() }
+            pressHandler: function () { root.decline(mapToItem(null, 0, 0, width, height)) }
         }
         AppButton {
             objectName: "draftAccept"
