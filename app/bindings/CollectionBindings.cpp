@@ -431,6 +431,13 @@ std::shared_ptr<const autopilot::ReviewActions> reviewActions(QPointer<autopilot
     p.error = [bars = &bars](QString text, QString label, std::function<void()> action) {
         bars->error(text, label, std::move(action));
     };
+    // The decline reasons go to the collection analytics sink, which records them until the
+    // program has an analytics service.
+    p.declineReason = [analytics = wiring.analytics()](const std::vector<collection::ReviewedItem>& items,
+                                                       QString method, QString reason) {
+        if (analytics)
+            analytics->declineReason(items, method.toStdString(), reason.toStdString());
+    };
     // An edit of a pending change replaces it in the extraction service, behind the
     // revisions queued before it.
     p.reviseChange = [extractions = &wiring.extraction()](QString uid, extraction::AiRecordChange edited) -> Future<bool> {

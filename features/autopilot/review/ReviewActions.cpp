@@ -151,7 +151,12 @@ Future<bool> accept(PortsPtr ports, QString collection, Resolved items, bool con
                          keyText(*ports, QStringLiteral("common.try_again")), retry(items));
         }
     }
-    co_return true;
+    // A caller moves on only when something went ahead: a failed attempt, or one in which
+    // every item failed or was left stale, leaves it where it is, under the retry bar.
+    if (result->failed || !result->outcome)
+        co_return false;
+    const review::ReviewAccept& outcome = *result->outcome;
+    co_return !outcome.accepted.isEmpty() || !outcome.queued.isEmpty() || !outcome.gone.isEmpty();
 }
 
 Future<void> undo(PortsPtr ports, std::function<Future<bool>()> run, int count)

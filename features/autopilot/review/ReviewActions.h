@@ -125,7 +125,8 @@ public:
     explicit ReviewActions(ReviewActionsPorts ports);
 
     //! Whether the accept went ahead: false with nothing to accept, no root view for a
-    //! confirmation, or a cancelled confirmation.
+    //! confirmation, a cancelled confirmation, an accept that failed, or one in which every
+    //! item failed or was left stale (nothing accepted, queued or gone).
     Future<bool> acceptAll(Ask ask) const;
     //! Whether something was declined.
     Future<bool> decline(Ask ask) const;

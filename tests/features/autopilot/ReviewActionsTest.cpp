@@ -228,7 +228,8 @@ TEST_F(ReviewActionsTest, AThrowingAcceptOffersARetryOfTheSameItemsAndGoneOrStal
     LogCapture log;
     acceptAnswers.push_back(std::nullopt);
     const ReviewActions actions = make();
-    EXPECT_TRUE(await(actions.acceptAll(ask("single", QStringList{"r1"}, QStringList{"ch1"}))));
+    EXPECT_FALSE(await(actions.acceptAll(ask("single", QStringList{"r1"}, QStringList{"ch1"}))))
+        << "a failed accept does not let the caller move on";
     EXPECT_EQ(errors, QStringList{"common.error_occurred [common.try_again]"});
     EXPECT_TRUE(log.containsPrefix("ReviewActions: accepting 1 records and 1 changes of c1 failed:"));
     errorAction();
@@ -363,6 +364,37 @@ TEST_F(ReviewActionsTest, SavingEditsReplacesAnOpenChangeAndTellsOnlyOfAFailure)
         EXPECT_EQ(revised[0], std::make_pair(QStringLiteral("ch1"), QStringLiteral("ch1"))) << c.name;
         EXPECT_EQ(errors, c.errors) << c.name;
         EXPECT_EQ(log.containsPrefix("ReviewActions: saving edits to change ch1 failed:"), c.fails) << c.name;
+    }
+}
+
+TEST_F(ReviewActionsTest, AnAcceptGoesAheadOnlyWhenSomethingWasAcceptedQueuedOrGone)
+{
+    struct Case
+    {
+        const char* name;
+        QSet<QString> accepted, queued, gone, stale, failed;
+        bool wentAhead;
+    };
+    const std::vector<Case> cases = {
+        {"accepted", {"ch1"}, {}, {}, {}, {}, true},
+        {"queued", {}, {"ch1"}, {}, {}, {}, true},
+        {"gone", {}, {}, {"ch1"}, {}, {}, true},
+        {"failed", {}, {}, {}, {}, {"ch1"}, false},
+        {"stale", {}, {}, {}, {"ch1"}, {}, false},
+        {"failed and stale", {}, {}, {}, {"ch1"}, {"ch2"}, false},
+        {"nothing in the answer", {}, {}, {}, {}, {}, false},
+    };
+    for (const Case& c : cases) {
+        review::ReviewAccept outcome;
+        outcome.accepted = c.accepted;
+        outcome.queued = c.queued;
+        outcome.gone = c.gone;
+        outcome.stale = c.stale;
+        outcome.failed = c.failed;
+        acceptAnswers.push_back(outcome);
+        const ReviewActions actions = make();
+        EXPECT_EQ(await(actions.acceptAll(ask("single", QStringList{}, QStringList{"ch1", "ch2"}))), c.wentAhead)
+            << c.name;
     }
 }
 
