@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Pellum.Ui
+import Pellum.Features.Autopilot
 import Pellum.Features.Collection
 
 // One record of the open collection: the header, the review banners, the title and a row
@@ -93,19 +94,23 @@ Item {
                     objectName: "recordDraftBanner"
                     width: parent.width
                     visible: recordState.mode.showBanner
-                    viewState: recordState
-                    acceptLabel: recordState.acceptLabel
+                    host: recordState
+                    update: false
+                    progressLabel: recordState.acceptLabel
+                    busy: recordState.busy
                     onAccept: recordState.accept()
                     onDecline: anchor => recordState.decline(anchor, true)
                 }
-                PendingChangeBanner {
-                    objectName: "recordChangeBanner"
-                    width: parent.width
-                    visible: !recordState.mode.showBanner && recordState.pendingChangeUid.length > 0
-                    viewState: recordState
-                    acceptLabel: recordState.acceptLabel
-                    onAccept: recordState.acceptChange()
-                    onDecline: anchor => recordState.declineChange(anchor, true)
+                // Keyed by the change's uid: another change starts without the edits.
+                Repeater {
+                    model: !recordState.mode.showBanner && recordState.pendingChangeUid.length > 0
+                           ? [recordState.pendingChangeUid] : []
+                    delegate: PendingChangeBanner {
+                        objectName: "recordChangeBanner"
+                        width: content.width
+                        viewState: recordState
+                        progressLabel: recordState.acceptLabel
+                    }
                 }
                 AppText {
                     objectName: "recordViewTitle"

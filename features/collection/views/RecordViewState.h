@@ -19,6 +19,10 @@
 #include <memory>
 #include <optional>
 
+namespace pellum::extraction {
+class AiRecordChange;
+}
+
 namespace pellum::collection {
 
 class CheckboxWidgetState;
@@ -79,6 +83,14 @@ public:
     QString pendingChangeUid() const;
     QString acceptLabel() const;
     bool busy() const;
+    //! The record's pending AI change; none without one or for a draft.
+    std::shared_ptr<const extraction::AiRecordChange> pendingChange() const;
+    //! The open collection and the shown record (null before it was read).
+    std::optional<Collection> shownCollection() const { return collection(); }
+    const Record* shownRecord() const;
+    //! Accepts the pending change: \a edited, the change as the user edited it, has its
+    //! edits saved first; none accepts it as it came.
+    void acceptChangeAs(std::optional<extraction::AiRecordChange> edited);
     //! The controller, once the record was read (tests).
     RecordViewController* controller() const { return m_controller.get(); }
 
