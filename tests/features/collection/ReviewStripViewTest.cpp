@@ -8,6 +8,7 @@
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlContext>
 #include <QtQml/QQmlEngine>
+#include <QtQml/QQmlListReference>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 
@@ -136,6 +137,69 @@ INSTANTIATE_TEST_SUITE_P(Widths, ReviewStripViewTest,
                                            Case{"360 wide, right to left", 360, true, true},
                                            Case{"359 wide, right to left", 359, true, false}),
                          [](const auto& info) { return std::string(info.param.rightToLeft ? "Rtl" : "Ltr") + std::to_string(info.param.innerWidth); });
+
+const char* kChipQml = R"qml(
+import QtQuick
+import Pellum.Ui
+import Pellum.Features.Autopilot
+
+Window {
+    width: 400
+    height: 200
+    visible: true
+    UnreviewedChip {
+        objectName: "chip"
+        host: QtObject { function t(key, arg) { return arg ? key + "(" + arg + ")" : key } }
+        count: chipCount
+        compact: chipCompact
+        showingUnreviewedOnly: chipFilterOn
+    }
+}
+)qml";
+
+TEST(UnreviewedChipView, TheMenuFollowsTheCountAndTheChipItsForm)
+{
+    struct Chip
+    {
+        const char* name;
+        int count;
+        bool compact;
+        bool filterOn;
+        QString text;
+        bool glyph;
+        QString toggle;
+        bool decide;
+    };
+    const std::vector<Chip> chips = {
+        {"count 0 with the filter on", 0, false, true, "collections.review.unreviewed_count(0)", false,
+         "collections.review.show_all", false},
+        {"compact with 12", 12, true, false, "12", true, "collections.review.show_unreviewed", true},
+        {"full with 12", 12, false, false, "collections.review.unreviewed_count(12)", false,
+         "collections.review.show_unreviewed", true},
+    };
+    for (const Chip& c : chips) {
+        QQmlEngine engine;
+        engine.rootContext()->setContextProperty(QStringLiteral("chipCount"), c.count);
+        engine.rootContext()->setContextProperty(QStringLiteral("chipCompact"), c.compact);
+        engine.rootContext()->setContextProperty(QStringLiteral("chipFilterOn"), c.filterOn);
+        std::string error;
+        std::unique_ptr<QObject> root = makeScopeWindow(engine, kChipQml, nullptr, error);
+        ASSERT_TRUE(root) << error;
+        auto* window = qobject_cast<QQuickWindow*>(root.get());
+        QQuickItem* chip = findItem(window->contentItem(), QStringLiteral("chip"));
+        ASSERT_TRUE(chip) << c.name;
+        EXPECT_EQ(findItem(chip, QStringLiteral("unreviewedChipText"))->property("text").toString(), c.text) << c.name;
+        EXPECT_EQ(findItem(chip, QStringLiteral("unreviewedIcon"))->isVisible(), c.glyph) << c.name;
+        QQmlListReference entries(chip, "entries");
+        ASSERT_EQ(entries.count(), 5) << c.name;
+        EXPECT_EQ(entries.at(0)->property("text").toString(), c.toggle) << c.name;
+        EXPECT_EQ(entries.at(2)->property("enabled").toBool(), c.decide) << c.name << ": accept all";
+        EXPECT_EQ(entries.at(3)->property("enabled").toBool(), c.decide) << c.name << ": decline all";
+        EXPECT_EQ(!entries.at(4)->property("component").isNull() && entries.at(4)->property("component").value<QObject*>(),
+                  c.decide)
+            << c.name << ": the AI notice entry";
+    }
+}
 
 } // namespace review_strip_view_test
 } // namespace pellum::test
