@@ -34,6 +34,7 @@ Item {
     signal openChats()
 
     readonly property alias viewState: recordState
+    readonly property string changeKey: recordState.mode.showBanner ? "" : recordState.pendingChangeUid
     readonly property bool atFullWidth: root.fullWidth
 
     RecordViewState {
@@ -101,10 +102,10 @@ Item {
                     onAccept: recordState.accept()
                     onDecline: anchor => recordState.decline(anchor, true)
                 }
-                // Keyed by the change's uid: another change starts without the edits.
+                // Keyed by the change's uid: another change starts without the edits, while
+                // the record's own changes keep the banner (the key only changes with the uid).
                 Repeater {
-                    model: !recordState.mode.showBanner && recordState.pendingChangeUid.length > 0
-                           ? [recordState.pendingChangeUid] : []
+                    model: root.changeKey.length > 0 ? [root.changeKey] : []
                     delegate: PendingChangeBanner {
                         objectName: "recordChangeBanner"
                         width: content.width
