@@ -15,7 +15,6 @@ ReviewActionBanner {
     required property var viewState
     readonly property alias bannerState: changeState
 
-    host: root.viewState
     update: true
     showUndo: changeState.canUndo
     busy: root.viewState.busy

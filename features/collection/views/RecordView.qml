@@ -34,6 +34,12 @@ Item {
     signal openChats()
 
     readonly property alias viewState: recordState
+    // The texts of the review strips: the view's scope and its host may come after the strips
+    // are made, and the texts follow them.
+    QtObject {
+        id: reviewTexts
+        function t(key) { return recordState.scope && recordState.scope.host ? recordState.t(key) : key }
+    }
     readonly property string changeKey: recordState.mode.showBanner ? "" : recordState.pendingChangeUid
     readonly property bool atFullWidth: root.fullWidth
 
@@ -95,7 +101,7 @@ Item {
                     objectName: "recordDraftBanner"
                     width: parent.width
                     visible: recordState.mode.showBanner
-                    host: recordState
+                    host: reviewTexts
                     update: false
                     progressLabel: recordState.acceptLabel
                     busy: recordState.busy
@@ -108,6 +114,7 @@ Item {
                     model: root.changeKey.length > 0 ? [root.changeKey] : []
                     delegate: PendingChangeBanner {
                         objectName: "recordChangeBanner"
+                        host: reviewTexts
                         width: content.width
                         viewState: recordState
                         progressLabel: recordState.acceptLabel
