@@ -4,6 +4,7 @@ import QtQuick.Window
 import Pellum.Ui
 import Pellum.App.Shell
 import Pellum.Features.AppUpdate
+import Pellum.Features.Autopilot
 import Pellum.Features.Collection
 
 // The root view: every page is a route of the router; the window service sizes and
@@ -206,5 +207,12 @@ Window {
     // Snackbars over every page and dialog of the window.
     SnackbarHost {
         objectName: "snackbarHost"
+    }
+
+    // The review controls' confirmations and decline reasons, asked from any screen; they
+    // stay up when the view that asked goes away.
+    ReviewPromptHost {
+        prompts: typeof appReviewPrompts !== "undefined" ? appReviewPrompts : null
+        host: typeof appTexts !== "undefined" ? appTexts : null
     }
 }

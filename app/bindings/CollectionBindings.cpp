@@ -21,7 +21,6 @@
 #include "features/collection/state/CollectionFeatureHost.h"
 #include "features/collection/state/CollectionUsage.h"
 #include "features/collection/views/RecordReviewMode.h"
-#include "features/collection/views/ReviewServiceActions.h"
 #include "services/collection/analytics/CollectionAnalytics.h"
 #include "services/collection/data/reference/LocalReferenceData.h"
 #include "services/collection/models/CollectionEnvironment.h"
@@ -199,8 +198,16 @@ collection::CollectionScopePorts scopePorts(CollectionWiring& wiring, const Text
     return p;
 }
 
-//! The record view's reads, saves, review controls, messages, clipboard and links.
-collection::RecordViewPorts recordViewPorts(CollectionWiring& wiring, const TextTable& texts, ui::Snackbars& bars)
+//! The review controls' ask of the record view's \a request.
+autopilot::ReviewActions::Ask askOf(collection::ReviewRequest request)
+{
+    return {std::move(request.collection), std::move(request.source),   std::move(request.recordUids),
+            std::move(request.changeUids), std::move(request.properties), request.anchor};
+}
+
+//! The record view's reads, saves, review controls (\a review), messages, clipboard and links.
+collection::RecordViewPorts recordViewPorts(CollectionWiring& wiring, const TextTable& texts, ui::Snackbars& bars,
+                                            std::shared_ptr<const autopilot::ReviewActions> review)
 {
     using collection::Record;
     collection::RecordViewPorts p;
@@ -235,7 +242,11 @@ collection::RecordViewPorts recordViewPorts(CollectionWiring& wiring, const Text
     const auto textOf = [texts = &texts](QString key, QStringList args) { return texts->tr(key, args); };
     const auto info = [bars = &bars](QString t) { bars->showInfo(t); };
     const auto error = [bars = &bars](QString t) { bars->showError(t); };
-    p.review = collection::ReviewServiceActions::make({startedReview(wiring), info, error, textOf});
+    p.review.acceptAll = [review](collection::ReviewRequest request) { return review->acceptAll(askOf(std::move(request))); };
+    p.review.decline = [review](collection::ReviewRequest request) { return review->decline(askOf(std::move(request))); };
+    p.review.saveEdits = [review](QString changeUid, extraction::AiRecordChange edited) {
+        return review->saveEdits(std::move(changeUid), std::move(edited));
+    };
     p.showInfo = info;
     p.showError = error;
     p.text = textOf;
@@ -420,6 +431,23 @@ std::shared_ptr<const autopilot::ReviewActions> reviewActions(QPointer<autopilot
     p.error = [bars = &bars](QString text, QString label, std::function<void()> action) {
         bars->error(text, label, std::move(action));
     };
+    // The decline reasons go to the collection analytics sink, which records them until the
+    // program has an analytics service.
+    p.declineReason = [analytics = wiring.analytics()](const std::vector<collection::ReviewedItem>& items,
+                                                       QString method, QString reason) {
+        if (analytics)
+            analytics->declineReason(items, method.toStdString(), reason.toStdString());
+    };
+    // An edit of a pending change replaces it in the extraction service, behind the
+    // revisions queued before it.
+    p.reviseChange = [extractions = &wiring.extraction()](QString uid, extraction::AiRecordChange edited) -> Future<bool> {
+        extraction::ExtractionService* service = extractions->builtService();
+        if (!service)
+            throw StateError("The extraction service has not started");
+        Future<std::optional<extraction::AiRecordChange>> revised =
+            service->reviseChange(std::move(uid), [edited = std::move(edited)](extraction::AiRecordChange) { return edited; });
+        co_return (co_await revised).has_value();
+    };
     p.countCollection = [usage](QString name) {
         if (usage && name == QLatin1String("acceptAllCancelled"))
             usage->countCollection(collection::CollectionUsageCount::acceptAllCancelled);
@@ -427,15 +455,14 @@ std::shared_ptr<const autopilot::ReviewActions> reviewActions(QPointer<autopilot
     return std::make_shared<const autopilot::ReviewActions>(std::move(p));
 }
 
-//! The collection screen's bars: the review controls, the delete question, the reads of
-//! reviewed records and their deletion.
+//! The collection screen's bars: the review controls \a review, the delete question asked
+//! through \a prompts, the reads of reviewed records and their deletion.
 collection::CollectionBarsPorts barsPorts(QPointer<autopilot::ReviewPrompts> prompts,
-                                          std::shared_ptr<collection::CollectionUsage> usage, CollectionWiring& wiring,
-                                          const TextTable& texts, ui::Snackbars& bars)
+                                          std::shared_ptr<const autopilot::ReviewActions> review,
+                                          CollectionWiring& wiring, ui::Snackbars& bars)
 {
     collection::CollectionBarsPorts p;
-    p.prompts = prompts;
-    p.review = reviewActions(prompts, std::move(usage), wiring, texts, bars);
+    p.review = std::move(review);
     p.confirm = [prompts](autopilot::ReviewQuestion question) {
         return prompts ? prompts->confirm(std::move(question)) : Future<bool>::ready(false);
     };
@@ -553,6 +580,7 @@ std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Rou
                                                                               ui::Snackbars& bars,
                                                                               ShellHost& shell,
                                                                               network::NetworkUtils& network,
+                                                                              autopilot::ReviewPrompts& prompts,
                                                                               CollectionAssistantHooks assistant)
 {
     namespace cb = collection_bindings;
@@ -582,7 +610,10 @@ std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Rou
     ports.scope.attachToAssistant = std::move(assistant.attach);
     ports.scope.detachFromAssistant = std::move(assistant.detach);
     ports.syncs = cb::syncPorts(contacts, wiring);
-    ports.recordView = cb::recordViewPorts(wiring, texts, bars);
+    // One set of review controls for the record view and the bars, asking in the root view.
+    const QPointer<autopilot::ReviewPrompts> asked(&prompts);
+    const auto review = cb::reviewActions(asked, ports.scope.usage, wiring, texts, bars);
+    ports.recordView = cb::recordViewPorts(wiring, texts, bars, review);
     ports.screen = cb::screenPorts(to, wiring, bars);
     ports.recordChats = cb::recordChatsPorts(ports.recordView, std::move(chats), chatUsage, fileWiring.serviceAccess(),
                                              fileWiring.paths(), fileWiring.mediaLibrary(), texts, wiring.accounts(),
@@ -665,13 +696,8 @@ std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Rou
     banner.showError = [bars = &bars](QString t) { bars->showError(t); };
     banner.text = textWith;
 
-    // The questions of the review controls and the bars; the host owns them.
-    auto* prompts = new autopilot::ReviewPrompts();
-    ports.bars = cb::barsPorts(prompts, ports.scope.usage, wiring, texts, bars);
-
-    auto host = std::make_unique<collection::CollectionFeatureHost>(std::move(ports));
-    prompts->setParent(host.get());
-    return host;
+    ports.bars = cb::barsPorts(asked, review, wiring, bars);
+    return std::make_unique<collection::CollectionFeatureHost>(std::move(ports));
 }
 
 namespace {

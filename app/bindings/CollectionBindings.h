@@ -10,6 +10,9 @@
 
 class QObject;
 
+namespace pellum::autopilot {
+class ReviewPrompts;
+} // namespace pellum::autopilot
 namespace pellum::chat {
 class ChatService;
 class ChatUsage;
@@ -69,7 +72,8 @@ struct CollectionAssistantHooks
 //! The fill offer is that of \a fills (which outlives the host), and an accepted one starts
 //! its fills; the list's autopilot icon and watch
 //! follow the extraction service's settings once it has started. The contact book has no
-//! sync, so a refresh runs none.
+//! sync, so a refresh runs none. The review controls ask their questions through \a prompts
+//! (the root view's, which outlive the host).
 std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Router& router,
                                                                               location::LocationService& places,
                                                                               contact::ContactService& contacts,
@@ -83,6 +87,7 @@ std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Rou
                                                                               ui::Snackbars& bars,
                                                                               ShellHost& shell,
                                                                               network::NetworkUtils& network,
+                                                                              autopilot::ReviewPrompts& prompts,
                                                                               CollectionAssistantHooks assistant = {});
 
 //! The sidebar's collections over \a wiring (which outlives the port): the current collection

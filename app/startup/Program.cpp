@@ -53,6 +53,7 @@
 #include "features/chat/share/ShareToChatDevelopment.h"
 #include "features/chat/share/ShareToChatState.h"
 #include "features/chat/presentation/ChatTexts.h"
+#include "features/autopilot/review/ReviewPrompts.h"
 #include "features/collection/state/CollectionFeatureHost.h"
 #include "features/collection/state/CollectionUsage.h"
 #include "features/auth/AuthController.h"
@@ -315,6 +316,9 @@ struct Program::Parts
     std::unique_ptr<NotificationBindings> notifications;
     //! Starts the extraction sessions of the background cycle and of the assistant's fills.
     std::shared_ptr<extraction::ExtractionLauncher> sessions;
+    //! The review controls' questions, asked of the window's root view by every screen;
+    //! before the collection host, whose controls ask through it.
+    std::unique_ptr<autopilot::ReviewPrompts> reviewPrompts = std::make_unique<autopilot::ReviewPrompts>();
     //! Before the collection host: the open collection's state unregisters from it.
     std::unique_ptr<assistant::AssistantHost> assistant;
     std::unique_ptr<collection::CollectionFeatureHost> collections;
@@ -457,6 +461,7 @@ QWindow* Program::start()
     context->setContextProperty(QStringLiteral("appStartup"), &p.rootView);
     context->setContextProperty(QStringLiteral("appTexts"), &p.texts);
     context->setContextProperty(QStringLiteral("appUpdate"), &p.appUpdate);
+    context->setContextProperty(QStringLiteral("appReviewPrompts"), p.reviewPrompts.get());
     // The assistant view's host over the program's one assistant controller; it asks for
     // the consent to send chat content on the mounted view.
     assistant::AssistantHost::Ports assistantPorts;
@@ -509,7 +514,8 @@ QWindow* Program::start()
     // collection screen.
     p.root.collectionWiring().environment().contacts = contactsLookup(p.root.contacts(), texts);
     p.collections = makeCollectionFeatureHost(p.router, p.root.places(), p.root.contacts(), chatService, *p.chatHosts.usage, p.root.collectionWiring(), p.root.fills(), p.root.files(),
-                                               p.root.database(), texts, *p.bars, *p.shell, p.root.network(), std::move(collectionAssistant));
+                                               p.root.database(), texts, *p.bars, *p.shell, p.root.network(), *p.reviewPrompts,
+                                               std::move(collectionAssistant));
     context->setContextProperty(QStringLiteral("appCollections"), p.collections.get());
     // The chat lists and seen-by lists the window's views make take these ports when they start.
     p.chatTexts = std::make_shared<chat::ChatTexts>(p.root.lastingTexts());

@@ -896,7 +896,7 @@ bool restartRun(QQuickWindow* window, app::Program& program, const QString& base
     view = root ? loadedView(window) : nullptr;
     if (!view || !view->mode().showBanner)
         return fail("the seeded draft shows no banner");
-    QQuickItem* accept = findUnder(find(window, QStringLiteral("recordView")), QStringLiteral("draftAccept"));
+    QQuickItem* accept = findUnder(find(window, QStringLiteral("recordView")), QStringLiteral("reviewAccept"));
     if (!accept || !accept->isVisible())
         return fail("the draft banner has no accept button");
     idle(window);

@@ -3,6 +3,7 @@
 #include "core/async/Async.h"
 #include "core/errors/Errors.h"
 #include "core/errors/RequiredPorts.h"
+#include "services/extraction/models/AiRecordChange.h"
 #include "services/review/ReviewService.h"
 
 #include <QtCore/QLoggingCategory>
@@ -150,7 +151,12 @@ Future<bool> accept(PortsPtr ports, QString collection, Resolved items, bool con
                          keyText(*ports, QStringLiteral("common.try_again")), retry(items));
         }
     }
-    co_return true;
+    // A caller moves on only when something went ahead: a failed attempt, or one in which
+    // every item failed or was left stale, leaves it where it is, under the retry bar.
+    if (result->failed || !result->outcome)
+        co_return false;
+    const review::ReviewAccept& outcome = *result->outcome;
+    co_return !outcome.accepted.isEmpty() || !outcome.queued.isEmpty() || !outcome.gone.isEmpty();
 }
 
 Future<void> undo(PortsPtr ports, std::function<Future<bool>()> run, int count)
@@ -214,6 +220,21 @@ Future<bool> decline(PortsPtr ports, ReviewActions::Ask ask)
     co_return true;
 }
 
+Future<bool> saveEdits(PortsPtr ports, QString changeUid, extraction::AiRecordChange edited)
+{
+    if (!ports->reviseChange)
+        co_return false;
+    try {
+        co_return co_await ports->reviseChange(changeUid, std::move(edited));
+    } catch (...) {
+        qCWarning(lcReviewControls).noquote() << "ReviewActions: saving edits to change" << changeUid << "failed:"
+                                              << QString::fromStdString(errorText(std::current_exception()));
+    }
+    if (rootView(*ports) && ports->error)
+        ports->error(keyText(*ports, QStringLiteral("common.error_occurred")), {}, {});
+    co_return false;
+}
+
 } // namespace review_actions_local
 
 ReviewActions::ReviewActions(ReviewActionsPorts ports)
@@ -252,6 +273,11 @@ Future<bool> ReviewActions::acceptAll(Ask ask) const
 Future<bool> ReviewActions::decline(Ask ask) const
 {
     return review_actions_local::decline(m_ports, std::move(ask));
+}
+
+Future<bool> ReviewActions::saveEdits(QString changeUid, extraction::AiRecordChange edited) const
+{
+    return review_actions_local::saveEdits(m_ports, std::move(changeUid), std::move(edited));
 }
 
 QString ReviewActions::summary(const review::ReviewAccept& outcome) const

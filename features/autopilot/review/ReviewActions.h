@@ -18,6 +18,10 @@ namespace pellum::collection {
 struct ReviewedItem;
 }
 
+namespace pellum::extraction {
+class AiRecordChange;
+}
+
 namespace pellum::review {
 struct ReviewAccept;
 struct ReviewDecline;
@@ -87,6 +91,9 @@ struct ReviewActionsPorts
     std::function<void(QString name)> countCollection;
     //! Reports the reason given for declining the reviewed \a items with \a method.
     std::function<void(const std::vector<collection::ReviewedItem>& items, QString method, QString reason)> declineReason;
+    //! Replaces the pending or failed change with that uid by \a edited; answers whether
+    //! such a change was there. Unset: edits are never saved.
+    std::function<Future<bool>(QString changeUid, extraction::AiRecordChange edited)> reviseChange;
 };
 
 //! \brief The one front door through which the screens accept and decline AI drafts and
@@ -118,10 +125,14 @@ public:
     explicit ReviewActions(ReviewActionsPorts ports);
 
     //! Whether the accept went ahead: false with nothing to accept, no root view for a
-    //! confirmation, or a cancelled confirmation.
+    //! confirmation, a cancelled confirmation, an accept that failed, or one in which every
+    //! item failed or was left stale (nothing accepted, queued or gone).
     Future<bool> acceptAll(Ask ask) const;
     //! Whether something was declined.
     Future<bool> decline(Ask ask) const;
+    //! Whether the user's edits of change \a changeUid were saved: false when no pending or
+    //! failed change has that uid, and, with an error bar, when saving failed.
+    Future<bool> saveEdits(QString changeUid, extraction::AiRecordChange edited) const;
     //! The outcome of an accept: accepted, gone, stale and queued counts, then an error
     //! note when something failed, joined by " · ".
     QString summary(const review::ReviewAccept& outcome) const;

@@ -17,7 +17,7 @@ Item {
     function follow() {
         if (root.attachedTo === root.prompts)
             return
-        if (root.attachedTo)
+        if (root.attached())
             root.attachedTo.detach()
         root.attachedTo = root.prompts
         if (root.attachedTo)
@@ -25,8 +25,10 @@ Item {
     }
     onPromptsChanged: follow()
     Component.onCompleted: follow()
+    // The window's root outlives the program's prompts at exit: they are gone by then.
+    function attached() { return !!root.attachedTo && typeof root.attachedTo.detach === "function" }
     Component.onDestruction: {
-        if (root.attachedTo)
+        if (root.attached())
             root.attachedTo.detach()
         root.attachedTo = null
     }

@@ -5,6 +5,8 @@
 
 #include <QtCore/QVariantMap>
 
+#include <algorithm>
+
 namespace pellum::autopilot {
 
 ReviewPrompts::ReviewPrompts(QObject* parent) : QObject(parent) {}
@@ -51,7 +53,10 @@ ReviewPrompts::PickerPlace ReviewPrompts::pickerPlace(std::optional<QRectF> anch
     }
     place.upwards = !anchor || anchor->center().y() > overlay->height() / 2;
     const double centre = anchor ? anchor->center().x() : overlay->width() / 2;
-    place.left = centre - kPickerWidth / 2;
+    // Centred on the anchor, but kept whole inside the overlay, 8 from its sides (the
+    // start side wins in an overlay too narrow for both).
+    place.left = std::max(kPickerMargin, std::min(centre - kPickerWidth / 2,
+                                                  overlay->width() - kPickerWidth - kPickerMargin));
     if (!anchor)
         place.line = overlay->height() - 24;
     else

@@ -32,6 +32,8 @@ class ReviewPrompts : public QObject
 
 public:
     static constexpr double kPickerWidth = 280;
+    //! The picker keeps this far from the overlay's sides.
+    static constexpr double kPickerMargin = 8;
 
     explicit ReviewPrompts(QObject* parent = nullptr);
     ~ReviewPrompts() override;
@@ -43,7 +45,7 @@ public:
     Future<std::optional<DeclineReasonAnswer>> pickReason(std::optional<QRectF> anchor);
 
     //! Where the picker opens near \a anchor in an overlay of \a overlay size: its left
-    //! edge and its vertical line (the anchor's top minus 8 upwards, its bottom plus 8
+    //! edge (centred on the anchor, clamped into [8, width − 288]) and its vertical line (the anchor's top minus 8 upwards, its bottom plus 8
     //! downwards, 24 above the bottom without an anchor), and whether it opens upwards.
     struct PickerPlace
     {

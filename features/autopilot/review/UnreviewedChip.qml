@@ -68,9 +68,8 @@ AppPopupMenu {
             x: root.compact ? 10 : 12
             anchors.verticalCenter: parent.verticalCenter
             spacing: root.compact ? 5 : 6
-            AppIcon {
+            UnreviewedIcon {
                 visible: root.compact
-                name: "pending_actions"
                 size: 13
                 color: Theme.colors.onWarning
             }

@@ -206,11 +206,12 @@ Item {
                     objectName: "fieldMenu"
                     Layout.fillWidth: true
                     readonly property var p: root.page
-                    leading: p && p.hasField ? (p.fieldIsUnreviewed ? "rate_review" : p.fieldIcon) : ""
+                    leading: p && p.hasField ? p.fieldIcon : ""
+                    leadingUnreviewed: !!p && p.hasField && p.fieldIsUnreviewed
                     text: p && p.hasField ? p.fieldName : root.t("collections.filter_config.select_field")
                     muted: !(p && p.hasField)
                     showChevron: !!p && !p.isExisting
-                    entries: p && !p.isExisting ? p.availableFields.map(f => ({ label: f.name, icon: f.unreviewed ? "rate_review" : f.icon })) : null
+                    entries: p && !p.isExisting ? p.availableFields.map(f => ({ label: f.name, icon: f.unreviewed ? "pending_actions" : f.icon })) : null
                     onChosen: (index) => root.page.chooseField(index)
                 }
 

@@ -3,6 +3,7 @@ import QtQuick.Window
 import QtQuick.Controls
 import QtQuick.Layouts
 import Pellum.Ui
+import Pellum.Features.Autopilot
 
 // The face of every menu and date trigger of the filter pages: a thin outlined box with an
 // optional leading glyph, one line of text cut with an ellipsis and, when `showChevron` is
@@ -15,6 +16,8 @@ Item {
     property string text
     property bool muted: false
     property string leading
+    //! The unreviewed glyph in the warning colour in place of `leading`.
+    property bool leadingUnreviewed: false
     property bool showChevron: true
     property var entries: null
     property bool checkable: false
@@ -47,10 +50,14 @@ Item {
             anchors.rightMargin: 8
             spacing: 6
             AppIcon {
-                visible: root.leading.length > 0
+                visible: root.leading.length > 0 && !root.leadingUnreviewed
                 name: root.leading
                 size: 16
                 color: Theme.colors.onSurfaceVariant
+            }
+            UnreviewedIcon {
+                visible: root.leadingUnreviewed
+                size: 16
             }
             AppText {
                 objectName: "triggerText"

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Pellum.Ui
+import Pellum.Features.Autopilot
 import Pellum.Features.Collection
 
 // The list of the open collection's active filters over its `page` (a FilterPageState):
@@ -25,6 +26,8 @@ Item {
     component Row_: Item {
         id: row
         property string icon
+        //! The unreviewed pseudo-field: the unreviewed glyph in place of the icon.
+        property bool unreviewed: false
         property string title
         property string subtitle
         property bool chevron: false
@@ -42,7 +45,8 @@ Item {
             anchors.leftMargin: 16
             anchors.rightMargin: 12
             spacing: 12
-            AppIcon { name: row.icon; size: 20; color: Theme.colors.onSurfaceVariant }
+            AppIcon { visible: !row.unreviewed; name: row.icon; size: 20; color: Theme.colors.onSurfaceVariant }
+            UnreviewedIcon { visible: row.unreviewed; size: 20 }
             ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 2
@@ -109,7 +113,8 @@ Item {
                 required property var modelData
                 objectName: "filterRow" + index
                 width: ListView.view.width
-                icon: modelData.unreviewed ? "rate_review" : modelData.icon
+                icon: modelData.icon
+                unreviewed: modelData.unreviewed
                 title: modelData.name
                 subtitle: modelData.description
                 chevron: true

@@ -3,7 +3,6 @@
 #include "core/async/Future.h"
 #include "services/collection/models/Record.h"
 
-#include <QtCore/QPointer>
 #include <QtCore/QString>
 
 #include <functional>
@@ -12,20 +11,17 @@
 
 namespace pellum::autopilot {
 class ReviewActions;
-class ReviewPrompts;
 struct ReviewQuestion;
 }
 
 namespace pellum::collection {
 
 //! \brief What the collection screen's bars need beyond the open collection's ports: the
-//! review controls, the questions' view, the reads and deletion of records and the error
+//! review controls, the questions of the root view, the reads and deletion of records and the error
 //! bar. An unset port does nothing, answers none or, for a question, "not confirmed".
 struct CollectionBarsPorts
 {
     std::shared_ptr<const autopilot::ReviewActions> review;
-    //! Where the review controls' and the bars' questions are shown.
-    QPointer<autopilot::ReviewPrompts> prompts;
     //! Asks a question in the root view; answers whether it was confirmed.
     std::function<Future<bool>(autopilot::ReviewQuestion question)> confirm;
     //! The stored reviewed record with that uid, or none.

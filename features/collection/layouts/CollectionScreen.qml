@@ -698,10 +698,4 @@ Item {
             }
         }
     }
-
-    // The review controls' and the bars' questions while this screen is shown.
-    ReviewPromptHost {
-        prompts: root.host ? root.host.reviewPrompts : null
-        host: root.host
-    }
 }

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Pellum.Ui
+import Pellum.Features.Autopilot
 import Pellum.Features.Collection
 
 // One collection's card: glyph, name (and the autopilot icon while it watches the
@@ -128,7 +129,7 @@ Rectangle {
                         id: chipRow
                         anchors.centerIn: parent
                         spacing: 4
-                        AppIcon { name: "rate_review"; size: 14; color: Theme.colors.onWarningContainer }
+                        UnreviewedIcon { size: 12; color: Theme.colors.onWarningContainer }
                         AppText {
                             id: unreviewedText
                             Accessible.ignored: true

@@ -21,11 +21,6 @@ std::shared_ptr<const CollectionEnvironment> environmentOf(const CollectionFeatu
     return host ? host->fieldEditorPorts().environment : std::make_shared<const CollectionEnvironment>();
 }
 
-QObject* CollectionFeatureHost::reviewPrompts() const
-{
-    return m_ports.bars.prompts.data();
-}
-
 void CollectionFeatureHost::watchConnectivity(QObject* context, std::function<void()> changed) const
 {
     m_ports.watchConnectivity(context, std::move(changed));

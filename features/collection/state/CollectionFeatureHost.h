@@ -29,8 +29,6 @@ class CollectionFeatureHost : public QObject
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Given by the program")
-    //! Where the review controls ask their questions (a ReviewPrompts), or null.
-    Q_PROPERTY(QObject* reviewPrompts READ reviewPrompts CONSTANT)
 
 public:
     struct Ports
@@ -77,7 +75,6 @@ public:
     const CollectionScreenPorts& screenPorts() const { return m_ports.screen; }
     const RecordChatsPorts& recordChatsPorts() const { return m_ports.recordChats; }
     const CollectionBarsPorts& barsPorts() const { return m_ports.bars; }
-    QObject* reviewPrompts() const;
     bool isConnected() const { return m_ports.isConnected(); }
     void watchConnectivity(QObject* context, std::function<void()> changed) const;
     //! Calls \a changed with the connectivity on every change while \a owner lives; the

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import Pellum.Ui
+import Pellum.Features.Autopilot
 import Pellum.Features.Collection
 
 // One record of the gallery (a RecordCard): the cover, the title and the field values;
@@ -89,9 +90,16 @@ Rectangle {
             id: badgeRow
             anchors.centerIn: parent
             spacing: 4
-            AppIcon {
+            DraftIcon {
+                visible: !!root.card && root.card.badge === 1 /* draft */
                 anchors.verticalCenter: parent.verticalCenter
-                name: root.card && root.card.badge === 1 /* draft */ ? "edit_note" : "change_circle"
+                size: 12
+                color: Theme.colors.onWarning
+            }
+            PendingChangeIcon {
+                visible: !(root.card && root.card.badge === 1 /* draft */)
+                anchors.verticalCenter: parent.verticalCenter
+                host: root.host
                 size: 12
                 color: Theme.colors.onWarning
             }

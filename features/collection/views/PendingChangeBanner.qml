@@ -1,45 +1,34 @@
 import QtQuick
 import QtQuick.Layouts
 import Pellum.Ui
+import Pellum.Features.Autopilot
 import Pellum.Features.Collection
 
-// A pending AI change of a reviewed record: accept it as proposed or decline it. It
-// stands in for the review screens' banner, which also lets the user edit the proposal.
-Rectangle {
+// A pending AI change of a reviewed record: the review strip in its update form and the
+// change field by field against the record, with the proposed values editable, fields to
+// drop and an undo of those edits. Nothing is written before the accept, which hands on
+// the change as edited (or as it came, once every edit is undone).
+ReviewActionBanner {
     id: root
+    objectName: "pendingChangeBanner"
 
     required property var viewState
-    property string acceptLabel: ""
+    readonly property alias bannerState: changeState
 
-    signal accept()
-    signal decline()
+    update: true
+    showUndo: changeState.canUndo
+    busy: root.viewState.busy
+    onAccept: changeState.accept()
+    onDecline: anchor => root.viewState.declineChange(anchor, true)
+    onUndo: changeState.undo()
 
-    // Reads the view's scope and its host, which may come after the banner is made, so
-    // the texts follow them.
-    function t(key) { return root.viewState.scope && root.viewState.scope.host ? root.viewState.t(key) : key }
-
-    radius: Theme.radiusM
-    color: Theme.colors.tertiaryContainer
-    implicitHeight: visible ? row.implicitHeight + 2 * Theme.spaceM : 0
-
-    RowLayout {
-        id: row
-        anchors.fill: parent
-        anchors.margins: Theme.spaceM
-        spacing: Theme.spaceS
-        AppIcon { name: "auto_awesome"; size: 18; color: Theme.colors.onTertiaryContainer }
-        Item { Layout.fillWidth: true }
-        AppButton {
-            objectName: "changeDecline"
-            type: AppButton.Text
-            text: root.t("collections.review.update.reject")
-            pressHandler: function () { root.decline() }
-        }
-        AppButton {
-            objectName: "changeAccept"
-            text: root.acceptLabel.length > 0 ? root.acceptLabel : root.t("collections.review.accept")
-            isLoading: root.viewState.busy
-            pressHandler: function () { root.accept() }
-        }
+    PendingChangeBannerState {
+        id: changeState
+        viewState: root.viewState
+    }
+    DraftUpdateBody {
+        width: parent ? parent.width : 0
+        bannerState: changeState
+        viewState: root.viewState
     }
 }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import Pellum.Ui
+import Pellum.Features.Autopilot
 import Pellum.Features.Collection
 
 // The record number column: the draft or pending-change mark, the number and the sync
@@ -24,11 +25,14 @@ RowLayout {
     RowLayout {
         Layout.fillWidth: true
         spacing: 4
-        AppIcon {
-            visible: root.draft || root.pendingChange
-            name: root.draft ? "edit_note" : "change_circle"
+        DraftIcon {
+            visible: root.draft
             size: 14
-            color: Theme.colors.warning
+        }
+        PendingChangeIcon {
+            visible: !root.draft && root.pendingChange
+            host: root.host
+            size: 14
         }
         AppText {
             objectName: "recordNumber"

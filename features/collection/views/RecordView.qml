@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Pellum.Ui
+import Pellum.Features.Autopilot
 import Pellum.Features.Collection
 
 // One record of the open collection: the header, the review banners, the title and a row
@@ -33,6 +34,13 @@ Item {
     signal openChats()
 
     readonly property alias viewState: recordState
+    // The texts of the review strips: the view's scope and its host may come after the strips
+    // are made, and the texts follow them.
+    QtObject {
+        id: reviewTexts
+        function t(key) { return recordState.scope && recordState.scope.host ? recordState.t(key) : key }
+    }
+    readonly property string changeKey: recordState.mode.showBanner ? "" : recordState.pendingChangeUid
     readonly property bool atFullWidth: root.fullWidth
 
     RecordViewState {
@@ -93,19 +101,24 @@ Item {
                     objectName: "recordDraftBanner"
                     width: parent.width
                     visible: recordState.mode.showBanner
-                    viewState: recordState
-                    acceptLabel: recordState.acceptLabel
+                    host: reviewTexts
+                    update: false
+                    progressLabel: recordState.acceptLabel
+                    busy: recordState.busy
                     onAccept: recordState.accept()
-                    onDecline: recordState.decline()
+                    onDecline: anchor => recordState.decline(anchor, true)
                 }
-                PendingChangeBanner {
-                    objectName: "recordChangeBanner"
-                    width: parent.width
-                    visible: !recordState.mode.showBanner && recordState.pendingChangeUid.length > 0
-                    viewState: recordState
-                    acceptLabel: recordState.acceptLabel
-                    onAccept: recordState.acceptChange()
-                    onDecline: recordState.declineChange()
+                // Keyed by the change's uid: another change starts without the edits, while
+                // the record's own changes keep the banner (the key only changes with the uid).
+                Repeater {
+                    model: root.changeKey.length > 0 ? [root.changeKey] : []
+                    delegate: PendingChangeBanner {
+                        objectName: "recordChangeBanner"
+                        host: reviewTexts
+                        width: content.width
+                        viewState: recordState
+                        progressLabel: recordState.acceptLabel
+                    }
                 }
                 AppText {
                     objectName: "recordViewTitle"

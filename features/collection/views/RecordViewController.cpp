@@ -324,7 +324,7 @@ Future<void> RecordViewController::acceptDraft(std::shared_ptr<RecordViewControl
         properties.insert(QStringLiteral("edited_fields"),
                           record_view_controller::changedFieldsBetween(self->m_openedSnapshot, self->m_record));
         Future<bool> accepted = self->m_ports.review.acceptAll(
-            {self->m_record.collectionUid(), QStringLiteral("single"), {self->m_record.uid()}, {}, properties});
+            {self->m_record.collectionUid(), QStringLiteral("single"), {self->m_record.uid()}, {}, properties, std::nullopt});
         const bool done = co_await accepted;
         if (!self->m_shown)
             co_return;
@@ -344,12 +344,13 @@ Future<void> RecordViewController::acceptDraft(std::shared_ptr<RecordViewControl
     }
 }
 
-Future<void> RecordViewController::decline()
+Future<void> RecordViewController::decline(std::optional<QRectF> anchor)
 {
-    return declineDraft(shared_from_this());
+    return declineDraft(shared_from_this(), anchor);
 }
 
-Future<void> RecordViewController::declineDraft(std::shared_ptr<RecordViewController> self)
+Future<void> RecordViewController::declineDraft(std::shared_ptr<RecordViewController> self,
+                                                std::optional<QRectF> anchor)
 {
     if (self->m_busy)
         co_return;
@@ -362,9 +363,8 @@ Future<void> RecordViewController::declineDraft(std::shared_ptr<RecordViewContro
             Future<bool> running = *self->m_pendingSave;
             co_await running;
         }
-        Future<bool> asked = self->m_ports.review.decline(
-            {self->m_record.collectionUid(), QStringLiteral("single"), {self->m_record.uid()}, {},
-             self->reviewProperties()});
+        Future<bool> asked = self->m_ports.review.decline({self->m_record.collectionUid(), QStringLiteral("single"),
+                                                           {self->m_record.uid()}, {}, self->reviewProperties(), anchor});
         declined = co_await asked;
     } catch (...) {
         qCWarning(lcCollectionScreens).noquote() << "RecordView: declining " + self->m_record.uid() + " failed: " +
@@ -384,13 +384,13 @@ Future<void> RecordViewController::declineDraft(std::shared_ptr<RecordViewContro
 }
 
 Future<void> RecordViewController::acceptChange(QString changeUid,
-                                                std::optional<std::vector<FieldValuePtr>> editedValues, bool stale)
+                                                std::optional<extraction::AiRecordChange> edited, bool stale)
 {
-    return acceptChangeNow(shared_from_this(), std::move(changeUid), std::move(editedValues), stale);
+    return acceptChangeNow(shared_from_this(), std::move(changeUid), std::move(edited), stale);
 }
 
 Future<void> RecordViewController::acceptChangeNow(std::shared_ptr<RecordViewController> self, QString changeUid,
-                                                   std::optional<std::vector<FieldValuePtr>> editedValues, bool stale)
+                                                   std::optional<extraction::AiRecordChange> edited, bool stale)
 {
     if (self->m_busy)
         co_return;
@@ -410,20 +410,20 @@ Future<void> RecordViewController::acceptChangeNow(std::shared_ptr<RecordViewCon
             self->showError();
             co_return;
         }
-        if (editedValues) {
+        if (edited) {
             if (!self->m_ports.review.saveEdits)
                 throw StateError("Edits of a change cannot be saved here");
-            Future<bool> kept = self->m_ports.review.saveEdits(changeUid, *editedValues);
-            const bool edited = co_await kept;
-            if (!edited || !self->m_shown)
+            Future<bool> saving = self->m_ports.review.saveEdits(changeUid, *edited);
+            const bool kept = co_await saving;
+            if (!kept || !self->m_shown)
                 co_return;
         }
         QVariantMap properties = self->reviewProperties();
         properties.insert(QStringLiteral("stale"), stale);
         Future<bool> accepted = self->m_ports.review.acceptAll(
-            {self->m_record.collectionUid(), QStringLiteral("single"), {}, {changeUid}, properties});
+            {self->m_record.collectionUid(), QStringLiteral("single"), {}, {changeUid}, properties, std::nullopt});
         const bool done = co_await accepted;
-        if (done && editedValues)
+        if (done && edited)
             self->count(QStringLiteral("updateFieldsRejected"), changeUid);
         if (!self->m_shown)
             co_return;
@@ -442,16 +442,17 @@ Future<void> RecordViewController::acceptChangeNow(std::shared_ptr<RecordViewCon
     }
 }
 
-Future<void> RecordViewController::declineChange(QString changeUid)
+Future<void> RecordViewController::declineChange(QString changeUid, std::optional<QRectF> anchor)
 {
-    return declineChangeNow(shared_from_this(), std::move(changeUid));
+    return declineChangeNow(shared_from_this(), std::move(changeUid), anchor);
 }
 
-Future<void> RecordViewController::declineChangeNow(std::shared_ptr<RecordViewController> self, QString changeUid)
+Future<void> RecordViewController::declineChangeNow(std::shared_ptr<RecordViewController> self, QString changeUid,
+                                                    std::optional<QRectF> anchor)
 {
     try {
-        Future<bool> asked = self->m_ports.review.decline(
-            {self->m_record.collectionUid(), QStringLiteral("single"), {}, {changeUid}, self->reviewProperties()});
+        Future<bool> asked = self->m_ports.review.decline({self->m_record.collectionUid(), QStringLiteral("single"), {},
+                                                           {changeUid}, self->reviewProperties(), anchor});
         const bool declined = co_await asked;
         if (self->m_shown && declined && self->m_options.closeAfterReview)
             self->close(false);

@@ -77,11 +77,12 @@ public:
     Future<bool> save();
     //! The draft banner's actions.
     Future<void> accept();
-    Future<void> decline();
-    //! The pending change banner's actions; \a editedValues are the proposal as the user
-    //! edited it, none when unchanged; \a stale when the record moved on since.
-    Future<void> acceptChange(QString changeUid, std::optional<std::vector<FieldValuePtr>> editedValues, bool stale);
-    Future<void> declineChange(QString changeUid);
+    //! \a anchor: the decline control's rectangle in the window, where the reason is asked.
+    Future<void> decline(std::optional<QRectF> anchor = std::nullopt);
+    //! The pending change banner's actions; \a edited is the change as the user edited it,
+    //! none when unchanged; \a stale when the record moved on since.
+    Future<void> acceptChange(QString changeUid, std::optional<extraction::AiRecordChange> edited, bool stale);
+    Future<void> declineChange(QString changeUid, std::optional<QRectF> anchor = std::nullopt);
     //! The delete dialog's answer.
     Future<void> deleteAnswered(bool confirmed);
     //! The user opened the record's source chats.
@@ -117,10 +118,11 @@ private:
                                       QSet<QString> fields);
     static Future<bool> canSave(std::shared_ptr<RecordViewController> self, QString uid);
     static Future<void> acceptDraft(std::shared_ptr<RecordViewController> self);
-    static Future<void> declineDraft(std::shared_ptr<RecordViewController> self);
+    static Future<void> declineDraft(std::shared_ptr<RecordViewController> self, std::optional<QRectF> anchor);
     static Future<void> acceptChangeNow(std::shared_ptr<RecordViewController> self, QString changeUid,
-                                        std::optional<std::vector<FieldValuePtr>> editedValues, bool stale);
-    static Future<void> declineChangeNow(std::shared_ptr<RecordViewController> self, QString changeUid);
+                                        std::optional<extraction::AiRecordChange> edited, bool stale);
+    static Future<void> declineChangeNow(std::shared_ptr<RecordViewController> self, QString changeUid,
+                                         std::optional<QRectF> anchor);
     static Future<void> deleteNow(std::shared_ptr<RecordViewController> self);
     static Future<void> reloadNow(std::shared_ptr<RecordViewController> self);
 

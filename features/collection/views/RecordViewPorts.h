@@ -3,7 +3,9 @@
 #include "core/async/Future.h"
 #include "services/collection/data/tables/CollectionRecordDataAccess.h"
 #include "services/collection/models/Record.h"
+#include "services/extraction/models/AiRecordChange.h"
 
+#include <QtCore/QRectF>
 #include <QtCore/QSet>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
@@ -27,6 +29,8 @@ struct ReviewRequest
     QStringList recordUids;
     QStringList changeUids;
     QVariantMap properties;
+    //! The pressed control's rectangle in the window, where a reason picker opens.
+    std::optional<QRectF> anchor;
 };
 
 //! \brief The review controls' actions the record view calls. Each answers whether the
@@ -37,9 +41,8 @@ struct ReviewActions
     std::function<Future<bool>(ReviewRequest)> acceptAll;
     //! Declines them (asking for a reason where the controls offer one).
     std::function<Future<bool>(ReviewRequest)> decline;
-    //! Stores the user's edits of the proposed values of change \a changeUid; the edited
-    //! change's values as the banner holds them.
-    std::function<Future<bool>(QString changeUid, std::vector<FieldValuePtr> editedValues)> saveEdits;
+    //! Stores the user's edits of change \a changeUid: the change as the banner holds it.
+    std::function<Future<bool>(QString changeUid, extraction::AiRecordChange edited)> saveEdits;
 };
 
 //! \brief Where the record view's usage counts go ("draftOpened", "recordEdit",

@@ -232,16 +232,25 @@ RecordSyncStatus RecordViewState::syncStatus() const
     return recordSyncStatusOf(m_controller->record(), m_scope->host()->isConnected());
 }
 
-QString RecordViewState::pendingChangeUid() const
+std::shared_ptr<const extraction::AiRecordChange> RecordViewState::pendingChange() const
 {
     if (!m_controller || mode().showBanner || !m_scope || !m_scope->host())
-        return {};
+        return nullptr;
     const CollectionScopePorts& ports = m_scope->host()->scopePorts();
     if (!ports.pendingChanges)
-        return {};
-    const CollectionScopePorts::ChangeMap changes = ports.pendingChanges();
-    const auto found = changes.constFind(m_recordUid);
-    return found == changes.constEnd() || !found.value() ? QString() : found.value()->uid();
+        return nullptr;
+    return ports.pendingChanges().value(m_recordUid);
+}
+
+QString RecordViewState::pendingChangeUid() const
+{
+    const std::shared_ptr<const extraction::AiRecordChange> change = pendingChange();
+    return change ? change->uid() : QString();
+}
+
+const Record* RecordViewState::shownRecord() const
+{
+    return m_controller ? &m_controller->record() : nullptr;
 }
 
 QString RecordViewState::acceptLabel() const
@@ -340,30 +349,34 @@ void RecordViewState::accept()
     }
 }
 
-void RecordViewState::decline()
+void RecordViewState::decline(const QRectF& anchor, bool hasAnchor)
 {
     if (m_controller)
-        async::detach(m_controller->decline(), "RecordView decline");
+        async::detach(m_controller->decline(hasAnchor ? std::optional(anchor) : std::nullopt), "RecordView decline");
 }
 
 void RecordViewState::acceptChange()
 {
-    const QString uid = pendingChangeUid();
-    if (!m_controller || uid.isEmpty())
-        return;
-    bool stale = false;
-    const CollectionScopePorts::ChangeMap changes = m_scope->host()->scopePorts().pendingChanges();
-    if (const auto change = changes.value(m_recordUid))
-        stale = change->isStaleAgainst(m_controller->record(), *environmentOf(m_scope->host()));
-    // The banner of this build offers no editing of the proposal.
-    async::detach(m_controller->acceptChange(uid, std::nullopt, stale), "RecordView accept change");
+    acceptChangeAs(std::nullopt);
 }
 
-void RecordViewState::declineChange()
+void RecordViewState::acceptChangeAs(std::optional<extraction::AiRecordChange> edited)
+{
+    const std::shared_ptr<const extraction::AiRecordChange> change = pendingChange();
+    if (!m_controller || !change)
+        return;
+    // Stale against the change as it was drafted: the user's edits leave its base values.
+    const bool stale = change->isStaleAgainst(m_controller->record(), *environmentOf(m_scope->host()));
+    async::detach(m_controller->acceptChange(change->uid(), std::move(edited), stale), "RecordView accept change");
+    emit recordChanged();
+}
+
+void RecordViewState::declineChange(const QRectF& anchor, bool hasAnchor)
 {
     const QString uid = pendingChangeUid();
     if (m_controller && !uid.isEmpty())
-        async::detach(m_controller->declineChange(uid), "RecordView decline change");
+        async::detach(m_controller->declineChange(uid, hasAnchor ? std::optional(anchor) : std::nullopt),
+                      "RecordView decline change");
 }
 
 QString RecordViewState::shareText() const

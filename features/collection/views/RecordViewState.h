@@ -7,6 +7,7 @@
 #include <QtCore/QHash>
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
+#include <QtCore/QRectF>
 #include <QtCore/QString>
 #include <QtCore/QVariantList>
 #include <QtCore/QVariantMap>
@@ -17,6 +18,10 @@
 #include <utility>
 #include <memory>
 #include <optional>
+
+namespace pellum::extraction {
+class AiRecordChange;
+}
 
 namespace pellum::collection {
 
@@ -78,6 +83,14 @@ public:
     QString pendingChangeUid() const;
     QString acceptLabel() const;
     bool busy() const;
+    //! The record's pending AI change; none without one or for a draft.
+    std::shared_ptr<const extraction::AiRecordChange> pendingChange() const;
+    //! The open collection and the shown record (null before it was read).
+    std::optional<Collection> shownCollection() const { return collection(); }
+    const Record* shownRecord() const;
+    //! Accepts the pending change: \a edited, the change as the user edited it, has its
+    //! edits saved first; none accepts it as it came.
+    void acceptChangeAs(std::optional<extraction::AiRecordChange> edited);
     //! The controller, once the record was read (tests).
     RecordViewController* controller() const { return m_controller.get(); }
 
@@ -89,9 +102,11 @@ public:
     //! FieldWidgets); null for other kinds.
     Q_INVOKABLE QObject* fieldEditor(const QString& fieldUid);
     Q_INVOKABLE void accept();
-    Q_INVOKABLE void decline();
+    //! \a anchor: the decline control's rectangle in the window (\a hasAnchor), beside
+    //! which the reason is asked.
+    Q_INVOKABLE void decline(const QRectF& anchor = {}, bool hasAnchor = false);
     Q_INVOKABLE void acceptChange();
-    Q_INVOKABLE void declineChange();
+    Q_INVOKABLE void declineChange(const QRectF& anchor = {}, bool hasAnchor = false);
     //! Puts the record's share text on the clipboard; nothing for a blank one.
     Q_INVOKABLE void copy();
     //! The record's share text (send to chat offers it with the record's files).

@@ -1,5 +1,6 @@
 import QtQuick
 import Pellum.Ui
+import Pellum.Features.Autopilot
 import Pellum.Features.Collection
 
 // How many drafts of a collection wait for review; a tap opens them.
@@ -21,7 +22,7 @@ Rectangle {
         x: 6
         anchors.verticalCenter: parent.verticalCenter
         spacing: 4
-        AppIcon { name: "pending_actions"; size: 12; color: Theme.colors.onWarning; anchors.verticalCenter: parent.verticalCenter }
+        UnreviewedIcon { size: 12; color: Theme.colors.onWarning; anchors.verticalCenter: parent.verticalCenter }
         AppText {
             text: root.t("collections.review.unreviewed_count", String(root.count))
             textStyle: Theme.typography.labelSmall

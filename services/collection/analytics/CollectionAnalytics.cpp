@@ -22,6 +22,41 @@ std::string text(const std::optional<QString>& value)
     return value ? value->toStdString() : std::string();
 }
 
+//! \a items grouped by (session, source), in the order each group first appears.
+std::vector<std::vector<const ReviewedItem*>> groupsOf(const std::vector<ReviewedItem>& items)
+{
+    std::vector<std::vector<const ReviewedItem*>> groups;
+    for (const ReviewedItem& item : items) {
+        auto group = std::find_if(groups.begin(), groups.end(), [&item](const auto& g) {
+            return g.front()->session == item.session && g.front()->source == item.source;
+        });
+        if (group == groups.end())
+            groups.push_back({&item});
+        else
+            group->push_back(&item);
+    }
+    return groups;
+}
+
+//! The properties every review event of \a group carries after its own first ones: the
+//! source, the session, the run and the collection when the group shares them, and the
+//! count. A property without a value is left out, as the analytics service drops it.
+void addGroup(CollectionAnalytics::Properties& out, const std::vector<const ReviewedItem*>& group)
+{
+    const ReviewedItem& first = *group.front();
+    const auto allSame = [&group](auto field) {
+        return std::all_of(group.begin(), group.end(), [&](const ReviewedItem* i) { return field(*i) == field(*group.front()); });
+    };
+    out["source"] = first.source;
+    if (first.session)
+        out["$ai_session_id"] = *first.session;
+    if (allSame([](const ReviewedItem& i) { return i.run; }) && first.run)
+        out["extraction_run_id"] = text(first.run);
+    if (allSame([](const ReviewedItem& i) { return i.collection; }))
+        out["collection_id"] = first.collection.toStdString();
+    out["draft_count"] = std::to_string(group.size());
+}
+
 } // namespace collection_analytics
 
 namespace ca = collection_analytics;
@@ -104,32 +139,12 @@ void CollectionAnalytics::draftsReviewed(const std::vector<ReviewedItem>& items,
                                          std::optional<utils::Instant> now)
 {
     const utils::Instant at = now.value_or(utils::nowInstant());
-    // Groups by (session, source), in the order each first appears.
-    std::vector<std::vector<const ReviewedItem*>> groups;
-    for (const ReviewedItem& item : items) {
-        auto group = std::find_if(groups.begin(), groups.end(), [&item](const auto& g) {
-            return g.front()->session == item.session && g.front()->source == item.source;
-        });
-        if (group == groups.end())
-            groups.push_back({&item});
-        else
-            group->push_back(&item);
-    }
-    for (const auto& group : groups) {
+    for (const auto& group : ca::groupsOf(items)) {
         const ReviewedItem& first = *group.front();
-        const auto allSame = [&group](auto field) {
-            return std::all_of(group.begin(), group.end(), [&](const ReviewedItem* i) { return field(*i) == field(*group.front()); });
-        };
-        // A property without a value is left out, as the analytics service drops it.
-        Properties out{{"decision", decision}, {"method", method}, {"source", first.source}};
-        if (first.session)
-            out["$ai_session_id"] = *first.session;
-        if (allSame([](const ReviewedItem& i) { return i.run; }) && first.run)
-            out["extraction_run_id"] = ca::text(first.run);
-        if (allSame([](const ReviewedItem& i) { return i.collection; }))
-            out["collection_id"] = first.collection.toStdString();
-        out["kind"] = allSame([](const ReviewedItem& i) { return i.kind; }) ? first.kind : "mixed";
-        out["draft_count"] = std::to_string(group.size());
+        Properties out{{"decision", decision}, {"method", method}};
+        ca::addGroup(out, group);
+        const bool oneKind = std::all_of(group.begin(), group.end(), [&](const ReviewedItem* i) { return i->kind == first.kind; });
+        out["kind"] = oneKind ? first.kind : "mixed";
         qint64 oldest = 0;
         for (const ReviewedItem* item : group)
             oldest = std::max<qint64>(oldest, std::chrono::duration_cast<std::chrono::hours>(at - item->created).count());
@@ -142,6 +157,16 @@ void CollectionAnalytics::draftsReviewed(const std::vector<ReviewedItem>& items,
     }
     if (decision == "accepted" && !items.empty())
         recordSaved(items.front().source);
+}
+
+void CollectionAnalytics::declineReason(const std::vector<ReviewedItem>& items, const std::string& method,
+                                        const std::string& reason)
+{
+    for (const auto& group : ca::groupsOf(items)) {
+        Properties out{{"reason", reason}, {"method", method}};
+        ca::addGroup(out, group);
+        track("draft_decline_reason", out);
+    }
 }
 
 void CollectionAnalytics::recordSaved(const std::string& source)

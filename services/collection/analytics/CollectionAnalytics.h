@@ -89,6 +89,9 @@ public:
     void draftsReviewed(const std::vector<ReviewedItem>& items, const std::string& decision,
                         const std::string& method, const Properties& properties = {},
                         std::optional<utils::Instant> now = std::nullopt);
+    //! One "draft_decline_reason" with \a reason and \a method per group of \a items, grouped
+    //! as for draftsReviewed.
+    void declineReason(const std::vector<ReviewedItem>& items, const std::string& method, const std::string& reason);
     //! "record_first_saved" with "source", the first time only.
     virtual void recordSaved(const std::string& source);
 

@@ -2,6 +2,7 @@
 // a confirmation or a reason, what they send, what they tell the user, the retry after a
 // failure and the undo with its too-late message.
 #include "features/autopilot/review/ReviewActions.h"
+#include "services/extraction/models/AiRecordChange.h"
 #include "services/review/ReviewService.h"
 #include "tests/support/AsyncTestUtils.h"
 #include "tests/support/LogCapture.h"
@@ -97,6 +98,13 @@ protected:
         p.declineReason = [this](const std::vector<collection::ReviewedItem>& items, QString method, QString reason) {
             reasons << QStringLiteral("%1 %2 %3").arg(method, reason).arg(items.size());
         };
+        // The extraction service's revision: the change is found when it is open.
+        p.reviseChange = [this](QString uid, extraction::AiRecordChange edited) -> Future<bool> {
+            revised.push_back({uid, edited.uid()});
+            if (reviseFails)
+                return Future<bool>::failed(std::make_exception_ptr(std::runtime_error("locked")));
+            return Future<bool>::ready(openChanges.contains(uid));
+        };
         return ReviewActions(std::move(p));
     }
 
@@ -127,6 +135,9 @@ protected:
     QStringList infos, warnings, errors, counted, reasons;
     std::function<void()> infoAction, errorAction;
     std::chrono::milliseconds infoShown{0};
+    QSet<QString> openChanges;
+    bool reviseFails = false;
+    std::vector<std::pair<QString, QString>> revised;
 };
 
 TEST_F(ReviewActionsTest, AcceptAllAsksWithTheCountOfEverythingWaitingAndACancelTouchesNothing)
@@ -217,7 +228,8 @@ TEST_F(ReviewActionsTest, AThrowingAcceptOffersARetryOfTheSameItemsAndGoneOrStal
     LogCapture log;
     acceptAnswers.push_back(std::nullopt);
     const ReviewActions actions = make();
-    EXPECT_TRUE(await(actions.acceptAll(ask("single", QStringList{"r1"}, QStringList{"ch1"}))));
+    EXPECT_FALSE(await(actions.acceptAll(ask("single", QStringList{"r1"}, QStringList{"ch1"}))))
+        << "a failed accept does not let the caller move on";
     EXPECT_EQ(errors, QStringList{"common.error_occurred [common.try_again]"});
     EXPECT_TRUE(log.containsPrefix("ReviewActions: accepting 1 records and 1 changes of c1 failed:"));
     errorAction();
@@ -317,6 +329,73 @@ TEST_F(ReviewActionsTest, AnUndoTooLateSaysSoAndAFailedDeclineShowsAnError)
     EXPECT_FALSE(await(actions.decline(ask("selection", QStringList{"r3"}))));
     EXPECT_EQ(errors, QStringList{"common.error_occurred []"});
     EXPECT_TRUE(log.containsPrefix("ReviewActions: declining 1 records and 0 changes of c1 failed:"));
+}
+
+TEST_F(ReviewActionsTest, SavingEditsReplacesAnOpenChangeAndTellsOnlyOfAFailure)
+{
+    const auto edited = [] {
+        extraction::AiRecordChange::Make make;
+        make.uid = QStringLiteral("ch1");
+        make.recordUid = QStringLiteral("r1");
+        return extraction::AiRecordChange(std::move(make));
+    };
+    struct Case
+    {
+        const char* name;
+        bool open;
+        bool fails;
+        bool saved;
+        QStringList errors;
+    };
+    const std::vector<Case> cases = {
+        {"an open change", true, false, true, {}},
+        {"no open change with that uid", false, false, false, {}},
+        {"the revision fails", true, true, false, {"common.error_occurred []"}},
+    };
+    for (const Case& c : cases) {
+        LogCapture log;
+        errors.clear();
+        revised.clear();
+        openChanges = c.open ? QSet<QString>{"ch1"} : QSet<QString>{};
+        reviseFails = c.fails;
+        const ReviewActions actions = make();
+        EXPECT_EQ(await(actions.saveEdits(QStringLiteral("ch1"), edited())), c.saved) << c.name;
+        ASSERT_EQ(revised.size(), 1u) << c.name;
+        EXPECT_EQ(revised[0], std::make_pair(QStringLiteral("ch1"), QStringLiteral("ch1"))) << c.name;
+        EXPECT_EQ(errors, c.errors) << c.name;
+        EXPECT_EQ(log.containsPrefix("ReviewActions: saving edits to change ch1 failed:"), c.fails) << c.name;
+    }
+}
+
+TEST_F(ReviewActionsTest, AnAcceptGoesAheadOnlyWhenSomethingWasAcceptedQueuedOrGone)
+{
+    struct Case
+    {
+        const char* name;
+        QSet<QString> accepted, queued, gone, stale, failed;
+        bool wentAhead;
+    };
+    const std::vector<Case> cases = {
+        {"accepted", {"ch1"}, {}, {}, {}, {}, true},
+        {"queued", {}, {"ch1"}, {}, {}, {}, true},
+        {"gone", {}, {}, {"ch1"}, {}, {}, true},
+        {"failed", {}, {}, {}, {}, {"ch1"}, false},
+        {"stale", {}, {}, {}, {"ch1"}, {}, false},
+        {"failed and stale", {}, {}, {}, {"ch1"}, {"ch2"}, false},
+        {"nothing in the answer", {}, {}, {}, {}, {}, false},
+    };
+    for (const Case& c : cases) {
+        review::ReviewAccept outcome;
+        outcome.accepted = c.accepted;
+        outcome.queued = c.queued;
+        outcome.gone = c.gone;
+        outcome.stale = c.stale;
+        outcome.failed = c.failed;
+        acceptAnswers.push_back(outcome);
+        const ReviewActions actions = make();
+        EXPECT_EQ(await(actions.acceptAll(ask("single", QStringList{}, QStringList{"ch1", "ch2"}))), c.wentAhead)
+            << c.name;
+    }
 }
 
 } // namespace review_actions_test

@@ -124,6 +124,13 @@ INSTANTIATE_TEST_SUITE_P(
         PlaceCase{QRectF(300, 100, 100, 40), QSizeF(1000, 800), 210, 148, false, false},
         // Without an anchor: the bottom centre, 24 above the bottom edge.
         PlaceCase{std::nullopt, QSizeF(1000, 800), 360, 776, true, false},
+        // Near the end edge: kept whole inside the overlay, 8 from the edge.
+        PlaceCase{QRectF(960, 600, 20, 20), QSizeF(1000, 800), 712, 592, true, false},
+        // Near the start edge, and in a 560 wide window.
+        PlaceCase{QRectF(0, 600, 20, 20), QSizeF(1000, 800), 8, 592, true, false},
+        PlaceCase{QRectF(500, 100, 40, 20), QSizeF(560, 800), 272, 128, false, false},
+        // An overlay narrower than the picker keeps its start edge in view.
+        PlaceCase{QRectF(100, 100, 40, 20), QSizeF(200, 800), 8, 128, false, false},
         // Without an overlay size the picker fills the overlay.
         PlaceCase{QRectF(300, 100, 100, 40), std::nullopt, 0, 0, true, true}));
 

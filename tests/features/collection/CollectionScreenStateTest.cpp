@@ -3,6 +3,7 @@
 #include "features/collection/layouts/PanelGeometry.h"
 #include "features/collection/state/CollectionFeatureHost.h"
 #include "tests/features/collection/ScopeFixture.h"
+#include "tests/support/AsyncTestUtils.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtTest/QSignalSpy>

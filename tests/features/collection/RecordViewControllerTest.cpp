@@ -91,7 +91,7 @@ struct FakeRecordWorld
             declines.push_back(request);
             return declineAnswer();
         };
-        p.review.saveEdits = [this](QString uid, std::vector<FieldValuePtr>) {
+        p.review.saveEdits = [this](QString uid, extraction::AiRecordChange) {
             calls.push_back(QStringLiteral("saveEdits"));
             editsSaved.push_back(uid);
             return saveEditsAnswer();
@@ -501,9 +501,13 @@ TEST_F(RecordViewControllerTest, AcceptingAChangeSavesTheUsersEditsFirstOnlyWhen
         world.visible = record();
         auto view = RecordViewController::create(world.ports(), record(), {});
         view->start();
-        std::optional<std::vector<FieldValuePtr>> edits;
-        if (c.edited)
-            edits = std::vector<FieldValuePtr>{text(m_a, QStringLiteral("edited"))};
+        std::optional<extraction::AiRecordChange> edits;
+        if (c.edited) {
+            extraction::AiRecordChange::Make change;
+            change.uid = QStringLiteral("ch1");
+            change.recordUid = record().uid();
+            edits = extraction::AiRecordChange(std::move(change));
+        }
         async::detach(view->acceptChange(QStringLiteral("ch1"), edits, true));
         settle();
         EXPECT_EQ(world.calls, c.calls) << c.name;

@@ -573,6 +573,31 @@ TEST_F(CollectionServiceTest, ACollectionIsDescribedToAnalyticsByCountsLengthsAn
     }
 }
 
+TEST(CollectionAnalyticsReasons, ADeclineReasonIsReportedOncePerSessionAndSource)
+{
+    RecordingCollectionAnalytics analytics;
+    const utils::Instant at{};
+    const std::vector<ReviewedItem> items = {
+        {QStringLiteral("c1"), QStringLiteral("run1"), "create", "autopilot", std::string("run1"), at},
+        {QStringLiteral("c2"), QStringLiteral("run1"), "update", "autopilot", std::string("run1"), at},
+        {QStringLiteral("c1"), std::nullopt, "create", "ask_ai", std::string("room1"), at},
+    };
+    analytics.declineReason(items, "decline_all", "duplicate");
+    const auto events = analytics.propertiesOf("draft_decline_reason");
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].at("reason"), "duplicate");
+    EXPECT_EQ(events[0].at("method"), "decline_all");
+    EXPECT_EQ(events[0].at("source"), "autopilot");
+    EXPECT_EQ(events[0].at("$ai_session_id"), "run1");
+    EXPECT_EQ(events[0].at("extraction_run_id"), "run1");
+    EXPECT_EQ(events[0].count("collection_id"), 0u) << "two collections in the group";
+    EXPECT_EQ(events[0].at("draft_count"), "2");
+    EXPECT_EQ(events[1].at("source"), "ask_ai");
+    EXPECT_EQ(events[1].at("collection_id"), "c1");
+    EXPECT_EQ(events[1].count("extraction_run_id"), 0u);
+    EXPECT_EQ(events[1].at("draft_count"), "1");
+}
+
 //! A database port for stores that are built but never opened.
 database::DatabaseService& unopenedDatabase()
 {
