@@ -1,4 +1,5 @@
 #include "tests/app/HomeserverStandIn.h"
+#include "core/errors/Errors.h"
 
 #include "services/chat/data/repository/ChatRepository.h"
 #include "services/collection/service/CollectionService.h"
@@ -141,6 +142,23 @@ bool ChatStandIns::runChild(const QStringList& args, int limitMs, const QProcess
                                  home.path(), homeserverSetting, limitMs, killed);
 }
 
+namespace {
+
+std::optional<async::SkippableClock>& runClock()
+{
+    static std::optional<async::SkippableClock> clock;
+    return clock;
+}
+
+} // namespace
+
+async::SkippableClock& walkClock()
+{
+    if (!runClock())
+        throw StateError("This run of the walkthrough has no skippable clock");
+    return *runClock();
+}
+
 int chatWalkthroughMain(int& argc, char* argv[], const std::vector<ChatWalkRun>& runs,
                         const std::function<bool(const QString& home)>& prepare)
 {
@@ -154,6 +172,8 @@ int chatWalkthroughMain(int& argc, char* argv[], const std::vector<ChatWalkRun>&
         const QString base = args[3];
         const QString hs = args[4];
         const QDir out(args[6]);
+        if (runs[static_cast<std::size_t>(index)].skippableClock)
+            runClock().emplace();
         return runProgram(base, args[5], [&](QQuickWindow* window, app::Program& program) {
             return runs[static_cast<std::size_t>(index)].walk(window, program, base, hs, out);
         });
