@@ -6,13 +6,18 @@
 // dbus-monitor captures on a private session bus, drawn by dunst on the walkthrough's own X
 // display and shot from there; a click on it opens its route. Twice more Anna sends orders,
 // the next cycle's model call is held and the program is killed with SIGKILL: started again
-// at once, it carries the open run on with its saved lease and ends it once; started again
-// after the backend's clock passed the run's 600 s, it gives the saved lease back, the stale
-// run is closed and a new run reads on from where the coverage ends. Last, Anna's two orders
-// come with chatter between them that the cycle reads in two chunks; the second chunk's
-// model call is held, so the first chunk's commit has been answered, and the program is
-// killed there and started again at once: the run is carried on and ends without reading
-// the first order again. Each order is drafted once.
+// at once, it carries the open run on with its saved lease and ends it once. Then Anna's two
+// orders come with chatter between them that the cycle reads in two chunks; the second
+// chunk's model call is held, so the first chunk's commit has been answered, and the program
+// is killed there and started again at once: the run is carried on and ends without reading
+// the first order again. Last, the program is killed in a cycle once more and started again
+// after the backend's clock (and its own) passed the run's 600 s: it gives the saved lease
+// back, the stale run is closed and a new run reads on from where the coverage ends. Each
+// order is drafted once.
+// The program runs on a clock the walkthrough skips past its waits for the chats to settle.
+// It is started seven times: once to sign the new user in and see the first cycle, and for
+// each of the three kills once to be killed and once to start again after it; each killed
+// run starts afresh, so that its cycle comes, as after any start, once the chats settled.
 // Usage: autopilot_cycle_walkthrough [out-dir]
 
 #include "app/router/Router.h"
@@ -250,6 +255,7 @@ struct Restart
     const char* name;
     QStringList orders;
     int clockSeconds;
+    std::chrono::seconds clock() const { return std::chrono::seconds(clockSeconds); }
 };
 
 const Restart kAtOnce{"at once", {QStringLiteral("Anna Berg orders three rolls of tape for 9 EUR, delivery to Kiel"),
@@ -268,7 +274,7 @@ const Restart kAfterCommit{"right after a commit",
 //! Every order the walkthrough sends, in order.
 QStringList allOrders()
 {
-    return kOrders + kAtOnce.orders + kLapsed.orders + kAfterCommit.orders;
+    return kOrders + kAtOnce.orders + kAfterCommit.orders + kLapsed.orders;
 }
 
 //! The program's own extraction lines (its lease and scheduler lines among them), kept
@@ -701,7 +707,7 @@ bool restartedAtOnce(QQuickWindow*, app::Program& program, const QString& base, 
     return true;
 }
 
-//! Started again after the backend's clock passed the lease and the run's 600 s: the
+//! Started again after the backend's clock and its own passed the lease and the run's 600 s: the
 //! stale run is closed, the saved token given back, and a new run under a new lease
 //! reads on from where the coverage ends.
 bool restartedLapsed(QQuickWindow*, app::Program& program, const QString& base, const QString&, const QDir&)
@@ -714,16 +720,10 @@ bool restartedLapsed(QQuickWindow*, app::Program& program, const QString& base, 
     for (const nlohmann::json& each : killed.value("runs", nlohmann::json::array()))
         known.insert(each.get<std::string>());
 
-    // The killed run's room leases lapse by the program's own clock, which the backend's
-    // move did not take along: until then the cycles find the chats leased. Once they
-    // lapsed, the program's clock is skipped to its next periodic wake.
-    if (!skipChatsSettling(program) || !roomLeasesLapsed(base))
+    // The killed run's room leases lapse by the program's own wall clock, which runs as
+    // far ahead as the backend's was moved.
+    if (!roomLeasesLapsed(base) || !skipChatsSettling(program))
         return false;
-    extraction::ExtractionScheduler* scheduler = extractions(program).builtScheduler();
-    if (!spin([&] { return !scheduler->checking(); }, 60000))
-        return fail("the scheduler's check did not end");
-    walkClock().skip(extraction::ExtractionScheduler::kWakeEvery);
-    std::printf("walkthrough: the program's clock skipped to its next periodic wake\n");
     nlohmann::json read;
     std::string fresh;
     const auto finished = [&] {
@@ -754,7 +754,7 @@ bool restartedLapsed(QQuickWindow*, app::Program& program, const QString& base, 
         || !logged(QStringLiteral("-> claimed, held by")) || logged(QStringLiteral(", run %1, manual").arg(uid)))
         return fail("the saved token was not given back before a claim of its own");
     std::printf("walkthrough: the saved token of run %s was given back; new run %s\n", run.c_str(), fresh.c_str());
-    const qsizetype sent = kOrders.size() + kAtOnce.orders.size() + kLapsed.orders.size();
+    const qsizetype sent = allOrders().size();
     if (!readOnlyWhatWasLeft(killed, kLapsed.orders) || !settledOnce(read, fresh, kLapsed.orders.size(), sent))
         return false;
     for (const nlohmann::json& record : read[1])
@@ -779,7 +779,8 @@ bool restartedAfterCommit(QQuickWindow*, app::Program& program, const QString& b
     if (read.is_null() || !carriedOnWithSavedToken(read, killed, run))
         return false;
     if (!readOnlyWhatWasLeft(killed, {kAfterCommit.orders[1]})
-        || !settledOnce(read, run, kAfterCommit.orders.size(), allOrders().size()))
+        || !settledOnce(read, run, kAfterCommit.orders.size(),
+                        kOrders.size() + kAtOnce.orders.size() + kAfterCommit.orders.size()))
         return false;
     std::printf("walkthrough: the run killed behind its commit ended once without reading its first order again\n");
     return true;
@@ -829,13 +830,15 @@ int main(int argc, char* argv[])
                             420000};
     afterCommit.endsKilled = true;
     afterCommit.skippableClock = true;
-    const auto restarted = [](const ChatWalkRun::Walk& walk) {
+    const auto restarted = [](const ChatWalkRun::Walk& walk, std::chrono::seconds wallClockAhead) {
         ChatWalkRun run{walk, 420000};
         run.skippableClock = true;
+        run.wallClockAhead = wallClockAhead;
         return run;
     };
     return chatWalkthroughMain(argc, argv,
-                               {first, killedAt(kAtOnce), restarted(restartedAtOnce), killedAt(kLapsed),
-                                restarted(restartedLapsed), afterCommit, restarted(restartedAfterCommit)},
+                               {first, killedAt(kAtOnce), restarted(restartedAtOnce, kAtOnce.clock()), afterCommit,
+                                restarted(restartedAfterCommit, kAfterCommit.clock()), killedAt(kLapsed),
+                                restarted(restartedLapsed, kLapsed.clock())},
                                [&bus](const QString&) { return bus.start(); });
 }

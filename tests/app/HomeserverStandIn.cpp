@@ -1,5 +1,6 @@
 #include "tests/app/HomeserverStandIn.h"
 #include "core/errors/Errors.h"
+#include "core/utils/IsoTime.h"
 
 #include "services/chat/data/repository/ChatRepository.h"
 #include "services/collection/service/CollectionService.h"
@@ -172,8 +173,12 @@ int chatWalkthroughMain(int& argc, char* argv[], const std::vector<ChatWalkRun>&
         const QString base = args[3];
         const QString hs = args[4];
         const QDir out(args[6]);
-        if (runs[static_cast<std::size_t>(index)].skippableClock)
+        const ChatWalkRun& run = runs[static_cast<std::size_t>(index)];
+        if (run.skippableClock)
             runClock().emplace();
+        std::optional<utils::WallClockAhead> ahead;
+        if (run.wallClockAhead.count() > 0)
+            ahead.emplace(run.wallClockAhead);
         return runProgram(base, args[5], [&](QQuickWindow* window, app::Program& program) {
             return runs[static_cast<std::size_t>(index)].walk(window, program, base, hs, out);
         });

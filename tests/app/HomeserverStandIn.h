@@ -11,6 +11,7 @@
 #include <QtCore/QStringList>
 #include <QtCore/QTemporaryDir>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -96,6 +97,9 @@ struct ChatWalkRun
     //! The program runs on a clock the walk can skip on (`walkClock`), so its waits on
     //! its own timers take no time.
     bool skippableClock = false;
+    //! How far the program's wall clock runs ahead of the system's (utils::WallClockAhead),
+    //! as after the backend's clock was moved on.
+    std::chrono::seconds wallClockAhead{0};
 };
 
 //! The clock the program of this run of a chat walkthrough runs on; StateError when the
