@@ -10,8 +10,10 @@
 #include "app/startup/FillWiring.h"
 #include "app/router/RoutePath.h"
 #include "core/async/Async.h"
+#include "core/async/Clock.h"
 #include "core/async/Sources.h"
 #include "core/errors/Errors.h"
+#include "core/utils/IsoTime.h"
 #include "core/network/NetworkUtils.h"
 #include "services/app/service/AppService.h"
 #include "services/chat/data/repository/ChatRepository.h"
@@ -79,11 +81,14 @@ extraction::ExtractionScheduler::Ports programSchedulerPorts(notifications::Noti
         return !net.isInitialized() || net.isConnected();
     };
     p.chatsConnected = [&chats] { return chats.service().status() == chat::ChatServiceStatus::connected; };
+    // The scheduler's wall clock less how long the chats have been connected: the time
+    // connected is measured on the monotonic clock, which a change of the wall clock does
+    // not move and a walkthrough can skip.
     p.chatsConnectedAt = [&chats]() -> std::optional<utils::Instant> {
-        const std::optional<QDateTime> at = chats.service().connectedAt();
-        if (!at || !at->isValid())
+        const std::optional<async::Clock::Duration> connected = chats.service().connectedFor();
+        if (!connected)
             return std::nullopt;
-        return utils::Instant(std::chrono::milliseconds(at->toMSecsSinceEpoch()));
+        return utils::nowInstant() - *connected;
     };
     p.device = [&chats] {
         return Future<std::optional<QString>>::ready(ExtractionLeaseHolder::thisDevice(chats.repository()));

@@ -43,4 +43,27 @@ public:
     std::size_t pendingTimers() const;
 };
 
+//! \brief Real time that a test can move on. While one lives, Clock's timers still run
+//! on the event loop as time passes, and `skip` jumps time forward at once, firing every
+//! timer that falls due on the way in order. For walkthroughs of the whole program, whose
+//! network replies must keep coming while it waits on a timer of its own. One at a time,
+//! never beside a FakeClock.
+class SkippableClock
+{
+public:
+    SkippableClock();
+    ~SkippableClock();
+    SkippableClock(const SkippableClock&) = delete;
+    SkippableClock& operator=(const SkippableClock&) = delete;
+
+    //! Moves time forward by \a step, firing every timer that falls due on the way (those
+    //! the fired ones schedule among them) in the order they fall due; what they resume
+    //! runs from the event loop after.
+    void skip(Clock::Duration step);
+
+    //! All the time skipped so far.
+    Clock::Duration skipped() const;
+    std::size_t pendingTimers() const;
+};
+
 } // namespace pellum::async

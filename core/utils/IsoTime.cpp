@@ -61,9 +61,25 @@ private:
 
 } // namespace
 
+namespace {
+
+seconds g_wallAhead{0};
+
+} // namespace
+
 Instant nowInstant()
 {
-    return floor<microseconds>(system_clock::now());
+    return floor<microseconds>(system_clock::now()) + g_wallAhead;
+}
+
+WallClockAhead::WallClockAhead(seconds ahead)
+{
+    g_wallAhead = ahead;
+}
+
+WallClockAhead::~WallClockAhead()
+{
+    g_wallAhead = seconds(0);
 }
 
 std::optional<Instant> parseIsoTime(std::string_view text)

@@ -6,13 +6,18 @@
 // dbus-monitor captures on a private session bus, drawn by dunst on the walkthrough's own X
 // display and shot from there; a click on it opens its route. Twice more Anna sends orders,
 // the next cycle's model call is held and the program is killed with SIGKILL: started again
-// at once, it carries the open run on with its saved lease and ends it once; started again
-// after the backend's clock passed the run's 600 s, it gives the saved lease back, the stale
-// run is closed and a new run reads on from where the coverage ends. Last, Anna's two orders
-// come with chatter between them that the cycle reads in two chunks; the second chunk's
-// model call is held, so the first chunk's commit has been answered, and the program is
-// killed there and started again at once: the run is carried on and ends without reading
-// the first order again. Each order is drafted once.
+// at once, it carries the open run on with its saved lease and ends it once. Then Anna's two
+// orders come with chatter between them that the cycle reads in two chunks; the second
+// chunk's model call is held, so the first chunk's commit has been answered, and the program
+// is killed there and started again at once: the run is carried on and ends without reading
+// the first order again. Last, the program is killed in a cycle once more and started again
+// after the backend's clock (and its own) passed the run's 600 s: it gives the saved lease
+// back, the stale run is closed and a new run reads on from where the coverage ends. Each
+// order is drafted once.
+// The program runs on a clock the walkthrough skips past its waits for the chats to settle.
+// It is started seven times: once to sign the new user in and see the first cycle, and for
+// each of the three kills once to be killed and once to start again after it; each killed
+// run starts afresh, so that its cycle comes, as after any start, once the chats settled.
 // Usage: autopilot_cycle_walkthrough [out-dir]
 
 #include "app/router/Router.h"
@@ -79,6 +84,7 @@ std::string textAt(const nlohmann::json& row, const char* key)
 }
 
 QStringList extractionBodies(const QString& model);
+bool skipChatsSettling(app::Program& program);
 
 bool say(const QString& hs, const QStringList& orders)
 {
@@ -173,7 +179,9 @@ bool cycleRun(QQuickWindow* window, app::Program& program, const QString& base, 
     if (!say(hs, kOrders))
         return false;
 
-    // The first cycle comes with the periodic wake once the chats have been connected 60 s.
+    // The first cycle comes once the chats have been connected 60 s.
+    if (!skipChatsSettling(program))
+        return false;
     QByteArray captured;
     const auto noticed = [&] {
         captured += monitor.process.readAllStandardOutput();
@@ -189,8 +197,12 @@ bool cycleRun(QQuickWindow* window, app::Program& program, const QString& base, 
             std::printf("walkthrough: the model was asked %s\n", qPrintable(body));
         return fail("no notice of the cycle reached the notification service");
     }
-    spin([] { return false; }, 1500);
-    captured += monitor.process.readAllStandardOutput();
+    // The rest of the call comes after its name.
+    const auto told = [&] {
+        captured += monitor.process.readAllStandardOutput();
+        return captured.contains("new record") && captured.contains("from 1 chat");
+    };
+    spin(told, 5000);
     std::printf("walkthrough: dbus-monitor captured\n%s\n", captured.constData());
     if (!captured.contains("new record") || !captured.contains("from 1 chat"))
         return fail("the notice does not say what the cycle made");
@@ -207,9 +219,16 @@ bool cycleRun(QQuickWindow* window, app::Program& program, const QString& base, 
     if (read[1].size() != std::size_t(kOrders.size()))
         return fail("the backend does not hold one draft per order");
 
-    // dunst draws the notice on this display; the screen is shot from the root
+    // dunst draws the notice on this display; once the notices of Anna's messages before
+    // it have timed out, it is the only one shown, and the screen is shot from the root
     // window.
-    spin([] { return false; }, 1000);
+    const auto alone = [] {
+        QProcess count;
+        count.start(QStringLiteral("dunstctl"), {QStringLiteral("count"), QStringLiteral("displayed")});
+        return count.waitForFinished(5000) && count.readAllStandardOutput().trimmed() == "1";
+    };
+    if (!spin(alone, 30000))
+        return fail("dunst does not show the notice alone");
     const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
     const QString file = out.filePath(QStringLiteral("autopilot-cycle-notice.png"));
     if (screen.isNull() || !screen.save(file))
@@ -236,6 +255,7 @@ struct Restart
     const char* name;
     QStringList orders;
     int clockSeconds;
+    std::chrono::seconds clock() const { return std::chrono::seconds(clockSeconds); }
 };
 
 const Restart kAtOnce{"at once", {QStringLiteral("Anna Berg orders three rolls of tape for 9 EUR, delivery to Kiel"),
@@ -254,7 +274,7 @@ const Restart kAfterCommit{"right after a commit",
 //! Every order the walkthrough sends, in order.
 QStringList allOrders()
 {
-    return kOrders + kAtOnce.orders + kLapsed.orders + kAfterCommit.orders;
+    return kOrders + kAtOnce.orders + kAfterCommit.orders + kLapsed.orders;
 }
 
 //! The program's own extraction lines (its lease and scheduler lines among them), kept
@@ -342,6 +362,35 @@ bool backAtHome(app::Program& program)
     return true;
 }
 
+//! The scheduler waits for the chats to have been connected 60 s: once its retry is armed
+//! and no check runs, the program's clock is skipped past the wait.
+bool skipChatsSettling(app::Program& program)
+{
+    extraction::ExtractionScheduler* scheduler = extractions(program).builtScheduler();
+    if (!scheduler || !spin([&] { return scheduler->retryPending() && !scheduler->checking(); }, 60000))
+        return fail("the scheduler is not waiting for the chats to settle");
+    walkClock().skip(extraction::ExtractionScheduler::kChatsSettle);
+    std::printf("walkthrough: the program's clock skipped the wait for the chats to settle\n");
+    return true;
+}
+
+//! Waits until the program's wall clock passed the end of every room lease on the backend.
+bool roomLeasesLapsed(const QString& base)
+{
+    const nlohmann::json read = readByPostgrestJs(base, {{{"table", "extraction_room_leases"}, {"eq", nlohmann::json::object()}}});
+    if (read.is_null())
+        return fail("the room leases were not read");
+    utils::Instant last{};
+    for (const nlohmann::json& lease : read[0])
+        if (const std::optional<utils::Instant> until = utils::parseIsoTime(textAt(lease, "lease_until")))
+            last = std::max(last, *until);
+    std::printf("walkthrough: %zu room leases on the backend, the last ends %s\n", read[0].size(),
+                utils::isoTimeText(last).c_str());
+    if (!spin([&] { return utils::nowInstant() > last; }, 300000))
+        return fail("the room leases did not lapse");
+    return true;
+}
+
 //! Anna's next orders reach the program; the next cycle's first model call is held and
 //! the program is killed while it waits, its lease, open run and the model's requests so
 //! far noted for the start after it. The backend's clock is moved on first when
@@ -360,7 +409,8 @@ bool killedRun(const Restart& restart, app::Program& program, const QString& bas
                                                        {QStringLiteral("head_delay_ms"), 600000},
                                                        {QStringLiteral("end"), QStringLiteral("hang")}}}});
     // The orders come, and the agent is made due again from outside.
-    if (!say(hs, restart.orders) || !saveFromOutside(base, programFillWiring().agent()))
+    if (!say(hs, restart.orders) || !saveFromOutside(base, programFillWiring().agent())
+        || !skipChatsSettling(program))
         return false;
     qsizetype asked = 0;
     if (!spin([&] { return (asked = extractionBodies(model).size()) > before; }, 300000))
@@ -449,7 +499,7 @@ bool killedAfterCommit(app::Program& program, const QString& base, const QString
                                                        {QStringLiteral("head_delay_ms"), 600000},
                                                        {QStringLiteral("end"), QStringLiteral("hang")}}}});
     if (!say(hs, QStringList{kAfterCommit.orders[0]} + chatter() + QStringList{kAfterCommit.orders[1]})
-        || !saveFromOutside(base, programFillWiring().agent()))
+        || !saveFromOutside(base, programFillWiring().agent()) || !skipChatsSettling(program))
         return false;
 
     QStringList bodies;
@@ -579,6 +629,19 @@ nlohmann::json restartBegins(app::Program& program)
     return killed;
 }
 
+//! The program's work after a run settled on the backend: no run running and the agent's
+//! lease given back.
+bool workSettled(const nlohmann::json& read)
+{
+    if (read.is_null() || read[3].size() != 1)
+        return false;
+    for (const nlohmann::json& each : read[0])
+        if (textAt(each, "status") == "running")
+            return false;
+    return read[3][0].value("lease_until", nlohmann::json()).is_null()
+           && read[3][0].value("lease_device", nlohmann::json()).is_null();
+}
+
 //! Waits until \a run is done on the backend and the program's work after it settled;
 //! the backend's rows then, each run printed, or null (said why).
 nlohmann::json carriedOnToItsEnd(const QString& base, const std::string& run)
@@ -595,8 +658,8 @@ nlohmann::json carriedOnToItsEnd(const QString& base, const std::string& run)
     };
     if (!spin(finished, 300000))
         return fail("the open run was not carried on to its end"), nullptr;
-    spin([] { return false; }, 3000);
-    read = backendRows(base);
+    if (!spin([&] { return workSettled(read = backendRows(base)); }, 30000))
+        std::printf("walkthrough: the work after run %s did not settle\n", run.c_str());
     if (read.is_null())
         return nullptr;
     for (const nlohmann::json& each : read[0])
@@ -632,6 +695,8 @@ bool restartedAtOnce(QQuickWindow*, app::Program& program, const QString& base, 
     if (!lease || lease->token.toStdString() != killed.value("token", "") || lease->run.value_or(QString()).toStdString() != run)
         return fail("the lease saved before the kill is not there after the restart");
     std::printf("walkthrough: the restart found the saved lease of run %s\n", run.c_str());
+    if (!skipChatsSettling(program))
+        return false;
 
     const nlohmann::json read = carriedOnToItsEnd(base, run);
     if (read.is_null() || !carriedOnWithSavedToken(read, killed, run))
@@ -642,7 +707,7 @@ bool restartedAtOnce(QQuickWindow*, app::Program& program, const QString& base, 
     return true;
 }
 
-//! Started again after the backend's clock passed the lease and the run's 600 s: the
+//! Started again after the backend's clock and its own passed the lease and the run's 600 s: the
 //! stale run is closed, the saved token given back, and a new run under a new lease
 //! reads on from where the coverage ends.
 bool restartedLapsed(QQuickWindow*, app::Program& program, const QString& base, const QString&, const QDir&)
@@ -655,8 +720,10 @@ bool restartedLapsed(QQuickWindow*, app::Program& program, const QString& base, 
     for (const nlohmann::json& each : killed.value("runs", nlohmann::json::array()))
         known.insert(each.get<std::string>());
 
-    // The killed run's room leases lapse by the program's own clock, which the backend's
-    // move did not take along: until then the cycles find the chats leased.
+    // The killed run's room leases lapse by the program's own wall clock, which runs as
+    // far ahead as the backend's was moved.
+    if (!roomLeasesLapsed(base) || !skipChatsSettling(program))
+        return false;
     nlohmann::json read;
     std::string fresh;
     const auto finished = [&] {
@@ -670,8 +737,8 @@ bool restartedLapsed(QQuickWindow*, app::Program& program, const QString& base, 
     };
     if (!spin(finished, 300000))
         return fail("no new run ended after the restart");
-    spin([] { return false; }, 3000);
-    read = backendRows(base);
+    if (!spin([&] { return workSettled(read = backendRows(base)); }, 30000))
+        std::printf("walkthrough: the work after run %s did not settle\n", fresh.c_str());
     if (read.is_null())
         return false;
     for (const nlohmann::json& each : read[0]) {
@@ -687,7 +754,7 @@ bool restartedLapsed(QQuickWindow*, app::Program& program, const QString& base, 
         || !logged(QStringLiteral("-> claimed, held by")) || logged(QStringLiteral(", run %1, manual").arg(uid)))
         return fail("the saved token was not given back before a claim of its own");
     std::printf("walkthrough: the saved token of run %s was given back; new run %s\n", run.c_str(), fresh.c_str());
-    const qsizetype sent = kOrders.size() + kAtOnce.orders.size() + kLapsed.orders.size();
+    const qsizetype sent = allOrders().size();
     if (!readOnlyWhatWasLeft(killed, kLapsed.orders) || !settledOnce(read, fresh, kLapsed.orders.size(), sent))
         return false;
     for (const nlohmann::json& record : read[1])
@@ -706,11 +773,14 @@ bool restartedAfterCommit(QQuickWindow*, app::Program& program, const QString& b
     if (!killed.is_object())
         return false;
     const std::string run = killed.value("run", "");
+    if (!skipChatsSettling(program))
+        return false;
     const nlohmann::json read = carriedOnToItsEnd(base, run);
     if (read.is_null() || !carriedOnWithSavedToken(read, killed, run))
         return false;
     if (!readOnlyWhatWasLeft(killed, {kAfterCommit.orders[1]})
-        || !settledOnce(read, run, kAfterCommit.orders.size(), allOrders().size()))
+        || !settledOnce(read, run, kAfterCommit.orders.size(),
+                        kOrders.size() + kAtOnce.orders.size() + kAfterCommit.orders.size()))
         return false;
     std::printf("walkthrough: the run killed behind its commit ended once without reading its first order again\n");
     return true;
@@ -746,19 +816,29 @@ int main(int argc, char* argv[])
     SessionBus bus;
     ChatWalkRun first{cycleRun, 480000};
     first.onOwnXDisplay = true;
+    first.skippableClock = true;
     const auto killedAt = [](const Restart& restart) {
         ChatWalkRun killed{[&restart](QQuickWindow*, app::Program& program, const QString& base, const QString& hs,
                                       const QDir&) { return killedRun(restart, program, base, hs); },
                            420000};
         killed.endsKilled = true;
+        killed.skippableClock = true;
         return killed;
     };
     ChatWalkRun afterCommit{[](QQuickWindow*, app::Program& program, const QString& base, const QString& hs,
                                const QDir&) { return killedAfterCommit(program, base, hs); },
                             420000};
     afterCommit.endsKilled = true;
+    afterCommit.skippableClock = true;
+    const auto restarted = [](const ChatWalkRun::Walk& walk, std::chrono::seconds wallClockAhead) {
+        ChatWalkRun run{walk, 420000};
+        run.skippableClock = true;
+        run.wallClockAhead = wallClockAhead;
+        return run;
+    };
     return chatWalkthroughMain(argc, argv,
-                               {first, killedAt(kAtOnce), {restartedAtOnce, 420000}, killedAt(kLapsed),
-                                {restartedLapsed, 420000}, afterCommit, {restartedAfterCommit, 420000}},
+                               {first, killedAt(kAtOnce), restarted(restartedAtOnce, kAtOnce.clock()), afterCommit,
+                                restarted(restartedAfterCommit, kAfterCommit.clock()), killedAt(kLapsed),
+                                restarted(restartedLapsed, kLapsed.clock())},
                                [&bus](const QString&) { return bus.start(); });
 }

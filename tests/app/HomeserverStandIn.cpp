@@ -1,4 +1,6 @@
 #include "tests/app/HomeserverStandIn.h"
+#include "core/errors/Errors.h"
+#include "core/utils/IsoTime.h"
 
 #include "services/chat/data/repository/ChatRepository.h"
 #include "services/collection/service/CollectionService.h"
@@ -141,6 +143,23 @@ bool ChatStandIns::runChild(const QStringList& args, int limitMs, const QProcess
                                  home.path(), homeserverSetting, limitMs, killed);
 }
 
+namespace {
+
+std::optional<async::SkippableClock>& runClock()
+{
+    static std::optional<async::SkippableClock> clock;
+    return clock;
+}
+
+} // namespace
+
+async::SkippableClock& walkClock()
+{
+    if (!runClock())
+        throw StateError("This run of the walkthrough has no skippable clock");
+    return *runClock();
+}
+
 int chatWalkthroughMain(int& argc, char* argv[], const std::vector<ChatWalkRun>& runs,
                         const std::function<bool(const QString& home)>& prepare)
 {
@@ -154,6 +173,12 @@ int chatWalkthroughMain(int& argc, char* argv[], const std::vector<ChatWalkRun>&
         const QString base = args[3];
         const QString hs = args[4];
         const QDir out(args[6]);
+        const ChatWalkRun& run = runs[static_cast<std::size_t>(index)];
+        if (run.skippableClock)
+            runClock().emplace();
+        std::optional<utils::WallClockAhead> ahead;
+        if (run.wallClockAhead.count() > 0)
+            ahead.emplace(run.wallClockAhead);
         return runProgram(base, args[5], [&](QQuickWindow* window, app::Program& program) {
             return runs[static_cast<std::size_t>(index)].walk(window, program, base, hs, out);
         });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/Clock.h"
 #include "services/collection/models/Collection.h"
 #include "tests/app/WalkthroughSupport.h"
 
@@ -10,6 +11,7 @@
 #include <QtCore/QStringList>
 #include <QtCore/QTemporaryDir>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -83,16 +85,26 @@ public:
 //! and the homeserver's addresses and the screenshot folder) and how long it may take.
 struct ChatWalkRun
 {
-    std::function<bool(QQuickWindow* window, app::Program& program, const QString& base, const QString& hs,
-                       const QDir& out)>
-        walk;
+    using Walk = std::function<bool(QQuickWindow* window, app::Program& program, const QString& base,
+                                    const QString& hs, const QDir& out)>;
+    Walk walk;
     int limitMs;
     //! Runs on an X server of the walkthrough's own (OwnXDisplay) instead of the platform
     //! the walkthrough was started with.
     bool onOwnXDisplay = false;
     //! Ends itself with SIGKILL, as a program killed in the middle of its work.
     bool endsKilled = false;
+    //! The program runs on a clock the walk can skip on (`walkClock`), so its waits on
+    //! its own timers take no time.
+    bool skippableClock = false;
+    //! How far the program's wall clock runs ahead of the system's (utils::WallClockAhead),
+    //! as after the backend's clock was moved on.
+    std::chrono::seconds wallClockAhead{0};
 };
+
+//! The clock the program of this run of a chat walkthrough runs on; StateError when the
+//! run was not given one (ChatWalkRun::skippableClock).
+async::SkippableClock& walkClock();
 
 //! The main function of a walkthrough over the chat stand-ins. Run by the test, it starts
 //! the stand-ins and runs itself once per run, in order, until one fails; run as such a

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/Clock.h"
 #include "core/async/Future.h"
 #include "core/lifecycle/Reset.h"
 #include "core/lifecycle/Wipe.h"
@@ -160,6 +161,7 @@ public:
     // Forwarded to sync().
     ChatServiceStatus status() const;
     std::optional<QDateTime> connectedAt() const;
+    std::optional<async::Clock::Duration> connectedFor() const;
     BoolNotifier& firstRoomsReceived();
     bool isSyncing() const;
     bool isSyncPaused() const;

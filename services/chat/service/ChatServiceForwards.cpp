@@ -17,6 +17,7 @@ namespace pellum::chat {
 // Sync.
 ChatServiceStatus ChatService::status() const { return m_sync->status(); }
 std::optional<QDateTime> ChatService::connectedAt() const { return m_sync->connectedAt(); }
+std::optional<async::Clock::Duration> ChatService::connectedFor() const { return m_sync->connectedFor(); }
 BoolNotifier& ChatService::firstRoomsReceived() { return m_sync->firstRoomsReceived(); }
 bool ChatService::isSyncing() const { return m_sync->isSyncing(); }
 bool ChatService::isSyncPaused() const { return m_sync->isSyncPaused(); }

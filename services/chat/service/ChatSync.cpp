@@ -192,9 +192,17 @@ Future<void> ChatSync::startSync()
     }
 }
 
+std::optional<async::Clock::Duration> ChatSync::connectedFor() const
+{
+    if (!m_connectedSince)
+        return std::nullopt;
+    return async::Clock::now() - *m_connectedSince;
+}
+
 void ChatSync::markConnected()
 {
     m_connectedAt = QDateTime::currentDateTime();
+    m_connectedSince = async::Clock::now();
     m_reconnectAttempts = 0;
     m_reauthTried = false;
     setStatus(ChatServiceStatus::connected);

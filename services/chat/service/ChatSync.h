@@ -84,6 +84,9 @@ public:
 
     ChatServiceStatus status() const { return m_status; }
     std::optional<QDateTime> connectedAt() const { return m_connectedAt; }
+    //! How long the chats have been connected, on the monotonic clock (async::Clock);
+    //! none before the first connection.
+    std::optional<async::Clock::Duration> connectedFor() const;
     BoolNotifier& firstRoomsReceived() { return m_firstRoomsReceived; }
     bool isSyncing() const { return m_syncSubscription.has_value(); }
     bool isSyncPaused() const { return m_syncPaused; }
@@ -151,6 +154,7 @@ private:
     std::optional<QMetaObject::Connection> m_connectivitySubscription;
     ChatServiceStatus m_status = ChatServiceStatus::disconnected;
     std::optional<QDateTime> m_connectedAt;
+    std::optional<async::Clock::Duration> m_connectedSince;
     std::optional<Subscription> m_syncSubscription;
     std::shared_ptr<SyncStart> m_currentStart;
     BoolNotifier m_firstRoomsReceived{false};

@@ -49,6 +49,8 @@ TEST_F(ChatServiceSyncTest, AStartSyncsWithTheStoredSignInAndConnects)
     start();
     EXPECT_EQ(service->status(), ChatServiceStatus::connected);
     EXPECT_TRUE(service->connectedAt().has_value());
+    ASSERT_TRUE(service->connectedFor().has_value());
+    EXPECT_GE(*service->connectedFor(), std::chrono::milliseconds(0));
     EXPECT_TRUE(service->e2eeReady().isReady());
     EXPECT_TRUE(service->e2eeInitialized().value());
     const auto calls = coreCalls("startSync");
