@@ -33,7 +33,10 @@ TEST(SkippableClock, SkipFiresDueTimersInOrderAndNoneEarly)
     clock.skip(1s);
     EXPECT_EQ(fired.back(), "30 min");
     EXPECT_EQ(clock.pendingTimers(), 0u);
-    EXPECT_GE(clock.skipped(), 30min);
+    // Each skip reaches its target from the moment it was asked, so the time spent in the
+    // callbacks since counts as real time, not as skipped.
+    EXPECT_LE(clock.skipped(), 30min);
+    EXPECT_GT(clock.skipped(), 30min - 1s);
 }
 
 TEST(SkippableClock, TimeStillPassesAndNowCountsTheSkip)
@@ -51,7 +54,8 @@ TEST(SkippableClock, TimeStillPassesAndNowCountsTheSkip)
     clock.skip(1min);
     EXPECT_FALSE(later);
     EXPECT_GE(async::Clock::now() - start, 1min);
-    EXPECT_GE(clock.skipped(), 1min);
+    EXPECT_GT(clock.skipped(), 1min - 1s);
+    EXPECT_LE(clock.skipped(), 1min);
     // The rest of the hour is left to wait: after a skip, the timer that stands for it
     // counts the time left.
     clock.skip(59min);
