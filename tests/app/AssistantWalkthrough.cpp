@@ -157,16 +157,7 @@ QJsonObject toolReply(const QString& id, const QString& name, const QStringList&
 //! The assistant's requests the model stand-in received so far.
 QJsonArray askRequests(const QString& model, const QString& span = kSpan)
 {
-    QJsonArray out;
-    QNetworkAccessManager network;
-    QNetworkReply* reply = network.get(QNetworkRequest(QUrl(model + QStringLiteral("/_test/requests"))));
-    spin([reply] { return reply->isFinished(); });
-    for (const QJsonValue& entry : QJsonDocument::fromJson(reply->readAll()).array()) {
-        if (entry.toObject().value(QStringLiteral("span_name")).toString() == span)
-            out.append(entry);
-    }
-    reply->deleteLater();
-    return out;
+    return modelRequests(model, span);
 }
 
 //! The texts of the transcript's rows of \a kind, in order.

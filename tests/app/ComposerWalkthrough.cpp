@@ -305,17 +305,6 @@ bool walkRewrite(QQuickWindow* window, app::Program& program, chatui::ChatCompos
     return spin([&] { return composer->text().isEmpty(); }) || fail("the accepted draft could not be cleared");
 }
 
-//! The model stand-in's captured requests, oldest first.
-QJsonArray modelRequests(const QString& model)
-{
-    QNetworkAccessManager network;
-    QNetworkReply* reply = network.get(QNetworkRequest(QUrl(model + QStringLiteral("/_test/requests"))));
-    spin([reply] { return reply->isFinished(); });
-    const QJsonArray requests = QJsonDocument::fromJson(reply->readAll()).array();
-    reply->deleteLater();
-    return requests;
-}
-
 //! \a draft typed into the empty field and rewritten by the pen's \a label entry with the
 //! program's own drafting; the row's state once the wait ended: "reviewing" with its text,
 //! or "closed" when the rewrite failed. Shoots the row as it stands under \a name.
