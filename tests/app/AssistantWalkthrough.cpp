@@ -49,6 +49,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "services/chat/service/ChatQueries.h"
 #include "tests/app/ProgramPlugins.h"
 
 using namespace pellum;
@@ -714,9 +715,9 @@ QStringList newPhoneMessages(const QString& hs, const std::vector<int>& counts)
 {
     chat::ChatService& chats = programChats().service();
     std::vector<QString> direct;
-    waitFor(chats.fetchVisibleRoomIds(true, false), &direct);
+    waitFor(chats.queries().fetchVisibleRoomIds(true, false), &direct);
     std::map<QString, chat::ChatRoom> rooms;
-    waitFor(chats.fetchRoomsByIds(QSet<QString>(direct.begin(), direct.end())), &rooms);
+    waitFor(chats.queries().fetchRoomsByIds(QSet<QString>(direct.begin(), direct.end())), &rooms);
     const QDateTime since = QDateTime::currentDateTime().addSecs(-1);
     QStringList said;
     for (const QString& id : direct) {
@@ -742,7 +743,7 @@ QStringList newPhoneMessages(const QString& hs, const std::vector<int>& counts)
         expected += count;
     const auto arrived = [&] {
         QHash<QString, std::int64_t> seen;
-        waitFor(chats.fetchMessageCounts(QSet<QString>(said.begin(), said.end()), since), &seen);
+        waitFor(chats.queries().fetchMessageCounts(QSet<QString>(said.begin(), said.end()), since), &seen);
         std::int64_t total = 0;
         for (auto it = seen.cbegin(); it != seen.cend(); ++it)
             total += it.value();

@@ -33,6 +33,8 @@
 
 #include <cstdio>
 
+#include "services/chat/service/ChatQueries.h"
+#include "services/chat/service/ChatSender.h"
 #include "tests/app/ProgramPlugins.h"
 
 using namespace pellum;
@@ -219,10 +221,10 @@ bool seenBy(QQuickWindow* window, app::Program& program, const QDir& out)
         return fail("no bridged group with members arrived");
     program.router().go(QStringLiteral("/home/chat/") + group);
     auto& service = programChat();
-    Future<std::optional<chat::ChatRoom>> room = service.fetchRoom(group);
+    Future<std::optional<chat::ChatRoom>> room = service.queries().fetchRoom(group);
     if (!spin([&] { return room.isReady(); }) || room.hasError() || !room.result())
         return fail("the group could not be read");
-    Future<void> sent = service.sendText(*room.result(), QStringLiteral("Who has seen this?"), {});
+    Future<void> sent = service.sender().sendText(*room.result(), QStringLiteral("Who has seen this?"), {});
     if (!spin([&] { return sent.isReady(); }, 30000) || sent.hasError())
         return fail("the message was not sent");
     // The message's stored row once the homeserver gave it its id, then its readers' receipts.
