@@ -1,6 +1,11 @@
 // The plain assistant view drawn over its host: empty, a reply streaming with Stop and the
 // activity line, a step whose call runs, a question card waiting, and the send-error bar.
 #include "features/assistant/AssistantHost.h"
+#include "features/assistant/state/AssistantActivityState.h"
+#include "features/assistant/state/AssistantPlanCardsState.h"
+#include "features/assistant/state/AssistantQuestionState.h"
+#include "features/assistant/state/AssistantSetupState.h"
+#include "features/assistant/state/AssistantTranscriptState.h"
 #include "services/dorvik/models/DorvikLlmConversation.h"
 #include "tests/services/dorvik/varnel/VarnelEditFixtures.h"
 #include "tests/services/dorvik/varnel/VarnelFixtures.h"
@@ -138,7 +143,7 @@ TEST(AssistantView, DrawsEachStateOfTheConversation)
     ASSERT_NE(title, nullptr);
     EXPECT_EQ(title->property("text").toString(), QStringLiteral("Keep it up to date?"));
     shoot(window, theme, "h110-card");
-    host.skip();
+    host.question()->skip();
     EXPECT_TRUE(spinUntil([&] { return !shown(content, "assistantCard"); }));
     ASSERT_TRUE(spinUntil([&] { return h.calls.size() == 2; })) << "the skip goes to the model";
     h.calls[1]->answer("Skipped it.");
@@ -270,7 +275,7 @@ TEST_F(AssistantEditViewTest, DrawsAProposedChangeWithItsConfirmCardAndItsApplie
     ASSERT_NE(editTitle, nullptr);
     EXPECT_EQ(editTitle->property("text").toString(), QStringLiteral("Proposed changes to Orders"));
     const AssistantRow* row = nullptr;
-    for (const AssistantRow& r : m_host->transcript()->rows()) {
+    for (const AssistantRow& r : m_host->transcript()->model()->rows()) {
         if (r.kind == QLatin1String("edit"))
             row = &r;
     }
@@ -289,7 +294,7 @@ TEST_F(AssistantEditViewTest, DrawsAProposedChangeWithItsConfirmCardAndItsApplie
     shoot(window, theme, "h112-edit-confirm-narrow");
     window->setWidth(560);
 
-    m_host->pick(0);
+    m_host->question()->pick(0);
     EXPECT_TRUE(spinUntil([&] { return !shown(content, "assistantCard"); }));
     ASSERT_TRUE(spinUntil([&] { return h.calls.size() == 2; })) << "the applied text goes to the model";
     h.calls[1]->answer("Orders now has a Due date, and Weight is gone.");
@@ -308,7 +313,7 @@ TEST_F(AssistantEditViewTest, DrawsTheFileFitCard)
     propose(QStringLiteral("Let each order hold one photo only"),
             R"({"edits":[{"collection":"Orders","update_fields":[{"field":"Photos","multiple":false}]}]})");
     ASSERT_TRUE(spinUntil([&] { return shown(content, "assistantEditCard") && shown(content, "assistantCard"); }));
-    m_host->pick(0);
+    m_host->question()->pick(0);
     auto* title = findItem(content, QStringLiteral("assistantCardTitle"));
     ASSERT_TRUE(spinUntil([&] {
         title = findItem(content, QStringLiteral("assistantCardTitle"));
