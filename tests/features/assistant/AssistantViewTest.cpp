@@ -162,6 +162,46 @@ TEST(AssistantView, DrawsEachStateOfTheConversation)
     shoot(window, theme, "h110-error");
 }
 
+//! The ask card's own-answer field follows the ask's draft as the question state changes it.
+TEST(AssistantView, TheOwnAnswerFieldFollowsTheDraftOfTheAsk)
+{
+    ::pellum::test::ScopedTheme theme;
+    dorvik::varnel::test::VarnelHarness h;
+    h.autoAnswer = "Noted.";
+    std::unique_ptr<VarnelController> controller = h.started();
+    AssistantHost::Ports ports;
+    ports.controller = [&]() -> VarnelController& { return *controller; };
+    AssistantHost host(ports);
+    ::pellum::test::await(controller->sendMessage(QStringLiteral("help")));
+    const ConversationPtr conversation = controller->conversation();
+    const Json arguments{{"questions", Json::array({Json{{"question", "Which flat?"},
+                                                         {"options", Json::array({Json{{"label", "Loft"}},
+                                                                                  Json{{"label", "Studio"}}})}}})}};
+    const DorvikLlmTool& tool = controller->askUserTool();
+    auto call = std::make_shared<DorvikLlmToolCall>("ask-1", tool.name(), arguments.dump());
+    DorvikLlmMessage::AssistantParts parts;
+    parts.toolCalls = std::make_shared<ToolCallList>(ToolCallList{call});
+    conversation->addMessage(DorvikLlmMessage::assistant(std::move(parts)));
+    ::pellum::test::await(tool.handler()("ask-1", arguments, {}, conversation));
+
+    QQmlEngine engine;
+    theme.giveTo(engine);
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    engine.rootContext()->setContextProperty(QStringLiteral("testHost"), &host);
+    QQmlComponent component(&engine);
+    component.setData(kViewQml, QUrl(QStringLiteral("qrc:/assistant-ask-test.qml")));
+    std::unique_ptr<QObject> root(component.create());
+    ASSERT_TRUE(root) << component.errorString().toStdString();
+    QQuickItem* content = qobject_cast<QQuickWindow*>(root.get())->contentItem();
+    ASSERT_TRUE(spinUntil([&] { return shown(content, "assistantCardOwn"); }));
+    auto ownText = [&] { return findItem(content, QStringLiteral("assistantCardOwn"))->property("text").toString(); };
+
+    host.question()->setOwnAnswer(QStringLiteral("the big one"));
+    EXPECT_TRUE(spinUntil([&] { return ownText() == QLatin1String("the big one"); }));
+    host.question()->tick(0);
+    EXPECT_TRUE(spinUntil([&] { return ownText().isEmpty(); })) << "a tick clears the own answer on the card too";
+}
+
 //! The seeded Orders collection with more fields and the long descriptions a real
 //! workspace writes.
 collection::Collection largeOrders()
