@@ -25,6 +25,7 @@
 #include "services/dorvik/drafting/UnlistedValues.h"
 #include "services/dorvik/varnel/VarnelControllers.h"
 #include "services/dorvik/varnel/VarnelExtractionStatus.h"
+#include "services/chat/service/ChatQueries.h"
 #include "services/chat/service/ChatService.h"
 #include "services/collection/models/field_value/FileValue.h"
 #include "services/collection/service/CollectionService.h"
@@ -49,7 +50,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "services/chat/service/ChatQueries.h"
 #include "tests/app/ProgramPlugins.h"
 
 using namespace pellum;

@@ -14,6 +14,7 @@
 #include "features/chat/encryption/ChatEncryptionFlow.h"
 #include "features/chat/encryption/ChatEncryptionHost.h"
 #include "features/chat/encryption/ChatEncryptionScope.h"
+#include "services/chat/service/ChatEncryption.h"
 #include "services/chat/service/ChatService.h"
 #include "tests/app/HomeserverStandIn.h"
 #include "tests/app/ProgramRun.h"
@@ -26,7 +27,6 @@
 
 #include <cstdio>
 
-#include "services/chat/service/ChatEncryption.h"
 #include "tests/app/ProgramPlugins.h"
 
 using namespace pellum;

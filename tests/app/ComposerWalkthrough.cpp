@@ -39,6 +39,7 @@
 #include "features/chat/share/ShareToChatReports.h"
 #include "services/files/data/repository/RemoteFileRepository.h"
 #include "services/chat/service/ChatReadResults.h"
+#include "services/chat/service/ChatQueries.h"
 #include "services/chat/service/ChatService.h"
 #include "services/files/models/AppFile.h"
 #include "tests/app/HomeserverStandIn.h"
@@ -68,7 +69,6 @@
 
 #include <cstdio>
 
-#include "services/chat/service/ChatQueries.h"
 #include "tests/app/ProgramPlugins.h"
 
 using namespace pellum;

@@ -26,6 +26,8 @@
 #include "core/ui/QmlProgramObjects.h"
 #include "services/chat/models/ChatRoom.h"
 #include "services/chat/service/ChatReadResults.h"
+#include "services/chat/service/ChatQueries.h"
+#include "services/chat/service/ChatSender.h"
 #include "services/chat/service/ChatService.h"
 #include "services/files/bindings/MediaCalls.h"
 #include "services/files/models/AppFile.h"
@@ -59,8 +61,6 @@
 #include <functional>
 #include <utility>
 
-#include "services/chat/service/ChatQueries.h"
-#include "services/chat/service/ChatSender.h"
 #include "tests/app/ProgramPlugins.h"
 
 using namespace pellum;

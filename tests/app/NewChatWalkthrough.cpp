@@ -15,6 +15,8 @@
 #include "services/chat/data/repository/ChatRepository.h"
 #include "services/chat/models/ChatRoom.h"
 #include "services/chat/service/ChatSendSupport.h"
+#include "services/chat/service/ChatQueries.h"
+#include "services/chat/service/ChatSender.h"
 #include "services/chat/service/ChatService.h"
 #include "services/database/service/DatabaseService.h"
 #include "testing/homeserver/bridge/PhoneNetwork.h"
@@ -33,8 +35,6 @@
 
 #include <cstdio>
 
-#include "services/chat/service/ChatQueries.h"
-#include "services/chat/service/ChatSender.h"
 #include "tests/app/ProgramPlugins.h"
 
 using namespace pellum;
