@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/lifecycle/Wipe.h"
 #include "services/contact/service/ContactService.h"
 
 #include <QtCore/QString>
@@ -16,6 +17,8 @@ class Connection;
 } // namespace pellum::database
 
 namespace pellum::contact {
+
+class LocalContactStore;
 
 //! What the local contact book needs of the program.
 struct LocalContactPorts
@@ -45,11 +48,15 @@ struct LocalContactPorts
 //! contacts of the current workspace, the phone book and the bridge's contacts, as the
 //! contact sync stored them, and workspace contacts written by this device.
 //!
+//! A service of the program's registry: its start loads the current workspace's contacts,
+//! and its wipe (at sign-out and at a workspace switch) empties the six contact tables and
+//! forgets what was loaded.
+//!
 //! The workspace contacts are loaded by reload(); a workspace other than the loaded one
 //! counts as nothing loaded, and asking for contacts then starts a reload. Writes hold the
 //! shared write turn and run in one transaction each. UI thread only; the service outlives
 //! the reads and writes it started.
-class LocalContactService final : public ContactService
+class LocalContactService final : public ContactService, public lifecycle::Wipe
 {
 public:
     explicit LocalContactService(LocalContactPorts ports);
@@ -71,6 +78,12 @@ public:
     Future<void> reload();
     //! Calls the update callbacks: AI work staged a contact that views may show.
     void stagedContactsChanged() { notifyContactsUpdated(); }
+    //! The contact tables these reads and writes go to.
+    LocalContactStore& store() { return *m_store; }
+
+protected:
+    Future<void> onInitialize() override;
+    Future<void> onWipe() override;
 
 private:
     void reloadWhenStale() const;
@@ -78,6 +91,7 @@ private:
     Future<bool> runSync();
 
     LocalContactPorts m_ports;
+    std::unique_ptr<LocalContactStore> m_store;
     std::vector<SupabaseContact> m_contacts;
     //! The workspace m_contacts belong to; empty while none was loaded.
     QString m_loadedFor;
