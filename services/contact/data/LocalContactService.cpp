@@ -4,6 +4,7 @@
 #include "core/errors/ErrorReporting.h"
 #include "core/errors/Errors.h"
 #include "core/logging/LogCategories.h"
+#include "core/logging/LogText.h"
 #include "core/utils/CountriesUtil.h"
 #include "services/contact/data/LocalContactStore.h"
 #include "services/database/Connection.h"
@@ -226,6 +227,15 @@ Future<std::vector<PhonebookContact>> LocalContactService::phonebookEntriesFor(Q
 
 Future<void> LocalContactService::onInitialize()
 {
+    if (m_ports.prepare) {
+        try {
+            Future<void> preparing = m_ports.prepare();
+            co_await preparing;
+        } catch (...) {
+            qCWarning(lcContacts).noquote()
+                << logging::text("ContactService: readying the contact sync failed", std::current_exception());
+        }
+    }
     Future<void> loading = reload();
     co_await loading;
 }

@@ -42,6 +42,10 @@ struct LocalContactPorts
     //! The region (a two-letter country code) phone numbers without a country code are
     //! read in, with the name of the source that decided it.
     std::function<std::pair<QString, QString>()> region;
+    //! Readies the contact sync when the book starts, before its first load (the program
+    //! registers the phone-book puller and opens the device's phone book). A failure is
+    //! logged and the book starts all the same; an unset port does nothing.
+    std::function<Future<void>()> prepare;
 };
 
 //! \brief The contact book over the local contact tables of app.sqlite: the workspace
