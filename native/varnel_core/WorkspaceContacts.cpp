@@ -19,24 +19,15 @@ constexpr int kMostContactPages = 2000;
 
 using nlohmann::json;
 
-std::optional<std::string> channelTypeOf(const std::string& scheme)
+//! The channel of a local scheme, which is also the local scheme of a backend channel type:
+//! "tel" and "phone" are "tel", "email" and "mailto" "email", "whatsapp" itself; others none.
+std::optional<std::string> channelOf(const std::string& schemeOrType)
 {
-    if (scheme == "tel" || scheme == "phone")
+    if (schemeOrType == "tel" || schemeOrType == "phone")
         return "tel";
-    if (scheme == "mailto" || scheme == "email")
+    if (schemeOrType == "mailto" || schemeOrType == "email")
         return "email";
-    if (scheme == "whatsapp")
-        return "whatsapp";
-    return std::nullopt;
-}
-
-std::optional<std::string> schemeOf(const std::string& channelType)
-{
-    if (channelType == "tel" || channelType == "phone")
-        return "tel";
-    if (channelType == "email" || channelType == "mailto")
-        return "email";
-    if (channelType == "whatsapp")
+    if (schemeOrType == "whatsapp")
         return "whatsapp";
     return std::nullopt;
 }
@@ -95,7 +86,7 @@ void replaceIdentifiers(sqlite3* app, int64_t contactId, const json& channels)
             continue;
         const auto type = textOf(channel, "channel_type");
         const auto value = textOf(channel, "value");
-        const auto scheme = type ? schemeOf(*type) : std::nullopt;
+        const auto scheme = type ? channelOf(*type) : std::nullopt;
         if (!scheme || !value)
             continue;
         const bool primary = channel.contains("is_primary") && channel["is_primary"].is_boolean()
@@ -216,7 +207,7 @@ std::vector<PendingContact> readPending(sqlite3* app, const std::string& organis
     identifiers.bind(1, organisationUid);
     while (identifiers.step()) {
         const auto it = byId.find(identifiers.integer(0));
-        const auto type = channelTypeOf(identifiers.text(1).value_or(""));
+        const auto type = channelOf(identifiers.text(1).value_or(""));
         const std::string value = trimmedText(identifiers.text(2).value_or(""));
         if (it == byId.end() || !type || value.empty())
             continue;
