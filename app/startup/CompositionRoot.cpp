@@ -384,6 +384,9 @@ CompositionRoot::CompositionRoot(Overrides overrides)
     // The contact book over the local tables and place search over the backend.
     m_contactsAndPlaces = std::make_unique<ContactsAndPlaces>(*m_backend, *m_database, *m_nativeCore, *m_accounts,
                                                               *m_permissions);
+    // The chat service hears of contact changes (its open rooms redraw names) and asks for a
+    // sync when a bridge connects.
+    m_chat->setContactBook(m_contactsAndPlaces->chatContacts());
     m_ai = std::make_unique<AiWiring>(sessionStore, backendUrl, *m_backend, *m_database, m_contactsAndPlaces->contacts(),
                                       *m_chat, *m_collectionWiring, *m_fills, *m_accounts, *m_files,
                                       m_localization->table());

@@ -11,6 +11,7 @@
 #include "core/logging/LogCategories.h"
 #include "core/logging/LogText.h"
 #include "core/utils/CountryDetector.h"
+#include "services/chat/service/ChatContacts.h"
 #include "services/contact/data/DeviceContactRepository.h"
 #include "services/contact/data/LocalContactService.h"
 #include "services/contact/service/RunContactStaging.h"
@@ -40,6 +41,28 @@ Future<std::optional<QString>> normalisePhone(corelink::NativeCore& core, QStrin
     return Future<std::optional<QString>>::ready(normalised ? std::optional(QString::fromStdString(*normalised))
                                                             : std::nullopt);
 }
+
+//! The contact book as the chat service sees it: a sync whose answer it does not need, and
+//! the book's update callbacks.
+class ChatContactBook final : public chat::ChatContacts
+{
+public:
+    explicit ChatContactBook(contact::ContactService& book) : m_book(book) {}
+
+    Future<void> syncContacts() override
+    {
+        Future<bool> syncing = m_book.syncContacts();
+        co_await syncing;
+    }
+    void setContactsUpdatedCallback(const std::string& key, std::function<void()> callback) override
+    {
+        m_book.setContactsUpdatedCallback(key, std::move(callback));
+    }
+    void disposeContactsUpdatedCallback(const std::string& key) override { m_book.disposeContactsUpdatedCallback(key); }
+
+private:
+    contact::ContactService& m_book;
+};
 
 //! The phone book of a desktop without a fixture: there is none to read.
 class NoAddressBook final : public corelink::contact::DeviceContactStore
@@ -121,6 +144,11 @@ ContactsAndPlaces::~ContactsAndPlaces()
 contact::ContactService& ContactsAndPlaces::contacts()
 {
     return *m_contacts;
+}
+
+std::shared_ptr<chat::ChatContacts> ContactsAndPlaces::chatContacts()
+{
+    return std::make_shared<contacts_and_places::ChatContactBook>(*m_contacts);
 }
 
 location::LocationService& ContactsAndPlaces::places()

@@ -22,6 +22,9 @@ class BackendLocationService;
 class LocationService;
 } // namespace pellum::location
 
+namespace pellum::chat {
+class ChatContacts;
+} // namespace pellum::chat
 namespace pellum::corelink {
 class NativeCore;
 } // namespace pellum::corelink
@@ -60,6 +63,8 @@ public:
     ContactsAndPlaces& operator=(const ContactsAndPlaces&) = delete;
 
     contact::ContactService& contacts();
+    //! The contact book as the chat service takes it; shares this object's lifetime.
+    std::shared_ptr<chat::ChatContacts> chatContacts();
     //! The same contact book as the registry starts and wipes it.
     contact::LocalContactService& localContacts() { return *m_contacts; }
     location::LocationService& places();
