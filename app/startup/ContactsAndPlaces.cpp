@@ -120,6 +120,7 @@ ContactsAndPlaces::ContactsAndPlaces(supabase::SupabaseService& backend, databas
         return std::pair(utils::CountryDetector::getCurrentCountryCode(), QStringLiteral("country_detector"));
     };
     ports.prepare = [this] { return startPhoneBook(); };
+    ports.closeStaging = [areas = m_staging.get()] { areas->closeAll(); };
     // A workspace other than the loaded one makes the next read reload, so a switch needs no
     // callback on the workspace service (whose instance a sign-out replaces).
     m_contacts = std::make_unique<contact::LocalContactService>(std::move(ports));

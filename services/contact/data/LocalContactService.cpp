@@ -148,6 +148,7 @@ Future<void> LocalContactService::upsertSupabaseContact(SupabaseContact contact)
     co_await written;
     Future<void> reloading = reload();
     co_await reloading;
+    async::detach(syncContacts(), "ContactService: sync after a store");
 }
 
 Future<bool> LocalContactService::syncContacts()
@@ -238,12 +239,15 @@ Future<void> LocalContactService::onInitialize()
     }
     Future<void> loading = reload();
     co_await loading;
+    async::detach(syncContacts(), "ContactService: first sync");
 }
 
 Future<void> LocalContactService::onWipe()
 {
     m_contacts.clear();
     m_loadedFor.clear();
+    if (m_ports.closeStaging)
+        m_ports.closeStaging();
     Future<void> emptied = m_store->wipe();
     co_await emptied;
     notifyContactsUpdated();

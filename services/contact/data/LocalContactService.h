@@ -46,15 +46,18 @@ struct LocalContactPorts
     //! registers the phone-book puller and opens the device's phone book). A failure is
     //! logged and the book starts all the same; an unset port does nothing.
     std::function<Future<void>()> prepare;
+    //! Closes every staging area of AI work; a wipe calls it. An unset port does nothing.
+    std::function<void()> closeStaging;
 };
 
 //! \brief The contact book over the local contact tables of app.sqlite: the workspace
 //! contacts of the current workspace, the phone book and the bridge's contacts, as the
 //! contact sync stored them, and workspace contacts written by this device.
 //!
-//! A service of the program's registry: its start loads the current workspace's contacts,
-//! and its wipe (at sign-out and at a workspace switch) empties the six contact tables and
-//! forgets what was loaded.
+//! A service of the program's registry: its start readies the sync, loads the current
+//! workspace's contacts and starts a first sync; its wipe (at sign-out and at a workspace
+//! switch) empties the six contact tables, forgets what was loaded and closes every staging
+//! area. A stored contact starts a sync, not awaited, that takes it to the backend.
 //!
 //! The workspace contacts are loaded by reload(); a workspace other than the loaded one
 //! counts as nothing loaded, and asking for contacts then starts a reload. Writes hold the
