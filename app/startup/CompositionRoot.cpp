@@ -387,6 +387,8 @@ CompositionRoot::CompositionRoot(Overrides overrides)
     // The chat service hears of contact changes (its open rooms redraw names) and asks for a
     // sync when a bridge connects.
     m_chat->setContactBook(m_contactsAndPlaces->chatContacts());
+    // A commit's contacts are mirrored into the contact book.
+    m_collectionWiring->extraction().setCommittedContacts(m_contactsAndPlaces->committedContacts());
     m_ai = std::make_unique<AiWiring>(sessionStore, backendUrl, *m_backend, *m_database, m_contactsAndPlaces->contacts(),
                                       *m_chat, *m_collectionWiring, *m_fills, *m_accounts, *m_files,
                                       m_localization->table());

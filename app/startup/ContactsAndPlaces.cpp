@@ -12,15 +12,19 @@
 #include "core/logging/LogText.h"
 #include "core/utils/CountryDetector.h"
 #include "services/chat/service/ChatContacts.h"
+#include "services/contact/data/CommittedContact.h"
 #include "services/contact/data/DeviceContactRepository.h"
 #include "services/contact/data/LocalContactService.h"
 #include "services/contact/service/RunContactStaging.h"
 #include "services/database/service/DatabaseService.h"
 #include "services/database/service/WriteQueue.h"
+#include "services/extraction/data/repository/CommitMirrorTargets.h"
 #include "services/location/service/BackendLocationService.h"
 #include "services/location/service/BackendPlaceProcedures.h"
 #include "services/permissions/PermissionService.h"
 #include "services/supabase/SupabaseService.h"
+
+#include <QtCore/QDateTime>
 
 namespace pellum::app {
 
@@ -62,6 +66,29 @@ public:
 
 private:
     contact::ContactService& m_book;
+};
+
+//! A commit's contacts as the contact book mirrors them: the readable elements, each stored
+//! when this device does not hold it yet.
+class CommittedContactBook final : public extraction::CommittedContactsTarget
+{
+public:
+    explicit CommittedContactBook(contact::LocalContactService& book) : m_book(book) {}
+
+    Future<void> mirrorCommitted(extraction::CommitRows rows) override
+    {
+        std::vector<contact::SupabaseContact> committed;
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        for (const auto& row : rows)
+            if (row)
+                if (auto contact = contact::committedContactFrom(*row, now))
+                    committed.push_back(std::move(*contact));
+        Future<bool> mirroring = m_book.mirrorCommitted(std::move(committed));
+        co_await mirroring;
+    }
+
+private:
+    contact::LocalContactService& m_book;
 };
 
 //! The phone book of a desktop without a fixture: there is none to read.
@@ -145,6 +172,11 @@ ContactsAndPlaces::~ContactsAndPlaces()
 contact::ContactService& ContactsAndPlaces::contacts()
 {
     return *m_contacts;
+}
+
+std::shared_ptr<extraction::CommittedContactsTarget> ContactsAndPlaces::committedContacts()
+{
+    return std::make_shared<contacts_and_places::CommittedContactBook>(*m_contacts);
 }
 
 std::shared_ptr<chat::ChatContacts> ContactsAndPlaces::chatContacts()

@@ -25,6 +25,9 @@ class LocationService;
 namespace pellum::chat {
 class ChatContacts;
 } // namespace pellum::chat
+namespace pellum::extraction {
+class CommittedContactsTarget;
+} // namespace pellum::extraction
 namespace pellum::corelink {
 class NativeCore;
 } // namespace pellum::corelink
@@ -65,6 +68,8 @@ public:
     contact::ContactService& contacts();
     //! The contact book as the chat service takes it; shares this object's lifetime.
     std::shared_ptr<chat::ChatContacts> chatContacts();
+    //! The contact book as a commit's contacts reach it; shares this object's lifetime.
+    std::shared_ptr<extraction::CommittedContactsTarget> committedContacts();
     //! The same contact book as the registry starts and wipes it.
     contact::LocalContactService& localContacts() { return *m_contacts; }
     location::LocationService& places();

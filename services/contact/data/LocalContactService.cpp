@@ -226,6 +226,22 @@ Future<std::vector<PhonebookContact>> LocalContactService::phonebookEntriesFor(Q
     co_return found;
 }
 
+Future<bool> LocalContactService::mirrorCommitted(std::vector<SupabaseContact> committed)
+{
+    bool inserted = false;
+    for (SupabaseContact& contact : committed) {
+        Future<bool> storing = m_store->insertSyncedIfAbsent(std::move(contact));
+        if (co_await storing)
+            inserted = true;
+    }
+    if (!inserted)
+        co_return false;
+    Future<void> reloading = reload();
+    co_await reloading;
+    async::detach(syncContacts(), "ContactService: sync after a commit");
+    co_return true;
+}
+
 Future<void> LocalContactService::onInitialize()
 {
     if (m_ports.prepare) {

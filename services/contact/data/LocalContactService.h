@@ -80,6 +80,10 @@ public:
     //! calls the update callbacks).
     Future<bool> syncContacts() override;
 
+    //! Stores each of \a committed (contacts the backend holds after a commit) that is not on
+    //! this device yet; when any was, reloads the book (which calls the update callbacks)
+    //! and starts a sync. Answers whether any was stored.
+    Future<bool> mirrorCommitted(std::vector<SupabaseContact> committed);
     //! Reads the current workspace's contacts afresh, then calls the update callbacks.
     //! A failed read keeps what was loaded, and fails.
     Future<void> reload();

@@ -212,6 +212,31 @@ TEST_F(LocalContactServiceTest, AWipeEmptiesTheTablesForgetsTheBookAndClosesTheS
     EXPECT_TRUE(contacts->contacts().empty());
 }
 
+TEST_F(LocalContactServiceTest, CommittedContactsAreMirroredOnlyWhenAbsentAndThenSynced)
+{
+    seedWorkspaceContacts();
+    await(contacts->reload());
+    int updates = 0;
+    contacts->setContactsUpdatedCallback("k", [&] { ++updates; });
+    SupabaseContact known{QStringLiteral("w-zoe"), QStringLiteral("Renamed"), {}, QStringLiteral("org-1")};
+    EXPECT_FALSE(await(contacts->mirrorCommitted({known})));
+    EXPECT_EQ(updates, 0);
+    EXPECT_TRUE(coreSyncs.empty());
+
+    SupabaseContact fresh{QStringLiteral("k-new"), QStringLiteral("Nia"), {{kTel, QStringLiteral("+44 20 7946 0958"), true}},
+                          QStringLiteral("org-1"), std::nullopt, QStringLiteral("ai")};
+    fresh.remoteId = QStringLiteral("42");
+    EXPECT_TRUE(await(contacts->mirrorCommitted({known, fresh})));
+    EXPECT_EQ(contacts->contactByUid(QStringLiteral("w-zoe"))->name, QStringLiteral("zoe")) << "a known one stays";
+    const auto mirrored = contacts->contactByUid(QStringLiteral("k-new"));
+    ASSERT_TRUE(mirrored.has_value());
+    EXPECT_FALSE(mirrored->needsSync);
+    EXPECT_EQ(mirrored->remoteId, QStringLiteral("42"));
+    EXPECT_EQ(updates, 1);
+    ASSERT_TRUE(spinUntil([&] { return coreSyncs.size() == 1; }));
+    coreAnswer.complete(false);
+}
+
 TEST_F(LocalContactServiceTest, WithoutAWorkspaceNothingIsOfferedOrStored)
 {
     workspace.clear();
