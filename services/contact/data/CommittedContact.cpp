@@ -1,5 +1,7 @@
 #include "services/contact/data/CommittedContact.h"
 
+#include "services/contact/service/ContactService.h"
+
 #include <nlohmann/json.hpp>
 
 namespace pellum::contact {
@@ -12,17 +14,6 @@ std::optional<QString> textMember(const nlohmann::ordered_json& object, const ch
     if (it == object.end() || !it->is_string())
         return std::nullopt;
     return QString::fromStdString(it->get<std::string>());
-}
-
-std::optional<QString> localScheme(const QString& channelType)
-{
-    if (channelType == QLatin1String("tel") || channelType == QLatin1String("phone"))
-        return QStringLiteral("tel");
-    if (channelType == QLatin1String("email") || channelType == QLatin1String("mailto"))
-        return QStringLiteral("email");
-    if (channelType == QLatin1String("whatsapp"))
-        return QStringLiteral("whatsapp");
-    return std::nullopt;
 }
 
 } // namespace committed_contact
@@ -55,7 +46,8 @@ std::optional<SupabaseContact> committedContactFrom(const nlohmann::ordered_json
                 continue;
             const std::optional<QString> type = textMember(channel, "channel_type");
             const std::optional<QString> value = textMember(channel, "value");
-            const std::optional<QString> scheme = type ? localScheme(*type) : std::nullopt;
+            // The reverse map of the channel types is the channel rule itself.
+            const std::optional<QString> scheme = type ? ContactService::channelOf(*type) : std::nullopt;
             if (!scheme || !value)
                 continue;
             const auto primary = channel.find("is_primary");
