@@ -120,6 +120,8 @@ ChatWiring::ChatWiring(std::shared_ptr<supabase::SecretStore> sessionStore, supa
           service.retire = m_service.retirement();
           auto made = std::make_unique<chat::ChatService>(std::move(service));
           made->sender().setSendPorts(sendPorts(media, paths));
+          if (m_contactBook)
+              made->setContacts(m_contactBook);
           return made;
       }),
       m_cards([this] {
@@ -148,6 +150,13 @@ std::function<std::shared_ptr<database::Connection>()> ChatWiring::appConnection
 chat::ChatService& ChatWiring::service()
 {
     return m_service.get();
+}
+
+void ChatWiring::setContactBook(std::shared_ptr<chat::ChatContacts> contacts)
+{
+    m_contactBook = std::move(contacts);
+    if (m_service.exists())
+        m_service.get().setContacts(m_contactBook);
 }
 
 bool ChatWiring::hasService() const

@@ -36,6 +36,7 @@ class ChatImports;
 class ChatMediaSource;
 class ChatModelContext;
 class ChatRepository;
+class ChatContacts;
 class ChatService;
 class ContactCardReader;
 class LocalChatRepository;
@@ -88,6 +89,9 @@ public:
     //! Where the card reader downloads attachments (the program's chat media cache, which
     //! outlives this); until set, a read gives no cards.
     void setCardMedia(chat::ChatMediaSource* media) { m_cardMedia = media; }
+    //! The contact book every chat service is given (the current one too): its bridge
+    //! changes sync the book, and its changes redraw the rooms on screen. Until set, none.
+    void setContactBook(std::shared_ptr<chat::ChatContacts> contacts);
     //! The application database's current connection, which the chat store and the
     //! contact book read.
     std::function<std::shared_ptr<database::Connection>()> appConnection();
@@ -114,6 +118,7 @@ private:
     lifecycle::RetiringSlot<chat::ChatService> m_service;
     lifecycle::RetiringSlot<chat::ContactCardReader> m_cards;
     chat::ChatMediaSource* m_cardMedia = nullptr;
+    std::shared_ptr<chat::ChatContacts> m_contactBook;
     // Never destroyed: its stop reaches the chat service, which may be gone at exit.
     chat::ChatImports* m_imports = nullptr;
 };

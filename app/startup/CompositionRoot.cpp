@@ -382,7 +382,13 @@ CompositionRoot::CompositionRoot(Overrides overrides)
         std::make_shared<CollectionWiring>(*m_accounts, m_files->storage(), m_settingsStore->localAccess());
     m_fills = std::make_shared<FillWiring>(*m_chat, *m_collectionWiring);
     // The contact book over the local tables and place search over the backend.
-    m_contactsAndPlaces = std::make_unique<ContactsAndPlaces>(*m_backend, *m_database, *m_nativeCore, *m_accounts);
+    m_contactsAndPlaces = std::make_unique<ContactsAndPlaces>(*m_backend, *m_database, *m_nativeCore, *m_accounts,
+                                                              *m_permissions);
+    // The chat service hears of contact changes (its open rooms redraw names) and asks for a
+    // sync when a bridge connects.
+    m_chat->setContactBook(m_contactsAndPlaces->chatContacts());
+    // A commit's contacts are mirrored into the contact book.
+    m_collectionWiring->extraction().setCommittedContacts(m_contactsAndPlaces->committedContacts());
     m_ai = std::make_unique<AiWiring>(sessionStore, backendUrl, *m_backend, *m_database, m_contactsAndPlaces->contacts(),
                                       *m_chat, *m_collectionWiring, *m_fills, *m_accounts, *m_files,
                                       m_localization->table());
@@ -442,6 +448,8 @@ CompositionRoot::CompositionRoot(Overrides overrides)
              })
         .add(P::data, "ContactCardReader", [chats = m_chat.get()] { return &chats->cards(); })
         .add(P::data, "FileService", [files = m_files.get()] { return &files->service(); })
+        // The contact book: loaded at start, its six tables emptied at sign-out and switch.
+        .add(P::data, "ContactService", [contacts = m_contactsAndPlaces.get()] { return &contacts->localContacts(); })
         .add(P::data, "CollectionService", [wiring = m_collectionWiring.get()] { return &wiring->service(); })
         // The extraction state, and the review over it and the collections.
         .add(P::data, "ExtractionService", [wiring = m_collectionWiring.get()] { return &wiring->extraction().service(); })

@@ -4,14 +4,27 @@
 
 #include "corelink/NativeCore.h"
 #include "corelink/NativeCoreApi.h"
+#include "corelink/contact/FixtureContactStore.h"
+#include "corelink/contact/PhonebookReader.h"
+#include "core/async/Async.h"
+#include "core/lifecycle/RetiringSlot.h"
+#include "core/logging/LogCategories.h"
+#include "core/logging/LogText.h"
 #include "core/utils/CountryDetector.h"
+#include "services/chat/service/ChatContacts.h"
+#include "services/contact/data/CommittedContact.h"
+#include "services/contact/data/DeviceContactRepository.h"
 #include "services/contact/data/LocalContactService.h"
 #include "services/contact/service/RunContactStaging.h"
 #include "services/database/service/DatabaseService.h"
 #include "services/database/service/WriteQueue.h"
+#include "services/extraction/data/repository/CommitMirrorTargets.h"
 #include "services/location/service/BackendLocationService.h"
 #include "services/location/service/BackendPlaceProcedures.h"
+#include "services/permissions/PermissionService.h"
 #include "services/supabase/SupabaseService.h"
+
+#include <QtCore/QDateTime>
 
 namespace pellum::app {
 
@@ -33,12 +46,93 @@ Future<std::optional<QString>> normalisePhone(corelink::NativeCore& core, QStrin
                                                             : std::nullopt);
 }
 
+//! The contact book as the chat service sees it: a sync whose answer it does not need, and
+//! the book's update callbacks.
+class ChatContactBook final : public chat::ChatContacts
+{
+public:
+    explicit ChatContactBook(contact::ContactService& book) : m_book(book) {}
+
+    Future<void> syncContacts() override
+    {
+        Future<bool> syncing = m_book.syncContacts();
+        co_await syncing;
+    }
+    void setContactsUpdatedCallback(const std::string& key, std::function<void()> callback) override
+    {
+        m_book.setContactsUpdatedCallback(key, std::move(callback));
+    }
+    void disposeContactsUpdatedCallback(const std::string& key) override { m_book.disposeContactsUpdatedCallback(key); }
+
+private:
+    contact::ContactService& m_book;
+};
+
+//! A commit's contacts as the contact book mirrors them: the readable elements, each stored
+//! when this device does not hold it yet.
+class CommittedContactBook final : public extraction::CommittedContactsTarget
+{
+public:
+    explicit CommittedContactBook(contact::LocalContactService& book) : m_book(book) {}
+
+    Future<void> mirrorCommitted(extraction::CommitRows rows) override
+    {
+        std::vector<contact::SupabaseContact> committed;
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        for (const auto& row : rows)
+            if (row)
+                if (auto contact = contact::committedContactFrom(*row, now))
+                    committed.push_back(std::move(*contact));
+        Future<bool> mirroring = m_book.mirrorCommitted(std::move(committed));
+        co_await mirroring;
+    }
+
+private:
+    contact::LocalContactService& m_book;
+};
+
+//! The phone book of a desktop without a fixture: there is none to read.
+class NoAddressBook final : public corelink::contact::DeviceContactStore
+{
+public:
+    bool isInitialized() const override { return false; }
+    Future<std::vector<corelink::contact::DeviceContact>> readAll() override
+    {
+        return Future<std::vector<corelink::contact::DeviceContact>>::ready({});
+    }
+};
+
 } // namespace contacts_and_places
 
+QString ContactsAndPlaces::phoneBookFixture()
+{
+#ifdef PELLUM_SHIPPED
+    return {};
+#else
+    return qEnvironmentVariable("PELLUM_PHONE_BOOK_FIXTURE");
+#endif
+}
+
 ContactsAndPlaces::ContactsAndPlaces(supabase::SupabaseService& backend, database::DatabaseService& database,
-                                     corelink::NativeCore& core, AccountsWiring& accounts)
+                                     corelink::NativeCore& core, AccountsWiring& accounts,
+                                     permissions::PermissionService& permissions)
     : m_core(core), m_accounts(accounts)
 {
+    contact::DeviceContactPorts device;
+    device.permissionStatus = [&permissions] { return permissions.contacts().getStatus(); };
+    if (const QString fixture = phoneBookFixture(); !fixture.isEmpty()) {
+        auto store = std::make_unique<corelink::contact::FixtureContactStore>(fixture);
+        device.subscribeToChanges = [store = store.get()](std::function<void()> changed) {
+            store->setChangeListener(std::move(changed));
+        };
+        m_addressBook = std::move(store);
+    } else {
+        m_addressBook = std::make_unique<contacts_and_places::NoAddressBook>();
+    }
+    device.addressBook = m_addressBook.get();
+    m_device = std::make_unique<contact::DeviceContactRepository>(std::move(device));
+    m_phonebookReader = std::make_unique<corelink::contact::PhonebookReader>(*m_device);
+
     m_staging = std::make_unique<contact::ContactStagingAreas>([this] { m_contacts->stagedContactsChanged(); });
     contact::LocalContactPorts ports;
     ports.connection = [db = &database] { return db->appConnection()(); };
@@ -52,24 +146,60 @@ ContactsAndPlaces::ContactsAndPlaces(supabase::SupabaseService& backend, databas
     ports.region = [] {
         return std::pair(utils::CountryDetector::getCurrentCountryCode(), QStringLiteral("country_detector"));
     };
+    ports.prepare = [this] { return startPhoneBook(); };
+    ports.closeStaging = [areas = m_staging.get()] { areas->closeAll(); };
     // A workspace other than the loaded one makes the next read reload, so a switch needs no
     // callback on the workspace service (whose instance a sign-out replaces).
     m_contacts = std::make_unique<contact::LocalContactService>(std::move(ports));
+    // A change of the phone book (after its burst settled) brings the tables in step.
+    m_device->setChangeCallback([contacts = m_contacts.get()] {
+        async::detach(contacts->syncContacts(), "ContactService: sync after a phone book change");
+    });
 
     m_places = std::make_unique<location::BackendLocationService>(location::backendPlaceProcedures(
         [&backend]() -> supabase::SupabaseClient& { return backend.client(); }));
 }
 
-ContactsAndPlaces::~ContactsAndPlaces() = default;
+// The phone book and the puller the core holds stay until the process ends: the core may
+// still call the puller while the program shuts down.
+ContactsAndPlaces::~ContactsAndPlaces()
+{
+    lifecycle::keepUntilExit(std::move(m_phonebookReader));
+    lifecycle::keepUntilExit(std::move(m_device));
+    lifecycle::keepUntilExit(std::move(m_addressBook));
+}
 
 contact::ContactService& ContactsAndPlaces::contacts()
 {
     return *m_contacts;
 }
 
+std::shared_ptr<extraction::CommittedContactsTarget> ContactsAndPlaces::committedContacts()
+{
+    return std::make_shared<contacts_and_places::CommittedContactBook>(*m_contacts);
+}
+
+std::shared_ptr<chat::ChatContacts> ContactsAndPlaces::chatContacts()
+{
+    return std::make_shared<contacts_and_places::ChatContactBook>(*m_contacts);
+}
+
 location::LocationService& ContactsAndPlaces::places()
 {
     return *m_places;
+}
+
+Future<void> ContactsAndPlaces::startPhoneBook()
+{
+    Future<void> registering = m_core.api().registerPhonebookPuller(m_phonebookReader->puller());
+    co_await registering;
+    try {
+        Future<void> opening = m_device->initialize();
+        co_await opening;
+    } catch (...) {
+        // Without access the core syncs without a phone book; nothing is lost.
+        qCInfo(lcContacts).noquote() << logging::text("ContactService: the phone book is not read", std::current_exception());
+    }
 }
 
 QString ContactsAndPlaces::currentWorkspace() const

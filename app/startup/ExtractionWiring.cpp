@@ -71,11 +71,10 @@ ExtractionWiring::ExtractionWiring(CollectionWiring& collections,
           repository.local = m_local.accessor();
           repository.retire = m_repository.retirement();
           repository.settings = m_settings;
-          // A commit's records go to the collection repository and the extraction service
-          // reloads after it. Its contacts are not bound: they go where a program without a
-          // contact service sends them.
+          // A commit's records go to the collection repository, its contacts to the contact
+          // book, and the extraction service reloads after it.
           repository.commits = extraction::CommitMirrorTargets::over(
-              m_collections.committedRecords(), nullptr,
+              m_collections.committedRecords(), m_committedContacts,
               std::make_shared<extraction::ExtractionServiceReload>([this] { return builtService(); }));
           repository.actingUser = [users = m_collections.accounts().usersAccess()] { return membershipUser(users()); };
           return std::make_unique<extraction::ExtractionRepository>(std::move(repository));

@@ -9,6 +9,7 @@
 #include <QtCore/QMetaObject>
 
 namespace pellum::extraction {
+class CommittedContactsTarget;
 class ExtractionRepository;
 class LocalExtractionRepository;
 } // namespace pellum::extraction
@@ -49,6 +50,12 @@ public:
     bool hasService() const;
     //! The current service when one is built, else null.
     extraction::ExtractionService* builtService();
+    //! Where a commit's contacts go (the contact book); repositories built before it is given
+    //! send them where a program without a contact service does.
+    void setCommittedContacts(std::shared_ptr<extraction::CommittedContactsTarget> contacts)
+    {
+        m_committedContacts = std::move(contacts);
+    }
     //! Where the background scheduler's ports come from; the program gives them once the
     //! notices and the session launcher they use exist.
     void setSchedulerPorts(std::function<extraction::ExtractionScheduler::Ports()> ports);
@@ -70,6 +77,7 @@ private:
     lifecycle::RetiringSlot<extraction::ExtractionRepository> m_repository;
     lifecycle::RetiringSlot<extraction::ExtractionService> m_service;
     std::function<extraction::ExtractionScheduler::Ports()> m_schedulerPorts;
+    std::shared_ptr<extraction::CommittedContactsTarget> m_committedContacts;
     lifecycle::RetiringSlot<extraction::ExtractionScheduler> m_scheduler;
 };
 

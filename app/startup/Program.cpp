@@ -19,6 +19,7 @@
 #include "app/startup/AiWiring.h"
 #include "app/startup/ChatWiring.h"
 #include "app/startup/CollectionWiring.h"
+#include "app/startup/ContactsAndPlaces.h"
 #include "app/startup/ExtractionWiring.h"
 #include "app/startup/FileWiring.h"
 #include "app/files/ChatMediaStore.h"
@@ -452,8 +453,11 @@ QWindow* Program::start()
     const auto chatRepository = [wiring = &chats]() -> chat::ChatRepository& { return wiring->repository(); };
     // This desktop's answers to the host calls: the notification permission (whether a
     // notification service is on the session bus), alerts and hiding the windows. Every
-    // notification waits on the first.
-    corelink::host::LinuxHostLayer::install(p.root.hostChannels());
+    // notification waits on the first. The contacts are authorised while a fixture phone
+    // book stands in for the desktop's missing one.
+    corelink::host::LinuxHostLayer::Services host = corelink::host::LinuxHostLayer::defaultServices();
+    host.contactsAuthorised = !ContactsAndPlaces::phoneBookFixture().isEmpty();
+    corelink::host::LinuxHostLayer::install(p.root.hostChannels(), std::move(host));
     wait(p.root.nativeCore().init());
     // The file roots, before anything stores a file (chat attachments, voice notes).
     wait(p.root.files().paths().initialize());

@@ -95,7 +95,8 @@ void LinuxHostLayer::install(HostChannelRegistry& registry, Services services)
         };
     };
     for (const char* method : {"getStatus", "requestAccess"}) {
-        registry.setHandler(channel("ContactsPermissionApi", method), fixed(PermissionStatus::restricted));
+        registry.setHandler(channel("ContactsPermissionApi", method),
+                            fixed(services.contactsAuthorised ? PermissionStatus::authorised : PermissionStatus::restricted));
         registry.setHandler(channel("MicrophonePermissionApi", method), fixed(PermissionStatus::authorised));
         registry.setHandler(channel("NotificationPermissionApi", method),
                             [probe = services.notificationServiceAnswers](const std::optional<QByteArray>&) {

@@ -13,7 +13,8 @@ namespace pellum::corelink::host {
 //! \brief The host side of the eight channels on Linux, inside the program's process.
 //!
 //! Linux has no permission prompts for these: the microphone is always authorised, the
-//! contacts are restricted (there is no system contact store), and notifications are
+//! contacts are restricted (there is no system contact store) unless the program reads a
+//! fixture phone book, and notifications are
 //! authorised exactly when a desktop notification service answers on the session bus,
 //! else blocked; asking gives the same answers. The alert is a Qt Quick dialog, and
 //! hiding the application minimises its windows.
@@ -26,6 +27,9 @@ public:
             showAlert;
         std::function<Future<bool>()> notificationServiceAnswers;
         std::function<void()> hideApp;
+        //! The program reads a phone book of its own (a development run's fixture): the
+        //! contacts permission is authorised, instead of restricted.
+        bool contactsAuthorised = false;
     };
 
     //! The real services: a QmlAlertPresenter of their own, the D-Bus probe and

@@ -273,6 +273,25 @@ std::string Core::coreExec(const std::string& appSql)
     return failure;
 }
 
+bool Core::inCoreTurn(const std::function<bool(sqlite3* app, sqlite3* matrix)>& body)
+{
+    std::atomic<bool> never{false};
+    auto ticket = m_turns.acquireBlocking(WriteTurnQueue::Owner::Core, never);
+    if (!ticket)
+        throw std::runtime_error("no write turn");
+    try {
+        std::lock_guard lock(m_mutex);
+        if (!m_db.app)
+            throw std::runtime_error("app.sqlite is not open");
+        const bool answer = body(m_db.app, m_db.matrix);
+        m_turns.release(*ticket);
+        return answer;
+    } catch (...) {
+        m_turns.release(*ticket);
+        throw;
+    }
+}
+
 std::vector<uint8_t> Core::status()
 {
     std::lock_guard lock(m_mutex);

@@ -54,6 +54,10 @@ public:
     void coreWrite(int holdMs);
     //! Writes rows as sync would, under the core's own turn; the error text, or "" on success.
     std::string coreExec(const std::string& appSql);
+    //! Runs \a body on app.sqlite and matrix.sqlite under the core's own turn and answers its
+    //! answer; throws std::runtime_error when there is no database or turn, or with \a body's
+    //! failure.
+    bool inCoreTurn(const std::function<bool(sqlite3* app, sqlite3* matrix)>& body);
     std::vector<uint8_t> status();
     //! The scripted back-end even when startSync names a homeserver.
     void useScriptedSync(bool on) { m_scriptedSync = on; }

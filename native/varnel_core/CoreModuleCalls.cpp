@@ -47,13 +47,19 @@ std::optional<std::vector<uint8_t>> Core::runModuleCall(const Call& call, Reader
     case kSyncContacts: {
         auto organisationUid = r.str();
         auto region = r.str();
+        std::string ownUserId;
+        workspace_contacts::BackendAccess backend;
         {
             std::lock_guard lock(m_mutex);
             if (!m_started)
                 return errorFrame("not_started: the core has not been started; call init first");
+            ownUserId = m_ownUserId;
+            backend = {m_backendUrl.value_or(""), m_anonKey.value_or(""), m_accessToken.value_or("")};
         }
         // Not under m_mutex: the program's callback runs while this waits for it.
-        return m_contacts.sync(organisationUid, region);
+        return m_contacts.sync(
+            organisationUid, region,
+            [this](const std::function<bool(sqlite3*, sqlite3*)>& body) { return inCoreTurn(body); }, ownUserId, backend);
     }
     case kRenderNotification: {
         auto eventId = r.str();

@@ -21,7 +21,7 @@ constexpr const char* kMethod = "m.sas.v1";
 constexpr const char* kAgreement = "curve25519-hkdf-sha256";
 constexpr const char* kHash = "sha256";
 constexpr const char* kMac = "hkdf-hmac-sha256.v2";
-constexpr const char* kPrefix = "m.key.verification.";
+constexpr const char* kVerificationPrefix = "m.key.verification.";
 
 int64_t nowMs()
 {
@@ -121,7 +121,7 @@ void E2eeAccount::sendToDevice(const Flow& flow, const std::string& type, json c
 {
     content["transaction_id"] = flow.id;
     const std::string txn = "vt" + std::to_string(++m_txnCounter) + "_" + randomTransactionId();
-    http().put("/_matrix/client/v3/sendToDevice/" + MatrixHttp::segment(kPrefix + type) + "/" + MatrixHttp::segment(txn),
+    http().put("/_matrix/client/v3/sendToDevice/" + MatrixHttp::segment(kVerificationPrefix + type) + "/" + MatrixHttp::segment(txn),
                {{"messages", {{flow.userId, {{flow.deviceId, content}}}}}});
 }
 
@@ -153,14 +153,14 @@ void E2eeAccount::cancelFlow(Flow& flow, const std::string& code, bool tellPeer)
 void E2eeAccount::onToDevice(const json& event)
 {
     const auto type = event.value("type", std::string());
-    if (type.rfind(kPrefix, 0) != 0)
+    if (type.rfind(kVerificationPrefix, 0) != 0)
         return;
     const auto sender = event.value("sender", std::string());
     const auto content = event.value("content", json::object());
     // Only this account's own devices verify each other here.
     if (sender != m_account.userId || !content.is_object())
         return;
-    const auto kind = type.substr(std::string(kPrefix).size());
+    const auto kind = type.substr(std::string(kVerificationPrefix).size());
     if (kind == "request") {
         onRequest(sender, content);
         return;

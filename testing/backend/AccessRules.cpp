@@ -50,6 +50,12 @@ SqlPart readRule(const std::string& table, const Caller& c)
         return collections::readRule(table, c);
     if (extraction::rules(table))
         return extraction::readRule(table, c);
+    if (table == "contacts")
+        return {std::string(R"("org_uid" IN ()") + kMyOrganisations + ")", {c.userId}};
+    if (table == "contact_channels")
+        return {std::string(R"("contact_id" IN (SELECT "id" FROM "contacts" WHERE "org_uid" IN ()") + kMyOrganisations
+                    + "))",
+                {c.userId}};
     if (table == "sync_deletions")
         // An event of a workspace only for its members; events without one for everyone.
         return {std::string(R"("org" IS NULL OR "org" IN ()") + kMyOrganisations + ")", {c.userId}};

@@ -86,6 +86,13 @@ BackendSchema::BackendSchema()
           {"auto_accept", T::boolean}, {"last_run_at", T::timestamp}, {"next_run_at", T::timestamp},
           {"lease_device", T::text}, {"lease_until", T::timestamp}, {"created_by", T::text}, {"updated_by", T::text},
           {"created_at", T::timestamp}, {"updated_at", T::timestamp}}},
+        {"contacts", "uid",
+         {{"id", T::integer}, {"uid", T::text}, {"org_uid", T::text}, {"name", T::text}, {"description", T::text},
+          {"created_by", T::text}, {"source", T::text}, {"origin_record", T::text}, {"created_at", T::timestamp},
+          {"updated_at", T::timestamp}, {"deleted_at", T::timestamp}}},
+        {"contact_channels", "id",
+         {{"id", T::integer}, {"contact_id", T::integer}, {"channel_type", T::text}, {"value", T::text},
+          {"is_primary", T::boolean}, {"created_at", T::timestamp}}},
         {"extraction_room_leases", "room_id",
          {{"id", T::integer}, {"room_id", T::text}, {"organisation", T::text}, {"run", T::text}, {"device", T::text},
           {"lease_until", T::timestamp}}},
@@ -100,6 +107,7 @@ BackendSchema::BackendSchema()
         {"user_orgs", "user", "users", "uid"},
         {"user_orgs", "organisation", "organisations", "uid"},
         {"collection_record_field_values", "entity", "collection_records", "uid"},
+        {"contact_channels", "contact_id", "contacts", "id"},
     };
 }
 
@@ -190,8 +198,15 @@ CREATE TABLE IF NOT EXISTS extraction_agents (
   lease_device TEXT, lease_until TEXT, created_by TEXT, updated_by TEXT, created_at TEXT NOT NULL, updated_at TEXT,
   lease_token TEXT, handoff_requested INTEGER NOT NULL DEFAULT 0, stop_requested INTEGER NOT NULL DEFAULT 0,
   UNIQUE(organisation, user_uid));
-CREATE TABLE IF NOT EXISTS commit_contacts (
-  uid TEXT PRIMARY KEY, organisation TEXT NOT NULL, body TEXT NOT NULL, created_at TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS contacts (
+  id INTEGER PRIMARY KEY AUTOINCREMENT, uid TEXT NOT NULL UNIQUE, org_uid TEXT NOT NULL, name TEXT, description TEXT,
+  created_by TEXT, source TEXT NOT NULL DEFAULT 'user', origin_record TEXT, created_at TEXT NOT NULL,
+  updated_at TEXT NOT NULL, deleted_at TEXT);
+CREATE INDEX IF NOT EXISTS contacts_feed ON contacts (org_uid, updated_at, uid);
+CREATE TABLE IF NOT EXISTS contact_channels (
+  id INTEGER PRIMARY KEY AUTOINCREMENT, contact_id INTEGER NOT NULL REFERENCES contacts (id) ON DELETE CASCADE,
+  channel_type TEXT NOT NULL, value TEXT NOT NULL, is_primary INTEGER NOT NULL DEFAULT 0, created_at TEXT NOT NULL);
+CREATE INDEX IF NOT EXISTS contact_channels_contact ON contact_channels (contact_id);
 CREATE TABLE IF NOT EXISTS extraction_room_leases (
   id INTEGER PRIMARY KEY AUTOINCREMENT, room_id TEXT NOT NULL, organisation TEXT NOT NULL, run TEXT NOT NULL,
   device TEXT, lease_until TEXT NOT NULL, UNIQUE(organisation, room_id));

@@ -1,5 +1,6 @@
 #include "testing/backend/BackendServer.h"
 #include "testing/backend/CollectionSeed.h"
+#include "testing/backend/ContactProcedures.h"
 
 #include "testing/backend/BackendSchema.h"
 #include "testing/backend/CollectionProcedures.h"
@@ -41,6 +42,7 @@ struct BackendServer::Engines
         addCollectionProcedures(procedures, numbering);
         addExtractionProcedures(procedures, extraction, numbering);
         addPlaceProcedures(procedures);
+        addContactProcedures(procedures);
         seedAppUpdate(o);
     }
     void seedAppUpdate(const BackendOptions& o)
@@ -732,6 +734,9 @@ void BackendServer::answerRoutes(httplib::Server& server)
     server.Post("/__test/clock", withBody(Area::test, [this](const auto& req, auto& res) {
                     setClockOffset(std::chrono::seconds(parseBody(req).value("offset_seconds", std::int64_t(0))));
                     sendJson(res, 200, json::object());
+                }));
+    server.Post("/__test/seed_contacts", withBody(Area::test, [this](const auto& req, auto& res) {
+                    sendJson(res, 200, backend::seedContacts(m_engines->db, parseBody(req)));
                 }));
     server.Post("/__test/seed_collection", withBody(Area::test, [this](const auto& req, auto& res) {
                     sendJson(res, 200, backend::seedCollection(m_engines->db, parseBody(req)));

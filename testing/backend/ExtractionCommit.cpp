@@ -2,6 +2,7 @@
 
 #include "testing/backend/AccessRules.h"
 #include "testing/backend/CollectionProcedures.h"
+#include "testing/backend/ContactProcedures.h"
 #include "testing/backend/Procedures.h"
 #include "testing/backend/RecordRows.h"
 #include "testing/backend/RestEngine.h"
@@ -180,24 +181,24 @@ json applyUpdates(ProcedureContext& c, const Origin& o, const json& updates, Cou
 
 json applyContacts(ProcedureContext& c, const Origin& o, const json& contacts)
 {
+    // Stored as the workspace's contacts (made by AI work unless the item says otherwise);
+    // a contact the workspace holds already stays as it is, and one of another workspace is
+    // left out. Answered in the committed-contact shape.
     json out = json::array();
     for (const auto& item : contacts) {
-        json row = {{"uid", item.contains("uid") && item["uid"].is_string() ? item["uid"] : json(standin::TokenSigner::uuid())},
-                    {"organisation", o.organisation},
-                    {"name", item.value("name", json())},
-                    {"description", item.value("description", json())},
-                    {"origin_record", item.value("origin_record", json())},
-                    {"channels", item.value("channels", json::array())},
-                    {"created_by", c.caller.userId},
-                    {"created_at", timetext::now()}};
-        SQLite::Statement q(c.db, R"(INSERT OR IGNORE INTO "commit_contacts" ("uid", "organisation", "body", "created_at")
-                                     VALUES (?, ?, ?, ?))");
-        q.bind(1, row["uid"].get<std::string>());
-        q.bind(2, o.organisation);
-        q.bind(3, row.dump());
-        q.bind(4, row["created_at"].get<std::string>());
-        q.exec();
-        out.push_back(std::move(row));
+        if (!item.is_object())
+            continue;
+        if (item.contains("uid") && item["uid"].is_string()) {
+            if (auto stored = contact_rows::stored(c.db, item["uid"].get<std::string>())) {
+                if ((*stored)["org_uid"] == o.organisation)
+                    out.push_back(std::move(*stored));
+                continue;
+            }
+        }
+        json pushed = item;
+        if (!item.contains("source") || !item["source"].is_string())
+            pushed["source"] = "ai";
+        out.push_back(contact_rows::upsert(c.db, o.organisation, c.caller.userId, pushed));
     }
     return out;
 }

@@ -7,9 +7,10 @@
 // answers 404 after the next push; a picture zooms in the viewer; a clip made with
 // ffmpeg's test source plays; a seeded document whose path climbs out with ".." does not
 // open. Places: "Ber" lists the stand-in's places after 300 ms, the pick centres the map
-// (its tiles from a loopback server) and closing pushes one location. Contacts: 40
-// phone-book and bridge contacts written into the machine's contact tables before the
-// program starts; the phone book lists each person once; ticking one stores a workspace
+// (its tiles from a loopback server) and closing pushes one location. Contacts: a
+// simulated phone of 16 contacts is linked through the bridge and a fixture phone book of
+// 24 (six with a number of the phone's contacts, written another way) is written once the
+// phone's chats arrived; after the contact sync the phone book lists each person once; ticking one stores a workspace
 // contact (read back with the sqlite3 shell) and shows its chip; a phone-like search
 // opens the create form with that number; a rename in the hover card redraws every open
 // field; the record's push carries the contact's uid. Light and dark, wide and narrow.
@@ -50,6 +51,7 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QSaveFile>
 #include <QtCore/QSettings>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
@@ -765,75 +767,114 @@ bool placesBlock(QQuickWindow* window, const QString& base, const Seeded& seeded
 // ---------------------------------------------------------------------------------------
 // Contacts
 
-//! One contact of the machine's phone book or bridge, as written before the program starts.
+//! One contact of the machine's phone book.
 struct MachineContact
 {
     QString name;
     QString number;
-    bool bridge = false;
 };
 
-//! 24 phone-book contacts and 16 bridge contacts, six of them with a phone-book number
-//! (written another way, so only their digits are equal).
-std::vector<MachineContact> machineContacts()
+//! The machine's 24 phone-book contacts; every fourth of the first six takes a number of
+//! \a bridgeNumbers (the phone's contacts, "+<digits>"), written with a space after the
+//! country code, so that only the digits are equal.
+std::vector<MachineContact> machineContacts(const QStringList& bridgeNumbers)
 {
     const QStringList first{"Anna", "Bernd", "Clara", "Dieter", "Elif", "Finn", "Greta", "Hakan", "Ines", "Jonas",
                             "Katja", "Lars", "Mira", "Nils", "Olga", "Paul", "Rosa", "Sven", "Tanja", "Uwe"};
     const QStringList last{"Albers", "Brandt", "Claasen", "Dorn", "Ebert", "Fuchs", "Graf", "Hahn"};
     std::vector<MachineContact> contacts;
-    for (int i = 0; i < 24; ++i)
-        contacts.push_back({first[i % 20] + QLatin1Char(' ') + last[i % 8],
-                            QStringLiteral("+49 30 5550 %1").arg(1000 + i * 37), false});
-    for (int i = 0; i < 16; ++i) {
-        if (i < 6) {
-            const MachineContact& same = contacts[std::size_t(i * 4)];
-            QString bare = same.number;
-            bare.remove(QLatin1Char(' '));
-            contacts.push_back({same.name.section(QLatin1Char(' '), 0, 0), bare, true});
-        } else {
-            contacts.push_back({first[(i * 3) % 20] + QStringLiteral(" Bridge") + QString::number(i),
-                                QStringLiteral("+4917612%1").arg(300000 + i * 11), true});
-        }
+    for (int i = 0; i < 24; ++i) {
+        QString number = QStringLiteral("+49 30 5550 %1").arg(1000 + i * 37);
+        if (i % 4 == 0 && i / 4 < bridgeNumbers.size())
+            number = bridgeNumbers[i / 4].left(3) + QLatin1Char(' ') + bridgeNumbers[i / 4].mid(3);
+        contacts.push_back({first[i % 20] + QLatin1Char(' ') + last[i % 8], number});
     }
     return contacts;
 }
 
-template<typename T>
-bool settled(const Future<T>& future)
+//! Where the program reads the machine's phone book: a fixture it watches, named in the
+//! environment the program's process inherits.
+QString phoneBookFixture()
 {
-    return spin([&] { return future.isReady(); }, 60000) && !future.hasError();
+    return qEnvironmentVariable("PELLUM_PHONE_BOOK_FIXTURE");
 }
 
-//! Writes the machine's phone book and bridge contacts into the program's database under
-//! \a home, before the program's first start.
-bool writeMachineContacts(const QString& home)
+//! Points the program at an empty fixture phone book under \a home, before its first start.
+bool preparePhoneBook(const QString& home)
 {
-    const QString folder = home + QStringLiteral("/data/Pellum/Pellum");
-    QDir().mkpath(folder);
-    database::Connection db(database::AppDatabase::options(folder));
-    int id = 0;
-    for (const MachineContact& c : machineContacts()) {
-        ++id;
-        const auto table = c.bridge ? std::pair("matrix_contacts", "matrix_contact_identifiers")
-                                    : std::pair("phonebook_contacts", "phonebook_contact_identifiers");
-        const std::string row = c.bridge
-                                    ? "INSERT INTO matrix_contacts (id, uid, bridge_id, mxid, name, content_hash) "
-                                      "VALUES (?, ?, 'wa', ?, ?, '')"
-                                    : "INSERT INTO phonebook_contacts (id, uid, device_id, name, content_hash) "
-                                      "VALUES (?, ?, ?, ?, '')";
-        QString digits = c.number;
-        digits.remove(QRegularExpression(QStringLiteral("[^0-9]")));
-        const QString third = c.bridge ? QStringLiteral("@whatsapp_%1:pellum.test").arg(digits)
-                                       : QStringLiteral("device-%1").arg(id);
-        if (!settled(db.execute(row, {database::Value(int64_t(id)), database::Value(QStringLiteral("m-%1").arg(id)),
-                                      database::Value(third), database::Value(c.name)}))
-            || !settled(db.execute(std::string("INSERT INTO ") + table.second
-                                       + " (contact_id, scheme, value) VALUES (?, 'tel', ?)",
-                                   {database::Value(int64_t(id)), database::Value(c.number)})))
-            return fail("could not write the machine's contacts");
-    }
-    std::printf("walkthrough: %d phone-book and bridge contacts written before the start\n", id);
+    QDir().mkpath(home);
+    const QString path = home + QStringLiteral("/phone-book.json");
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write("[]") != 2)
+        return fail("could not write the phone book fixture");
+    qputenv("PELLUM_PHONE_BOOK_FIXTURE", path.toUtf8());
     return true;
+}
+
+//! Writes \a contacts as the machine's phone book (the program sees the change).
+bool writePhoneBook(const std::vector<MachineContact>& contacts)
+{
+    QJsonArray book;
+    int id = 0;
+    for (const MachineContact& c : contacts)
+        book.append(QJsonObject{{QStringLiteral("id"), QStringLiteral("device-%1").arg(++id)},
+                                {QStringLiteral("name"), c.name},
+                                {QStringLiteral("phones"), QJsonArray{c.number}}});
+    QSaveFile file(phoneBookFixture());
+    if (!file.open(QIODevice::WriteOnly))
+        return fail("could not open the phone book fixture");
+    file.write(QJsonDocument(book).toJson());
+    return file.commit() || fail("could not write the phone book fixture");
+}
+
+//! One line per row of \a sql on the program's app.sqlite, read with the sqlite3 shell.
+QStringList appRows(const QString& sql)
+{
+    const QString database = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/app.sqlite");
+    return tool(QStringLiteral("sqlite3"), {"-readonly", database, sql}).out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+//! Links the simulated phone, waits for its people to arrive in the bridged chats, writes
+//! the phone book with six of their numbers and waits for the contact sync to store both;
+//! the phone's numbers ("+<digits>"), empty when something did not arrive.
+QStringList phoneAndPhoneBook(const QString& hs)
+{
+    if (!spin(chatConnected, 60000))
+        return fail("the chat service did not sign in to the homeserver and sync"), QStringList{};
+    if (!linkSimulatedPhone(hs, {{QStringLiteral("contacts"), 16}, {QStringLiteral("chats"), 16},
+                                 {QStringLiteral("seed"), 11}, {QStringLiteral("messages"), 1}}))
+        return {};
+    const QString puppets = QStringLiteral(
+        "SELECT DISTINCT m.user_id || '|' || ci.value FROM chat_room_members m JOIN chat_rooms r ON r.room_id = m.room_id "
+        "JOIN chat_bridges b ON b.bridge_bot = r.bot_id JOIN chat_room_member_identifiers ci ON ci.room_id = m.room_id "
+        "AND ci.user_id = m.user_id WHERE ci.scheme = 'tel' AND m.service_member = 0 ORDER BY 1");
+    // Arrived once the list has held still for three seconds with at least six people.
+    QStringList people;
+    QElapsedTimer still;
+    still.start();
+    if (!spin([&] {
+            const QStringList now = appRows(puppets);
+            if (now != people || now.size() < 6)
+                still.restart();
+            people = now;
+            return still.elapsed() >= 3000;
+        },
+              90000))
+        return std::printf("walkthrough: %d of the phone's people arrived\n", int(people.size())),
+               fail("the phone's chats did not arrive"), QStringList{};
+    QStringList numbers;
+    for (const QString& line : people)
+        numbers << line.section(QLatin1Char('|'), 1);
+    if (!writePhoneBook(machineContacts(numbers)))
+        return {};
+    const QString counts = QStringLiteral("SELECT (SELECT COUNT(*) FROM phonebook_contacts) || '|' || "
+                                          "(SELECT COUNT(*) FROM matrix_contacts)");
+    const QString wanted = QStringLiteral("24|%1").arg(people.size());
+    if (!spin([&] { return appRows(counts) == QStringList{wanted}; }, 30000))
+        return std::printf("walkthrough: %s stored, %s wanted\n", qPrintable(appRows(counts).value(0)), qPrintable(wanted)),
+               fail("the contact sync did not store the phone book and the phone's people"), QStringList{};
+    std::printf("walkthrough: the sync stored 24 phone-book contacts and the phone's %d people\n", int(people.size()));
+    return numbers;
 }
 
 //! The picker state of the open picker of the contact field row \a row.
@@ -871,9 +912,12 @@ QStringList storedWithNumber(const QString& database, const QString& digits)
     return found;
 }
 
-bool contactsBlock(QQuickWindow* window, const QString& base, const Seeded& seeded, collection::RecordViewState* view,
-                   const QDir& out)
+bool contactsBlock(QQuickWindow* window, const QString& base, const QString& hs, const Seeded& seeded,
+                   collection::RecordViewState* view, const QDir& out)
 {
+    const QStringList bridgeNumbers = phoneAndPhoneBook(hs);
+    if (bridgeNumbers.isEmpty())
+        return false;
     auto* single = qobject_cast<collection::ContactWidgetState*>(view->fieldEditor(seeded.contactField));
     auto* several = qobject_cast<collection::ContactWidgetState*>(view->fieldEditor(seeded.contactsField));
     QQuickItem* singleRow = fieldRow(window, seeded.contactField);
@@ -883,8 +927,9 @@ bool contactsBlock(QQuickWindow* window, const QString& base, const Seeded& seed
     const QString organisation = programWorkspaces().currentOrganisation().uid;
     scrollTo(window, singleRow);
 
-    // The phone book lists each person once: 24 phone-book contacts and 16 bridge ones, of
-    // which 6 share a phone-book number.
+    // The phone book lists each person once: 24 phone-book contacts and the phone's people, of
+    // whom 6 share a phone-book number.
+    const int people = 24 + int(bridgeNumbers.size()) - 6;
     collection::ContactPickerState* picker = openContactPicker(window, singleRow);
     if (!picker)
         return fail("the contact picker did not open");
@@ -893,20 +938,25 @@ bool contactsBlock(QQuickWindow* window, const QString& base, const Seeded& seed
     picker->enterPhonebook();
     if (!spin([&] { return !picker->loadingPhonebook() && !picker->visibleContacts().empty(); }, 20000))
         return fail("the phone book listed nobody");
+    // A bridge contact's "tel" and "whatsapp" identifiers are one number; two contacts are not.
     std::set<QString> digitsSeen;
-    for (const collection::PickedContact& p : picker->visibleContacts())
+    for (const collection::PickedContact& p : picker->visibleContacts()) {
+        std::set<QString> own;
         for (const auto& id : p.contact.identifiers)
-            if (!digitsSeen.insert(collection::contact_text::digits(id.value)).second)
-                return std::printf("walkthrough: %s twice\n", qPrintable(id.value)), fail("the phone book lists a person twice");
-    if (picker->visibleContacts().size() != 34)
-        return std::printf("walkthrough: %d listed\n", int(picker->visibleContacts().size())),
-               fail("the phone book does not list the 34 people");
+            own.insert(collection::contact_text::digits(id.value));
+        for (const QString& digits : own)
+            if (!digitsSeen.insert(digits).second)
+                return std::printf("walkthrough: %s twice\n", qPrintable(digits)), fail("the phone book lists a person twice");
+    }
+    if (int(picker->visibleContacts().size()) != people)
+        return std::printf("walkthrough: %d listed, %d people\n", int(picker->visibleContacts().size()), people),
+               fail("the phone book does not list each person once");
     settle(window);
     if (!shotsBothThemes(window, out, QStringLiteral("field-editors-09-phone-book")))
         return false;
 
     // Ticking one makes it a workspace contact, stored with its number, shown as the chip.
-    const MachineContact chosen = machineContacts()[8];
+    const MachineContact chosen = machineContacts(bridgeNumbers)[8];
     picker->setQuery(chosen.name);
     if (picker->visibleContacts().size() != 1)
         return fail("searching the phone book by name did not find the one person");
@@ -1073,7 +1123,7 @@ bool narrowContactsBlock(QQuickWindow* window, const Seeded& seeded, const QDir&
 
 // ---------------------------------------------------------------------------------------
 
-bool walk(QQuickWindow* window, app::Program& program, const QString& base, const QString&, const QDir& out)
+bool walk(QQuickWindow* window, app::Program& program, const QString& base, const QString& hs, const QDir& out)
 {
     OpenedUrls opened;
     TileServer tiles;
@@ -1114,7 +1164,7 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
         return fail("the record view went away");
     if (!placesBlock(window, base, seeded, view, tiles, out))
         return false;
-    if (!contactsBlock(window, base, seeded, view, out))
+    if (!contactsBlock(window, base, hs, seeded, view, out))
         return false;
 
     // Narrow: the record as a page, its pickers as sheets.
@@ -1134,7 +1184,7 @@ int main(int argc, char* argv[])
 {
     // Qt's own dialog, the same on every desktop, so the walkthrough can drive it.
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
-    return chatWalkthroughMain(argc, argv, {{walk, 580000}}, writeMachineContacts);
+    return chatWalkthroughMain(argc, argv, {{walk, 580000}}, preparePhoneBook);
 }
 
 #include "FieldEditorsWalkthrough.moc"

@@ -2,7 +2,8 @@
 // collections created in bulk, a record and a draft pushed, paged and read back by uid
 // with their values, the draft accepted, a record's two files uploaded and pushed with it,
 // then one file removed and a field cleared, each read back as written, a collection
-// deleted and its event read with a keyset filter; another workspace sees none of it.
+// deleted and its event read with a keyset filter; another workspace sees none of it; the
+// place procedures; workspace contacts pushed, paged, embedded and deleted.
 // Usage: node supabase_js_check.mjs <anon key> <base address>
 import { createClient } from '@supabase/supabase-js';
 import assert from 'node:assert/strict';
@@ -193,6 +194,44 @@ await fetch(`${url}/__test/faults`, {
 assert.ok((await owner.c.rpc('google_location_autocomplete', { p_body: { input: 'Ber' } })).error, 'the fault answers');
 assert.equal(must(await owner.c.rpc('google_location_autocomplete', { p_body: { input: 'Ber' } }), 'after the fault')
   .suggestions.length, 5);
+
+// Workspace contacts: pushed with channels, paged and read with their channels embedded, a
+// rename replacing the channels and a deletion on the next page; no direct writes, nothing
+// for another workspace.
+const contactsOrg = await workspace(owner.c, 'Contacts');
+const contactsPushed = must(await owner.c.rpc('v1_contacts_push', {
+  p_org: contactsOrg,
+  p_contacts: [
+    { uid: 'k-ada', name: 'Ada', source: 'user', channels: [{ channel_type: 'tel', value: '+447700900123', is_primary: true }] },
+    { uid: 'k-bo', name: 'Bo', description: 'florist', channels: [{ channel_type: 'email', value: 'bo@example.org' }] },
+  ],
+}), 'push');
+assert.equal(contactsPushed.length, 2);
+assert.equal(typeof contactsPushed[0].id, 'number');
+assert.equal(contactsPushed[0].created_by, owner.userId);
+assert.deepEqual(contactsPushed[0].contact_channels, [{ channel_type: 'tel', value: '+447700900123', is_primary: true }]);
+
+const firstContacts = must(await owner.c.rpc('v1_contacts_page', { p_org: contactsOrg }), 'page');
+assert.deepEqual(firstContacts.map((c) => c.uid).sort(), ['k-ada', 'k-bo']);
+const embeddedContact = must(await owner.c.from('contacts').select('uid, name, contact_channels(channel_type, value)')
+  .eq('uid', 'k-bo').single(), 'embedded read');
+assert.deepEqual(embeddedContact.contact_channels, [{ channel_type: 'email', value: 'bo@example.org' }]);
+
+const lastContact = firstContacts[firstContacts.length - 1];
+must(await owner.c.rpc('v1_contacts_push', {
+  p_org: contactsOrg, p_contacts: [{ uid: 'k-ada', name: 'Ada L.', channels: [] }, { uid: 'k-bo', deleted: true }],
+}), 'second push');
+const nextContacts = must(await owner.c.rpc('v1_contacts_page', {
+  p_org: contactsOrg, p_after_updated_at: lastContact.updated_at, p_after_uid: lastContact.uid,
+}), 'next page');
+assert.deepEqual(nextContacts.map((c) => [c.uid, c.deleted_at !== null]).sort(), [['k-ada', false], ['k-bo', true]]);
+assert.deepEqual(nextContacts.find((c) => c.uid === 'k-ada').contact_channels, []);
+
+const contactRefused = await owner.c.from('contacts').insert({ uid: 'k-x', org_uid: contactsOrg, name: 'X' });
+assert.ok(contactRefused.error, 'the table takes no direct writes');
+assert.deepEqual(must(await stranger.c.from('contacts').select('uid'), 'stranger read'), []);
+const contactsDenied = await stranger.c.rpc('v1_contacts_page', { p_org: contactsOrg });
+assert.equal(contactsDenied.error?.code, '42501');
 
 console.log('supabase-js check passed');
 process.exit(0);

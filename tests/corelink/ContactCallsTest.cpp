@@ -4,6 +4,7 @@
 #include "corelink/NativeCoreException.h"
 #include "corelink/codec/WireReader.h"
 #include "corelink/contact/PhonebookReader.h"
+#include "tests/corelink/ContactTables.h"
 #include "tests/corelink/CoreLinkFixture.h"
 #include "tests/corelink/ModuleControl.h"
 #include "tests/support/LogCapture.h"
@@ -41,6 +42,7 @@ protected:
     void SetUp() override
     {
         StandInTest::SetUp();
+        exec(contact_tables::kContactTables);
         startCore();
         await(api().registerPhonebookPuller(reader.puller()));
         handle = ModuleControl::phonebookPuller();
@@ -54,6 +56,9 @@ protected:
         EXPECT_TRUE(spinUntil([&] { return (output = control.callbackOutput(callId)).has_value(); }));
         return output.value_or(Bytes{});
     }
+
+    void exec(const std::string& sql) const { contact_tables::runSql(appDb, sql); }
+    std::vector<std::string> rows(const std::string& sql) const { return contact_tables::sqlRows(appDb, sql); }
 
     FakeContactStore store;
     PhonebookReader reader{store};
@@ -152,11 +157,97 @@ TEST_F(ContactCallsTest, SyncAnswersWhetherTheContactsChanged)
     EXPECT_TRUE(await(api().syncContacts("org-1", "GB")));
     EXPECT_EQ(ModuleControl::syncedContacts("org-1"), std::vector<std::string>{"c1|Ann|+442079460958"});
     EXPECT_FALSE(await(api().syncContacts("org-1", "GB")));
-    EXPECT_TRUE(await(api().syncContacts("org-2", "GB"))); // each workspace on its own
+    EXPECT_FALSE(await(api().syncContacts("org-2", "GB"))) << "the phone book is the device's, not a workspace's";
     store.contacts.push_back({std::string("c2"), std::nullopt, {}, {"b@c.example"}});
     EXPECT_TRUE(await(api().syncContacts("org-1", "GB")));
     EXPECT_EQ(store.reads, 4);
     EXPECT_THROW(await(api().syncContacts("", "GB")), NativeCoreException);
+}
+
+TEST_F(ContactCallsTest, ThePhoneBookIsWrittenIntoItsTablesAndFollowsTheDevice)
+{
+    store.granted = true;
+    store.contacts = {{std::string("c1"), std::string("Ann"), {{"020 7946 0958", std::nullopt}, {"not a number", std::nullopt}},
+                       {" ann@example.org ", "ann@example.org"}},
+                      {std::string("c2"), std::string("Ben"), {{"07911 123456", std::string("+447911123456")}}, {}},
+                      {std::string("c3"), std::nullopt, {}, {}}};
+    EXPECT_TRUE(await(api().syncContacts("org-1", "GB")));
+    const auto contacts = rows("SELECT device_id, name FROM phonebook_contacts ORDER BY id");
+    EXPECT_EQ(contacts, (std::vector<std::string>{"c1|Ann", "c2|Ben", "c3|-"}));
+    EXPECT_EQ(rows("SELECT c.device_id, i.scheme, i.value FROM phonebook_contact_identifiers i "
+                   "JOIN phonebook_contacts c ON c.id = i.contact_id ORDER BY i.id"),
+              (std::vector<std::string>{"c1|tel|+442079460958", "c1|tel|not a number", "c1|email|ann@example.org",
+                                        "c2|tel|+447911123456"}))
+        << "numbers in E.164 read in the region, one that reads as none as written, e-mails once";
+    const auto uids = rows("SELECT device_id, uid FROM phonebook_contacts ORDER BY device_id");
+
+    // Ben changes his name, c3 goes, c4 comes; the others keep their uids.
+    store.contacts = {store.contacts[0], {std::string("c2"), std::string("Ben Lee"), {{"07911 123456", std::nullopt}}, {}},
+                      {std::string("c4"), std::string("Cy"), {}, {"cy@example.org"}}};
+    EXPECT_TRUE(await(api().syncContacts("org-1", "GB")));
+    EXPECT_EQ(rows("SELECT device_id, name FROM phonebook_contacts ORDER BY device_id"),
+              (std::vector<std::string>{"c1|Ann", "c2|Ben Lee", "c4|Cy"}));
+    const auto after = rows("SELECT device_id, uid FROM phonebook_contacts ORDER BY device_id");
+    EXPECT_EQ(after[0], uids[0]);
+    EXPECT_EQ(after[1], uids[1]) << "the uid stays with the device id";
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM phonebook_contact_identifiers WHERE contact_id NOT IN "
+                   "(SELECT id FROM phonebook_contacts)"),
+              std::vector<std::string>{"0"});
+
+    // No phone book (the device's store became unavailable): the tables stay.
+    store.granted = false;
+    EXPECT_FALSE(await(api().syncContacts("org-1", "GB")));
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM phonebook_contacts"), std::vector<std::string>{"3"});
+    // An empty phone book empties them.
+    store.granted = true;
+    store.contacts.clear();
+    EXPECT_TRUE(await(api().syncContacts("org-1", "GB")));
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM phonebook_contacts"), std::vector<std::string>{"0"});
+}
+
+TEST_F(ContactCallsTest, ThePeopleOfPortalRoomsBecomeBridgeContacts)
+{
+    exec(R"SQL(
+INSERT INTO chat_bridges (id, network, bridge_bot) VALUES ('wa-1', 'whatsapp', '@whatsappbot:hs');
+INSERT INTO chat_rooms (room_id, type, bot_id) VALUES ('!dm-anna:hs', 'direct', '@whatsappbot:hs'),
+  ('!group:hs', 'group', '@whatsappbot:hs'), ('!plain:hs', 'group', NULL);
+INSERT INTO chat_room_members (room_id, user_id, membership, name, service_member) VALUES
+  ('!group:hs', '@whatsapp_447700900123:hs', 'join', 'Anna', 0),
+  ('!dm-anna:hs', '@whatsapp_447700900123:hs', 'join', NULL, 0),
+  ('!group:hs', '@whatsapp_442079460958:hs', 'join', 'Ben', 0),
+  ('!group:hs', '@me:hs', 'join', 'Me', 0),
+  ('!group:hs', '@whatsappbot:hs', 'join', 'WhatsApp bridge bot', 1),
+  ('!group:hs', '@whatsapp_left:hs', 'leave', 'Gone', 0),
+  ('!plain:hs', '@someone:hs', 'join', 'Not bridged', 0);
+INSERT INTO chat_room_member_identifiers (room_id, user_id, scheme, value) VALUES
+  ('!group:hs', '@whatsapp_447700900123:hs', 'tel', '+447700900123'),
+  ('!dm-anna:hs', '@whatsapp_447700900123:hs', 'tel', '+447700900123'),
+  ('!group:hs', '@whatsapp_442079460958:hs', 'tel', '020 7946 0958');
+)SQL");
+    EXPECT_TRUE(await(api().syncContacts("org-1", "GB")));
+    EXPECT_EQ(rows("SELECT bridge_id, mxid, name, dm_room_id FROM matrix_contacts ORDER BY mxid"),
+              (std::vector<std::string>{"wa-1|@whatsapp_442079460958:hs|Ben|-",
+                                        "wa-1|@whatsapp_447700900123:hs|Anna|!dm-anna:hs"}));
+    EXPECT_EQ(rows("SELECT c.name, i.scheme, i.value FROM matrix_contact_identifiers i "
+                   "JOIN matrix_contacts c ON c.id = i.contact_id ORDER BY c.name, i.id"),
+              (std::vector<std::string>{"Anna|tel|+447700900123", "Anna|whatsapp|447700900123",
+                                        "Ben|tel|+442079460958", "Ben|whatsapp|442079460958"}));
+    EXPECT_FALSE(await(api().syncContacts("org-1", "GB"))) << "nothing changed";
+
+    exec("DELETE FROM chat_room_members WHERE user_id = '@whatsapp_442079460958:hs'");
+    EXPECT_TRUE(await(api().syncContacts("org-1", "GB")));
+    EXPECT_EQ(rows("SELECT name FROM matrix_contacts"), std::vector<std::string>{"Anna"});
+}
+
+TEST_F(ContactCallsTest, AFailedWriteIsACoreErrorAndLeavesTheTables)
+{
+    store.granted = true;
+    store.contacts = {{std::string("c1"), std::string("Ann"), {}, {}}};
+    EXPECT_TRUE(await(api().syncContacts("org-1", "GB")));
+    exec("DROP TABLE chat_room_member_identifiers");
+    store.contacts.clear();
+    EXPECT_THROW(await(api().syncContacts("org-1", "GB")), NativeCoreException);
+    EXPECT_EQ(rows("SELECT name FROM phonebook_contacts"), std::vector<std::string>{"Ann"}) << "rolled back whole";
 }
 
 TEST_F(ContactCallsTest, ANewPullerReleasesTheOldHandle)

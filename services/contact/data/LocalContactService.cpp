@@ -4,8 +4,9 @@
 #include "core/errors/ErrorReporting.h"
 #include "core/errors/Errors.h"
 #include "core/logging/LogCategories.h"
+#include "core/logging/LogText.h"
 #include "core/utils/CountriesUtil.h"
-#include "services/chat/data/repository/LocalContactBook.h"
+#include "services/contact/data/LocalContactStore.h"
 #include "services/database/Connection.h"
 
 #include <QtCore/QDateTime>
@@ -20,35 +21,14 @@ namespace local_contacts {
 
 const QLatin1String kTel("tel");
 
-std::vector<ContactIdentifier> identifiersOf(const chat::Contact& contact)
-{
-    std::vector<ContactIdentifier> out;
-    out.reserve(static_cast<std::size_t>(contact.identifiers.size()));
-    for (const chat::ContactIdentifier& identifier : contact.identifiers)
-        out.push_back({identifier.scheme, identifier.value, identifier.isPrimary});
-    return out;
-}
-
-SupabaseContact workspaceContact(const chat::Contact& contact, const QString& workspace)
-{
-    SupabaseContact out;
-    out.uid = contact.uid;
-    out.name = contact.name;
-    out.identifiers = identifiersOf(contact);
-    out.orgUid = workspace;
-    out.createdBy = contact.createdBy;
-    if (contact.source && !contact.source->isEmpty())
-        out.source = *contact.source;
-    return out;
-}
-
-PhonebookContact bookContact(const chat::Contact& contact)
+PhonebookContact bridgeEntry(const MatrixContact& contact)
 {
     PhonebookContact out;
+    out.id = contact.id;
     out.name = contact.name;
-    out.identifiers = identifiersOf(contact);
+    out.identifiers = contact.identifiers;
     out.uid = contact.uid;
-    out.fromBridge = contact.kind == chat::ContactKind::whatsApp;
+    out.fromBridge = true;
     return out;
 }
 
@@ -57,45 +37,32 @@ QString sortName(const std::optional<QString>& name)
     return name.value_or(QString()).toLower();
 }
 
-//! Writes one workspace contact with its identifiers; runs on the database's thread.
-void writeContact(database::Session& s, const SupabaseContact& contact, std::int64_t now)
+//! Orders \a contacts by lower-cased name, the key made once per contact.
+template<typename Contact>
+void sortByName(std::vector<Contact>& contacts)
 {
-    const database::Rows existing =
-        s.select("SELECT id, org_uid FROM supabase_contacts WHERE uid = ?", {database::Value(contact.uid)});
-    std::int64_t id = 0;
-    if (!existing.empty()) {
-        // A uid of another workspace is never taken over: its identifiers would be replaced.
-        if (existing.front().at("org_uid").toQString() != contact.orgUid)
-            throw StateError("the contact belongs to another workspace");
-        id = existing.front().at("id").toInt();
-        s.execute("UPDATE supabase_contacts SET name = ?, needs_sync = 1, deleted_locally = 0, local_updated_at = ?, "
-                  "created_by = COALESCE(created_by, ?) WHERE id = ?",
-                  {contact.name ? database::Value(*contact.name) : database::Value(nullptr), database::Value(now),
-                   contact.createdBy ? database::Value(*contact.createdBy) : database::Value(nullptr),
-                   database::Value(id)});
-    } else {
-        const database::ExecResult inserted = s.execute(
-            "INSERT INTO supabase_contacts (uid, remote_id, org_uid, name, created_by, remote_created_at, "
-            "remote_updated_at, needs_sync, deleted_locally, local_updated_at, source) "
-            "VALUES (?, '', ?, ?, ?, ?, ?, 1, 0, ?, ?)",
-            {database::Value(contact.uid), database::Value(contact.orgUid),
-             contact.name ? database::Value(*contact.name) : database::Value(nullptr),
-             contact.createdBy ? database::Value(*contact.createdBy) : database::Value(nullptr), database::Value(now),
-             database::Value(now), database::Value(now), database::Value(contact.source)});
-        id = inserted.lastInsertRowId;
-    }
-    s.execute("DELETE FROM supabase_contact_identifiers WHERE contact_id = ?", {database::Value(id)});
-    for (const ContactIdentifier& identifier : contact.identifiers)
-        s.execute("INSERT INTO supabase_contact_identifiers (contact_id, scheme, value, is_primary) VALUES (?, ?, ?, ?)",
-                  {database::Value(id), database::Value(identifier.scheme), database::Value(identifier.value),
-                   database::Value(identifier.isPrimary)});
+    std::vector<std::pair<QString, std::size_t>> keys;
+    keys.reserve(contacts.size());
+    for (std::size_t i = 0; i < contacts.size(); ++i)
+        keys.emplace_back(sortName(contacts[i].name), i);
+    std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<Contact> sorted;
+    sorted.reserve(contacts.size());
+    for (const auto& key : keys)
+        sorted.push_back(std::move(contacts[key.second]));
+    contacts = std::move(sorted);
 }
 
 } // namespace local_contacts
 
 using namespace local_contacts;
 
-LocalContactService::LocalContactService(LocalContactPorts ports) : m_ports(std::move(ports)) {}
+LocalContactService::LocalContactService(LocalContactPorts ports)
+    : lifecycle::Wipe("ContactService"), m_ports(std::move(ports)),
+      m_store(std::make_unique<LocalContactStore>(
+          LocalContactStorePorts{m_ports.connection, m_ports.inWriteTurn, m_ports.nowMillis}))
+{
+}
 
 LocalContactService::~LocalContactService() = default;
 
@@ -151,15 +118,12 @@ Future<void> LocalContactService::doReload()
     const QString workspace = m_ports.workspaceUid ? m_ports.workspaceUid() : QString();
     std::vector<SupabaseContact> loaded;
     if (!workspace.isEmpty()) {
-        const std::shared_ptr<database::Connection> connection = m_ports.connection();
-        chat::LocalContactBook book(*connection);
-        Future<std::vector<chat::Contact>> reading = book.workspaceContacts(workspace);
-        const std::vector<chat::Contact> rows = co_await reading;
-        for (const chat::Contact& row : rows)
-            loaded.push_back(workspaceContact(row, workspace));
-        std::stable_sort(loaded.begin(), loaded.end(), [](const SupabaseContact& a, const SupabaseContact& b) {
-            return sortName(a.name) < sortName(b.name);
-        });
+        Future<std::vector<SupabaseContact>> reading = m_store->getAllByOrg(workspace);
+        std::vector<SupabaseContact> rows = co_await reading;
+        for (SupabaseContact& row : rows)
+            if (!row.deletedLocally)
+                loaded.push_back(std::move(row));
+        sortByName(loaded);
     }
     // The workspace may have changed while the rows were read; the next read catches up.
     if (workspace != (m_ports.workspaceUid ? m_ports.workspaceUid() : QString()))
@@ -180,14 +144,11 @@ Future<void> LocalContactService::upsertSupabaseContact(SupabaseContact contact)
         const QString user = m_ports.userId ? m_ports.userId() : QString();
         contact.createdBy = user.isEmpty() ? std::nullopt : std::optional<QString>(user);
     }
-    const std::int64_t now = m_ports.nowMillis ? m_ports.nowMillis() : QDateTime::currentMSecsSinceEpoch();
-    std::function<Future<void>()> write = [connection = m_ports.connection(), contact, now]() {
-        return connection->transaction([contact, now](database::Session& s) { writeContact(s, contact, now); });
-    };
-    Future<void> written = m_ports.inWriteTurn ? m_ports.inWriteTurn(std::move(write)) : write();
+    Future<std::int64_t> written = m_store->upsertWithIdentifiers(std::move(contact));
     co_await written;
     Future<void> reloading = reload();
     co_await reloading;
+    async::detach(syncContacts(), "ContactService: sync after a store");
 }
 
 Future<bool> LocalContactService::syncContacts()
@@ -225,37 +186,30 @@ Future<bool> LocalContactService::runSync()
 
 Future<std::vector<PhonebookContact>> LocalContactService::phonebookContacts()
 {
-    const std::shared_ptr<database::Connection> connection = m_ports.connection();
-    chat::LocalContactBook book(*connection);
-    Future<std::vector<chat::Contact>> readingBook = book.phonebookContacts();
-    const std::vector<chat::Contact> phonebook = co_await readingBook;
-    Future<std::vector<chat::Contact>> readingBridge = book.whatsAppContacts();
-    const std::vector<chat::Contact> bridge = co_await readingBridge;
+    Future<std::vector<PhonebookContact>> readingBook = m_store->phonebookContacts();
+    std::vector<PhonebookContact> merged = co_await readingBook;
+    Future<std::vector<MatrixContact>> readingBridge = m_store->matrixContacts();
+    const std::vector<MatrixContact> bridge = co_await readingBridge;
 
     // A bridge contact sharing the digits of a phone-book number is that person, listed once.
     QSet<QString> bookDigits;
-    for (const chat::Contact& contact : phonebook)
-        for (const chat::ContactIdentifier& identifier : contact.identifiers)
+    for (const PhonebookContact& contact : merged)
+        for (const ContactIdentifier& identifier : contact.identifiers)
             if (identifier.scheme == kTel) {
                 const QString digits = utils::CountriesUtil::digitsOf(identifier.value);
                 if (!digits.isEmpty())
                     bookDigits.insert(digits);
             }
-    std::vector<PhonebookContact> merged;
-    for (const chat::Contact& contact : phonebook)
-        merged.push_back(bookContact(contact));
-    for (const chat::Contact& contact : bridge) {
+    for (const MatrixContact& contact : bridge) {
         const bool known = std::any_of(contact.identifiers.begin(), contact.identifiers.end(),
-                                       [&bookDigits](const chat::ContactIdentifier& identifier) {
+                                       [&bookDigits](const ContactIdentifier& identifier) {
                                            return identifier.scheme == kTel
                                                   && bookDigits.contains(utils::CountriesUtil::digitsOf(identifier.value));
                                        });
         if (!known)
-            merged.push_back(bookContact(contact));
+            merged.push_back(bridgeEntry(contact));
     }
-    std::stable_sort(merged.begin(), merged.end(), [](const PhonebookContact& a, const PhonebookContact& b) {
-        return sortName(a.name) < sortName(b.name);
-    });
+    sortByName(merged);
     co_return merged;
 }
 
@@ -263,19 +217,56 @@ Future<std::vector<PhonebookContact>> LocalContactService::phonebookEntriesFor(Q
 {
     std::vector<PhonebookContact> found;
     try {
-        const std::shared_ptr<database::Connection> connection = m_ports.connection();
-        chat::LocalContactBook book(*connection);
-        Future<std::vector<chat::Contact>> reading = book.phonebookContacts();
-        const std::vector<chat::Contact> phonebook = co_await reading;
-        for (const chat::Contact& contact : phonebook)
-            if (std::any_of(contact.identifiers.begin(), contact.identifiers.end(),
-                            [&](const chat::ContactIdentifier& id) { return id.scheme == scheme && id.value == value; }))
-                found.push_back(bookContact(contact));
+        Future<std::vector<PhonebookContact>> reading = m_store->phonebookByIdentifier(scheme, value);
+        found = co_await reading;
     } catch (const std::exception& e) {
         qCWarning(lcContacts).noquote() << "ContactService: phone book lookup failed" << e.what();
         found.clear();
     }
     co_return found;
+}
+
+Future<bool> LocalContactService::mirrorCommitted(std::vector<SupabaseContact> committed)
+{
+    bool inserted = false;
+    for (SupabaseContact& contact : committed) {
+        Future<bool> storing = m_store->insertSyncedIfAbsent(std::move(contact));
+        if (co_await storing)
+            inserted = true;
+    }
+    if (!inserted)
+        co_return false;
+    Future<void> reloading = reload();
+    co_await reloading;
+    async::detach(syncContacts(), "ContactService: sync after a commit");
+    co_return true;
+}
+
+Future<void> LocalContactService::onInitialize()
+{
+    if (m_ports.prepare) {
+        try {
+            Future<void> preparing = m_ports.prepare();
+            co_await preparing;
+        } catch (...) {
+            qCWarning(lcContacts).noquote()
+                << logging::text("ContactService: readying the contact sync failed", std::current_exception());
+        }
+    }
+    Future<void> loading = reload();
+    co_await loading;
+    async::detach(syncContacts(), "ContactService: first sync");
+}
+
+Future<void> LocalContactService::onWipe()
+{
+    m_contacts.clear();
+    m_loadedFor.clear();
+    if (m_ports.closeStaging)
+        m_ports.closeStaging();
+    Future<void> emptied = m_store->wipe();
+    co_await emptied;
+    notifyContactsUpdated();
 }
 
 } // namespace pellum::contact

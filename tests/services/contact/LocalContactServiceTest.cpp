@@ -60,6 +60,11 @@ protected:
             return coreAnswer.future();
         };
         p.region = [] { return std::pair(QStringLiteral("DE"), QStringLiteral("preferred")); };
+        p.prepare = [this] {
+            ++preparations;
+            return Future<void>::ready();
+        };
+        p.closeStaging = [this] { ++stagingClosed; };
         return p;
     }
 
@@ -88,6 +93,8 @@ protected:
     //! The native core's syncs asked for (workspace, region), all answered by coreAnswer.
     std::vector<std::pair<QString, QString>> coreSyncs;
     Completer<bool> coreAnswer;
+    int preparations = 0;
+    int stagingClosed = 0;
 };
 
 TEST_F(LocalContactServiceTest, WorkspaceContactsLoadByNameForTheCurrentWorkspaceOnly)
@@ -165,6 +172,69 @@ TEST_F(LocalContactServiceTest, AStoredContactLandsUnderTheWorkspaceMarkedForSyn
     EXPECT_EQ(rows("SELECT COUNT(*) AS n FROM supabase_contact_identifiers")[0].at("n").toInt(), 1);
     EXPECT_EQ(contacts->contactByUid(QStringLiteral("new-1"))->name, QStringLiteral("Dora B."));
     EXPECT_EQ(updates, 2);
+}
+
+TEST_F(LocalContactServiceTest, AStoredContactStartsASyncWithoutWaitingForIt)
+{
+    await(contacts->upsertSupabaseContact({QStringLiteral("new-1"), QStringLiteral("Dora"), {}}));
+    ASSERT_TRUE(spinUntil([&] { return coreSyncs.size() == 1; })) << "the contact goes on to the backend";
+    EXPECT_FALSE(contacts->syncContacts().isReady()) << "the store did not wait for it";
+    coreAnswer.complete(false);
+}
+
+TEST_F(LocalContactServiceTest, TheStartReadiesTheSyncLoadsTheBookAndSyncsOnce)
+{
+    seedWorkspaceContacts();
+    int updates = 0;
+    contacts->setContactsUpdatedCallback("k", [&] { ++updates; });
+    await(contacts->initialize());
+    EXPECT_EQ(preparations, 1);
+    EXPECT_EQ(contacts->contacts().size(), 2u) << "loaded at start";
+    EXPECT_EQ(updates, 1);
+    ASSERT_TRUE(spinUntil([&] { return coreSyncs.size() == 1; })) << "then a first sync";
+    coreAnswer.complete(false);
+}
+
+TEST_F(LocalContactServiceTest, AWipeEmptiesTheTablesForgetsTheBookAndClosesTheStagingAreas)
+{
+    seedWorkspaceContacts();
+    exec("INSERT INTO phonebook_contacts (id, uid, device_id, name, content_hash) VALUES (1, 'p', 'd', 'P', '')");
+    await(contacts->reload());
+    int updates = 0;
+    contacts->setContactsUpdatedCallback("k", [&] { ++updates; });
+    EXPECT_TRUE(await(contacts->wipe()));
+    EXPECT_EQ(stagingClosed, 1);
+    EXPECT_EQ(rows("SELECT (SELECT COUNT(*) FROM supabase_contacts) + (SELECT COUNT(*) FROM phonebook_contacts) AS n")[0]
+                  .at("n")
+                  .toInt(),
+              0);
+    EXPECT_EQ(updates, 1) << "views hear the book emptied";
+    EXPECT_TRUE(contacts->contacts().empty());
+}
+
+TEST_F(LocalContactServiceTest, CommittedContactsAreMirroredOnlyWhenAbsentAndThenSynced)
+{
+    seedWorkspaceContacts();
+    await(contacts->reload());
+    int updates = 0;
+    contacts->setContactsUpdatedCallback("k", [&] { ++updates; });
+    SupabaseContact known{QStringLiteral("w-zoe"), QStringLiteral("Renamed"), {}, QStringLiteral("org-1")};
+    EXPECT_FALSE(await(contacts->mirrorCommitted({known})));
+    EXPECT_EQ(updates, 0);
+    EXPECT_TRUE(coreSyncs.empty());
+
+    SupabaseContact fresh{QStringLiteral("k-new"), QStringLiteral("Nia"), {{kTel, QStringLiteral("+44 20 7946 0958"), true}},
+                          QStringLiteral("org-1"), std::nullopt, QStringLiteral("ai")};
+    fresh.remoteId = QStringLiteral("42");
+    EXPECT_TRUE(await(contacts->mirrorCommitted({known, fresh})));
+    EXPECT_EQ(contacts->contactByUid(QStringLiteral("w-zoe"))->name, QStringLiteral("zoe")) << "a known one stays";
+    const auto mirrored = contacts->contactByUid(QStringLiteral("k-new"));
+    ASSERT_TRUE(mirrored.has_value());
+    EXPECT_FALSE(mirrored->needsSync);
+    EXPECT_EQ(mirrored->remoteId, QStringLiteral("42"));
+    EXPECT_EQ(updates, 1);
+    ASSERT_TRUE(spinUntil([&] { return coreSyncs.size() == 1; }));
+    coreAnswer.complete(false);
 }
 
 TEST_F(LocalContactServiceTest, WithoutAWorkspaceNothingIsOfferedOrStored)

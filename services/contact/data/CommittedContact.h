@@ -1,0 +1,22 @@
+#pragma once
+
+#include "services/contact/models/SupabaseContact.h"
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <QtCore/QDateTime>
+
+#include <optional>
+
+namespace pellum::contact {
+
+//! The workspace contact of one element of the contacts a commit's answer returns: "uid" and
+//! "org_uid" (texts, required), "id" (as text; empty when absent), "name", "description",
+//! "created_by", "source" ("user" when absent), "origin_record" and "contact_channels" (each
+//! object's "channel_type" as the local scheme, "tel"/"phone" to "tel", "email"/"mailto" to
+//! "email", "whatsapp"; other types, values that are not texts and elements that are not
+//! objects skipped). It does not need sync, its backend times are the epoch and it was
+//! written \a now. None for an element without a uid or workspace.
+std::optional<SupabaseContact> committedContactFrom(const nlohmann::ordered_json& element, const QDateTime& now);
+
+} // namespace pellum::contact
