@@ -378,7 +378,7 @@ void AssistantHost::send(const QString& text)
 {
     const QString trimmed = text.trimmed();
     auto& c = controller();
-    if (trimmed.isEmpty() && c.conversationState().attachedEvents.empty())
+    if (trimmed.isEmpty() && c.reactions().attachedEvents().empty())
         return;
     runDetached(c.sendMessage(trimmed), "AssistantHost: send failed:");
     rebuild();
@@ -438,16 +438,16 @@ void AssistantHost::toggleExpanded(const QString& itemId)
 void AssistantHost::removeAttached(int index)
 {
     auto& c = controller();
-    const auto& events = c.conversationState().attachedEvents;
+    const auto& events = c.reactions().attachedEvents();
     if (index < 0 || index >= static_cast<int>(events.size()))
         return;
-    c.removeEvents({*events[static_cast<std::size_t>(index)]});
+    c.reactions().removeEvents({*events[static_cast<std::size_t>(index)]});
 }
 
 void AssistantHost::rate(const QString& traceId, bool up)
 {
     if (!traceId.isEmpty())
-        controller().rateAnswer(traceId.toStdString(), std::nullopt, std::nullopt, up);
+        controller().reactions().rateAnswer(traceId.toStdString(), std::nullopt, std::nullopt, up);
 }
 
 Future<std::optional<bool>> AssistantHost::askConsent()
@@ -491,9 +491,9 @@ void AssistantHost::setPage(const QString& context, const QString& location)
     auto& c = controller();
     if (page) {
         m_page = page;
-        runDetached(c.setOpenPage(page), "AssistantHost: page failed:");
+        runDetached(c.pageContext().setOpenPage(page), "AssistantHost: page failed:");
     } else if (m_page) {
-        c.clearOpenPage(*std::exchange(m_page, std::nullopt));
+        c.pageContext().clearOpenPage(*std::exchange(m_page, std::nullopt));
     }
 }
 
@@ -504,7 +504,7 @@ void AssistantHost::attachCollectionView(const QString& collectionId, QObject* s
         return;
     auto view = std::make_shared<AssistantCollectionView>(state);
     m_views[scopeState] = view;
-    controller().attachCollectionView(collectionId, view);
+    controller().pageContext().attachCollectionView(collectionId, view);
 }
 
 void AssistantHost::detachCollectionView(const QString& collectionId, QObject* scopeState)
@@ -512,7 +512,7 @@ void AssistantHost::detachCollectionView(const QString& collectionId, QObject* s
     const auto found = m_views.find(scopeState);
     if (found == m_views.end())
         return;
-    controller().detachCollectionView(collectionId, found->second);
+    controller().pageContext().detachCollectionView(collectionId, found->second);
     m_views.erase(found);
 }
 
@@ -1015,10 +1015,10 @@ void AssistantHost::rebuild()
     }
     // The last answer of a turn that ended can be rated.
     if (!running && !rows.empty() && rows.back().kind == QLatin1String("text")) {
-        if (const std::optional<std::string> trace = c.lastAnswerTraceId()) {
+        if (const std::optional<std::string> trace = c.reactions().lastAnswerTraceId()) {
             AssistantRow row(QStringLiteral("rating"), text(QStringLiteral("chat.feedback_thanks")),
                              QString::fromStdString(*trace));
-            row.state = c.ratingOf(*trace).value_or(QString());
+            row.state = c.reactions().ratingOf(*trace).value_or(QString());
             rows.push_back(std::move(row));
         }
     }
@@ -1056,10 +1056,10 @@ void AssistantHost::rebuild()
 
     // Attachments of the next message.
     m_attached.clear();
-    for (const chat::ChatEventPtr& event : c.conversationState().attachedEvents)
+    for (const chat::ChatEventPtr& event : c.reactions().attachedEvents())
         m_attached << firstLine(event->content());
     m_contextChats.clear();
-    for (const chat::ChatRoom& room : c.contextRooms())
+    for (const chat::ChatRoom& room : c.reactions().contextRooms())
         m_contextChats << room.displayName();
 
     // The waiting card.

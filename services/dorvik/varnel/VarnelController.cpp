@@ -28,6 +28,35 @@ VarnelController::VarnelController(VarnelControllerPorts ports, QObject* parent)
         m_ports.loadAsset = [](const std::string& path) { return PromptAssets::load(path); };
     if (!m_ports.draftingRules)
         m_ports.draftingRules = [] { return DraftRecordsTool::rules(false, false); };
+    QPointer<VarnelController> self(this);
+    const auto notifying = [self] {
+        if (self)
+            self->notify();
+    };
+    const auto current = [self] { return self ? self->m_conversation : nullptr; };
+    const auto active = [self] { return self ? self->conversation() : nullptr; };
+    m_reactions = new VarnelReactions({.conversation = active,
+                                       .turnCount = [self] { return self ? self->m_conv.turnCount : 0; },
+                                       .notify = notifying,
+                                       .analytics = m_ports.analytics,
+                                       .share = m_ports.share,
+                                       .shareDownloadLimit = m_ports.shareDownloadLimit},
+                                      this);
+    m_pageContext = new VarnelPageContext({.conversation = current,
+                                           .offered = [self] { return self ? self->offeredTools() : VarnelOffered{}; },
+                                           .notify = notifying,
+                                           .collectionEnvironment = m_ports.collectionEnvironment,
+                                           .fetchRoom = m_ports.fetchRoom,
+                                           .collectionName = m_ports.collectionName,
+                                           .recordOfUid = m_ports.recordOfUid},
+                                          this);
+    m_compaction = new VarnelCompaction({.conversation = current,
+                                         .completeConversation = m_ports.completeConversation,
+                                         .loadAsset = m_ports.loadAsset,
+                                         .collectionEnvironment = m_ports.collectionEnvironment,
+                                         .notify = notifying},
+                                        this);
+    m_tools = std::make_unique<VarnelTools>(toolEntries(), m_ports.moreTools, m_kept.repeatCounts);
 }
 
 VarnelController::~VarnelController() = default;
@@ -201,70 +230,37 @@ void VarnelController::notifyThrottled()
     });
 }
 
-void VarnelController::attachEvents(const std::vector<chat::ChatEvent>& events)
-{
-    for (const chat::ChatEvent& event : events) {
-        auto known = std::find_if(m_conv.attachedEvents.begin(), m_conv.attachedEvents.end(),
-                                  [&](const chat::ChatEventPtr& e) { return e->id() == event.id(); });
-        if (known != m_conv.attachedEvents.end())
-            *known = std::make_shared<chat::ChatEvent>(event);
-        else
-            m_conv.attachedEvents.push_back(std::make_shared<chat::ChatEvent>(event));
-    }
-    notify();
-}
-
-void VarnelController::removeEvents(const std::vector<chat::ChatEvent>& events)
-{
-    for (const chat::ChatEvent& event : events) {
-        std::erase_if(m_conv.attachedEvents, [&](const chat::ChatEventPtr& e) { return e->id() == event.id(); });
-    }
-    notify();
-}
-
-void VarnelController::clearAllEvents()
-{
-    m_conv.attachedEvents.clear();
-    notify();
-}
-
 int VarnelController::aiSurfaceClosed()
 {
     return m_kept.surfaceClosedCount++;
 }
 
-std::vector<DorvikLlmTool> VarnelController::mainTools()
+std::vector<VarnelToolEntry> VarnelController::toolEntries()
 {
-    std::vector<DorvikLlmTool> tools;
-    tools.push_back(askUserTool());
-    if (m_ports.scope.visibleRooms)
-        tools.push_back(pickChatsTool());
-    tools.push_back(clearFiltersTool());
-    if (m_ports.collections.types) {
-        tools.push_back(inspectCollectionTool());
-        tools.push_back(updateCollectionTool());
-    }
-    if (m_ports.extractionStatus)
-        tools.push_back(ExtractionStatusTool::asTool(m_ports.extractionStatus, wireName(VarnelTool::extractionStatus)));
-    if (m_ports.setup.saveAgent) {
-        tools.push_back(setKeepUpToDateTool());
-        tools.push_back(setFileReadingTool());
-    }
-    tools.push_back(answerStepTool());
-    if (m_ports.readChats)
-        tools.push_back(varnelReadChatsTool(m_ports.readChats, wireName(VarnelTool::readChats)));
-    if (m_ports.moreTools) {
-        for (DorvikLlmTool& tool : m_ports.moreTools(m_kept.repeatCounts))
-            tools.push_back(std::move(tool));
-    }
-    std::vector<DorvikLlmTool> wrapped;
-    wrapped.reserve(tools.size());
-    for (const DorvikLlmTool& tool : tools) {
-        // draft_records is wrapped by its own builder, with the same counts.
-        wrapped.push_back(tool.name() == wireName(VarnelTool::draftRecords) ? tool
-                                                                            : varnelNotingRepeats(tool, m_kept.repeatCounts));
-    }
-    return wrapped;
+    // Unset makers are tools this program does not offer; VarnelTools puts the rest in the
+    // main list's order and wraps them.
+    const auto when = [](bool offered, std::function<DorvikLlmTool()> make) {
+        return offered ? std::move(make) : std::function<DorvikLlmTool()>{};
+    };
+    const bool collections = bool(m_ports.collections.types);
+    const bool setup = bool(m_ports.setup.saveAgent);
+    std::shared_ptr<VarnelExtractionStatusSource> status = m_ports.extractionStatus;
+    VarnelReadChats readChats = m_ports.readChats;
+    return {
+        {VarnelTool::clearFilters, [this] { return m_pageContext->clearFiltersTool(); }},
+        {VarnelTool::extractionStatus,
+         when(status != nullptr,
+              [status] { return ExtractionStatusTool::asTool(status, wireName(VarnelTool::extractionStatus)); })},
+        {VarnelTool::inspectCollection, when(collections, [this] { return inspectCollectionTool(); })},
+        {VarnelTool::setFileReading, when(setup, [this] { return setFileReadingTool(); })},
+        {VarnelTool::setKeepUpToDate, when(setup, [this] { return setKeepUpToDateTool(); })},
+        {VarnelTool::readChats,
+         when(bool(readChats), [readChats] { return varnelReadChatsTool(readChats, wireName(VarnelTool::readChats)); })},
+        {VarnelTool::pickChats, when(bool(m_ports.scope.visibleRooms), [this] { return pickChatsTool(); })},
+        {VarnelTool::answerStep, [this] { return answerStepTool(); }},
+        {VarnelTool::askUser, [this] { return askUserTool(); }},
+        {VarnelTool::updateCollection, when(collections, [this] { return updateCollectionTool(); })},
+    };
 }
 
 } // namespace pellum::dorvik::varnel

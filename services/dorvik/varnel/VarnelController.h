@@ -7,12 +7,16 @@
 #include "services/chat/models/ChatEvent.h"
 #include "services/dorvik/inference/rest/AgentLoop.h"
 #include "services/dorvik/models/DorvikLlmConversation.h"
+#include "services/dorvik/varnel/VarnelCompaction.h"
 #include "services/dorvik/varnel/VarnelFillStarts.h"
 #include "services/dorvik/varnel/VarnelFillTools.h"
 #include "services/dorvik/varnel/VarnelPage.h"
+#include "services/dorvik/varnel/VarnelPageContext.h"
 #include "services/dorvik/varnel/VarnelPrompt.h"
+#include "services/dorvik/varnel/VarnelReactions.h"
 #include "services/dorvik/varnel/VarnelSetupPorts.h"
 #include "services/dorvik/varnel/VarnelTool.h"
+#include "services/dorvik/varnel/VarnelTools.h"
 #include "services/dorvik/varnel/VarnelViewModel.h"
 #include "services/collection/service/SchemaSavedRemotelyError.h"
 #include "services/dorvik/varnel/models/CollectionEdit.h"
@@ -95,43 +99,6 @@ class VarnelMediaCache;
 
 //! The asset of the assistant's system prompt, read as the Qt resource ":/" + path.
 inline constexpr const char* kVarnelSystemPromptAsset = "lib/services/dorvik/varnel/varnel_system_prompt.md";
-//! The asset of the history summary's system prompt.
-inline constexpr const char* kVarnelSummaryPromptAsset = "lib/services/dorvik/varnel/varnel_summary_prompt.md";
-
-//! One file of a record to share, as the share reaches it.
-struct VarnelShareFile
-{
-    //! The storage path the record holds.
-    QString storagePath;
-    //! Downloads the file to its local copy and answers that copy's path (none when no
-    //! local file is left). Raises on a path that leaves the storage folder.
-    std::function<Future<std::optional<QString>>()> download;
-};
-
-//! \brief A record's file whose download goes through its storage-path check (a path that
-//! leaves the storage folder is never fetched) and the files area's \a storage, and answers
-//! its local copy.
-VarnelShareFile varnelShareFileOf(files::RemoteFile file, files::FileStorage storage);
-
-//! \brief A reviewed record as `shareRecordToRoom` sends it.
-struct VarnelShareRecord
-{
-    QString uid;
-    bool reviewed = false;
-    //! The collection's share format applied to the record.
-    QString shareText;
-    //! The record's files, in the order of its file values.
-    std::vector<VarnelShareFile> files;
-};
-
-//! \brief What the record share reaches of the chat service.
-struct VarnelSharePorts
-{
-    //! Whether \a roomId shows a caption with the file at \a localPath.
-    std::function<Future<bool>(const QString& roomId, const QString& localPath)> supportsCaption;
-    std::function<Future<void>(const QString& roomId, const QString& localPath, const QString& caption)> sendAttachment;
-    std::function<Future<void>(const QString& roomId, const QString& text)> sendText;
-};
 
 //! \brief What the assistant controller reaches of its neighbours.
 struct VarnelControllerPorts
@@ -289,12 +256,9 @@ public:
         std::optional<QString> sendError;
         std::string systemPromptTemplate;
         std::string draftingRules;
-        std::optional<std::string> summaryPromptTemplate;
         std::optional<std::string> draftToolSignature;
         int surfaceClosedCount = 0;
         int userMessageCount = 0;
-        long long lastPromptTokens = 0;
-        std::optional<async::Clock::Duration> lastCompletionAt;
         //! Cleared, never replaced: the wrapped tools count into this map.
         std::shared_ptr<VarnelRepeatCounts> repeatCounts = std::make_shared<VarnelRepeatCounts>();
         std::map<QString, VarnelCollectionFacts> collectionFacts;
@@ -304,23 +268,16 @@ public:
     //! What a new conversation starts afresh.
     struct ConversationState
     {
-        //! Attached chat messages in the order they were attached, one per event id.
-        std::vector<chat::ChatEventPtr> attachedEvents;
-        std::map<std::string, QString> ratings;
         int turnCount = 0;
         std::set<QString> expandedItems;
         std::optional<VarnelPendingQuestion> pendingQuestion;
         std::vector<VarnelHeardQuestion> heardQuestions;
         //! Answers recorded per question tool call id.
         std::map<std::string, std::vector<VarnelExchange>> exchanges;
-        //! Chats attached as context of the next message, in the order they were added.
-        std::vector<chat::ChatRoom> contextRooms;
         std::map<QString, bool> planEntryExpanded;
-        std::shared_ptr<VarnelRoomContextMessage> pageNotice;
         std::vector<std::pair<QString, QString>> suggestions;
         std::optional<QString> suggestionAsk;
         std::set<QString> inspectedCollections;
-        std::optional<QString> pageNoticeText;
         std::optional<QString> workspaceNoticeText;
         std::set<QString> composerRoomIds;
         //! Finished fills of this conversation whose outcome waits to be told to the model.
@@ -336,20 +293,16 @@ public:
         std::map<QString, VarnelSetupPtr> setups;
     };
 
-    //! The page beside the assistant; what a new conversation keeps.
-    struct PageState
-    {
-        std::optional<VarnelPage> openPage;
-        std::optional<QString> openRoomId;
-        std::optional<chat::ChatRoom> openRoom;
-        std::optional<VarnelOpenRecord> openRecord;
-        std::map<QString, VarnelCollectionViewPtr> collectionViews;
-        std::shared_ptr<std::function<void(const RecordSearch&)>> searchOpener;
-    };
-
     const RunState& runState() const { return m_run; }
-    const PageState& pageState() const { return m_page; }
     const KeptState& kept() const { return m_kept; }
+
+    // The controller's parts, each a concern of its own.
+    //! Ratings, chats attached as context, attached chat messages and record shares.
+    VarnelReactions& reactions() const { return *m_reactions; }
+    //! The page beside the assistant and what the model is told of it.
+    VarnelPageContext& pageContext() const { return *m_pageContext; }
+    //! History compaction before each turn.
+    VarnelCompaction& compaction() const { return *m_compaction; }
     const ConversationState& conversationState() const { return m_conv; }
 
     VarnelStatus status() const { return m_run.status; }
@@ -387,11 +340,6 @@ public:
     //! Fails when the system prompt names a tool that does not exist.
     void newConversation();
 
-    //! Chat messages to attach to the next message (the chat window's "ask the assistant");
-    //! one attached again keeps its place and takes the newer value.
-    void attachEvents(const std::vector<chat::ChatEvent>& events);
-    void removeEvents(const std::vector<chat::ChatEvent>& events);
-    void clearAllEvents();
     //! The assistant surface was closed (recorded on a turn that goes meanwhile); answers
     //! the count before.
     int aiSurfaceClosed();
@@ -473,37 +421,8 @@ public:
     //! The check_setup tool over the research \a research answers (null: none now).
     static DorvikLlmTool checkSetupTool(std::function<const VarnelSetupResearch*()> research);
 
-    // Page and room context (VarnelPageContext.cpp).
-    Future<void> setOpenPage(std::optional<VarnelPage> page);
-    void clearOpenPage(const VarnelPage& page);
-    VarnelCollectionViewPtr attachCollectionView(const QString& collectionId, VarnelCollectionViewPtr view);
-    void detachCollectionView(const QString& collectionId, const VarnelCollectionViewPtr& view);
-    void setSearchOpener(std::shared_ptr<std::function<void(const RecordSearch&)>> opener);
-    void detachSearchOpener(const std::shared_ptr<std::function<void(const RecordSearch&)>>& opener);
-    //! The usable view of an open collection, else null.
-    VarnelCollectionViewPtr viewOf(const QString& collectionId) const;
-    //! The notice of \a page for the model.
-    Future<std::string> pageNotice(VarnelPage page);
-    //! Adds a page notice when the page changed since the last one (or that one was folded).
-    Future<void> announcePageIfChanged();
-    DorvikLlmTool clearFiltersTool();
-    //! Shows \a search on the user's screen; answers what happened, for the model.
-    Future<std::string> showSearch(const RecordSearch& search);
-
-    // Reactions, context rooms and attachments (VarnelReactions.cpp).
-    void rateAnswer(const std::string& traceId, const std::optional<QString>& feedback,
-                    const std::optional<QString>& reason, bool up);
-    std::optional<QString> ratingOf(const std::string& traceId) const;
-    std::optional<std::string> lastAnswerTraceId() const;
     //! Tracks the reset of a conversation with user messages, then starts a new one.
     void startNewChat();
-    const std::vector<chat::ChatRoom>& contextRooms() const { return m_conv.contextRooms; }
-    void setContextRooms(const std::vector<chat::ChatRoom>& rooms);
-    void removeContextRoom(const QString& roomId);
-    void clearContextRooms();
-    //! Sends a reviewed record into \a roomId: its files one after the other downloaded,
-    //! then sent together, the share text as their caption or after them.
-    Future<void> shareRecordToRoom(VarnelShareRecord record, QString roomId);
 
     // The transcript view model (VarnelViewModel.cpp).
     bool isToolCallRunning(const DorvikLlmToolCall& call) const;
@@ -575,7 +494,8 @@ private:
     Future<void> resolveOpenRecord();
     Future<std::optional<std::pair<int, int>>> addComposerContext(ConversationPtr conversation);
     Future<void> runCompletion(VarnelRunPtr run, std::string trigger, Json details = Json::object());
-    std::vector<DorvikLlmTool> mainTools();
+    //! The tools of the main list this controller and its parts make.
+    std::vector<VarnelToolEntry> toolEntries();
     QString textOf(const char* key) const;
     //! The plural text of \a key for \a count ("{}" filled with the count).
     QString pluralOf(const char* key, qint64 count) const;
@@ -595,10 +515,6 @@ private:
     //! A step result as this tool call's answer.
     ToolAnswer asCall(const std::string& callId, VarnelNext next, const ConversationPtr& conversation);
 
-    // History compaction (VarnelCompaction.cpp).
-    Future<void> maybeCompact();
-    Future<std::optional<std::string>> llmSummary(std::string transcript);
-
     void notify();
     void notifyThrottled();
 
@@ -606,8 +522,12 @@ private:
     RunState m_run;
     KeptState m_kept;
     ConversationState m_conv;
-    PageState m_page;
     ConversationPtr m_conversation;
+    // Children of the controller, made in its constructor.
+    VarnelReactions* m_reactions = nullptr;
+    VarnelPageContext* m_pageContext = nullptr;
+    VarnelCompaction* m_compaction = nullptr;
+    std::unique_ptr<VarnelTools> m_tools;
     std::unique_ptr<VarnelMediaCache> m_mediaCache;
     std::function<void()> m_stopWatchingRuns;
     std::function<void()> m_stopWatchingFills;

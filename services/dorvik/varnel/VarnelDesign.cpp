@@ -867,7 +867,7 @@ Future<ToolAnswer> VarnelDesigner::organiseCall(std::string callId, Json argumen
             design = co_await async::guarded(this, resuming);
         } else {
             std::set<QString> allowed;
-            for (const chat::ChatRoom& room : m_controller.contextRooms())
+            for (const chat::ChatRoom& room : m_controller.reactions().contextRooms())
                 allowed.insert(room.id());
             Future<VarnelDesignPtr> starting = startDesign(std::move(allowed), request);
             design = co_await async::guarded(this, starting);

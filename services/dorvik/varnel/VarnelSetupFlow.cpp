@@ -674,10 +674,8 @@ Future<bool> VarnelController::saveSetup(VarnelSetupPtr setup, std::vector<Varne
 
 ToolAnswer VarnelController::asCall(const std::string& callId, VarnelNext next, const ConversationPtr& conversation)
 {
-    if (auto* follow = std::get_if<VarnelFollowUp>(&next))
-        return ToolAnswer{ask(callId, follow->question, conversation), follow->outcome};
-    auto& done = std::get<VarnelDone>(next);
-    return ToolAnswer{std::move(done.text), std::move(done.outcome)};
+    return varnelStepAnswer(std::move(next),
+                            [&](VarnelQuestionPtr question) { return ask(callId, std::move(question), conversation); });
 }
 
 DorvikLlmTool VarnelController::answerStepTool()

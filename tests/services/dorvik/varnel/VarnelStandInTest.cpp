@@ -146,7 +146,7 @@ TEST_F(VarnelStandInTest, AStatusQuestionIsAnsweredThroughTheStatusTool)
     EXPECT_NE(requests[1].rawBody.find(expected), std::string::npos) << "the status text goes back to the model";
     EXPECT_EQ(lastAssistantText(), "One run drafted 4 invoices.");
     EXPECT_FALSE(controller().sendError());
-    EXPECT_EQ(controller().kept().lastPromptTokens, 1200);
+    EXPECT_EQ(controller().compaction().lastPromptTokens(), 1200);
     const auto turns = m_harness.analytics->named("ai_turn_ended");
     ASSERT_EQ(turns.size(), 1u);
     EXPECT_EQ(turns[0]["outcome"], "answered");
