@@ -418,7 +418,7 @@ void AssistantHost::toggleEdit(const QString& editId)
         for (const dorvik::ToolCallPtr& call : message->toolCalls()) {
             for (const CollectionEditPtr& edit : assistant_host_local::editsOf(*call)) {
                 if (edit->id == editId) {
-                    c.toggleEdit(*edit);
+                    c.edits().toggleEdit(*edit);
                     return;
                 }
             }
@@ -939,7 +939,7 @@ void AssistantHost::rebuild()
             plans[proposal->plan->id] = proposal->plan;
             rows.push_back(planRow(*proposal->plan, setup.get(), text, plural));
             for (const CollectionEditPtr& edit : proposal->plan->edits)
-                rows.push_back(editRow(*edit, c.isEditExpanded(*edit, true), text, plural));
+                rows.push_back(editRow(*edit, c.edits().isEditExpanded(*edit, true), text, plural));
         }
     };
     auto exchangeRows = [&](const std::string& callId) {
@@ -1006,7 +1006,7 @@ void AssistantHost::rebuild()
                 rows.push_back(std::move(row));
                 if (step.kind == VarnelToolKind::present) {
                     for (const CollectionEditPtr& edit : editsOf(*step.calls.back()))
-                        rows.push_back(editRow(*edit, c.isEditExpanded(*edit), text, plural));
+                        rows.push_back(editRow(*edit, c.edits().isEditExpanded(*edit), text, plural));
                     outcomeRows(step.calls.back()->result);
                     exchangeRows(step.calls.back()->id);
                 }

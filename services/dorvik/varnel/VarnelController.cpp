@@ -56,6 +56,39 @@ VarnelController::VarnelController(VarnelControllerPorts ports, QObject* parent)
                                          .collectionEnvironment = m_ports.collectionEnvironment,
                                          .notify = notifying},
                                         this);
+    m_edits = new VarnelEdits(
+        {.collections = m_ports.collections,
+         .conversation = current,
+         .offered = [self] { return self ? self->offeredTools() : VarnelOffered{}; },
+         .notify = notifying,
+         .setProgress =
+             [self](std::optional<QString> text) {
+                 if (self)
+                     self->m_run.progressText = std::move(text);
+             },
+         .ask = [self](const std::string& toolCallId, VarnelQuestionPtr question,
+                       const ConversationPtr& conversation) {
+             return self ? self->ask(toolCallId, std::move(question), conversation) : std::string(kVarnelWaitingText);
+         },
+         .isInspected = [self](const QString& uid) { return self && self->m_conv.inspectedCollections.count(uid) > 0; },
+         .noteInspected = [self](const QString& uid) {
+             if (self)
+                 self->noteInspected(uid);
+         },
+         .takeUnlistedNoted = [self](const QString& uid) { return self && self->m_conv.unlistedNoted.erase(uid) > 0; },
+         .settleHeardAbout = [self](VarnelTool tool) {
+             if (!self)
+                 return;
+             std::erase_if(self->m_conv.heardQuestions, [tool](const VarnelHeardQuestion& heard) {
+                 return std::any_of(heard.heard.otherTools.begin(), heard.heard.otherTools.end(),
+                                    [tool](const auto& other) { return other.first == tool; });
+             });
+         },
+         .collectionNamesLine = [self] { return self ? self->collectionNamesLine() : QStringLiteral("none"); },
+         .text = m_ports.text,
+         .plural = m_ports.plural,
+         .reportError = m_ports.reportError},
+        this);
     m_tools = std::make_unique<VarnelTools>(toolEntries(), m_ports.moreTools, m_kept.repeatCounts);
 }
 
@@ -106,6 +139,12 @@ QString VarnelController::textOf(const char* key) const
 {
     const QString k = QString::fromLatin1(key);
     return m_ports.text ? m_ports.text(k) : k;
+}
+
+QString VarnelController::pluralOf(const char* key, qint64 count) const
+{
+    const QString k = QString::fromLatin1(key);
+    return m_ports.plural ? m_ports.plural(k, count) : k;
 }
 
 QDateTime VarnelController::localNow() const
@@ -251,7 +290,7 @@ std::vector<VarnelToolEntry> VarnelController::toolEntries()
         {VarnelTool::extractionStatus,
          when(status != nullptr,
               [status] { return ExtractionStatusTool::asTool(status, wireName(VarnelTool::extractionStatus)); })},
-        {VarnelTool::inspectCollection, when(collections, [this] { return inspectCollectionTool(); })},
+        {VarnelTool::inspectCollection, when(collections, [this] { return m_edits->inspectCollectionTool(); })},
         {VarnelTool::setFileReading, when(setup, [this] { return setFileReadingTool(); })},
         {VarnelTool::setKeepUpToDate, when(setup, [this] { return setKeepUpToDateTool(); })},
         {VarnelTool::readChats,
@@ -259,7 +298,7 @@ std::vector<VarnelToolEntry> VarnelController::toolEntries()
         {VarnelTool::pickChats, when(bool(m_ports.scope.visibleRooms), [this] { return pickChatsTool(); })},
         {VarnelTool::answerStep, [this] { return answerStepTool(); }},
         {VarnelTool::askUser, [this] { return askUserTool(); }},
-        {VarnelTool::updateCollection, when(collections, [this] { return updateCollectionTool(); })},
+        {VarnelTool::updateCollection, when(collections, [this] { return m_edits->updateCollectionTool(); })},
     };
 }
 

@@ -7,7 +7,9 @@
 #include "services/chat/models/ChatEvent.h"
 #include "services/dorvik/inference/rest/AgentLoop.h"
 #include "services/dorvik/models/DorvikLlmConversation.h"
+#include "services/dorvik/varnel/VarnelCollectionPorts.h"
 #include "services/dorvik/varnel/VarnelCompaction.h"
+#include "services/dorvik/varnel/VarnelEdits.h"
 #include "services/dorvik/varnel/VarnelFillStarts.h"
 #include "services/dorvik/varnel/VarnelFillTools.h"
 #include "services/dorvik/varnel/VarnelPage.h"
@@ -60,41 +62,6 @@ namespace pellum::dorvik::varnel {
 
 class VarnelExtractionStatusSource;
 
-//! \brief What the collection edits reach of the collection service and the fills. Counts
-//! are within what the signed-in user sees (reviewed records and their own drafts).
-struct VarnelCollectionPorts
-{
-    //! The workspace's collections in the service's order. Unset: none, and
-    //! update_collection and inspect_collection are not offered.
-    std::function<std::vector<collection::Collection>()> types;
-    //! Per field uid, the records of the collection holding a value in it.
-    std::function<Future<std::map<QString, int>>(const QString& collectionUid, const QStringList& fieldUids)> countHolding;
-    std::function<Future<int>(const QString& collectionUid, const QString& fieldUid, const QString& optionUid)>
-        countHoldingOption;
-    std::function<Future<int>(const QString& collectionUid)> countEntities;
-    //! The records whose files no longer fit \a field's new settings.
-    std::function<Future<QSet<QString>>(const QString& collectionUid, std::shared_ptr<const collection::FileSchemaField> field)>
-        holdingMisfitFiles;
-    //! Writes the new schema to the backend and the local store. Raises
-    //! collection::SchemaSavedRemotelyError when only the local write failed.
-    std::function<Future<collection::Collection>(collection::Collection collection, std::vector<collection::SchemaFieldPtr> added,
-                                                 QStringList removed, std::vector<collection::SchemaFieldPtr> changed)>
-        updateCollectionSchema;
-    //! Reads the collection again from the backend into the local store.
-    std::function<Future<void>(const QString& collectionUid)> refreshCollection;
-    std::function<Future<void>(std::shared_ptr<const collection::FileSchemaField> field, QSet<QString> recordUids)> trimFiles;
-    //! The records a refill of \a target would go through. Unset: none.
-    std::function<Future<int>(const extraction::ExtractionRefillTarget& target)> refillPending;
-    //! Starts a refill of \a target for the conversation \a conversationId and answers the
-    //! text for the model. Unset: nothing is filled.
-    std::function<Future<std::string>(const extraction::ExtractionRefillTarget& target, const QString& conversationId)>
-        fillRecords;
-    //! Adds new fields and fields whose options changed to the fill offer. Unset: nothing.
-    std::function<Future<void>(const QString& collectionUid, const QStringList& blank, const QStringList& optionsChanged)>
-        addFillFields;
-    //! The signed-in user's member uid, none without one.
-    std::function<std::optional<QString>()> me;
-};
 class VarnelMediaCache;
 
 //! The asset of the assistant's system prompt, read as the Qt resource ":/" + path.
@@ -285,10 +252,6 @@ public:
         bool fillNoted = false;
         std::set<QString> unlistedNoted;
         std::optional<QString> importWaitNote;
-        //! The latest proposed change per collection uid.
-        std::map<QString, CollectionEditPtr> edits;
-        //! The user's toggles of edit entries, by edit id.
-        std::map<QString, bool> editExpanded;
         //! The set-up choices shown on each plan's card, by plan id.
         std::map<QString, VarnelSetupPtr> setups;
     };
@@ -303,6 +266,8 @@ public:
     VarnelPageContext& pageContext() const { return *m_pageContext; }
     //! History compaction before each turn.
     VarnelCompaction& compaction() const { return *m_compaction; }
+    //! Changes to existing collections: their tools, cards and applying.
+    VarnelEdits& edits() const { return *m_edits; }
     const ConversationState& conversationState() const { return m_conv; }
 
     VarnelStatus status() const { return m_run.status; }
@@ -357,30 +322,6 @@ public:
     std::string stillWaiting() const;
     //! The exchanges recorded under \a toolCallId.
     std::vector<VarnelExchange> exchangesOf(const std::string& toolCallId) const;
-
-    // Collection edits (VarnelEdits.cpp).
-    //! The schema of one entry of update_collection's `edits` (\a forPlan: of a design's
-    //! `existing_changes`).
-    utils::JsonSchema editSchema(bool forPlan = false) const;
-    //! The proposal of one edit entry, checked against the stored collection and the latest
-    //! proposal for it. ToolValidationException with every problem.
-    CollectionEditPtr buildEdit(const Json& entry, bool forPlan = false) const;
-    //! Counts what \a edit would touch among the records on this device; never raises.
-    Future<void> countEditEffects(CollectionEditPtr edit);
-    //! The confirm card of the edits of one call.
-    VarnelQuestionPtr editQuestion(std::vector<CollectionEditPtr> edits, bool updateDrafts);
-    //! The card asked when records hold files the changed file fields no longer take.
-    VarnelQuestionPtr filesQuestion(std::vector<CollectionEditPtr> edits, int misfits,
-                                    std::function<Future<VarnelNext>(bool trim)> then, VarnelQuestionPtr confirm);
-    //! Applies every edit in turn, then trims files and starts fills; answers the result.
-    Future<VarnelDone> applyAll(std::vector<CollectionEditPtr> edits, bool updateDrafts, bool fill, bool trimFiles);
-    //! Applies one edit unless its collection changed since it was built; never raises.
-    Future<void> applyEdit(CollectionEditPtr edit, bool trimFiles = false);
-    //! Whether an edit entry of a transcript card is open.
-    bool isEditExpanded(const CollectionEdit& edit, bool ofLatestPlan = false) const;
-    void toggleEdit(const CollectionEdit& edit, bool ofLatestPlan = false);
-    DorvikLlmTool updateCollectionTool();
-    DorvikLlmTool inspectCollectionTool();
 
     // Setting up how collections read chats (VarnelSetupFlow.cpp).
     //! The parked step and what the user wrote to it.
@@ -499,9 +440,6 @@ private:
     QString textOf(const char* key) const;
     //! The plural text of \a key for \a count ("{}" filled with the count).
     QString pluralOf(const char* key, qint64 count) const;
-    Future<ToolAnswer> updateCollectionCall(std::string callId, Json arguments, ConversationPtr conversation);
-    //! Files each failure in trimming; never raises.
-    Future<void> trimEditFiles(CollectionEditPtr edit);
     QDateTime localNow() const;
 
     // Set-up (VarnelSetupFlow.cpp).
@@ -527,6 +465,7 @@ private:
     VarnelReactions* m_reactions = nullptr;
     VarnelPageContext* m_pageContext = nullptr;
     VarnelCompaction* m_compaction = nullptr;
+    VarnelEdits* m_edits = nullptr;
     std::unique_ptr<VarnelTools> m_tools;
     std::unique_ptr<VarnelMediaCache> m_mediaCache;
     std::function<void()> m_stopWatchingRuns;

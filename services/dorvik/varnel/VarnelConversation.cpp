@@ -37,6 +37,7 @@ void VarnelController::newConversation()
     m_conv = ConversationState{};
     m_reactions->resetConversation();
     m_pageContext->resetConversation();
+    m_edits->resetConversation();
     m_run.progressText.reset();
     m_run.workedBefore = async::Clock::Duration(0);
 

@@ -388,7 +388,7 @@ std::vector<DorvikLlmTool> VarnelDesigner::designTools(const VarnelDesignPtr& de
             const VarnelDesignPtr held = weak.lock();
             return held ? held->research.get() : nullptr;
         })));
-    tools.push_back(m_controller.inspectCollectionTool());
+    tools.push_back(m_controller.edits().inspectCollectionTool());
     QPointer<VarnelDesigner> self(this);
     auto text = [](std::string description, bool required = false) {
         return JsonSchema(JsonParameterType::String,
@@ -567,7 +567,7 @@ std::vector<DorvikLlmTool> VarnelDesigner::designTools(const VarnelDesignPtr& de
                                                {"keep_updated", text("What keeping them updated is, for this business.",
                                                                      true)},
                                            }))},
-            {"existing_changes", JsonSchema::array(m_controller.editSchema(true),
+            {"existing_changes", JsonSchema::array(m_controller.edits().editSchema(true),
                                                    JsonSchema::ArrayFields().withDescription(
                                                        "Optional. Changes to collections that already exist, as "
                                                        "EXISTING COLLECTIONS allows. Call inspect_collection on each "

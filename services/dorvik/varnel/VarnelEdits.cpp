@@ -1,10 +1,11 @@
 // Changing existing collections: the edit entry's schema and its building against the
 // stored collection and the latest proposal, the update_collection and inspect_collection
 // tools, the count of what a proposal touches, the confirm and file-fit cards, and applying.
-#include "services/dorvik/varnel/VarnelController.h"
+#include "services/dorvik/varnel/VarnelEdits.h"
 
 #include "core/async/Async.h"
 #include "core/async/Guarded.h"
+#include "core/errors/RequiredPorts.h"
 #include "core/logging/LogCategories.h"
 #include "services/collection/models/FieldKeyCache.h"
 #include "services/collection/models/schema_fields/DateSchemaField.h"
@@ -122,13 +123,41 @@ Future<VarnelAfterWords> afterWordsOfNext(Future<VarnelNext> next)
 
 } // namespace varnel_edits_local
 
-QString VarnelController::pluralOf(const char* key, qint64 count) const
+VarnelEdits::VarnelEdits(VarnelEditsPorts ports, QObject* parent) : QObject(parent), m_ports(std::move(ports))
+{
+    requirePorts("VarnelEdits", {{"conversation", bool(m_ports.conversation)},
+                                 {"offered", bool(m_ports.offered)},
+                                 {"notify", bool(m_ports.notify)},
+                                 {"setProgress", bool(m_ports.setProgress)},
+                                 {"ask", bool(m_ports.ask)},
+                                 {"isInspected", bool(m_ports.isInspected)},
+                                 {"noteInspected", bool(m_ports.noteInspected)},
+                                 {"takeUnlistedNoted", bool(m_ports.takeUnlistedNoted)},
+                                 {"settleHeardAbout", bool(m_ports.settleHeardAbout)},
+                                 {"collectionNamesLine", bool(m_ports.collectionNamesLine)}});
+}
+
+VarnelEdits::~VarnelEdits() = default;
+
+void VarnelEdits::resetConversation()
+{
+    m_edits.clear();
+    m_editExpanded.clear();
+}
+
+QString VarnelEdits::textOf(const char* key) const
+{
+    const QString k = QString::fromLatin1(key);
+    return m_ports.text ? m_ports.text(k) : k;
+}
+
+QString VarnelEdits::pluralOf(const char* key, qint64 count) const
 {
     const QString k = QString::fromLatin1(key);
     return m_ports.plural ? m_ports.plural(k, count) : k;
 }
 
-utils::JsonSchema VarnelController::editSchema(bool forPlan) const
+utils::JsonSchema VarnelEdits::editSchema(bool forPlan) const
 {
     using utils::JsonParameterType;
     using utils::JsonSchema;
@@ -240,7 +269,7 @@ utils::JsonSchema VarnelController::editSchema(bool forPlan) const
     return JsonSchema(JsonParameterType::Object, JsonSchema::Fields().withProperties(std::move(keys)));
 }
 
-CollectionEditPtr VarnelController::buildEdit(const Json& entry, bool forPlan) const
+CollectionEditPtr VarnelEdits::buildEdit(const Json& entry, bool forPlan) const
 {
     using namespace varnel_edits_local;
     std::vector<std::string> problems;
@@ -276,20 +305,20 @@ CollectionEditPtr VarnelController::buildEdit(const Json& entry, bool forPlan) c
     }
     if (!found)
         throw ToolValidationException(
-            {"Collection `" + s(wanted) + "` does not exist. Existing collections: " + s(collectionNamesLine())});
+            {"Collection `" + s(wanted) + "` does not exist. Existing collections: " + s(m_ports.collectionNamesLine())});
     const Collection& target = *found;
     const QString name = target.name();
-    if (!m_conv.inspectedCollections.count(target.uid()))
+    if (!m_ports.isInspected(target.uid()))
         throw ToolValidationException({"Call " + wireName(VarnelTool::inspectCollection) + " on \"" + s(name)
                                        + "\" first, so what you change is written against what is there."});
 
     // The proposal this entry builds on.
     CollectionEditPtr previous;
     if (!forPlan) {
-        const auto stored = m_conv.edits.find(target.uid());
+        const auto stored = m_edits.find(target.uid());
         const bool startOver = entry.contains("start_over") && entry["start_over"].is_boolean()
                                && entry["start_over"].get<bool>();
-        if (stored != m_conv.edits.end() && stored->second->status == CollectionEditStatus::proposed && !startOver)
+        if (stored != m_edits.end() && stored->second->status == CollectionEditStatus::proposed && !startOver)
             previous = stored->second;
     }
     const QString description = target.description().trimmed();
@@ -724,7 +753,7 @@ CollectionEditPtr VarnelController::buildEdit(const Json& entry, bool forPlan) c
     return edit;
 }
 
-Future<void> VarnelController::countEditEffects(CollectionEditPtr edit)
+Future<void> VarnelEdits::countEditEffects(CollectionEditPtr edit)
 {
     using namespace varnel_edits_local;
     const VarnelCollectionPorts& ports = m_ports.collections;
@@ -793,7 +822,7 @@ Future<void> VarnelController::countEditEffects(CollectionEditPtr edit)
     }
 }
 
-VarnelQuestionPtr VarnelController::editQuestion(std::vector<CollectionEditPtr> edits, bool updateDrafts)
+VarnelQuestionPtr VarnelEdits::editQuestion(std::vector<CollectionEditPtr> edits, bool updateDrafts)
 {
     using namespace varnel_edits_local;
     const QString names = namesOf(edits);
@@ -833,7 +862,7 @@ VarnelQuestionPtr VarnelController::editQuestion(std::vector<CollectionEditPtr> 
     question->skipLabel = textOf("varnel.collection.edit.discard");
     question->skipDoes = textOf("varnel.collection.edit.discard_does").replace(QStringLiteral("{}"), names);
 
-    QPointer<VarnelController> self(this);
+    QPointer<VarnelEdits> self(this);
     std::weak_ptr<VarnelQuestion> weak = question;
     question->onReply = [self, edits, names, updateDrafts, weak](const VarnelReply& reply) -> Future<VarnelAfterWords> {
         if (!self)
@@ -856,7 +885,7 @@ VarnelQuestionPtr VarnelController::editQuestion(std::vector<CollectionEditPtr> 
         }
         for (const CollectionEditPtr& edit : edits)
             edit->status = CollectionEditStatus::rejected;
-        self->notify();
+        self->m_ports.notify();
         return Future<VarnelAfterWords>::ready(
             VarnelDone{"The user discarded these proposed changes to " + s(names) + ". Nothing was changed.", edits});
     };
@@ -888,7 +917,7 @@ VarnelQuestionPtr VarnelController::editQuestion(std::vector<CollectionEditPtr> 
     return question;
 }
 
-VarnelQuestionPtr VarnelController::filesQuestion(std::vector<CollectionEditPtr> edits, int misfits,
+VarnelQuestionPtr VarnelEdits::filesQuestion(std::vector<CollectionEditPtr> edits, int misfits,
                                                   std::function<Future<VarnelNext>(bool trim)> then,
                                                   VarnelQuestionPtr confirm)
 {
@@ -936,7 +965,7 @@ VarnelQuestionPtr VarnelController::filesQuestion(std::vector<CollectionEditPtr>
     return question;
 }
 
-Future<VarnelDone> VarnelController::applyAll(std::vector<CollectionEditPtr> edits, bool updateDrafts, bool fill,
+Future<VarnelDone> VarnelEdits::applyAll(std::vector<CollectionEditPtr> edits, bool updateDrafts, bool fill,
                                               bool trimFiles)
 {
     using namespace varnel_edits_local;
@@ -949,7 +978,8 @@ Future<VarnelDone> VarnelController::applyAll(std::vector<CollectionEditPtr> edi
         if (edit->status != CollectionEditStatus::applied || edit->refillCount <= 0)
             continue;
         if (fill && m_ports.collections.fillRecords) {
-            const QString conversationId = m_conversation ? QString::fromStdString(m_conversation->id) : QString();
+            const ConversationPtr conversation = m_ports.conversation();
+            const QString conversationId = conversation ? QString::fromStdString(conversation->id) : QString();
             Future<std::string> filling = m_ports.collections.fillRecords(refillTargetOf(*edit), conversationId);
             fills.push_back(co_await guarded(this, filling));
         } else {
@@ -957,7 +987,7 @@ Future<VarnelDone> VarnelController::applyAll(std::vector<CollectionEditPtr> edi
                                + s(edit->rename.value_or(edit->collectionName))
                                + " came from chats before these changes and could have "
                                + s(edit->fillNames().join(QStringLiteral(", "))) + " filled.";
-            if (varnelOffers(offeredTools(), {VarnelTool::suggestNext, VarnelTool::fillRecords}))
+            if (varnelOffers(m_ports.offered(), {VarnelTool::suggestNext, VarnelTool::fillRecords}))
                 text += " Offer to fill them with " + wireName(VarnelTool::suggestNext) + ", naming how many records; call "
                         + wireName(VarnelTool::fillRecords) + " with those fields only when they say so.";
             fills.push_back(std::move(text));
@@ -990,7 +1020,7 @@ Future<VarnelDone> VarnelController::applyAll(std::vector<CollectionEditPtr> edi
                                                                         "longer take; only new files follow the new setting.");
     }
     paragraphs.insert(paragraphs.end(), fills.begin(), fills.end());
-    if (updateDrafts && anyApplied && varnelOffers(offeredTools(), {VarnelTool::draftRecords}))
+    if (updateDrafts && anyApplied && varnelOffers(m_ports.offered(), {VarnelTool::draftRecords}))
         paragraphs.push_back("Now set each new option on the drafts the first pass listed for it, with "
                              + wireName(VarnelTool::draftRecords) + " `updates`, and say in a line how many drafts have it.");
     std::string text;
@@ -999,12 +1029,12 @@ Future<VarnelDone> VarnelController::applyAll(std::vector<CollectionEditPtr> edi
     co_return VarnelDone{std::move(text), edits};
 }
 
-Future<void> VarnelController::applyEdit(CollectionEditPtr edit, bool trimFiles)
+Future<void> VarnelEdits::applyEdit(CollectionEditPtr edit, bool trimFiles)
 {
     using namespace varnel_edits_local;
     edit->status = CollectionEditStatus::applying;
     edit->error.reset();
-    notify();
+    m_ports.notify();
     const VarnelCollectionPorts& ports = m_ports.collections;
     const QString conflictText = textOf("varnel.collection.edit.changed_since");
     auto writing = [](VarnelCollectionPorts ports, CollectionEditPtr edit, QString conflictText) -> Future<void> {
@@ -1122,10 +1152,10 @@ Future<void> VarnelController::applyEdit(CollectionEditPtr edit, bool trimFiles)
             async::detach(ports.addFillFields(edit->collectionUid, blank, options), "VARNEL: add fields to the fill offer");
         }
     }
-    notify();
+    m_ports.notify();
 }
 
-Future<void> VarnelController::trimEditFiles(CollectionEditPtr edit)
+Future<void> VarnelEdits::trimEditFiles(CollectionEditPtr edit)
 {
     if (!m_ports.collections.trimFiles)
         co_return;
@@ -1148,26 +1178,26 @@ Future<void> VarnelController::trimEditFiles(CollectionEditPtr edit)
     }
 }
 
-bool VarnelController::isEditExpanded(const CollectionEdit& edit, bool ofLatestPlan) const
+bool VarnelEdits::isEditExpanded(const CollectionEdit& edit, bool ofLatestPlan) const
 {
-    if (const auto stored = m_conv.editExpanded.find(edit.id); stored != m_conv.editExpanded.end())
+    if (const auto stored = m_editExpanded.find(edit.id); stored != m_editExpanded.end())
         return stored->second;
     if (ofLatestPlan)
         return true;
-    for (const auto& [uid, held] : m_conv.edits) {
+    for (const auto& [uid, held] : m_edits) {
         if (held.get() == &edit)
             return true;
     }
     return false;
 }
 
-void VarnelController::toggleEdit(const CollectionEdit& edit, bool ofLatestPlan)
+void VarnelEdits::toggleEdit(const CollectionEdit& edit, bool ofLatestPlan)
 {
-    m_conv.editExpanded[edit.id] = !isEditExpanded(edit, ofLatestPlan);
-    notify();
+    m_editExpanded[edit.id] = !isEditExpanded(edit, ofLatestPlan);
+    m_ports.notify();
 }
 
-Future<ToolAnswer> VarnelController::updateCollectionCall(std::string callId, Json args, ConversationPtr conversation)
+Future<ToolAnswer> VarnelEdits::updateCollectionCall(std::string callId, Json args, ConversationPtr conversation)
 {
     using namespace varnel_edits_local;
     const Json edits = args.contains("edits") && args["edits"].is_array() ? args["edits"] : Json::array();
@@ -1203,34 +1233,30 @@ Future<ToolAnswer> VarnelController::updateCollectionCall(std::string callId, Js
                               "collections, or tell the user what you cannot do.");
         throw ToolValidationException(std::move(problems));
     }
-    m_run.progressText = textOf("varnel.progress.updating_collection")
-                                   .replace(QStringLiteral("{collection}"), namesOf(built));
-    notify();
+    m_ports.setProgress(textOf("varnel.progress.updating_collection").replace(QStringLiteral("{collection}"), namesOf(built)));
+    m_ports.notify();
     for (const CollectionEditPtr& edit : built) {
         Future<void> counting = countEditEffects(edit);
         co_await guarded(this, counting);
     }
-    m_run.progressText.reset();
+    m_ports.setProgress(std::nullopt);
     bool updateDrafts = args.contains("then_update_drafts") && args["then_update_drafts"].is_boolean()
                         && args["then_update_drafts"].get<bool>();
     for (const CollectionEditPtr& edit : built) {
-        auto& held = m_conv.edits[edit->collectionUid];
+        auto& held = m_edits[edit->collectionUid];
         if (held && held->status == CollectionEditStatus::proposed)
             held->status = CollectionEditStatus::changesRequested;
         held = edit;
-        updateDrafts = updateDrafts || m_conv.unlistedNoted.count(edit->collectionUid) > 0;
-        m_conv.unlistedNoted.erase(edit->collectionUid);
+        const bool unlisted = m_ports.takeUnlistedNoted(edit->collectionUid);
+        updateDrafts = updateDrafts || unlisted;
     }
-    std::erase_if(m_conv.heardQuestions, [](const VarnelHeardQuestion& heard) {
-        return std::any_of(heard.heard.otherTools.begin(), heard.heard.otherTools.end(),
-                           [](const auto& tool) { return tool.first == VarnelTool::updateCollection; });
-    });
+    m_ports.settleHeardAbout(VarnelTool::updateCollection);
     VarnelQuestionPtr question = editQuestion(built, updateDrafts);
-    co_return ToolAnswer{ask(callId, std::move(question), conversation), built};
+    co_return ToolAnswer{m_ports.ask(callId, std::move(question), conversation), built};
 
 }
 
-DorvikLlmTool VarnelController::updateCollectionTool()
+DorvikLlmTool VarnelEdits::updateCollectionTool()
 {
     using namespace varnel_edits_local;
     using utils::JsonParameterType;
@@ -1246,7 +1272,7 @@ DorvikLlmTool VarnelController::updateCollectionTool()
                                                          "options, so they are set once the change is applied."))},
     };
     options.repairArguments = varnelRepairPlan;
-    QPointer<VarnelController> self(this);
+    QPointer<VarnelEdits> self(this);
     return DorvikLlmTool(
         wireName(VarnelTool::updateCollection),
         "Propose changes to collections that already exist: rename one, edit its extraction rule, add, remove or change "
@@ -1261,7 +1287,7 @@ DorvikLlmTool VarnelController::updateCollectionTool()
         std::move(options));
 }
 
-DorvikLlmTool VarnelController::inspectCollectionTool()
+DorvikLlmTool VarnelEdits::inspectCollectionTool()
 {
     using namespace varnel_edits_local;
     using utils::JsonParameterType;
@@ -1271,7 +1297,7 @@ DorvikLlmTool VarnelController::inspectCollectionTool()
         {"collection", JsonSchema(JsonParameterType::String,
                                   JsonSchema::Fields().withDescription("The exact name of the collection.").withRequired())},
     };
-    QPointer<VarnelController> self(this);
+    QPointer<VarnelEdits> self(this);
     return DorvikLlmTool(
         wireName(VarnelTool::inspectCollection),
         "Read a collection's full schema: its description (extraction rule), primary field and every field with its "
@@ -1286,7 +1312,7 @@ DorvikLlmTool VarnelController::inspectCollectionTool()
             for (const Collection& c : collections) {
                 if (c.name().trimmed().toLower() != wanted.toLower() && c.uid() != wanted)
                     continue;
-                self->m_conv.inspectedCollections.insert(c.uid());
+                self->m_ports.noteInspected(c.uid());
                 Json fields = Json::array();
                 for (const SchemaFieldPtr& field : c.fields()) {
                     Json f = field->toJson();
@@ -1301,7 +1327,7 @@ DorvikLlmTool VarnelController::inspectCollectionTool()
                 return Future<ToolAnswer>::ready(ToolAnswer{out.dump(), {}});
             }
             return Future<ToolAnswer>::failed(std::make_exception_ptr(ToolErrorException(
-                "Collection `" + s(wanted) + "` does not exist. Existing collections: " + s(self->collectionNamesLine()))));
+                "Collection `" + s(wanted) + "` does not exist. Existing collections: " + s(self->m_ports.collectionNamesLine()))));
         },
         std::move(options));
 }

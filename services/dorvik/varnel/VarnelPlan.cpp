@@ -166,7 +166,7 @@ std::pair<CollectionPlanPtr, std::map<QString, Json>> VarnelDesigner::buildPlan(
         }
         changed << collection.toLower();
         try {
-            plan->edits.push_back(m_controller.buildEdit(entry, true));
+            plan->edits.push_back(m_controller.edits().buildEdit(entry, true));
         } catch (const ToolValidationException& failed) {
             for (const std::string& problem : failed.errors())
                 problems.push_back("`existing_changes` (" + dstd(collection) + "): " + problem);
@@ -340,7 +340,7 @@ VarnelDesigner::createPlan(CollectionPlanPtr plan, std::map<QString, collection:
     for (const collection::Collection& one : created)
         m_controller.noteInspected(one.uid());
     for (const CollectionEditPtr& edit : plan->edits) {
-        Future<void> applying = m_controller.applyEdit(edit);
+        Future<void> applying = m_controller.edits().applyEdit(edit);
         co_await async::guarded(this, applying);
     }
     for (const collection::Collection& one : created) {
