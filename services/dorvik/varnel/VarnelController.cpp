@@ -89,6 +89,33 @@ VarnelController::VarnelController(VarnelControllerPorts ports, QObject* parent)
          .plural = m_ports.plural,
          .reportError = m_ports.reportError},
         this);
+    m_setupFlow = new VarnelSetupFlow(
+        {.setup = m_ports.setup,
+         .collections = m_ports.collections.types,
+         .conversation = current,
+         .showProgress =
+             [self](std::optional<QString> text) {
+                 if (self)
+                     self->showProgress(std::move(text));
+             },
+         .ask = [self](const std::string& toolCallId, VarnelQuestionPtr question,
+                       const ConversationPtr& conversation) {
+             return self ? self->ask(toolCallId, std::move(question), conversation) : std::string(kVarnelWaitingText);
+         },
+         .heard = [this]() -> const std::vector<VarnelHeardQuestion>& { return m_conv.heardQuestions; },
+         .dropHeard = [self](const std::function<bool(const VarnelHeardQuestion&)>& which) {
+             if (self)
+                 std::erase_if(self->m_conv.heardQuestions, which);
+         },
+         .noteQueuedRead = [self](ConversationPtr conversation, std::vector<collection::Collection> collections,
+                                  Future<extraction::ExtractionFillStart> queued) {
+             if (self)
+                 self->noteQueuedRead(std::move(conversation), std::move(collections), std::move(queued));
+         },
+         .collectionNamesLine = [self] { return self ? self->collectionNamesLine() : QStringLiteral("none"); },
+         .analytics = m_ports.analytics,
+         .text = m_ports.text},
+        this);
     m_tools = std::make_unique<VarnelTools>(toolEntries(), m_ports.moreTools, m_kept.repeatCounts);
 }
 
@@ -291,12 +318,12 @@ std::vector<VarnelToolEntry> VarnelController::toolEntries()
          when(status != nullptr,
               [status] { return ExtractionStatusTool::asTool(status, wireName(VarnelTool::extractionStatus)); })},
         {VarnelTool::inspectCollection, when(collections, [this] { return m_edits->inspectCollectionTool(); })},
-        {VarnelTool::setFileReading, when(setup, [this] { return setFileReadingTool(); })},
-        {VarnelTool::setKeepUpToDate, when(setup, [this] { return setKeepUpToDateTool(); })},
+        {VarnelTool::setFileReading, when(setup, [this] { return m_setupFlow->setFileReadingTool(); })},
+        {VarnelTool::setKeepUpToDate, when(setup, [this] { return m_setupFlow->setKeepUpToDateTool(); })},
         {VarnelTool::readChats,
          when(bool(readChats), [readChats] { return varnelReadChatsTool(readChats, wireName(VarnelTool::readChats)); })},
         {VarnelTool::pickChats, when(bool(m_ports.scope.visibleRooms), [this] { return pickChatsTool(); })},
-        {VarnelTool::answerStep, [this] { return answerStepTool(); }},
+        {VarnelTool::answerStep, [this] { return m_setupFlow->answerStepTool(); }},
         {VarnelTool::askUser, [this] { return askUserTool(); }},
         {VarnelTool::updateCollection, when(collections, [this] { return m_edits->updateCollectionTool(); })},
     };

@@ -16,6 +16,7 @@
 #include "services/dorvik/varnel/VarnelPageContext.h"
 #include "services/dorvik/varnel/VarnelPrompt.h"
 #include "services/dorvik/varnel/VarnelReactions.h"
+#include "services/dorvik/varnel/VarnelSetupFlow.h"
 #include "services/dorvik/varnel/VarnelSetupPorts.h"
 #include "services/dorvik/varnel/VarnelTool.h"
 #include "services/dorvik/varnel/VarnelTools.h"
@@ -162,20 +163,6 @@ struct VarnelControllerPorts
     async::Clock::Duration shareDownloadLimit{15000};
 };
 
-//! The question card the model waits on, under the tool call that asked it.
-struct VarnelPendingQuestion
-{
-    std::string toolCallId;
-    VarnelQuestionPtr question;
-};
-
-//! A card the user wrote to, until a move settles it.
-struct VarnelHeardQuestion
-{
-    VarnelHeard heard;
-    VarnelPendingQuestion question;
-};
-
 //! One run of the conversation loop.
 struct VarnelRun
 {
@@ -268,6 +255,8 @@ public:
     VarnelCompaction& compaction() const { return *m_compaction; }
     //! Changes to existing collections: their tools, cards and applying.
     VarnelEdits& edits() const { return *m_edits; }
+    //! Setting up how collections read chats: drafts, step cards, their tools and the save.
+    VarnelSetupFlow& setupFlow() const { return *m_setupFlow; }
     const ConversationState& conversationState() const { return m_conv; }
 
     VarnelStatus status() const { return m_run.status; }
@@ -323,44 +312,6 @@ public:
     //! The exchanges recorded under \a toolCallId.
     std::vector<VarnelExchange> exchangesOf(const std::string& toolCallId) const;
 
-    // Setting up how collections read chats (VarnelSetupFlow.cpp).
-    //! The parked step and what the user wrote to it.
-    using ParkedSetup = std::pair<VarnelHeard, VarnelSetupStepPtr>;
-    //! A draft of \a collections' settings as they stand, with a watch for each.
-    Future<VarnelSetupPtr> newSetup(std::vector<collection::Collection> collections, bool fills = false,
-                                    QSet<QString> fresh = {}, std::map<VarnelSetupPart, QString> intros = {});
-    //! A first-read draft with the design's presets applied.
-    Future<VarnelSetupPtr> fillSetup(std::vector<collection::Collection> collections, QSet<QString> fresh,
-                                     std::map<VarnelSetupPart, QString> intros,
-                                     std::map<QString, VarnelSetupPreset> presets, QStringList allowedRooms);
-    //! The draft of every collection \a design created, carrying the earlier draft's and the
-    //! plan card's choices.
-    Future<VarnelSetupPtr> designSetup(VarnelSetupDesignPtr design, VarnelSetupPtr planCard);
-    VarnelSetupStepPtr firstStep(VarnelSetupPtr setup, std::optional<QString> reply = std::nullopt);
-    //! The set-up step card of every collection \a design created, with \a lead above it and
-    //! the choices the user made on the plan's card (\a planCard, may be null); none while
-    //! setting up is not offered.
-    Future<std::optional<VarnelNext>> setupAfterDesign(VarnelSetupDesignPtr design, QString lead,
-                                                       VarnelSetupPtr planCard = nullptr);
-    VarnelQuestionPtr stepQuestion(VarnelSetupStepPtr step, VarnelSetupDesignPtr design, QString lead);
-    Future<VarnelNext> answerSetupStep(VarnelSetupStepPtr step, VarnelReply reply, VarnelSetupDesignPtr design,
-                                       QString lead);
-    //! The first reads of a settled setup (until the fill tools have their own).
-    Future<VarnelNext> startFill(VarnelSetupPtr setup, VarnelSetupDesignPtr design, VarnelSetupStepPtr step,
-                                 QString lead);
-    std::optional<ParkedSetup> parkedSetup(const std::vector<collection::Collection>& collections) const;
-    Future<VarnelNext> showSetupChange(VarnelSetupPtr setup, std::optional<ParkedSetup> parked, QString before,
-                                       std::vector<VarnelSetupPart> parts);
-    VarnelQuestionPtr applyQuestion(VarnelSetupStepPtr step);
-    //! Saves \a parts of \a setup; false (logged) when any save failed.
-    Future<bool> saveSetup(VarnelSetupPtr setup, std::vector<VarnelSetupPart> parts);
-    DorvikLlmTool answerStepTool();
-    DorvikLlmTool setKeepUpToDateTool();
-    DorvikLlmTool setFileReadingTool();
-    //! The check_setup tool of one design conversation.
-    static DorvikLlmTool checkSetupTool(VarnelSetupDesignPtr design);
-    //! The check_setup tool over the research \a research answers (null: none now).
-    static DorvikLlmTool checkSetupTool(std::function<const VarnelSetupResearch*()> research);
 
     //! Tracks the reset of a conversation with user messages, then starts a new one.
     void startNewChat();
@@ -442,17 +393,6 @@ private:
     QString pluralOf(const char* key, qint64 count) const;
     QDateTime localNow() const;
 
-    // Set-up (VarnelSetupFlow.cpp).
-    void trackSetupAnswer(const VarnelSetupStep& step, const char* decision);
-    std::vector<std::pair<collection::Collection, Json>> settingChanges(const std::optional<Json>& arguments) const;
-    collection::Collection collectionNamed(const QString& nameOrUid) const;
-    //! The settings tools' shared part: the setup to change, \a apply on it, then the card.
-    Future<ToolAnswer> settingsCall(std::string callId, std::optional<Json> arguments, ConversationPtr conversation,
-                                    std::vector<VarnelSetupPart> parts,
-                                    std::function<void(VarnelSetup&, const collection::Collection&, const Json&)> apply);
-    //! A step result as this tool call's answer.
-    ToolAnswer asCall(const std::string& callId, VarnelNext next, const ConversationPtr& conversation);
-
     void notify();
     void notifyThrottled();
 
@@ -466,6 +406,7 @@ private:
     VarnelPageContext* m_pageContext = nullptr;
     VarnelCompaction* m_compaction = nullptr;
     VarnelEdits* m_edits = nullptr;
+    VarnelSetupFlow* m_setupFlow = nullptr;
     std::unique_ptr<VarnelTools> m_tools;
     std::unique_ptr<VarnelMediaCache> m_mediaCache;
     std::function<void()> m_stopWatchingRuns;

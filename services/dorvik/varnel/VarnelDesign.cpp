@@ -383,7 +383,7 @@ std::vector<DorvikLlmTool> VarnelDesigner::designTools(const VarnelDesignPtr& de
     using utils::JsonSchema;
     std::vector<DorvikLlmTool> tools = design->research->tools();
     std::weak_ptr<VarnelDesign> weak = design;
-    tools.push_back(VarnelController::checkSetupTool(std::function<const VarnelSetupResearch*()>(
+    tools.push_back(VarnelSetupFlow::checkSetupTool(std::function<const VarnelSetupResearch*()>(
         [weak]() -> const VarnelSetupResearch* {
             const VarnelDesignPtr held = weak.lock();
             return held ? held->research.get() : nullptr;

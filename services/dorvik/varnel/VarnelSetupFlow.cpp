@@ -2,11 +2,12 @@
 // settings, the step and change cards with what the model is told when the user writes to
 // them, the tools that change or settle them, and the save into the collections' media
 // policies and the user's autopilot settings.
-#include "services/dorvik/varnel/VarnelController.h"
+#include "services/dorvik/varnel/VarnelSetupFlow.h"
 
 #include "core/async/Async.h"
 #include "core/async/Guarded.h"
 #include "core/errors/Errors.h"
+#include "core/errors/RequiredPorts.h"
 #include "core/logging/LogCategories.h"
 #include "services/collection/models/CollectionNames.h"
 #include "services/dorvik/inference/rest/core/AiAnalytics.h"
@@ -111,7 +112,26 @@ const char* kNotSaved = "Saving failed: the app could not reach the server. Noth
 
 using namespace varnel_setup_flow_local;
 
-Future<VarnelSetupPtr> VarnelController::newSetup(std::vector<collection::Collection> collections, bool fills,
+VarnelSetupFlow::VarnelSetupFlow(VarnelSetupFlowPorts ports, QObject* parent) : QObject(parent), m_ports(std::move(ports))
+{
+    requirePorts("VarnelSetupFlow", {{"conversation", bool(m_ports.conversation)},
+                                     {"showProgress", bool(m_ports.showProgress)},
+                                     {"ask", bool(m_ports.ask)},
+                                     {"heard", bool(m_ports.heard)},
+                                     {"dropHeard", bool(m_ports.dropHeard)},
+                                     {"noteQueuedRead", bool(m_ports.noteQueuedRead)},
+                                     {"collectionNamesLine", bool(m_ports.collectionNamesLine)}});
+}
+
+VarnelSetupFlow::~VarnelSetupFlow() = default;
+
+QString VarnelSetupFlow::textOf(const char* key) const
+{
+    const QString k = QString::fromLatin1(key);
+    return m_ports.text ? m_ports.text(k) : k;
+}
+
+Future<VarnelSetupPtr> VarnelSetupFlow::newSetup(std::vector<collection::Collection> collections, bool fills,
                                                   QSet<QString> fresh, std::map<VarnelSetupPart, QString> intros)
 {
     const VarnelSetupPorts& ports = m_ports.setup;
@@ -153,7 +173,7 @@ Future<VarnelSetupPtr> VarnelController::newSetup(std::vector<collection::Collec
     agent = agent.copyWith({.collections = std::move(watches)});
 
     const std::vector<collection::Collection> listed =
-        m_ports.collections.types ? m_ports.collections.types() : std::vector<collection::Collection>{};
+        m_ports.collections ? m_ports.collections() : std::vector<collection::Collection>{};
     VarnelSetup::Make make;
     QSet<QString> named;
     for (const collection::Collection& c : collections) {
@@ -178,7 +198,7 @@ Future<VarnelSetupPtr> VarnelController::newSetup(std::vector<collection::Collec
     co_return VarnelSetup::make(std::move(agent), std::move(make));
 }
 
-Future<VarnelSetupPtr> VarnelController::fillSetup(std::vector<collection::Collection> collections, QSet<QString> fresh,
+Future<VarnelSetupPtr> VarnelSetupFlow::fillSetup(std::vector<collection::Collection> collections, QSet<QString> fresh,
                                                    std::map<VarnelSetupPart, QString> intros,
                                                    std::map<QString, VarnelSetupPreset> presets, QStringList allowedRooms)
 {
@@ -213,7 +233,7 @@ Future<VarnelSetupPtr> VarnelController::fillSetup(std::vector<collection::Colle
     co_return setup;
 }
 
-Future<VarnelSetupPtr> VarnelController::designSetup(VarnelSetupDesignPtr design, VarnelSetupPtr planCard)
+Future<VarnelSetupPtr> VarnelSetupFlow::designSetup(VarnelSetupDesignPtr design, VarnelSetupPtr planCard)
 {
     const VarnelSetupPtr previous = design->setup();
     const std::vector<collection::Collection> created = design->createdCollections();
@@ -236,7 +256,7 @@ Future<VarnelSetupPtr> VarnelController::designSetup(VarnelSetupDesignPtr design
     co_return setup;
 }
 
-Future<std::optional<VarnelNext>> VarnelController::setupAfterDesign(VarnelSetupDesignPtr design, QString lead,
+Future<std::optional<VarnelNext>> VarnelSetupFlow::setupAfterDesign(VarnelSetupDesignPtr design, QString lead,
                                                                      VarnelSetupPtr planCard)
 {
     if (!m_ports.setup.saveAgent)
@@ -247,14 +267,14 @@ Future<std::optional<VarnelNext>> VarnelController::setupAfterDesign(VarnelSetup
     co_return VarnelNext(followUp(stepQuestion(step, design, std::move(lead)), step));
 }
 
-VarnelSetupStepPtr VarnelController::firstStep(VarnelSetupPtr setup, std::optional<QString> reply)
+VarnelSetupStepPtr VarnelSetupFlow::firstStep(VarnelSetupPtr setup, std::optional<QString> reply)
 {
     VarnelSetupStepPtr earlier = setup->step() ? setup->step()->latest() : nullptr;
     return VarnelSetupStep::make(std::move(setup), {VarnelSetupPart::chats, VarnelSetupPart::keeping}, std::move(earlier),
                                  false, std::move(reply));
 }
 
-VarnelQuestionPtr VarnelController::stepQuestion(VarnelSetupStepPtr step, VarnelSetupDesignPtr design, QString lead)
+VarnelQuestionPtr VarnelSetupFlow::stepQuestion(VarnelSetupStepPtr step, VarnelSetupDesignPtr design, QString lead)
 {
     VarnelQuestionPtr question = setupCard(
         [this](const char* key) { return textOf(key); },
@@ -263,7 +283,7 @@ VarnelQuestionPtr VarnelController::stepQuestion(VarnelSetupStepPtr step, Varnel
         step);
     question->quiet = true;
 
-    QPointer<VarnelController> self(this);
+    QPointer<VarnelSetupFlow> self(this);
     std::weak_ptr<VarnelQuestion> card = question;
     question->onReply = [self, step, design, lead](const VarnelReply& reply) -> Future<VarnelAfterWords> {
         if (!self)
@@ -310,7 +330,7 @@ VarnelQuestionPtr VarnelController::stepQuestion(VarnelSetupStepPtr step, Varnel
     return question;
 }
 
-Future<VarnelNext> VarnelController::answerSetupStep(VarnelSetupStepPtr step, VarnelReply reply,
+Future<VarnelNext> VarnelSetupFlow::answerSetupStep(VarnelSetupStepPtr step, VarnelReply reply,
                                                      VarnelSetupDesignPtr design, QString lead)
 {
     const QString prefix = lead.isEmpty() ? QString() : lead + QStringLiteral("\n\n");
@@ -339,12 +359,12 @@ Future<VarnelNext> VarnelController::answerSetupStep(VarnelSetupStepPtr step, Va
     co_return VarnelDone{text.toStdString(), std::shared_ptr<VarnelShownAgain>(step)};
 }
 
-Future<VarnelNext> VarnelController::startFill(VarnelSetupPtr setup, VarnelSetupDesignPtr design, VarnelSetupStepPtr step,
+Future<VarnelNext> VarnelSetupFlow::startFill(VarnelSetupPtr setup, VarnelSetupDesignPtr design, VarnelSetupStepPtr step,
                                                QString lead)
 {
     const QString prefix = lead.isEmpty() ? QString() : lead + QStringLiteral("\n\n");
     const std::vector<collection::Collection> listed =
-        m_ports.collections.types ? m_ports.collections.types() : std::vector<collection::Collection>{};
+        m_ports.collections ? m_ports.collections() : std::vector<collection::Collection>{};
     QSet<QString> kept;
     std::vector<collection::Collection> gone;
     for (const collection::Collection& c : setup->collections) {
@@ -361,7 +381,7 @@ Future<VarnelNext> VarnelController::startFill(VarnelSetupPtr setup, VarnelSetup
     }
     VarnelSetupPtr reading = gone.empty() ? setup : setup->only(kept);
     step->lock();
-    const ConversationPtr conversation = m_conversation;
+    const ConversationPtr conversation = m_ports.conversation();
 
     auto offline = [this, step, design, lead, setup]() -> VarnelNext {
         step->close();
@@ -374,7 +394,7 @@ Future<VarnelNext> VarnelController::startFill(VarnelSetupPtr setup, VarnelSetup
     const bool saved = co_await guarded(this, saving);
     if (!saved)
         co_return offline();
-    if (m_conversation != conversation) {
+    if (m_ports.conversation() != conversation) {
         step->close();
         if (m_ports.setup.offerLater && !reading->fresh.isEmpty())
             async::detach(m_ports.setup.offerLater(QStringList(reading->fresh.begin(), reading->fresh.end())),
@@ -386,11 +406,11 @@ Future<VarnelNext> VarnelController::startFill(VarnelSetupPtr setup, VarnelSetup
     std::vector<VarnelFirstReadStart> starts;
     if (m_ports.setup.beginFill) {
         const std::vector<collection::Collection> current =
-            m_ports.collections.types ? m_ports.collections.types() : std::vector<collection::Collection>{};
+            m_ports.collections ? m_ports.collections() : std::vector<collection::Collection>{};
         const QString conversationId = conversation ? QString::fromStdString(conversation->id) : QString();
         bool started = true;
         try {
-            showProgress(textOf("varnel.fill.starting"));
+            m_ports.showProgress(textOf("varnel.fill.starting"));
             // One at a time: a read asked while an earlier one runs waits behind it.
             for (VarnelFirstRead& read : varnelFirstReads(*reading, current, conversationId)) {
                 std::vector<collection::Collection> collections = read.request.collections;
@@ -404,16 +424,16 @@ Future<VarnelNext> VarnelController::startFill(VarnelSetupPtr setup, VarnelSetup
             qCWarning(lcVarnel).noquote() << "VARNEL: starting the first reads failed:" << error.what();
             started = false;
         } catch (...) {
-            showProgress(std::nullopt);
+            m_ports.showProgress(std::nullopt);
             throw;
         }
-        showProgress(std::nullopt);
+        m_ports.showProgress(std::nullopt);
         if (!started)
             co_return offline();
         notes = varnelFirstReadNotes(starts);
         for (const VarnelFirstReadStart& one : starts)
             if (one.start.queued())
-                noteQueuedRead(conversation, one.collections, *one.start.queuedStart);
+                m_ports.noteQueuedRead(conversation, one.collections, *one.start.queuedStart);
     }
     step->close();
     if (m_ports.setup.offerTaken)
@@ -438,7 +458,7 @@ Future<VarnelNext> VarnelController::startFill(VarnelSetupPtr setup, VarnelSetup
     co_return VarnelDone{text.toStdString(), std::shared_ptr<VarnelShownAgain>(step)};
 }
 
-void VarnelController::trackSetupAnswer(const VarnelSetupStep& step, const char* decision)
+void VarnelSetupFlow::trackSetupAnswer(const VarnelSetupStep& step, const char* decision)
 {
     if (!m_ports.analytics)
         return;
@@ -457,7 +477,8 @@ void VarnelController::trackSetupAnswer(const VarnelSetupStep& step, const char*
         kept += setup.keeps(c.uid()) ? 1 : 0;
     }
     Json properties = Json::object();
-    properties["$ai_session_id"] = m_conversation ? m_conversation->id : std::string();
+    const ConversationPtr conversation = m_ports.conversation();
+    properties["$ai_session_id"] = conversation ? conversation->id : std::string();
     properties["step"] = parts.join(QLatin1Char('+')).toStdString();
     properties["decision"] = decision;
     properties["collection_count"] = setup.collections.size();
@@ -467,21 +488,21 @@ void VarnelController::trackSetupAnswer(const VarnelSetupStep& step, const char*
     m_ports.analytics->track("records_offer_answered", properties);
 }
 
-collection::Collection VarnelController::collectionNamed(const QString& nameOrUid) const
+collection::Collection VarnelSetupFlow::collectionNamed(const QString& nameOrUid) const
 {
     const QString wanted = nameOrUid.trimmed();
     const std::vector<collection::Collection> listed =
-        m_ports.collections.types ? m_ports.collections.types() : std::vector<collection::Collection>{};
+        m_ports.collections ? m_ports.collections() : std::vector<collection::Collection>{};
     for (const collection::Collection& c : listed) {
         if (c.name().trimmed().compare(wanted, Qt::CaseInsensitive) == 0 || c.uid().compare(wanted, Qt::CaseInsensitive) == 0)
             return c;
     }
     throw ToolValidationException({("Collection `" + nameOrUid + "` does not exist. Existing collections: "
-                                    + collectionNamesLine())
+                                    + m_ports.collectionNamesLine())
                                        .toStdString()});
 }
 
-std::vector<std::pair<collection::Collection, Json>> VarnelController::settingChanges(const std::optional<Json>& arguments) const
+std::vector<std::pair<collection::Collection, Json>> VarnelSetupFlow::settingChanges(const std::optional<Json>& arguments) const
 {
     std::vector<std::pair<collection::Collection, Json>> out;
     if (!arguments || !arguments->is_object() || !arguments->contains("changes") || !(*arguments)["changes"].is_array())
@@ -494,10 +515,11 @@ std::vector<std::pair<collection::Collection, Json>> VarnelController::settingCh
     return out;
 }
 
-std::optional<VarnelController::ParkedSetup>
-VarnelController::parkedSetup(const std::vector<collection::Collection>& collections) const
+std::optional<VarnelSetupFlow::ParkedSetup>
+VarnelSetupFlow::parkedSetup(const std::vector<collection::Collection>& collections) const
 {
-    for (auto it = m_conv.heardQuestions.rbegin(); it != m_conv.heardQuestions.rend(); ++it) {
+    const std::vector<VarnelHeardQuestion>& heard = m_ports.heard();
+    for (auto it = heard.rbegin(); it != heard.rend(); ++it) {
         const auto* step = std::any_cast<VarnelSetupStepPtr>(&it->heard.step);
         if (!step || !*step)
             continue;
@@ -510,7 +532,7 @@ VarnelController::parkedSetup(const std::vector<collection::Collection>& collect
     return std::nullopt;
 }
 
-Future<VarnelNext> VarnelController::showSetupChange(VarnelSetupPtr setup, std::optional<ParkedSetup> parked, QString before,
+Future<VarnelNext> VarnelSetupFlow::showSetupChange(VarnelSetupPtr setup, std::optional<ParkedSetup> parked, QString before,
                                                      std::vector<VarnelSetupPart> parts)
 {
     if (!parked) {
@@ -524,7 +546,7 @@ Future<VarnelNext> VarnelController::showSetupChange(VarnelSetupPtr setup, std::
             {"Nothing changes: the step already shows that. When they agreed with it, settle it with answer_step "
              "\"continue\"; when they asked about it, \"again\" with your answer."});
     const VarnelSetupStepPtr parkedStep = parked->second;
-    std::erase_if(m_conv.heardQuestions, [&](const VarnelHeardQuestion& entry) {
+    m_ports.dropHeard([&](const VarnelHeardQuestion& entry) {
         const auto* step = std::any_cast<VarnelSetupStepPtr>(&entry.heard.step);
         return step && *step == parkedStep;
     });
@@ -532,7 +554,7 @@ Future<VarnelNext> VarnelController::showSetupChange(VarnelSetupPtr setup, std::
     co_return co_await guarded(this, showing);
 }
 
-VarnelQuestionPtr VarnelController::applyQuestion(VarnelSetupStepPtr step)
+VarnelQuestionPtr VarnelSetupFlow::applyQuestion(VarnelSetupStepPtr step)
 {
     VarnelQuestionPtr question = setupCard(
         [this](const char* key) { return textOf(key); },
@@ -540,7 +562,7 @@ VarnelQuestionPtr VarnelController::applyQuestion(VarnelSetupStepPtr step)
          "varnel.question.pointer_change", "varnel.collection.edit.discard", "varnel.setup.change_discard_does"},
         step);
 
-    QPointer<VarnelController> self(this);
+    QPointer<VarnelSetupFlow> self(this);
     question->onReply = [self, step](const VarnelReply& reply) -> Future<VarnelAfterWords> {
         if (!self)
             return Future<VarnelAfterWords>::ready(VarnelDone{"The assistant is gone.", {}});
@@ -550,7 +572,7 @@ VarnelQuestionPtr VarnelController::applyQuestion(VarnelSetupStepPtr step)
             return Future<VarnelAfterWords>::ready(
                 VarnelDone{"The user discarded the change. Nothing changed.", std::shared_ptr<VarnelShownAgain>(step)});
         }
-        auto applying = [](QPointer<VarnelController> self, VarnelSetupStepPtr step) -> Future<VarnelAfterWords> {
+        auto applying = [](QPointer<VarnelSetupFlow> self, VarnelSetupStepPtr step) -> Future<VarnelAfterWords> {
             Future<bool> saving = self->saveSetup(step->setup, step->parts);
             const bool saved = co_await guarded(self.data(), saving);
             step->close();
@@ -592,12 +614,12 @@ VarnelQuestionPtr VarnelController::applyQuestion(VarnelSetupStepPtr step)
     return question;
 }
 
-Future<bool> VarnelController::saveSetup(VarnelSetupPtr setup, std::vector<VarnelSetupPart> parts)
+Future<bool> VarnelSetupFlow::saveSetup(VarnelSetupPtr setup, std::vector<VarnelSetupPart> parts)
 {
     const VarnelSetupPorts& ports = m_ports.setup;
     try {
         const std::vector<collection::Collection> listed =
-            m_ports.collections.types ? m_ports.collections.types() : std::vector<collection::Collection>{};
+            m_ports.collections ? m_ports.collections() : std::vector<collection::Collection>{};
         if (holds(parts, VarnelSetupPart::reading)) {
             for (const collection::Collection& c : setup->collections) {
                 const collection::Collection* stored = findUid(listed, c.uid());
@@ -672,13 +694,13 @@ Future<bool> VarnelController::saveSetup(VarnelSetupPtr setup, std::vector<Varne
     co_return true;
 }
 
-ToolAnswer VarnelController::asCall(const std::string& callId, VarnelNext next, const ConversationPtr& conversation)
+ToolAnswer VarnelSetupFlow::asCall(const std::string& callId, VarnelNext next, const ConversationPtr& conversation)
 {
     return varnelStepAnswer(std::move(next),
-                            [&](VarnelQuestionPtr question) { return ask(callId, std::move(question), conversation); });
+                            [&](VarnelQuestionPtr question) { return m_ports.ask(callId, std::move(question), conversation); });
 }
 
-DorvikLlmTool VarnelController::answerStepTool()
+DorvikLlmTool VarnelSetupFlow::answerStepTool()
 {
     using utils::JsonParameterType;
     using utils::JsonSchema;
@@ -695,15 +717,16 @@ DorvikLlmTool VarnelController::answerStepTool()
         {"say", text("What you tell the user, in a sentence or two: the answer to what they asked, or what you could not "
                      "do and why. Leave it out when they only said to go on or to stop.")},
     };
-    QPointer<VarnelController> self(this);
-    auto handle = [](QPointer<VarnelController> self, std::string callId, std::optional<Json> arguments,
+    QPointer<VarnelSetupFlow> self(this);
+    auto handle = [](QPointer<VarnelSetupFlow> self, std::string callId, std::optional<Json> arguments,
                      ConversationPtr conversation) -> Future<ToolAnswer> {
-        if (!self || self->m_conv.heardQuestions.empty())
+        if (!self || self->m_ports.heard().empty())
             throw ToolValidationException({"No step is waiting on what the user wrote. Answer them in your reply instead."});
-        const VarnelHeardQuestion newest = self->m_conv.heardQuestions.back();
+        const VarnelHeardQuestion& held = self->m_ports.heard().back();
+        const VarnelHeardQuestion newest = held;
         const Json args = arguments.value_or(Json::object());
         VarnelMoveOperation move = varnelMove(newest.question.question, newest.heard, args);
-        self->m_conv.heardQuestions.pop_back();
+        self->m_ports.dropHeard([&held](const VarnelHeardQuestion& entry) { return &entry == &held; });
         Future<VarnelNext> moving = move();
         VarnelNext next = co_await guarded(self.data(), moving);
         const std::optional<QString> said = args.is_object() ? varnelBlankToNull(textOfKey(args, "say")) : std::nullopt;
@@ -720,7 +743,7 @@ DorvikLlmTool VarnelController::answerStepTool()
         std::move(options));
 }
 
-Future<ToolAnswer> VarnelController::settingsCall(std::string callId, std::optional<Json> arguments,
+Future<ToolAnswer> VarnelSetupFlow::settingsCall(std::string callId, std::optional<Json> arguments,
                                                   ConversationPtr conversation, std::vector<VarnelSetupPart> parts,
                                                   std::function<void(VarnelSetup&, const collection::Collection&, const Json&)> apply)
 {
@@ -751,7 +774,7 @@ Future<ToolAnswer> VarnelController::settingsCall(std::string callId, std::optio
     co_return asCall(callId, std::move(next), conversation);
 }
 
-DorvikLlmTool VarnelController::setKeepUpToDateTool()
+DorvikLlmTool VarnelSetupFlow::setKeepUpToDateTool()
 {
     using utils::JsonParameterType;
     using utils::JsonSchema;
@@ -788,7 +811,7 @@ DorvikLlmTool VarnelController::setKeepUpToDateTool()
         {"changes", JsonSchema::array(change, JsonSchema::ArrayFields()
                                                   .withDescription("One entry per collection; leave out what stays.")
                                                   .withRequired())}};
-    QPointer<VarnelController> self(this);
+    QPointer<VarnelSetupFlow> self(this);
     auto apply = [](VarnelSetup& setup, const collection::Collection& collection, const Json& raw) {
         const QString uid = collection.uid();
         if (const std::optional<QString> chats = textOfKey(raw, "chats")) {
@@ -860,7 +883,7 @@ DorvikLlmTool VarnelController::setKeepUpToDateTool()
         std::move(options));
 }
 
-DorvikLlmTool VarnelController::setFileReadingTool()
+DorvikLlmTool VarnelSetupFlow::setFileReadingTool()
 {
     using utils::JsonParameterType;
     using utils::JsonSchema;
@@ -880,7 +903,7 @@ DorvikLlmTool VarnelController::setFileReadingTool()
     DorvikLlmTool::Options options;
     options.parameters = DorvikLlmTool::Properties{
         {"changes", JsonSchema::array(change, JsonSchema::ArrayFields().withDescription("One entry per collection.").withRequired())}};
-    QPointer<VarnelController> self(this);
+    QPointer<VarnelSetupFlow> self(this);
     auto apply = [](VarnelSetup& setup, const collection::Collection& collection, const Json& raw) {
         if (!raw.contains("look_inside") || !raw["look_inside"].is_array())
             return;
@@ -910,13 +933,13 @@ DorvikLlmTool VarnelController::setFileReadingTool()
         std::move(options));
 }
 
-DorvikLlmTool VarnelController::checkSetupTool(VarnelSetupDesignPtr design)
+DorvikLlmTool VarnelSetupFlow::checkSetupTool(VarnelSetupDesignPtr design)
 {
     return checkSetupTool(std::function<const VarnelSetupResearch*()>(
         [design]() -> const VarnelSetupResearch* { return design ? design->research() : nullptr; }));
 }
 
-DorvikLlmTool VarnelController::checkSetupTool(std::function<const VarnelSetupResearch*()> research)
+DorvikLlmTool VarnelSetupFlow::checkSetupTool(std::function<const VarnelSetupResearch*()> research)
 {
     using utils::JsonParameterType;
     using utils::JsonSchema;

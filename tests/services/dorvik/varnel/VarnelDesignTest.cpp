@@ -642,7 +642,7 @@ TEST_F(DesignTest, CheckSetupSaysWhatAProposedSetupReadsAgainstWhatWasRead)
     research.startTurn(5);
     ConversationPtr conversation = DorvikLlmConversation::withSystemPrompt("s");
     conversation->addTools(research.tools());
-    conversation->addTools({VarnelController::checkSetupTool(
+    conversation->addTools({VarnelSetupFlow::checkSetupTool(
         std::function<const VarnelSetupResearch*()>([&research]() -> const VarnelSetupResearch* { return &research; }))});
     const QString c1 = research.handleOf(QStringLiteral("!room1"));
     const QString c2 = research.handleOf(QStringLiteral("!room2"));

@@ -411,9 +411,9 @@ TEST_F(VarnelSetupStandInTest, KeepingOrdersUpToDateAndReadingItsVoiceNotesLandI
 TEST_F(VarnelSetupStandInTest, WordsToAStepAreSettledAndACutConnectionSavesNothing)
 {
     await(controller().initialize());
-    VarnelSetupPtr setup = await(controller().newSetup({m_collections[0]}, true, {m_collections[0].uid()}));
-    VarnelSetupStepPtr step = controller().firstStep(setup);
-    controller().ask("call_setup", controller().stepQuestion(step, nullptr, {}), controller().conversation());
+    VarnelSetupPtr setup = await(controller().setupFlow().newSetup({m_collections[0]}, true, {m_collections[0].uid()}));
+    VarnelSetupStepPtr step = controller().setupFlow().firstStep(setup);
+    controller().ask("call_setup", controller().setupFlow().stepQuestion(step, nullptr, {}), controller().conversation());
 
     // The user writes instead of tapping; the model changes the parked step's chats.
     scriptCall("set_keep_up_to_date", R"({"changes":[{"collection":"Orders","chats":"groups"}]})", "call_groups");
