@@ -56,6 +56,25 @@ VarnelController::VarnelController(VarnelControllerPorts ports, QObject* parent)
                                          .collectionEnvironment = m_ports.collectionEnvironment,
                                          .notify = notifying},
                                         this);
+    m_fillReports = new VarnelFillReports(
+        {.conversation = current,
+         .mayReport =
+             [self] {
+                 return self && !self->m_run.run && !self->m_conv.pendingQuestion
+                        && self->m_run.status == VarnelStatus::active && !self->m_reset;
+             },
+         .consentGiven = [self] { return self ? self->consentGiven(false) : Future<bool>::ready(false); },
+         .runReport =
+             [self] {
+                 if (!self)
+                     return Future<void>::ready();
+                 Body body = [self](VarnelRunPtr run) {
+                     return self ? self->runCompletion(std::move(run), "fill_finished") : Future<void>::ready();
+                 };
+                 return self->exclusively(std::move(body), false);
+             },
+         .takeUnlisted = m_ports.takeUnlisted},
+        this);
     m_edits = new VarnelEdits(
         {.collections = m_ports.collections,
          .conversation = current,
@@ -75,7 +94,7 @@ VarnelController::VarnelController(VarnelControllerPorts ports, QObject* parent)
              if (self)
                  self->noteInspected(uid);
          },
-         .takeUnlistedNoted = [self](const QString& uid) { return self && self->m_conv.unlistedNoted.erase(uid) > 0; },
+         .takeUnlistedNoted = [self](const QString& uid) { return self && self->m_fillReports->takeUnlistedNoted(uid); },
          .settleHeardAbout = [self](VarnelTool tool) {
              if (!self)
                  return;
@@ -110,7 +129,7 @@ VarnelController::VarnelController(VarnelControllerPorts ports, QObject* parent)
          .noteQueuedRead = [self](ConversationPtr conversation, std::vector<collection::Collection> collections,
                                   Future<extraction::ExtractionFillStart> queued) {
              if (self)
-                 self->noteQueuedRead(std::move(conversation), std::move(collections), std::move(queued));
+                 self->m_fillReports->noteQueuedRead(std::move(conversation), std::move(collections), std::move(queued));
          },
          .collectionNamesLine = [self] { return self ? self->collectionNamesLine() : QStringLiteral("none"); },
          .analytics = m_ports.analytics,
@@ -232,7 +251,7 @@ Future<void> VarnelController::onInitialize()
     if (m_ports.watchFinishedFills && !m_stopWatchingFills) {
         m_stopWatchingFills = m_ports.watchFinishedFills([self](const VarnelFinishedFill& fill) {
             if (self)
-                self->fillFinished(fill);
+                self->m_fillReports->fillFinished(fill);
         });
     }
     if (m_ports.watchCollections && !m_stopWatchingCollections) {

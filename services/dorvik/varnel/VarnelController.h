@@ -10,6 +10,7 @@
 #include "services/dorvik/varnel/VarnelCollectionPorts.h"
 #include "services/dorvik/varnel/VarnelCompaction.h"
 #include "services/dorvik/varnel/VarnelEdits.h"
+#include "services/dorvik/varnel/VarnelFillReports.h"
 #include "services/dorvik/varnel/VarnelFillStarts.h"
 #include "services/dorvik/varnel/VarnelFillTools.h"
 #include "services/dorvik/varnel/VarnelPage.h"
@@ -234,10 +235,6 @@ public:
         std::set<QString> inspectedCollections;
         std::optional<QString> workspaceNoticeText;
         std::set<QString> composerRoomIds;
-        //! Finished fills of this conversation whose outcome waits to be told to the model.
-        std::vector<VarnelFinishedFill> fillsToReport;
-        bool fillNoted = false;
-        std::set<QString> unlistedNoted;
         std::optional<QString> importWaitNote;
         //! The set-up choices shown on each plan's card, by plan id.
         std::map<QString, VarnelSetupPtr> setups;
@@ -257,6 +254,8 @@ public:
     VarnelEdits& edits() const { return *m_edits; }
     //! Setting up how collections read chats: drafts, step cards, their tools and the save.
     VarnelSetupFlow& setupFlow() const { return *m_setupFlow; }
+    //! What the fills of this conversation did, told to the model.
+    VarnelFillReports& fillReports() const { return *m_fillReports; }
     const ConversationState& conversationState() const { return m_conv; }
 
     VarnelStatus status() const { return m_run.status; }
@@ -365,19 +364,6 @@ private:
     //! The consent check before chat content reaches the provider: asks when \a mayAsk.
     Future<bool> consentGiven(bool mayAsk);
     Future<void> exclusively(Body body, bool continuesTurn);
-    //! A fill ended: one of this conversation's waits to be told.
-    void fillFinished(const VarnelFinishedFill& fill);
-    //! Checks for waiting fill reports once the current task is done.
-    void scheduleFillReport();
-    //! Tells the model of the finished fills in a run of its own, when nothing else runs or
-    //! waits for the user.
-    Future<void> reportFills();
-    //! Adds the note of each waiting fill to the conversation.
-    void addFillNotes();
-    //! Once the read of \a collections that waits in the queue starts (or cannot), tells
-    //! \a conversation so, while it is still this controller's.
-    void noteQueuedRead(ConversationPtr conversation, std::vector<collection::Collection> collections,
-                        Future<extraction::ExtractionFillStart> queued);
     Future<void> typedTurn(VarnelRunPtr run, QString text);
     using Settle = std::function<Future<VarnelAfterWords>()>;
     Future<void> answerTurn(VarnelRunPtr run, VarnelPendingQuestion question, VarnelExchange exchange, Settle settle,
@@ -407,6 +393,7 @@ private:
     VarnelCompaction* m_compaction = nullptr;
     VarnelEdits* m_edits = nullptr;
     VarnelSetupFlow* m_setupFlow = nullptr;
+    VarnelFillReports* m_fillReports = nullptr;
     std::unique_ptr<VarnelTools> m_tools;
     std::unique_ptr<VarnelMediaCache> m_mediaCache;
     std::function<void()> m_stopWatchingRuns;

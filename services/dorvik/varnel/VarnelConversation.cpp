@@ -38,6 +38,7 @@ void VarnelController::newConversation()
     m_reactions->resetConversation();
     m_pageContext->resetConversation();
     m_edits->resetConversation();
+    m_fillReports->resetConversation();
     m_run.progressText.reset();
     m_run.workedBefore = async::Clock::Duration(0);
 
@@ -136,7 +137,7 @@ Future<void> VarnelController::exclusively(Body body, bool continuesTurn)
         }
     }
     run->done.complete();
-    scheduleFillReport();
+    m_fillReports->scheduleReport();
     if (failure)
         std::rethrow_exception(failure);
 }
@@ -354,7 +355,7 @@ Future<void> VarnelController::runCompletion(VarnelRunPtr run, std::string trigg
 
     m_kept.sendError.reset();
     m_kept.repeatCounts->clear();
-    m_conv.fillNoted = false;
+    m_fillReports->completionStarted();
     notify();
 
     QPointer<VarnelController> self(this);

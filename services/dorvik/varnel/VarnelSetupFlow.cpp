@@ -13,6 +13,7 @@
 #include "services/dorvik/inference/rest/core/AiAnalytics.h"
 #include "services/dorvik/varnel/VarnelFillStarts.h"
 #include "services/dorvik/varnel/VarnelSetupTexts.h"
+#include "services/dorvik/varnel/VarnelTools.h"
 #include "services/extraction/models/ExtractionStartException.h"
 #include "services/extraction/models/AutopilotEdits.h"
 
