@@ -8,6 +8,7 @@
 #include "core/errors/RequiredPorts.h"
 #include "core/logging/LogCategories.h"
 #include "services/collection/models/FieldKeyCache.h"
+#include "services/collection/service/SchemaSavedRemotelyError.h"
 #include "services/collection/models/schema_fields/DateSchemaField.h"
 #include "services/collection/models/schema_fields/FileSchemaField.h"
 #include "services/collection/models/schema_fields/NumberSchemaField.h"
