@@ -9,6 +9,7 @@
 #include "services/dorvik/models/DorvikLlmConversation.h"
 #include "services/dorvik/varnel/VarnelCollectionPorts.h"
 #include "services/dorvik/varnel/VarnelCompaction.h"
+#include "services/dorvik/varnel/VarnelDesignLinks.h"
 #include "services/dorvik/varnel/VarnelEdits.h"
 #include "services/dorvik/varnel/VarnelFillReports.h"
 #include "services/dorvik/varnel/VarnelFillStarts.h"
@@ -21,6 +22,7 @@
 #include "services/dorvik/varnel/VarnelSetupPorts.h"
 #include "services/dorvik/varnel/VarnelTool.h"
 #include "services/dorvik/varnel/VarnelTools.h"
+#include "services/dorvik/varnel/VarnelTurn.h"
 #include "services/dorvik/varnel/VarnelViewModel.h"
 #include "services/collection/service/SchemaSavedRemotelyError.h"
 #include "services/dorvik/varnel/models/CollectionEdit.h"
@@ -164,15 +166,6 @@ struct VarnelControllerPorts
     async::Clock::Duration shareDownloadLimit{15000};
 };
 
-//! One run of the conversation loop.
-struct VarnelRun
-{
-    ConversationPtr conversation;
-    Completer<void> done;
-    //! Set by stopConversation; decides the outcome "stopped".
-    bool stopped = false;
-};
-using VarnelRunPtr = std::shared_ptr<VarnelRun>;
 
 //! \brief The assistant's one conversation with the model, its turns, their outcome and
 //! every piece of per-conversation state the assistant's screens show.
@@ -340,6 +333,9 @@ public:
     void showProgress(std::optional<QString> text);
     //! The model knows the schema of \a collectionUid (a collection it created).
     void noteInspected(const QString& collectionUid);
+
+    //! What the design helper reaches of this controller and its parts.
+    VarnelDesignLinks designLinks();
 
     //! Replaces the answer of the tool call \a toolCallId by \a text; nothing when the
     //! call's result is not in the conversation.

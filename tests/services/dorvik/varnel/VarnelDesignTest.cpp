@@ -121,7 +121,7 @@ protected:
             return *slot ? std::vector<DorvikLlmTool>{(*slot)->organiseTool()} : std::vector<DorvikLlmTool>{};
         };
         controller = std::make_unique<VarnelController>(ports);
-        designer = new VarnelDesigner(*controller, designPorts());
+        designer = new VarnelDesigner(controller->designLinks(), designPorts(), controller.get());
         *slot = designer;
         await(controller->initialize());
     }
@@ -231,7 +231,7 @@ TEST_F(DesignTest, AnUnsetRequiredPortFailsAtConstructionNamingIt)
         return [this, unset] {
             VarnelDesignPorts ports = designPorts();
             unset(ports);
-            VarnelDesigner other(*controller, std::move(ports));
+            VarnelDesigner other(controller->designLinks(), std::move(ports), controller.get());
         };
     };
     const std::vector<pellum::test::RequiredPortCase> cases = {
@@ -942,7 +942,7 @@ TEST_F(DesignTest, ADesignerGoneWhileTheNoteSavesKeepsWhatTheSaveCapturedUntilIt
         savedIn = *captured;
         co_return saved;
     };
-    auto* closing = new VarnelDesigner(*controller, std::move(ports));
+    auto* closing = new VarnelDesigner(controller->designLinks(), std::move(ports), controller.get());
     Future<QString> said = closing->saveBusinessContext(QStringLiteral("Fabric."));
     delete closing;
     ::pellum::test::settle();

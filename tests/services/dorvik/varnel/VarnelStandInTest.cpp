@@ -530,10 +530,13 @@ TEST_F(VarnelStandInTest, OrganisingChatsShowsTheUnderstandingAQuestionAndThePla
     auto designer = std::make_shared<VarnelDesigner*>(nullptr);
     m_adjust = [designer](VarnelControllerPorts& ports) { offerOrganise(ports, designer); };
     VarnelController& assistant = controller();
-    *designer = new VarnelDesigner(assistant, organisePorts(*m_services, QStringLiteral("org"), [&created](std::vector<collection::Collection> made) {
-        created = made;
-        return Future<std::vector<collection::Collection>>::ready(std::move(made));
-    }));
+    *designer = new VarnelDesigner(assistant.designLinks(),
+                                   organisePorts(*m_services, QStringLiteral("org"),
+                                                 [&created](std::vector<collection::Collection> made) {
+                                                     created = made;
+                                                     return Future<std::vector<collection::Collection>>::ready(std::move(made));
+                                                 }),
+                                   &assistant);
     organiseUntilThePlanCard(*m_model, assistant);
     if (HasFatalFailure())
         return;
@@ -587,7 +590,7 @@ TEST_F(VarnelStandInTest, TheDemoModelCarriesANewUserThroughAShortDesign)
         created = made;
         return Future<std::vector<collection::Collection>>::ready(std::move(made));
     };
-    *designer = new VarnelDesigner(assistant, ports);
+    *designer = new VarnelDesigner(assistant.designLinks(), ports, &assistant);
     QStringList progress;
     QObject::connect(&assistant, &VarnelController::changed, [&] {
         const std::optional<QString>& line = assistant.runState().progressText;
@@ -636,7 +639,7 @@ TEST_F(VarnelSetupStandInTest, APlanCreatedOnTheBackendIsFollowedByTheSetUpStepC
         created = out;
         co_return out;
     };
-    *designer = new VarnelDesigner(assistant, organisePorts(*m_services, m_org, create));
+    *designer = new VarnelDesigner(assistant.designLinks(), organisePorts(*m_services, m_org, create), &assistant);
     organiseUntilThePlanCard(*m_model, assistant);
     if (HasFatalFailure())
         return;
