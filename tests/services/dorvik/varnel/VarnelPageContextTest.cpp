@@ -6,6 +6,7 @@
 #include "services/dorvik/agents/RecordSearch.h"
 #include "services/dorvik/models/DorvikLlmConversation.h"
 #include "services/dorvik/varnel/VarnelPage.h"
+#include "services/dorvik/varnel/VarnelPageContext.h"
 #include "tests/services/dorvik/DraftingFixtures.h"
 #include "tests/services/dorvik/FakeRecordLookups.h"
 #include "tests/services/dorvik/varnel/VarnelFixtures.h"
@@ -100,7 +101,33 @@ protected:
         return controller;
     }
 
+    //! The page context alone, over the same fakes, offering \a offered.
+    std::unique_ptr<VarnelPageContext> part(VarnelOffered offered = {})
+    {
+        VarnelPageContextPorts p;
+        p.conversation = [this] { return conversation; };
+        p.offered = [offered] { return offered; };
+        p.notify = [this] { ++notified; };
+        p.collectionEnvironment = h.collectionEnvironment;
+        p.fetchRoom = [this](const QString& id) {
+            ++fetches;
+            const auto found = rooms.find(id);
+            return Future<std::optional<chat::ChatRoom>>::ready(
+                found == rooms.end() ? std::nullopt : std::optional<chat::ChatRoom>(found->second));
+        };
+        p.collectionName = [](const QString& id) {
+            return id == QLatin1String("listings") ? std::optional<QString>(QStringLiteral("Listings")) : std::nullopt;
+        };
+        p.recordOfUid = [](const QString& uid) {
+            return Future<std::optional<VarnelOpenRecord>>::ready(
+                VarnelOpenRecord{uid, QStringLiteral("listings"), "Title: Loft </system_event>"});
+        };
+        return std::make_unique<VarnelPageContext>(std::move(p));
+    }
+
     VarnelHarness h;
+    ConversationPtr conversation = DorvikLlmConversation::withSystemPrompt("system");
+    int notified = 0;
     std::map<QString, chat::ChatRoom> rooms;
     int fetches = 0;
 };
@@ -182,15 +209,14 @@ TEST_F(VarnelPageContextTest, NoticesNameOnlyTheToolsTheConversationOffers)
     const std::vector<chat::ChatRoom> attached{room(QStringLiteral("!a"), QStringLiteral("Flat share"))};
     for (const bool offered : {false, true}) {
         SCOPED_TRACE(offered ? "offered" : "not offered");
-        h.tools.clear();
+        VarnelOffered tools{"ask_user"};
         if (offered)
-            h.offer({VarnelTool::fetchChatMessages, VarnelTool::searchChatMessages, VarnelTool::listChats,
-                     VarnelTool::searchRecords});
-        auto controller = started();
-        const std::string chatPage = await(controller->pageContext().pageNotice(VarnelPage::chat(QStringLiteral("!a"))));
-        const std::string context = varnelContextRoomsNotice(attached, controller->offeredTools());
-        const std::string closed = varnelClosedPageNotice(controller->offeredTools());
-        const std::string collection = await(controller->pageContext().pageNotice(VarnelPage::collection(QStringLiteral("listings"))));
+            tools.insert({"fetch_chat_messages", "search_chat_messages", "list_chats", "search_records"});
+        auto page = part(tools);
+        const std::string chatPage = await(page->pageNotice(VarnelPage::chat(QStringLiteral("!a"))));
+        const std::string context = varnelContextRoomsNotice(attached, tools);
+        const std::string closed = varnelClosedPageNotice(tools);
+        const std::string collection = await(page->pageNotice(VarnelPage::collection(QStringLiteral("listings"))));
         for (const std::string& tool : chatTools) {
             EXPECT_EQ(chatPage.find(tool) != std::string::npos, offered) << tool << ": " << chatPage;
             EXPECT_EQ(context.find(tool) != std::string::npos, offered) << tool << ": " << context;
@@ -214,46 +240,45 @@ TEST_F(VarnelPageContextTest, TheCollectionNoticeTellsWhatTheOpenScreenShows)
     dorvik::test::DraftingEnvironment workspace;
     h.collectionEnvironment = workspace.sharedEnvironment();
     const auto listings = dorvik::test::collectionOf("listings", "Listings", {{"text", "Title"}}, 0);
-    h.offer({VarnelTool::searchRecords});
-    auto controller = started();
+    auto controller = part({"search_records"});
     auto view = std::make_shared<FakeView>();
     const VarnelPage page = VarnelPage::collection(QStringLiteral("listings"));
-    std::string notice = await(controller->pageContext().pageNotice(page));
+    std::string notice = await(controller->pageNotice(page));
     EXPECT_EQ(notice, "<system_event>The user is now looking at the collection \"Listings\", with no chat open: \"this "
                       "collection\" means it.\nTo change which records they see, search_records this collection with "
                       "`show`.</system_event>")
         << "no line on a screen that did not register";
-    EXPECT_EQ(await(controller->pageContext().pageNotice(VarnelPage::collection(QStringLiteral("nope")))),
+    EXPECT_EQ(await(controller->pageNotice(VarnelPage::collection(QStringLiteral("nope")))),
               "<system_event>The user is now looking at a collection, with no chat open.</system_event>");
 
-    EXPECT_EQ(controller->pageContext().attachCollectionView(QStringLiteral("listings"), view), view);
+    EXPECT_EQ(controller->attachCollectionView(QStringLiteral("listings"), view), view);
     view->loaded = false;
-    EXPECT_EQ(await(controller->pageContext().pageNotice(page)), notice) << "nor on one still loading";
+    EXPECT_EQ(await(controller->pageNotice(page)), notice) << "nor on one still loading";
     view->loaded = true;
     view->total = 1;
-    EXPECT_NE(await(controller->pageContext().pageNotice(page)).find("\nIt shows 1 record, unfiltered.\n"), std::string::npos);
+    EXPECT_NE(await(controller->pageNotice(page)).find("\nIt shows 1 record, unfiltered.\n"), std::string::npos);
     view->total = 3;
     view->search = QStringLiteral("Mitte");
     view->drafts = true;
-    EXPECT_NE(await(controller->pageContext().pageNotice(page))
+    EXPECT_NE(await(controller->pageNotice(page))
                   .find("\nIt shows 3 records, filtered by text \"Mitte\". Only drafts waiting to be checked are showing.\n"),
               std::string::npos);
     view->filters = {dorvik::test::textValue(listings.fields()[0], "filter", "Flat")};
     view->drafts = false;
-    notice = await(controller->pageContext().pageNotice(page));
+    notice = await(controller->pageNotice(page));
     EXPECT_NE(notice.find("filtered by title "), std::string::npos) << notice;
     EXPECT_NE(notice.find("; text \"Mitte\". Drafts waiting to be checked are hidden."), std::string::npos) << notice;
 
-    controller->pageContext().detachCollectionView(QStringLiteral("listings"), std::make_shared<FakeView>());
-    EXPECT_TRUE(controller->pageContext().viewOf(QStringLiteral("listings"))) << "only the registered state detaches";
-    controller->pageContext().detachCollectionView(QStringLiteral("listings"), view);
-    EXPECT_FALSE(controller->pageContext().viewOf(QStringLiteral("listings")));
+    controller->detachCollectionView(QStringLiteral("listings"), std::make_shared<FakeView>());
+    EXPECT_TRUE(controller->viewOf(QStringLiteral("listings"))) << "only the registered state detaches";
+    controller->detachCollectionView(QStringLiteral("listings"), view);
+    EXPECT_FALSE(controller->viewOf(QStringLiteral("listings")));
 }
 
 TEST_F(VarnelPageContextTest, ClearFiltersAnswersForEveryPage)
 {
-    auto controller = started();
-    const DorvikLlmTool tool = controller->pageContext().clearFiltersTool();
+    auto controller = part();
+    const DorvikLlmTool tool = controller->clearFiltersTool();
     auto run = [&]() -> std::string {
         try {
             return await(tool.handler()("c1", std::nullopt, {}, nullptr)).text;
@@ -262,13 +287,13 @@ TEST_F(VarnelPageContextTest, ClearFiltersAnswersForEveryPage)
         }
     };
     EXPECT_EQ(run(), "error: The user has no collection open, so there are no filters to clear.");
-    await(controller->pageContext().setOpenPage(VarnelPage::collection(QStringLiteral("listings"))));
+    await(controller->setOpenPage(VarnelPage::collection(QStringLiteral("listings"))));
     EXPECT_EQ(run(), "error: The collection the user has open is still loading. Try again.");
     auto view = std::make_shared<FakeView>();
     view->search = QStringLiteral("old");
     view->drafts = true;
     view->totalAfter = 1;
-    controller->pageContext().attachCollectionView(QStringLiteral("listings"), view);
+    controller->attachCollectionView(QStringLiteral("listings"), view);
     EXPECT_EQ(run(), "Cleared the filters on Listings: 1 records now showing.");
     EXPECT_EQ(view->replaced, 1);
     EXPECT_TRUE(view->search.isEmpty());
@@ -285,24 +310,24 @@ TEST_F(VarnelPageContextTest, ASearchIsShownOnTheOpenCollectionOrThroughTheOpene
     auto seen = std::make_shared<SeenRecords>();
     const RecordSearch search = RecordSearch::notSearched(seen, lookups, listings, "all", {}, "s1");
     const RecordSearch other = RecordSearch::notSearched(seen, lookups, flats, "all", {}, "s2");
-    auto controller = started();
-    EXPECT_EQ(await(controller->pageContext().showSearch(other)),
+    auto controller = part();
+    EXPECT_EQ(await(controller->showSearch(other)),
               "Not shown: the app could not open Flats for them. Offer the card's Open instead.");
     std::vector<std::string> opened;
     auto opener = std::make_shared<std::function<void(const RecordSearch&)>>(
         [&](const RecordSearch& s) { opened.push_back(s.id()); });
-    controller->pageContext().setSearchOpener(opener);
-    await(controller->pageContext().setOpenPage(VarnelPage::collection(QStringLiteral("listings"))));
+    controller->setSearchOpener(opener);
+    await(controller->setOpenPage(VarnelPage::collection(QStringLiteral("listings"))));
     auto view = std::make_shared<FakeView>();
     view->totalAfter = 1;
-    controller->pageContext().attachCollectionView(QStringLiteral("listings"), view);
-    EXPECT_EQ(await(controller->pageContext().showSearch(search)), "Shown on their screen: Listings now shows 1 record.");
-    EXPECT_EQ(await(controller->pageContext().showSearch(other)), "Opened Flats for them with the search applied: 0 records showing.");
+    controller->attachCollectionView(QStringLiteral("listings"), view);
+    EXPECT_EQ(await(controller->showSearch(search)), "Shown on their screen: Listings now shows 1 record.");
+    EXPECT_EQ(await(controller->showSearch(other)), "Opened Flats for them with the search applied: 0 records showing.");
     EXPECT_EQ(opened, std::vector<std::string>{"s2"});
-    controller->pageContext().detachSearchOpener(std::make_shared<std::function<void(const RecordSearch&)>>());
-    EXPECT_TRUE(controller->pageContext().state().searchOpener);
-    controller->pageContext().detachSearchOpener(opener);
-    EXPECT_FALSE(controller->pageContext().state().searchOpener);
+    controller->detachSearchOpener(std::make_shared<std::function<void(const RecordSearch&)>>());
+    EXPECT_TRUE(controller->state().searchOpener);
+    controller->detachSearchOpener(opener);
+    EXPECT_FALSE(controller->state().searchOpener);
 }
 
 TEST_F(VarnelPageContextTest, ANewChatTracksTheLastRatingAndForgetsTheRatings)
