@@ -9,6 +9,7 @@
 #include "services/chat/data/tables/ChatEventDataAccess.h"
 #include "services/chat/data/repository/ChatRepository.h"
 #include "services/chat/data/repository/LocalChatRepository.h"
+#include "services/chat/service/ChatQueries.h"
 #include "services/chat/service/ChatService.h"
 #include "services/collection/service/CollectionService.h"
 #include "services/dorvik/varnel/VarnelExtractionStatus.h"
@@ -120,7 +121,7 @@ public:
 
     Future<std::optional<QString>> roomName(const QString& roomId) override
     {
-        Future<std::optional<chat::ChatRoom>> fetching = m_chats.service().fetchRoom(roomId);
+        Future<std::optional<chat::ChatRoom>> fetching = m_chats.service().queries().fetchRoom(roomId);
         const std::optional<chat::ChatRoom> room = co_await fetching;
         if (!room || room->displayName().trimmed().isEmpty())
             co_return std::nullopt;
@@ -129,7 +130,7 @@ public:
 
     Future<std::set<QString>> visibleRoomIds() override
     {
-        Future<std::vector<QString>> fetching = m_chats.service().fetchVisibleRoomIds();
+        Future<std::vector<QString>> fetching = m_chats.service().queries().fetchVisibleRoomIds();
         const std::vector<QString> ids = co_await fetching;
         co_return std::set<QString>(ids.begin(), ids.end());
     }

@@ -61,7 +61,7 @@ std::optional<QString> ChatServiceNotifierChat::userId() const
 
 bool ChatServiceNotifierChat::isViewingRoom(const QString& roomId) const
 {
-    return service().view().isViewingRoom(roomId);
+    return service().viewState().isViewingRoom(roomId);
 }
 
 void ChatServiceNotifierChat::setIncomingMessageCallback(const std::string&, IncomingMessage callback)

@@ -21,6 +21,7 @@
 #include "features/collection/state/CollectionFeatureHost.h"
 #include "features/collection/state/CollectionUsage.h"
 #include "features/collection/views/RecordReviewMode.h"
+#include "services/chat/service/ChatQueries.h"
 #include "services/collection/analytics/CollectionAnalytics.h"
 #include "services/collection/data/reference/LocalReferenceData.h"
 #include "services/collection/models/CollectionEnvironment.h"
@@ -351,12 +352,12 @@ collection::RecordChatsPorts recordChatsPorts(const collection::RecordViewPorts&
                                               const review::ReviewWaiting& waiting, ui::Snackbars& bars)
 {
     collection::RecordChatsPorts p;
-    p.reads.fetchRoom = [chats](QString roomId) { return chats().fetchRoom(std::move(roomId)); };
+    p.reads.fetchRoom = [chats](QString roomId) { return chats().queries().fetchRoom(std::move(roomId)); };
     p.reads.fetchEventById = [chats](QString roomId, QString eventId) {
-        return chats().fetchEventById(std::move(roomId), std::move(eventId));
+        return chats().queries().fetchEventById(std::move(roomId), std::move(eventId));
     };
     p.reads.fetchRange = [chats](QString roomId, QDateTime from, QDateTime to) {
-        return chats().fetchRange(std::move(roomId), std::move(from), std::move(to));
+        return chats().queries().fetchRange(std::move(roomId), std::move(from), std::move(to));
     };
     p.reads.modelContext = [chats] { return chats().modelContext(); };
     p.attach.visible = view.visible;

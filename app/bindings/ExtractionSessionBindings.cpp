@@ -13,6 +13,7 @@
 #include "services/chat/contact_cards/ContactCardReader.h"
 #include "services/chat/data/tables/ChatEventDataAccess.h"
 #include "services/chat/data/repository/ChatRepository.h"
+#include "services/chat/service/ChatQueries.h"
 #include "services/chat/service/ChatService.h"
 #include "services/collection/service/CollectionService.h"
 #include "services/contact/service/ContactService.h"
@@ -326,13 +327,13 @@ extraction::ExtractionRunnerPorts runnerPorts(Reach r, contact::ContactService& 
 {
     extraction::ExtractionRunnerPorts p;
     p.fetchRange = [r](QString room, QDateTime from, QDateTime to) {
-        return r.chats().fetchRange(std::move(room), std::move(from), std::move(to));
+        return r.chats().queries().fetchRange(std::move(room), std::move(from), std::move(to));
     };
     p.media = mediaReader(storage, media, ai);
     p.readContactCards = [r](std::vector<chat::ChatEvent> events) {
         return r.wiring().cards().readIn(events);
     };
-    p.rooms = [r](QSet<QString> rooms) { return r.chats().fetchRoomsByIds(std::move(rooms)); };
+    p.rooms = [r](QSet<QString> rooms) { return r.chats().queries().fetchRoomsByIds(std::move(rooms)); };
     p.renderSources.cards = &r.wiring().cards();
     p.renderSources.contacts = &contacts;
     p.chatUserId = [r] { return r.chats().userId().value_or(QString()); };
@@ -374,7 +375,7 @@ extraction::ExtractionRunnerPorts runnerPorts(Reach r, contact::ContactService& 
         return out;
     };
     p.drafting.resolver.phraseSearch = [r](QString phrase, QString excludedRoom) {
-        return r.chats().fetchMessagesHolding(std::move(phrase), std::move(excludedRoom));
+        return r.chats().queries().fetchMessagesHolding(std::move(phrase), std::move(excludedRoom));
     };
     p.drafting.resolver.isFile = [](const chat::ChatEvent& event) { return extraction::FileRuns::isFile(event); };
     p.drafting.resolver.environment = r.collections().sharedEnvironment();
@@ -416,7 +417,7 @@ Future<extraction::ExtractionCycleLaunch> cycleLaunch(Reach r, std::shared_ptr<e
 {
     Future<void> starting = aiServiceStarted(*ai);
     co_await starting;
-    Future<std::vector<QString>> reading = r.chats().fetchVisibleRoomIds(true, false);
+    Future<std::vector<QString>> reading = r.chats().queries().fetchVisibleRoomIds(true, false);
     const std::vector<QString> direct = co_await reading;
     const QString name = r.currentWorkspaceName();
     Future<extraction::ExtractionCycleLaunch> launching = launcher->forFill(

@@ -17,7 +17,9 @@
 #include "core/network/NetworkUtils.h"
 #include "services/app/service/AppService.h"
 #include "services/chat/data/repository/ChatRepository.h"
+#include "services/chat/service/ChatQueries.h"
 #include "services/chat/service/ChatService.h"
+#include "services/chat/service/ChatSync.h"
 #include "services/collection/service/CollectionService.h"
 #include "services/extraction/data/repository/ExtractionRepository.h"
 #include "services/extraction/data/repository/LocalExtractionRepository.h"
@@ -80,12 +82,12 @@ extraction::ExtractionScheduler::Ports programSchedulerPorts(notifications::Noti
         const auto& net = *network;
         return !net.isInitialized() || net.isConnected();
     };
-    p.chatsConnected = [&chats] { return chats.service().status() == chat::ChatServiceStatus::connected; };
+    p.chatsConnected = [&chats] { return chats.service().sync().status() == chat::ChatServiceStatus::connected; };
     // The scheduler's wall clock less how long the chats have been connected: the time
     // connected is measured on the monotonic clock, which a change of the wall clock does
     // not move and a walkthrough can skip.
     p.chatsConnectedAt = [&chats]() -> std::optional<utils::Instant> {
-        const std::optional<async::Clock::Duration> connected = chats.service().connectedFor();
+        const std::optional<async::Clock::Duration> connected = chats.service().sync().connectedFor();
         if (!connected)
             return std::nullopt;
         return utils::nowInstant() - *connected;
@@ -94,7 +96,7 @@ extraction::ExtractionScheduler::Ports programSchedulerPorts(notifications::Noti
         return Future<std::optional<QString>>::ready(ExtractionLeaseHolder::thisDevice(chats.repository()));
     };
     p.visibleRooms = [&chats](std::optional<bool> direct) {
-        return chats.service().fetchVisibleRoomIds(direct, false);
+        return chats.service().queries().fetchVisibleRoomIds(direct, false);
     };
     p.initializeServices = [&collections] { return sb::initializeServices(collections); };
     p.initializeForCycle = [&chats] { return chats.service().initialize(); };

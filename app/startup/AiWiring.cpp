@@ -15,6 +15,8 @@
 #include "core/errors/ErrorReporting.h"
 #include "core/logging/LogCategories.h"
 #include "core/utils/CountriesUtil.h"
+#include "services/chat/service/ChatQueries.h"
+#include "services/chat/service/ChatSender.h"
 #include "services/dorvik/data/DorvikMediaReadingDataAccess.h"
 #include "services/dorvik/drafting/AttachmentResolver.h"
 #include "services/dorvik/varnel/VarnelMediaTools.h"
@@ -167,7 +169,7 @@ Future<void> loadBusinessNote(AccountsWiring* accounts)
 //! The room of \a roomId for a send; StateError when the chat is not known here.
 Future<chat::ChatRoom> roomToSend(ChatWiring* chats, QString roomId)
 {
-    Future<std::optional<chat::ChatRoom>> fetching = chats->service().fetchRoom(roomId);
+    Future<std::optional<chat::ChatRoom>> fetching = chats->service().queries().fetchRoom(roomId);
     const std::optional<chat::ChatRoom> room = co_await fetching;
     if (!room)
         throw StateError("The chat " + roomId.toStdString() + " is not known here");
@@ -189,7 +191,7 @@ dorvik::varnel::VarnelSharePorts sharePorts(ChatWiring* chats, FileWiring* files
         const chat::ChatRoom room = co_await finding;
         Future<std::shared_ptr<files::AppFile>> making = fileToSend(files, localPath);
         const std::shared_ptr<files::AppFile> file = co_await making;
-        co_return chats->service().supportsCaption(room, *file);
+        co_return chats->service().sender().supportsCaption(room, *file);
     };
     share.sendAttachment = [chats, files](const QString& roomId, const QString& localPath,
                                           const QString& caption) -> Future<void> {
@@ -197,15 +199,15 @@ dorvik::varnel::VarnelSharePorts sharePorts(ChatWiring* chats, FileWiring* files
         const chat::ChatRoom room = co_await finding;
         Future<std::shared_ptr<files::AppFile>> making = fileToSend(files, localPath);
         const std::shared_ptr<files::AppFile> file = co_await making;
-        Future<std::shared_ptr<files::AppFile>> fitting = chats->service().transcodeForRoom(room, file);
+        Future<std::shared_ptr<files::AppFile>> fitting = chats->service().sender().transcodeForRoom(room, file);
         const std::shared_ptr<files::AppFile> fitted = co_await fitting;
-        Future<void> sending = chats->service().sendAttachment(room, caption, fitted);
+        Future<void> sending = chats->service().sender().sendAttachment(room, caption, fitted);
         co_await sending;
     };
     share.sendText = [chats](const QString& roomId, const QString& text) -> Future<void> {
         Future<chat::ChatRoom> finding = roomToSend(chats, roomId);
         const chat::ChatRoom room = co_await finding;
-        Future<void> sending = chats->service().sendText(room, text, {});
+        Future<void> sending = chats->service().sender().sendText(room, text, {});
         co_await sending;
     };
     return share;
@@ -268,7 +270,7 @@ dorvik::varnel::VarnelControllerPorts assistantPorts(const Reach& r,
     ports.askAiTerms = [consent] {
         return *consent ? (*consent)() : Future<std::optional<bool>>::ready(std::nullopt);
     };
-    ports.fetchRoom = [chats](const QString& roomId) { return chats->service().fetchRoom(roomId); };
+    ports.fetchRoom = [chats](const QString& roomId) { return chats->service().queries().fetchRoom(roomId); };
     ports.collectionName = [collections](const QString& collectionId) -> std::optional<QString> {
         if (!collections->hasService())
             return std::nullopt;
@@ -333,9 +335,9 @@ dorvik::varnel::VarnelControllerPorts assistantPorts(const Reach& r,
     };
     ports.scope = fills->scopeReads();
     ports.visibleChats = [chats]() -> Future<std::vector<chat::ChatRoom>> {
-        Future<std::vector<QString>> listing = chats->service().fetchVisibleRoomIds(std::nullopt, true);
+        Future<std::vector<QString>> listing = chats->service().queries().fetchVisibleRoomIds(std::nullopt, true);
         const std::vector<QString> ids = co_await listing;
-        Future<std::map<QString, chat::ChatRoom>> reading = chats->service().fetchRoomsByIds(QSet<QString>(ids.begin(), ids.end()));
+        Future<std::map<QString, chat::ChatRoom>> reading = chats->service().queries().fetchRoomsByIds(QSet<QString>(ids.begin(), ids.end()));
         const std::map<QString, chat::ChatRoom> rooms = co_await reading;
         std::vector<chat::ChatRoom> out;
         for (const QString& id : ids)
@@ -432,7 +434,7 @@ Future<std::optional<chat::ChatEvent>> messageOf(ChatWiring* chats, std::shared_
 {
     if (const auto read = state->events.find(handle); read != state->events.end())
         co_return read->second.roomId() == roomId ? std::optional<chat::ChatEvent>(read->second) : std::nullopt;
-    Future<std::optional<chat::ChatEvent>> fetching = chats->service().fetchEventById(roomId, handle);
+    Future<std::optional<chat::ChatEvent>> fetching = chats->service().queries().fetchEventById(roomId, handle);
     co_return co_await fetching;
 }
 
@@ -498,9 +500,9 @@ dorvik::varnel::VarnelDesignPorts designPorts(const Reach& r, std::shared_ptr<do
         state->recordCounts = co_await counting;
         auto& chats = wiring->service();
         state->linked = chats.bridges().linked();
-        Future<std::vector<QString>> listing = chats.fetchVisibleRoomIds();
+        Future<std::vector<QString>> listing = chats.queries().fetchVisibleRoomIds();
         const std::vector<QString> ids = co_await listing;
-        Future<std::map<QString, chat::ChatRoom>> fetching = chats.fetchRoomsByIds(QSet<QString>(ids.begin(), ids.end()));
+        Future<std::map<QString, chat::ChatRoom>> fetching = chats.queries().fetchRoomsByIds(QSet<QString>(ids.begin(), ids.end()));
         const std::map<QString, chat::ChatRoom> rooms = co_await fetching;
         state->rooms.clear();
         for (const QString& id : ids) {
@@ -520,7 +522,7 @@ dorvik::varnel::VarnelDesignPorts designPorts(const Reach& r, std::shared_ptr<do
     ports.research.rooms = [state] { return state->rooms; };
     // What the chats hold, for the plan's warning about files nobody looked inside.
     ports.research.fileCounts = [wiring](QSet<QString> roomIds) -> Future<std::map<QString, dorvik::varnel::VarnelChatFiles>> {
-        Future<QHash<QString, chat::RoomFileCounts>> counting = wiring->service().fetchFileCounts(std::move(roomIds));
+        Future<QHash<QString, chat::RoomFileCounts>> counting = wiring->service().queries().fetchFileCounts(std::move(roomIds));
         const QHash<QString, chat::RoomFileCounts> counts = co_await counting;
         std::map<QString, dorvik::varnel::VarnelChatFiles> out;
         for (auto it = counts.begin(); it != counts.end(); ++it)
@@ -528,7 +530,7 @@ dorvik::varnel::VarnelDesignPorts designPorts(const Reach& r, std::shared_ptr<do
         co_return out;
     };
     ports.research.messageCounts = [wiring](QSet<QString> roomIds) -> Future<std::map<QString, qint64>> {
-        Future<QHash<QString, std::int64_t>> counting = wiring->service().fetchMessageCounts(std::move(roomIds));
+        Future<QHash<QString, std::int64_t>> counting = wiring->service().queries().fetchMessageCounts(std::move(roomIds));
         const QHash<QString, std::int64_t> counts = co_await counting;
         std::map<QString, qint64> out;
         for (auto it = counts.begin(); it != counts.end(); ++it)
@@ -537,7 +539,7 @@ dorvik::varnel::VarnelDesignPorts designPorts(const Reach& r, std::shared_ptr<do
     };
     ports.research.readChat = [wiring, sources, state](const QString& roomId, int limit) -> Future<std::string> {
         auto& chats = wiring->service();
-        Future<chat::TimelinePage> reading = chats.fetchTimeline(roomId, limit, chat::TimelineOptions{});
+        Future<chat::TimelinePage> reading = chats.queries().fetchTimeline(roomId, limit, chat::TimelineOptions{});
         const chat::TimelinePage page = co_await reading;
         std::vector<chat::ChatEventPtr> events;
         for (const chat::ChatEvent& event : page.events) {

@@ -6,6 +6,7 @@
 #include "app/startup/CollectionWiring.h"
 #include "app/startup/FillWiring.h"
 
+#include "services/chat/service/ChatQueries.h"
 #include "services/chat/service/ChatService.h"
 #include "services/collection/service/CollectionService.h"
 #include "services/extraction/service/ExtractionService.h"
@@ -18,7 +19,7 @@ dorvik::varnel::VarnelSetupPorts assistantSetupPorts(ChatWiring& chats, Collecti
 {
     using extraction::ExtractionService;
     dorvik::varnel::VarnelSetupPorts ports;
-    ports.visibleRoomIds = [&chats](bool direct) { return chats.service().fetchVisibleRoomIds(direct); };
+    ports.visibleRoomIds = [&chats](bool direct) { return chats.service().queries().fetchVisibleRoomIds(direct); };
     ports.agent = [&fills]() -> std::optional<extraction::ExtractionAgent> {
         const ExtractionService* service = fills.builtExtractionService();
         return service ? service->agent() : std::nullopt;
@@ -31,7 +32,7 @@ dorvik::varnel::VarnelSetupPorts assistantSetupPorts(ChatWiring& chats, Collecti
         return id ? std::optional<QString>(QString::fromStdString(*id)) : std::nullopt;
     };
     ports.roomNames = [&chats](QSet<QString> roomIds) -> Future<std::map<QString, QString>> {
-        Future<std::map<QString, chat::ChatRoom>> fetching = chats.service().fetchRoomsByIds(std::move(roomIds));
+        Future<std::map<QString, chat::ChatRoom>> fetching = chats.service().queries().fetchRoomsByIds(std::move(roomIds));
         const std::map<QString, chat::ChatRoom> rooms = co_await fetching;
         std::map<QString, QString> names;
         for (const auto& [id, room] : rooms)

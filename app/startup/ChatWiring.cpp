@@ -17,6 +17,7 @@
 #include "services/chat/service/ChatAnalytics.h"
 #include "services/chat/service/ChatKeystoreSecrets.h"
 #include "services/chat/service/ChatSendPorts.h"
+#include "services/chat/service/ChatSender.h"
 #include "services/chat/service/ChatService.h"
 #include "services/chat/service/ChatSync.h"
 #include "services/database/service/DatabaseService.h"
@@ -118,7 +119,7 @@ ChatWiring::ChatWiring(std::shared_ptr<supabase::SecretStore> sessionStore, supa
           service.track = track();
           service.retire = m_service.retirement();
           auto made = std::make_unique<chat::ChatService>(std::move(service));
-          made->setSendPorts(sendPorts(media, paths));
+          made->sender().setSendPorts(sendPorts(media, paths));
           return made;
       }),
       m_cards([this] {

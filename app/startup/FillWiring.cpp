@@ -8,6 +8,7 @@
 #include "core/errors/Errors.h"
 #include "services/chat/data/repository/ChatRepository.h"
 #include "services/chat/models/ChatRoom.h"
+#include "services/chat/service/ChatQueries.h"
 #include "services/chat/service/ChatService.h"
 #include "services/collection/service/CollectionService.h"
 #include "services/dorvik/drafting/UnlistedValues.h"
@@ -102,10 +103,10 @@ extraction::ExtractionRefillPlanner refillPlanner(const FillWiring* w)
     extraction::ExtractionRefillPlanner::Ports p;
     p.organisation = [w] { return currentWorkspaceUid(*w); };
     p.visibleRooms = [w](std::optional<bool> direct) {
-        return chats(*w).fetchVisibleRoomIds(direct, false);
+        return chats(*w).queries().fetchVisibleRoomIds(direct, false);
     };
     p.fetchAround = [w](QString room, QSet<QString> ids) {
-        return chats(*w).fetchAround(std::move(room), std::move(ids));
+        return chats(*w).queries().fetchAround(std::move(room), std::move(ids));
     };
     p.needingRefill = needingRefill(w);
     p.countRecords = [w](QString collection) {
@@ -129,7 +130,7 @@ extraction::ExtractionFillPlanner planner(const FillWiring* w)
     extraction::ExtractionFillPlanner::Ports p;
     p.organisation = [w] { return currentWorkspaceUid(*w); };
     p.visibleRooms = [w](std::optional<bool> direct) {
-        return chats(*w).fetchVisibleRoomIds(direct, false);
+        return chats(*w).queries().fetchVisibleRoomIds(direct, false);
     };
     p.lastRead = [w](std::vector<QString> collections, QString organisation, std::optional<std::vector<QString>> rooms) {
         return lastRead(w, std::move(collections), std::move(organisation), std::move(rooms));
@@ -327,15 +328,15 @@ extraction::ReadChatsRun::Ports FillWiring::readChatsPorts()
     p.visibleChats = [this]() -> Future<extraction::ReadChatsVisible> {
         // Kept in the frame: the closure may be gone once this first waits.
         chat::ChatService& chats = fw::chats(*this);
-        Future<std::vector<QString>> directRead = chats.fetchVisibleRoomIds(true, false);
+        Future<std::vector<QString>> directRead = chats.queries().fetchVisibleRoomIds(true, false);
         std::vector<QString> direct = co_await directRead;
-        Future<std::vector<QString>> groupRead = chats.fetchVisibleRoomIds(false, false);
+        Future<std::vector<QString>> groupRead = chats.queries().fetchVisibleRoomIds(false, false);
         std::vector<QString> groups = co_await groupRead;
         co_return extraction::ReadChatsVisible{std::move(direct), std::move(groups)};
     };
     p.roomNames = [this](QStringList ids) -> Future<std::map<QString, QString>> {
         Future<std::map<QString, chat::ChatRoom>> reading =
-            fw::chats(*this).fetchRoomsByIds(QSet<QString>(ids.begin(), ids.end()));
+            fw::chats(*this).queries().fetchRoomsByIds(QSet<QString>(ids.begin(), ids.end()));
         const std::map<QString, chat::ChatRoom> rooms = co_await reading;
         std::map<QString, QString> names;
         for (const auto& [id, room] : rooms)
@@ -349,7 +350,7 @@ extraction::ReadChatsRun::Ports FillWiring::readChatsPorts()
 dorvik::varnel::VarnelScopeReads FillWiring::scopeReads()
 {
     dorvik::varnel::VarnelScopeReads r;
-    r.visibleRooms = [this](std::optional<bool> direct) { return fw::chats(*this).fetchVisibleRoomIds(direct, false); };
+    r.visibleRooms = [this](std::optional<bool> direct) { return fw::chats(*this).queries().fetchVisibleRoomIds(direct, false); };
     r.lastRead = [this](QStringList collections, QSet<QString> rooms) -> Future<std::map<QString, QDateTime>> {
         const std::optional<QString> organisation = fw::currentWorkspaceUid(*this);
         if (!organisation)
@@ -365,9 +366,9 @@ dorvik::varnel::VarnelScopeReads FillWiring::scopeReads()
         co_return out;
     };
     r.messageCounts = [this](QSet<QString> rooms, std::optional<QDateTime> from) {
-        return fw::chats(*this).fetchMessageCounts(std::move(rooms), std::move(from));
+        return fw::chats(*this).queries().fetchMessageCounts(std::move(rooms), std::move(from));
     };
-    r.nthNewest = [this](QSet<QString> rooms, int n) { return fw::chats(*this).fetchCatchUpStarts(std::move(rooms), n); };
+    r.nthNewest = [this](QSet<QString> rooms, int n) { return fw::chats(*this).queries().fetchCatchUpStarts(std::move(rooms), n); };
     r.now = [] { return QDateTime::currentDateTime(); };
     return r;
 }

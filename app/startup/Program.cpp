@@ -8,6 +8,7 @@
 #include "app/bindings/ChatNotifierBindings.h"
 #include "app/bindings/ExtractionSessionBindings.h"
 #include "app/startup/FillWiring.h"
+#include "services/chat/service/ChatQueries.h"
 #include "services/contact/service/RunContactStaging.h"
 #include "services/extraction/session/ExtractionLauncher.h"
 #include "app/bindings/NotificationBindings.h"
@@ -148,7 +149,7 @@ Future<bool> startChatAndAskDeviceVerified(ChatWiring& chats, corelink::NativeCo
     chat.setImports(&chats.imports());
     Future<void> started = chat.initialize();
     co_await started;
-    Future<void> ready = chat.e2eeReady();
+    Future<void> ready = chat.encryption().e2eeReady();
     co_await ready;
     if (!chat.userId())
         co_return false;
@@ -476,9 +477,9 @@ QWindow* Program::start()
     // The chat picker offers the visible chats in chat-list order.
     assistantPorts.chats = [wiring = &p.root.chat()]() -> Future<std::vector<chat::ChatRoom>> {
         auto& chats = wiring->service();
-        Future<std::vector<QString>> listing = chats.fetchVisibleRoomIds();
+        Future<std::vector<QString>> listing = chats.queries().fetchVisibleRoomIds();
         const std::vector<QString> ids = co_await listing;
-        Future<std::map<QString, chat::ChatRoom>> fetching = chats.fetchRoomsByIds(QSet<QString>(ids.begin(), ids.end()));
+        Future<std::map<QString, chat::ChatRoom>> fetching = chats.queries().fetchRoomsByIds(QSet<QString>(ids.begin(), ids.end()));
         const std::map<QString, chat::ChatRoom> rooms = co_await fetching;
         std::vector<chat::ChatRoom> out;
         for (const QString& id : ids) {

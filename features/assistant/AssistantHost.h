@@ -1,17 +1,13 @@
 #pragma once
 
 #include "core/async/Future.h"
-#include "features/assistant/AssistantTranscriptModel.h"
 #include "services/chat/models/ChatRoom.h"
 #include "services/dorvik/varnel/VarnelPage.h"
-#include "services/dorvik/varnel/models/VarnelChatScope.h"
 
-#include <QtCore/QDate>
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 #include <QtCore/QString>
-#include <QtCore/QVariantList>
-#include <QtCore/QVariantMap>
+#include <QtCore/QStringList>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
@@ -21,42 +17,51 @@
 #include <vector>
 
 namespace pellum::dorvik::varnel {
-class CollectionPlan;
 class VarnelController;
-class VarnelQuestion;
-class VarnelSetup;
-class VarnelScopeAsk;
-}
+} // namespace pellum::dorvik::varnel
 
 namespace pellum::assistant {
 
-//! \brief What the assistant view draws and sends: the transcript, the footer's activity
-//! line, the waiting question card with its draft, the send-error bar, the input and the
-//! consent dialog, over the program's one assistant controller.
+class AssistantActivityState;
+class AssistantPlanCardsState;
+class AssistantQuestionState;
+class AssistantSetupState;
+class AssistantTranscriptState;
+
+//! \brief What the assistant view draws and sends, over the program's one assistant
+//! controller: the input with its attachments, the send-error bar and the consent dialog
+//! itself, and a state of each card kind the view composes: the transcript rows
+//! (`transcript`), the plan and change cards (`planCards`), their set-up steps (`setup`),
+//! the footer's activity line (`activity`) and the waiting question card (`question`).
 //!
 //! Built by the program and given to QML (`appAssistant`). It follows the controller the
-//! program holds now (a reset controller is replaced by a fresh one) and rebuilds its
-//! values on every change the controller signals.
+//! program holds now (a reset controller is replaced by a fresh one) and has every state
+//! read it again on each change the controller signals. The states reach the controller
+//! only through the ports `wireStates` gives them.
 class AssistantHost : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Given by the program")
-    Q_PROPERTY(pellum::assistant::AssistantTranscriptModel* transcript READ transcript CONSTANT)
+    Q_MOC_INCLUDE("features/assistant/state/AssistantActivityState.h")
+    Q_MOC_INCLUDE("features/assistant/state/AssistantPlanCardsState.h")
+    Q_MOC_INCLUDE("features/assistant/state/AssistantQuestionState.h")
+    Q_MOC_INCLUDE("features/assistant/state/AssistantSetupState.h")
+    Q_MOC_INCLUDE("features/assistant/state/AssistantTranscriptState.h")
+    Q_PROPERTY(pellum::assistant::AssistantTranscriptState* transcript READ transcript CONSTANT)
+    Q_PROPERTY(pellum::assistant::AssistantPlanCardsState* planCards READ planCards CONSTANT)
+    Q_PROPERTY(pellum::assistant::AssistantSetupState* setup READ setup CONSTANT)
+    Q_PROPERTY(pellum::assistant::AssistantActivityState* activity READ activity CONSTANT)
+    Q_PROPERTY(pellum::assistant::AssistantQuestionState* question READ question CONSTANT)
     Q_PROPERTY(bool running READ running NOTIFY changed)
     Q_PROPERTY(bool empty READ empty NOTIFY changed)
     Q_PROPERTY(QString sendError READ sendError NOTIFY changed)
-    Q_PROPERTY(QString activityText READ activityText NOTIFY changed)
-    Q_PROPERTY(QStringList footerLines READ footerLines NOTIFY changed)
-    Q_PROPERTY(bool footerExpanded READ footerExpanded NOTIFY changed)
     Q_PROPERTY(QString inputHint READ inputHint NOTIFY changed)
     //! The input field's text, which the controller keeps.
     Q_PROPERTY(QString inputText READ inputText WRITE setInputText NOTIFY changed)
-    Q_PROPERTY(QVariantMap card READ card NOTIFY changed)
     Q_PROPERTY(QStringList attached READ attached NOTIFY changed)
     Q_PROPERTY(QStringList contextChats READ contextChats NOTIFY changed)
     Q_PROPERTY(bool consentPending READ consentPending NOTIFY changed)
-    Q_PROPERTY(QVariantMap picker READ picker NOTIFY changed)
 
 public:
     struct Ports
@@ -74,23 +79,21 @@ public:
     explicit AssistantHost(Ports ports, QObject* parent = nullptr);
     ~AssistantHost() override;
 
-    AssistantTranscriptModel* transcript() const { return m_transcript; }
+    AssistantTranscriptState* transcript() const { return m_transcript; }
+    AssistantPlanCardsState* planCards() const { return m_planCards; }
+    AssistantSetupState* setup() const { return m_setup; }
+    AssistantActivityState* activity() const { return m_activity; }
+    AssistantQuestionState* question() const { return m_question; }
+
     bool running() const { return m_running; }
     bool empty() const { return m_empty; }
     QString sendError() const { return m_sendError; }
-    QString activityText() const { return m_activityText; }
-    QStringList footerLines() const { return m_footerLines; }
-    bool footerExpanded() const { return m_footerExpanded; }
     QString inputHint() const { return m_inputHint; }
     QString inputText() const;
     void setInputText(const QString& text);
-    QVariantMap card() const { return m_card; }
     QStringList attached() const { return m_attached; }
     QStringList contextChats() const { return m_contextChats; }
     bool consentPending() const { return bool(m_consent); }
-    //! The chat picker of an option that picks chats: {"open", "loading", "rooms": [{"id",
-    //! "name", "picked"}], "canFinish"}; not open without one.
-    QVariantMap picker() const { return m_pickerView; }
 
     //! The consent dialog's question, asked on the mounted view; none when no view shows.
     Future<std::optional<bool>> askConsent();
@@ -103,21 +106,7 @@ public:
     Q_INVOKABLE void retry();
     Q_INVOKABLE void dismissError();
     Q_INVOKABLE void newChat();
-    Q_INVOKABLE void toggleExpanded(const QString& itemId);
-    //! Opens or folds the entry of the proposed change \a editId on its card.
-    Q_INVOKABLE void toggleEdit(const QString& editId);
-    // The set-up choices on the card of a plan that waits for the user.
-    //! Collection \a uid of plan \a planId reads every chat ("all"), the group chats
-    //! ("groups") or the one-to-one chats ("individuals").
-    Q_INVOKABLE void setPlanChats(const QString& planId, const QString& uid, const QString& rule);
-    //! How many of each chat's latest messages its first read goes through: 50, 100, 500 or 1000.
-    Q_INVOKABLE void setPlanFirstRead(const QString& planId, const QString& uid, int count);
-    //! Whether it looks inside voice notes ("audio"), photos ("image") or documents ("pdf").
-    Q_INVOKABLE void setPlanFiles(const QString& planId, const QString& uid, const QString& kind, bool on);
-    Q_INVOKABLE void setPlanKeep(const QString& planId, const QString& uid, bool on);
     Q_INVOKABLE void removeAttached(int index);
-    //! Rates the answer of \a traceId up or down.
-    Q_INVOKABLE void rate(const QString& traceId, bool up);
     Q_INVOKABLE void answerConsent(bool agreed);
     //! A view is mounted (true) or went away (false).
     Q_INVOKABLE void viewMounted(bool mounted);
@@ -130,29 +119,6 @@ public:
     void attachCollectionView(const QString& collectionId, QObject* scopeState);
     void detachCollectionView(const QString& collectionId, QObject* scopeState);
 
-    // The question card.
-    //! A tap on an option of an action card, or the choice card's next with \a index.
-    Q_INVOKABLE void pick(int index);
-    //! The choice card's chosen row.
-    Q_INVOKABLE void choose(int index);
-    Q_INVOKABLE void skip();
-    //! Ticks (or on a multi-choice ask toggles) option \a index of the current ask.
-    Q_INVOKABLE void tick(int index);
-    Q_INVOKABLE void setOwnAnswer(const QString& text);
-    Q_INVOKABLE void askNext();
-    Q_INVOKABLE void askBack();
-    Q_INVOKABLE void submit();
-    //! The chat picker: ticks or unticks a chat, ends with the chats ticked (at least one),
-    //! or closes without any.
-    Q_INVOKABLE void togglePicked(const QString& roomId);
-    Q_INVOKABLE void finishPicker();
-    Q_INVOKABLE void cancelPicker();
-    //! The scope card: reads from span row \a index (only what's new, the last 7 days, the
-    //! last 30 days); the since row goes through `chooseSince` once a day is picked.
-    Q_INVOKABLE void chooseSpan(int index);
-    //! The scope card: reads from the local midnight of \a day on.
-    Q_INVOKABLE void chooseSince(const QDate& day);
-
 signals:
     void changed();
     //! A request failed in a way the view reports (an answer handler that raised).
@@ -160,66 +126,30 @@ signals:
 
 private:
     dorvik::varnel::VarnelController& controller();
-    //! The pending question while its card shows one of its asks; null otherwise.
-    dorvik::varnel::VarnelQuestion* questionShowingAnAsk();
+    //! Builds the states of the card kinds and fills their ports: the one place that says
+    //! what each state takes of the controller and of the other states.
+    void wireStates();
     void rebuild();
-    //! Shows the ask \a by places on (or back) of the current one on an ask card.
-    void stepAsk(int by);
+    //! Runs \a work to its end; a failure is logged as \a what and reported through `failed`.
     void runDetached(Future<void> work, const char* what);
-    //! The scope card's part of the waiting card: its span rows, note and estimate; starts
-    //! a count when the selection changed since the last one.
-    void scopeCard(QVariantMap& card, const std::shared_ptr<dorvik::varnel::VarnelScopeAsk>& ask);
-    //! Opens the chat picker for option \a option of the choice or action card, or of the
-    //! current ask (\a forAsk).
-    void openPicker(int option, bool forAsk);
-    //! Runs \a change on the set-up shown on plan \a planId's card for collection \a uid,
-    //! while that plan waits for the user; nothing otherwise.
-    void changePlanSetup(const QString& planId, const QString& uid,
-                         const std::function<void(dorvik::varnel::VarnelSetup&)>& change);
-
-    //! The open chat picker: whose option it answers, the chats offered and those ticked.
-    struct Picker
-    {
-        int option = -1;
-        bool forAsk = false;
-        bool loading = true;
-        std::vector<chat::ChatRoom> rooms;
-        std::vector<QString> picked;
-    };
 
     Ports m_ports;
-    AssistantTranscriptModel* m_transcript = nullptr;
+    AssistantTranscriptState* m_transcript = nullptr;
+    AssistantPlanCardsState* m_planCards = nullptr;
+    AssistantSetupState* m_setup = nullptr;
+    AssistantActivityState* m_activity = nullptr;
+    AssistantQuestionState* m_question = nullptr;
     QPointer<QObject> m_connected;
     bool m_running = false;
     bool m_empty = true;
     QString m_sendError;
-    QString m_activityText;
-    QStringList m_footerLines;
-    bool m_footerExpanded = false;
     QString m_inputHint;
-    QVariantMap m_card;
     QStringList m_attached;
     QStringList m_contextChats;
     int m_mountedViews = 0;
     std::shared_ptr<Completer<std::optional<bool>>> m_consent;
     std::optional<dorvik::varnel::VarnelPage> m_page;
     std::map<QObject*, dorvik::varnel::VarnelCollectionViewPtr> m_views;
-    bool m_cardSending = false;
-    std::optional<Picker> m_picker;
-    //! The plans the transcript shows, by id.
-    std::map<QString, std::weak_ptr<dorvik::varnel::CollectionPlan>> m_plans;
-    //! The latest count of the scope card: for which card and selection, and its result
-    //! (none while counting or when it failed).
-    struct ScopeCount
-    {
-        const void* ask = nullptr;
-        dorvik::varnel::VarnelChatScopeSelection selection;
-        bool counting = false;
-        std::optional<dorvik::varnel::VarnelScopeSize> size;
-        int generation = 0;
-    };
-    ScopeCount m_scopeCount;
-    QVariantMap m_pickerView;
 };
 
 } // namespace pellum::assistant

@@ -190,10 +190,16 @@ std::string jsonText(const json& value)
     return value.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
+//! The type of every JSON answer, as the hosted REST and auth servers send it. Named with
+//! its charset, the answer also goes out uncompressed: the HTTP library compresses only a
+//! bare "application/json", and its brotli encoder, at the slowest quality, spent seconds
+//! on each page of a large table, more than the queries themselves.
+constexpr const char* kJsonType = "application/json; charset=utf-8";
+
 void sendJson(httplib::Response& res, int status, const json& body)
 {
     res.status = status;
-    res.set_content(jsonText(body), "application/json");
+    res.set_content(jsonText(body), kJsonType);
 }
 
 } // namespace
@@ -342,7 +348,7 @@ BackendServer::Handler BackendServer::guarded(Area area, Handler handler)
             json body = json::parse(res.body, nullptr, false);
             if (!body.is_discarded()) {
                 reshape(body, fault->wrongShape, fault->wrongFieldTypes);
-                res.set_content(body.dump(), "application/json");
+                res.set_content(body.dump(), kJsonType);
             }
         }
     };
@@ -539,7 +545,7 @@ void BackendServer::restRoutes(httplib::Server& server)
             recordNumbersAsText(*result.body);
         res.status = result.status;
         if (result.body)
-            res.set_content(jsonText(*result.body), "application/json");
+            res.set_content(jsonText(*result.body), kJsonType);
     };
     server.Post(R"(/rest/v1/rpc/([A-Za-z0-9_]+))", withBody(Area::rest, [this](const auto& req, auto& res) {
                     const Caller who = caller(req);

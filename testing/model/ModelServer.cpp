@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <iostream>
 #include <stdexcept>
 
@@ -193,10 +194,12 @@ void ModelServer::setHandler(Handler handler)
     m_handler = std::move(handler);
 }
 
-std::vector<CapturedRequest> ModelServer::requests() const
+std::vector<CapturedRequest> ModelServer::requests(std::size_t from) const
 {
     std::lock_guard lock(m_mutex);
-    return m_requests;
+    if (from >= m_requests.size())
+        return {};
+    return {m_requests.begin() + static_cast<std::ptrdiff_t>(from), m_requests.end()};
 }
 
 std::map<std::string, int> ModelServer::pathCounts() const
@@ -441,8 +444,16 @@ void ModelServer::testRoute(HttpExchange& exchange)
             return sendTestJson(exchange, 200, Json::object());
         }
         if (path == "/_test/requests" && http.method == "GET") {
+            // "from" skips the requests a poller already has, so a log of large prompts
+            // polled while a test waits is not sent again and again in full.
+            std::size_t from = 0;
+            if (const std::string given = http.queryValue("from"); !given.empty()) {
+                const auto [end, error] = std::from_chars(given.data(), given.data() + given.size(), from);
+                if (error != std::errc() || end != given.data() + given.size())
+                    return sendTestJson(exchange, 400, {{"error", "from is not a count of requests"}});
+            }
             Json out = Json::array();
-            for (const auto& r : requests())
+            for (const auto& r : requests(from))
                 out.push_back({{"format", formatName(r.format)},
                                {"path", r.path},
                                {"model", r.model},

@@ -100,7 +100,8 @@ public:
     //! Asked when no queued answer waits, before the demo.
     void setHandler(Handler handler);
 
-    std::vector<CapturedRequest> requests() const;
+    //! The captured requests from the \a from-th on (all by default), oldest first.
+    std::vector<CapturedRequest> requests(std::size_t from = 0) const;
     //! Requests by path, and by model.
     std::map<std::string, int> pathCounts() const;
     std::map<std::string, int> modelCounts() const;

@@ -25,6 +25,7 @@
 #include "services/dorvik/drafting/UnlistedValues.h"
 #include "services/dorvik/varnel/VarnelControllers.h"
 #include "services/dorvik/varnel/VarnelExtractionStatus.h"
+#include "services/chat/service/ChatQueries.h"
 #include "services/chat/service/ChatService.h"
 #include "services/collection/models/field_value/FileValue.h"
 #include "services/collection/service/CollectionService.h"
@@ -157,16 +158,7 @@ QJsonObject toolReply(const QString& id, const QString& name, const QStringList&
 //! The assistant's requests the model stand-in received so far.
 QJsonArray askRequests(const QString& model, const QString& span = kSpan)
 {
-    QJsonArray out;
-    QNetworkAccessManager network;
-    QNetworkReply* reply = network.get(QNetworkRequest(QUrl(model + QStringLiteral("/_test/requests"))));
-    spin([reply] { return reply->isFinished(); });
-    for (const QJsonValue& entry : QJsonDocument::fromJson(reply->readAll()).array()) {
-        if (entry.toObject().value(QStringLiteral("span_name")).toString() == span)
-            out.append(entry);
-    }
-    reply->deleteLater();
-    return out;
+    return modelRequests(model, span);
 }
 
 //! The texts of the transcript's rows of \a kind, in order.
@@ -714,9 +706,9 @@ QStringList newPhoneMessages(const QString& hs, const std::vector<int>& counts)
 {
     chat::ChatService& chats = programChats().service();
     std::vector<QString> direct;
-    waitFor(chats.fetchVisibleRoomIds(true, false), &direct);
+    waitFor(chats.queries().fetchVisibleRoomIds(true, false), &direct);
     std::map<QString, chat::ChatRoom> rooms;
-    waitFor(chats.fetchRoomsByIds(QSet<QString>(direct.begin(), direct.end())), &rooms);
+    waitFor(chats.queries().fetchRoomsByIds(QSet<QString>(direct.begin(), direct.end())), &rooms);
     const QDateTime since = QDateTime::currentDateTime().addSecs(-1);
     QStringList said;
     for (const QString& id : direct) {
@@ -742,7 +734,7 @@ QStringList newPhoneMessages(const QString& hs, const std::vector<int>& counts)
         expected += count;
     const auto arrived = [&] {
         QHash<QString, std::int64_t> seen;
-        waitFor(chats.fetchMessageCounts(QSet<QString>(said.begin(), said.end()), since), &seen);
+        waitFor(chats.queries().fetchMessageCounts(QSet<QString>(said.begin(), said.end()), since), &seen);
         std::int64_t total = 0;
         for (auto it = seen.cbegin(); it != seen.cend(); ++it)
             total += it.value();

@@ -335,14 +335,9 @@ QString orderWords(const QString& order)
 //! The bodies of the record-extraction requests the model stand-in received so far.
 QStringList extractionBodies(const QString& model)
 {
-    QNetworkAccessManager network;
-    QNetworkReply* reply = network.get(QNetworkRequest(QUrl(model + QStringLiteral("/_test/requests"))));
-    spin([reply] { return reply->isFinished(); });
     QStringList bodies;
-    for (const QJsonValue& entry : QJsonDocument::fromJson(reply->readAll()).array())
-        if (entry.toObject().value(QStringLiteral("span_name")).toString() == QLatin1String("extract_records"))
-            bodies << entry.toObject().value(QStringLiteral("body")).toString();
-    reply->deleteLater();
+    for (const QJsonValue& entry : modelRequests(model, QStringLiteral("extract_records")))
+        bodies << entry.toObject().value(QStringLiteral("body")).toString();
     return bodies;
 }
 

@@ -14,6 +14,7 @@
 #include "features/chat/encryption/ChatEncryptionFlow.h"
 #include "features/chat/encryption/ChatEncryptionHost.h"
 #include "features/chat/encryption/ChatEncryptionScope.h"
+#include "services/chat/service/ChatEncryption.h"
 #include "services/chat/service/ChatService.h"
 #include "tests/app/HomeserverStandIn.h"
 #include "tests/app/ProgramRun.h"
@@ -116,7 +117,7 @@ bool setUpAndSave(QQuickWindow* window, app::Program& program, const QString& ba
     flow->answerConfirm(true);
     if (!flowClosed())
         return fail("confirming did not close the flow");
-    if (programChat().recoveryKeyNeedsConfirmation())
+    if (programChat().encryption().recoveryKeyNeedsConfirmation())
         return fail("the key still waits for its confirmation");
     if (!spin([&] { return setup.networks() && setup.networks()->loaded(); }, 20000))
         return fail("the confirmed key did not lead to the network list");
@@ -147,9 +148,9 @@ bool restartReady(QQuickWindow* window, app::Program& program, const QDir& out)
     if (!spin(chatConnected, 60000))
         return fail("the chat service did not sign in to the homeserver and sync");
     auto& service = programChat();
-    if (!spin([&] { return service.e2eeInitialized().value() && service.localKeysReady(); }, 30000))
+    if (!spin([&] { return service.encryption().e2eeInitialized().value() && service.encryption().localKeysReady(); }, 30000))
         return fail("encryption did not come up after the restart");
-    if (service.recoveryKeyNeedsConfirmation())
+    if (service.encryption().recoveryKeyNeedsConfirmation())
         return fail("the restart asks to confirm the saved key again");
     chat::ChatEncryptionScope* state = nullptr;
     if (!spin([&] {
@@ -210,7 +211,7 @@ bool restoreWithKey(QQuickWindow* window, app::Program& program, const QString& 
     flow->restore();
     if (!flowClosed())
         return fail("the saved key did not restore encryption");
-    if (!spin([] { return programChat().localKeysReady(); }, 20000))
+    if (!spin([] { return programChat().encryption().localKeysReady(); }, 20000))
         return fail("the keys are not ready after the restore");
     QQuickItem* banner = find(window, QStringLiteral("chatEncryptionBanner"));
     if (!spin([&] { return !banner || !banner->isVisible(); }, 20000))

@@ -740,6 +740,9 @@ bool draftsRun(QQuickWindow* window, app::Program& program, const QString& base,
     // The last decline, left alone, is deleted on the stand-in once the hold is over.
     if (!declineFromSelection(window, declined))
         return false;
+    // The hold and the sync after a decline are timers of the program's clock: moved past
+    // both at once instead of waited out.
+    walkClock().skip(collection::CollectionService::kSyncAfterDecline);
     if (!spin([&] { return deletedOnBackend(base, declined); }, 60000))
         return fail("the declined draft was not deleted on the stand-in after the hold");
     if (deletedOnBackend(base, undone))
@@ -1314,6 +1317,8 @@ bool tableRun(QQuickWindow* window, Table& t, const QDir& out, const QString& ui
 
 int main(int argc, char* argv[])
 {
+    ChatWalkRun drafts{draftsRun, 300000};
+    drafts.skippableClock = true;
     return chatWalkthroughMain(argc, argv,
-                               {{walk, 1200000}, {draftsRun, 300000}, {galleryRun, 400000}, {galleryAfterRestart, 120000}});
+                               {{walk, 1200000}, drafts, {galleryRun, 400000}, {galleryAfterRestart, 120000}});
 }

@@ -39,6 +39,7 @@
 #include "features/chat/share/ShareToChatReports.h"
 #include "services/files/data/repository/RemoteFileRepository.h"
 #include "services/chat/service/ChatReadResults.h"
+#include "services/chat/service/ChatQueries.h"
 #include "services/chat/service/ChatService.h"
 #include "services/files/models/AppFile.h"
 #include "tests/app/HomeserverStandIn.h"
@@ -175,7 +176,7 @@ void giveRewritePorts(QQuickWindow* window, chatui::ComposerAiRewrite::Ports por
 bool openRoom(QQuickWindow* window, app::Program& program, const QString& roomId, int events)
 {
     const auto stored = [&] {
-        auto page = programChat().fetchTimeline(roomId, 50, chat::TimelineOptions{});
+        auto page = programChat().queries().fetchTimeline(roomId, 50, chat::TimelineOptions{});
         spin([&] { return page.isReady(); });
         return page.isReady() && !page.hasError() ? int(page.result().events.size()) : 0;
     };
@@ -303,17 +304,6 @@ bool walkRewrite(QQuickWindow* window, app::Program& program, chatui::ChatCompos
     QTest::keyClick(window, Qt::Key_Backspace);
     giveRewritePorts(window, programRewritePorts(program));
     return spin([&] { return composer->text().isEmpty(); }) || fail("the accepted draft could not be cleared");
-}
-
-//! The model stand-in's captured requests, oldest first.
-QJsonArray modelRequests(const QString& model)
-{
-    QNetworkAccessManager network;
-    QNetworkReply* reply = network.get(QNetworkRequest(QUrl(model + QStringLiteral("/_test/requests"))));
-    spin([reply] { return reply->isFinished(); });
-    const QJsonArray requests = QJsonDocument::fromJson(reply->readAll()).array();
-    reply->deleteLater();
-    return requests;
 }
 
 //! \a draft typed into the empty field and rewritten by the pen's \a label entry with the
@@ -516,7 +506,7 @@ bool walkMentionsAndDrops(QQuickWindow* window, app::Program& program, const QSt
         return false;
     // The members must be stored here before the list can offer them.
     if (!spin([&] {
-            auto page = programChat().searchMembers(QString(), roomId, 30);
+            auto page = programChat().queries().searchMembers(QString(), roomId, 30);
             spin([&] { return page.isReady(); });
             return page.isReady() && !page.hasError() && page.result().members.size() >= 10;
         }, 60000))
@@ -680,7 +670,7 @@ bool shareToChats(QQuickWindow* window, const QString& hs, const QString& token,
     if (secondRoomId.isEmpty())
         return fail("the second room could not be seeded");
     if (!spin([&] {
-            auto found = programChat().fetchRoom(secondRoomId);
+            auto found = programChat().queries().fetchRoom(secondRoomId);
             spin([&] { return found.isReady(); });
             return found.isReady() && !found.hasError() && found.result().has_value();
         }, 60000))
@@ -957,7 +947,7 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
     // Edit it: Escape cancels, then the edit is saved.
     const QString ownId = sent.value(QStringLiteral("event_id")).toString();
     if (!spin([&] {
-            auto found = programChat().fetchEventById(roomId, ownId);
+            auto found = programChat().queries().fetchEventById(roomId, ownId);
             spin([&] { return found.isReady(); });
             return found.isReady() && !found.hasError() && found.result().has_value();
         }, 30000))

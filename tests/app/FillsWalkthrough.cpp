@@ -95,15 +95,7 @@ void reportOnly(const QString& model, const QString& room)
 //! The record-extraction requests the model stand-in received so far, oldest first.
 QJsonArray extractionRequests(const QString& model)
 {
-    QJsonArray out;
-    QNetworkAccessManager network;
-    QNetworkReply* reply = network.get(QNetworkRequest(QUrl(model + QStringLiteral("/_test/requests"))));
-    spin([reply] { return reply->isFinished(); });
-    for (const QJsonValue& entry : QJsonDocument::fromJson(reply->readAll()).array())
-        if (entry.toObject().value(QStringLiteral("span_name")).toString() == QLatin1String("extract_records"))
-            out.append(entry);
-    reply->deleteLater();
-    return out;
+    return modelRequests(model, QStringLiteral("extract_records"));
 }
 
 //! The value of the request's header \a name, empty when it has none.

@@ -3,6 +3,7 @@
 #include "core/utils/IsoTime.h"
 
 #include "services/chat/data/repository/ChatRepository.h"
+#include "services/chat/service/ChatSync.h"
 #include "services/collection/service/CollectionService.h"
 #include "services/organisation/service/OrganisationService.h"
 #include "services/chat/service/ChatService.h"
@@ -52,7 +53,7 @@ StandInHomeserver::~StandInHomeserver()
 bool chatConnected()
 {
     auto& chat = programChat();
-    return chat.isInitialized() && chat.status() == chat::ChatServiceStatus::connected;
+    return chat.isInitialized() && chat.sync().status() == chat::ChatServiceStatus::connected;
 }
 
 bool linkSimulatedPhone(const QString& hs, const QJsonObject& phone, const QJsonObject& settings)

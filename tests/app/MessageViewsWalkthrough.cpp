@@ -26,6 +26,8 @@
 #include "core/ui/QmlProgramObjects.h"
 #include "services/chat/models/ChatRoom.h"
 #include "services/chat/service/ChatReadResults.h"
+#include "services/chat/service/ChatQueries.h"
+#include "services/chat/service/ChatSender.h"
 #include "services/chat/service/ChatService.h"
 #include "services/files/bindings/MediaCalls.h"
 #include "services/files/models/AppFile.h"
@@ -460,13 +462,13 @@ bool mediaActions(QQuickWindow* window, const QString& hs, const QString& roomId
         image.fill(QColor(0x3d, 0x7a, 0xb8));
         image.save(picture);
     }
-    auto fetched = programChat().fetchRoom(roomId);
+    auto fetched = programChat().queries().fetchRoom(roomId);
     spin([&] { return fetched.isReady(); });
     auto file = files::AppFile::fromFile(programMediaLibrary(), picture);
     spin([&] { return file.isReady(); });
     if (fetched.hasError() || !fetched.result() || file.hasError())
         return fail("the image to send could not be prepared");
-    async::detach(programChat().sendAttachment(*fetched.result(), QString(), file.result()), "walkthrough send");
+    async::detach(programChat().sender().sendAttachment(*fetched.result(), QString(), file.result()), "walkthrough send");
     if (!spin([&] {
             restAtBottom(window);
             return !visibleNamed(window, QStringLiteral("uploadSpinner")).isEmpty()
@@ -812,7 +814,7 @@ bool messageActionsMenus(QQuickWindow* window, const QString& hs, const QString&
     auto& service = programChat();
     const auto arrivedTexts = [&] {
         QStringList texts;
-        auto page = service.fetchTimeline(targetId, 50, chat::TimelineOptions{});
+        auto page = service.queries().fetchTimeline(targetId, 50, chat::TimelineOptions{});
         spin([&] { return page.isReady(); });
         if (page.isReady() && !page.hasError())
             for (const auto& e : page.result().events)
@@ -889,7 +891,7 @@ bool messageActionsMenus(QQuickWindow* window, const QString& hs, const QString&
     shot(window, out, QStringLiteral("actions-delete-confirmation"));
     clickItem(window, confirm);
     const auto stored = [&] {
-        auto page = service.fetchTimeline(roomId, 100, chat::TimelineOptions{});
+        auto page = service.queries().fetchTimeline(roomId, 100, chat::TimelineOptions{});
         spin([&] { return page.isReady(); });
         if (!page.isReady() || page.hasError())
             return true;
@@ -968,7 +970,7 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
     // The room is opened once its events are stored here: a room opened before its first
     // sync shows the newest page and fetches older ones only as the list is scrolled.
     const auto storedEvents = [&] {
-        auto page = programChat().fetchTimeline(roomId, 100, chat::TimelineOptions{});
+        auto page = programChat().queries().fetchTimeline(roomId, 100, chat::TimelineOptions{});
         spin([&] { return page.isReady(); });
         return page.isReady() && !page.hasError() ? int(page.result().events.size()) : 0;
     };

@@ -15,6 +15,8 @@
 #include "services/chat/data/repository/ChatRepository.h"
 #include "services/chat/models/ChatRoom.h"
 #include "services/chat/service/ChatSendSupport.h"
+#include "services/chat/service/ChatQueries.h"
+#include "services/chat/service/ChatSender.h"
 #include "services/chat/service/ChatService.h"
 #include "services/database/service/DatabaseService.h"
 #include "testing/homeserver/bridge/PhoneNetwork.h"
@@ -219,10 +221,10 @@ bool seenBy(QQuickWindow* window, app::Program& program, const QDir& out)
         return fail("no bridged group with members arrived");
     program.router().go(QStringLiteral("/home/chat/") + group);
     auto& service = programChat();
-    Future<std::optional<chat::ChatRoom>> room = service.fetchRoom(group);
+    Future<std::optional<chat::ChatRoom>> room = service.queries().fetchRoom(group);
     if (!spin([&] { return room.isReady(); }) || room.hasError() || !room.result())
         return fail("the group could not be read");
-    Future<void> sent = service.sendText(*room.result(), QStringLiteral("Who has seen this?"), {});
+    Future<void> sent = service.sender().sendText(*room.result(), QStringLiteral("Who has seen this?"), {});
     if (!spin([&] { return sent.isReady(); }, 30000) || sent.hasError())
         return fail("the message was not sent");
     // The message's stored row once the homeserver gave it its id, then its readers' receipts.

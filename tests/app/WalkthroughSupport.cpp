@@ -29,6 +29,7 @@
 #include <QtTest/QTest>
 
 #include <cstdio>
+#include <map>
 #include <memory>
 
 namespace pellum::test::walkthrough {
@@ -304,6 +305,29 @@ QString codeFor(const QString& base, const QString& email)
     const QString code = QJsonDocument::fromJson(reply->readAll()).object().value(QStringLiteral("code")).toString();
     reply->deleteLater();
     return code;
+}
+
+QJsonArray modelRequests(const QString& model, const QString& span)
+{
+    // What each stand-in's log held at the last call; a program run is one process, and
+    // the stand-in's log lives as long as the walkthrough.
+    static std::map<QString, QJsonArray> known;
+    QJsonArray& log = known[model];
+    QUrl url(model + QStringLiteral("/_test/requests"));
+    url.setQuery(QUrlQuery{{QStringLiteral("from"), QString::number(log.size())}});
+    QNetworkAccessManager network;
+    QNetworkReply* reply = network.get(QNetworkRequest(url));
+    spin([reply] { return reply->isFinished(); }, 60000);
+    for (const QJsonValue& entry : QJsonDocument::fromJson(reply->readAll()).array())
+        log.append(entry);
+    reply->deleteLater();
+    if (span.isEmpty())
+        return log;
+    QJsonArray out;
+    for (const QJsonValue& entry : log)
+        if (entry.toObject().value(QStringLiteral("span_name")).toString() == span)
+            out.append(entry);
+    return out;
 }
 
 QStringList recordPushes(const QString& base)

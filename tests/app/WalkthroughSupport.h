@@ -6,6 +6,7 @@
 #include "services/supabase/SecretStore.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
 #include <QtCore/QJsonValue>
 #include <QtCore/QProcess>
@@ -65,6 +66,11 @@ themes::Theme* windowTheme(QQuickWindow* window);
 bool shotsBothThemes(QQuickWindow* window, const QDir& out, const QString& name);
 //! Makes a crash of the walkthrough print its stacks and the last screenshot it took.
 void reportCrashes();
+
+//! The requests the model stand-in at \a model received so far, oldest first; only those
+//! of the span \a span when one is given. Each call fetches only the requests that came
+//! after the last call's, so a walk may poll the log of long prompts while it waits.
+QJsonArray modelRequests(const QString& model, const QString& span = {});
 
 //! The one-time code the stand-in at \a base last sent to \a email, or empty.
 QString codeFor(const QString& base, const QString& email);

@@ -4,12 +4,13 @@ import QtQuick.Layouts
 import Pellum.Ui
 
 // The question card the assistant waits on, in its action, choice or ask form. It draws
-// the host's card value and sends every tap back through the host.
+// its question state's card value and sends every tap back through that state.
 Rectangle {
     id: root
 
-    property var host: null
-    readonly property var card: host ? host.card : ({})
+    //! The question state of the waiting card.
+    property var question: null
+    readonly property var card: question ? question.card : ({})
     readonly property string kind: card.kind || ""
     readonly property bool sending: !!card.sending
 
@@ -96,7 +97,7 @@ Rectangle {
                     type: modelData.primary ? AppButton.Primary : AppButton.Outlined
                     buttonColor: modelData.destructive ? AppButton.ColorError : AppButton.ColorPrimary
                     isLoading: root.sending && modelData.primary
-                    pressHandler: function () { root.host.pick(index) }
+                    pressHandler: function () { root.question.pick(index) }
                 }
                 AppText {
                     Layout.fillWidth: true
@@ -135,9 +136,9 @@ Rectangle {
 
                 function activate() {
                     if (root.kind === "ask")
-                        root.host.tick(index)
+                        root.question.tick(index)
                     else
-                        root.host.choose(index)
+                        root.question.choose(index)
                 }
 
                 RowLayout {
@@ -230,7 +231,7 @@ Rectangle {
                     if (index === 3)
                         sincePicker.open()
                     else
-                        root.host.chooseSpan(index)
+                        root.question.chooseSpan(index)
                 }
 
                 RowLayout {
@@ -280,9 +281,9 @@ Rectangle {
             Layout.fillWidth: true
             visible: root.kind === "ask"
             hintText: root.card.ownHint || ""
-            onChanged: value => root.host.setOwnAnswer(value)
+            onChanged: value => root.question.setOwnAnswer(value)
             Connections {
-                target: root.host
+                target: root.question
                 function onChanged() {
                     if (root.kind === "ask" && own.text !== (root.card.own || ""))
                         own.text = root.card.own || ""
@@ -299,7 +300,7 @@ Rectangle {
                 visible: !!root.card.canSkip
                 type: AppButton.Text
                 text: root.card.skipLabel || ""
-                pressHandler: function () { root.host.skip() }
+                pressHandler: function () { root.question.skip() }
             }
             AppText {
                 Layout.fillWidth: true
@@ -315,8 +316,8 @@ Rectangle {
                 objectName: "assistantCardBack"
                 visible: root.kind === "ask" && !!root.card.canBack
                 type: AppButton.Outlined
-                text: root.host ? root.host.t("common.back") : ""
-                pressHandler: function () { root.host.askBack() }
+                text: root.question ? root.question.t("common.back") : ""
+                pressHandler: function () { root.question.askBack() }
             }
             AppButton {
                 objectName: "assistantScopeConfirm"
@@ -325,21 +326,21 @@ Rectangle {
                 isLoading: root.sending
                 type: AppButton.Primary
                 text: root.kind === "scope" && (root.card.options || []).length > 0 ? root.card.options[0].label : ""
-                pressHandler: function () { root.host.pick(0) }
+                pressHandler: function () { root.question.pick(0) }
             }
             AppButton {
                 objectName: "assistantCardNext"
                 visible: root.kind === "choice" || root.kind === "ask"
                 enabled: root.kind === "choice" ? root.card.chosen >= 0 : !!root.card.canNext
                 isLoading: root.sending
-                text: root.host ? root.host.t(root.kind === "ask" && root.card.isLast ? "common.submit" : "common.next") : ""
+                text: root.question ? root.question.t(root.kind === "ask" && root.card.isLast ? "common.submit" : "common.next") : ""
                 pressHandler: function () {
                     if (root.kind === "choice")
-                        root.host.pick(root.card.chosen)
+                        root.question.pick(root.card.chosen)
                     else if (root.card.isLast)
-                        root.host.submit()
+                        root.question.submit()
                     else
-                        root.host.askNext()
+                        root.question.askNext()
                 }
             }
         }
@@ -367,7 +368,7 @@ Rectangle {
             lastDay: dayOf(root.card.latestDay || new Date())
             onDaySelected: (year, month, day) => {
                 sincePicker.close()
-                root.host.chooseSince(new Date(year, month - 1, day))
+                root.question.chooseSince(new Date(year, month - 1, day))
             }
         }
     }

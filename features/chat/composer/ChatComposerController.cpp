@@ -39,7 +39,7 @@ ChatComposerController::ChatComposerController(chat::ChatService& chatService, Q
     if (m_ports.platform.isEmpty())
         m_ports.platform = buildPlatform();
 
-    const chat::ChatDraft draft = m_service.view().readDraft(m_roomId);
+    const chat::ChatDraft draft = m_service.viewState().readDraft(m_roomId);
     m_mentions = draft.mentions;
     m_replyTo = draft.replyTo;
     std::vector<ComposerAttachment> slotList;
@@ -344,7 +344,7 @@ void ChatComposerController::dispose()
     draft.mentions = m_mentions;
     draft.replyTo = m_replyTo;
     draft.text = m_text;
-    m_service.view().writeDraft(m_roomId, std::move(draft));
+    m_service.viewState().writeDraft(m_roomId, std::move(draft));
     async::detach(cancelVoice(), "composer voice cancel");
     ++m_previewGeneration;
     m_mentionConfirm = nullptr;

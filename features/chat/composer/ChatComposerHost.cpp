@@ -7,7 +7,9 @@
 #include "core/ui/ProvidedPorts.h"
 #include "features/chat/composer/ComposerRecorder.h"
 #include "features/chat/composer/ComposerRules.h"
+#include "services/chat/service/ChatQueries.h"
 #include "services/chat/service/ChatService.h"
+#include "services/chat/service/ChatSync.h"
 #include "services/files/bindings/MediaCalls.h"
 #include "services/files/models/AppFile.h"
 #include "services/files/media/AudioPlaybackController.h"
@@ -77,7 +79,7 @@ void ChatComposerHost::classBegin()
 ChatComposerHost::~ChatComposerHost()
 {
     if (auto* chat = service())
-        chat->disposeRoomsUpdatedCallback(m_callbackKey);
+        chat->sync().disposeRoomsUpdatedCallback(m_callbackKey);
     if (m_controller)
         m_controller->dispose();
 }
@@ -109,7 +111,7 @@ void ChatComposerHost::rebuild()
     if (!service || m_roomId.isEmpty())
         return;
     const QString roomId = m_roomId;
-    service->setRoomsUpdatedCallback(m_callbackKey, [this, self = QPointer<ChatComposerHost>(this),
+    service->sync().setRoomsUpdatedCallback(m_callbackKey, [this, self = QPointer<ChatComposerHost>(this),
                                                      roomId](const QStringList& ids) {
         if (self && ids.contains(roomId))
             refreshRoom();
@@ -124,7 +126,7 @@ void ChatComposerHost::refreshRoom()
         return;
     const int request = ++m_roomRequest;
     const QString roomId = m_roomId;
-    Future<std::optional<chat::ChatRoom>> reading = service->fetchRoom(roomId);
+    Future<std::optional<chat::ChatRoom>> reading = service->queries().fetchRoom(roomId);
     reading.onComplete([this, self = QPointer<ChatComposerHost>(this), reading, request, roomId, service] {
         // A reply for an older room or an older read is dropped.
         if (!self || request != m_roomRequest || roomId != m_roomId)

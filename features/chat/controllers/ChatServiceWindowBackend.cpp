@@ -70,7 +70,7 @@ Future<chat::SeenByPreview> ChatServiceWindowBackend::getSeenByPreview(QString r
 
 Future<void> ChatServiceWindowBackend::setReadMarker(const chat::ChatRoom& room, QString eventId)
 {
-    return m_service.view().setReadMarker(room, std::move(eventId));
+    return m_service.viewState().setReadMarker(room, std::move(eventId));
 }
 
 Future<void> ChatServiceWindowBackend::redactEvent(QString eventId, QString roomId)
@@ -80,14 +80,14 @@ Future<void> ChatServiceWindowBackend::redactEvent(QString eventId, QString room
 
 void ChatServiceWindowBackend::setActiveChatRoom(std::optional<QString> roomId)
 {
-    m_service.view().setActiveChatRoom(std::move(roomId));
+    m_service.viewState().setActiveChatRoom(std::move(roomId));
 }
 
-std::optional<QString> ChatServiceWindowBackend::activeRoomId() const { return m_service.view().activeRoomId; }
+std::optional<QString> ChatServiceWindowBackend::activeRoomId() const { return m_service.viewState().activeRoomId; }
 
 void ChatServiceWindowBackend::setActiveRoomEvent(std::function<void(const QString& eventId)> callback)
 {
-    m_service.view().onActiveRoomEvent = std::move(callback);
+    m_service.viewState().onActiveRoomEvent = std::move(callback);
 }
 
 void ChatServiceWindowBackend::setRoomsUpdatedCallback(const std::string& key, RoomsUpdated callback)
@@ -110,12 +110,12 @@ void ChatServiceWindowBackend::disposeContactsUpdatedCallback(const std::string&
     m_contactCallbacks.erase(key);
 }
 
-bool ChatServiceWindowBackend::chatVisible() const { return m_service.view().isChatVisible(); }
+bool ChatServiceWindowBackend::chatVisible() const { return m_service.viewState().isChatVisible(); }
 
 int ChatServiceWindowBackend::watchChatVisible(std::function<void()> changed)
 {
     const int id = m_nextWatch++;
-    m_visibilityWatches[id] = QObject::connect(&m_service.view().chatVisible(), &chat::BoolNotifier::valueChanged,
+    m_visibilityWatches[id] = QObject::connect(&m_service.viewState().chatVisible(), &chat::BoolNotifier::valueChanged,
                                                [changed = std::move(changed)](bool) { changed(); });
     return id;
 }

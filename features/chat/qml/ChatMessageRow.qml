@@ -21,6 +21,19 @@ Item {
     readonly property string eventId: message.eventId
     implicitHeight: spaceAbove + builder.implicitHeight
 
+    // Read as a sighted user reads the bubble: who wrote it, what it says or holds, its
+    // reactions, and when.
+    readonly property string accessibleName: [
+        message.isOwn ? ChatTexts.t("chat.you") : message.avatarName.length > 0 ? message.avatarName : message.senderName,
+        (message.plainText.length > 0 ? message.plainText : message.mediaLabel).replace(/\n/g, " ").trim(),
+        message.reactionSummary,
+        (message.edited ? ChatTexts.t("chat.edited") + ", " : "") + MessageDecor.timeOfDay(message.time)
+    ].filter((part) => part.length > 0).join(", ")
+    Accessible.role: Accessible.ListItem
+    Accessible.name: accessibleName
+    Accessible.selectable: message.selectionMode
+    Accessible.selected: message.isSelected
+
     function blinkIfTarget() {
         if (highlightedEventId.length > 0 && message.eventIds.indexOf(highlightedEventId) >= 0)
             blink.restart()

@@ -37,6 +37,8 @@ Item {
         id: list
         objectName: "chatMessageList"
         anchors.fill: parent
+        Accessible.role: Accessible.List
+        Accessible.name: ChatTexts.t("a11y.messages")
         visible: !root.state.empty
         verticalLayoutDirection: ListView.BottomToTop
         model: root.state.timeline

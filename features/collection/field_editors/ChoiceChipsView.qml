@@ -14,7 +14,7 @@ Item {
     property string hintText
     property var hintStyle: Theme.typography.bodyMedium
 
-    readonly property bool hasChips: row !== null && row.chips.length > 0
+    readonly property bool hasChips: !!row && !!row.chips && row.chips.length > 0
     implicitWidth: hasChips ? flow.implicitWidth : showHint ? hint.implicitWidth + 16 : 0
     implicitHeight: hasChips ? flow.implicitHeight + 8 : showHint ? hint.implicitHeight : 0
 
@@ -68,7 +68,7 @@ Item {
         }
         Rectangle {
             objectName: "choiceBadge"
-            visible: root.row !== null && root.row.hidden > 0
+            visible: !!root.row && root.row.hidden > 0
             width: badgeText.implicitWidth + 16
             height: badgeText.implicitHeight + 4
             radius: height / 2

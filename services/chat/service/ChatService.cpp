@@ -17,11 +17,10 @@
 namespace pellum::chat {
 
 ChatService::ChatService(Dependencies dependencies)
-    : lifecycle::Wipe("ChatService"), m_view(std::make_unique<ChatViewState>(dependencies.core)),
-      activeRoomId(m_view->activeRoomId), onActiveRoomEvent(m_view->onActiveRoomEvent),
-      m_deps(std::move(dependencies))
+    : lifecycle::Wipe("ChatService"), m_deps(std::move(dependencies))
 {
     requirePorts("ChatService", {{"repository", bool(m_deps.repository)}, {"core", bool(m_deps.core)}});
+    m_view = std::make_unique<ChatViewState>(m_deps.core);
     m_queries = std::make_unique<ChatQueries>(m_deps.repository);
 
     ChatEncryption::Dependencies encryption;
@@ -69,10 +68,6 @@ ChatService::ChatService(Dependencies dependencies)
     sync.restartEncryption = [e2ee] { e2ee->restartAfterLateEngine(); };
     sync.failEncryption = [e2ee](const QString& text, const std::string& reason) { e2ee->fail(text, reason); };
     m_sync = std::make_unique<ChatSync>(std::move(sync));
-
-    connect(m_sync.get(), &ChatSync::statusChanged, this, &ChatService::statusChanged);
-    connect(&m_view->chatVisible(), &BoolNotifier::valueChanged, this, &ChatService::chatVisibleChanged);
-    connect(m_view.get(), &ChatViewState::activeRoomIdChanged, this, &ChatService::activeRoomIdChanged);
 }
 
 // The installed session context answers nobody once this object is gone. The destructor

@@ -192,6 +192,22 @@ def chats(out):
             raise Failed("the row %r is read by an id" % name)
     lines = dump(out, "6-chats")
     print("\n".join(lines))
+
+    # A chat opened by the row's press action reads its messages as they show: who wrote
+    # each and what it says, never an id.
+    press(find(pyatspi.ROLE_LIST_ITEM, names[-1]))
+    messages = find(pyatspi.ROLE_LIST, "Messages")
+
+    def bubbles():
+        named = [messages.getChildAtIndex(i).name for i in range(messages.childCount)
+                 if messages.getChildAtIndex(i).getRole() == pyatspi.ROLE_LIST_ITEM]
+        named = [n for n in named if n]
+        return named or None
+    read = wait_for("named messages in the opened chat", bubbles, limit=60)
+    for name in read:
+        if name.startswith(("!", "@", "$")) or len(name.split(", ")) < 2:
+            raise Failed("the message %r is not read by its sender and text" % name)
+    print("\n".join(dump(out, "7-messages")))
     return 0
 
 

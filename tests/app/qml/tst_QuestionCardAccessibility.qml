@@ -12,7 +12,7 @@ Item {
     height: 700
 
     QtObject {
-        id: fakeHost
+        id: fakeQuestion
         property var card: ({})
         property var calls: []
         signal changed()
@@ -23,7 +23,7 @@ Item {
         function pick(i) { calls = calls.concat(["pick " + i]) }
     }
 
-    Component { id: cardComponent; AssistantQuestionCard { width: 460; host: fakeHost } }
+    Component { id: cardComponent; AssistantQuestionCard { width: 460; question: fakeQuestion } }
 
     TestCase {
         name: "QuestionCardAccessibility"
@@ -45,8 +45,8 @@ Item {
             ]
         }
         function test_cards(data) {
-            fakeHost.calls = []
-            fakeHost.card = data.card
+            fakeQuestion.calls = []
+            fakeQuestion.card = data.card
             const card = createTemporaryObject(cardComponent, root)
             compare(AccessibilityProbe.role(card), "Grouping")
             compare(AccessibilityProbe.name(card), data.name)
@@ -59,12 +59,12 @@ Item {
                 compare(AccessibilityProbe.tree(row), [data.role + ": " + data.rows[i]])
             }
             verify(AccessibilityProbe.doAction(rowOf(card, 0), "Toggle"))
-            compare(fakeHost.calls, [data.call])
+            compare(fakeQuestion.calls, [data.call])
         }
 
         function test_scopeSpansAreRadioButtons() {
-            fakeHost.calls = []
-            fakeHost.card = { kind: "scope", title: "How far back?", recommendedLabel: "Recommended", options: [{ label: "Go" }],
+            fakeQuestion.calls = []
+            fakeQuestion.card = { kind: "scope", title: "How far back?", recommendedLabel: "Recommended", options: [{ label: "Go" }],
                           spans: [{ label: "Last 7 days", selected: true, recommended: true }, { label: "Last 30 days" }] }
             const card = createTemporaryObject(cardComponent, root)
             const first = findChild(card, "assistantScopeSpan0")
@@ -73,7 +73,7 @@ Item {
             verify(AccessibilityProbe.states(first).indexOf("checked") >= 0)
             compare(AccessibilityProbe.name(second), "Last 30 days")
             verify(AccessibilityProbe.doAction(second, "Press"))
-            compare(fakeHost.calls, ["span 1"])
+            compare(fakeQuestion.calls, ["span 1"])
         }
     }
 }

@@ -1,6 +1,11 @@
 // The plain assistant view drawn over its host: empty, a reply streaming with Stop and the
 // activity line, a step whose call runs, a question card waiting, and the send-error bar.
 #include "features/assistant/AssistantHost.h"
+#include "features/assistant/state/AssistantActivityState.h"
+#include "features/assistant/state/AssistantPlanCardsState.h"
+#include "features/assistant/state/AssistantQuestionState.h"
+#include "features/assistant/state/AssistantSetupState.h"
+#include "features/assistant/state/AssistantTranscriptState.h"
 #include "services/dorvik/models/DorvikLlmConversation.h"
 #include "tests/services/dorvik/varnel/VarnelEditFixtures.h"
 #include "tests/services/dorvik/varnel/VarnelFixtures.h"
@@ -138,7 +143,7 @@ TEST(AssistantView, DrawsEachStateOfTheConversation)
     ASSERT_NE(title, nullptr);
     EXPECT_EQ(title->property("text").toString(), QStringLiteral("Keep it up to date?"));
     shoot(window, theme, "h110-card");
-    host.skip();
+    host.question()->skip();
     EXPECT_TRUE(spinUntil([&] { return !shown(content, "assistantCard"); }));
     ASSERT_TRUE(spinUntil([&] { return h.calls.size() == 2; })) << "the skip goes to the model";
     h.calls[1]->answer("Skipped it.");
@@ -155,6 +160,46 @@ TEST(AssistantView, DrawsEachStateOfTheConversation)
     EXPECT_NE(error->property("text").toString().indexOf(QStringLiteral("HTTP 400: bad request")), -1);
     EXPECT_TRUE(shown(content, "assistantErrorRetry"));
     shoot(window, theme, "h110-error");
+}
+
+//! The ask card's own-answer field follows the ask's draft as the question state changes it.
+TEST(AssistantView, TheOwnAnswerFieldFollowsTheDraftOfTheAsk)
+{
+    ::pellum::test::ScopedTheme theme;
+    dorvik::varnel::test::VarnelHarness h;
+    h.autoAnswer = "Noted.";
+    std::unique_ptr<VarnelController> controller = h.started();
+    AssistantHost::Ports ports;
+    ports.controller = [&]() -> VarnelController& { return *controller; };
+    AssistantHost host(ports);
+    ::pellum::test::await(controller->sendMessage(QStringLiteral("help")));
+    const ConversationPtr conversation = controller->conversation();
+    const Json arguments{{"questions", Json::array({Json{{"question", "Which flat?"},
+                                                         {"options", Json::array({Json{{"label", "Loft"}},
+                                                                                  Json{{"label", "Studio"}}})}}})}};
+    const DorvikLlmTool& tool = controller->askUserTool();
+    auto call = std::make_shared<DorvikLlmToolCall>("ask-1", tool.name(), arguments.dump());
+    DorvikLlmMessage::AssistantParts parts;
+    parts.toolCalls = std::make_shared<ToolCallList>(ToolCallList{call});
+    conversation->addMessage(DorvikLlmMessage::assistant(std::move(parts)));
+    ::pellum::test::await(tool.handler()("ask-1", arguments, {}, conversation));
+
+    QQmlEngine engine;
+    theme.giveTo(engine);
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    engine.rootContext()->setContextProperty(QStringLiteral("testHost"), &host);
+    QQmlComponent component(&engine);
+    component.setData(kViewQml, QUrl(QStringLiteral("qrc:/assistant-ask-test.qml")));
+    std::unique_ptr<QObject> root(component.create());
+    ASSERT_TRUE(root) << component.errorString().toStdString();
+    QQuickItem* content = qobject_cast<QQuickWindow*>(root.get())->contentItem();
+    ASSERT_TRUE(spinUntil([&] { return shown(content, "assistantCardOwn"); }));
+    auto ownText = [&] { return findItem(content, QStringLiteral("assistantCardOwn"))->property("text").toString(); };
+
+    host.question()->setOwnAnswer(QStringLiteral("the big one"));
+    EXPECT_TRUE(spinUntil([&] { return ownText() == QLatin1String("the big one"); }));
+    host.question()->tick(0);
+    EXPECT_TRUE(spinUntil([&] { return ownText().isEmpty(); })) << "a tick clears the own answer on the card too";
 }
 
 //! The seeded Orders collection with more fields and the long descriptions a real
@@ -270,7 +315,7 @@ TEST_F(AssistantEditViewTest, DrawsAProposedChangeWithItsConfirmCardAndItsApplie
     ASSERT_NE(editTitle, nullptr);
     EXPECT_EQ(editTitle->property("text").toString(), QStringLiteral("Proposed changes to Orders"));
     const AssistantRow* row = nullptr;
-    for (const AssistantRow& r : m_host->transcript()->rows()) {
+    for (const AssistantRow& r : m_host->transcript()->model()->rows()) {
         if (r.kind == QLatin1String("edit"))
             row = &r;
     }
@@ -289,7 +334,7 @@ TEST_F(AssistantEditViewTest, DrawsAProposedChangeWithItsConfirmCardAndItsApplie
     shoot(window, theme, "h112-edit-confirm-narrow");
     window->setWidth(560);
 
-    m_host->pick(0);
+    m_host->question()->pick(0);
     EXPECT_TRUE(spinUntil([&] { return !shown(content, "assistantCard"); }));
     ASSERT_TRUE(spinUntil([&] { return h.calls.size() == 2; })) << "the applied text goes to the model";
     h.calls[1]->answer("Orders now has a Due date, and Weight is gone.");
@@ -308,7 +353,7 @@ TEST_F(AssistantEditViewTest, DrawsTheFileFitCard)
     propose(QStringLiteral("Let each order hold one photo only"),
             R"({"edits":[{"collection":"Orders","update_fields":[{"field":"Photos","multiple":false}]}]})");
     ASSERT_TRUE(spinUntil([&] { return shown(content, "assistantEditCard") && shown(content, "assistantCard"); }));
-    m_host->pick(0);
+    m_host->question()->pick(0);
     auto* title = findItem(content, QStringLiteral("assistantCardTitle"));
     ASSERT_TRUE(spinUntil([&] {
         title = findItem(content, QStringLiteral("assistantCardTitle"));

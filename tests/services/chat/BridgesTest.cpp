@@ -4,6 +4,8 @@
 #include "services/chat/data/repository/Bridges.h"
 #include "services/chat/data/tables/ChatBridgeDataAccess.h"
 #include "services/chat/service/ChatContacts.h"
+#include "services/chat/service/ChatEncryption.h"
+#include "services/chat/service/ChatSync.h"
 
 namespace pellum::test {
 namespace {
@@ -265,8 +267,8 @@ TEST_F(BridgeWatchTest, AContactsChangeRefreshesEveryRoomsListener)
     coreWrites("INSERT INTO chat_rooms (room_id, type) VALUES ('!a', 'group')");
     coreWrites("INSERT INTO chat_rooms (room_id, type) VALUES ('!m', 'management_room')");
     std::vector<QStringList> heard;
-    service->setRoomsUpdatedCallback("one", [&](const QStringList& ids) { heard.push_back(ids); });
-    service->setRoomsUpdatedCallback("two", [&](const QStringList& ids) { heard.push_back(ids); });
+    service->sync().setRoomsUpdatedCallback("one", [&](const QStringList& ids) { heard.push_back(ids); });
+    service->sync().setRoomsUpdatedCallback("two", [&](const QStringList& ids) { heard.push_back(ids); });
     ASSERT_TRUE(contacts->callbacks.count("chat_service"));
     contacts->callbacks["chat_service"]();
     ASSERT_TRUE(spinUntil([&] { return heard.size() == 2; }));
@@ -276,7 +278,7 @@ TEST_F(BridgeWatchTest, AContactsChangeRefreshesEveryRoomsListener)
 
 TEST_F(BridgeWatchTest, PreparingForTheNetworkOpensASessionWithItsBot)
 {
-    await(service->prepareForNetwork(repository->bridges().whatsAppNetwork()), std::chrono::seconds(20));
+    await(service->encryption().prepareForNetwork(repository->bridges().whatsAppNetwork()), std::chrono::seconds(20));
     const auto sessions = coreCalls("ensureSessionForUser");
     ASSERT_FALSE(sessions.empty());
     const QString server = service->userId()->section(':', 1);

@@ -9,7 +9,9 @@
 #include "features/chat/composer/ComposerRecorder.h"
 #include "features/chat/composer/ComposerUsage.h"
 #include "services/chat/models/ChatRoom.h"
+#include "services/chat/service/ChatQueries.h"
 #include "services/chat/service/ChatSendPorts.h"
+#include "services/chat/service/ChatSender.h"
 #include "services/chat/service/ChatService.h"
 #include "services/files/models/AppFile.h"
 #include "services/files/paths/PathLocation.h"
@@ -101,7 +103,7 @@ protected:
         QDir().mkpath(root + QStringLiteral("/tmp"));
         QDir().mkpath(root + QStringLiteral("/systmp"));
         buildService();
-        service->setSendPorts(sendPorts());
+        service->sender().setSendPorts(sendPorts());
         await(service->initialize(), std::chrono::seconds(20));
         room(kRoom, "");
         room(kNoCaption, R"({"id":"nocap","formatting":{},"file":{"m.image":{"caption":0,"max_size":1000000,)"
@@ -151,7 +153,7 @@ protected:
     }
     ChatRoom chatRoom(const std::string& id)
     {
-        auto found = await(service->fetchRoom(QString::fromStdString(id)), std::chrono::seconds(10));
+        auto found = await(service->queries().fetchRoom(QString::fromStdString(id)), std::chrono::seconds(10));
         return found ? *found : ChatRoom(QString::fromStdString(id));
     }
     ChatComposerController::Ports ports()

@@ -2,6 +2,7 @@
 // core's scripted crypto account, with the other device played by the core's test peer.
 #include "features/chat/encryption/ChatEncryptionFlow.h"
 #include "features/chat/encryption/DeviceApprovalFlow.h"
+#include "services/chat/service/ChatEncryption.h"
 #include "services/chat/service/ChatVerificationRelay.h"
 #include "tests/corelink/ModuleControl.h"
 #include "tests/services/chat/ChatServiceFixture.h"
@@ -35,7 +36,7 @@ protected:
         ports.track = [this](const std::string& event, const std::map<std::string, std::string>&) {
             events.push_back(event);
         };
-        await(service->initializeE2EE(), std::chrono::seconds(10));
+        await(service->encryption().initializeE2EE(), std::chrono::seconds(10));
     }
 
     bool tracked(const std::string& event) const
@@ -52,7 +53,7 @@ protected:
 
 TEST_F(ChatEncryptionFlowServiceTest, AWrongKeyStaysAndTheRightOneRestores)
 {
-    ASSERT_FALSE(service->localKeysReady()) << "the start ends in recovery";
+    ASSERT_FALSE(service->encryption().localKeysReady()) << "the start ends in recovery";
     ChatEncryptionFlow flow(ports, ChatEncryptionIntent::recover, QStringLiteral("banner"));
     std::vector<bool> results;
     QObject::connect(&flow, &ChatEncryptionFlow::closed, [&](bool r) { results.push_back(r); });
@@ -63,14 +64,14 @@ TEST_F(ChatEncryptionFlowServiceTest, AWrongKeyStaysAndTheRightOneRestores)
     ASSERT_TRUE(spinUntil([&] { return !flow.working(); }, std::chrono::seconds(10)));
     EXPECT_EQ(flow.errorKey(), QStringLiteral("chat_config.error.invalid_key"));
     EXPECT_EQ(flow.keyText(), wrong);
-    EXPECT_FALSE(service->recoveryKey().has_value()) << "a refused key is not kept";
+    EXPECT_FALSE(service->encryption().recoveryKey().has_value()) << "a refused key is not kept";
 
     flow.setKeyText(QString(kAccountKey).replace(QLatin1Char(' '), QLatin1Char('-')));
     flow.restore();
     ASSERT_TRUE(spinUntil([&] { return !results.empty(); }, std::chrono::seconds(10)));
     EXPECT_EQ(results, std::vector<bool>{true});
-    EXPECT_TRUE(service->localKeysReady());
-    EXPECT_EQ(service->recoveryKey(), kAccountKey);
+    EXPECT_TRUE(service->encryption().localKeysReady());
+    EXPECT_EQ(service->encryption().recoveryKey(), kAccountKey);
 }
 
 TEST_F(ChatEncryptionFlowServiceTest, VerifiesWithTheOtherDeviceAndRecordsTheCoresAnswer)
@@ -94,17 +95,17 @@ TEST_F(ChatEncryptionFlowServiceTest, VerifiesWithTheOtherDeviceAndRecordsTheCor
     EXPECT_EQ(flowRecords, std::vector<bool>{true});
     EXPECT_TRUE(tracked("device_verified"));
     // The other device shares the key once it trusts this one.
-    ASSERT_TRUE(spinUntil([&] { return service->localKeysReady(); }, std::chrono::seconds(10)));
-    EXPECT_EQ(service->recoveryKey(), kAccountKey);
+    ASSERT_TRUE(spinUntil([&] { return service->encryption().localKeysReady(); }, std::chrono::seconds(10)));
+    EXPECT_EQ(service->encryption().recoveryKey(), kAccountKey);
 }
 
 TEST_F(ChatEncryptionFlowServiceTest, ApprovesAnIncomingRequest)
 {
-    service->ensureVerificationStream();
+    service->encryption().ensureVerificationStream();
     // The core handles calls in order: once this answers, its side of the stream is open.
-    await(service->checkHomeserverHasSecretStorage());
+    await(service->encryption().checkHomeserverHasSecretStorage());
     std::vector<QString> requests;
-    QObject::connect(&service->verificationEvents(), &ChatVerificationRelay::received,
+    QObject::connect(&service->encryption().verificationEvents(), &ChatVerificationRelay::received,
                      [&](const corelink::crypto::VerificationEvent& e, const QString&, const QString& flowId) {
                          if (std::holds_alternative<corelink::crypto::VerificationEvent_RequestReceived>(e))
                              requests.push_back(flowId);

@@ -8,7 +8,9 @@
 #include "services/chat/data/tables/RoomSearchDataAccess.h"
 #include "services/chat/models/ChatEvent.h"
 #include "services/chat/models/MxcUri.h"
+#include "services/chat/service/ChatQueries.h"
 #include "services/chat/service/ChatReadResults.h"
+#include "services/chat/service/ChatSync.h"
 #include "tests/services/chat/ChatServiceFixture.h"
 
 #include <httplib.h>
@@ -107,7 +109,7 @@ TEST_F(ChatReadsWalkthroughTest, ASharedRoomReadsBackWithRepliesReactionsSearchA
         hs->seedRoom({{"creator", localpart}, {"name", "Lunch club"}, {"members", {"bob"}}}).at("room_id").get<std::string>();
     buildService();
     await(service->initialize(), std::chrono::seconds(20));
-    ASSERT_EQ(service->status(), ChatServiceStatus::connected);
+    ASSERT_EQ(service->sync().status(), ChatServiceStatus::connected);
 
     const std::string noon = hs->say(bob, roomId, "Shall we meet at noon?");
     const std::string bakery = hs->say(bob, roomId, "The bakery has fresh croissants");
@@ -132,7 +134,7 @@ TEST_F(ChatReadsWalkthroughTest, ASharedRoomReadsBackWithRepliesReactionsSearchA
     ASSERT_TRUE(rowsArrive("SELECT COUNT(*) FROM chat_reactions WHERE target_event_id = '" + bakery + "'", 2));
 
     const QString room = QString::fromStdString(roomId);
-    const TimelinePage page = await(service->fetchTimeline(room, 20, {}));
+    const TimelinePage page = await(service->queries().fetchTimeline(room, 20, {}));
     const ChatEvent* replied = nullptr;
     const ChatEvent* reacted = nullptr;
     const ChatEvent* card = nullptr;
@@ -154,10 +156,10 @@ TEST_F(ChatReadsWalkthroughTest, ASharedRoomReadsBackWithRepliesReactionsSearchA
     EXPECT_EQ(reacted->reactions()->at(0).key, "👍");
     EXPECT_EQ(reacted->reactions()->at(1).key, "🥐");
 
-    const auto found = await(service->searchMessages("croissants", 10));
+    const auto found = await(service->queries().searchMessages("croissants", 10));
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].eventId.toStdString(), bakery);
-    const auto rooms = await(service->searchRooms("unc"));
+    const auto rooms = await(service->queries().searchRooms("unc"));
     ASSERT_FALSE(rooms.empty());
     EXPECT_EQ(rooms[0].roomMxid, room);
 

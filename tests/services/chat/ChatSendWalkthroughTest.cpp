@@ -4,8 +4,11 @@
 // bytes), and its read receipt brings every echo to delivered.
 #include "services/chat/data/tables/ChatEventDataAccess.h"
 #include "services/chat/models/ChatRoom.h"
+#include "services/chat/service/ChatQueries.h"
 #include "services/chat/service/ChatSendSupport.h"
 #include "services/chat/service/ChatSendPorts.h"
+#include "services/chat/service/ChatSender.h"
+#include "services/chat/service/ChatSync.h"
 #include "services/files/models/AppFile.h"
 #include "services/files/models/RecordedVoiceNote.h"
 #include "services/files/paths/PathLocation.h"
@@ -76,26 +79,26 @@ TEST_F(ChatSendWalkthroughTest, ATextAPictureAndAVoiceNoteReachAnotherAccountAnd
     ports.roomFolder = [root](const QString& id) { return files::ChatPaths([root] { return root; }).room(id).directory(); };
     ports.temporaryFolder = [root] { return root; };
     ports.systemTemporaryFolder = [root] { return root; };
-    service->setSendPorts(ports);
+    service->sender().setSendPorts(ports);
     await(service->initialize(), std::chrono::seconds(20));
-    ASSERT_EQ(service->status(), ChatServiceStatus::connected);
+    ASSERT_EQ(service->sync().status(), ChatServiceStatus::connected);
     const QString room = QString::fromStdString(roomId);
-    auto stored = await(service->fetchRoom(room), std::chrono::seconds(20));
+    auto stored = await(service->queries().fetchRoom(room), std::chrono::seconds(20));
     for (int i = 0; i < 100 && !stored; ++i) {
         spinUntil([] { return false; }, std::chrono::milliseconds(100));
-        stored = await(service->fetchRoom(room), std::chrono::seconds(20));
+        stored = await(service->queries().fetchRoom(room), std::chrono::seconds(20));
     }
     ASSERT_TRUE(stored.has_value()) << "the shared room did not sync";
 
-    ChatService::SendTextOptions options;
+    ChatSendTextOptions options;
     options.mentions = {{QStringLiteral("Bob"), 6, 10, QString::fromStdString(bob.userId)}};
-    await(service->sendText(*stored, QStringLiteral("Hello @Bob, see example.com"), options), std::chrono::seconds(20));
+    await(service->sender().sendText(*stored, QStringLiteral("Hello @Bob, see example.com"), options), std::chrono::seconds(20));
     const QByteArray png(reinterpret_cast<const char*>(kPng), sizeof kPng);
     const auto picture =
         std::make_shared<files::ImageFile>(write(QStringLiteral("dot.png"), png), QStringLiteral("dot.png"),
                                            files::ImageContainer::png, 1, 1);
     std::vector<double> progress;
-    await(service->sendAttachment(*stored, QStringLiteral("a dot"), picture,
+    await(service->sender().sendAttachment(*stored, QStringLiteral("a dot"), picture,
                                   [&](const QString&, double f) { progress.push_back(f); }),
           std::chrono::seconds(30));
     files::RecordedVoiceNote note;
@@ -105,7 +108,7 @@ TEST_F(ChatSendWalkthroughTest, ATextAPictureAndAVoiceNoteReachAnotherAccountAnd
     note.size = 404;
     note.mimeType = QStringLiteral("audio/ogg; codecs=opus");
     note.waveform = {2, 8, 4};
-    await(service->sendVoiceNote(*stored, note), std::chrono::seconds(30));
+    await(service->sender().sendVoiceNote(*stored, note), std::chrono::seconds(30));
     EXPECT_EQ(progress.back(), 1.0);
 
     std::vector<json> seen;

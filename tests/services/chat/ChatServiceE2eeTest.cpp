@@ -3,6 +3,8 @@
 #include "corelink/NativeCoreException.h"
 #include "corelink/NativeCoreFunctionId.h"
 #include "services/chat/data/tables/ChatSettingsDataAccess.h"
+#include "services/chat/service/ChatEncryption.h"
+#include "services/chat/service/ChatSync.h"
 #include "services/chat/service/ChatVerificationRelay.h"
 #include "tests/corelink/CoreLinkFixture.h"
 #include "tests/corelink/ModuleControl.h"
@@ -37,11 +39,11 @@ protected:
             deps.setDeviceVerified = [this](bool verified) { deviceRecords.push_back(verified); };
         };
         buildService();
-        QObject::connect(&service->e2eeInitialized(), &E2eeInitializedNotifier::valueChanged,
+        QObject::connect(&service->encryption().e2eeInitialized(), &E2eeInitializedNotifier::valueChanged,
                          [this](bool) { ++notified; });
     }
 
-    void startE2ee() { await(service->initializeE2EE(), std::chrono::seconds(10)); }
+    void startE2ee() { await(service->encryption().initializeE2EE(), std::chrono::seconds(10)); }
 
     int syncFailures(const std::string& reason) const
     {
@@ -87,25 +89,25 @@ TEST_F(ChatServiceE2eeTest, RecoveryKeyDisplayForm)
         {QString(), QString()},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(ChatService::formatRecoveryKey(c.input), c.expected) << c.input.toStdString();
+        EXPECT_EQ(ChatEncryption::formatRecoveryKey(c.input), c.expected) << c.input.toStdString();
 }
 
 TEST_F(ChatServiceE2eeTest, FirstStartOnAFreshAccountMakesAVaultAndFlagsItsKey)
 {
     await(service->initialize(), std::chrono::seconds(20));
     // The sync start runs the encryption start through its port.
-    ASSERT_TRUE(spinUntil([&] { return service->e2eeReady().isReady(); }));
-    EXPECT_TRUE(service->e2eeInitialized().value());
-    EXPECT_FALSE(service->e2eeInitialized().error().has_value());
+    ASSERT_TRUE(spinUntil([&] { return service->encryption().e2eeReady().isReady(); }));
+    EXPECT_TRUE(service->encryption().e2eeInitialized().value());
+    EXPECT_FALSE(service->encryption().e2eeInitialized().error().has_value());
     EXPECT_EQ(calls("setupSecretStorage"), 1u);
     EXPECT_EQ(coreCalls("setupSecretStorage")[0].args, std::vector<std::string>{"false"});
-    const auto key = service->recoveryKey();
+    const auto key = service->encryption().recoveryKey();
     ASSERT_TRUE(key.has_value());
     EXPECT_EQ(key->size(), 59);
-    EXPECT_EQ(ChatService::formatRecoveryKey(*key), *key);
-    EXPECT_TRUE(service->recoveryKeyNeedsConfirmation());
-    EXPECT_TRUE(service->localKeysReady());
-    EXPECT_TRUE(service->hasSecretStorage());
+    EXPECT_EQ(ChatEncryption::formatRecoveryKey(*key), *key);
+    EXPECT_TRUE(service->encryption().recoveryKeyNeedsConfirmation());
+    EXPECT_TRUE(service->encryption().localKeysReady());
+    EXPECT_TRUE(service->encryption().hasSecretStorage());
     await(local->writesSettled());
     EXPECT_EQ(storedSecret(), key);
     EXPECT_TRUE(logs.contains("CHAT: E2EE: Generating new secret storage vault..."));
@@ -116,25 +118,25 @@ TEST_F(ChatServiceE2eeTest, FirstStartOnAFreshAccountMakesAVaultAndFlagsItsKey)
 TEST_F(ChatServiceE2eeTest, AConfirmedKeyStaysConfirmedAfterARestart)
 {
     startE2ee();
-    const auto key = service->recoveryKey();
+    const auto key = service->encryption().recoveryKey();
     ASSERT_TRUE(key.has_value());
-    ASSERT_TRUE(service->recoveryKeyNeedsConfirmation());
+    ASSERT_TRUE(service->encryption().recoveryKeyNeedsConfirmation());
     // The user confirmed having saved it.
-    service->setRecoveryKeyNeedsConfirmation(false);
+    service->encryption().setRecoveryKeyNeedsConfirmation(false);
     await(local->writesSettled());
 
     // The next run: the store read afresh, the service made again.
     buildRepository();
     await(repository->initialize(), std::chrono::seconds(20));
     buildService();
-    EXPECT_FALSE(service->recoveryKeyNeedsConfirmation());
+    EXPECT_FALSE(service->encryption().recoveryKeyNeedsConfirmation());
     control.clearCalls();
     startE2ee();
-    EXPECT_FALSE(service->e2eeInitialized().error().has_value());
+    EXPECT_FALSE(service->encryption().e2eeInitialized().error().has_value());
     EXPECT_EQ(calls("setupSecretStorage"), 0u) << "a restart makes no new vault";
-    EXPECT_EQ(service->recoveryKey(), key);
-    EXPECT_FALSE(service->recoveryKeyNeedsConfirmation());
-    EXPECT_TRUE(service->localKeysReady());
+    EXPECT_EQ(service->encryption().recoveryKey(), key);
+    EXPECT_FALSE(service->encryption().recoveryKeyNeedsConfirmation());
+    EXPECT_TRUE(service->encryption().localKeysReady());
 }
 
 TEST_F(ChatServiceE2eeTest, StartBranchesByWhatTheAccountAndThisDeviceHold)
@@ -179,15 +181,15 @@ TEST_F(ChatServiceE2eeTest, StartBranchesByWhatTheAccountAndThisDeviceHold)
         buildService();
 
         startE2ee();
-        EXPECT_TRUE(service->e2eeReady().isReady());
-        EXPECT_TRUE(service->e2eeInitialized().value());
-        EXPECT_FALSE(service->e2eeInitialized().error().has_value()) << service->e2eeInitialized().error()->toStdString();
+        EXPECT_TRUE(service->encryption().e2eeReady().isReady());
+        EXPECT_TRUE(service->encryption().e2eeInitialized().value());
+        EXPECT_FALSE(service->encryption().e2eeInitialized().error().has_value()) << service->encryption().e2eeInitialized().error()->toStdString();
         EXPECT_EQ(calls("setupSecretStorage"), c.setups);
         EXPECT_EQ(calls("restoreSecretStorage"), c.restored ? 1u : 0u);
-        EXPECT_EQ(service->localKeysReady(), c.keysReady);
-        EXPECT_EQ(service->hasSecretStorage(), c.vault);
-        EXPECT_EQ(service->recoveryKey(), c.storedKey || c.coreKey ? std::optional(kServerKeyGrouped) : std::nullopt);
-        EXPECT_FALSE(service->recoveryKeyNeedsConfirmation());
+        EXPECT_EQ(service->encryption().localKeysReady(), c.keysReady);
+        EXPECT_EQ(service->encryption().hasSecretStorage(), c.vault);
+        EXPECT_EQ(service->encryption().recoveryKey(), c.storedKey || c.coreKey ? std::optional(kServerKeyGrouped) : std::nullopt);
+        EXPECT_FALSE(service->encryption().recoveryKeyNeedsConfirmation());
         EXPECT_EQ(ModuleControl::cryptoStatus().localKey.has_value(), c.keysReady);
         EXPECT_TRUE(tracked.empty());
         await(local->writesSettled());
@@ -199,12 +201,12 @@ TEST_F(ChatServiceE2eeTest, AFailedStartStillEndsAndIsReportedOncePerReason)
     ModuleControl::setAccount(user, true, true, true, kServerKey);
     local->setRecoveryKey(QStringLiteral("AAAA BBBB CCCC DDDD EEEE FFFF GGGG HHHH JJJJ KKKK LLLL MMMM"));
     startE2ee();
-    ASSERT_TRUE(service->e2eeInitialized().error().has_value());
-    EXPECT_TRUE(service->e2eeInitialized().error()->startsWith(QStringLiteral("Encryption setup failed: ")));
-    EXPECT_TRUE(service->e2eeInitialized().error()->contains(QStringLiteral("invalid_recovery_key")));
-    EXPECT_TRUE(service->e2eeReady().isReady());
-    EXPECT_TRUE(service->e2eeInitialized().value());
-    EXPECT_FALSE(service->localKeysReady());
+    ASSERT_TRUE(service->encryption().e2eeInitialized().error().has_value());
+    EXPECT_TRUE(service->encryption().e2eeInitialized().error()->startsWith(QStringLiteral("Encryption setup failed: ")));
+    EXPECT_TRUE(service->encryption().e2eeInitialized().error()->contains(QStringLiteral("invalid_recovery_key")));
+    EXPECT_TRUE(service->encryption().e2eeReady().isReady());
+    EXPECT_TRUE(service->encryption().e2eeInitialized().value());
+    EXPECT_FALSE(service->encryption().localKeysReady());
     EXPECT_EQ(notified, 1);
     EXPECT_TRUE(logs.contains(QStringLiteral("E2EE: Stack trace:")));
 
@@ -223,9 +225,9 @@ TEST_F(ChatServiceE2eeTest, AnEngineThatNeverComesUpFailsEncryptionWithItsMessag
     control.setInitializedDelay(-1);
     auto started = service->initialize();
     drive(started);
-    EXPECT_EQ(service->e2eeInitialized().error(),
+    EXPECT_EQ(service->encryption().e2eeInitialized().error(),
               QStringLiteral("Encryption could not start: the chat engine did not come up in time."));
-    EXPECT_TRUE(service->e2eeReady().isReady());
+    EXPECT_TRUE(service->encryption().e2eeReady().isReady());
     EXPECT_EQ(notified, 1);
     EXPECT_EQ(syncFailures("engine_timeout"), 1);
     EXPECT_TRUE(logs.contains(QStringLiteral("E2EE: Encryption could not start: the chat engine did not come up in time.")));
@@ -234,8 +236,8 @@ TEST_F(ChatServiceE2eeTest, AnEngineThatNeverComesUpFailsEncryptionWithItsMessag
 
 TEST_F(ChatServiceE2eeTest, TwoStartsAtOnceMakeOneVault)
 {
-    auto first = service->initializeE2EE();
-    auto second = service->initializeE2EE();
+    auto first = service->encryption().initializeE2EE();
+    auto second = service->encryption().initializeE2EE();
     EXPECT_TRUE(first.sameAs(second));
     await(second, std::chrono::seconds(10));
     EXPECT_EQ(calls("setupSecretStorage"), 1u);
@@ -248,10 +250,10 @@ TEST_F(ChatServiceE2eeTest, TwoStartsAtOnceMakeOneVault)
 
 TEST_F(ChatServiceE2eeTest, WaitingForAMissingKeyAsksSixtyOneTimesHalfASecondApart)
 {
-    auto looked = service->loadLocalRecoveryKeyFromStorage(true);
-    EXPECT_TRUE(service->isLoadingRecoveryKey());
+    auto looked = service->encryption().loadLocalRecoveryKeyFromStorage(true);
+    EXPECT_TRUE(service->encryption().isLoadingRecoveryKey());
     // A second look-up meanwhile returns at once, even one that asks to wait.
-    auto second = service->loadLocalRecoveryKeyFromStorage(true);
+    auto second = service->encryption().loadLocalRecoveryKeyFromStorage(true);
     EXPECT_TRUE(second.isReady());
     for (std::size_t asked = 1; asked <= 60; ++asked) {
         ASSERT_TRUE(spinUntil([&] { return clock->pendingTimers() == 1; })) << asked;
@@ -264,23 +266,23 @@ TEST_F(ChatServiceE2eeTest, WaitingForAMissingKeyAsksSixtyOneTimesHalfASecondApa
     ASSERT_TRUE(spinUntil([&] { return looked.isReady(); }));
     EXPECT_EQ(clock->pendingTimers(), 0u);
     EXPECT_EQ(calls("getBackupDecryptionKey"), 61u);
-    EXPECT_FALSE(service->isLoadingRecoveryKey());
-    EXPECT_FALSE(service->localKeysReady());
-    EXPECT_FALSE(service->recoveryKey().has_value());
+    EXPECT_FALSE(service->encryption().isLoadingRecoveryKey());
+    EXPECT_FALSE(service->encryption().localKeysReady());
+    EXPECT_FALSE(service->encryption().recoveryKey().has_value());
     EXPECT_EQ(notified, 0);
 }
 
 TEST_F(ChatServiceE2eeTest, AKeyThatArrivesWhileWaitingIsTakenOver)
 {
-    auto looked = service->loadLocalRecoveryKeyFromStorage(true);
+    auto looked = service->encryption().loadLocalRecoveryKeyFromStorage(true);
     driveUntil([&] { return calls("getBackupDecryptionKey") == 5u; });
     ModuleControl::setAccount(user, true, true, true, kServerKey);
     ModuleControl::setLocalKey(kServerKey);
     drive(looked);
     // The fifth answer may already have seen the key.
     EXPECT_LE(calls("getBackupDecryptionKey"), 6u);
-    EXPECT_TRUE(service->localKeysReady());
-    EXPECT_EQ(service->recoveryKey(), kServerKeyGrouped);
+    EXPECT_TRUE(service->encryption().localKeysReady());
+    EXPECT_EQ(service->encryption().recoveryKey(), kServerKeyGrouped);
     ASSERT_TRUE(spinUntil([] { return ModuleControl::cryptoStatus().retries == 1; }));
 }
 
@@ -289,30 +291,30 @@ TEST_F(ChatServiceE2eeTest, AFoundKeyMakesTheKeysReadyButOnlyTheCoreSaysVerified
     ModuleControl::setAccount(user, true, true, true, kServerKey);
     ModuleControl::setLocalKey(kServerKey);
     ModuleControl::setVerified(false);
-    await(service->loadLocalRecoveryKeyFromStorage());
-    EXPECT_TRUE(service->localKeysReady());
-    EXPECT_TRUE(service->hasSecretStorage());
-    EXPECT_EQ(service->recoveryKey(), kServerKeyGrouped);
-    EXPECT_FALSE(service->recoveryKeyNeedsConfirmation());
+    await(service->encryption().loadLocalRecoveryKeyFromStorage());
+    EXPECT_TRUE(service->encryption().localKeysReady());
+    EXPECT_TRUE(service->encryption().hasSecretStorage());
+    EXPECT_EQ(service->encryption().recoveryKey(), kServerKeyGrouped);
+    EXPECT_FALSE(service->encryption().recoveryKeyNeedsConfirmation());
     EXPECT_EQ(deviceRecords, std::vector<bool>{false});
-    EXPECT_FALSE(await(service->isDeviceVerified()));
+    EXPECT_FALSE(await(service->encryption().isDeviceVerified()));
     EXPECT_EQ(notified, 1);
     // With the keys ready, a look-up does not ask the core again.
     const auto asked = calls("getBackupDecryptionKey");
-    await(service->loadLocalRecoveryKeyFromStorage());
+    await(service->encryption().loadLocalRecoveryKeyFromStorage());
     EXPECT_EQ(calls("getBackupDecryptionKey"), asked);
 }
 
 TEST_F(ChatServiceE2eeTest, DeviceVerifiedIsTheCoresAnswerAndFalseOnAnyFailure)
 {
     ModuleControl::setVerified(true);
-    EXPECT_TRUE(await(service->isDeviceVerified()));
+    EXPECT_TRUE(await(service->encryption().isDeviceVerified()));
     control.scriptReply(static_cast<int32_t>(NativeCoreFunctionId::IsOwnDeviceVerified),
                         errorReply("olm_machine_closed: no crypto machine"));
-    EXPECT_FALSE(await(service->isDeviceVerified()));
+    EXPECT_FALSE(await(service->encryption().isDeviceVerified()));
     local->setUserId(std::nullopt);
     control.clearCalls();
-    EXPECT_FALSE(await(service->isDeviceVerified()));
+    EXPECT_FALSE(await(service->encryption().isDeviceVerified()));
     EXPECT_EQ(calls("isOwnDeviceVerified"), 0u);
 }
 
@@ -320,27 +322,27 @@ TEST_F(ChatServiceE2eeTest, ATypedKeyIsCleanedAndStoredOnlyOnceTheCoreTookIt)
 {
     ModuleControl::setAccount(user, true, true, true, kServerKey);
     try {
-        await(service->restoreEncryptionWithRecoveryKey(QStringLiteral(" -- \n ")));
+        await(service->encryption().restoreEncryptionWithRecoveryKey(QStringLiteral(" -- \n ")));
         ADD_FAILURE() << "an empty key was accepted";
     } catch (const ArgumentError& e) {
         EXPECT_STREQ(e.what(), "Key cannot be empty");
     }
     EXPECT_EQ(calls("restoreSecretStorage"), 0u);
 
-    EXPECT_THROW(await(service->restoreEncryptionWithRecoveryKey(
+    EXPECT_THROW(await(service->encryption().restoreEncryptionWithRecoveryKey(
                      QStringLiteral("AAAA-BBBB-CCCC-DDDD-EEEE-FFFF-GGGG-HHHH-JJJJ-KKKK-LLLL-MMMM"))),
                  corelink::NativeCoreException);
-    EXPECT_FALSE(service->recoveryKey().has_value());
-    EXPECT_FALSE(service->localKeysReady());
+    EXPECT_FALSE(service->encryption().recoveryKey().has_value());
+    EXPECT_FALSE(service->encryption().localKeysReady());
     EXPECT_EQ(notified, 0);
 
-    service->setRecoveryKeyNeedsConfirmation(true);
-    await(service->restoreEncryptionWithRecoveryKey(
+    service->encryption().setRecoveryKeyNeedsConfirmation(true);
+    await(service->encryption().restoreEncryptionWithRecoveryKey(
         QStringLiteral("  EsTc-1234-abcd-EFGH-5678-ijkl\nMNOP-9abc-defg-HJKL-mnop-qrst  ")));
-    EXPECT_EQ(service->recoveryKey(), kServerKeyGrouped);
-    EXPECT_TRUE(service->localKeysReady());
-    EXPECT_TRUE(service->hasSecretStorage());
-    EXPECT_TRUE(service->recoveryKeyNeedsConfirmation()) << "a restore leaves the flag as it was";
+    EXPECT_EQ(service->encryption().recoveryKey(), kServerKeyGrouped);
+    EXPECT_TRUE(service->encryption().localKeysReady());
+    EXPECT_TRUE(service->encryption().hasSecretStorage());
+    EXPECT_TRUE(service->encryption().recoveryKeyNeedsConfirmation()) << "a restore leaves the flag as it was";
     EXPECT_EQ(notified, 1);
     EXPECT_EQ(ModuleControl::cryptoStatus().localKey, kServerKey);
     EXPECT_EQ(ModuleControl::cryptoStatus().retries, 1);
@@ -352,28 +354,28 @@ TEST_F(ChatServiceE2eeTest, ATypedKeyIsCleanedAndStoredOnlyOnceTheCoreTookIt)
 TEST_F(ChatServiceE2eeTest, AResetMakesANewKeyOrFailsWithTheUnsupportedTextKeepingTheOld)
 {
     startE2ee();
-    const auto first = service->recoveryKey();
+    const auto first = service->encryption().recoveryKey();
     ASSERT_TRUE(first.has_value());
-    service->setRecoveryKeyNeedsConfirmation(false);
+    service->encryption().setRecoveryKeyNeedsConfirmation(false);
 
-    await(service->resetEncryptionAndGenerateNewVault());
-    const auto second = service->recoveryKey();
+    await(service->encryption().resetEncryptionAndGenerateNewVault());
+    const auto second = service->encryption().recoveryKey();
     ASSERT_TRUE(second.has_value());
     EXPECT_NE(second, first);
-    EXPECT_TRUE(service->recoveryKeyNeedsConfirmation());
+    EXPECT_TRUE(service->encryption().recoveryKeyNeedsConfirmation());
     EXPECT_EQ(coreCalls("setupSecretStorage").back().args, std::vector<std::string>{"true"});
-    service->setRecoveryKeyNeedsConfirmation(false);
+    service->encryption().setRecoveryKeyNeedsConfirmation(false);
 
     ModuleControl::setAccount(user, true, true, false, second->toStdString());
     const int before = notified;
     try {
-        await(service->resetEncryptionAndGenerateNewVault());
+        await(service->encryption().resetEncryptionAndGenerateNewVault());
         ADD_FAILURE() << "the reset succeeded";
     } catch (const std::exception& e) {
         EXPECT_STREQ(e.what(), "CROSS_SIGNING_RESET_UNSUPPORTED");
     }
-    EXPECT_EQ(service->recoveryKey(), second);
-    EXPECT_FALSE(service->recoveryKeyNeedsConfirmation());
+    EXPECT_EQ(service->encryption().recoveryKey(), second);
+    EXPECT_FALSE(service->encryption().recoveryKeyNeedsConfirmation());
     EXPECT_EQ(notified, before);
     EXPECT_TRUE(logs.contains(QStringLiteral("E2EE: Cross-signing reset is not supported for this account type")));
 
@@ -381,18 +383,18 @@ TEST_F(ChatServiceE2eeTest, AResetMakesANewKeyOrFailsWithTheUnsupportedTextKeepi
     control.scriptReply(static_cast<int32_t>(NativeCoreFunctionId::SetupSecretStorage),
                         errorReply("M_FORBIDDEN: user interactive auth required"));
     try {
-        await(service->resetEncryptionAndGenerateNewVault());
+        await(service->encryption().resetEncryptionAndGenerateNewVault());
         ADD_FAILURE() << "the reset succeeded";
     } catch (const corelink::NativeCoreException& e) {
         EXPECT_EQ(e.message(), "M_FORBIDDEN: user interactive auth required");
     }
-    EXPECT_EQ(service->recoveryKey(), second);
+    EXPECT_EQ(service->encryption().recoveryKey(), second);
 }
 
 TEST_F(ChatServiceE2eeTest, TheKeyIsASecretAndNeverInTheFilesOrTheLogs)
 {
     startE2ee();
-    const auto key = service->recoveryKey();
+    const auto key = service->encryption().recoveryKey();
     ASSERT_TRUE(key.has_value());
     await(local->writesSettled());
     EXPECT_EQ(storedSecret(), key);
@@ -422,21 +424,21 @@ TEST_F(ChatServiceE2eeTest, VerificationEventsReachEveryListenerInOrderWithTheir
 {
     std::vector<std::string> one;
     std::vector<std::string> two;
-    auto& relay = service->verificationEvents();
+    auto& relay = service->encryption().verificationEvents();
     QObject::connect(&relay, &ChatVerificationRelay::received,
                      [&](const VerificationEvent& e, const QString& userId, const QString& flowId) {
                          one.push_back(toString(e) + " " + userId.toStdString() + " " + flowId.toStdString());
                      });
     QObject::connect(&relay, &ChatVerificationRelay::received,
                      [&](const VerificationEvent& e, const QString&, const QString&) { two.push_back(toString(e)); });
-    EXPECT_EQ(&service->verificationEvents(), &relay);
+    EXPECT_EQ(&service->encryption().verificationEvents(), &relay);
     EXPECT_EQ(calls("createVerificationStream"), 1u);
     // The core handles calls in order: once this answers, its side of the stream is open.
-    await(service->checkHomeserverHasSecretStorage());
+    await(service->encryption().checkHomeserverHasSecretStorage());
 
     const auto flow = ModuleControl::verificationRequest(user, "PHONE");
     ASSERT_TRUE(spinUntil([&] { return one.size() == 1; }));
-    await(service->acceptIncomingDeviceVerification(QString::fromStdString(user), QString::fromStdString(flow)));
+    await(service->encryption().acceptIncomingDeviceVerification(QString::fromStdString(user), QString::fromStdString(flow)));
     ASSERT_TRUE(ModuleControl::peer(flow, ModuleControl::Peer::Cancel, "The other device said no."));
     ASSERT_TRUE(spinUntil([&] { return one.size() == 3 && two.size() == 3; }));
     const std::string tail = " " + user + " " + flow;
@@ -453,17 +455,17 @@ TEST_F(ChatServiceE2eeTest, VerificationEventsReachEveryListenerInOrderWithTheir
 TEST_F(ChatServiceE2eeTest, TheStreamIsOpenedAgainAfterItEnds)
 {
     int seen = 0;
-    auto& relay = service->verificationEvents();
+    auto& relay = service->encryption().verificationEvents();
     QObject::connect(&relay, &ChatVerificationRelay::received,
                      [&](const VerificationEvent&, const QString&, const QString&) { ++seen; });
-    await(service->checkHomeserverHasSecretStorage());
+    await(service->encryption().checkHomeserverHasSecretStorage());
     ASSERT_TRUE(ModuleControl::endVerificationStream());
     ASSERT_TRUE(spinUntil([&] { return !relay.isSubscribed(); }));
     EXPECT_EQ(calls("createVerificationStream"), 1u) << "the check above must not reopen it";
 
-    service->ensureVerificationStream();
+    service->encryption().ensureVerificationStream();
     EXPECT_EQ(calls("createVerificationStream"), 2u);
-    await(service->checkHomeserverHasSecretStorage());
+    await(service->encryption().checkHomeserverHasSecretStorage());
     ModuleControl::verificationRequest(user, "PHONE");
     ASSERT_TRUE(spinUntil([&] { return seen == 1; }));
 
@@ -472,7 +474,7 @@ TEST_F(ChatServiceE2eeTest, TheStreamIsOpenedAgainAfterItEnds)
     ASSERT_TRUE(spinUntil([&] { return !relay.isSubscribed(); }));
     EXPECT_TRUE(logged(QStringLiteral("E2EE VERIFICATION: Stream error - ")));
     EXPECT_EQ(calls("createVerificationStream"), 2u);
-    service->verificationEvents();
+    service->encryption().verificationEvents();
     EXPECT_EQ(calls("createVerificationStream"), 3u);
 }
 
@@ -481,21 +483,21 @@ TEST_F(ChatServiceE2eeTest, ADoneVerificationTakesOverTheSharedKeyAndRetriesDecr
     ModuleControl::setAccount(user, true, true, true, kServerKey);
     const QString me = QString::fromStdString(user);
     std::vector<VerificationEvent> events;
-    QObject::connect(&service->verificationEvents(), &ChatVerificationRelay::received,
+    QObject::connect(&service->encryption().verificationEvents(), &ChatVerificationRelay::received,
                      [&](const VerificationEvent& e, const QString&, const QString&) { events.push_back(e); });
-    const QString flow = await(service->startDeviceVerification(me, QStringLiteral("PHONE")));
+    const QString flow = await(service->encryption().startDeviceVerification(me, QStringLiteral("PHONE")));
     EXPECT_EQ(calls("createVerificationStream"), 1u);
     ASSERT_TRUE(ModuleControl::peer(flow.toStdString(), ModuleControl::Peer::Accept));
     ASSERT_TRUE(spinUntil([&] { return events.size() == 1; }));
-    const auto emojis = await(service->fetchDeviceVerificationEmojis(me, flow));
+    const auto emojis = await(service->encryption().fetchDeviceVerificationEmojis(me, flow));
     EXPECT_EQ(emojis.size(), 7);
-    await(service->confirmDeviceVerificationEmojiMatch(me, flow));
+    await(service->encryption().confirmDeviceVerificationEmojiMatch(me, flow));
     ASSERT_TRUE(ModuleControl::peer(flow.toStdString(), ModuleControl::Peer::Confirm));
-    ASSERT_TRUE(spinUntil([&] { return service->localKeysReady() && ModuleControl::cryptoStatus().retries >= 2; }));
+    ASSERT_TRUE(spinUntil([&] { return service->encryption().localKeysReady() && ModuleControl::cryptoStatus().retries >= 2; }));
     EXPECT_TRUE(std::holds_alternative<VerificationEvent_Done>(events.back()));
-    EXPECT_EQ(service->recoveryKey(), kServerKeyGrouped);
+    EXPECT_EQ(service->encryption().recoveryKey(), kServerKeyGrouped);
     EXPECT_EQ(deviceRecords, std::vector<bool>{true});
-    EXPECT_TRUE(await(service->isDeviceVerified()));
+    EXPECT_TRUE(await(service->encryption().isDeviceVerified()));
     settle();
     EXPECT_EQ(ModuleControl::cryptoStatus().retries, 2) << "one after the key, one after done";
 }
@@ -504,15 +506,15 @@ TEST_F(ChatServiceE2eeTest, TheThinVerificationCallsPassTheCoresErrorsOn)
 {
     const QString me = QString::fromStdString(user);
     try {
-        await(service->startDeviceVerification(me, QStringLiteral("NOSUCH")));
+        await(service->encryption().startDeviceVerification(me, QStringLiteral("NOSUCH")));
         ADD_FAILURE();
     } catch (const corelink::NativeCoreException& e) {
         EXPECT_EQ(e.message(), "unknown_device: " + user + " has no device NOSUCH");
     }
-    EXPECT_THROW(await(service->cancelDeviceVerification(me, QStringLiteral("flow9"))), corelink::NativeCoreException);
-    EXPECT_THROW(await(service->fetchDeviceVerificationEmojis(me, QStringLiteral("flow9"))),
+    EXPECT_THROW(await(service->encryption().cancelDeviceVerification(me, QStringLiteral("flow9"))), corelink::NativeCoreException);
+    EXPECT_THROW(await(service->encryption().fetchDeviceVerificationEmojis(me, QStringLiteral("flow9"))),
                  corelink::NativeCoreException);
-    const auto devices = await(service->getDevicesForUser(me));
+    const auto devices = await(service->encryption().getDevicesForUser(me));
     ASSERT_EQ(devices.size(), 1u);
     EXPECT_EQ(devices[0].deviceId, "PHONE");
     EXPECT_EQ(devices[0].displayName, "Pellum (iOS)");
@@ -523,13 +525,13 @@ TEST_F(ChatServiceE2eeTest, AKeySharedWhileInRecoveryIsPickedUpWithTheNextRoomsU
 {
     ModuleControl::setAccount(user, true, true, true, kServerKey);
     await(service->initialize(), std::chrono::seconds(20));
-    ASSERT_TRUE(spinUntil([&] { return service->e2eeReady().isReady(); }));
-    EXPECT_FALSE(service->localKeysReady());
+    ASSERT_TRUE(spinUntil([&] { return service->encryption().e2eeReady().isReady(); }));
+    EXPECT_FALSE(service->encryption().localKeysReady());
 
     ModuleControl::setLocalKey(kServerKey);
     control.pushItem(syncItem(corelink::chat::SyncUpdate_Room({"!a"})));
-    ASSERT_TRUE(spinUntil([&] { return service->localKeysReady(); }));
-    EXPECT_EQ(service->recoveryKey(), kServerKeyGrouped);
+    ASSERT_TRUE(spinUntil([&] { return service->encryption().localKeysReady(); }));
+    EXPECT_EQ(service->encryption().recoveryKey(), kServerKeyGrouped);
     const auto asked = calls("getBackupDecryptionKey");
     control.pushItem(syncItem(corelink::chat::SyncUpdate_Room({"!a"})));
     control.pushItem(syncItem(corelink::chat::SyncUpdate_Initialized{}));
@@ -542,12 +544,12 @@ TEST_F(ChatServiceE2eeTest, AWipeEndsTheRelayAndALateKeyIsNotWritten)
 {
     ModuleControl::setAccount(user, true, true, true, kServerKey);
     await(service->initialize(), std::chrono::seconds(20));
-    ASSERT_TRUE(spinUntil([&] { return service->e2eeReady().isReady(); }));
-    auto& fresh = service->verificationEvents();
+    ASSERT_TRUE(spinUntil([&] { return service->encryption().e2eeReady().isReady(); }));
+    auto& fresh = service->encryption().verificationEvents();
     ASSERT_TRUE(fresh.isSubscribed());
     // A key the core finds only once the wipe is over.
     control.setDelay(static_cast<int32_t>(NativeCoreFunctionId::GetBackupDecryptionKey), 1500);
-    auto looked = service->loadLocalRecoveryKeyFromStorage();
+    auto looked = service->encryption().loadLocalRecoveryKeyFromStorage();
     ModuleControl::setLocalKey(kServerKey);
     auto wiped = service->wipe();
     drive(wiped);
@@ -558,8 +560,8 @@ TEST_F(ChatServiceE2eeTest, AWipeEndsTheRelayAndALateKeyIsNotWritten)
     ASSERT_TRUE(spinUntil([&] { return looked.isReady(); }));
     await(local->writesSettled());
     EXPECT_TRUE(secrets.values.empty()) << "nothing written after the wipe";
-    EXPECT_FALSE(service->localKeysReady());
-    service->ensureVerificationStream();
+    EXPECT_FALSE(service->encryption().localKeysReady());
+    service->encryption().ensureVerificationStream();
     EXPECT_FALSE(fresh.isSubscribed());
 }
 
@@ -567,13 +569,13 @@ TEST_F(ChatServiceE2eeTest, WalkthroughTwoDevicesOfOneAccountOverTheHomeserver)
 {
     control.useHomeserverSync();
     await(service->initialize(), std::chrono::seconds(20));
-    ASSERT_TRUE(spinUntil([&] { return service->e2eeReady().isReady(); }, std::chrono::seconds(20)));
-    EXPECT_FALSE(service->e2eeInitialized().error().has_value());
+    ASSERT_TRUE(spinUntil([&] { return service->encryption().e2eeReady().isReady(); }, std::chrono::seconds(20)));
+    EXPECT_FALSE(service->encryption().e2eeInitialized().error().has_value());
     EXPECT_FALSE(requestsTo("/_matrix/client/v3/sync").empty()) << "the core synced with the homeserver";
-    const auto key = service->recoveryKey();
+    const auto key = service->encryption().recoveryKey();
     ASSERT_TRUE(key.has_value());
-    EXPECT_TRUE(service->localKeysReady());
-    EXPECT_TRUE(service->recoveryKeyNeedsConfirmation());
+    EXPECT_TRUE(service->encryption().localKeysReady());
+    EXPECT_TRUE(service->encryption().recoveryKeyNeedsConfirmation());
     await(local->writesSettled());
     EXPECT_EQ(storedSecret(), key);
     await(matrix->connection().select("PRAGMA wal_checkpoint(TRUNCATE)"));
@@ -587,7 +589,7 @@ TEST_F(ChatServiceE2eeTest, WalkthroughTwoDevicesOfOneAccountOverTheHomeserver)
     const auto firstDevice = repository->deviceId();
 
     // The second program: a data directory and secret store of its own, the same account.
-    await(service->pauseSync());
+    await(service->sync().pauseSync());
     await(local->writesSettled());
     service.reset();
     repository.reset();
@@ -611,20 +613,20 @@ TEST_F(ChatServiceE2eeTest, WalkthroughTwoDevicesOfOneAccountOverTheHomeserver)
     buildService();
     control.clearCalls();
     await(service->initialize(), std::chrono::seconds(20));
-    ASSERT_TRUE(spinUntil([&] { return service->e2eeReady().isReady(); }, std::chrono::seconds(20)));
-    EXPECT_FALSE(service->e2eeInitialized().error().has_value());
-    EXPECT_TRUE(service->hasSecretStorage());
-    EXPECT_FALSE(service->localKeysReady()) << "the start ends in recovery";
-    EXPECT_FALSE(service->recoveryKey().has_value());
+    ASSERT_TRUE(spinUntil([&] { return service->encryption().e2eeReady().isReady(); }, std::chrono::seconds(20)));
+    EXPECT_FALSE(service->encryption().e2eeInitialized().error().has_value());
+    EXPECT_TRUE(service->encryption().hasSecretStorage());
+    EXPECT_FALSE(service->encryption().localKeysReady()) << "the start ends in recovery";
+    EXPECT_FALSE(service->encryption().recoveryKey().has_value());
     EXPECT_EQ(calls("setupSecretStorage"), 0u);
 
     QString typed = *key;
     typed.replace(QLatin1Char(' '), QLatin1Char('-'));
     typed.replace(29, 1, QStringLiteral("\n"));
-    await(service->restoreEncryptionWithRecoveryKey(typed));
-    EXPECT_TRUE(service->localKeysReady());
-    EXPECT_EQ(service->recoveryKey(), key);
-    EXPECT_FALSE(service->recoveryKeyNeedsConfirmation());
+    await(service->encryption().restoreEncryptionWithRecoveryKey(typed));
+    EXPECT_TRUE(service->encryption().localKeysReady());
+    EXPECT_EQ(service->encryption().recoveryKey(), key);
+    EXPECT_FALSE(service->encryption().recoveryKeyNeedsConfirmation());
     EXPECT_EQ(await(core->api().getBackupDecryptionKey(), std::chrono::seconds(10)), key->toStdString());
     EXPECT_TRUE(await(core->api().isOwnDeviceVerified(), std::chrono::seconds(10)));
     await(local->writesSettled());

@@ -2,7 +2,9 @@
 #include "services/chat/data/tables/ChatMemberListDataAccess.h"
 #include "services/chat/data/tables/RoomSearchDataAccess.h"
 #include "services/chat/models/ChatRoom.h"
+#include "services/chat/service/ChatQueries.h"
 #include "services/chat/service/ChatReadResults.h"
+#include "services/chat/service/ChatViewState.h"
 #include "tests/services/chat/ChatServiceFixture.h"
 
 #include <QtCore/QStringList>
@@ -99,7 +101,7 @@ protected:
 
 TEST_F(TimelineReadsTest, AFullPageFillsRepliesAndReactionsInTwoReadsAndAsksNoGap)
 {
-    const TimelinePage page = await(service->fetchTimeline("!a", 4, {}));
+    const TimelinePage page = await(service->queries().fetchTimeline("!a", 4, {}));
     EXPECT_EQ(ids(page.events), (QStringList{"$e13", "$e12", "$e11", "$e10"}));
     EXPECT_TRUE(page.hasMore);
     EXPECT_EQ(statementsWith("chat_gap_infos"), 0);
@@ -145,7 +147,7 @@ TEST_F(TimelineReadsTest, AShortPageAsksTheGapTableAtTheRightCursor)
         if (c.from)
             options.from = at(*c.from);
         options.older = c.older;
-        const auto page = await(service->fetchTimeline(c.roomId, 50, options));
+        const auto page = await(service->queries().fetchTimeline(c.roomId, 50, options));
         EXPECT_EQ(static_cast<int>(page.events.size()), c.count) << c.what;
         EXPECT_EQ(page.hasMore, c.hasMore) << c.what;
         EXPECT_EQ(statementsWith("chat_gap_infos"), c.gapReads) << c.what;
@@ -154,16 +156,16 @@ TEST_F(TimelineReadsTest, AShortPageAsksTheGapTableAtTheRightCursor)
 
 TEST_F(TimelineReadsTest, RangesAndSingleEventsComeWithTheirRelations)
 {
-    const auto range = await(service->fetchRange("!a", at(2000), at(3000)));
+    const auto range = await(service->queries().fetchRange("!a", at(2000), at(3000)));
     EXPECT_EQ(ids(range), (QStringList{"$e2", "$e3"}));
     ASSERT_TRUE(range[0].reactions());
     EXPECT_EQ(range[0].reactions()->size(), 1);
 
-    const auto one = await(service->fetchEventById("!a", "$e12"));
+    const auto one = await(service->queries().fetchEventById("!a", "$e12"));
     ASSERT_TRUE(one);
     ASSERT_TRUE(one->replyToEvent());
     EXPECT_EQ(one->replyToEvent()->id(), "$e2");
-    EXPECT_FALSE(await(service->fetchEventById("!a", "$gone")));
+    EXPECT_FALSE(await(service->queries().fetchEventById("!a", "$gone")));
 }
 
 class AroundReadsTest : public ChatServiceReadsTest
@@ -179,7 +181,7 @@ protected:
     QList<QStringList> around(QSet<QString> anchors)
     {
         QList<QStringList> out;
-        for (const auto& window : await(service->fetchAround("!w", std::move(anchors))))
+        for (const auto& window : await(service->queries().fetchAround("!w", std::move(anchors))))
             out << ids(window);
         return out;
     }
@@ -208,7 +210,7 @@ TEST_F(ChatServiceReadsTest, AnchorListsGoToTheStoreInSlicesOfFiveHundred)
     for (int i = 0; i < 1200; ++i)
         anchors.insert(QStringLiteral("$absent%1").arg(i));
     forget();
-    const auto windows = await(service->fetchAround("!w", anchors));
+    const auto windows = await(service->queries().fetchAround("!w", anchors));
     ASSERT_EQ(windows.size(), 1u);
     EXPECT_EQ(ids(windows[0]), QStringList{"$w1"});
     int byIds = 0;
@@ -244,20 +246,20 @@ protected:
 
 TEST_F(SearchReadsTest, RoomSearchKeepsTheBestVisibleHitOfEachRoom)
 {
-    const auto hits = await(service->searchRooms("  ket "));
+    const auto hits = await(service->queries().searchRooms("  ket "));
     QStringList rooms;
     for (const auto& h : hits)
         rooms << h.roomMxid;
     rooms.sort();
     EXPECT_EQ(rooms, (QStringList{"!k", "!m"})) << "one hit per room; the space and the left room are hidden";
-    EXPECT_TRUE(await(service->searchRooms("   ")).empty());
+    EXPECT_TRUE(await(service->queries().searchRooms("   ")).empty());
 }
 
 TEST_F(SearchReadsTest, RoomIdsFollowTheVisibleRoomOrderNotTheRank)
 {
-    EXPECT_EQ(await(service->searchRoomIds("market")), (std::vector<QString>{"!k", "!m"}));
-    EXPECT_EQ(await(service->searchRoomIds("   ")), (std::vector<QString>{"!o", "!k", "!m"}));
-    EXPECT_EQ(await(service->searchRoomIds("nothing like it")), std::vector<QString>{});
+    EXPECT_EQ(await(service->queries().searchRoomIds("market")), (std::vector<QString>{"!k", "!m"}));
+    EXPECT_EQ(await(service->queries().searchRoomIds("   ")), (std::vector<QString>{"!o", "!k", "!m"}));
+    EXPECT_EQ(await(service->queries().searchRoomIds("nothing like it")), std::vector<QString>{});
 }
 
 TEST_F(SearchReadsTest, TypedSearchTextIsDataNotQuerySyntax)
@@ -280,12 +282,12 @@ TEST_F(SearchReadsTest, TypedSearchTextIsDataNotQuerySyntax)
     };
     for (const auto& c : cases) {
         QStringList found;
-        for (const auto& hit : await(service->searchMessages(c.text, 10)))
+        for (const auto& hit : await(service->queries().searchMessages(c.text, 10)))
             found << hit.eventId;
         EXPECT_EQ(found, c.found) << c.text;
     }
     forget();
-    EXPECT_TRUE(await(service->searchMessages(" \t ", 10)).empty());
+    EXPECT_TRUE(await(service->queries().searchMessages(" \t ", 10)).empty());
     EXPECT_TRUE(seen.empty()) << "a blank query reads nothing";
 }
 
@@ -296,75 +298,76 @@ TEST_F(ChatServiceReadsTest, CountsAndRoomsForwardToTheStore)
     event("$1", "!a", 1000);
     event("$2", "!a", 2000);
     event("$3", "!a", 3000);
-    const auto counts = await(service->fetchMessageCounts({"!a", "!d"}, at(2000)));
+    const auto counts = await(service->queries().fetchMessageCounts({"!a", "!d"}, at(2000)));
     EXPECT_EQ(counts.value("!a"), 2);
-    EXPECT_EQ(await(service->fetchCatchUpStarts({"!a"}, 2)).value("!a"), at(2000));
-    EXPECT_TRUE(await(service->fetchOwnMessageCounts({"!a"})).isEmpty()) << "nobody is signed in";
-    EXPECT_EQ(await(service->fetchVisibleRoomIds(true)), std::vector<QString>{"!d"});
-    const auto rooms = await(service->fetchRoomsByIds({"!a", "!d", "!nope"}));
+    EXPECT_EQ(await(service->queries().fetchCatchUpStarts({"!a"}, 2)).value("!a"), at(2000));
+    EXPECT_TRUE(await(service->queries().fetchOwnMessageCounts({"!a"})).isEmpty()) << "nobody is signed in";
+    EXPECT_EQ(await(service->queries().fetchVisibleRoomIds(true)), std::vector<QString>{"!d"});
+    const auto rooms = await(service->queries().fetchRoomsByIds({"!a", "!d", "!nope"}));
     EXPECT_EQ(rooms.size(), 2u);
-    EXPECT_TRUE(await(service->fetchRoom("!a")).has_value());
-    EXPECT_FALSE(await(service->fetchRoom("!nope")).has_value());
+    EXPECT_TRUE(await(service->queries().fetchRoom("!a")).has_value());
+    EXPECT_FALSE(await(service->queries().fetchRoom("!nope")).has_value());
 }
 
 TEST_F(ChatServiceReadsTest, SeenByWithoutASignedInUserIsEmpty)
 {
-    const auto preview = await(service->getSeenByPreview("!a", at(0)));
+    const auto preview = await(service->queries().getSeenByPreview("!a", at(0)));
     EXPECT_TRUE(preview.top.isEmpty());
     EXPECT_EQ(preview.total, 0);
-    const auto page = await(service->getSeenByPage("!a", 0));
+    const auto page = await(service->queries().getSeenByPage("!a", 0));
     EXPECT_FALSE(page.hasMore);
     EXPECT_TRUE(page.members.isEmpty());
 }
 
 TEST_F(ChatServiceReadsTest, DraftsKeepTextRepliesOrAttachmentsButNotMentionsAlone)
 {
-    EXPECT_EQ(service->readDraft("!a").text, "");
+    EXPECT_EQ(service->viewState().readDraft("!a").text, "");
     ChatDraft typed;
     typed.text = "half a thought";
     typed.mentions.push_back({"Ann", 0, 3, "@ann:x.org"});
-    service->writeDraft("!a", typed);
-    EXPECT_EQ(service->readDraft("!a").text, "half a thought");
-    EXPECT_EQ(service->readDraft("!a").mentions, typed.mentions);
+    service->viewState().writeDraft("!a", typed);
+    EXPECT_EQ(service->viewState().readDraft("!a").text, "half a thought");
+    EXPECT_EQ(service->viewState().readDraft("!a").mentions, typed.mentions);
 
     ChatDraft mentionsOnly;
     mentionsOnly.mentions.push_back({"Ann", 0, 3, "@ann:x.org"});
-    service->writeDraft("!a", mentionsOnly);
-    EXPECT_TRUE(service->readDraft("!a").mentions.empty()) << "the stored draft is gone";
+    service->viewState().writeDraft("!a", mentionsOnly);
+    EXPECT_TRUE(service->viewState().readDraft("!a").mentions.empty()) << "the stored draft is gone";
 
     ChatDraft reply;
     ChatEvent::Fields target;
     target.id = "$t";
     reply.replyTo = std::make_shared<const ChatEvent>(target);
-    service->writeDraft("!b", reply);
-    ASSERT_TRUE(service->readDraft("!b").replyTo);
-    EXPECT_EQ(service->readDraft("!b").replyTo->id(), "$t");
-    EXPECT_FALSE(service->readDraft("!c").replyTo);
+    service->viewState().writeDraft("!b", reply);
+    ASSERT_TRUE(service->viewState().readDraft("!b").replyTo);
+    EXPECT_EQ(service->viewState().readDraft("!b").replyTo->id(), "$t");
+    EXPECT_FALSE(service->viewState().readDraft("!c").replyTo);
 
     EXPECT_TRUE(await(service->wipe(), std::chrono::seconds(20)));
-    EXPECT_FALSE(service->readDraft("!b").replyTo) << "the wipe empties the drafts";
+    EXPECT_FALSE(service->viewState().readDraft("!b").replyTo) << "the wipe empties the drafts";
 }
 
 TEST_F(ChatServiceReadsTest, TheOpenRoomIsViewedOnlyWhileTheChatIsInFront)
 {
     int activeChanges = 0;
     int visibleChanges = 0;
-    QObject::connect(service.get(), &ChatService::activeRoomIdChanged, [&] { ++activeChanges; });
-    QObject::connect(service.get(), &ChatService::chatVisibleChanged, [&] { ++visibleChanges; });
-    service->setActiveChatRoom(QStringLiteral("!a"));
-    service->setActiveChatRoom(QStringLiteral("!a"));
+    ChatViewState& view = service->viewState();
+    QObject::connect(&view, &ChatViewState::activeRoomIdChanged, [&] { ++activeChanges; });
+    QObject::connect(&view.chatVisible(), &BoolNotifier::valueChanged, [&] { ++visibleChanges; });
+    service->viewState().setActiveChatRoom(QStringLiteral("!a"));
+    service->viewState().setActiveChatRoom(QStringLiteral("!a"));
     EXPECT_EQ(activeChanges, 1);
-    EXPECT_EQ(service->property("activeRoomId").toString(), "!a");
-    EXPECT_TRUE(service->isViewingRoom("!a"));
-    EXPECT_FALSE(service->isViewingRoom("!b"));
-    service->setProperty("chatVisible", false);
+    EXPECT_EQ(view.activeRoomId, std::optional<QString>(QStringLiteral("!a")));
+    EXPECT_TRUE(service->viewState().isViewingRoom("!a"));
+    EXPECT_FALSE(service->viewState().isViewingRoom("!b"));
+    view.setChatVisible(false);
     EXPECT_EQ(visibleChanges, 1);
-    EXPECT_FALSE(service->isViewingRoom("!a")) << "the application is in the background";
-    service->chatVisible().setValue(true);
+    EXPECT_FALSE(service->viewState().isViewingRoom("!a")) << "the application is in the background";
+    service->viewState().chatVisible().setValue(true);
     EXPECT_EQ(visibleChanges, 2);
-    EXPECT_TRUE(service->isViewingRoom("!a"));
-    service->setActiveChatRoom(std::nullopt);
-    EXPECT_FALSE(service->isViewingRoom("!a"));
+    EXPECT_TRUE(service->viewState().isViewingRoom("!a"));
+    service->viewState().setActiveChatRoom(std::nullopt);
+    EXPECT_FALSE(service->viewState().isViewingRoom("!a"));
     ASSERT_TRUE(spinUntil([&] { return coreCalls("setActiveRoom").size() == 3u; }));
     EXPECT_EQ(coreCalls("setActiveRoom")[0].args.at(0), "!a");
 }
@@ -377,7 +380,7 @@ TEST_F(ChatServiceReadsTest, ReadMarkersArePublicWhereTheRoomSpecSharesReceipts)
         spec.readReceipts = shared;
         ChatRoom::Fields fields;
         fields.roomSpec = std::make_shared<const RoomSpec>("!a", spec);
-        await(service->setReadMarker(ChatRoom("!a", fields), "$e1"));
+        await(service->viewState().setReadMarker(ChatRoom("!a", fields), "$e1"));
         const auto calls = coreCalls("setReadMarker");
         ASSERT_EQ(calls.size(), 1u);
         EXPECT_EQ(calls[0].args, (std::vector<std::string>{"!a", "$e1", shared ? "true" : "false"}));

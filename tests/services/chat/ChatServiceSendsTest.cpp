@@ -9,8 +9,10 @@
 #include "services/chat/data/tables/ChatRoomDataAccess.h"
 #include "services/chat/models/ChatRoom.h"
 #include "services/chat/models/RoomSpec.h"
+#include "services/chat/service/ChatQueries.h"
 #include "services/chat/service/ChatSendSupport.h"
 #include "services/chat/service/ChatSendPorts.h"
+#include "services/chat/service/ChatSender.h"
 #include "services/files/models/AppFile.h"
 #include "services/files/models/RecordedVoiceNote.h"
 #include "services/files/paths/PathLocation.h"
@@ -66,7 +68,7 @@ protected:
         QDir().mkpath(root + QStringLiteral("/tmp"));
         QDir().mkpath(root + QStringLiteral("/systmp"));
         buildService();
-        service->setSendPorts(ports());
+        service->sender().setSendPorts(ports());
         await(service->initialize(), std::chrono::seconds(20));
         room(kPlain, false);
         room(kSecret, true);
@@ -141,7 +143,7 @@ protected:
     }
     ChatRoom chatRoom(const std::string& id)
     {
-        auto found = await(service->fetchRoom(QString::fromStdString(id)), std::chrono::seconds(10));
+        auto found = await(service->queries().fetchRoom(QString::fromStdString(id)), std::chrono::seconds(10));
         return found ? *found : ChatRoom(QString::fromStdString(id));
     }
     //! An echo row of a text as the core writes it.
@@ -221,11 +223,11 @@ protected:
 TEST_F(ChatServiceSendsTest, ATextReachesTheCoreWithEveryArgumentInOrder)
 {
     const ChatLinkPreview::Fields previewFields{QStringLiteral("https://example.com"), QStringLiteral("Ex"), {}, {}, {}, {}};
-    ChatService::SendTextOptions options;
+    ChatSendTextOptions options;
     options.mentions = {{QStringLiteral("Bo"), 3, 6, QStringLiteral("@bo:test.local")}};
     options.replyToEventId = QStringLiteral("$earlier");
     options.linkPreview = std::make_shared<ChatLinkPreview>(previewFields);
-    await(service->sendText(chatRoom(kPlain), QStringLiteral("hi @Bo see example.com"), options), std::chrono::seconds(10));
+    await(service->sender().sendText(chatRoom(kPlain), QStringLiteral("hi @Bo see example.com"), options), std::chrono::seconds(10));
     const auto calls = sends();
     ASSERT_EQ(calls.size(), 1u);
     const std::vector<std::string> expected = {
@@ -247,9 +249,9 @@ TEST_F(ChatServiceSendsTest, ATextReachesTheCoreWithEveryArgumentInOrder)
 TEST_F(ChatServiceSendsTest, AnEditNamesTheEditedMessageAndIsNeitherWatchedNorTimed)
 {
     scriptTxn("edit-1");
-    ChatService::SendTextOptions options;
+    ChatSendTextOptions options;
     options.editOriginalEventId = QStringLiteral("$orig");
-    await(service->sendText(chatRoom(kPlain), QStringLiteral("fixed"), options), std::chrono::seconds(10));
+    await(service->sender().sendText(chatRoom(kPlain), QStringLiteral("fixed"), options), std::chrono::seconds(10));
     ASSERT_EQ(sends().size(), 1u);
     EXPECT_EQ(sends()[0].args[5], "$orig");
     EXPECT_EQ(sends()[0].args[2], "[]");
@@ -263,7 +265,7 @@ TEST_F(ChatServiceSendsTest, NoSignedInUserSendsNothing)
 {
     buildRepository();
     buildService();
-    const auto sent = service->sendText(ChatRoom(QString::fromStdString(kPlain)), QStringLiteral("hi"), {});
+    const auto sent = service->sender().sendText(ChatRoom(QString::fromStdString(kPlain)), QStringLiteral("hi"), {});
     spinUntil([&] { return sent.isReady(); });
     ASSERT_TRUE(sent.hasError());
     EXPECT_THROW(sent.result(), StateError);
@@ -301,7 +303,7 @@ TEST_F(ChatServiceSendsTest, StatusMovesBecomeTimingsOrOneFailureReport)
         const std::string txn = "txn-" + std::to_string(++n);
         scriptTxn(txn);
         echo(txn, kPlain, "pending", 1000 + n);
-        await(service->sendText(chatRoom(kPlain), QStringLiteral("hello"), {}), std::chrono::seconds(10));
+        await(service->sender().sendText(chatRoom(kPlain), QStringLiteral("hello"), {}), std::chrono::seconds(10));
         settle();
         const std::string eventId = "$ev" + std::to_string(n);
         for (const auto& [status, error] : c.moves)
@@ -324,7 +326,7 @@ TEST_F(ChatServiceSendsTest, TimingsRunFromTheSendsStartOnTheClock)
 {
     scriptTxn("t-clock");
     echo("t-clock", kPlain, "pending", 1000);
-    await(service->sendText(chatRoom(kPlain), QStringLiteral("hello"), {}), std::chrono::seconds(10));
+    await(service->sender().sendText(chatRoom(kPlain), QStringLiteral("hello"), {}), std::chrono::seconds(10));
     settle();
     clock->advance(std::chrono::milliseconds(1200));
     move(kPlain, "t-clock", "$c1", "sent");
@@ -338,8 +340,8 @@ TEST_F(ChatServiceSendsTest, TimingsRunFromTheSendsStartOnTheClock)
 TEST_F(ChatServiceSendsTest, AFailingSendFailsOnlyItsCallerAndTheRoomKeepsItsOrder)
 {
     control.scriptReply(static_cast<int32_t>(NativeCoreFunctionId::SendMessage), errorReply("send_failed: M_FORBIDDEN"));
-    const auto first = service->sendText(chatRoom(kPlain), QStringLiteral("one"), {});
-    const auto second = service->sendText(chatRoom(kPlain), QStringLiteral("two"), {});
+    const auto first = service->sender().sendText(chatRoom(kPlain), QStringLiteral("one"), {});
+    const auto second = service->sender().sendText(chatRoom(kPlain), QStringLiteral("two"), {});
     spinUntil([&] { return first.isReady() && second.isReady(); }, std::chrono::seconds(10));
     EXPECT_TRUE(first.hasError());
     EXPECT_FALSE(second.hasError());
@@ -353,9 +355,9 @@ TEST_F(ChatServiceSendsTest, AFailingSendFailsOnlyItsCallerAndTheRoomKeepsItsOrd
 TEST_F(ChatServiceSendsTest, ATextWaitsForAnAttachmentWhoseUploadIsSlow)
 {
     script({{"method", "POST"}, {"path", "/_matrix/media/v3/upload"}, {"delay_ms", 1500}});
-    const auto attachment = service->sendAttachment(chatRoom(kPlain), QStringLiteral("look"), png());
-    const auto text = service->sendText(chatRoom(kPlain), QStringLiteral("after"), {});
-    const auto elsewhere = service->sendText(chatRoom(kOther), QStringLiteral("other room"), {});
+    const auto attachment = service->sender().sendAttachment(chatRoom(kPlain), QStringLiteral("look"), png());
+    const auto text = service->sender().sendText(chatRoom(kPlain), QStringLiteral("after"), {});
+    const auto elsewhere = service->sender().sendText(chatRoom(kOther), QStringLiteral("other room"), {});
     await(elsewhere, std::chrono::seconds(10));
     EXPECT_FALSE(text.isReady()) << "the room's queue holds the text behind the upload";
     await(attachment, std::chrono::seconds(20));
@@ -372,7 +374,7 @@ TEST_F(ChatServiceSendsTest, AnAttachmentIsEchoedBeforeItsUploadAndHandedOverUnd
     std::vector<std::pair<QString, double>> progress;
     std::optional<ChatEvent> seenDuringUpload;
     script({{"method", "POST"}, {"path", "/_matrix/media/v3/upload"}, {"delay_ms", 500}, {"status", 0}});
-    const auto sent = service->sendAttachment(chatRoom(kPlain), QStringLiteral("caption"), png(),
+    const auto sent = service->sender().sendAttachment(chatRoom(kPlain), QStringLiteral("caption"), png(),
                                               [&](const QString& txn, double f) { progress.emplace_back(txn, f); });
     spinUntil([&] { return echoOf(kPlain).has_value(); }, std::chrono::seconds(10));
     seenDuringUpload = echoOf(kPlain);
@@ -414,7 +416,7 @@ TEST_F(ChatServiceSendsTest, AnAttachmentIsEchoedBeforeItsUploadAndHandedOverUnd
 
 TEST_F(ChatServiceSendsTest, AnEncryptedRoomUploadsCiphertextAndSendsTheKeyWithTheUri)
 {
-    await(service->sendAttachment(chatRoom(kSecret), QString(), png()), std::chrono::seconds(20));
+    await(service->sender().sendAttachment(chatRoom(kSecret), QString(), png()), std::chrono::seconds(20));
     ASSERT_EQ(uploads().size(), 1u);
     EXPECT_EQ(uploads()[0]["headers"]["Content-Type"], "image/png");
     const auto uri = coreCalls("sendMessage")[0].args[8];
@@ -435,7 +437,7 @@ TEST_F(ChatServiceSendsTest, ARoomThatIsNotStoredFailsTheSendInsteadOfUploadingI
 {
     const std::string unknown = "!unknown:test.local";
     std::vector<double> progress;
-    const auto sent = service->sendAttachment(ChatRoom(QString::fromStdString(unknown)), QString(), png(),
+    const auto sent = service->sender().sendAttachment(ChatRoom(QString::fromStdString(unknown)), QString(), png(),
                                               [&](const QString&, double f) { progress.push_back(f); });
     spinUntil([&] { return sent.isReady(); }, std::chrono::seconds(10));
     ASSERT_TRUE(sent.hasError());
@@ -454,7 +456,7 @@ TEST_F(ChatServiceSendsTest, AFailedUploadLeavesAFailedEchoThatARetrySendsUnderT
     script({{"method", "POST"}, {"path", "/_matrix/media/v3/upload"}, {"status", 413},
             {"body", {{"errcode", "M_TOO_LARGE"}, {"error", "too large"}}}});
     std::vector<double> progress;
-    const auto sent = service->sendAttachment(chatRoom(kPlain), QString(), png(QStringLiteral("../x")),
+    const auto sent = service->sender().sendAttachment(chatRoom(kPlain), QString(), png(QStringLiteral("../x")),
                                               [&](const QString&, double f) { progress.push_back(f); });
     spinUntil([&] { return sent.isReady(); }, std::chrono::seconds(10));
     ASSERT_TRUE(sent.hasError());
@@ -473,7 +475,7 @@ TEST_F(ChatServiceSendsTest, AFailedUploadLeavesAFailedEchoThatARetrySendsUnderT
     EXPECT_EQ(failures[0].errorType, QStringLiteral("too_large"));
     EXPECT_EQ(failures[0].messageType, QStringLiteral("image"));
 
-    await(service->retrySendMessage(*failed), std::chrono::seconds(20));
+    await(service->sender().retrySendMessage(*failed), std::chrono::seconds(20));
     ASSERT_EQ(sends().size(), 1u);
     EXPECT_EQ(sends()[0].args[6], failed->id().toStdString());
     EXPECT_NE(sends()[0].args[8].find("url: mxc://"), std::string::npos);
@@ -485,7 +487,7 @@ TEST_F(ChatServiceSendsTest, ARetryOfADeliveredMessageDoesNothingAndAManualRetry
     echo("$done", kPlain, "delivered", 1000, "t-done");
     auto done = await(local->events().getByTransactionId(QStringLiteral("t-done")));
     ASSERT_TRUE(done.has_value());
-    await(service->retrySendMessage(*done));
+    await(service->sender().retrySendMessage(*done));
     EXPECT_TRUE(sends().empty());
 
     echo("t-failed", kPlain, "failed", 2000);
@@ -493,7 +495,7 @@ TEST_F(ChatServiceSendsTest, ARetryOfADeliveredMessageDoesNothingAndAManualRetry
     ASSERT_TRUE(failed.has_value());
     // The core puts a re-sent echo back to pending as it takes it.
     coreWrites("UPDATE chat_events SET send_status = 'pending' WHERE id = 't-failed'");
-    await(service->retrySendMessage(*failed), std::chrono::seconds(10));
+    await(service->sender().retrySendMessage(*failed), std::chrono::seconds(10));
     ASSERT_EQ(sends().size(), 1u);
     EXPECT_EQ(sends()[0].args[6], "t-failed");
     EXPECT_EQ(sends()[0].args[2], "[]") << "a re-send passes no segments";
@@ -509,7 +511,7 @@ TEST_F(ChatServiceSendsTest, ASyncStartResendsEchoesInOrderAndNeverHomeserverEve
     echo("b-1", kPlain, "pending", 1000);
     echo("$real", kPlain, "failed", 500);
     echo("a-1", kOther, "pending", 3000);
-    service->resumeOutstandingSends();
+    service->sender().resumeOutstandingSends();
     spinUntil([&] { return sends().size() >= 3; }, std::chrono::seconds(10));
     settle();
     const auto calls = sends();
@@ -545,7 +547,7 @@ TEST_F(ChatServiceSendsTest, AReactionTogglesAndTheRoomsLimitRemovesTheOldest)
     f.reactions = QList<ChatReaction>{reaction("$r2", "👍 ", 2000), reaction("$r1", "🎉", 1000)};
     const ChatEvent target(f);
 
-    await(service->sendReaction(chatRoom(kPlain), QStringLiteral("👍"), target), std::chrono::seconds(10));
+    await(service->sender().sendReaction(chatRoom(kPlain), QStringLiteral("👍"), target), std::chrono::seconds(10));
     ASSERT_EQ(coreCalls("redactEvent").size(), 1u);
     EXPECT_EQ(coreCalls("redactEvent")[0].args, (std::vector<std::string>{kPlain, "$r2"}));
     EXPECT_TRUE(coreCalls("sendReaction").empty());
@@ -555,7 +557,7 @@ TEST_F(ChatServiceSendsTest, AReactionTogglesAndTheRoomsLimitRemovesTheOldest)
     actions.clear();
     room("!limited:test.local", false,
          R"({"id":"one","reaction_count":1,"file":{},"formatting":{},"reaction":2})");
-    await(service->sendReaction(chatRoom("!limited:test.local"), QStringLiteral("❤"), target), std::chrono::seconds(10));
+    await(service->sender().sendReaction(chatRoom("!limited:test.local"), QStringLiteral("❤"), target), std::chrono::seconds(10));
     ASSERT_EQ(coreCalls("redactEvent").size(), 1u);
     EXPECT_EQ(coreCalls("redactEvent")[0].args[1], "$r1") << "the oldest own reaction goes first";
     ASSERT_EQ(coreCalls("sendReaction").size(), 1u);
@@ -563,7 +565,7 @@ TEST_F(ChatServiceSendsTest, AReactionTogglesAndTheRoomsLimitRemovesTheOldest)
     EXPECT_EQ(actions, QStringList{QStringLiteral("reactionAdded")});
 
     control.scriptReply(static_cast<int32_t>(NativeCoreFunctionId::SendReaction), errorReply("send_failed: no"));
-    const auto refused = service->sendReaction(chatRoom(kPlain), QStringLiteral("🙂"), target);
+    const auto refused = service->sender().sendReaction(chatRoom(kPlain), QStringLiteral("🙂"), target);
     spinUntil([&] { return refused.isReady(); });
     EXPECT_TRUE(refused.hasError());
     EXPECT_EQ(actions.last(), QStringLiteral("actionFailed"));
@@ -581,7 +583,7 @@ TEST_F(ChatServiceSendsTest, AForwardReusesTheContentUriAndCarriesNoReply)
     f.mediaUrl = QStringLiteral("mxc://test.local/abc");
     f.mediaInfo = ChatEvent::deserializeMediaInfo(ChatContentType::image,
                                                   QJsonObject{{QStringLiteral("mimetype"), QStringLiteral("image/png")}});
-    await(service->forwardEvent(chatRoom(kOther), ChatEvent(f)), std::chrono::seconds(10));
+    await(service->sender().forwardEvent(chatRoom(kOther), ChatEvent(f)), std::chrono::seconds(10));
     ASSERT_EQ(sends().size(), 1u);
     const auto calls = sends();
     const auto& args = calls[0].args;
@@ -602,13 +604,13 @@ TEST_F(ChatServiceSendsTest, UpdateEventWritesOnlyTheChangedColumns)
     coreWrites("UPDATE chat_events SET send_status = 'delivered' WHERE id = '$kept'");
     QJsonObject metadata{{QStringLiteral("localPath"), root + QStringLiteral("/chat/plain/file.png")}};
     const auto after = before->copyWith({.metadata = metadata});
-    EXPECT_TRUE(await(service->updateEvent(*before, after)));
+    EXPECT_TRUE(await(service->sender().updateEvent(*before, after)));
     const auto stored = byTxn(QStringLiteral("t-kept"));
     ASSERT_TRUE(stored.has_value());
     EXPECT_EQ(stored->metadata(), metadata);
     EXPECT_EQ(stored->sendStatus(), ChatSendStatus::delivered);
     coreWrites("DELETE FROM chat_events WHERE id = '$kept'");
-    EXPECT_FALSE(await(service->updateEvent(*before, after)));
+    EXPECT_FALSE(await(service->sender().updateEvent(*before, after)));
 }
 
 
@@ -660,7 +662,7 @@ protected:
 TEST_F(ChatMediaRulesTest, APngTheRoomRefusesGoesAsAJpegNamedLikeIt)
 {
     scriptMedia(0, QByteArray(40, 'j'));
-    await(service->sendAttachment(chatRoom(kStrict), QString(), png()), std::chrono::seconds(20));
+    await(service->sender().sendAttachment(chatRoom(kStrict), QString(), png()), std::chrono::seconds(20));
     ASSERT_EQ(compressed.size(), 1u);
     EXPECT_EQ(compressed[0].quality, 85);
     EXPECT_EQ(compressed[0].w, 2048);
@@ -676,7 +678,7 @@ TEST_F(ChatMediaRulesTest, APngTheRoomRefusesGoesAsAJpegNamedLikeIt)
 TEST_F(ChatMediaRulesTest, AGifTooLargeGoesAsAVideo)
 {
     scriptMedia(0, QByteArray(500, 'm'));
-    await(service->sendAttachment(chatRoom(kStrict), QString(), gif(200)), std::chrono::seconds(20));
+    await(service->sender().sendAttachment(chatRoom(kStrict), QString(), gif(200)), std::chrono::seconds(20));
     ASSERT_EQ(sends().size(), 1u);
     EXPECT_EQ(sends()[0].args[3], "video");
     EXPECT_NE(sends()[0].args[8].find(R"("fileName":"anim.mp4")"), std::string::npos);
@@ -694,7 +696,7 @@ TEST_F(ChatMediaRulesTest, AFailedReencodeLeavesTheFileToTheRulesMessage)
     for (const auto& [code, bytes] : std::vector<std::pair<int, std::optional<QByteArray>>>{
              {3, std::nullopt}, {0, QByteArray()}, {1, QByteArray(5, 'p')}}) {
         scriptMedia(code, bytes);
-        const auto sent = service->sendAttachment(chatRoom(kStrict), QString(), big);
+        const auto sent = service->sender().sendAttachment(chatRoom(kStrict), QString(), big);
         spinUntil([&] { return sent.isReady(); }, std::chrono::seconds(10));
         ASSERT_TRUE(sent.hasError());
         try {
@@ -713,19 +715,19 @@ TEST_F(ChatMediaRulesTest, CaptionsAndRulesFollowTheFilesKind)
 {
     const auto strict = chatRoom(kStrict);
     const auto image = png();
-    EXPECT_TRUE(service->supportsCaption(strict, *image));
-    ASSERT_TRUE(service->fileConfigFor(strict, *image));
-    EXPECT_EQ(service->fileConfigFor(strict, *image)->maxSize, 100);
+    EXPECT_TRUE(service->sender().supportsCaption(strict, *image));
+    ASSERT_TRUE(service->sender().fileConfigFor(strict, *image));
+    EXPECT_EQ(service->sender().fileConfigFor(strict, *image)->maxSize, 100);
     const auto doc = std::make_shared<files::GenericFile>(QString::fromStdString(pngPath()), QStringLiteral("a.zip"),
                                                           QStringLiteral("zip"));
-    EXPECT_FALSE(service->fileConfigFor(strict, *doc)) << "the strict room's rules name no other files";
-    EXPECT_FALSE(service->supportsCaption(strict, *doc));
-    EXPECT_TRUE(service->supportsCaption(chatRoom(kPlain), *doc)) << "the fallback rules allow captions";
+    EXPECT_FALSE(service->sender().fileConfigFor(strict, *doc)) << "the strict room's rules name no other files";
+    EXPECT_FALSE(service->sender().supportsCaption(strict, *doc));
+    EXPECT_TRUE(service->sender().supportsCaption(chatRoom(kPlain), *doc)) << "the fallback rules allow captions";
 }
 
 TEST_F(ChatMediaRulesTest, AVoiceNoteRecordedAsOggGoesAsItIsWithTheVoiceMarker)
 {
-    await(service->sendVoiceNote(chatRoom(kStrict), voiceNote(QStringLiteral("note.ogg"))), std::chrono::seconds(20));
+    await(service->sender().sendVoiceNote(chatRoom(kStrict), voiceNote(QStringLiteral("note.ogg"))), std::chrono::seconds(20));
     EXPECT_TRUE(compressed.empty());
     ASSERT_EQ(sends().size(), 1u);
     const auto calls = sends();
@@ -743,7 +745,7 @@ TEST_F(ChatMediaRulesTest, AVoiceNoteRecordedAsOggGoesAsItIsWithTheVoiceMarker)
 TEST_F(ChatMediaRulesTest, AnotherRecordingIsRemuxedToOggOrSentRawWhenThatFails)
 {
     scriptMedia(0, QByteArray(120, 'o'));
-    await(service->sendVoiceNote(chatRoom(kStrict), voiceNote(QStringLiteral("note.m4a"))), std::chrono::seconds(20));
+    await(service->sender().sendVoiceNote(chatRoom(kStrict), voiceNote(QStringLiteral("note.m4a"))), std::chrono::seconds(20));
     ASSERT_EQ(compressed.size(), 1u);
     EXPECT_TRUE(compressed[0].output.endsWith(QLatin1String(".ogg")));
     ASSERT_EQ(sends().size(), 1u);
@@ -755,7 +757,7 @@ TEST_F(ChatMediaRulesTest, AnotherRecordingIsRemuxedToOggOrSentRawWhenThatFails)
 
     control.clearCalls();
     scriptMedia(1, std::nullopt);
-    await(service->sendVoiceNote(chatRoom(kStrict), voiceNote(QStringLiteral("other.m4a"))), std::chrono::seconds(20));
+    await(service->sender().sendVoiceNote(chatRoom(kStrict), voiceNote(QStringLiteral("other.m4a"))), std::chrono::seconds(20));
     ASSERT_EQ(sends().size(), 1u);
     EXPECT_NE(sends()[0].args[8].find(R"("mimetype":"audio/mp4; codecs=mp4a.40.2")"), std::string::npos);
     EXPECT_FALSE(parsed(sends()[0].args[9]).contains(QLatin1String("org.matrix.msc3245.voice")));
@@ -765,7 +767,7 @@ TEST_F(ChatMediaRulesTest, AnotherRecordingIsRemuxedToOggOrSentRawWhenThatFails)
 
     files::RecordedVoiceNote gone = voiceNote(QStringLiteral("gone.m4a"));
     QFile::remove(gone.path);
-    const auto missing = service->sendVoiceNote(chatRoom(kStrict), gone);
+    const auto missing = service->sender().sendVoiceNote(chatRoom(kStrict), gone);
     spinUntil([&] { return missing.isReady(); });
     ASSERT_TRUE(missing.hasError());
     EXPECT_THROW(missing.result(), RecoverableError);

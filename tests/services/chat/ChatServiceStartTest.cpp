@@ -2,6 +2,9 @@
 #include "core/errors/Errors.h"
 #include "services/chat/models/ChatEvent.h"
 #include "services/chat/data/repository/ChatRepository.h"
+#include "services/chat/service/ChatEncryption.h"
+#include "services/chat/service/ChatSync.h"
+#include "services/chat/service/ChatViewState.h"
 #include "tests/corelink/CoreLinkFixture.h"
 #include "tests/services/chat/ChatServiceFixture.h"
 #include "tests/support/LogCapture.h"
@@ -41,9 +44,9 @@ TEST_F(ChatServiceStartTest, WithoutAStoredTokenEncryptionCountsAsReadyAndNothin
     local->setAccessToken(std::nullopt);
     buildService();
     await(service->initialize(), std::chrono::seconds(20));
-    EXPECT_TRUE(service->e2eeReady().isReady());
+    EXPECT_TRUE(service->encryption().e2eeReady().isReady());
     EXPECT_TRUE(coreCalls("startSync").empty());
-    EXPECT_FALSE(service->reconnectPending());
+    EXPECT_FALSE(service->sync().reconnectPending());
 }
 
 TEST_F(ChatServiceStartTest, AStoreWithoutDeviceFailsTheStartWithTheSignOutHint)
@@ -72,10 +75,10 @@ TEST_F(ChatServiceStartTest, AnOfflineStartEndsAndTheReconnectChecksTheStoredTok
     drive(started);
     EXPECT_NO_THROW(started.result());
     EXPECT_TRUE(coreCalls("startSync").empty());
-    EXPECT_TRUE(service->reconnectPending());
+    EXPECT_TRUE(service->sync().reconnectPending());
 
-    driveUntil([&] { return service->status() == ChatServiceStatus::connected; });
-    EXPECT_EQ(service->status(), ChatServiceStatus::connected);
+    driveUntil([&] { return service->sync().status() == ChatServiceStatus::connected; });
+    EXPECT_EQ(service->sync().status(), ChatServiceStatus::connected);
     EXPECT_EQ(coreCalls("startSync").size(), 1u);
     EXPECT_EQ(requestsTo(kAccountWhoami).size(), 6u)
         << "the first run's check, four unanswered at the restart, one good one before the sync";
@@ -99,18 +102,18 @@ TEST_F(ChatServiceStartTest, TheFirstRoomsOfALinkedAccountAreTimedByTheFirstNonE
         };
     });
     await(service->initialize(), std::chrono::seconds(20));
-    EXPECT_FALSE(service->firstRoomsReceived().value());
+    EXPECT_FALSE(service->sync().firstRoomsReceived().value());
 
     control.pushItem(syncItem(SyncUpdate_Room({})));
     control.pushItem(syncItem(SyncUpdate_Bridges{}));
     ASSERT_TRUE(spinUntil([&] { return reloads == 1; }));
     settle();
-    EXPECT_FALSE(service->firstRoomsReceived().value()) << "an empty list does not stop the clock";
+    EXPECT_FALSE(service->sync().firstRoomsReceived().value()) << "an empty list does not stop the clock";
     EXPECT_FALSE(reported);
     EXPECT_EQ(lineCount("CHAT SERVICE: bridge reload failed"), 1);
 
     control.pushItem(syncItem(SyncUpdate_Room({"!a"})));
-    ASSERT_TRUE(spinUntil([&] { return service->firstRoomsReceived().value(); }));
+    ASSERT_TRUE(spinUntil([&] { return service->sync().firstRoomsReceived().value(); }));
     EXPECT_TRUE(reported);
     int firstRooms = 0;
     for (const auto& [name, props] : tracked)
@@ -123,10 +126,10 @@ TEST_F(ChatServiceStartTest, ResumingARunningSyncStartsNoSecondOne)
     await(repository->initialize(), std::chrono::seconds(20));
     buildService();
     await(service->initialize(), std::chrono::seconds(20));
-    await(service->resumeSync());
-    EXPECT_FALSE(service->isSyncPaused());
+    await(service->sync().resumeSync());
+    EXPECT_FALSE(service->sync().isSyncPaused());
     EXPECT_EQ(coreCalls("startSync").size(), 1u);
-    EXPECT_EQ(service->status(), ChatServiceStatus::connected);
+    EXPECT_EQ(service->sync().status(), ChatServiceStatus::connected);
 }
 
 TEST_F(ChatServiceStartTest, TheStartedServiceTellsTheChatValuesWhoIsSignedInUntilItGoes)
@@ -179,10 +182,10 @@ TEST_F(ChatServiceNotifierChatTest, TellsTheSignInAndWhetherTheRoomIsOnScreen)
     EXPECT_TRUE(port->isSignedIn());
     EXPECT_EQ(port->userId(), repository->userId());
     EXPECT_FALSE(port->isViewingRoom(QStringLiteral("!a")));
-    service->activeRoomId = QStringLiteral("!a");
+    service->viewState().activeRoomId = QStringLiteral("!a");
     EXPECT_TRUE(port->isViewingRoom(QStringLiteral("!a")));
     EXPECT_FALSE(port->isViewingRoom(QStringLiteral("!b")));
-    service->chatVisible().setValue(false);
+    service->viewState().chatVisible().setValue(false);
     EXPECT_FALSE(port->isViewingRoom(QStringLiteral("!a")));
 }
 
@@ -211,7 +214,7 @@ TEST_F(ChatServiceNotifierChatTest, CallbacksReachTheServiceAndEachReconnectCoun
     port->removeRoomsUpdatedCallback("message_notifier");
     control.pushItem(syncItem(SyncUpdate_Incoming{"!a", "$2"}));
     control.pushEnd();
-    driveUntil([&] { return coreCalls("startSync").size() == 3u && service->status() == ChatServiceStatus::connected; });
+    driveUntil([&] { return coreCalls("startSync").size() == 3u && service->sync().status() == ChatServiceStatus::connected; });
     EXPECT_EQ(signIns, 1);
     EXPECT_EQ(seen.size(), 2u);
 }

@@ -1,5 +1,8 @@
 #include "corelink/NativeCoreFunctionId.h"
 #include "native/varnel_core/VarnelCoreTestControl.h"
+#include "services/chat/service/ChatEncryption.h"
+#include "services/chat/service/ChatSync.h"
+#include "services/chat/service/ChatViewState.h"
 #include "tests/corelink/CoreLinkFixture.h"
 #include "tests/services/chat/ChatServiceFixture.h"
 #include "tests/support/LogCapture.h"
@@ -47,12 +50,12 @@ protected:
 TEST_F(ChatServiceSyncTest, AStartSyncsWithTheStoredSignInAndConnects)
 {
     start();
-    EXPECT_EQ(service->status(), ChatServiceStatus::connected);
-    EXPECT_TRUE(service->connectedAt().has_value());
-    ASSERT_TRUE(service->connectedFor().has_value());
-    EXPECT_GE(*service->connectedFor(), std::chrono::milliseconds(0));
-    EXPECT_TRUE(service->e2eeReady().isReady());
-    EXPECT_TRUE(service->e2eeInitialized().value());
+    EXPECT_EQ(service->sync().status(), ChatServiceStatus::connected);
+    EXPECT_TRUE(service->sync().connectedAt().has_value());
+    ASSERT_TRUE(service->sync().connectedFor().has_value());
+    EXPECT_GE(*service->sync().connectedFor(), std::chrono::milliseconds(0));
+    EXPECT_TRUE(service->encryption().e2eeReady().isReady());
+    EXPECT_TRUE(service->encryption().e2eeInitialized().value());
     const auto calls = coreCalls("startSync");
     ASSERT_EQ(calls.size(), 1u);
     const auto& args = calls[0].args;
@@ -63,7 +66,7 @@ TEST_F(ChatServiceSyncTest, AStartSyncsWithTheStoredSignInAndConnects)
     // The core's call log never keeps the token itself, only that one came in its place.
     EXPECT_EQ(args[3], "<redacted>");
     EXPECT_TRUE(repository->accessToken().has_value());
-    EXPECT_EQ(toString(service->status()), "ChatServiceStatus.connected");
+    EXPECT_EQ(toString(service->sync().status()), "ChatServiceStatus.connected");
 }
 
 TEST_F(ChatServiceSyncTest, WithChatSwitchedOffNothingSyncsAndEncryptionCountsAsReady)
@@ -74,27 +77,27 @@ TEST_F(ChatServiceSyncTest, WithChatSwitchedOffNothingSyncsAndEncryptionCountsAs
     deps.isIntegratedChatEnabled = [] { return Future<bool>::ready(false); };
     service = std::make_unique<ChatService>(std::move(deps));
     start();
-    EXPECT_TRUE(service->e2eeReady().isReady());
+    EXPECT_TRUE(service->encryption().e2eeReady().isReady());
     EXPECT_TRUE(coreCalls("startSync").empty());
 }
 
 TEST_F(ChatServiceSyncTest, UpdatesReachTheListenersInOrderOverACopyOfTheRegistry)
 {
     std::vector<std::string> seen;
-    service->setRoomsUpdatedCallback("chat_list", [&](const QStringList& ids) { seen.push_back("old " + ids.join(',').toStdString()); });
-    service->setRoomsUpdatedCallback("chat_list", [&](const QStringList& ids) {
+    service->sync().setRoomsUpdatedCallback("chat_list", [&](const QStringList& ids) { seen.push_back("old " + ids.join(',').toStdString()); });
+    service->sync().setRoomsUpdatedCallback("chat_list", [&](const QStringList& ids) {
         seen.push_back("list [" + ids.join(',').toStdString() + "]");
         // Changes made during a pass take effect with the next update.
-        service->disposeRoomsUpdatedCallback("app_shell_unread");
-        service->setRoomsUpdatedCallback("late", [&](const QStringList&) { seen.push_back("late"); });
+        service->sync().disposeRoomsUpdatedCallback("app_shell_unread");
+        service->sync().setRoomsUpdatedCallback("late", [&](const QStringList&) { seen.push_back("late"); });
     });
-    service->setRoomsUpdatedCallback("app_shell_unread", [&](const QStringList&) { seen.push_back("shell"); });
-    service->setIncomingMessageCallback([&](const QString& room, const QString& event) {
+    service->sync().setRoomsUpdatedCallback("app_shell_unread", [&](const QStringList&) { seen.push_back("shell"); });
+    service->sync().setIncomingMessageCallback([&](const QString& room, const QString& event) {
         seen.push_back("incoming " + room.toStdString() + " " + event.toStdString());
     });
-    service->activeRoomId = QStringLiteral("!a");
-    service->onActiveRoomEvent = [&](const QString& event) { seen.push_back("active " + event.toStdString()); };
-    EXPECT_FALSE(service->disposeRoomsUpdatedCallback("never_registered").has_value());
+    service->viewState().activeRoomId = QStringLiteral("!a");
+    service->viewState().onActiveRoomEvent = [&](const QString& event) { seen.push_back("active " + event.toStdString()); };
+    EXPECT_FALSE(service->sync().disposeRoomsUpdatedCallback("never_registered").has_value());
     start();
 
     control.pushItem(syncItem(SyncUpdate_Room({"!a", "!b"})));
@@ -116,7 +119,7 @@ TEST_F(ChatServiceSyncTest, FailedStartsBackOffThenGiveUpUntilConnectivityReturn
     driveUntil([&] { return lineCount("CHAT SERVICE: Giving up reconnecting after 6 attempts") == 1; });
     for (int n = 1, s = 2; n <= 6; ++n, s *= 2)
         EXPECT_EQ(lineCount(QStringLiteral("CHAT SERVICE: Reconnecting in %1s (attempt %2)").arg(s).arg(n)), 1) << n;
-    EXPECT_EQ(service->status(), ChatServiceStatus::connectionError);
+    EXPECT_EQ(service->sync().status(), ChatServiceStatus::connectionError);
     EXPECT_EQ(syncFailures("reconnect_exhausted"), 1);
     EXPECT_EQ(coreCalls("startSync").size(), 7u);
     EXPECT_EQ(requestsTo("/_matrix/client/v3/login").size(), 2u) << "only the series' first attempt signs in again";
@@ -130,10 +133,10 @@ TEST_F(ChatServiceSyncTest, AStreamThatEndsIsDisconnectedAndRestarted)
 {
     start();
     control.pushEnd();
-    driveUntil([&] { return coreCalls("startSync").size() == 2u && service->status() == ChatServiceStatus::connected; });
+    driveUntil([&] { return coreCalls("startSync").size() == 2u && service->sync().status() == ChatServiceStatus::connected; });
     EXPECT_EQ(lineCount("CHAT SERVICE: Sync stream closed"), 1);
     EXPECT_EQ(lineCount("CHAT SERVICE: Sync restarted"), 1);
-    EXPECT_TRUE(service->isSyncing());
+    EXPECT_TRUE(service->sync().isSyncing());
 }
 
 TEST_F(ChatServiceSyncTest, AKeyStoreOfAnotherUserSignsOut)
@@ -142,8 +145,8 @@ TEST_F(ChatServiceSyncTest, AKeyStoreOfAnotherUserSignsOut)
     control.pushError(VC_ERROR_KIND_CRYPTO_STORE_OTHER_USER, "the store belongs to @other:hs");
     driveUntil([&] { return logouts == 1; });
     EXPECT_EQ(logouts, 1);
-    EXPECT_EQ(service->status(), ChatServiceStatus::disconnected);
-    EXPECT_FALSE(service->reconnectPending());
+    EXPECT_EQ(service->sync().status(), ChatServiceStatus::disconnected);
+    EXPECT_FALSE(service->sync().reconnectPending());
     EXPECT_EQ(coreCalls("startSync").size(), 1u);
 }
 
@@ -152,13 +155,13 @@ TEST_F(ChatServiceSyncTest, AKeyStoreOfAnotherDeviceIsRebuiltOnceThenEncryptionF
     start();
     await(matrix->connection().execute("INSERT INTO tracked_user (user_id, data) VALUES (x'01', x'00')"));
     control.pushError(VC_ERROR_KIND_CRYPTO_STORE_OTHER_DEVICE, "made by device OTHER");
-    driveUntil([&] { return coreCalls("startSync").size() == 2u && service->status() == ChatServiceStatus::connected; });
+    driveUntil([&] { return coreCalls("startSync").size() == 2u && service->sync().status() == ChatServiceStatus::connected; });
     EXPECT_EQ(count(matrix->connection(), "SELECT COUNT(*) FROM tracked_user"), 0);
     EXPECT_TRUE(repository->accessToken().has_value()) << "the sign-in survives the rebuild";
 
     control.pushError(VC_ERROR_KIND_CRYPTO_STORE_OTHER_DEVICE, "made by device OTHER");
-    driveUntil([&] { return service->e2eeInitialized().error().has_value(); });
-    EXPECT_EQ(service->e2eeInitialized().error(),
+    driveUntil([&] { return service->encryption().e2eeInitialized().error().has_value(); });
+    EXPECT_EQ(service->encryption().e2eeInitialized().error(),
               QStringLiteral("Encryption could not start: this device's keys belong to another login."));
     EXPECT_EQ(coreCalls("startSync").size(), 2u);
     EXPECT_EQ(logouts, 0);
@@ -170,32 +173,32 @@ TEST_F(ChatServiceSyncTest, ALateInitialisedUpdateStillConnectsAndStartsEncrypti
     auto started = service->initialize();
     drive(started);
     ASSERT_TRUE(started.isReady());
-    EXPECT_NE(service->status(), ChatServiceStatus::connected);
-    EXPECT_EQ(service->e2eeInitialized().error(),
+    EXPECT_NE(service->sync().status(), ChatServiceStatus::connected);
+    EXPECT_EQ(service->encryption().e2eeInitialized().error(),
               QStringLiteral("Encryption could not start: the chat engine did not come up in time."));
     EXPECT_EQ(syncFailures("engine_timeout"), 1);
 
     control.pushItem(syncItem(SyncUpdate_Initialized{}));
-    ASSERT_TRUE(spinUntil([&] { return service->status() == ChatServiceStatus::connected; }));
-    EXPECT_TRUE(service->connectedAt().has_value());
-    EXPECT_FALSE(service->e2eeInitialized().error().has_value());
-    EXPECT_TRUE(service->e2eeInitialized().value());
+    ASSERT_TRUE(spinUntil([&] { return service->sync().status() == ChatServiceStatus::connected; }));
+    EXPECT_TRUE(service->sync().connectedAt().has_value());
+    EXPECT_FALSE(service->encryption().e2eeInitialized().error().has_value());
+    EXPECT_TRUE(service->encryption().e2eeInitialized().value());
 }
 
 TEST_F(ChatServiceSyncTest, PausedSyncIgnoresConnectivityAndResumesOnDemand)
 {
     start();
-    await(service->pauseSync());
-    EXPECT_EQ(service->status(), ChatServiceStatus::disconnected);
-    EXPECT_FALSE(service->isSyncing());
+    await(service->sync().pauseSync());
+    EXPECT_EQ(service->sync().status(), ChatServiceStatus::disconnected);
+    EXPECT_FALSE(service->sync().isSyncing());
     goOnline();
     spinUntil([] { return false; }, std::chrono::milliseconds(300));
-    EXPECT_FALSE(service->reconnectPending());
+    EXPECT_FALSE(service->sync().reconnectPending());
     EXPECT_EQ(coreCalls("startSync").size(), 1u);
 
-    auto resumed = service->resumeSync();
+    auto resumed = service->sync().resumeSync();
     drive(resumed);
-    EXPECT_EQ(service->status(), ChatServiceStatus::connected);
+    EXPECT_EQ(service->sync().status(), ChatServiceStatus::connected);
     EXPECT_EQ(coreCalls("startSync").size(), 2u);
     // A connectivity change while the sync runs does nothing either.
     goOnline();
@@ -208,15 +211,15 @@ TEST_F(ChatServiceSyncTest, SignOutStopsEvenWhenTheCoreHangs)
     start();
     control.setDelay(static_cast<int32_t>(corelink::NativeCoreFunctionId::FlushBackupKeys), 8000);
     control.setDelay(static_cast<int32_t>(corelink::NativeCoreFunctionId::StopSync), 8000);
-    auto stopped = service->stopForLogout();
+    auto stopped = service->sync().stopForLogout();
     drive(stopped);
     ASSERT_TRUE(stopped.isReady());
     EXPECT_NO_THROW(stopped.result());
     EXPECT_EQ(lineCount("E2EE: Failed to flush backup keys before wipe: "), 1);
     EXPECT_EQ(lineCount("CHAT SERVICE: Could not stop sync for logout"), 1);
-    EXPECT_EQ(service->status(), ChatServiceStatus::disconnected);
-    EXPECT_TRUE(service->isSyncPaused());
-    EXPECT_FALSE(service->isSyncing());
+    EXPECT_EQ(service->sync().status(), ChatServiceStatus::disconnected);
+    EXPECT_TRUE(service->sync().isSyncPaused());
+    EXPECT_FALSE(service->sync().isSyncing());
 }
 
 TEST_F(ChatServiceSyncTest, AWipeStopsTheSyncAndEmptiesTheChatStore)
@@ -228,8 +231,8 @@ TEST_F(ChatServiceSyncTest, AWipeStopsTheSyncAndEmptiesTheChatStore)
     drive(wiped);
     ASSERT_TRUE(wiped.result());
     EXPECT_EQ(coreCalls("stopSync").size(), 1u);
-    EXPECT_EQ(service->status(), ChatServiceStatus::disconnected);
-    EXPECT_FALSE(service->firstRoomsReceived().value());
+    EXPECT_EQ(service->sync().status(), ChatServiceStatus::disconnected);
+    EXPECT_FALSE(service->sync().firstRoomsReceived().value());
     EXPECT_EQ(count(app->connection(), "SELECT COUNT(*) FROM chat_rooms"), 0);
     EXPECT_EQ(count(matrix->connection(), "SELECT COUNT(*) FROM matrix_datas"), 0);
     EXPECT_TRUE(secrets.values.empty());

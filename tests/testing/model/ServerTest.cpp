@@ -414,6 +414,19 @@ TEST_F(ModelServerTest, TestEndpointsScriptAndReport)
     ASSERT_EQ(captured.size(), 2u);
     EXPECT_EQ(captured[0]["format"], "gemini");
     EXPECT_EQ(captured[1]["body"], kOpenAiBody);
+    // A poller that has the first asks only for the rest.
+    for (const auto& [from, count] : std::vector<std::pair<std::string, std::size_t>>{{"0", 2}, {"1", 1}, {"2", 0}, {"9", 0}}) {
+        client.send("GET", "/_test/requests?from=" + from, "");
+        const Json rest = Json::parse(client.read().body);
+        ASSERT_EQ(rest.size(), count) << from;
+        if (count == 1) {
+            EXPECT_EQ(rest[0]["body"], kOpenAiBody);
+        }
+    }
+    for (const std::string bad : {"-1", "x", "1x"}) {
+        client.send("GET", "/_test/requests?from=" + bad, "");
+        EXPECT_EQ(client.read().status, 400) << bad;
+    }
     client.send("GET", "/_test/counters", "");
     EXPECT_EQ(Json::parse(client.read().body)["models"]["m1"], 1);
     client.post("/_test/reset", "");

@@ -1,0 +1,116 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Pellum.Ui
+
+// A proposed change of a collection: its title and state, a summary, and when open every
+// added, removed and updated field with what it does to the records. A proposed plan uses
+// the same card, always open: each planned collection with its rule, fields and set-up step.
+Rectangle {
+    id: card
+    //! The transcript row the card shows (its kind, text, state, lines and details).
+    required property var row
+    //! The plan and change cards' state, which opens and folds a change.
+    property var cards: null
+    //! The set-up state of the planned collections' steps.
+    property var setup: null
+
+    objectName: card.row.kind === "plan" ? "assistantPlanCard" : "assistantEditCard"
+    color: Theme.colors.surfaceContainerLow
+    border.color: card.row.state === "failed" ? Theme.colors.error : Theme.colors.outlineVariant
+    radius: Theme.radiusS
+    implicitHeight: editContent.implicitHeight + 2 * Theme.spaceM
+    opacity: card.row.state === "rejected" || card.row.state === "changesRequested" ? 0.7 : 1
+
+    ColumnLayout {
+        id: editContent
+        anchors.fill: parent
+        anchors.margins: Theme.spaceM
+        spacing: 4
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: Theme.spaceS
+            Spinner {
+                visible: card.row.state === "applying"
+                implicitWidth: 12
+                implicitHeight: 12
+            }
+            AppText {
+                objectName: "assistantEditTitle"
+                Layout.fillWidth: true
+                wrapMode: Text.Wrap
+                textFormat: Text.PlainText
+                text: card.row.text
+                textStyle: Theme.typography.bodyMediumEmphasized
+            }
+            MouseArea {
+                visible: card.row.kind === "edit"
+                Layout.preferredHeight: 24
+                Layout.preferredWidth: 24
+                cursorShape: Qt.PointingHandCursor
+                onClicked: card.cards.toggleEdit(card.row.itemId)
+                AppIcon {
+                    anchors.centerIn: parent
+                    name: card.row.expanded ? "expand_less" : "expand_more"
+                }
+            }
+        }
+        AppText {
+            objectName: "assistantEditState"
+            visible: card.row.answer !== ""
+            Layout.fillWidth: true
+            wrapMode: Text.Wrap
+            textFormat: Text.PlainText
+            text: card.row.answer
+            textStyle: Theme.typography.labelSmall
+            color: card.row.state === "failed" ? Theme.colors.error
+                   : card.row.state === "applied" ? Theme.colors.primary
+                   : Theme.colors.onSurfaceVariant
+        }
+        AppText {
+            visible: !card.row.expanded && card.row.lines.length > 0 && card.row.lines[0] !== ""
+            Layout.fillWidth: true
+            wrapMode: Text.Wrap
+            textFormat: Text.PlainText
+            text: card.row.lines.length > 0 ? card.row.lines[0] : ""
+            textStyle: Theme.typography.bodySmall
+            color: Theme.colors.onSurfaceVariant
+        }
+        Repeater {
+            model: card.row.expanded ? card.row.details : []
+            Loader {
+                id: detailLoader
+                required property var modelData
+                Layout.fillWidth: true
+                Layout.topMargin: modelData.kind === "heading" || modelData.kind === "setup" ? Theme.spaceS : 0
+                Layout.leftMargin: modelData.kind === "note" || modelData.kind === "warning" ? Theme.spaceM : 0
+                sourceComponent: modelData.kind === "setup" ? setupChoices : detailText
+
+                Component {
+                    id: detailText
+                    AppText {
+                        wrapMode: Text.Wrap
+                        textFormat: Text.PlainText
+                        text: detailLoader.modelData.text
+                        textStyle: detailLoader.modelData.kind === "heading" ? Theme.typography.labelSmall
+                                   : detailLoader.modelData.kind === "line" ? Theme.typography.bodyMedium
+                                   : Theme.typography.bodySmall
+                        color: detailLoader.modelData.kind === "warning" ? Theme.colors.error
+                               : detailLoader.modelData.kind === "line" ? Theme.colors.onSurface
+                               : Theme.colors.onSurfaceVariant
+                    }
+                }
+
+                // A planned collection's set-up choices, which the user may
+                // change until the plan is decided.
+                Component {
+                    id: setupChoices
+                    AssistantSetupStep {
+                        entry: detailLoader.modelData
+                        setup: card.setup
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,240 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Pellum.Ui
+
+// One row of the assistant's transcript, by its kind: a user bubble with its attached
+// messages and chats, a reply, an inline error, the exchange of a question card, a plan or
+// change card, the rating of the last answer, or a step line or thought that folds.
+Loader {
+    id: rowLoader
+    //! The transcript state, which folds rows and takes ratings.
+    property var transcript: null
+    //! The states of the plan and change cards and of their set-up steps.
+    property var planCards: null
+    property var setup: null
+    required property string kind
+    required property string text
+    required property string itemId
+    required property var lines
+    required property var chats
+    required property string answer
+    required property bool expanded
+    required property bool running
+    required property var details
+    required property string state
+    width: ListView.view.width - ListView.view.leftMargin - ListView.view.rightMargin
+    sourceComponent: kind === "user" ? userBubble
+                     : kind === "text" ? replyText
+                     : kind === "error" ? inlineError
+                     : kind === "exchange" ? exchangeLine
+                     : kind === "edit" || kind === "plan" ? editCard
+                     : kind === "rating" ? ratingRow
+                     : foldable
+
+    // The rows' forms, here so that they read this row's roles.
+Component {
+    id: userBubble
+    Item {
+        implicitHeight: bubble.height
+        Rectangle {
+            id: bubble
+            objectName: "assistantUserBubble"
+            anchors.right: parent.right
+            width: Math.min(parent.width * 0.85, bubbleContent.implicitWidth + 2 * Theme.spaceS)
+            height: bubbleContent.implicitHeight + 2 * Theme.spaceS
+            radius: Theme.radiusS
+            color: Theme.colors.primaryContainer
+            ColumnLayout {
+                id: bubbleContent
+                anchors.fill: parent
+                anchors.margins: Theme.spaceS
+                spacing: Theme.spaceXS
+                Repeater {
+                    model: rowLoader.lines
+                    Rectangle {
+                        required property string modelData
+                        objectName: "assistantAttachedMessage"
+                        Layout.fillWidth: true
+                        implicitWidth: attachedText.implicitWidth + Theme.spaceS
+                        implicitHeight: attachedText.implicitHeight + Theme.spaceXS
+                        color: Theme.colors.surfaceContainerLowest
+                        radius: 4
+                        AppText {
+                            id: attachedText
+                            anchors.fill: parent
+                            anchors.leftMargin: Theme.spaceXS
+                            elide: Text.ElideRight
+                            textFormat: Text.PlainText
+                            text: parent.modelData
+                            textStyle: Theme.typography.bodySmall
+                            color: Theme.colors.onSurfaceVariant
+                        }
+                    }
+                }
+                Repeater {
+                    model: rowLoader.chats
+                    AppText {
+                        required property string modelData
+                        textFormat: Text.PlainText
+                        text: "# " + modelData
+                        textStyle: Theme.typography.labelSmall
+                        color: Theme.colors.onPrimaryContainer
+                    }
+                }
+                AppText {
+                    Layout.fillWidth: true
+                    Layout.maximumWidth: rowLoader.ListView.view.width * 0.85 - 2 * Theme.spaceS
+                    visible: text.length > 0
+                    wrapMode: Text.Wrap
+                    textFormat: Text.PlainText
+                    text: rowLoader.text
+                    color: Theme.colors.onPrimaryContainer
+                }
+            }
+        }
+    }
+}
+
+Component {
+    id: replyText
+    TextEdit {
+        objectName: "assistantReply"
+        readOnly: true
+        selectByMouse: true
+        wrapMode: TextEdit.Wrap
+        // Styled from escaped text: the model's words cannot bring markup of their own.
+        textFormat: TextEdit.RichText
+        text: rowLoader.text
+        font: Theme.typography.bodyMedium.font
+        color: Theme.colors.onSurface
+    }
+}
+
+Component {
+    id: inlineError
+    AppText {
+        objectName: "assistantInlineError"
+        wrapMode: Text.Wrap
+        textFormat: Text.PlainText
+        text: rowLoader.text
+        color: Theme.colors.error
+    }
+}
+
+Component {
+    id: exchangeLine
+    ColumnLayout {
+        spacing: 0
+        AppText {
+            Layout.fillWidth: true
+            wrapMode: Text.Wrap
+            textFormat: Text.PlainText
+            text: rowLoader.text
+            textStyle: Theme.typography.bodySmall
+            color: Theme.colors.onSurfaceVariant
+        }
+        AppText {
+            objectName: "assistantExchangeAnswer"
+            Layout.fillWidth: true
+            wrapMode: Text.Wrap
+            textFormat: Text.PlainText
+            text: "→ " + rowLoader.answer
+            textStyle: Theme.typography.bodyMediumEmphasized
+        }
+    }
+}
+
+// A proposed change of a collection, or a proposed plan.
+Component {
+    id: editCard
+    AssistantPlanCard {
+        row: rowLoader
+        cards: rowLoader.planCards
+        setup: rowLoader.setup
+    }
+}
+
+// The rating of the last answer: up or down, and thanks once rated.
+Component {
+    id: ratingRow
+    RowLayout {
+        objectName: "assistantRating"
+        spacing: Theme.spaceXS
+        AppIconButton {
+            objectName: "assistantRateUp"
+            icon: "thumb_up"
+            buttonSize: 28
+            color: rowLoader.state === "up" ? Theme.colors.primary : Theme.colors.onSurfaceVariant
+            pressHandler: function () { rowLoader.transcript.rate(rowLoader.itemId, true) }
+        }
+        AppIconButton {
+            objectName: "assistantRateDown"
+            icon: "thumb_down"
+            buttonSize: 28
+            color: rowLoader.state === "down" ? Theme.colors.primary : Theme.colors.onSurfaceVariant
+            pressHandler: function () { rowLoader.transcript.rate(rowLoader.itemId, false) }
+        }
+        AppText {
+            objectName: "assistantRatingThanks"
+            visible: rowLoader.state !== ""
+            Layout.fillWidth: true
+            textFormat: Text.PlainText
+            text: rowLoader.text
+            textStyle: Theme.typography.bodySmall
+            color: Theme.colors.onSurfaceVariant
+        }
+        Item { Layout.fillWidth: rowLoader.state === "" }
+    }
+}
+
+// A step line or a folded thought, with its detail lines when open.
+Component {
+    id: foldable
+    ColumnLayout {
+        spacing: 2
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: Theme.spaceS
+            Spinner {
+                visible: rowLoader.running
+                implicitWidth: 12
+                implicitHeight: 12
+            }
+            AppText {
+                objectName: rowLoader.kind === "step" ? "assistantStepLine" : "assistantThought"
+                Layout.fillWidth: true
+                elide: Text.ElideRight
+                textFormat: Text.PlainText
+                text: rowLoader.text
+                textStyle: Theme.typography.bodySmall
+                color: Theme.colors.onSurfaceVariant
+            }
+            MouseArea {
+                Layout.fillHeight: true
+                Layout.preferredWidth: 24
+                cursorShape: Qt.PointingHandCursor
+                onClicked: rowLoader.transcript.toggleExpanded(rowLoader.itemId)
+                AppIcon {
+                    anchors.centerIn: parent
+                    name: rowLoader.expanded ? "arrow_down" : "forward"
+                }
+            }
+        }
+        Repeater {
+            model: rowLoader.expanded ? rowLoader.lines : []
+            AppText {
+                required property string modelData
+                Layout.fillWidth: true
+                Layout.leftMargin: Theme.spaceL
+                wrapMode: Text.Wrap
+                textFormat: Text.PlainText
+                text: modelData
+                textStyle: Theme.typography.bodySmall
+                color: Theme.colors.onSurfaceVariant
+            }
+        }
+    }
+}
+
+}

@@ -1,0 +1,82 @@
+#include "features/assistant/state/AssistantActivityState.h"
+
+#include "core/errors/RequiredPorts.h"
+#include "services/dorvik/models/DorvikLlmConversation.h"
+#include "services/dorvik/varnel/VarnelViewModel.h"
+
+#include <chrono>
+
+namespace pellum::assistant {
+namespace assistant_activity_local {
+
+//! The newest thought of the footer: the last non-blank line of the reasoning, without
+//! Markdown marks.
+QString newestThought(const std::vector<dorvik::MessagePtr>& messages)
+{
+    if (messages.empty() || !messages.back() || messages.back()->role() != dorvik::DorvikLlmMessageRole::assistant)
+        return {};
+    const std::optional<std::string> reasoning = messages.back()->reasoning();
+    if (!reasoning)
+        return {};
+    const QStringList lines = QString::fromStdString(*reasoning).split(QLatin1Char('\n'));
+    for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
+        QString line = *it;
+        line.remove(QLatin1Char('*')).remove(QLatin1Char('#')).remove(QLatin1Char('_')).remove(QLatin1Char('`'));
+        line = line.trimmed();
+        if (!line.isEmpty())
+            return line;
+    }
+    return {};
+}
+
+} // namespace assistant_activity_local
+
+AssistantActivityState::AssistantActivityState(Ports ports, QObject* parent) : QObject(parent), m_ports(std::move(ports))
+{
+    requirePorts("AssistantActivityState",
+                 {{"running", bool(m_ports.running)}, {"messages", bool(m_ports.messages)},
+                  {"activity", bool(m_ports.activity)}, {"progressText", bool(m_ports.progressText)},
+                  {"workedFor", bool(m_ports.workedFor)}, {"workInProgress", bool(m_ports.workInProgress)},
+                  {"toggleExpanded", bool(m_ports.toggleExpanded)}});
+}
+
+void AssistantActivityState::toggleFooter()
+{
+    m_footerExpanded = !m_footerExpanded;
+    emit changed();
+    m_ports.toggleExpanded(QStringLiteral("footer"));
+}
+
+void AssistantActivityState::refresh()
+{
+    using namespace dorvik;
+    using namespace dorvik::varnel;
+    const AssistantTexts& texts = m_ports.texts;
+    m_activityText.clear();
+    m_footerLines.clear();
+    if (m_ports.running()) {
+        const VarnelActivity activity = m_ports.activity();
+        const std::optional<QString> progress = m_ports.progressText();
+        if (activity.call && activity.call->status == DorvikLlmToolCallStatus::pending)
+            m_activityText = progress ? *progress : assistantCallLabel(*activity.call, 1, texts);
+        else if (progress)
+            m_activityText = *progress;
+        else if (const QString thought = assistant_activity_local::newestThought(m_ports.messages()); !thought.isEmpty())
+            m_activityText = thought;
+        else
+            m_activityText = texts.t(activity.key);
+        if (activity.call && activity.call->status != DorvikLlmToolCallStatus::pending)
+            m_activityText += QStringLiteral(" · ") + assistantCallLabel(*activity.call, 1, texts);
+        const long long seconds = std::chrono::duration_cast<std::chrono::seconds>(m_ports.workedFor()).count();
+        if (seconds > 0)
+            m_activityText += QStringLiteral(" · ") + QString::number(seconds) + QStringLiteral("s");
+        if (const std::optional<VarnelStepSegment> work = m_ports.workInProgress()) {
+            for (const VarnelStepItem& item : work->items)
+                m_footerLines << (item.call ? assistantCallLabel(*item.call, 1, texts)
+                                            : assistantFirstLine(item.reasoning.value_or(QString())));
+        }
+    }
+    emit changed();
+}
+
+} // namespace pellum::assistant

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "features/assistant/AssistantTranscriptModel.h"
+#include "features/assistant/state/AssistantTexts.h"
+
+#include <QtCore/QObject>
+#include <QtCore/QString>
+#include <QtCore/QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace pellum::dorvik {
+class DorvikLlmMessage;
+class DorvikLlmToolCall;
+} // namespace pellum::dorvik
+
+namespace pellum::dorvik::varnel {
+class CollectionEdit;
+class CollectionPlan;
+class VarnelSetup;
+} // namespace pellum::dorvik::varnel
+
+namespace pellum::assistant {
+
+//! \brief The transcript's cards of proposed collections and changes: a plan's card (how
+//! many collections, its state, each planned collection with its rule, fields and set-up
+//! step) followed by the cards of its changes of existing collections, and the card of each
+//! change an update of a collection proposed, which the user opens and folds.
+class AssistantPlanCardsState : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Given by the assistant host")
+
+public:
+    //! Every port is required.
+    struct Ports
+    {
+        //! The conversation's messages; empty without one.
+        std::function<std::vector<std::shared_ptr<dorvik::DorvikLlmMessage>>()> messages;
+        //! Whether the card of \a edit is open (\a ofPlan: a change under a plan's card).
+        std::function<bool(const dorvik::varnel::CollectionEdit& edit, bool ofPlan)> isEditExpanded;
+        std::function<void(const dorvik::varnel::CollectionEdit& edit)> toggleEdit;
+        //! The set-up of plan \a planId; null without one.
+        std::function<std::shared_ptr<dorvik::varnel::VarnelSetup>(const QString& planId)> planSetup;
+        //! The set-up step of planned collection \a uid on \a plan's card.
+        std::function<QVariantMap(const dorvik::varnel::CollectionPlan& plan, const QString& uid,
+                                  const dorvik::varnel::VarnelSetup& setup)>
+            setupEntry;
+        AssistantTexts texts;
+    };
+
+    explicit AssistantPlanCardsState(Ports ports, QObject* parent = nullptr);
+
+    //! The card of \a plan, then the cards of its changes of existing collections.
+    std::vector<AssistantRow> planRows(const dorvik::varnel::CollectionPlan& plan) const;
+    //! The cards of the changes an update of a collection (\a call) proposed; none for any
+    //! other call.
+    std::vector<AssistantRow> editRows(const dorvik::DorvikLlmToolCall& call) const;
+
+    //! Opens or folds the card of the proposed change \a editId.
+    Q_INVOKABLE void toggleEdit(const QString& editId);
+
+private:
+    AssistantRow editRow(const dorvik::varnel::CollectionEdit& edit, bool expanded) const;
+
+    Ports m_ports;
+};
+
+} // namespace pellum::assistant

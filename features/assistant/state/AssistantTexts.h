@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QtCore/QString>
+
+#include <functional>
+
+namespace pellum::dorvik {
+class DorvikLlmToolCall;
+} // namespace pellum::dorvik
+
+namespace pellum::assistant {
+
+//! \brief The text table as the assistant's states read it: a key without a text reads as
+//! itself.
+struct AssistantTexts
+{
+    std::function<QString(const QString& key)> text;
+    std::function<QString(const QString& key, qint64 count)> plural;
+
+    QString t(const QString& key) const { return text ? text(key) : key; }
+    QString p(const QString& key, qint64 count) const { return plural ? plural(key, count) : key; }
+};
+
+//! The first line of \a text, trimmed.
+QString assistantFirstLine(const QString& text);
+
+//! The line of a tool call: its running or done label (\a count calls of the same tool
+//! done), "failed" or "stopped", else its name in words.
+QString assistantCallLabel(const dorvik::DorvikLlmToolCall& call, int count, const AssistantTexts& texts);
+
+} // namespace pellum::assistant

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "features/assistant/AssistantTranscriptModel.h"
+#include "features/assistant/state/AssistantTexts.h"
+
+#include <QtCore/QObject>
+#include <QtCore/QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pellum::dorvik {
+class DorvikLlmMessage;
+class DorvikLlmToolCall;
+} // namespace pellum::dorvik
+
+namespace pellum::dorvik::varnel {
+class CollectionPlan;
+struct VarnelExchange;
+} // namespace pellum::dorvik::varnel
+
+namespace pellum::assistant {
+
+//! \brief The transcript's rows: user bubbles with their attached messages and chats,
+//! replies, inline errors, folded thoughts and step lines, the exchanges of question cards,
+//! the plan and change cards (built by their own state) and the rating of the last answer.
+class AssistantTranscriptState : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Given by the assistant host")
+    Q_PROPERTY(pellum::assistant::AssistantTranscriptModel* model READ model CONSTANT)
+
+public:
+    //! Every port is required.
+    struct Ports
+    {
+        //! The conversation's messages; empty without one.
+        std::function<std::vector<std::shared_ptr<dorvik::DorvikLlmMessage>>()> messages;
+        std::function<bool()> running;
+        //! A call the transcript leaves out while it runs.
+        std::function<bool(const dorvik::DorvikLlmToolCall& call)> isToolCallRunning;
+        //! The questions asked and answered under tool call \a toolCallId.
+        std::function<std::vector<dorvik::varnel::VarnelExchange>(const std::string& toolCallId)> exchangesOf;
+        std::function<bool(const QString& itemId)> isExpanded;
+        std::function<void(const QString& itemId)> toggleExpanded;
+        //! The trace of the last answer, which can be rated.
+        std::function<std::optional<std::string>()> lastAnswerTraceId;
+        //! "up" or "down" once rated.
+        std::function<std::optional<QString>(const std::string& traceId)> ratingOf;
+        std::function<void(const std::string& traceId, bool up)> rateAnswer;
+        //! The cards of a proposed plan, and of the changes a call proposed.
+        std::function<std::vector<AssistantRow>(const dorvik::varnel::CollectionPlan& plan)> planRows;
+        std::function<std::vector<AssistantRow>(const dorvik::DorvikLlmToolCall& call)> editRows;
+        AssistantTexts texts;
+    };
+
+    explicit AssistantTranscriptState(Ports ports, QObject* parent = nullptr);
+
+    AssistantTranscriptModel* model() const { return m_model; }
+    //! No message, or none that shows a row.
+    bool empty() const { return m_empty; }
+    //! Plan \a planId while the transcript shows it; null otherwise.
+    std::shared_ptr<dorvik::varnel::CollectionPlan> shownPlan(const QString& planId) const;
+
+    //! Opens or folds the thought or step \a itemId.
+    Q_INVOKABLE void toggleExpanded(const QString& itemId);
+    //! Rates the answer of \a traceId up or down.
+    Q_INVOKABLE void rate(const QString& traceId, bool up);
+
+    //! Reads the conversation again.
+    void refresh();
+
+private:
+    Ports m_ports;
+    AssistantTranscriptModel* m_model = nullptr;
+    bool m_empty = true;
+    //! The plans the transcript shows, by id.
+    std::map<QString, std::weak_ptr<dorvik::varnel::CollectionPlan>> m_plans;
+};
+
+} // namespace pellum::assistant
