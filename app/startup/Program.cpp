@@ -376,16 +376,16 @@ Program::Program(QQmlApplicationEngine& engine, CompositionRoot::Overrides overr
     chatEnvironment.videoPorts = chatui::programVideoPorts(videoSources, {});
     // "Ask the assistant" on chat messages attaches them to the assistant's next message.
     chatEnvironment.attachAssistantEvents = [ai = &m_parts->root.ai()](const std::vector<chat::ChatEvent>& events) {
-        ai->assistant().current().attachEvents(events);
+        ai->assistant().current().reactions().attachEvents(events);
     };
     // Unselecting them, or leaving the selection, takes them off again.
     chatEnvironment.detachAssistantEvents = [ai = &m_parts->root.ai()](const std::vector<chat::ChatEvent>& events) {
         if (dorvik::varnel::VarnelController* current = ai->assistant().existing())
-            current->removeEvents(events);
+            current->reactions().removeEvents(events);
     };
     chatEnvironment.clearAssistantAttachments = [ai = &m_parts->root.ai()] {
         if (dorvik::varnel::VarnelController* current = ai->assistant().existing())
-            current->clearAllEvents();
+            current->reactions().clearAllEvents();
     };
     // The chat home and its windows take it from the window's engine when they start.
     chatui::provideChatFeatureEnvironment(m_parts->engine, chatEnvironment);

@@ -51,8 +51,10 @@ void AssistantHost::wireStates()
 
     AssistantPlanCardsState::Ports cards;
     cards.messages = messages;
-    cards.isEditExpanded = [c](const CollectionEdit& edit, bool ofPlan) { return c().isEditExpanded(edit, ofPlan); };
-    cards.toggleEdit = [c](const CollectionEdit& edit) { c().toggleEdit(edit); };
+    cards.isEditExpanded = [c](const CollectionEdit& edit, bool ofPlan) {
+        return c().edits().isEditExpanded(edit, ofPlan);
+    };
+    cards.toggleEdit = [c](const CollectionEdit& edit) { c().edits().toggleEdit(edit); };
     cards.planSetup = planSetup;
     cards.setupEntry = [this](const CollectionPlan& plan, const QString& uid, const VarnelSetup& planned) {
         return m_setup->entry(plan, uid, planned);
@@ -67,10 +69,10 @@ void AssistantHost::wireStates()
     transcript.exchangesOf = [c](const std::string& toolCallId) { return c().exchangesOf(toolCallId); };
     transcript.isExpanded = [c](const QString& itemId) { return c().isExpanded(itemId); };
     transcript.toggleExpanded = [c](const QString& itemId) { c().toggleExpanded(itemId); };
-    transcript.lastAnswerTraceId = [c] { return c().lastAnswerTraceId(); };
-    transcript.ratingOf = [c](const std::string& traceId) { return c().ratingOf(traceId); };
+    transcript.lastAnswerTraceId = [c] { return c().reactions().lastAnswerTraceId(); };
+    transcript.ratingOf = [c](const std::string& traceId) { return c().reactions().ratingOf(traceId); };
     transcript.rateAnswer = [c](const std::string& traceId, bool up) {
-        c().rateAnswer(traceId, std::nullopt, std::nullopt, up);
+        c().reactions().rateAnswer(traceId, std::nullopt, std::nullopt, up);
     };
     transcript.planRows = [this](const CollectionPlan& plan) { return m_planCards->planRows(plan); };
     transcript.editRows = [this](const DorvikLlmToolCall& call) { return m_planCards->editRows(call); };
@@ -155,7 +157,7 @@ void AssistantHost::send(const QString& text)
 {
     const QString trimmed = text.trimmed();
     auto& c = controller();
-    if (trimmed.isEmpty() && c.conversationState().attachedEvents.empty())
+    if (trimmed.isEmpty() && c.reactions().attachedEvents().empty())
         return;
     runDetached(c.sendMessage(trimmed), "AssistantHost: send failed:");
     rebuild();
@@ -185,10 +187,10 @@ void AssistantHost::newChat()
 void AssistantHost::removeAttached(int index)
 {
     auto& c = controller();
-    const auto& events = c.conversationState().attachedEvents;
+    const auto& events = c.reactions().attachedEvents();
     if (index < 0 || index >= static_cast<int>(events.size()))
         return;
-    c.removeEvents({*events[static_cast<std::size_t>(index)]});
+    c.reactions().removeEvents({*events[static_cast<std::size_t>(index)]});
 }
 
 Future<std::optional<bool>> AssistantHost::askConsent()
@@ -232,9 +234,9 @@ void AssistantHost::setPage(const QString& context, const QString& location)
     auto& c = controller();
     if (page) {
         m_page = page;
-        runDetached(c.setOpenPage(page), "AssistantHost: page failed:");
+        runDetached(c.pageContext().setOpenPage(page), "AssistantHost: page failed:");
     } else if (m_page) {
-        c.clearOpenPage(*std::exchange(m_page, std::nullopt));
+        c.pageContext().clearOpenPage(*std::exchange(m_page, std::nullopt));
     }
 }
 
@@ -245,7 +247,7 @@ void AssistantHost::attachCollectionView(const QString& collectionId, QObject* s
         return;
     auto view = std::make_shared<AssistantCollectionView>(state);
     m_views[scopeState] = view;
-    controller().attachCollectionView(collectionId, view);
+    controller().pageContext().attachCollectionView(collectionId, view);
 }
 
 void AssistantHost::detachCollectionView(const QString& collectionId, QObject* scopeState)
@@ -253,7 +255,7 @@ void AssistantHost::detachCollectionView(const QString& collectionId, QObject* s
     const auto found = m_views.find(scopeState);
     if (found == m_views.end())
         return;
-    controller().detachCollectionView(collectionId, found->second);
+    controller().pageContext().detachCollectionView(collectionId, found->second);
     m_views.erase(found);
 }
 
@@ -269,10 +271,10 @@ void AssistantHost::rebuild()
 
     // Attachments of the next message.
     m_attached.clear();
-    for (const chat::ChatEventPtr& event : c.conversationState().attachedEvents)
+    for (const chat::ChatEventPtr& event : c.reactions().attachedEvents())
         m_attached << assistantFirstLine(event->content());
     m_contextChats.clear();
-    for (const chat::ChatRoom& room : c.contextRooms())
+    for (const chat::ChatRoom& room : c.reactions().contextRooms())
         m_contextChats << room.displayName();
 
     m_question->refresh();

@@ -1,8 +1,11 @@
 // History compaction of the assistant's conversation: the older turns folded into one
 // summary message before a turn, when the last prompt was large or the conversation idle.
-#include "services/dorvik/varnel/VarnelController.h"
+#include "services/dorvik/varnel/VarnelCompaction.h"
+
+#include "core/errors/RequiredPorts.h"
 
 #include "core/async/Guarded.h"
+#include "services/dorvik/varnel/VarnelPrompt.h"
 #include "services/dorvik/varnel/VarnelTranscript.h"
 
 #include <algorithm>
@@ -24,16 +27,34 @@ std::string trimmed(const std::string& text)
 
 } // namespace varnel_compaction_local
 
-Future<void> VarnelController::maybeCompact()
+VarnelCompaction::VarnelCompaction(VarnelCompactionPorts ports, QObject* parent) : QObject(parent), m_ports(std::move(ports))
+{
+    requirePorts("VarnelCompaction", {{"conversation", bool(m_ports.conversation)},
+                                      {"completeConversation", bool(m_ports.completeConversation)},
+                                      {"loadAsset", bool(m_ports.loadAsset)},
+                                      {"collectionEnvironment", m_ports.collectionEnvironment != nullptr},
+                                      {"notify", bool(m_ports.notify)}});
+}
+
+VarnelCompaction::~VarnelCompaction() = default;
+
+void VarnelCompaction::completionEnded(std::optional<long long> promptTokens)
+{
+    if (promptTokens)
+        m_lastPromptTokens = *promptTokens;
+    m_lastCompletionAt = async::Clock::now();
+}
+
+Future<void> VarnelCompaction::maybeCompact()
 {
     using namespace varnel_compaction_local;
     const async::Clock::Duration idle =
-        m_kept.lastCompletionAt ? async::Clock::now() - *m_kept.lastCompletionAt : async::Clock::Duration(0);
-    const bool summaryMode = m_kept.lastPromptTokens >= kSummaryTokens;
-    const bool transcriptMode = m_kept.lastPromptTokens >= kTranscriptTokens && idle > kIdle;
+        m_lastCompletionAt ? async::Clock::now() - *m_lastCompletionAt : async::Clock::Duration(0);
+    const bool summaryMode = m_lastPromptTokens >= kSummaryTokens;
+    const bool transcriptMode = m_lastPromptTokens >= kTranscriptTokens && idle > kIdle;
     if (!summaryMode && !transcriptMode)
         co_return;
-    ConversationPtr examined = m_conversation;
+    ConversationPtr examined = m_ports.conversation();
     if (!examined)
         co_return;
     const std::optional<std::size_t> cut = varnelCutIndex(examined->messages);
@@ -48,7 +69,7 @@ Future<void> VarnelController::maybeCompact()
         if (summary)
             transcript = *summary;
     }
-    if (m_conversation != examined)
+    if (m_ports.conversation() != examined)
         co_return;
     auto& messages = examined->messages;
     for (std::size_t i = 0; i < *cut && i < messages.size(); ++i) {
@@ -56,19 +77,19 @@ Future<void> VarnelController::maybeCompact()
             messages[i]->isCompacted = true;
     }
     messages.insert(messages.begin() + static_cast<std::ptrdiff_t>(*cut), std::make_shared<VarnelSummaryMessage>(transcript));
-    m_kept.lastPromptTokens = 0;
-    notify();
+    m_lastPromptTokens = 0;
+    m_ports.notify();
 }
 
-Future<std::optional<std::string>> VarnelController::llmSummary(std::string transcript)
+Future<std::optional<std::string>> VarnelCompaction::llmSummary(std::string transcript)
 {
     std::optional<std::string> answer;
     try {
-        if (!m_kept.summaryPromptTemplate) {
+        if (!m_summaryPromptTemplate) {
             Future<std::string> asset = m_ports.loadAsset(kVarnelSummaryPromptAsset);
-            m_kept.summaryPromptTemplate = co_await guarded(this, asset);
+            m_summaryPromptTemplate = co_await guarded(this, asset);
         }
-        ConversationPtr summary = DorvikLlmConversation::withSystemPrompt(*m_kept.summaryPromptTemplate);
+        ConversationPtr summary = DorvikLlmConversation::withSystemPrompt(*m_summaryPromptTemplate);
         summary->spanName = "ask_ai_summary";
         summary->reasoningEffort = "low";
         summary->addMessage(DorvikLlmMessage::user(std::move(transcript)));

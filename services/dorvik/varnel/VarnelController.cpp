@@ -28,6 +28,114 @@ VarnelController::VarnelController(VarnelControllerPorts ports, QObject* parent)
         m_ports.loadAsset = [](const std::string& path) { return PromptAssets::load(path); };
     if (!m_ports.draftingRules)
         m_ports.draftingRules = [] { return DraftRecordsTool::rules(false, false); };
+    QPointer<VarnelController> self(this);
+    const auto notifying = [self] {
+        if (self)
+            self->notify();
+    };
+    const auto current = [self] { return self ? self->m_conversation : nullptr; };
+    const auto active = [self] { return self ? self->conversation() : nullptr; };
+    m_reactions = new VarnelReactions({.conversation = active,
+                                       .turnCount = [self] { return self ? self->m_conv.turnCount : 0; },
+                                       .notify = notifying,
+                                       .analytics = m_ports.analytics,
+                                       .share = m_ports.share,
+                                       .shareDownloadLimit = m_ports.shareDownloadLimit},
+                                      this);
+    m_pageContext = new VarnelPageContext({.conversation = current,
+                                           .offered = [self] { return self ? self->offeredTools() : VarnelOffered{}; },
+                                           .notify = notifying,
+                                           .collectionEnvironment = m_ports.collectionEnvironment,
+                                           .fetchRoom = m_ports.fetchRoom,
+                                           .collectionName = m_ports.collectionName,
+                                           .recordOfUid = m_ports.recordOfUid},
+                                          this);
+    m_compaction = new VarnelCompaction({.conversation = current,
+                                         .completeConversation = m_ports.completeConversation,
+                                         .loadAsset = m_ports.loadAsset,
+                                         .collectionEnvironment = m_ports.collectionEnvironment,
+                                         .notify = notifying},
+                                        this);
+    m_fillReports = new VarnelFillReports(
+        {.conversation = current,
+         .mayReport =
+             [self] {
+                 return self && !self->m_run.run && !self->m_conv.pendingQuestion
+                        && self->m_run.status == VarnelStatus::active && !self->m_reset;
+             },
+         .consentGiven = [self] { return self ? self->consentGiven(false) : Future<bool>::ready(false); },
+         .runReport =
+             [self] {
+                 if (!self)
+                     return Future<void>::ready();
+                 Body body = [self](VarnelRunPtr run) {
+                     return self ? self->runCompletion(std::move(run), "fill_finished") : Future<void>::ready();
+                 };
+                 return self->exclusively(std::move(body), false);
+             },
+         .takeUnlisted = m_ports.takeUnlisted},
+        this);
+    m_edits = new VarnelEdits(
+        {.collections = m_ports.collections,
+         .conversation = current,
+         .offered = [self] { return self ? self->offeredTools() : VarnelOffered{}; },
+         .notify = notifying,
+         .setProgress =
+             [self](std::optional<QString> text) {
+                 if (self)
+                     self->m_run.progressText = std::move(text);
+             },
+         .ask = [self](const std::string& toolCallId, VarnelQuestionPtr question,
+                       const ConversationPtr& conversation) {
+             return self ? self->ask(toolCallId, std::move(question), conversation) : std::string(kVarnelWaitingText);
+         },
+         .isInspected = [self](const QString& uid) { return self && self->m_conv.inspectedCollections.count(uid) > 0; },
+         .noteInspected = [self](const QString& uid) {
+             if (self)
+                 self->noteInspected(uid);
+         },
+         .takeUnlistedNoted = [self](const QString& uid) { return self && self->m_fillReports->takeUnlistedNoted(uid); },
+         .settleHeardAbout = [self](VarnelTool tool) {
+             if (!self)
+                 return;
+             std::erase_if(self->m_conv.heardQuestions, [tool](const VarnelHeardQuestion& heard) {
+                 return std::any_of(heard.heard.otherTools.begin(), heard.heard.otherTools.end(),
+                                    [tool](const auto& other) { return other.first == tool; });
+             });
+         },
+         .collectionNamesLine = [self] { return self ? self->collectionNamesLine() : QStringLiteral("none"); },
+         .text = m_ports.text,
+         .plural = m_ports.plural,
+         .reportError = m_ports.reportError},
+        this);
+    m_setupFlow = new VarnelSetupFlow(
+        {.setup = m_ports.setup,
+         .collections = m_ports.collections.types,
+         .conversation = current,
+         .showProgress =
+             [self](std::optional<QString> text) {
+                 if (self)
+                     self->showProgress(std::move(text));
+             },
+         .ask = [self](const std::string& toolCallId, VarnelQuestionPtr question,
+                       const ConversationPtr& conversation) {
+             return self ? self->ask(toolCallId, std::move(question), conversation) : std::string(kVarnelWaitingText);
+         },
+         .heard = [this]() -> const std::vector<VarnelHeardQuestion>& { return m_conv.heardQuestions; },
+         .dropHeard = [self](const std::function<bool(const VarnelHeardQuestion&)>& which) {
+             if (self)
+                 std::erase_if(self->m_conv.heardQuestions, which);
+         },
+         .noteQueuedRead = [self](ConversationPtr conversation, std::vector<collection::Collection> collections,
+                                  Future<extraction::ExtractionFillStart> queued) {
+             if (self)
+                 self->m_fillReports->noteQueuedRead(std::move(conversation), std::move(collections), std::move(queued));
+         },
+         .collectionNamesLine = [self] { return self ? self->collectionNamesLine() : QStringLiteral("none"); },
+         .analytics = m_ports.analytics,
+         .text = m_ports.text},
+        this);
+    m_tools = std::make_unique<VarnelTools>(toolEntries(), m_ports.moreTools, m_kept.repeatCounts);
 }
 
 VarnelController::~VarnelController() = default;
@@ -77,6 +185,12 @@ QString VarnelController::textOf(const char* key) const
 {
     const QString k = QString::fromLatin1(key);
     return m_ports.text ? m_ports.text(k) : k;
+}
+
+QString VarnelController::pluralOf(const char* key, qint64 count) const
+{
+    const QString k = QString::fromLatin1(key);
+    return m_ports.plural ? m_ports.plural(k, count) : k;
 }
 
 QDateTime VarnelController::localNow() const
@@ -137,7 +251,7 @@ Future<void> VarnelController::onInitialize()
     if (m_ports.watchFinishedFills && !m_stopWatchingFills) {
         m_stopWatchingFills = m_ports.watchFinishedFills([self](const VarnelFinishedFill& fill) {
             if (self)
-                self->fillFinished(fill);
+                self->m_fillReports->fillFinished(fill);
         });
     }
     if (m_ports.watchCollections && !m_stopWatchingCollections) {
@@ -201,70 +315,37 @@ void VarnelController::notifyThrottled()
     });
 }
 
-void VarnelController::attachEvents(const std::vector<chat::ChatEvent>& events)
-{
-    for (const chat::ChatEvent& event : events) {
-        auto known = std::find_if(m_conv.attachedEvents.begin(), m_conv.attachedEvents.end(),
-                                  [&](const chat::ChatEventPtr& e) { return e->id() == event.id(); });
-        if (known != m_conv.attachedEvents.end())
-            *known = std::make_shared<chat::ChatEvent>(event);
-        else
-            m_conv.attachedEvents.push_back(std::make_shared<chat::ChatEvent>(event));
-    }
-    notify();
-}
-
-void VarnelController::removeEvents(const std::vector<chat::ChatEvent>& events)
-{
-    for (const chat::ChatEvent& event : events) {
-        std::erase_if(m_conv.attachedEvents, [&](const chat::ChatEventPtr& e) { return e->id() == event.id(); });
-    }
-    notify();
-}
-
-void VarnelController::clearAllEvents()
-{
-    m_conv.attachedEvents.clear();
-    notify();
-}
-
 int VarnelController::aiSurfaceClosed()
 {
     return m_kept.surfaceClosedCount++;
 }
 
-std::vector<DorvikLlmTool> VarnelController::mainTools()
+std::vector<VarnelToolEntry> VarnelController::toolEntries()
 {
-    std::vector<DorvikLlmTool> tools;
-    tools.push_back(askUserTool());
-    if (m_ports.scope.visibleRooms)
-        tools.push_back(pickChatsTool());
-    tools.push_back(clearFiltersTool());
-    if (m_ports.collections.types) {
-        tools.push_back(inspectCollectionTool());
-        tools.push_back(updateCollectionTool());
-    }
-    if (m_ports.extractionStatus)
-        tools.push_back(ExtractionStatusTool::asTool(m_ports.extractionStatus, wireName(VarnelTool::extractionStatus)));
-    if (m_ports.setup.saveAgent) {
-        tools.push_back(setKeepUpToDateTool());
-        tools.push_back(setFileReadingTool());
-    }
-    tools.push_back(answerStepTool());
-    if (m_ports.readChats)
-        tools.push_back(varnelReadChatsTool(m_ports.readChats, wireName(VarnelTool::readChats)));
-    if (m_ports.moreTools) {
-        for (DorvikLlmTool& tool : m_ports.moreTools(m_kept.repeatCounts))
-            tools.push_back(std::move(tool));
-    }
-    std::vector<DorvikLlmTool> wrapped;
-    wrapped.reserve(tools.size());
-    for (const DorvikLlmTool& tool : tools) {
-        // draft_records is wrapped by its own builder, with the same counts.
-        wrapped.push_back(tool.name() == wireName(VarnelTool::draftRecords) ? tool
-                                                                            : varnelNotingRepeats(tool, m_kept.repeatCounts));
-    }
-    return wrapped;
+    // Unset makers are tools this program does not offer; VarnelTools puts the rest in the
+    // main list's order and wraps them.
+    const auto when = [](bool offered, std::function<DorvikLlmTool()> make) {
+        return offered ? std::move(make) : std::function<DorvikLlmTool()>{};
+    };
+    const bool collections = bool(m_ports.collections.types);
+    const bool setup = bool(m_ports.setup.saveAgent);
+    std::shared_ptr<VarnelExtractionStatusSource> status = m_ports.extractionStatus;
+    VarnelReadChats readChats = m_ports.readChats;
+    return {
+        {VarnelTool::clearFilters, [this] { return m_pageContext->clearFiltersTool(); }},
+        {VarnelTool::extractionStatus,
+         when(status != nullptr,
+              [status] { return ExtractionStatusTool::asTool(status, wireName(VarnelTool::extractionStatus)); })},
+        {VarnelTool::inspectCollection, when(collections, [this] { return m_edits->inspectCollectionTool(); })},
+        {VarnelTool::setFileReading, when(setup, [this] { return m_setupFlow->setFileReadingTool(); })},
+        {VarnelTool::setKeepUpToDate, when(setup, [this] { return m_setupFlow->setKeepUpToDateTool(); })},
+        {VarnelTool::readChats,
+         when(bool(readChats), [readChats] { return varnelReadChatsTool(readChats, wireName(VarnelTool::readChats)); })},
+        {VarnelTool::pickChats, when(bool(m_ports.scope.visibleRooms), [this] { return pickChatsTool(); })},
+        {VarnelTool::answerStep, [this] { return m_setupFlow->answerStepTool(); }},
+        {VarnelTool::askUser, [this] { return askUserTool(); }},
+        {VarnelTool::updateCollection, when(collections, [this] { return m_edits->updateCollectionTool(); })},
+    };
 }
 
 } // namespace pellum::dorvik::varnel

@@ -7,12 +7,22 @@
 #include "services/chat/models/ChatEvent.h"
 #include "services/dorvik/inference/rest/AgentLoop.h"
 #include "services/dorvik/models/DorvikLlmConversation.h"
+#include "services/dorvik/varnel/VarnelCollectionPorts.h"
+#include "services/dorvik/varnel/VarnelCompaction.h"
+#include "services/dorvik/varnel/VarnelDesignLinks.h"
+#include "services/dorvik/varnel/VarnelEdits.h"
+#include "services/dorvik/varnel/VarnelFillReports.h"
 #include "services/dorvik/varnel/VarnelFillStarts.h"
 #include "services/dorvik/varnel/VarnelFillTools.h"
 #include "services/dorvik/varnel/VarnelPage.h"
+#include "services/dorvik/varnel/VarnelPageContext.h"
 #include "services/dorvik/varnel/VarnelPrompt.h"
+#include "services/dorvik/varnel/VarnelReactions.h"
+#include "services/dorvik/varnel/VarnelSetupFlow.h"
 #include "services/dorvik/varnel/VarnelSetupPorts.h"
 #include "services/dorvik/varnel/VarnelTool.h"
+#include "services/dorvik/varnel/VarnelTools.h"
+#include "services/dorvik/varnel/VarnelTurn.h"
 #include "services/dorvik/varnel/VarnelViewModel.h"
 #include "services/collection/service/SchemaSavedRemotelyError.h"
 #include "services/dorvik/varnel/models/CollectionEdit.h"
@@ -56,82 +66,10 @@ namespace pellum::dorvik::varnel {
 
 class VarnelExtractionStatusSource;
 
-//! \brief What the collection edits reach of the collection service and the fills. Counts
-//! are within what the signed-in user sees (reviewed records and their own drafts).
-struct VarnelCollectionPorts
-{
-    //! The workspace's collections in the service's order. Unset: none, and
-    //! update_collection and inspect_collection are not offered.
-    std::function<std::vector<collection::Collection>()> types;
-    //! Per field uid, the records of the collection holding a value in it.
-    std::function<Future<std::map<QString, int>>(const QString& collectionUid, const QStringList& fieldUids)> countHolding;
-    std::function<Future<int>(const QString& collectionUid, const QString& fieldUid, const QString& optionUid)>
-        countHoldingOption;
-    std::function<Future<int>(const QString& collectionUid)> countEntities;
-    //! The records whose files no longer fit \a field's new settings.
-    std::function<Future<QSet<QString>>(const QString& collectionUid, std::shared_ptr<const collection::FileSchemaField> field)>
-        holdingMisfitFiles;
-    //! Writes the new schema to the backend and the local store. Raises
-    //! collection::SchemaSavedRemotelyError when only the local write failed.
-    std::function<Future<collection::Collection>(collection::Collection collection, std::vector<collection::SchemaFieldPtr> added,
-                                                 QStringList removed, std::vector<collection::SchemaFieldPtr> changed)>
-        updateCollectionSchema;
-    //! Reads the collection again from the backend into the local store.
-    std::function<Future<void>(const QString& collectionUid)> refreshCollection;
-    std::function<Future<void>(std::shared_ptr<const collection::FileSchemaField> field, QSet<QString> recordUids)> trimFiles;
-    //! The records a refill of \a target would go through. Unset: none.
-    std::function<Future<int>(const extraction::ExtractionRefillTarget& target)> refillPending;
-    //! Starts a refill of \a target for the conversation \a conversationId and answers the
-    //! text for the model. Unset: nothing is filled.
-    std::function<Future<std::string>(const extraction::ExtractionRefillTarget& target, const QString& conversationId)>
-        fillRecords;
-    //! Adds new fields and fields whose options changed to the fill offer. Unset: nothing.
-    std::function<Future<void>(const QString& collectionUid, const QStringList& blank, const QStringList& optionsChanged)>
-        addFillFields;
-    //! The signed-in user's member uid, none without one.
-    std::function<std::optional<QString>()> me;
-};
 class VarnelMediaCache;
 
 //! The asset of the assistant's system prompt, read as the Qt resource ":/" + path.
 inline constexpr const char* kVarnelSystemPromptAsset = "lib/services/dorvik/varnel/varnel_system_prompt.md";
-//! The asset of the history summary's system prompt.
-inline constexpr const char* kVarnelSummaryPromptAsset = "lib/services/dorvik/varnel/varnel_summary_prompt.md";
-
-//! One file of a record to share, as the share reaches it.
-struct VarnelShareFile
-{
-    //! The storage path the record holds.
-    QString storagePath;
-    //! Downloads the file to its local copy and answers that copy's path (none when no
-    //! local file is left). Raises on a path that leaves the storage folder.
-    std::function<Future<std::optional<QString>>()> download;
-};
-
-//! \brief A record's file whose download goes through its storage-path check (a path that
-//! leaves the storage folder is never fetched) and the files area's \a storage, and answers
-//! its local copy.
-VarnelShareFile varnelShareFileOf(files::RemoteFile file, files::FileStorage storage);
-
-//! \brief A reviewed record as `shareRecordToRoom` sends it.
-struct VarnelShareRecord
-{
-    QString uid;
-    bool reviewed = false;
-    //! The collection's share format applied to the record.
-    QString shareText;
-    //! The record's files, in the order of its file values.
-    std::vector<VarnelShareFile> files;
-};
-
-//! \brief What the record share reaches of the chat service.
-struct VarnelSharePorts
-{
-    //! Whether \a roomId shows a caption with the file at \a localPath.
-    std::function<Future<bool>(const QString& roomId, const QString& localPath)> supportsCaption;
-    std::function<Future<void>(const QString& roomId, const QString& localPath, const QString& caption)> sendAttachment;
-    std::function<Future<void>(const QString& roomId, const QString& text)> sendText;
-};
 
 //! \brief What the assistant controller reaches of its neighbours.
 struct VarnelControllerPorts
@@ -228,29 +166,6 @@ struct VarnelControllerPorts
     async::Clock::Duration shareDownloadLimit{15000};
 };
 
-//! The question card the model waits on, under the tool call that asked it.
-struct VarnelPendingQuestion
-{
-    std::string toolCallId;
-    VarnelQuestionPtr question;
-};
-
-//! A card the user wrote to, until a move settles it.
-struct VarnelHeardQuestion
-{
-    VarnelHeard heard;
-    VarnelPendingQuestion question;
-};
-
-//! One run of the conversation loop.
-struct VarnelRun
-{
-    ConversationPtr conversation;
-    Completer<void> done;
-    //! Set by stopConversation; decides the outcome "stopped".
-    bool stopped = false;
-};
-using VarnelRunPtr = std::shared_ptr<VarnelRun>;
 
 //! \brief The assistant's one conversation with the model, its turns, their outcome and
 //! every piece of per-conversation state the assistant's screens show.
@@ -289,12 +204,9 @@ public:
         std::optional<QString> sendError;
         std::string systemPromptTemplate;
         std::string draftingRules;
-        std::optional<std::string> summaryPromptTemplate;
         std::optional<std::string> draftToolSignature;
         int surfaceClosedCount = 0;
         int userMessageCount = 0;
-        long long lastPromptTokens = 0;
-        std::optional<async::Clock::Duration> lastCompletionAt;
         //! Cleared, never replaced: the wrapped tools count into this map.
         std::shared_ptr<VarnelRepeatCounts> repeatCounts = std::make_shared<VarnelRepeatCounts>();
         std::map<QString, VarnelCollectionFacts> collectionFacts;
@@ -304,52 +216,39 @@ public:
     //! What a new conversation starts afresh.
     struct ConversationState
     {
-        //! Attached chat messages in the order they were attached, one per event id.
-        std::vector<chat::ChatEventPtr> attachedEvents;
-        std::map<std::string, QString> ratings;
         int turnCount = 0;
         std::set<QString> expandedItems;
         std::optional<VarnelPendingQuestion> pendingQuestion;
         std::vector<VarnelHeardQuestion> heardQuestions;
         //! Answers recorded per question tool call id.
         std::map<std::string, std::vector<VarnelExchange>> exchanges;
-        //! Chats attached as context of the next message, in the order they were added.
-        std::vector<chat::ChatRoom> contextRooms;
         std::map<QString, bool> planEntryExpanded;
-        std::shared_ptr<VarnelRoomContextMessage> pageNotice;
         std::vector<std::pair<QString, QString>> suggestions;
         std::optional<QString> suggestionAsk;
         std::set<QString> inspectedCollections;
-        std::optional<QString> pageNoticeText;
         std::optional<QString> workspaceNoticeText;
         std::set<QString> composerRoomIds;
-        //! Finished fills of this conversation whose outcome waits to be told to the model.
-        std::vector<VarnelFinishedFill> fillsToReport;
-        bool fillNoted = false;
-        std::set<QString> unlistedNoted;
         std::optional<QString> importWaitNote;
-        //! The latest proposed change per collection uid.
-        std::map<QString, CollectionEditPtr> edits;
-        //! The user's toggles of edit entries, by edit id.
-        std::map<QString, bool> editExpanded;
         //! The set-up choices shown on each plan's card, by plan id.
         std::map<QString, VarnelSetupPtr> setups;
     };
 
-    //! The page beside the assistant; what a new conversation keeps.
-    struct PageState
-    {
-        std::optional<VarnelPage> openPage;
-        std::optional<QString> openRoomId;
-        std::optional<chat::ChatRoom> openRoom;
-        std::optional<VarnelOpenRecord> openRecord;
-        std::map<QString, VarnelCollectionViewPtr> collectionViews;
-        std::shared_ptr<std::function<void(const RecordSearch&)>> searchOpener;
-    };
-
     const RunState& runState() const { return m_run; }
-    const PageState& pageState() const { return m_page; }
     const KeptState& kept() const { return m_kept; }
+
+    // The controller's parts, each a concern of its own.
+    //! Ratings, chats attached as context, attached chat messages and record shares.
+    VarnelReactions& reactions() const { return *m_reactions; }
+    //! The page beside the assistant and what the model is told of it.
+    VarnelPageContext& pageContext() const { return *m_pageContext; }
+    //! History compaction before each turn.
+    VarnelCompaction& compaction() const { return *m_compaction; }
+    //! Changes to existing collections: their tools, cards and applying.
+    VarnelEdits& edits() const { return *m_edits; }
+    //! Setting up how collections read chats: drafts, step cards, their tools and the save.
+    VarnelSetupFlow& setupFlow() const { return *m_setupFlow; }
+    //! What the fills of this conversation did, told to the model.
+    VarnelFillReports& fillReports() const { return *m_fillReports; }
     const ConversationState& conversationState() const { return m_conv; }
 
     VarnelStatus status() const { return m_run.status; }
@@ -387,11 +286,6 @@ public:
     //! Fails when the system prompt names a tool that does not exist.
     void newConversation();
 
-    //! Chat messages to attach to the next message (the chat window's "ask the assistant");
-    //! one attached again keeps its place and takes the newer value.
-    void attachEvents(const std::vector<chat::ChatEvent>& events);
-    void removeEvents(const std::vector<chat::ChatEvent>& events);
-    void clearAllEvents();
     //! The assistant surface was closed (recorded on a turn that goes meanwhile); answers
     //! the count before.
     int aiSurfaceClosed();
@@ -410,100 +304,9 @@ public:
     //! The exchanges recorded under \a toolCallId.
     std::vector<VarnelExchange> exchangesOf(const std::string& toolCallId) const;
 
-    // Collection edits (VarnelEdits.cpp).
-    //! The schema of one entry of update_collection's `edits` (\a forPlan: of a design's
-    //! `existing_changes`).
-    utils::JsonSchema editSchema(bool forPlan = false) const;
-    //! The proposal of one edit entry, checked against the stored collection and the latest
-    //! proposal for it. ToolValidationException with every problem.
-    CollectionEditPtr buildEdit(const Json& entry, bool forPlan = false) const;
-    //! Counts what \a edit would touch among the records on this device; never raises.
-    Future<void> countEditEffects(CollectionEditPtr edit);
-    //! The confirm card of the edits of one call.
-    VarnelQuestionPtr editQuestion(std::vector<CollectionEditPtr> edits, bool updateDrafts);
-    //! The card asked when records hold files the changed file fields no longer take.
-    VarnelQuestionPtr filesQuestion(std::vector<CollectionEditPtr> edits, int misfits,
-                                    std::function<Future<VarnelNext>(bool trim)> then, VarnelQuestionPtr confirm);
-    //! Applies every edit in turn, then trims files and starts fills; answers the result.
-    Future<VarnelDone> applyAll(std::vector<CollectionEditPtr> edits, bool updateDrafts, bool fill, bool trimFiles);
-    //! Applies one edit unless its collection changed since it was built; never raises.
-    Future<void> applyEdit(CollectionEditPtr edit, bool trimFiles = false);
-    //! Whether an edit entry of a transcript card is open.
-    bool isEditExpanded(const CollectionEdit& edit, bool ofLatestPlan = false) const;
-    void toggleEdit(const CollectionEdit& edit, bool ofLatestPlan = false);
-    DorvikLlmTool updateCollectionTool();
-    DorvikLlmTool inspectCollectionTool();
 
-    // Setting up how collections read chats (VarnelSetupFlow.cpp).
-    //! The parked step and what the user wrote to it.
-    using ParkedSetup = std::pair<VarnelHeard, VarnelSetupStepPtr>;
-    //! A draft of \a collections' settings as they stand, with a watch for each.
-    Future<VarnelSetupPtr> newSetup(std::vector<collection::Collection> collections, bool fills = false,
-                                    QSet<QString> fresh = {}, std::map<VarnelSetupPart, QString> intros = {});
-    //! A first-read draft with the design's presets applied.
-    Future<VarnelSetupPtr> fillSetup(std::vector<collection::Collection> collections, QSet<QString> fresh,
-                                     std::map<VarnelSetupPart, QString> intros,
-                                     std::map<QString, VarnelSetupPreset> presets, QStringList allowedRooms);
-    //! The draft of every collection \a design created, carrying the earlier draft's and the
-    //! plan card's choices.
-    Future<VarnelSetupPtr> designSetup(VarnelSetupDesignPtr design, VarnelSetupPtr planCard);
-    VarnelSetupStepPtr firstStep(VarnelSetupPtr setup, std::optional<QString> reply = std::nullopt);
-    //! The set-up step card of every collection \a design created, with \a lead above it and
-    //! the choices the user made on the plan's card (\a planCard, may be null); none while
-    //! setting up is not offered.
-    Future<std::optional<VarnelNext>> setupAfterDesign(VarnelSetupDesignPtr design, QString lead,
-                                                       VarnelSetupPtr planCard = nullptr);
-    VarnelQuestionPtr stepQuestion(VarnelSetupStepPtr step, VarnelSetupDesignPtr design, QString lead);
-    Future<VarnelNext> answerSetupStep(VarnelSetupStepPtr step, VarnelReply reply, VarnelSetupDesignPtr design,
-                                       QString lead);
-    //! The first reads of a settled setup (until the fill tools have their own).
-    Future<VarnelNext> startFill(VarnelSetupPtr setup, VarnelSetupDesignPtr design, VarnelSetupStepPtr step,
-                                 QString lead);
-    std::optional<ParkedSetup> parkedSetup(const std::vector<collection::Collection>& collections) const;
-    Future<VarnelNext> showSetupChange(VarnelSetupPtr setup, std::optional<ParkedSetup> parked, QString before,
-                                       std::vector<VarnelSetupPart> parts);
-    VarnelQuestionPtr applyQuestion(VarnelSetupStepPtr step);
-    //! Saves \a parts of \a setup; false (logged) when any save failed.
-    Future<bool> saveSetup(VarnelSetupPtr setup, std::vector<VarnelSetupPart> parts);
-    DorvikLlmTool answerStepTool();
-    DorvikLlmTool setKeepUpToDateTool();
-    DorvikLlmTool setFileReadingTool();
-    //! The check_setup tool of one design conversation.
-    static DorvikLlmTool checkSetupTool(VarnelSetupDesignPtr design);
-    //! The check_setup tool over the research \a research answers (null: none now).
-    static DorvikLlmTool checkSetupTool(std::function<const VarnelSetupResearch*()> research);
-
-    // Page and room context (VarnelPageContext.cpp).
-    Future<void> setOpenPage(std::optional<VarnelPage> page);
-    void clearOpenPage(const VarnelPage& page);
-    VarnelCollectionViewPtr attachCollectionView(const QString& collectionId, VarnelCollectionViewPtr view);
-    void detachCollectionView(const QString& collectionId, const VarnelCollectionViewPtr& view);
-    void setSearchOpener(std::shared_ptr<std::function<void(const RecordSearch&)>> opener);
-    void detachSearchOpener(const std::shared_ptr<std::function<void(const RecordSearch&)>>& opener);
-    //! The usable view of an open collection, else null.
-    VarnelCollectionViewPtr viewOf(const QString& collectionId) const;
-    //! The notice of \a page for the model.
-    Future<std::string> pageNotice(VarnelPage page);
-    //! Adds a page notice when the page changed since the last one (or that one was folded).
-    Future<void> announcePageIfChanged();
-    DorvikLlmTool clearFiltersTool();
-    //! Shows \a search on the user's screen; answers what happened, for the model.
-    Future<std::string> showSearch(const RecordSearch& search);
-
-    // Reactions, context rooms and attachments (VarnelReactions.cpp).
-    void rateAnswer(const std::string& traceId, const std::optional<QString>& feedback,
-                    const std::optional<QString>& reason, bool up);
-    std::optional<QString> ratingOf(const std::string& traceId) const;
-    std::optional<std::string> lastAnswerTraceId() const;
     //! Tracks the reset of a conversation with user messages, then starts a new one.
     void startNewChat();
-    const std::vector<chat::ChatRoom>& contextRooms() const { return m_conv.contextRooms; }
-    void setContextRooms(const std::vector<chat::ChatRoom>& rooms);
-    void removeContextRoom(const QString& roomId);
-    void clearContextRooms();
-    //! Sends a reviewed record into \a roomId: its files one after the other downloaded,
-    //! then sent together, the share text as their caption or after them.
-    Future<void> shareRecordToRoom(VarnelShareRecord record, QString roomId);
 
     // The transcript view model (VarnelViewModel.cpp).
     bool isToolCallRunning(const DorvikLlmToolCall& call) const;
@@ -531,6 +334,9 @@ public:
     //! The model knows the schema of \a collectionUid (a collection it created).
     void noteInspected(const QString& collectionUid);
 
+    //! What the design helper reaches of this controller and its parts.
+    VarnelDesignLinks designLinks();
+
     //! Replaces the answer of the tool call \a toolCallId by \a text; nothing when the
     //! call's result is not in the conversation.
     void writeAnswer(const std::string& toolCallId, const std::string& text);
@@ -554,19 +360,6 @@ private:
     //! The consent check before chat content reaches the provider: asks when \a mayAsk.
     Future<bool> consentGiven(bool mayAsk);
     Future<void> exclusively(Body body, bool continuesTurn);
-    //! A fill ended: one of this conversation's waits to be told.
-    void fillFinished(const VarnelFinishedFill& fill);
-    //! Checks for waiting fill reports once the current task is done.
-    void scheduleFillReport();
-    //! Tells the model of the finished fills in a run of its own, when nothing else runs or
-    //! waits for the user.
-    Future<void> reportFills();
-    //! Adds the note of each waiting fill to the conversation.
-    void addFillNotes();
-    //! Once the read of \a collections that waits in the queue starts (or cannot), tells
-    //! \a conversation so, while it is still this controller's.
-    void noteQueuedRead(ConversationPtr conversation, std::vector<collection::Collection> collections,
-                        Future<extraction::ExtractionFillStart> queued);
     Future<void> typedTurn(VarnelRunPtr run, QString text);
     using Settle = std::function<Future<VarnelAfterWords>()>;
     Future<void> answerTurn(VarnelRunPtr run, VarnelPendingQuestion question, VarnelExchange exchange, Settle settle,
@@ -575,29 +368,12 @@ private:
     Future<void> resolveOpenRecord();
     Future<std::optional<std::pair<int, int>>> addComposerContext(ConversationPtr conversation);
     Future<void> runCompletion(VarnelRunPtr run, std::string trigger, Json details = Json::object());
-    std::vector<DorvikLlmTool> mainTools();
+    //! The tools of the main list this controller and its parts make.
+    std::vector<VarnelToolEntry> toolEntries();
     QString textOf(const char* key) const;
     //! The plural text of \a key for \a count ("{}" filled with the count).
     QString pluralOf(const char* key, qint64 count) const;
-    Future<ToolAnswer> updateCollectionCall(std::string callId, Json arguments, ConversationPtr conversation);
-    //! Files each failure in trimming; never raises.
-    Future<void> trimEditFiles(CollectionEditPtr edit);
     QDateTime localNow() const;
-
-    // Set-up (VarnelSetupFlow.cpp).
-    void trackSetupAnswer(const VarnelSetupStep& step, const char* decision);
-    std::vector<std::pair<collection::Collection, Json>> settingChanges(const std::optional<Json>& arguments) const;
-    collection::Collection collectionNamed(const QString& nameOrUid) const;
-    //! The settings tools' shared part: the setup to change, \a apply on it, then the card.
-    Future<ToolAnswer> settingsCall(std::string callId, std::optional<Json> arguments, ConversationPtr conversation,
-                                    std::vector<VarnelSetupPart> parts,
-                                    std::function<void(VarnelSetup&, const collection::Collection&, const Json&)> apply);
-    //! A step result as this tool call's answer.
-    ToolAnswer asCall(const std::string& callId, VarnelNext next, const ConversationPtr& conversation);
-
-    // History compaction (VarnelCompaction.cpp).
-    Future<void> maybeCompact();
-    Future<std::optional<std::string>> llmSummary(std::string transcript);
 
     void notify();
     void notifyThrottled();
@@ -606,8 +382,15 @@ private:
     RunState m_run;
     KeptState m_kept;
     ConversationState m_conv;
-    PageState m_page;
     ConversationPtr m_conversation;
+    // Children of the controller, made in its constructor.
+    VarnelReactions* m_reactions = nullptr;
+    VarnelPageContext* m_pageContext = nullptr;
+    VarnelCompaction* m_compaction = nullptr;
+    VarnelEdits* m_edits = nullptr;
+    VarnelSetupFlow* m_setupFlow = nullptr;
+    VarnelFillReports* m_fillReports = nullptr;
+    std::unique_ptr<VarnelTools> m_tools;
     std::unique_ptr<VarnelMediaCache> m_mediaCache;
     std::function<void()> m_stopWatchingRuns;
     std::function<void()> m_stopWatchingFills;

@@ -32,7 +32,7 @@ VarnelController& VarnelControllers::current()
         }
         m_current = std::make_unique<VarnelController>(std::move(ports));
         if (m_designPorts)
-            *designer = new VarnelDesigner(*m_current, m_designPorts());
+            *designer = new VarnelDesigner(m_current->designLinks(), m_designPorts(), m_current.get());
     }
     return *m_current;
 }

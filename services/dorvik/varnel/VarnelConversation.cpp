@@ -35,12 +35,16 @@ void VarnelController::newConversation()
     if (m_mediaCache)
         m_mediaCache->clearConversation();
     m_conv = ConversationState{};
+    m_reactions->resetConversation();
+    m_pageContext->resetConversation();
+    m_edits->resetConversation();
+    m_fillReports->resetConversation();
     m_run.progressText.reset();
     m_run.workedBefore = async::Clock::Duration(0);
 
     // Rendering fails for a placeholder that names no tool: that fails initialisation. The
     // prompt names only the tools this conversation offers.
-    const std::vector<DorvikLlmTool> tools = mainTools();
+    const std::vector<DorvikLlmTool> tools = m_tools->build();
     ConversationPtr conversation = DorvikLlmConversation::withSystemPrompt(
         varnelRenderPrompt(m_kept.systemPromptTemplate, m_kept.draftingRules, varnelOfferedBy(tools)));
     conversation->spanName = "ask_ai";
@@ -52,6 +56,25 @@ void VarnelController::newConversation()
         m_run.isRunning = false;
         notify();
     }
+}
+
+void VarnelController::startNewChat()
+{
+    if (m_run.status == VarnelStatus::active && hasUserMessages() && m_ports.analytics) {
+        const std::optional<std::string> trace = m_reactions->lastAnswerTraceId();
+        Json properties = Json::object();
+        properties["turn_count"] = m_conv.turnCount;
+        properties["was_running"] = m_run.isRunning;
+        properties["had_pending_decision"] = m_conv.pendingQuestion.has_value();
+        properties["had_unsent_text"] = !m_kept.inputText.trimmed().isEmpty();
+        properties["had_error"] = m_kept.sendError.has_value();
+        const std::optional<QString> rating = trace ? m_reactions->ratingOf(*trace) : std::nullopt;
+        properties["last_rating"] = rating ? Json(rating->toStdString()) : Json();
+        properties["$ai_session_id"] = m_conversation->id;
+        properties["$ai_trace_id"] = trace ? Json(*trace) : Json();
+        m_ports.analytics->track("ai_conversation_reset", properties);
+    }
+    newConversation();
 }
 
 Future<bool> VarnelController::consentGiven(bool mayAsk)
@@ -114,7 +137,7 @@ Future<void> VarnelController::exclusively(Body body, bool continuesTurn)
         }
     }
     run->done.complete();
-    scheduleFillReport();
+    m_fillReports->scheduleReport();
     if (failure)
         std::rethrow_exception(failure);
 }
@@ -238,11 +261,11 @@ Future<void> VarnelController::answerTurn(VarnelRunPtr run, VarnelPendingQuestio
     writeAnswer(question.toolCallId, result);
     notify();
 
-    Future<void> compacting = maybeCompact();
+    Future<void> compacting = m_compaction->maybeCompact();
     co_await guarded(this, compacting);
     if (m_conversation != run->conversation)
         co_return;
-    Future<void> announcing = announcePageIfChanged();
+    Future<void> announcing = m_pageContext->announcePageIfChanged();
     co_await guarded(this, announcing);
     if (m_conversation != run->conversation)
         co_return;
@@ -258,11 +281,11 @@ Future<void> VarnelController::answerTurn(VarnelRunPtr run, VarnelPendingQuestio
 
 Future<void> VarnelController::typedTurn(VarnelRunPtr run, QString text)
 {
-    Future<void> compacting = maybeCompact();
+    Future<void> compacting = m_compaction->maybeCompact();
     co_await guarded(this, compacting);
     if (m_conversation != run->conversation)
         co_return;
-    Future<void> announcing = announcePageIfChanged();
+    Future<void> announcing = m_pageContext->announcePageIfChanged();
     co_await guarded(this, announcing);
     if (m_conversation != run->conversation)
         co_return;
@@ -281,14 +304,14 @@ Future<void> VarnelController::typedTurn(VarnelRunPtr run, QString text)
     details["message_length"] = text.size();
     details["attached_message_count"] = context->second;
     details["context_chat_count"] = context->first;
-    details["has_open_room"] = m_page.openRoom.has_value();
+    details["has_open_room"] = m_pageContext->state().openRoom.has_value();
     Future<void> completing = runCompletion(run, "typed", std::move(details));
     co_await guarded(this, completing);
 }
 
 Future<std::optional<std::pair<int, int>>> VarnelController::addComposerContext(ConversationPtr conversation)
 {
-    const std::vector<chat::ChatEventPtr> attached = m_conv.attachedEvents;
+    const std::vector<chat::ChatEventPtr> attached = m_reactions->attachedEvents();
     if (!attached.empty()) {
         std::vector<MessagePtr> rendered;
         if (m_ports.renderAttached) {
@@ -301,13 +324,13 @@ Future<std::optional<std::pair<int, int>>> VarnelController::addComposerContext(
         }
         if (m_conversation != conversation)
             co_return std::nullopt;
-        clearAllEvents();
+        m_reactions->clearAllEvents();
         for (const MessagePtr& message : rendered)
             conversation->addMessage(message);
     }
-    const std::vector<chat::ChatRoom> rooms = m_conv.contextRooms;
+    const std::vector<chat::ChatRoom> rooms = m_reactions->contextRooms();
     if (!rooms.empty()) {
-        clearContextRooms();
+        m_reactions->clearContextRooms();
         m_conv.composerRoomIds.clear();
         for (const chat::ChatRoom& room : rooms)
             m_conv.composerRoomIds.insert(room.id());
@@ -332,7 +355,7 @@ Future<void> VarnelController::runCompletion(VarnelRunPtr run, std::string trigg
 
     m_kept.sendError.reset();
     m_kept.repeatCounts->clear();
-    m_conv.fillNoted = false;
+    m_fillReports->completionStarted();
     notify();
 
     QPointer<VarnelController> self(this);
@@ -362,9 +385,8 @@ Future<void> VarnelController::runCompletion(VarnelRunPtr run, std::string trigg
             m_conversation = result->conversation;
             if (m_conversation->stopReason == std::optional<std::string>("max_steps"))
                 m_kept.sendError = QStringLiteral("EndedEarly: max_steps");
-            if (!result->usage.empty())
-                m_kept.lastPromptTokens = result->usage.back().inputTokens;
-            m_kept.lastCompletionAt = async::Clock::now();
+            m_compaction->completionEnded(result->usage.empty() ? std::nullopt
+                                                                : std::optional<long long>(result->usage.back().inputTokens));
             outcome = run->stopped ? "stopped" : "answered";
         }
     } else {

@@ -86,8 +86,8 @@ Future<void> varnelWithinLimit(std::function<Future<void>()> body, async::Clock:
     throw VarnelStepTimeout(message);
 }
 
-VarnelDesigner::VarnelDesigner(VarnelController& controller, VarnelDesignPorts ports)
-    : QObject(&controller), m_controller(controller), m_ports(std::move(ports))
+VarnelDesigner::VarnelDesigner(VarnelDesignLinks links, VarnelDesignPorts ports, QObject* parent)
+    : QObject(parent), m_links(std::move(links)), m_ports(std::move(ports))
 {
     requirePorts("VarnelDesigner", {{"completeConversation", bool(m_ports.completeConversation)},
                                     {"workspaceUid", bool(m_ports.workspaceUid)}});
@@ -97,7 +97,7 @@ VarnelDesigner::VarnelDesigner(VarnelController& controller, VarnelDesignPorts p
     if (!m_ports.startSetup)
         m_ports.startSetup = [this](VarnelDesignPtr design, CollectionPlanPtr plan, std::vector<collection::Collection>,
                                     QString lead) {
-            VarnelSetupPtr planCard = plan ? m_controller.planSetup(plan->id) : nullptr;
+            VarnelSetupPtr planCard = plan ? m_links.planSetup(plan->id) : nullptr;
             return setupOfDesign(std::move(design), std::move(lead), std::move(planCard));
         };
 }
@@ -129,12 +129,12 @@ QDateTime VarnelDesigner::localNow() const
 
 void VarnelDesigner::showProgress(std::optional<QString> text)
 {
-    m_controller.showProgress(std::move(text));
+    m_links.showProgress(std::move(text));
 }
 
 std::string VarnelDesigner::sessionId() const
 {
-    const ConversationPtr conversation = m_controller.conversation();
+    const ConversationPtr conversation = m_links.conversation();
     return conversation ? conversation->sessionId.value_or(conversation->id) : std::string();
 }
 
@@ -149,7 +149,7 @@ ConversationPtr VarnelDesigner::newHelperConversation(const VarnelDesignPtr& des
     conversation->spanName = "ask_ai_design";
     conversation->reasoningEffort = "high";
     conversation->sessionId = sessionId();
-    if (const VarnelRunPtr run = m_controller.runState().run; run && run->conversation)
+    if (const VarnelRunPtr run = m_links.run(); run && run->conversation)
         conversation->parentId = run->conversation->spanId;
     if (design && design->conversation) {
         conversation->sessionId = design->conversation->sessionId;
@@ -290,11 +290,11 @@ Future<void> VarnelDesigner::runDesign(VarnelDesignPtr design, QString message, 
     };
     helper->addMessage(DorvikLlmMessage::user(
         dstd(sent + QStringLiteral("\n\n")) + varnelBudgetLine(steps, design->research->filesOpened())));
-    const ConversationPtr assistant = m_controller.conversation();
+    const ConversationPtr assistant = m_links.conversation();
     if (assistant)
         assistant->setListener("design_helper", [helper] { return helper->stopGeneration(); }, true);
     m_isDesigning = true;
-    m_controller.showProgress(m_controller.runState().progressText);
+    m_links.showProgress(m_links.progressText());
     const async::Clock::Duration limit = varnelDesignLimit(steps);
     std::exception_ptr failure;
     try {
@@ -313,7 +313,7 @@ Future<void> VarnelDesigner::runDesign(VarnelDesignPtr design, QString message, 
     showProgress(std::nullopt);
     if (failure)
         std::rethrow_exception(failure);
-    if (const VarnelRunPtr run = m_controller.runState().run; run && run->stopped)
+    if (const VarnelRunPtr run = m_links.run(); run && run->stopped)
         throw StateError("stopped");
 }
 
@@ -329,7 +329,7 @@ Future<void> VarnelDesigner::designBody(VarnelDesignPtr design)
                 self->onHelperUpdate(design, lastHeading);
         });
         co_await async::guarded(this, completing);
-        const VarnelRunPtr run = m_controller.runState().run;
+        const VarnelRunPtr run = m_links.run();
         if (nudged || (run && run->stopped))
             co_return;
         if (design->hasShown() || design->questions || design->settled)
@@ -356,10 +356,10 @@ void VarnelDesigner::onHelperUpdate(const VarnelDesignPtr& design, std::shared_p
         return;
     const MessagePtr& last = messages.back();
     if (last->role() == DorvikLlmMessageRole::tool) {
-        const std::optional<QString> before = m_controller.runState().progressText;
+        const std::optional<QString> before = m_links.progressText();
         QPointer<VarnelDesigner> self(this);
         async::delay(std::chrono::milliseconds(1500)).onComplete([self, before] {
-            if (self && self->m_isDesigning && self->m_controller.runState().progressText == before)
+            if (self && self->m_isDesigning && self->m_links.progressText() == before)
                 self->showProgress(self->textOf("varnel.research.thinking"));
         });
         return;
@@ -383,12 +383,12 @@ std::vector<DorvikLlmTool> VarnelDesigner::designTools(const VarnelDesignPtr& de
     using utils::JsonSchema;
     std::vector<DorvikLlmTool> tools = design->research->tools();
     std::weak_ptr<VarnelDesign> weak = design;
-    tools.push_back(VarnelController::checkSetupTool(std::function<const VarnelSetupResearch*()>(
+    tools.push_back(VarnelSetupFlow::checkSetupTool(std::function<const VarnelSetupResearch*()>(
         [weak]() -> const VarnelSetupResearch* {
             const VarnelDesignPtr held = weak.lock();
             return held ? held->research.get() : nullptr;
         })));
-    tools.push_back(m_controller.inspectCollectionTool());
+    tools.push_back(m_links.edits->inspectCollectionTool());
     QPointer<VarnelDesigner> self(this);
     auto text = [](std::string description, bool required = false) {
         return JsonSchema(JsonParameterType::String,
@@ -567,7 +567,7 @@ std::vector<DorvikLlmTool> VarnelDesigner::designTools(const VarnelDesignPtr& de
                                                {"keep_updated", text("What keeping them updated is, for this business.",
                                                                      true)},
                                            }))},
-            {"existing_changes", JsonSchema::array(m_controller.editSchema(true),
+            {"existing_changes", JsonSchema::array(m_links.edits->editSchema(true),
                                                    JsonSchema::ArrayFields().withDescription(
                                                        "Optional. Changes to collections that already exist, as "
                                                        "EXISTING COLLECTIONS allows. Call inspect_collection on each "
@@ -711,7 +711,7 @@ Future<VarnelNext> VarnelDesigner::designWords(VarnelDesignPtr design, QString t
 {
     design->replying = true;
     const int turnSteps = steps.value_or(varnelReplySteps(design->budget));
-    const VarnelRunPtr run = m_controller.runState().run;
+    const VarnelRunPtr run = m_links.run();
     std::exception_ptr failure;
     try {
         if (!run)
@@ -766,7 +766,7 @@ Future<VarnelNext> VarnelDesigner::designWords(VarnelDesignPtr design, QString t
 VarnelDone VarnelDesigner::designFailed(std::exception_ptr error, const VarnelDesignPtr& design)
 {
     qCCritical(lcVarnelDesign) << "VARNEL: design helper failed" << QString::fromStdString(errorText(error));
-    const VarnelRunPtr run = m_controller.runState().run;
+    const VarnelRunPtr run = m_links.run();
     if (run && run->stopped) {
         m_designRun.reset();
         return VarnelDone{"The user stopped organising. " + dstd(designLeft(design)), {}};
@@ -867,7 +867,7 @@ Future<ToolAnswer> VarnelDesigner::organiseCall(std::string callId, Json argumen
             design = co_await async::guarded(this, resuming);
         } else {
             std::set<QString> allowed;
-            for (const chat::ChatRoom& room : m_controller.contextRooms())
+            for (const chat::ChatRoom& room : m_links.contextRooms())
                 allowed.insert(room.id());
             Future<VarnelDesignPtr> starting = startDesign(std::move(allowed), request);
             design = co_await async::guarded(this, starting);
@@ -882,7 +882,7 @@ Future<ToolAnswer> VarnelDesigner::organiseCall(std::string callId, Json argumen
         co_return ToolAnswer{designFailed(failure, resume ? resume->design : (m_designRun ? m_designRun->design : nullptr)).text,
                              {}};
     auto [outcome, card] = designShown(design);
-    co_return ToolAnswer{m_controller.ask(callId, card, conversation), outcome};
+    co_return ToolAnswer{m_links.ask(callId, card, conversation), outcome};
 }
 
 } // namespace pellum::dorvik::varnel

@@ -6,6 +6,7 @@
 #include "services/dorvik/inference/rest/AgentLoop.h"
 #include "services/dorvik/models/DorvikLlmConversation.h"
 #include "services/dorvik/varnel/VarnelBrief.h"
+#include "services/dorvik/varnel/VarnelDesignLinks.h"
 #include "services/dorvik/varnel/VarnelResearch.h"
 #include "services/dorvik/varnel/models/CollectionPlan.h"
 #include "services/dorvik/varnel/models/VarnelQuestion.h"
@@ -32,7 +33,6 @@ class AiAnalyticsSink;
 
 namespace pellum::dorvik::varnel {
 
-class VarnelController;
 
 //! The assets of the design helper, read as the Qt resource ":/" + path.
 inline constexpr const char* kVarnelDesignAgentAsset = "lib/services/dorvik/varnel/design_agent.md";
@@ -187,14 +187,15 @@ struct VarnelDesignPorts
 //! helper's conversation and its tools, the cards of what it shows, the plan and its
 //! creation, and the workspace's business note.
 //!
-//! A child of its controller; everything runs on the UI thread, at most one helper turn at
+//! A child of its controller, which it reaches through its links; everything runs on the UI thread, at most one helper turn at
 //! a time (the assistant runs one turn at a time).
 class VarnelDesigner final : public QObject
 {
     Q_OBJECT
 
 public:
-    VarnelDesigner(VarnelController& controller, VarnelDesignPorts ports);
+    //! \a parent is the controller \a links reach.
+    VarnelDesigner(VarnelDesignLinks links, VarnelDesignPorts ports, QObject* parent);
     ~VarnelDesigner() override;
 
     //! The organise tool of the assistant's main list.
@@ -269,7 +270,7 @@ private:
     std::optional<std::string> traceOf(const CollectionPlan& plan) const;
     void showProgress(std::optional<QString> text);
 
-    VarnelController& m_controller;
+    VarnelDesignLinks m_links;
     VarnelDesignPorts m_ports;
     std::string m_promptTemplate;
     bool m_isDesigning = false;

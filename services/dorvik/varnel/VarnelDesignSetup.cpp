@@ -107,12 +107,12 @@ Future<std::optional<VarnelNext>> VarnelDesigner::setupOfDesign(VarnelDesignPtr 
                                                                   VarnelSetupPtr planCard)
 {
     auto state = std::make_shared<varnel_design_setup::DesignSetupState>(*this, std::move(design), m_ports.collections);
-    return m_controller.setupAfterDesign(std::move(state), std::move(lead), std::move(planCard));
+    return m_links.setupFlow->setupAfterDesign(std::move(state), std::move(lead), std::move(planCard));
 }
 
 Future<void> VarnelDesigner::showPlanSetup(VarnelDesignPtr design, CollectionPlanPtr plan)
 {
-    if (!m_controller.offersSetup())
+    if (!m_links.offersSetup())
         co_return;
     std::vector<collection::Collection> planned;
     std::vector<QString> uids;
@@ -125,10 +125,10 @@ Future<void> VarnelDesigner::showPlanSetup(VarnelDesignPtr design, CollectionPla
     }
     const std::vector<collection::Collection> existing = m_ports.collections ? m_ports.collections() : std::vector<collection::Collection>{};
     varnel_design_setup::DesignSetupState state(*this, design, m_ports.collections);
-    Future<VarnelSetupPtr> making = m_controller.fillSetup(std::move(planned), std::move(fresh), state.intros(),
+    Future<VarnelSetupPtr> making = m_links.setupFlow->fillSetup(std::move(planned), std::move(fresh), state.intros(),
                                                            varnelPresetsOf(*design, uids, existing), state.allowedRooms());
     VarnelSetupPtr setup = co_await async::guarded(this, making);
-    m_controller.setPlanSetup(plan->id, std::move(setup));
+    m_links.setPlanSetup(plan->id, std::move(setup));
 }
 
 } // namespace pellum::dorvik::varnel

@@ -1,12 +1,14 @@
 // Telling the model what the fills it asked for did: the note of a finished fill (with the
 // option values that came up outside a field's options), the report run that carries it,
 // and the note of a read that waited behind another one.
-#include "services/dorvik/varnel/VarnelController.h"
+#include "services/dorvik/varnel/VarnelFillReports.h"
 
 #include "core/async/Async.h"
 #include "core/async/Guarded.h"
 #include "core/errors/Errors.h"
+#include "core/errors/RequiredPorts.h"
 #include "services/collection/models/CollectionNames.h"
+#include "services/dorvik/varnel/VarnelPrompt.h"
 #include "services/extraction/models/ExtractionRun.h"
 
 #include <QtCore/QPointer>
@@ -131,12 +133,30 @@ std::string varnelQueuedReadNote(const std::vector<collection::Collection>& coll
     return head + "had nothing to go through once its turn came: no run was started.";
 }
 
-void VarnelController::noteQueuedRead(ConversationPtr conversation, std::vector<collection::Collection> collections,
+VarnelFillReports::VarnelFillReports(VarnelFillReportsPorts ports, QObject* parent)
+    : QObject(parent), m_ports(std::move(ports))
+{
+    requirePorts("VarnelFillReports", {{"conversation", bool(m_ports.conversation)},
+                                       {"mayReport", bool(m_ports.mayReport)},
+                                       {"consentGiven", bool(m_ports.consentGiven)},
+                                       {"runReport", bool(m_ports.runReport)}});
+}
+
+VarnelFillReports::~VarnelFillReports() = default;
+
+void VarnelFillReports::resetConversation()
+{
+    m_fillsToReport.clear();
+    m_fillNoted = false;
+    m_unlistedNoted.clear();
+}
+
+void VarnelFillReports::noteQueuedRead(ConversationPtr conversation, std::vector<collection::Collection> collections,
                                       Future<extraction::ExtractionFillStart> queued)
 {
-    QPointer<VarnelController> self(this);
+    QPointer<VarnelFillReports> self(this);
     queued.onComplete([self, conversation, collections = std::move(collections), queued] {
-        if (!self || !conversation || self->m_conversation != conversation)
+        if (!self || !conversation || self->m_ports.conversation() != conversation)
             return;
         const std::exception_ptr failure = queued.error();
         std::optional<extraction::ExtractionFillStart> start;
@@ -147,63 +167,60 @@ void VarnelController::noteQueuedRead(ConversationPtr conversation, std::vector<
     });
 }
 
-void VarnelController::fillFinished(const VarnelFinishedFill& fill)
+void VarnelFillReports::fillFinished(const VarnelFinishedFill& fill)
 {
-    if (!m_conversation || fill.conversationId.isEmpty()
-        || fill.conversationId != QString::fromStdString(m_conversation->id))
+    const ConversationPtr conversation = m_ports.conversation();
+    if (!conversation || fill.conversationId.isEmpty() || fill.conversationId != QString::fromStdString(conversation->id))
         return;
-    m_conv.fillsToReport.push_back(fill);
-    scheduleFillReport();
+    m_fillsToReport.push_back(fill);
+    scheduleReport();
 }
 
-void VarnelController::scheduleFillReport()
+void VarnelFillReports::scheduleReport()
 {
-    if (m_conv.fillsToReport.empty())
+    if (m_fillsToReport.empty())
         return;
     // After the task that ended a run or a fill: that run is gone by then.
     QTimer::singleShot(0, this, [this] { async::detach(reportFills(), "VARNEL: reporting finished fills"); });
 }
 
-void VarnelController::addFillNotes()
+void VarnelFillReports::addFillNotes()
 {
-    if (!m_conversation)
+    const ConversationPtr conversation = m_ports.conversation();
+    if (!conversation)
         return;
-    for (const VarnelFinishedFill& fill : std::exchange(m_conv.fillsToReport, {})) {
+    for (const VarnelFinishedFill& fill : std::exchange(m_fillsToReport, {})) {
         std::map<QString, VarnelUnlistedFields> unlisted;
         if (m_ports.takeUnlisted) {
             for (const collection::Collection& c : fill.collections) {
                 VarnelUnlistedFields fields = m_ports.takeUnlisted(c.uid());
                 if (fields.empty())
                     continue;
-                m_conv.unlistedNoted.insert(c.uid());
+                m_unlistedNoted.insert(c.uid());
                 unlisted.emplace(c.uid(), std::move(fields));
             }
         }
-        m_conversation->addMessage(VarnelFillFinishedMessage::make(varnelFillFinishedNote(fill, unlisted)));
-        m_conv.fillNoted = true;
+        conversation->addMessage(VarnelFillFinishedMessage::make(varnelFillFinishedNote(fill, unlisted)));
+        m_fillNoted = true;
     }
 }
 
-Future<void> VarnelController::reportFills()
+Future<void> VarnelFillReports::reportFills()
 {
-    auto ready = [this] {
-        return !m_run.run && !m_conv.pendingQuestion && m_run.status == VarnelStatus::active && !m_reset && m_conversation
-            && !m_conv.fillsToReport.empty();
-    };
+    auto ready = [this] { return m_ports.mayReport() && m_ports.conversation() && !m_fillsToReport.empty(); };
     if (!ready())
         co_return;
     // Nothing of the user's chats goes out without the consent; the notes wait meanwhile.
-    Future<bool> asking = consentGiven(false);
+    Future<bool> asking = m_ports.consentGiven();
     const bool consent = co_await guarded(this, asking);
     if (!consent || !ready())
         co_return;
     addFillNotes();
-    if (!m_conv.fillNoted)
+    if (!m_fillNoted)
         co_return;
-    Body body = [this](VarnelRunPtr run) { return runCompletion(std::move(run), "fill_finished"); };
-    Future<void> turn = exclusively(std::move(body), false);
+    Future<void> turn = m_ports.runReport();
     co_await guarded(this, turn);
-    m_conv.unlistedNoted.clear();
+    m_unlistedNoted.clear();
 }
 
 } // namespace pellum::dorvik::varnel

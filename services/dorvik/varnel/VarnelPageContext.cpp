@@ -1,6 +1,8 @@
 // The page beside the assistant: the open chat and record, the notices that tell the model
 // about them, the open collection's view that tools act on, and the context-chats notice.
-#include "services/dorvik/varnel/VarnelController.h"
+#include "services/dorvik/varnel/VarnelPageContext.h"
+
+#include "core/errors/RequiredPorts.h"
 
 #include "core/async/Async.h"
 #include "core/async/Guarded.h"
@@ -171,25 +173,42 @@ std::string varnelClosedPageNotice(const VarnelOffered& offered)
            + find + ", or ask with " + wireName(VarnelTool::askUser) + ".</system_event>";
 }
 
-Future<void> VarnelController::setOpenPage(std::optional<VarnelPage> page)
+VarnelPageContext::VarnelPageContext(VarnelPageContextPorts ports, QObject* parent)
+    : QObject(parent), m_ports(std::move(ports))
 {
-    if (page == m_page.openPage)
+    requirePorts("VarnelPageContext", {{"conversation", bool(m_ports.conversation)},
+                                       {"offered", bool(m_ports.offered)},
+                                       {"notify", bool(m_ports.notify)},
+                                       {"collectionEnvironment", m_ports.collectionEnvironment != nullptr}});
+}
+
+VarnelPageContext::~VarnelPageContext() = default;
+
+void VarnelPageContext::resetConversation()
+{
+    m_state.pageNotice.reset();
+    m_state.pageNoticeText.reset();
+}
+
+Future<void> VarnelPageContext::setOpenPage(std::optional<VarnelPage> page)
+{
+    if (page == m_state.openPage)
         co_return;
-    m_page.openPage = page;
+    m_state.openPage = page;
     async::detach(resolveOpenRecord(), "VARNEL: resolve open record");
     const std::optional<QString> roomId =
         page && page->kind == VarnelPage::Kind::chat ? std::optional<QString>(page->roomId) : std::nullopt;
-    if (roomId == m_page.openRoomId)
+    if (roomId == m_state.openRoomId)
         co_return;
-    m_page.openRoomId = roomId;
+    m_state.openRoomId = roomId;
     if (!roomId) {
-        m_page.openRoom.reset();
+        m_state.openRoom.reset();
         co_return;
     }
     if (!m_ports.fetchRoom) {
-        if (m_page.openRoomId == roomId) {
-            m_page.openRoom.reset();
-            notify();
+        if (m_state.openRoomId == roomId) {
+            m_state.openRoom.reset();
+            m_ports.notify();
         }
         co_return;
     }
@@ -203,21 +222,21 @@ Future<void> VarnelController::setOpenPage(std::optional<VarnelPage> page)
         qCWarning(lcVarnel).noquote() << "VARNEL: Failed to resolve open room " + *roomId;
         co_return;
     }
-    if (m_page.openRoomId == roomId) {
-        m_page.openRoom = std::move(room);
-        notify();
+    if (m_state.openRoomId == roomId) {
+        m_state.openRoom = std::move(room);
+        m_ports.notify();
     }
 }
 
-void VarnelController::clearOpenPage(const VarnelPage& page)
+void VarnelPageContext::clearOpenPage(const VarnelPage& page)
 {
-    if (m_page.openPage == std::optional<VarnelPage>(page))
+    if (m_state.openPage == std::optional<VarnelPage>(page))
         async::detach(setOpenPage(std::nullopt), "VARNEL: clear open page");
 }
 
-Future<void> VarnelController::resolveOpenRecord()
+Future<void> VarnelPageContext::resolveOpenRecord()
 {
-    const std::optional<VarnelPage> page = m_page.openPage;
+    const std::optional<VarnelPage> page = m_state.openPage;
     const std::optional<QString> recordId =
         page && page->kind == VarnelPage::Kind::collection ? page->recordId : std::nullopt;
     std::optional<VarnelOpenRecord> record;
@@ -232,52 +251,52 @@ Future<void> VarnelController::resolveOpenRecord()
             record.reset();
         }
     }
-    if (m_page.openPage == page) {
-        m_page.openRecord = std::move(record);
-        notify();
+    if (m_state.openPage == page) {
+        m_state.openRecord = std::move(record);
+        m_ports.notify();
     }
 }
 
-VarnelCollectionViewPtr VarnelController::attachCollectionView(const QString& collectionId, VarnelCollectionViewPtr view)
+VarnelCollectionViewPtr VarnelPageContext::attachCollectionView(const QString& collectionId, VarnelCollectionViewPtr view)
 {
-    m_page.collectionViews[collectionId] = view;
+    m_state.collectionViews[collectionId] = view;
     return view;
 }
 
-void VarnelController::detachCollectionView(const QString& collectionId, const VarnelCollectionViewPtr& view)
+void VarnelPageContext::detachCollectionView(const QString& collectionId, const VarnelCollectionViewPtr& view)
 {
-    const auto found = m_page.collectionViews.find(collectionId);
-    if (found != m_page.collectionViews.end() && found->second == view)
-        m_page.collectionViews.erase(found);
+    const auto found = m_state.collectionViews.find(collectionId);
+    if (found != m_state.collectionViews.end() && found->second == view)
+        m_state.collectionViews.erase(found);
 }
 
-void VarnelController::setSearchOpener(std::shared_ptr<std::function<void(const RecordSearch&)>> opener)
+void VarnelPageContext::setSearchOpener(std::shared_ptr<std::function<void(const RecordSearch&)>> opener)
 {
-    m_page.searchOpener = std::move(opener);
+    m_state.searchOpener = std::move(opener);
 }
 
-void VarnelController::detachSearchOpener(const std::shared_ptr<std::function<void(const RecordSearch&)>>& opener)
+void VarnelPageContext::detachSearchOpener(const std::shared_ptr<std::function<void(const RecordSearch&)>>& opener)
 {
-    if (m_page.searchOpener == opener)
-        m_page.searchOpener.reset();
+    if (m_state.searchOpener == opener)
+        m_state.searchOpener.reset();
 }
 
-VarnelCollectionViewPtr VarnelController::viewOf(const QString& collectionId) const
+VarnelCollectionViewPtr VarnelPageContext::viewOf(const QString& collectionId) const
 {
-    const auto found = m_page.collectionViews.find(collectionId);
-    if (found == m_page.collectionViews.end() || !found->second || !found->second->usable())
+    const auto found = m_state.collectionViews.find(collectionId);
+    if (found == m_state.collectionViews.end() || !found->second || !found->second->usable())
         return nullptr;
     return found->second;
 }
 
-Future<std::string> VarnelController::pageNotice(VarnelPage page)
+Future<std::string> VarnelPageContext::pageNotice(VarnelPage page)
 {
     using namespace varnel_page_context_local;
     if (page.kind == VarnelPage::Kind::chat) {
-        const bool known = m_page.openRoom && m_page.openRoom->id() == page.roomId;
+        const bool known = m_state.openRoom && m_state.openRoom->id() == page.roomId;
         co_return varnelChatPageNotice(page.roomId,
-                                       known ? std::optional<QString>(m_page.openRoom->displayName()) : std::nullopt,
-                                       offeredTools());
+                                       known ? std::optional<QString>(m_state.openRoom->displayName()) : std::nullopt,
+                                       m_ports.offered());
     }
     if (page.kind == VarnelPage::Kind::collections)
         co_return varnelCollectionsPageNotice();
@@ -290,7 +309,7 @@ Future<std::string> VarnelController::pageNotice(VarnelPage page)
                     + "\", with no chat open: \"this collection\" means it.");
     if (const VarnelCollectionViewPtr view = viewOf(page.collectionId))
         lines.push_back(viewLine(*view, *m_ports.collectionEnvironment));
-    if (varnelOffers(offeredTools(), {VarnelTool::searchRecords}))
+    if (varnelOffers(m_ports.offered(), {VarnelTool::searchRecords}))
         lines.push_back("To change which records they see, " + wireName(VarnelTool::searchRecords)
                         + " this collection with `show`.");
     if (page.recordId && m_ports.recordOfUid) {
@@ -312,39 +331,39 @@ Future<std::string> VarnelController::pageNotice(VarnelPage page)
     co_return text + "</system_event>";
 }
 
-Future<void> VarnelController::announcePageIfChanged()
+Future<void> VarnelPageContext::announcePageIfChanged()
 {
-    const std::optional<VarnelPage> page = m_page.openPage;
-    if (!page && !m_conv.pageNoticeText)
+    const std::optional<VarnelPage> page = m_state.openPage;
+    if (!page && !m_state.pageNoticeText)
         co_return;
-    const ConversationPtr conversation = m_conversation;
+    const ConversationPtr conversation = m_ports.conversation();
     std::string text;
     if (!page) {
-        text = varnelClosedPageNotice(offeredTools());
+        text = varnelClosedPageNotice(m_ports.offered());
     } else {
         Future<std::string> building = pageNotice(*page);
         text = co_await guarded(this, building);
     }
-    if (m_conversation != conversation || !conversation)
+    if (m_ports.conversation() != conversation || !conversation)
         co_return;
-    const bool stale = page && m_conv.pageNotice && m_conv.pageNotice->isCompacted;
+    const bool stale = page && m_state.pageNotice && m_state.pageNotice->isCompacted;
     const QString noticeText = QString::fromStdString(text);
-    if (noticeText != m_conv.pageNoticeText || stale) {
+    if (noticeText != m_state.pageNoticeText || stale) {
         auto message = std::make_shared<VarnelRoomContextMessage>(text);
         conversation->addMessage(message);
-        m_conv.pageNotice = message;
-        m_conv.pageNoticeText = noticeText;
+        m_state.pageNotice = message;
+        m_state.pageNoticeText = noticeText;
     }
 }
 
-DorvikLlmTool VarnelController::clearFiltersTool()
+DorvikLlmTool VarnelPageContext::clearFiltersTool()
 {
-    QPointer<VarnelController> self(this);
+    QPointer<VarnelPageContext> self(this);
     auto handler = [self](const std::string&, const std::optional<Json>&, const ToolPreviewCallback&,
                           const ConversationPtr&) -> Future<ToolAnswer> {
         if (!self)
             return Future<ToolAnswer>::ready(ToolAnswer{"The assistant is gone.", {}});
-        const std::optional<VarnelPage>& page = self->m_page.openPage;
+        const std::optional<VarnelPage>& page = self->m_state.openPage;
         if (!page || page->kind != VarnelPage::Kind::collection)
             return Future<ToolAnswer>::failed(std::make_exception_ptr(ToolValidationException(
                 {"The user has no collection open, so there are no filters to clear."})));
@@ -367,13 +386,13 @@ DorvikLlmTool VarnelController::clearFiltersTool()
                          std::move(handler));
 }
 
-Future<std::string> VarnelController::showSearch(const RecordSearch& search)
+Future<std::string> VarnelPageContext::showSearch(const RecordSearch& search)
 {
     using namespace varnel_page_context_local;
     const RecordSearch held = search;
     const QString collectionId = held.collection().uid();
     const std::string name = held.collection().name().toStdString();
-    const std::optional<VarnelPage> page = m_page.openPage;
+    const std::optional<VarnelPage> page = m_state.openPage;
     if (page && page->kind == VarnelPage::Kind::collection && page->collectionId == collectionId) {
         if (const VarnelCollectionViewPtr view = viewOf(collectionId)) {
             Future<void> replacing = view->replaceFilters(held.filters(), held.textQuery().value_or(QString()));
@@ -383,8 +402,8 @@ Future<std::string> VarnelController::showSearch(const RecordSearch& search)
                 + ".";
         }
     }
-    if (m_page.searchOpener && *m_page.searchOpener) {
-        (*m_page.searchOpener)(held);
+    if (m_state.searchOpener && *m_state.searchOpener) {
+        (*m_state.searchOpener)(held);
         co_return "Opened " + name + " for them with the search applied: " + std::to_string(held.count()) + " "
             + recordsWord(held.count()) + " showing.";
     }

@@ -166,7 +166,7 @@ std::pair<CollectionPlanPtr, std::map<QString, Json>> VarnelDesigner::buildPlan(
         }
         changed << collection.toLower();
         try {
-            plan->edits.push_back(m_controller.buildEdit(entry, true));
+            plan->edits.push_back(m_links.edits->buildEdit(entry, true));
         } catch (const ToolValidationException& failed) {
             for (const std::string& problem : failed.errors())
                 problems.push_back("`existing_changes` (" + dstd(collection) + "): " + problem);
@@ -232,7 +232,7 @@ Future<ToolAnswer> VarnelDesigner::proposePlanCall(VarnelDesignPtr design, Json 
     Future<void> setting = showPlanSetup(design, plan);
     co_await async::guarded(this, setting);
     m_latestPlan = plan;
-    const VarnelRunPtr run = m_controller.runState().run;
+    const VarnelRunPtr run = m_links.run();
     m_planTraceIds[plan->id] = run && run->conversation ? run->conversation->traceId : std::nullopt;
     m_planShownAt[plan->id] = async::Clock::now();
     ++m_planRevision;
@@ -338,9 +338,9 @@ VarnelDesigner::createPlan(CollectionPlanPtr plan, std::map<QString, collection:
     // so that a retry never makes them a second time.
     plan->status = CollectionPlanStatus::created;
     for (const collection::Collection& one : created)
-        m_controller.noteInspected(one.uid());
+        m_links.noteInspected(one.uid());
     for (const CollectionEditPtr& edit : plan->edits) {
-        Future<void> applying = m_controller.applyEdit(edit);
+        Future<void> applying = m_links.edits->applyEdit(edit);
         co_await async::guarded(this, applying);
     }
     for (const collection::Collection& one : created) {
@@ -412,7 +412,7 @@ QString VarnelDesigner::cardEditsOf(const VarnelDesign& design, const Collection
 {
     if (m_ports.cardEdits)
         return m_ports.cardEdits(plan);
-    const VarnelSetupPtr setup = m_controller.planSetup(plan.id);
+    const VarnelSetupPtr setup = m_links.planSetup(plan.id);
     if (!setup)
         return {};
     std::vector<QString> uids;
@@ -434,7 +434,7 @@ Future<VarnelAfterWords> VarnelDesigner::planReply(VarnelDesignPtr design, Colle
     if (plan->status != CollectionPlanStatus::created) {
         // The collections read inside the files their cards say.
         std::map<QString, collection::MediaPolicy> media;
-        if (const VarnelSetupPtr setup = m_controller.planSetup(plan->id))
+        if (const VarnelSetupPtr setup = m_links.planSetup(plan->id))
             media = setup->media;
         Future<std::optional<std::vector<collection::Collection>>> creating = createPlan(plan, std::move(media));
         const std::optional<std::vector<collection::Collection>> created = co_await async::guarded(this, creating);
@@ -498,11 +498,9 @@ Future<VarnelAfterWords> VarnelDesigner::planWords(VarnelDesignPtr design, Colle
 Future<QString> VarnelDesigner::designBrief(VarnelDesignPtr design)
 {
     VarnelBriefFacts facts;
-    const ConversationPtr assistant = m_controller.conversation();
+    const ConversationPtr assistant = m_links.conversation();
     if (assistant) {
-        const VarnelController* controller = &m_controller;
-        facts.conversation = varnelConversationSoFar(
-            assistant->messages, [controller](const std::string& id) { return controller->exchangesOf(id); });
+        facts.conversation = varnelConversationSoFar(assistant->messages, m_links.exchangesOf);
     }
     facts.request = design->request;
     facts.now = dqt(promptNow(localNow()));

@@ -1,17 +1,18 @@
-// What the screens around the assistant call: ratings of answers, a new chat, the closed
-// surface, chats attached as context, chat messages attached to the next message, and
-// sending a record found by the assistant into a chat.
-#include "services/dorvik/varnel/VarnelController.h"
+// What the screens around the assistant call: ratings of answers, chats attached as
+// context, chat messages attached to the next message, and sending a record found by the
+// assistant into a chat.
+#include "services/dorvik/varnel/VarnelReactions.h"
 
 #include "core/async/Async.h"
 #include "core/async/Guarded.h"
-#include "core/utils/TextFormat.h"
 #include "core/errors/Errors.h"
+#include "core/errors/RequiredPorts.h"
+#include "core/utils/TextFormat.h"
 #include "services/dorvik/inference/rest/core/AiAnalytics.h"
-#include "services/dorvik/models/DorvikLlmConversation.h"
 #include "services/dorvik/varnel/VarnelTurn.h"
 #include "services/files/models/RemoteFile.h"
 
+#include <algorithm>
 #include <set>
 
 namespace pellum::dorvik::varnel {
@@ -55,43 +56,61 @@ VarnelShareFile varnelShareFileOf(files::RemoteFile file, files::FileStorage sto
     return {held->path, [held, storage] { return varnel_reactions_local::downloadedCopy(held, storage); }};
 }
 
-void VarnelController::rateAnswer(const std::string& traceId, const std::optional<QString>& feedback,
-                                  const std::optional<QString>& reason, bool up)
+VarnelReactions::VarnelReactions(VarnelReactionsPorts ports, QObject* parent) : QObject(parent), m_ports(std::move(ports))
 {
-    if (m_run.status != VarnelStatus::active)
+    requirePorts("VarnelReactions", {{"conversation", bool(m_ports.conversation)},
+                                     {"turnCount", bool(m_ports.turnCount)},
+                                     {"notify", bool(m_ports.notify)}});
+}
+
+VarnelReactions::~VarnelReactions() = default;
+
+void VarnelReactions::resetConversation()
+{
+    m_ratings.clear();
+    m_contextRooms.clear();
+    m_attachedEvents.clear();
+}
+
+void VarnelReactions::rateAnswer(const std::string& traceId, const std::optional<QString>& feedback,
+                                 const std::optional<QString>& reason, bool up)
+{
+    const ConversationPtr conversation = m_ports.conversation();
+    if (!conversation)
         return;
-    const bool wasRated = m_conv.ratings.count(traceId) > 0;
-    m_conv.ratings[traceId] = up ? QStringLiteral("up") : QStringLiteral("down");
-    if (m_ports.analytics && m_conversation) {
-        const auto [kind, tools] = VarnelTurn::answerOf(m_conversation->messages, traceId);
+    const bool wasRated = m_ratings.count(traceId) > 0;
+    m_ratings[traceId] = up ? QStringLiteral("up") : QStringLiteral("down");
+    if (m_ports.analytics) {
+        const auto [kind, tools] = VarnelTurn::answerOf(conversation->messages, traceId);
         Json properties = Json::object();
         properties["rating"] = up ? "up" : "down";
         properties["rated_kind"] = kind;
         properties["tool_names"] = tools;
         properties["is_change"] = wasRated;
-        properties["turn_count"] = m_conv.turnCount;
+        properties["turn_count"] = m_ports.turnCount();
         if (!up)
             properties["reason"] = reason ? reason->toStdString() : std::string("none");
         if (feedback)
             properties["feedback_text"] = utils::TextFormat::leftUnits(*feedback, 500).toStdString();
-        properties["$ai_session_id"] = m_conversation->id;
+        properties["$ai_session_id"] = conversation->id;
         properties["$ai_trace_id"] = traceId;
         m_ports.analytics->track("ai_response_rated", properties);
     }
-    notify();
+    m_ports.notify();
 }
 
-std::optional<QString> VarnelController::ratingOf(const std::string& traceId) const
+std::optional<QString> VarnelReactions::ratingOf(const std::string& traceId) const
 {
-    const auto found = m_conv.ratings.find(traceId);
-    return found == m_conv.ratings.end() ? std::nullopt : std::optional<QString>(found->second);
+    const auto found = m_ratings.find(traceId);
+    return found == m_ratings.end() ? std::nullopt : std::optional<QString>(found->second);
 }
 
-std::optional<std::string> VarnelController::lastAnswerTraceId() const
+std::optional<std::string> VarnelReactions::lastAnswerTraceId() const
 {
-    if (m_run.status != VarnelStatus::active || !m_conversation)
+    const ConversationPtr conversation = m_ports.conversation();
+    if (!conversation)
         return std::nullopt;
-    const auto& messages = m_conversation->messages;
+    const auto& messages = conversation->messages;
     for (auto it = messages.rbegin(); it != messages.rend(); ++it) {
         if (*it && (*it)->role() == DorvikLlmMessageRole::assistant && (*it)->traceId)
             return (*it)->traceId;
@@ -99,53 +118,60 @@ std::optional<std::string> VarnelController::lastAnswerTraceId() const
     return std::nullopt;
 }
 
-void VarnelController::startNewChat()
+void VarnelReactions::setContextRooms(const std::vector<chat::ChatRoom>& rooms)
 {
-    if (m_run.status == VarnelStatus::active && hasUserMessages() && m_ports.analytics) {
-        const std::optional<std::string> trace = lastAnswerTraceId();
-        Json properties = Json::object();
-        properties["turn_count"] = m_conv.turnCount;
-        properties["was_running"] = m_run.isRunning;
-        properties["had_pending_decision"] = m_conv.pendingQuestion.has_value();
-        properties["had_unsent_text"] = !m_kept.inputText.trimmed().isEmpty();
-        properties["had_error"] = m_kept.sendError.has_value();
-        const std::optional<QString> rating = trace ? ratingOf(*trace) : std::nullopt;
-        properties["last_rating"] = rating ? Json(rating->toStdString()) : Json();
-        properties["$ai_session_id"] = m_conversation->id;
-        properties["$ai_trace_id"] = trace ? Json(*trace) : Json();
-        m_ports.analytics->track("ai_conversation_reset", properties);
-    }
-    newConversation();
-}
-
-void VarnelController::setContextRooms(const std::vector<chat::ChatRoom>& rooms)
-{
-    m_conv.contextRooms.clear();
+    m_contextRooms.clear();
     std::set<QString> ids;
     for (const chat::ChatRoom& room : rooms) {
         if (ids.insert(room.id()).second)
-            m_conv.contextRooms.push_back(room);
+            m_contextRooms.push_back(room);
     }
-    notify();
+    m_ports.notify();
 }
 
-void VarnelController::removeContextRoom(const QString& roomId)
+void VarnelReactions::removeContextRoom(const QString& roomId)
 {
-    const auto removed =
-        std::erase_if(m_conv.contextRooms, [&](const chat::ChatRoom& room) { return room.id() == roomId; });
+    const auto removed = std::erase_if(m_contextRooms, [&](const chat::ChatRoom& room) { return room.id() == roomId; });
     if (removed)
-        notify();
+        m_ports.notify();
 }
 
-void VarnelController::clearContextRooms()
+void VarnelReactions::clearContextRooms()
 {
-    if (m_conv.contextRooms.empty())
+    if (m_contextRooms.empty())
         return;
-    m_conv.contextRooms.clear();
-    notify();
+    m_contextRooms.clear();
+    m_ports.notify();
 }
 
-Future<void> VarnelController::shareRecordToRoom(VarnelShareRecord record, QString roomId)
+void VarnelReactions::attachEvents(const std::vector<chat::ChatEvent>& events)
+{
+    for (const chat::ChatEvent& event : events) {
+        auto known = std::find_if(m_attachedEvents.begin(), m_attachedEvents.end(),
+                                  [&](const chat::ChatEventPtr& e) { return e->id() == event.id(); });
+        if (known != m_attachedEvents.end())
+            *known = std::make_shared<chat::ChatEvent>(event);
+        else
+            m_attachedEvents.push_back(std::make_shared<chat::ChatEvent>(event));
+    }
+    m_ports.notify();
+}
+
+void VarnelReactions::removeEvents(const std::vector<chat::ChatEvent>& events)
+{
+    for (const chat::ChatEvent& event : events) {
+        std::erase_if(m_attachedEvents, [&](const chat::ChatEventPtr& e) { return e->id() == event.id(); });
+    }
+    m_ports.notify();
+}
+
+void VarnelReactions::clearAllEvents()
+{
+    m_attachedEvents.clear();
+    m_ports.notify();
+}
+
+Future<void> VarnelReactions::shareRecordToRoom(VarnelShareRecord record, QString roomId)
 {
     if (!record.reviewed)
         throw StateError("Record " + record.uid.toStdString() + " is not reviewed yet");

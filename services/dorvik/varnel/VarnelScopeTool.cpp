@@ -148,15 +148,15 @@ DorvikLlmTool VarnelController::pickChatsTool()
                 if (chats == "all") {
                     settled = VarnelChatScopeSelection{};
                 } else if (chats == "open") {
-                    const std::optional<chat::ChatRoom>& open = self->m_page.openRoom;
+                    const std::optional<chat::ChatRoom>& open = self->m_pageContext->state().openRoom;
                     if (!open)
                         throw ToolValidationException({"No chat is open beside the assistant. Use \"ask\" or name the chats."});
                     settled = VarnelChatScopeSelection{VarnelChatSelect::selected, {vst::pickedOf(*open)}, {}, {}};
                 } else if (chats == "attached") {
-                    if (self->m_conv.contextRooms.empty())
+                    if (self->m_reactions->contextRooms().empty())
                         throw ToolValidationException({"No chats are attached to the conversation. Use \"ask\" or name the chats."});
                     settled = VarnelChatScopeSelection{VarnelChatSelect::selected, {}, {}, {}};
-                    for (const chat::ChatRoom& room : self->m_conv.contextRooms)
+                    for (const chat::ChatRoom& room : self->m_reactions->contextRooms())
                         settled->rooms.push_back(vst::pickedOf(room));
                 } else if (chats == "named") {
                     std::vector<chat::ChatRoom> visible;

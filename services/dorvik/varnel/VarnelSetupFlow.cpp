@@ -1,17 +1,20 @@
 // Setting up how collections read chats: the drafts of the first read and of a change of
 // settings, the step and change cards with what the model is told when the user writes to
-// them, the tools that change or settle them, and the save into the collections' media
-// policies and the user's autopilot settings.
-#include "services/dorvik/varnel/VarnelController.h"
+// them, and the save into the collections' media policies and the user's autopilot
+// settings. The tools that change or settle them are in VarnelSetupTools.cpp.
+#include "services/dorvik/varnel/VarnelSetupFlow.h"
+#include "services/dorvik/varnel/VarnelSetupFlow_p.h"
 
 #include "core/async/Async.h"
 #include "core/async/Guarded.h"
 #include "core/errors/Errors.h"
+#include "core/errors/RequiredPorts.h"
 #include "core/logging/LogCategories.h"
 #include "services/collection/models/CollectionNames.h"
 #include "services/dorvik/inference/rest/core/AiAnalytics.h"
 #include "services/dorvik/varnel/VarnelFillStarts.h"
 #include "services/dorvik/varnel/VarnelSetupTexts.h"
+#include "services/dorvik/varnel/VarnelTools.h"
 #include "services/extraction/models/ExtractionStartException.h"
 #include "services/extraction/models/AutopilotEdits.h"
 
@@ -24,8 +27,6 @@ using extraction::AutopilotEdits;
 using extraction::ExtractionAgent;
 using extraction::ExtractionWatch;
 using extraction::ExtractionWatchRule;
-
-const std::vector<VarnelSetupPart> kAllParts{VarnelSetupPart::reading, VarnelSetupPart::chats, VarnelSetupPart::keeping};
 
 bool holds(const std::vector<VarnelSetupPart>& parts, VarnelSetupPart part)
 {
@@ -48,15 +49,6 @@ QStringList uidsOf(const std::vector<collection::Collection>& collections)
     return uids;
 }
 
-const collection::Collection* findUid(const std::vector<collection::Collection>& list, const QString& uid)
-{
-    for (const collection::Collection& c : list) {
-        if (c.uid() == uid)
-            return &c;
-    }
-    return nullptr;
-}
-
 VarnelFollowUp followUp(VarnelQuestionPtr question, const VarnelSetupStepPtr& step)
 {
     return VarnelFollowUp{std::move(question), std::shared_ptr<VarnelShownAgain>(step)};
@@ -66,13 +58,6 @@ Future<VarnelAfterWords> widened(Future<VarnelNext> next)
 {
     VarnelNext value = co_await next;
     co_return std::visit([](auto&& v) -> VarnelAfterWords { return v; }, std::move(value));
-}
-
-std::optional<QString> textOfKey(const Json& object, const char* key)
-{
-    if (!object.contains(key) || !object[key].is_string())
-        return std::nullopt;
-    return QString::fromStdString(object[key].get<std::string>()).trimmed();
 }
 
 //! The text keys of a set-up card: its title, main option, what that does, pointer, skip.
@@ -111,7 +96,26 @@ const char* kNotSaved = "Saving failed: the app could not reach the server. Noth
 
 using namespace varnel_setup_flow_local;
 
-Future<VarnelSetupPtr> VarnelController::newSetup(std::vector<collection::Collection> collections, bool fills,
+VarnelSetupFlow::VarnelSetupFlow(VarnelSetupFlowPorts ports, QObject* parent) : QObject(parent), m_ports(std::move(ports))
+{
+    requirePorts("VarnelSetupFlow", {{"conversation", bool(m_ports.conversation)},
+                                     {"showProgress", bool(m_ports.showProgress)},
+                                     {"ask", bool(m_ports.ask)},
+                                     {"heard", bool(m_ports.heard)},
+                                     {"dropHeard", bool(m_ports.dropHeard)},
+                                     {"noteQueuedRead", bool(m_ports.noteQueuedRead)},
+                                     {"collectionNamesLine", bool(m_ports.collectionNamesLine)}});
+}
+
+VarnelSetupFlow::~VarnelSetupFlow() = default;
+
+QString VarnelSetupFlow::textOf(const char* key) const
+{
+    const QString k = QString::fromLatin1(key);
+    return m_ports.text ? m_ports.text(k) : k;
+}
+
+Future<VarnelSetupPtr> VarnelSetupFlow::newSetup(std::vector<collection::Collection> collections, bool fills,
                                                   QSet<QString> fresh, std::map<VarnelSetupPart, QString> intros)
 {
     const VarnelSetupPorts& ports = m_ports.setup;
@@ -153,7 +157,7 @@ Future<VarnelSetupPtr> VarnelController::newSetup(std::vector<collection::Collec
     agent = agent.copyWith({.collections = std::move(watches)});
 
     const std::vector<collection::Collection> listed =
-        m_ports.collections.types ? m_ports.collections.types() : std::vector<collection::Collection>{};
+        m_ports.collections ? m_ports.collections() : std::vector<collection::Collection>{};
     VarnelSetup::Make make;
     QSet<QString> named;
     for (const collection::Collection& c : collections) {
@@ -178,7 +182,7 @@ Future<VarnelSetupPtr> VarnelController::newSetup(std::vector<collection::Collec
     co_return VarnelSetup::make(std::move(agent), std::move(make));
 }
 
-Future<VarnelSetupPtr> VarnelController::fillSetup(std::vector<collection::Collection> collections, QSet<QString> fresh,
+Future<VarnelSetupPtr> VarnelSetupFlow::fillSetup(std::vector<collection::Collection> collections, QSet<QString> fresh,
                                                    std::map<VarnelSetupPart, QString> intros,
                                                    std::map<QString, VarnelSetupPreset> presets, QStringList allowedRooms)
 {
@@ -213,7 +217,7 @@ Future<VarnelSetupPtr> VarnelController::fillSetup(std::vector<collection::Colle
     co_return setup;
 }
 
-Future<VarnelSetupPtr> VarnelController::designSetup(VarnelSetupDesignPtr design, VarnelSetupPtr planCard)
+Future<VarnelSetupPtr> VarnelSetupFlow::designSetup(VarnelSetupDesignPtr design, VarnelSetupPtr planCard)
 {
     const VarnelSetupPtr previous = design->setup();
     const std::vector<collection::Collection> created = design->createdCollections();
@@ -236,7 +240,7 @@ Future<VarnelSetupPtr> VarnelController::designSetup(VarnelSetupDesignPtr design
     co_return setup;
 }
 
-Future<std::optional<VarnelNext>> VarnelController::setupAfterDesign(VarnelSetupDesignPtr design, QString lead,
+Future<std::optional<VarnelNext>> VarnelSetupFlow::setupAfterDesign(VarnelSetupDesignPtr design, QString lead,
                                                                      VarnelSetupPtr planCard)
 {
     if (!m_ports.setup.saveAgent)
@@ -247,14 +251,14 @@ Future<std::optional<VarnelNext>> VarnelController::setupAfterDesign(VarnelSetup
     co_return VarnelNext(followUp(stepQuestion(step, design, std::move(lead)), step));
 }
 
-VarnelSetupStepPtr VarnelController::firstStep(VarnelSetupPtr setup, std::optional<QString> reply)
+VarnelSetupStepPtr VarnelSetupFlow::firstStep(VarnelSetupPtr setup, std::optional<QString> reply)
 {
     VarnelSetupStepPtr earlier = setup->step() ? setup->step()->latest() : nullptr;
     return VarnelSetupStep::make(std::move(setup), {VarnelSetupPart::chats, VarnelSetupPart::keeping}, std::move(earlier),
                                  false, std::move(reply));
 }
 
-VarnelQuestionPtr VarnelController::stepQuestion(VarnelSetupStepPtr step, VarnelSetupDesignPtr design, QString lead)
+VarnelQuestionPtr VarnelSetupFlow::stepQuestion(VarnelSetupStepPtr step, VarnelSetupDesignPtr design, QString lead)
 {
     VarnelQuestionPtr question = setupCard(
         [this](const char* key) { return textOf(key); },
@@ -263,7 +267,7 @@ VarnelQuestionPtr VarnelController::stepQuestion(VarnelSetupStepPtr step, Varnel
         step);
     question->quiet = true;
 
-    QPointer<VarnelController> self(this);
+    QPointer<VarnelSetupFlow> self(this);
     std::weak_ptr<VarnelQuestion> card = question;
     question->onReply = [self, step, design, lead](const VarnelReply& reply) -> Future<VarnelAfterWords> {
         if (!self)
@@ -310,7 +314,7 @@ VarnelQuestionPtr VarnelController::stepQuestion(VarnelSetupStepPtr step, Varnel
     return question;
 }
 
-Future<VarnelNext> VarnelController::answerSetupStep(VarnelSetupStepPtr step, VarnelReply reply,
+Future<VarnelNext> VarnelSetupFlow::answerSetupStep(VarnelSetupStepPtr step, VarnelReply reply,
                                                      VarnelSetupDesignPtr design, QString lead)
 {
     const QString prefix = lead.isEmpty() ? QString() : lead + QStringLiteral("\n\n");
@@ -339,12 +343,12 @@ Future<VarnelNext> VarnelController::answerSetupStep(VarnelSetupStepPtr step, Va
     co_return VarnelDone{text.toStdString(), std::shared_ptr<VarnelShownAgain>(step)};
 }
 
-Future<VarnelNext> VarnelController::startFill(VarnelSetupPtr setup, VarnelSetupDesignPtr design, VarnelSetupStepPtr step,
+Future<VarnelNext> VarnelSetupFlow::startFill(VarnelSetupPtr setup, VarnelSetupDesignPtr design, VarnelSetupStepPtr step,
                                                QString lead)
 {
     const QString prefix = lead.isEmpty() ? QString() : lead + QStringLiteral("\n\n");
     const std::vector<collection::Collection> listed =
-        m_ports.collections.types ? m_ports.collections.types() : std::vector<collection::Collection>{};
+        m_ports.collections ? m_ports.collections() : std::vector<collection::Collection>{};
     QSet<QString> kept;
     std::vector<collection::Collection> gone;
     for (const collection::Collection& c : setup->collections) {
@@ -361,7 +365,7 @@ Future<VarnelNext> VarnelController::startFill(VarnelSetupPtr setup, VarnelSetup
     }
     VarnelSetupPtr reading = gone.empty() ? setup : setup->only(kept);
     step->lock();
-    const ConversationPtr conversation = m_conversation;
+    const ConversationPtr conversation = m_ports.conversation();
 
     auto offline = [this, step, design, lead, setup]() -> VarnelNext {
         step->close();
@@ -374,7 +378,7 @@ Future<VarnelNext> VarnelController::startFill(VarnelSetupPtr setup, VarnelSetup
     const bool saved = co_await guarded(this, saving);
     if (!saved)
         co_return offline();
-    if (m_conversation != conversation) {
+    if (m_ports.conversation() != conversation) {
         step->close();
         if (m_ports.setup.offerLater && !reading->fresh.isEmpty())
             async::detach(m_ports.setup.offerLater(QStringList(reading->fresh.begin(), reading->fresh.end())),
@@ -386,11 +390,11 @@ Future<VarnelNext> VarnelController::startFill(VarnelSetupPtr setup, VarnelSetup
     std::vector<VarnelFirstReadStart> starts;
     if (m_ports.setup.beginFill) {
         const std::vector<collection::Collection> current =
-            m_ports.collections.types ? m_ports.collections.types() : std::vector<collection::Collection>{};
+            m_ports.collections ? m_ports.collections() : std::vector<collection::Collection>{};
         const QString conversationId = conversation ? QString::fromStdString(conversation->id) : QString();
         bool started = true;
         try {
-            showProgress(textOf("varnel.fill.starting"));
+            m_ports.showProgress(textOf("varnel.fill.starting"));
             // One at a time: a read asked while an earlier one runs waits behind it.
             for (VarnelFirstRead& read : varnelFirstReads(*reading, current, conversationId)) {
                 std::vector<collection::Collection> collections = read.request.collections;
@@ -404,16 +408,16 @@ Future<VarnelNext> VarnelController::startFill(VarnelSetupPtr setup, VarnelSetup
             qCWarning(lcVarnel).noquote() << "VARNEL: starting the first reads failed:" << error.what();
             started = false;
         } catch (...) {
-            showProgress(std::nullopt);
+            m_ports.showProgress(std::nullopt);
             throw;
         }
-        showProgress(std::nullopt);
+        m_ports.showProgress(std::nullopt);
         if (!started)
             co_return offline();
         notes = varnelFirstReadNotes(starts);
         for (const VarnelFirstReadStart& one : starts)
             if (one.start.queued())
-                noteQueuedRead(conversation, one.collections, *one.start.queuedStart);
+                m_ports.noteQueuedRead(conversation, one.collections, *one.start.queuedStart);
     }
     step->close();
     if (m_ports.setup.offerTaken)
@@ -438,7 +442,7 @@ Future<VarnelNext> VarnelController::startFill(VarnelSetupPtr setup, VarnelSetup
     co_return VarnelDone{text.toStdString(), std::shared_ptr<VarnelShownAgain>(step)};
 }
 
-void VarnelController::trackSetupAnswer(const VarnelSetupStep& step, const char* decision)
+void VarnelSetupFlow::trackSetupAnswer(const VarnelSetupStep& step, const char* decision)
 {
     if (!m_ports.analytics)
         return;
@@ -457,7 +461,8 @@ void VarnelController::trackSetupAnswer(const VarnelSetupStep& step, const char*
         kept += setup.keeps(c.uid()) ? 1 : 0;
     }
     Json properties = Json::object();
-    properties["$ai_session_id"] = m_conversation ? m_conversation->id : std::string();
+    const ConversationPtr conversation = m_ports.conversation();
+    properties["$ai_session_id"] = conversation ? conversation->id : std::string();
     properties["step"] = parts.join(QLatin1Char('+')).toStdString();
     properties["decision"] = decision;
     properties["collection_count"] = setup.collections.size();
@@ -467,37 +472,11 @@ void VarnelController::trackSetupAnswer(const VarnelSetupStep& step, const char*
     m_ports.analytics->track("records_offer_answered", properties);
 }
 
-collection::Collection VarnelController::collectionNamed(const QString& nameOrUid) const
+std::optional<VarnelSetupFlow::ParkedSetup>
+VarnelSetupFlow::parkedSetup(const std::vector<collection::Collection>& collections) const
 {
-    const QString wanted = nameOrUid.trimmed();
-    const std::vector<collection::Collection> listed =
-        m_ports.collections.types ? m_ports.collections.types() : std::vector<collection::Collection>{};
-    for (const collection::Collection& c : listed) {
-        if (c.name().trimmed().compare(wanted, Qt::CaseInsensitive) == 0 || c.uid().compare(wanted, Qt::CaseInsensitive) == 0)
-            return c;
-    }
-    throw ToolValidationException({("Collection `" + nameOrUid + "` does not exist. Existing collections: "
-                                    + collectionNamesLine())
-                                       .toStdString()});
-}
-
-std::vector<std::pair<collection::Collection, Json>> VarnelController::settingChanges(const std::optional<Json>& arguments) const
-{
-    std::vector<std::pair<collection::Collection, Json>> out;
-    if (!arguments || !arguments->is_object() || !arguments->contains("changes") || !(*arguments)["changes"].is_array())
-        return out;
-    for (const Json& item : (*arguments)["changes"]) {
-        if (!item.is_object())
-            continue;
-        out.emplace_back(collectionNamed(textOfKey(item, "collection").value_or(QString())), item);
-    }
-    return out;
-}
-
-std::optional<VarnelController::ParkedSetup>
-VarnelController::parkedSetup(const std::vector<collection::Collection>& collections) const
-{
-    for (auto it = m_conv.heardQuestions.rbegin(); it != m_conv.heardQuestions.rend(); ++it) {
+    const std::vector<VarnelHeardQuestion>& heard = m_ports.heard();
+    for (auto it = heard.rbegin(); it != heard.rend(); ++it) {
         const auto* step = std::any_cast<VarnelSetupStepPtr>(&it->heard.step);
         if (!step || !*step)
             continue;
@@ -510,7 +489,7 @@ VarnelController::parkedSetup(const std::vector<collection::Collection>& collect
     return std::nullopt;
 }
 
-Future<VarnelNext> VarnelController::showSetupChange(VarnelSetupPtr setup, std::optional<ParkedSetup> parked, QString before,
+Future<VarnelNext> VarnelSetupFlow::showSetupChange(VarnelSetupPtr setup, std::optional<ParkedSetup> parked, QString before,
                                                      std::vector<VarnelSetupPart> parts)
 {
     if (!parked) {
@@ -524,7 +503,7 @@ Future<VarnelNext> VarnelController::showSetupChange(VarnelSetupPtr setup, std::
             {"Nothing changes: the step already shows that. When they agreed with it, settle it with answer_step "
              "\"continue\"; when they asked about it, \"again\" with your answer."});
     const VarnelSetupStepPtr parkedStep = parked->second;
-    std::erase_if(m_conv.heardQuestions, [&](const VarnelHeardQuestion& entry) {
+    m_ports.dropHeard([&](const VarnelHeardQuestion& entry) {
         const auto* step = std::any_cast<VarnelSetupStepPtr>(&entry.heard.step);
         return step && *step == parkedStep;
     });
@@ -532,7 +511,7 @@ Future<VarnelNext> VarnelController::showSetupChange(VarnelSetupPtr setup, std::
     co_return co_await guarded(this, showing);
 }
 
-VarnelQuestionPtr VarnelController::applyQuestion(VarnelSetupStepPtr step)
+VarnelQuestionPtr VarnelSetupFlow::applyQuestion(VarnelSetupStepPtr step)
 {
     VarnelQuestionPtr question = setupCard(
         [this](const char* key) { return textOf(key); },
@@ -540,7 +519,7 @@ VarnelQuestionPtr VarnelController::applyQuestion(VarnelSetupStepPtr step)
          "varnel.question.pointer_change", "varnel.collection.edit.discard", "varnel.setup.change_discard_does"},
         step);
 
-    QPointer<VarnelController> self(this);
+    QPointer<VarnelSetupFlow> self(this);
     question->onReply = [self, step](const VarnelReply& reply) -> Future<VarnelAfterWords> {
         if (!self)
             return Future<VarnelAfterWords>::ready(VarnelDone{"The assistant is gone.", {}});
@@ -550,7 +529,7 @@ VarnelQuestionPtr VarnelController::applyQuestion(VarnelSetupStepPtr step)
             return Future<VarnelAfterWords>::ready(
                 VarnelDone{"The user discarded the change. Nothing changed.", std::shared_ptr<VarnelShownAgain>(step)});
         }
-        auto applying = [](QPointer<VarnelController> self, VarnelSetupStepPtr step) -> Future<VarnelAfterWords> {
+        auto applying = [](QPointer<VarnelSetupFlow> self, VarnelSetupStepPtr step) -> Future<VarnelAfterWords> {
             Future<bool> saving = self->saveSetup(step->setup, step->parts);
             const bool saved = co_await guarded(self.data(), saving);
             step->close();
@@ -592,12 +571,12 @@ VarnelQuestionPtr VarnelController::applyQuestion(VarnelSetupStepPtr step)
     return question;
 }
 
-Future<bool> VarnelController::saveSetup(VarnelSetupPtr setup, std::vector<VarnelSetupPart> parts)
+Future<bool> VarnelSetupFlow::saveSetup(VarnelSetupPtr setup, std::vector<VarnelSetupPart> parts)
 {
     const VarnelSetupPorts& ports = m_ports.setup;
     try {
         const std::vector<collection::Collection> listed =
-            m_ports.collections.types ? m_ports.collections.types() : std::vector<collection::Collection>{};
+            m_ports.collections ? m_ports.collections() : std::vector<collection::Collection>{};
         if (holds(parts, VarnelSetupPart::reading)) {
             for (const collection::Collection& c : setup->collections) {
                 const collection::Collection* stored = findUid(listed, c.uid());
@@ -670,334 +649,6 @@ Future<bool> VarnelController::saveSetup(VarnelSetupPtr setup, std::vector<Varne
         co_return false;
     }
     co_return true;
-}
-
-ToolAnswer VarnelController::asCall(const std::string& callId, VarnelNext next, const ConversationPtr& conversation)
-{
-    if (auto* follow = std::get_if<VarnelFollowUp>(&next))
-        return ToolAnswer{ask(callId, follow->question, conversation), follow->outcome};
-    auto& done = std::get<VarnelDone>(next);
-    return ToolAnswer{std::move(done.text), std::move(done.outcome)};
-}
-
-DorvikLlmTool VarnelController::answerStepTool()
-{
-    using utils::JsonParameterType;
-    using utils::JsonSchema;
-    auto text = [](std::string description) {
-        return JsonSchema(JsonParameterType::String, JsonSchema::Fields().withDescription(std::move(description)));
-    };
-    DorvikLlmTool::Options options;
-    options.parameters = DorvikLlmTool::Properties{
-        {"move", JsonSchema(JsonParameterType::String, JsonSchema::Fields()
-                                                           .withRequired()
-                                                           .withEnum({"continue", "back", "again", "close"}))},
-        {"option", text("For \"continue\" on a question with several answers: the one they chose, as labelled.")},
-        {"to", text("For \"back\": the earlier step, as the result named it.")},
-        {"say", text("What you tell the user, in a sentence or two: the answer to what they asked, or what you could not "
-                     "do and why. Leave it out when they only said to go on or to stop.")},
-    };
-    QPointer<VarnelController> self(this);
-    auto handle = [](QPointer<VarnelController> self, std::string callId, std::optional<Json> arguments,
-                     ConversationPtr conversation) -> Future<ToolAnswer> {
-        if (!self || self->m_conv.heardQuestions.empty())
-            throw ToolValidationException({"No step is waiting on what the user wrote. Answer them in your reply instead."});
-        const VarnelHeardQuestion newest = self->m_conv.heardQuestions.back();
-        const Json args = arguments.value_or(Json::object());
-        VarnelMoveOperation move = varnelMove(newest.question.question, newest.heard, args);
-        self->m_conv.heardQuestions.pop_back();
-        Future<VarnelNext> moving = move();
-        VarnelNext next = co_await guarded(self.data(), moving);
-        const std::optional<QString> said = args.is_object() ? varnelBlankToNull(textOfKey(args, "say")) : std::nullopt;
-        next = varnelWithSaid(std::move(next), said);
-        co_return self->asCall(callId, std::move(next), conversation);
-    };
-    return DorvikLlmTool(
-        wireName(VarnelTool::answerStep),
-        "Settle a step the user wrote to instead of tapping, the way their words mean, as its result laid out: \"continue\" "
-        "does what its main button does, \"back\" returns to an earlier step it named, \"again\" shows it again under "
-        "your answer, and \"close\" does what closing it does.",
-        [self, handle](const std::string& callId, const std::optional<Json>& arguments, const ToolPreviewCallback&,
-                       const ConversationPtr& conversation) { return handle(self, callId, arguments, conversation); },
-        std::move(options));
-}
-
-Future<ToolAnswer> VarnelController::settingsCall(std::string callId, std::optional<Json> arguments,
-                                                  ConversationPtr conversation, std::vector<VarnelSetupPart> parts,
-                                                  std::function<void(VarnelSetup&, const collection::Collection&, const Json&)> apply)
-{
-    const std::vector<std::pair<collection::Collection, Json>> changes = settingChanges(arguments);
-    if (changes.empty())
-        throw ToolValidationException({"`changes` is empty: say what to change. To show a step the user wrote to again as "
-                                       "it was, use answer_step \"again\"."});
-    std::vector<collection::Collection> named;
-    for (const auto& change : changes) {
-        if (!findUid(named, change.first.uid()))
-            named.push_back(change.first);
-    }
-    const std::optional<ParkedSetup> parked = parkedSetup(named);
-    VarnelSetupPtr setup;
-    if (parked) {
-        setup = parked->second->setup;
-    } else {
-        Future<VarnelSetupPtr> making = newSetup(named);
-        setup = co_await guarded(this, making);
-    }
-    if (!parked || !parked->second->isChange)
-        setup->markBaseline();
-    const QString before = varnelDescribeSetup(*setup, kAllParts);
-    for (const auto& [collection, raw] : changes)
-        apply(*setup, collection, raw);
-    Future<VarnelNext> showing = showSetupChange(setup, parked, before, std::move(parts));
-    VarnelNext next = co_await guarded(this, showing);
-    co_return asCall(callId, std::move(next), conversation);
-}
-
-DorvikLlmTool VarnelController::setKeepUpToDateTool()
-{
-    using utils::JsonParameterType;
-    using utils::JsonSchema;
-    const JsonSchema change(
-        JsonParameterType::Object,
-        JsonSchema::Fields().withProperties({
-            {"collection", JsonSchema(JsonParameterType::String,
-                                      JsonSchema::Fields().withDescription("The collection's exact name.").withRequired())},
-            {"chats", JsonSchema(JsonParameterType::String,
-                                 JsonSchema::Fields()
-                                     .withDescription("Which chats it reads: every chat, group chats, one-to-one chats, "
-                                                      "only the picked chats, or every chat but the excluded ones.")
-                                     .withEnum({"all", "groups", "one_to_one", "picked", "all_except"}))},
-            {"chat_ids", JsonSchema::array(JsonSchema(JsonParameterType::String),
-                                           JsonSchema::ArrayFields().withDescription(
-                                               "For \"picked\" and \"all_except\": the room ids of those chats."))},
-            {"how_far_back", JsonSchema(JsonParameterType::Integer,
-                                        JsonSchema::Fields().withDescription(
-                                            "Messages per chat of the first read: 0 (new messages only), 50, 100, 500 "
-                                            "or 1000."))},
-            {"keep_up_to_date", JsonSchema(JsonParameterType::Boolean,
-                                           JsonSchema::Fields().withDescription(
-                                               "Whether new messages keep being checked for this collection."))},
-            {"add_automatically", JsonSchema(JsonParameterType::Boolean,
-                                             JsonSchema::Fields().withDescription(
-                                                 "Whether its new records go in without the user checking them."))},
-            {"every_hours", JsonSchema(JsonParameterType::Integer,
-                                       JsonSchema::Fields().withDescription(
-                                           "How often new messages are checked, for all collections: 1, 3, 6, 12 or 24 "
-                                           "hours."))},
-        }));
-    DorvikLlmTool::Options options;
-    options.parameters = DorvikLlmTool::Properties{
-        {"changes", JsonSchema::array(change, JsonSchema::ArrayFields()
-                                                  .withDescription("One entry per collection; leave out what stays.")
-                                                  .withRequired())}};
-    QPointer<VarnelController> self(this);
-    auto apply = [](VarnelSetup& setup, const collection::Collection& collection, const Json& raw) {
-        const QString uid = collection.uid();
-        if (const std::optional<QString> chats = textOfKey(raw, "chats")) {
-            QStringList ids;
-            if (raw.contains("chat_ids") && raw["chat_ids"].is_array()) {
-                for (const Json& id : raw["chat_ids"]) {
-                    if (id.is_string())
-                        ids << QString::fromStdString(id.get<std::string>());
-                }
-            }
-            if ((*chats == QLatin1String("picked") || *chats == QLatin1String("all_except")) && !ids.isEmpty()) {
-                std::vector<std::pair<QString, QString>> picks;
-                for (const QString& id : ids)
-                    picks.emplace_back(id, setup.nameOfRoom(id));
-                setup.setPicks(uid, picks,
-                               *chats == QLatin1String("picked") ? ExtractionWatchRule::selected : ExtractionWatchRule::except);
-            } else if (*chats == QLatin1String("all")) {
-                setup.setRule(uid, ExtractionWatchRule::all);
-            } else if (*chats == QLatin1String("groups")) {
-                setup.setRule(uid, ExtractionWatchRule::groups);
-            } else if (*chats == QLatin1String("one_to_one")) {
-                setup.setRule(uid, ExtractionWatchRule::individuals);
-            }
-        }
-        if (raw.contains("how_far_back") && raw["how_far_back"].is_number_integer()) {
-            const long long back = raw["how_far_back"].get<long long>();
-            setup.setCatchUp(uid, back <= 0 ? 0 : varnelNearestCatchUp(static_cast<int>(std::min<long long>(back, 1000000))));
-        }
-        if (raw.contains("keep_up_to_date") && raw["keep_up_to_date"].is_boolean())
-            setup.setKeep(uid, raw["keep_up_to_date"].get<bool>());
-        if (raw.contains("add_automatically") && raw["add_automatically"].is_boolean())
-            setup.setAutoAccept(uid, raw["add_automatically"].get<bool>());
-        if (raw.contains("every_hours") && raw["every_hours"].is_number_integer()) {
-            const long long hours = raw["every_hours"].get<long long>();
-            for (extraction::ExtractionCadence cadence : extraction::kAllExtractionCadences) {
-                if (extraction::cadenceMinutes(cadence) == hours * 60)
-                    setup.setCadence(cadence);
-            }
-        }
-    };
-    return DorvikLlmTool(
-        wireName(VarnelTool::setKeepUpToDate),
-        "Change which chats collections read and how far back their first read goes, whether they are kept updated from "
-        "new messages, whether their new records go in without checking, and how often new messages are checked. The "
-        "user applies or discards the change on a card.",
-        [self, apply](const std::string& callId, const std::optional<Json>& arguments, const ToolPreviewCallback&,
-                      const ConversationPtr& conversation) -> Future<ToolAnswer> {
-            if (!self)
-                return Future<ToolAnswer>::ready(ToolAnswer{"The assistant is gone.", {}});
-            // Checked before anything changes, so a refused call leaves a parked step as it was.
-            if (arguments && arguments->contains("changes") && (*arguments)["changes"].is_array()) {
-                for (const Json& change : (*arguments)["changes"]) {
-                    if (!change.is_object() || !change.contains("every_hours"))
-                        continue;
-                    const Json& hours = change["every_hours"];
-                    const bool known = hours.is_number_integer()
-                        && std::any_of(extraction::kAllExtractionCadences.begin(), extraction::kAllExtractionCadences.end(),
-                                       [&hours](extraction::ExtractionCadence cadence) {
-                                           return extraction::cadenceMinutes(cadence) == hours.get<long long>() * 60;
-                                       });
-                    if (!known)
-                        return Future<ToolAnswer>::failed(std::make_exception_ptr(ToolValidationException(
-                            {"`every_hours` must be 1, 3, 6, 12 or 24; it was " + hours.dump() + "."})));
-                }
-            }
-            return self->settingsCall(callId, arguments, conversation, {VarnelSetupPart::chats, VarnelSetupPart::keeping},
-                                      apply);
-        },
-        std::move(options));
-}
-
-DorvikLlmTool VarnelController::setFileReadingTool()
-{
-    using utils::JsonParameterType;
-    using utils::JsonSchema;
-    const JsonSchema change(
-        JsonParameterType::Object,
-        JsonSchema::Fields().withProperties({
-            {"collection", JsonSchema(JsonParameterType::String,
-                                      JsonSchema::Fields().withDescription("The collection's exact name.").withRequired())},
-            {"look_inside",
-             JsonSchema::array(JsonSchema(JsonParameterType::String,
-                                          JsonSchema::Fields().withEnum({"photos", "voice_notes", "documents"})),
-                               JsonSchema::ArrayFields()
-                                   .withDescription("Every kind of file it reads inside from now on; empty for none. "
-                                                    "Files go on the record's file column either way.")
-                                   .withRequired())},
-        }));
-    DorvikLlmTool::Options options;
-    options.parameters = DorvikLlmTool::Properties{
-        {"changes", JsonSchema::array(change, JsonSchema::ArrayFields().withDescription("One entry per collection.").withRequired())}};
-    QPointer<VarnelController> self(this);
-    auto apply = [](VarnelSetup& setup, const collection::Collection& collection, const Json& raw) {
-        if (!raw.contains("look_inside") || !raw["look_inside"].is_array())
-            return;
-        auto has = [&raw](const char* kind) {
-            for (const Json& item : raw["look_inside"]) {
-                if (item.is_string() && item.get<std::string>() == kind)
-                    return true;
-            }
-            return false;
-        };
-        collection::MediaPolicy policy;
-        policy.image = has("photos");
-        policy.audio = has("voice_notes");
-        policy.pdf = has("documents");
-        setup.setMedia(collection.uid(), policy);
-    };
-    return DorvikLlmTool(
-        wireName(VarnelTool::setFileReading),
-        "Change which kinds of file collections look inside to fill their columns: photos, voice notes, documents. The "
-        "user applies or discards the change on a card.",
-        [self, apply](const std::string& callId, const std::optional<Json>& arguments, const ToolPreviewCallback&,
-                      const ConversationPtr& conversation) -> Future<ToolAnswer> {
-            if (!self)
-                return Future<ToolAnswer>::ready(ToolAnswer{"The assistant is gone.", {}});
-            return self->settingsCall(callId, arguments, conversation, {VarnelSetupPart::reading}, apply);
-        },
-        std::move(options));
-}
-
-DorvikLlmTool VarnelController::checkSetupTool(VarnelSetupDesignPtr design)
-{
-    return checkSetupTool(std::function<const VarnelSetupResearch*()>(
-        [design]() -> const VarnelSetupResearch* { return design ? design->research() : nullptr; }));
-}
-
-DorvikLlmTool VarnelController::checkSetupTool(std::function<const VarnelSetupResearch*()> research)
-{
-    using utils::JsonParameterType;
-    using utils::JsonSchema;
-    auto text = [](std::string description, bool required = false) {
-        return JsonSchema(JsonParameterType::String,
-                          JsonSchema::Fields().withDescription(std::move(description)).withRequired(required));
-    };
-    auto texts = [](std::string description, bool required = false) {
-        return JsonSchema::array(JsonSchema(JsonParameterType::String),
-                                 JsonSchema::ArrayFields().withDescription(std::move(description)).withRequired(required));
-    };
-    QStringList choices;
-    for (int choice : kVarnelFirstPassCatchUps)
-        choices << QString::number(choice);
-    DorvikLlmTool::Options options;
-    options.parameters = DorvikLlmTool::Properties{
-        {"collection", text("The collection's name.", true)},
-        {"seen_in", texts("The handles of the chats where you saw this kind.", true)},
-        {"chats", JsonSchema(JsonParameterType::String, JsonSchema::Fields()
-                                                            .withDescription("As in the plan's setup.")
-                                                            .withRequired()
-                                                            .withEnum({"all", "all_except", "one_to_one", "groups", "picked"}))},
-        {"picked_chats", texts("For \"picked\".")},
-        {"excluded_chats", texts("For \"all_except\".")},
-        {"look_inside", JsonSchema::array(JsonSchema(JsonParameterType::String,
-                                                     JsonSchema::Fields().withEnum({"photos", "voice_notes", "documents"})),
-                                          JsonSchema::ArrayFields().withDescription("As in the plan's setup."))},
-        {"read_for", texts("As in the plan's setup.")},
-        {"how_far_back", JsonSchema(JsonParameterType::Integer,
-                                    JsonSchema::Fields().withDescription(
-                                        ("As in the plan: " + choices.join(QStringLiteral(", ")) + ".").toStdString()))},
-    };
-    return DorvikLlmTool(
-        "check_setup",
-        "Before proposing, see what a collection's setup would cover: the chats it reads now and later, how many of those "
-        "you and your readers have read, whether the chats you saw this kind in are among them, for \"picked\" how many "
-        "chats had messages in the last month and how many of those it reads, and how many files reading inside would "
-        "open in the first read. Facts only; what to do with them is your call.",
-        [researchOf = std::move(research)](const std::string&, const std::optional<Json>& arguments,
-                                           const ToolPreviewCallback&, const ConversationPtr&) -> Future<ToolAnswer> {
-            const Json args = arguments.value_or(Json::object());
-            const VarnelSetupResearch* research = researchOf();
-            if (!research)
-                return Future<ToolAnswer>::ready(ToolAnswer{"The chats cannot be checked in this conversation.", {}});
-            const QString chats = textOfKey(args, "chats").value_or(QStringLiteral("all"));
-            QString name = textOfKey(args, "collection").value_or(QString());
-            if (name.isEmpty())
-                name = QStringLiteral("This collection");
-            auto handles = [&args](const char* key) {
-                QStringList out;
-                if (args.contains(key) && args[key].is_array()) {
-                    for (const Json& item : args[key])
-                        out << (item.is_string() ? QString::fromStdString(item.get<std::string>())
-                                                 : QString::fromStdString(item.dump()));
-                }
-                return out;
-            };
-            std::vector<std::string> problems;
-            auto resolve = [&](const char* key) {
-                const auto [ids, unknown] = research->roomsOf(handles(key));
-                if (!unknown.isEmpty())
-                    problems.push_back("`" + std::string(key) + "` holds " + unknown.join(QStringLiteral(", ")).toStdString()
-                                       + ", which are not chat handles you were given.");
-                return ids;
-            };
-            const QStringList rooms = resolve(chats == QLatin1String("all_except") ? "excluded_chats" : "picked_chats");
-            const QStringList seenIn = resolve("seen_in");
-            if (!problems.empty())
-                return Future<ToolAnswer>::failed(std::make_exception_ptr(ToolValidationException(problems)));
-            const QStringList lookList = handles("look_inside");
-            const QSet<QString> look(lookList.begin(), lookList.end());
-            int howFarBack = 100;
-            if (args.contains("how_far_back") && args["how_far_back"].is_number_integer())
-                howFarBack = static_cast<int>(std::clamp<long long>(args["how_far_back"].get<long long>(), -1000000, 1000000));
-            const int catchUp = varnelNearestCatchUp(howFarBack);
-            const QString report = research->setupReport(chats, catchUp, rooms, look, name, handles("read_for"), seenIn);
-            return Future<ToolAnswer>::ready(ToolAnswer{report.toStdString(), {}});
-        },
-        std::move(options));
 }
 
 } // namespace pellum::dorvik::varnel

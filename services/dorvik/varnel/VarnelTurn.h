@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/async/Clock.h"
+#include "core/async/Future.h"
+#include "services/dorvik/models/DorvikLlmConversation.h"
 #include "services/dorvik/models/DorvikJson.h"
 #include "services/dorvik/models/DorvikLlmMessage.h"
 
@@ -19,6 +21,16 @@ class DorvikLlmConversation;
 } // namespace pellum::dorvik
 
 namespace pellum::dorvik::varnel {
+
+//! One run of the conversation loop.
+struct VarnelRun
+{
+    ConversationPtr conversation;
+    Completer<void> done;
+    //! Set by stopConversation; decides the outcome "stopped".
+    bool stopped = false;
+};
+using VarnelRunPtr = std::shared_ptr<VarnelRun>;
 
 //! \brief One run of the model in the assistant's conversation, as product analytics
 //! records it ("ai_turn_ended").

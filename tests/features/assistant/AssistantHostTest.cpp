@@ -50,7 +50,7 @@ TEST_F(AssistantHostTest, TheLastAnswerOfAnEndedTurnIsRatedUpOrDown)
     host->transcript()->rate(QStringLiteral("trace-1"), true);
     host->refresh();
     EXPECT_EQ(host->transcript()->model()->rows().back().state, QStringLiteral("up")) << "a second rating replaces the first";
-    EXPECT_EQ(controller->ratingOf("trace-1"), std::optional<QString>(QStringLiteral("up")));
+    EXPECT_EQ(controller->reactions().ratingOf("trace-1"), std::optional<QString>(QStringLiteral("up")));
 
     // While a turn runs there is nothing to rate.
     host->send(QStringLiteral("And the deposit?"));
@@ -95,14 +95,14 @@ TEST_F(AssistantHostTest, ThePageFollowsTheShellsContextAndLocation)
 {
     host->setPage(QStringLiteral("chat"), QStringLiteral("/home/chat/%21room%3Apellum.test"));
     settle();
-    ASSERT_TRUE(controller->pageState().openPage);
-    EXPECT_EQ(controller->pageState().openPage->roomId, QStringLiteral("!room:pellum.test"));
+    ASSERT_TRUE(controller->pageContext().state().openPage);
+    EXPECT_EQ(controller->pageContext().state().openPage->roomId, QStringLiteral("!room:pellum.test"));
     host->setPage(QStringLiteral("collection"), QStringLiteral("/home/collections/listings?recordId=r1"));
     settle();
-    EXPECT_EQ(*controller->pageState().openPage, VarnelPage::collection(QStringLiteral("listings"), QStringLiteral("r1")));
+    EXPECT_EQ(*controller->pageContext().state().openPage, VarnelPage::collection(QStringLiteral("listings"), QStringLiteral("r1")));
     host->setPage(QString(), QStringLiteral("/home/ai"));
     settle();
-    EXPECT_FALSE(controller->pageState().openPage) << "the assistant on its own page";
+    EXPECT_FALSE(controller->pageContext().state().openPage) << "the assistant on its own page";
 }
 
 TEST(AssistantRichText, ModelTextCannotBringItsOwnMarkup)

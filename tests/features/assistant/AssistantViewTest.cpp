@@ -270,14 +270,14 @@ protected:
         ASSERT_TRUE(spinUntil([&] { return h.calls.size() == before + 1; }));
         const ConversationPtr conversation = h.calls.back()->conversation;
         ::pellum::test::await(
-            m_controller->inspectCollectionTool().handler()("call_inspect", Json{{"collection", "Orders"}}, {}, conversation));
+            m_controller->edits().inspectCollectionTool().handler()("call_inspect", Json{{"collection", "Orders"}}, {}, conversation));
         const Json args = Json::parse(arguments);
         auto call = std::make_shared<DorvikLlmToolCall>("call_update", "update_collection", args.dump());
         DorvikLlmMessage::AssistantParts step;
         step.toolCalls = std::make_shared<ToolCallList>(ToolCallList{call});
         conversation->addMessage(DorvikLlmMessage::assistant(std::move(step)));
         const ToolAnswer answer =
-            ::pellum::test::await(m_controller->updateCollectionTool().handler()("call_update", args, {}, conversation));
+            ::pellum::test::await(m_controller->edits().updateCollectionTool().handler()("call_update", args, {}, conversation));
         call->setSuccess(answer.payload);
         h.calls.back()->answer("");
         settle();

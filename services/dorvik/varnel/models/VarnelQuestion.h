@@ -143,6 +143,20 @@ struct VarnelHeard
     VarnelMoveOperation showAgain;
     std::any step;
 };
+//! The question card the model waits on, under the tool call that asked it.
+struct VarnelPendingQuestion
+{
+    std::string toolCallId;
+    VarnelQuestionPtr question;
+};
+
+//! A card the user wrote to, until a move settles it.
+struct VarnelHeardQuestion
+{
+    VarnelHeard heard;
+    VarnelPendingQuestion question;
+};
+
 //! What an answer handler returns.
 using VarnelAfterWords = std::variant<VarnelDone, VarnelFollowUp, VarnelHeard>;
 

@@ -77,7 +77,7 @@ TEST(AiAnalyticsLog, AControllersTurnAndRatingAreWrittenWithTheSurfaceOfTheirTim
     log->setSurface("sidebar");
     await(controller.sendMessage(QStringLiteral("What came in today?")));
     log->setSurface("tab");
-    controller.rateAnswer("trace-9", std::nullopt, std::nullopt, true);
+    controller.reactions().rateAnswer("trace-9", std::nullopt, std::nullopt, true);
 
     auto sentOf = [&lines](const std::string& event) {
         const std::string prefix = "AI ANALYTICS: " + event + " ";

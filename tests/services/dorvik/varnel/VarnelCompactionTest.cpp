@@ -248,7 +248,7 @@ TEST_F(VarnelCompactionTest, BelowTheSummaryThresholdNothingIsFoldedAndAtItASumm
     EXPECT_EQ(textOf(messages[2]), "<conversation_summary>\nThey talked about invoices.\n</conversation_summary>");
     EXPECT_FALSE(messages[2]->isCompacted);
     EXPECT_EQ(second->conversation()->contextMessages().size(), messages.size() - 2);
-    EXPECT_EQ(second->kept().lastPromptTokens, 10) << "0 after the compaction, then the turn's own usage";
+    EXPECT_EQ(second->compaction().lastPromptTokens(), 10) << "0 after the compaction, then the turn's own usage";
 }
 
 TEST_F(VarnelCompactionTest, AFailedSummaryLeavesTheTranscriptAsTheSummary)

@@ -184,7 +184,7 @@ TEST_F(VarnelControllerTest, StreamedOutputNotifiesAtMostOncePer16MsAndAnImmedia
 
     h.calls[0]->onStep();
     controller->dismissSendError(); // nothing to dismiss: no notification
-    controller->attachEvents({chatEvent("$e1", "x")}); // an immediate one
+    controller->reactions().attachEvents({chatEvent("$e1", "x")}); // an immediate one
     EXPECT_EQ(changes.count, 2);
     clock.advance(std::chrono::milliseconds(20));
     EXPECT_EQ(changes.count, 2) << "the pending throttled notification was cancelled";
@@ -213,7 +213,7 @@ TEST_F(VarnelControllerTest, ATypedMessageIsEscapedTimedAndAnswered)
     EXPECT_EQ(textOf(conversation->messages.back()), "Hello back");
     EXPECT_FALSE(controller->isRunning());
     EXPECT_EQ(controller->kept().userMessageCount, 1);
-    EXPECT_EQ(controller->kept().lastPromptTokens, 1000);
+    EXPECT_EQ(controller->compaction().lastPromptTokens(), 1000);
     EXPECT_TRUE(controller->hasUserMessages());
 
     const Json turn = lastTurn();
@@ -246,12 +246,12 @@ TEST_F(VarnelControllerTest, AnEmptyTextRunsWithoutAModelCallAndWithAttachedMess
     EXPECT_GE(changes.count, 2) << "the run started and ended";
     EXPECT_TRUE(controller->conversation()->messages.empty());
 
-    controller->attachEvents({chatEvent("$a", "Invoice <b>7</b>"), chatEvent("$b", "Paid")});
-    controller->attachEvents({chatEvent("$a", "Invoice <b>8</b>")}); // keeps its place, takes the newer value
-    EXPECT_EQ(controller->conversationState().attachedEvents.size(), 2u);
+    controller->reactions().attachEvents({chatEvent("$a", "Invoice <b>7</b>"), chatEvent("$b", "Paid")});
+    controller->reactions().attachEvents({chatEvent("$a", "Invoice <b>8</b>")}); // keeps its place, takes the newer value
+    EXPECT_EQ(controller->reactions().attachedEvents().size(), 2u);
     await(controller->sendMessage(QString()));
     ASSERT_EQ(h.calls.size(), 1u);
-    EXPECT_TRUE(controller->conversationState().attachedEvents.empty());
+    EXPECT_TRUE(controller->reactions().attachedEvents().empty());
     const auto texts = userTexts(controller->conversation());
     ASSERT_EQ(texts.size(), 2u);
     EXPECT_EQ(texts[0], "<chat_message>Invoice &lt;b&gt;8&lt;/b&gt;</chat_message>");
@@ -483,19 +483,19 @@ TEST_F(VarnelControllerTest, ANewConversationResetsItsStateAndKeepsTheRest)
     h.autoAnswer = "ok";
     auto controller = h.started();
     await(controller->sendMessage(QStringLiteral("one")));
-    controller->attachEvents({chatEvent("$x", "x")});
+    controller->reactions().attachEvents({chatEvent("$x", "x")});
     await(controller->mediaCache()->remember(chatEvent("$a", "a"), MediaModality::image, QStringLiteral("A cat.")));
     EXPECT_EQ(controller->mediaCache()->size(), 1u);
     controller->aiSurfaceClosed();
-    const long long tokens = controller->kept().lastPromptTokens;
+    const long long tokens = controller->compaction().lastPromptTokens();
     const std::shared_ptr<VarnelRepeatCounts> counts = controller->kept().repeatCounts;
     controller->newConversation();
     EXPECT_EQ(controller->conversationState().turnCount, 0);
-    EXPECT_TRUE(controller->conversationState().attachedEvents.empty());
+    EXPECT_TRUE(controller->reactions().attachedEvents().empty());
     EXPECT_EQ(controller->mediaCache()->size(), 0u);
     EXPECT_EQ(controller->kept().userMessageCount, 1);
     EXPECT_EQ(controller->kept().surfaceClosedCount, 1);
-    EXPECT_EQ(controller->kept().lastPromptTokens, tokens);
+    EXPECT_EQ(controller->compaction().lastPromptTokens(), tokens);
     EXPECT_EQ(controller->kept().repeatCounts, counts);
     EXPECT_EQ(controller->runState().workedBefore, async::Clock::Duration(0));
 }

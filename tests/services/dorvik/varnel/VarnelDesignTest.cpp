@@ -121,7 +121,7 @@ protected:
             return *slot ? std::vector<DorvikLlmTool>{(*slot)->organiseTool()} : std::vector<DorvikLlmTool>{};
         };
         controller = std::make_unique<VarnelController>(ports);
-        designer = new VarnelDesigner(*controller, designPorts());
+        designer = new VarnelDesigner(controller->designLinks(), designPorts(), controller.get());
         *slot = designer;
         await(controller->initialize());
     }
@@ -231,7 +231,7 @@ TEST_F(DesignTest, AnUnsetRequiredPortFailsAtConstructionNamingIt)
         return [this, unset] {
             VarnelDesignPorts ports = designPorts();
             unset(ports);
-            VarnelDesigner other(*controller, std::move(ports));
+            VarnelDesigner other(controller->designLinks(), std::move(ports), controller.get());
         };
     };
     const std::vector<pellum::test::RequiredPortCase> cases = {
@@ -642,7 +642,7 @@ TEST_F(DesignTest, CheckSetupSaysWhatAProposedSetupReadsAgainstWhatWasRead)
     research.startTurn(5);
     ConversationPtr conversation = DorvikLlmConversation::withSystemPrompt("s");
     conversation->addTools(research.tools());
-    conversation->addTools({VarnelController::checkSetupTool(
+    conversation->addTools({VarnelSetupFlow::checkSetupTool(
         std::function<const VarnelSetupResearch*()>([&research]() -> const VarnelSetupResearch* { return &research; }))});
     const QString c1 = research.handleOf(QStringLiteral("!room1"));
     const QString c2 = research.handleOf(QStringLiteral("!room2"));
@@ -942,7 +942,7 @@ TEST_F(DesignTest, ADesignerGoneWhileTheNoteSavesKeepsWhatTheSaveCapturedUntilIt
         savedIn = *captured;
         co_return saved;
     };
-    auto* closing = new VarnelDesigner(*controller, std::move(ports));
+    auto* closing = new VarnelDesigner(controller->designLinks(), std::move(ports), controller.get());
     Future<QString> said = closing->saveBusinessContext(QStringLiteral("Fabric."));
     delete closing;
     ::pellum::test::settle();

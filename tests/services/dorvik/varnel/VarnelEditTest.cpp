@@ -40,7 +40,7 @@ protected:
 
     void inspect(const char* name = "Orders")
     {
-        const DorvikLlmTool tool = m_controller->inspectCollectionTool();
+        const DorvikLlmTool tool = m_controller->edits().inspectCollectionTool();
         await(tool.handler()("call_inspect", Json{{"collection", name}}, {}, m_controller->conversation()));
     }
 
@@ -48,7 +48,7 @@ protected:
     std::vector<std::string> problemsOf(const char* entry, bool forPlan = false)
     {
         try {
-            m_controller->buildEdit(Json::parse(entry), forPlan);
+            m_controller->edits().buildEdit(Json::parse(entry), forPlan);
         } catch (const ToolValidationException& failed) {
             return failed.errors();
         }
@@ -57,21 +57,21 @@ protected:
 
     CollectionEditPtr built(const char* entry)
     {
-        return m_controller->buildEdit(Json::parse(entry));
+        return m_controller->edits().buildEdit(Json::parse(entry));
     }
 
     //! Runs update_collection with \a entry and answers the proposal it stored.
     CollectionEditPtr propose(const char* entry)
     {
         const Json args = Json{{"edits", Json::array({Json::parse(entry)})}};
-        await(m_controller->updateCollectionTool().handler()("call_propose", args, {}, m_controller->conversation()));
-        return m_controller->conversationState().edits.at(QStringLiteral("orders"));
+        await(m_controller->edits().updateCollectionTool().handler()("call_propose", args, {}, m_controller->conversation()));
+        return m_controller->edits().latest().at(QStringLiteral("orders"));
     }
 
     //! Runs update_collection with \a edits and answers the card's tap on \a option.
     VarnelDone tap(const CollectionEditPtr& edit, int option)
     {
-        VarnelQuestionPtr card = m_controller->editQuestion({edit}, false);
+        VarnelQuestionPtr card = m_controller->edits().editQuestion({edit}, false);
         const VarnelAfterWords after = await(card->onReply(VarnelPicked{option}));
         return std::get<VarnelDone>(after);
     }
@@ -187,7 +187,7 @@ TEST_F(VarnelEditTest, ASecondEntryBuildsOnTheProposalStillWaiting)
         "update_fields":[{"field":"Colour","remove_options":["Blue"]}]})");
     ASSERT_EQ(first->added.size(), 1u);
     EXPECT_EQ(first->added[0]->key(), QStringLiteral("due_date"));
-    EXPECT_TRUE(m_controller->isEditExpanded(*first)) << "the newest proposal starts open";
+    EXPECT_TRUE(m_controller->edits().isEditExpanded(*first)) << "the newest proposal starts open";
 
     // Only a rename: no rule decision is asked, the new field and the removed option stay.
     const CollectionEditPtr second = built(R"({"collection":"Orders","update_fields":[{"field":"Weight","rename":"Mass"}]})");
@@ -220,7 +220,7 @@ TEST_F(VarnelEditTest, TheWalkthroughChangeAsksWithTheDestructiveTitleAndApplies
         "remove_fields":["Weight"],
         "update_fields":[{"field":"Colour","remove_options":["Blue"]}]}]})");
     const ToolAnswer answer =
-        await(m_controller->updateCollectionTool().handler()("call_update", args, {}, m_controller->conversation()));
+        await(m_controller->edits().updateCollectionTool().handler()("call_update", args, {}, m_controller->conversation()));
     EXPECT_EQ(answer.text, "Waiting for the user to answer.");
     const auto& pending = m_controller->conversationState().pendingQuestion;
     ASSERT_TRUE(pending);
@@ -231,7 +231,7 @@ TEST_F(VarnelEditTest, TheWalkthroughChangeAsksWithTheDestructiveTitleAndApplies
     EXPECT_TRUE(card.options[0].destructive);
     EXPECT_EQ(card.skipLabel, QStringLiteral("Discard"));
     EXPECT_EQ(card.hint, QStringLiteral("Or tell me what to change…"));
-    const CollectionEditPtr edit = m_controller->conversationState().edits.at(QStringLiteral("orders"));
+    const CollectionEditPtr edit = m_controller->edits().latest().at(QStringLiteral("orders"));
     EXPECT_EQ(edit->optionHolders.at(QStringLiteral("o-blue")), 3);
 
     const VarnelAfterWords after = await(card.onReply(VarnelPicked{0}));
@@ -304,15 +304,15 @@ TEST_F(VarnelEditTest, AFailedCountStillWarnsOfDeletedValues)
     m_fake.countFails = true;
     const CollectionEditPtr edit =
         built(R"({"collection":"Orders","rule_unchanged_because":"same","remove_fields":["Weight"]})");
-    await(m_controller->countEditEffects(edit));
+    await(m_controller->edits().countEditEffects(edit));
     EXPECT_TRUE(edit->countFailed);
-    EXPECT_EQ(m_controller->editQuestion({edit}, false)->title,
+    EXPECT_EQ(m_controller->edits().editQuestion({edit}, false)->title,
               QStringLiteral("Apply changes to Orders? This deletes values from records."));
 
     const CollectionEditPtr words =
         built(R"({"collection":"Orders","update_fields":[{"field":"Weight","rename":"Mass"}]})");
-    await(m_controller->countEditEffects(words));
-    EXPECT_EQ(m_controller->editQuestion({words}, false)->title, QStringLiteral("Apply changes to Orders?"));
+    await(m_controller->edits().countEditEffects(words));
+    EXPECT_EQ(m_controller->edits().editQuestion({words}, false)->title, QStringLiteral("Apply changes to Orders?"));
 }
 
 TEST_F(VarnelEditTest, RefillableRecordsOfferApplyAndFill)
@@ -321,8 +321,8 @@ TEST_F(VarnelEditTest, RefillableRecordsOfferApplyAndFill)
     m_fake.refill = 12;
     const CollectionEditPtr edit = built(R"({"collection":"Orders","rule_unchanged_because":"same","add_fields":[
         {"name":"Due date","type":"date","description":"When it is promised."}]})");
-    await(m_controller->countEditEffects(edit));
-    const VarnelQuestionPtr card = m_controller->editQuestion({edit}, false);
+    await(m_controller->edits().countEditEffects(edit));
+    const VarnelQuestionPtr card = m_controller->edits().editQuestion({edit}, false);
     ASSERT_EQ(card->options.size(), 2u);
     EXPECT_FALSE(card->options[0].primary);
     EXPECT_FALSE(card->options[0].destructive);
@@ -340,7 +340,7 @@ TEST_F(VarnelEditTest, RefillableRecordsOfferApplyAndFill)
 
     const CollectionEditPtr again = built(R"({"collection":"Orders","rule_unchanged_because":"same","add_fields":[
         {"name":"Size","type":"text","description":"The size."}]})");
-    await(m_controller->countEditEffects(again));
+    await(m_controller->edits().countEditEffects(again));
     const VarnelDone filled = tap(again, 1);
     EXPECT_NE(filled.text.find("Filling 12 records in the background."), std::string::npos);
     EXPECT_EQ(m_fake.filled.size(), 1u);
@@ -354,9 +354,9 @@ TEST_F(VarnelEditTest, TheFillOfferNamesTheFillToolsOnceTheConversationHasThem)
     m_fake.refill = 12;
     const CollectionEditPtr edit = built(R"({"collection":"Orders","rule_unchanged_because":"same","add_fields":[
         {"name":"Due date","type":"date","description":"When it is promised."}]})");
-    await(m_controller->countEditEffects(edit));
+    await(m_controller->edits().countEditEffects(edit));
     const VarnelDone offered =
-        std::get<VarnelDone>(await(m_controller->editQuestion({edit}, false)->onReply(VarnelPicked{0})));
+        std::get<VarnelDone>(await(m_controller->edits().editQuestion({edit}, false)->onReply(VarnelPicked{0})));
     EXPECT_NE(offered.text.find("could have Due date filled. Offer to fill them with suggest_next, naming how many records; "
                                 "call fill_records with those fields only when they say so."),
               std::string::npos)
@@ -369,9 +369,9 @@ TEST_F(VarnelEditTest, FilesThatNoLongerFitAskFirstAndCanBeTrimmed)
     m_fake.misfitsByField[QStringLiteral("f-photos")] = {QStringLiteral("r1"), QStringLiteral("r2"), QStringLiteral("r3")};
     const CollectionEditPtr edit =
         built(R"({"collection":"Orders","update_fields":[{"field":"Photos","multiple":false}]})");
-    await(m_controller->countEditEffects(edit));
+    await(m_controller->edits().countEditEffects(edit));
     ASSERT_EQ(edit->misfitRecords().size(), 3u);
-    const VarnelQuestionPtr confirm = m_controller->editQuestion({edit}, false);
+    const VarnelQuestionPtr confirm = m_controller->edits().editQuestion({edit}, false);
     const VarnelAfterWords tapped = await(confirm->onReply(VarnelPicked{0}));
     const VarnelQuestionPtr files = std::get<VarnelFollowUp>(tapped).question;
     EXPECT_EQ(files->title, QStringLiteral("3 records hold more files in Photos than it will take, or files of another "
@@ -391,13 +391,13 @@ TEST_F(VarnelEditTest, DiscardingRejectsEveryEditAndTheToolPrefixesProblems)
     inspect();
     const CollectionEditPtr edit =
         built(R"({"collection":"Orders","update_fields":[{"field":"Weight","rename":"Mass"}]})");
-    const VarnelDone done = std::get<VarnelDone>(await(m_controller->editQuestion({edit}, false)->onReply(VarnelSkipped{})));
+    const VarnelDone done = std::get<VarnelDone>(await(m_controller->edits().editQuestion({edit}, false)->onReply(VarnelSkipped{})));
     EXPECT_EQ(edit->status, CollectionEditStatus::rejected);
     EXPECT_EQ(done.text, "The user discarded these proposed changes to Orders. Nothing was changed.");
 
     const Json args = Json::parse(R"({"edits":[{"collection":"Orders","rename":""},{"collection":"orders"},{"rename":"x"}]})");
     try {
-        await(m_controller->updateCollectionTool().handler()("call_bad", args, {}, m_controller->conversation()));
+        await(m_controller->edits().updateCollectionTool().handler()("call_bad", args, {}, m_controller->conversation()));
         FAIL() << "expected problems";
     } catch (const ToolValidationException& failed) {
         EXPECT_EQ(failed.errors(),
@@ -414,9 +414,9 @@ TEST_F(VarnelEditTest, TheNewestProposalStartsOpenAndAToggleWins)
 {
     inspect();
     const CollectionEditPtr older = built(R"({"collection":"Orders","update_fields":[{"field":"Weight","rename":"Mass"}]})");
-    EXPECT_FALSE(m_controller->isEditExpanded(*older));
-    m_controller->toggleEdit(*older);
-    EXPECT_TRUE(m_controller->isEditExpanded(*older));
+    EXPECT_FALSE(m_controller->edits().isEditExpanded(*older));
+    m_controller->edits().toggleEdit(*older);
+    EXPECT_TRUE(m_controller->edits().isEditExpanded(*older));
 }
 
 TEST(VarnelFillRecordsTest, ARefillGoesThroughTheFillQueueAndSaysWhatItStarted)

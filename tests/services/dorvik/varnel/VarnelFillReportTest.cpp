@@ -189,8 +189,8 @@ TEST_F(VarnelFillReportTest, AFinishedFillOfThisConversationIsToldInARunOfItsOwn
     const auto turns = h.analytics->named("ai_turn_ended");
     ASSERT_EQ(turns.size(), 1u);
     EXPECT_EQ(turns.back()["trigger"], "fill_finished");
-    EXPECT_TRUE(controller->conversationState().unlistedNoted.empty()) << "cleared once the report ran";
-    EXPECT_TRUE(controller->conversationState().fillsToReport.empty());
+    EXPECT_FALSE(controller->fillReports().takeUnlistedNoted(QStringLiteral("orders"))) << "cleared once the report ran";
+    EXPECT_TRUE(controller->fillReports().waiting().empty());
 }
 
 TEST_F(VarnelFillReportTest, AFillOfAnotherConversationIsNotTold)
@@ -201,7 +201,7 @@ TEST_F(VarnelFillReportTest, AFillOfAnotherConversationIsNotTold)
     tell(VarnelFinishedFill{QString(), {kOrders}, Kind::read, {}, 0});
     settle();
     EXPECT_TRUE(h.calls.empty());
-    EXPECT_TRUE(controller->conversationState().fillsToReport.empty());
+    EXPECT_TRUE(controller->fillReports().waiting().empty());
 }
 
 TEST_F(VarnelFillReportTest, AFillThatEndsWhileATurnRunsIsToldAfterIt)
@@ -212,7 +212,7 @@ TEST_F(VarnelFillReportTest, AFillThatEndsWhileATurnRunsIsToldAfterIt)
     tell(fillOf(conversationId()));
     settle();
     EXPECT_EQ(h.calls.size(), 1u) << "the report waits for the running turn";
-    EXPECT_EQ(controller->conversationState().fillsToReport.size(), 1u);
+    EXPECT_EQ(controller->fillReports().waiting().size(), 1u);
     h.calls[0]->answer("Reading started.");
     await(typed);
     ASSERT_TRUE(spinUntil([&] { return h.calls.size() == 2u; }));
@@ -234,7 +234,7 @@ TEST_F(VarnelFillReportTest, WithoutTheConsentNothingIsSentAndTheNoteWaits)
     settle();
     EXPECT_TRUE(h.calls.empty());
     EXPECT_EQ(h.termsAsked, 0) << "a background report never opens the consent dialog";
-    EXPECT_EQ(controller->conversationState().fillsToReport.size(), 1u);
+    EXPECT_EQ(controller->fillReports().waiting().size(), 1u);
     EXPECT_TRUE(taken.empty());
 }
 
@@ -244,11 +244,11 @@ TEST_F(VarnelFillReportTest, ANewConversationDropsWaitingReportsAndAResetEndsThe
     start();
     const QString before = conversationId();
     tell(fillOf(before));
-    ASSERT_EQ(controller->conversationState().fillsToReport.size(), 1u);
+    ASSERT_EQ(controller->fillReports().waiting().size(), 1u);
     controller->newConversation();
-    EXPECT_TRUE(controller->conversationState().fillsToReport.empty());
+    EXPECT_TRUE(controller->fillReports().waiting().empty());
     tell(fillOf(before));
-    EXPECT_TRUE(controller->conversationState().fillsToReport.empty()) << "the old conversation's fill";
+    EXPECT_TRUE(controller->fillReports().waiting().empty()) << "the old conversation's fill";
     EXPECT_EQ(unwatched, 0);
     controller->reset();
     EXPECT_EQ(unwatched, 1);

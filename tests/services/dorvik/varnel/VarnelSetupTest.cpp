@@ -434,7 +434,7 @@ protected:
 
 TEST_F(VarnelSetupFlowTest, KeepingOrdersUpToDateEveryThreeHoursShowsTheChangeAndApplySavesIt)
 {
-    EXPECT_EQ(call(m_controller->setKeepUpToDateTool(),
+    EXPECT_EQ(call(m_controller->setupFlow().setKeepUpToDateTool(),
                    R"({"changes":[{"collection":"orders","keep_up_to_date":true,"every_hours":3}]})"),
               kVarnelWaitingText);
     const VarnelQuestionPtr card = pending();
@@ -460,7 +460,7 @@ TEST_F(VarnelSetupFlowTest, KeepingOrdersUpToDateEveryThreeHoursShowsTheChangeAn
 
 TEST_F(VarnelSetupFlowTest, FileReadingChangesTheCollectionsMediaPolicy)
 {
-    call(m_controller->setFileReadingTool(), R"({"changes":[{"collection":"Orders","look_inside":["voice_notes"]}]})");
+    call(m_controller->setupFlow().setFileReadingTool(), R"({"changes":[{"collection":"Orders","look_inside":["voice_notes"]}]})");
     const VarnelAfterWords after = await(pending()->onReply(VarnelPicked{0}));
     EXPECT_EQ(std::get<VarnelDone>(after).text, "The user applied the change. Saved now:\n- Orders: looks inside voice notes.");
     EXPECT_EQ(m_services.collections[0].media(), (collection::MediaPolicy{false, true, false}));
@@ -469,21 +469,21 @@ TEST_F(VarnelSetupFlowTest, FileReadingChangesTheCollectionsMediaPolicy)
 
 TEST_F(VarnelSetupFlowTest, SettingsCallsThatChangeNothingOrNameNothingFail)
 {
-    EXPECT_EQ(failing(m_controller->setKeepUpToDateTool(), R"({"changes":[]})"),
+    EXPECT_EQ(failing(m_controller->setupFlow().setKeepUpToDateTool(), R"({"changes":[]})"),
               std::vector<std::string>{"`changes` is empty: say what to change. To show a step the user wrote to again as "
                                        "it was, use answer_step \"again\"."});
-    EXPECT_EQ(failing(m_controller->setFileReadingTool(), R"({"changes":[{"collection":"Orders","look_inside":[]}]})"),
+    EXPECT_EQ(failing(m_controller->setupFlow().setFileReadingTool(), R"({"changes":[{"collection":"Orders","look_inside":[]}]})"),
               std::vector<std::string>{"Nothing changes: those collections are already set up that way."});
-    EXPECT_EQ(failing(m_controller->setFileReadingTool(), R"({"changes":[{"collection":"Invoices","look_inside":[]}]})"),
+    EXPECT_EQ(failing(m_controller->setupFlow().setFileReadingTool(), R"({"changes":[{"collection":"Invoices","look_inside":[]}]})"),
               std::vector<std::string>{"Collection `Invoices` does not exist. Existing collections: Orders, Leads"});
-    EXPECT_EQ(failing(m_controller->setKeepUpToDateTool(), R"({"changes":[{"collection":"Orders","every_hours":2}]})"),
+    EXPECT_EQ(failing(m_controller->setupFlow().setKeepUpToDateTool(), R"({"changes":[{"collection":"Orders","every_hours":2}]})"),
               std::vector<std::string>{"`every_hours` must be 1, 3, 6, 12 or 24; it was 2."});
     EXPECT_EQ(pending(), nullptr);
 }
 
 TEST_F(VarnelSetupFlowTest, ApplyingWhileOfflineSavesNothingAndSaysSo)
 {
-    call(m_controller->setKeepUpToDateTool(), R"({"changes":[{"collection":"orders","keep_up_to_date":true}]})");
+    call(m_controller->setupFlow().setKeepUpToDateTool(), R"({"changes":[{"collection":"orders","keep_up_to_date":true}]})");
     m_services.offline = true;
     const VarnelAfterWords after = await(pending()->onReply(VarnelPicked{0}));
     EXPECT_EQ(std::get<VarnelDone>(after).text,
@@ -493,9 +493,9 @@ TEST_F(VarnelSetupFlowTest, ApplyingWhileOfflineSavesNothingAndSaysSo)
 
 TEST_F(VarnelSetupFlowTest, WordsToAStepAreSettledWithAnswerStepAndTheNewestPairOnly)
 {
-    VarnelSetupPtr setup = await(m_controller->newSetup({m_services.collections[0]}, true, {"orders"}));
-    VarnelSetupStepPtr step = m_controller->firstStep(setup);
-    VarnelQuestionPtr card = m_controller->stepQuestion(step, nullptr, {});
+    VarnelSetupPtr setup = await(m_controller->setupFlow().newSetup({m_services.collections[0]}, true, {"orders"}));
+    VarnelSetupStepPtr step = m_controller->setupFlow().firstStep(setup);
+    VarnelQuestionPtr card = m_controller->setupFlow().stepQuestion(step, nullptr, {});
     const VarnelAfterWords heard = await(card->onWords(QStringLiteral("only the group chats")));
     ASSERT_TRUE(std::holds_alternative<VarnelHeard>(heard));
     EXPECT_TRUE(step->parked);
@@ -503,16 +503,16 @@ TEST_F(VarnelSetupFlowTest, WordsToAStepAreSettledWithAnswerStepAndTheNewestPair
               "Nothing is saved or started yet.\nThe setup as it stands:\n- Orders: reads every chat, the last 100 messages "
               "of each the first time; looks inside no files; not kept updated.");
 
-    EXPECT_EQ(failing(m_controller->answerStepTool(), R"({"move":"again"})"),
+    EXPECT_EQ(failing(m_controller->setupFlow().answerStepTool(), R"({"move":"again"})"),
               std::vector<std::string>{"No step is waiting on what the user wrote. Answer them in your reply instead."});
 }
 
 TEST_F(VarnelSetupFlowTest, NotNowSavesTheChoicesAndOffersTheCollectionsLater)
 {
-    VarnelSetupPtr setup = await(m_controller->newSetup({m_services.collections[0]}, true, {"orders"}));
+    VarnelSetupPtr setup = await(m_controller->setupFlow().newSetup({m_services.collections[0]}, true, {"orders"}));
     setup->setRule("orders", Rule::groups);
-    VarnelSetupStepPtr step = m_controller->firstStep(setup);
-    VarnelQuestionPtr card = m_controller->stepQuestion(step, nullptr, QStringLiteral("Created Orders."));
+    VarnelSetupStepPtr step = m_controller->setupFlow().firstStep(setup);
+    VarnelQuestionPtr card = m_controller->setupFlow().stepQuestion(step, nullptr, QStringLiteral("Created Orders."));
     const VarnelAfterWords after = await(card->onReply(VarnelSkipped{}));
     EXPECT_EQ(std::get<VarnelDone>(after).text,
               "Created Orders.\n\nThe user chose not to start now. Nothing was read, and nothing runs on its own. Orders "
@@ -530,10 +530,10 @@ TEST_F(VarnelSetupFlowTest, NotNowSavesTheChoicesAndOffersTheCollectionsLater)
 
 TEST_F(VarnelSetupFlowTest, NotNowWhileOfflineSaysTheChoicesWereNotSaved)
 {
-    VarnelSetupPtr setup = await(m_controller->newSetup({m_services.collections[0]}, true, {"orders"}));
+    VarnelSetupPtr setup = await(m_controller->setupFlow().newSetup({m_services.collections[0]}, true, {"orders"}));
     m_services.offline = true;
     const VarnelAfterWords after =
-        await(m_controller->stepQuestion(m_controller->firstStep(setup), nullptr, {})->onReply(VarnelSkipped{}));
+        await(m_controller->setupFlow().stepQuestion(m_controller->setupFlow().firstStep(setup), nullptr, {})->onReply(VarnelSkipped{}));
     const std::string text = std::get<VarnelDone>(after).text;
     EXPECT_EQ(text.find("for later"), std::string::npos);
     EXPECT_EQ(text, "The user chose not to start now. Nothing was read, and nothing runs on its own. The choices of chats "
@@ -542,10 +542,10 @@ TEST_F(VarnelSetupFlowTest, NotNowWhileOfflineSaysTheChoicesWereNotSaved)
 
 TEST_F(VarnelSetupFlowTest, StartWhileOfflineShowsTheStepAgainWithTheOfflineText)
 {
-    VarnelSetupPtr setup = await(m_controller->newSetup({m_services.collections[0]}, true, {"orders"}));
-    VarnelSetupStepPtr step = m_controller->firstStep(setup);
+    VarnelSetupPtr setup = await(m_controller->setupFlow().newSetup({m_services.collections[0]}, true, {"orders"}));
+    VarnelSetupStepPtr step = m_controller->setupFlow().firstStep(setup);
     m_services.offline = true;
-    const VarnelAfterWords after = await(m_controller->stepQuestion(step, nullptr, {})->onReply(VarnelPicked{0}));
+    const VarnelAfterWords after = await(m_controller->setupFlow().stepQuestion(step, nullptr, {})->onReply(VarnelPicked{0}));
     ASSERT_TRUE(std::holds_alternative<VarnelFollowUp>(after));
     const auto again = std::any_cast<VarnelSetupStepPtr>(std::get<VarnelFollowUp>(after).question->step);
     EXPECT_EQ(again->earlier, step);
@@ -557,10 +557,10 @@ TEST_F(VarnelSetupFlowTest, StartWhileOfflineShowsTheStepAgainWithTheOfflineText
 
 TEST_F(VarnelSetupFlowTest, StartSavesReadingAndChatsThenKeepingOfTheFreshCollections)
 {
-    VarnelSetupPtr setup = await(m_controller->newSetup({m_services.collections[0]}, true, {"orders"}));
+    VarnelSetupPtr setup = await(m_controller->setupFlow().newSetup({m_services.collections[0]}, true, {"orders"}));
     setup->setKeep("orders", true);
     const VarnelAfterWords after =
-        await(m_controller->stepQuestion(m_controller->firstStep(setup), nullptr, {})->onReply(VarnelPicked{0}));
+        await(m_controller->setupFlow().stepQuestion(m_controller->setupFlow().firstStep(setup), nullptr, {})->onReply(VarnelPicked{0}));
     EXPECT_EQ(std::get<VarnelDone>(after).text,
               "- Orders: reads every chat, the last 100 messages of each the first time; looks inside no files.\n"
               "Organising is running in the background, and the user sees how far it has got.\n"
@@ -582,11 +582,11 @@ TEST_F(VarnelSetupFlowTest, AFillsSetupKeepsTheReadingPositionOfARunningWatch)
     running.startFrom = kNow - std::chrono::hours(72);
     running.addedAt = running.startFrom;
     m_services.agent = agentOf({ExtractionWatch(running)});
-    VarnelSetupPtr setup = await(m_controller->fillSetup({m_services.collections[0]}, {}, {}, {}, {}));
+    VarnelSetupPtr setup = await(m_controller->setupFlow().fillSetup({m_services.collections[0]}, {}, {}, {}, {}));
     EXPECT_TRUE(setup->keeps("orders"));
     EXPECT_EQ(setup->watchOf("orders").catchUp(), 100); // the first read reaches back
     setup->setRule("orders", Rule::all);
-    ASSERT_TRUE(await(m_controller->saveSetup(setup, {Part::reading, Part::chats})));
+    ASSERT_TRUE(await(m_controller->setupFlow().saveSetup(setup, {Part::reading, Part::chats})));
     const ExtractionWatch* saved = m_services.agent->watchFor("orders");
     EXPECT_TRUE(saved->active());
     EXPECT_EQ(saved->rule(), Rule::all);
@@ -597,7 +597,7 @@ TEST_F(VarnelSetupFlowTest, AFillsSetupKeepsTheReadingPositionOfARunningWatch)
 
 TEST_F(VarnelSetupFlowTest, AWordedChangeCardShowsAgainWithEveryPartThatDiffers)
 {
-    call(m_controller->setKeepUpToDateTool(), R"({"changes":[{"collection":"orders","keep_up_to_date":true}]})");
+    call(m_controller->setupFlow().setKeepUpToDateTool(), R"({"changes":[{"collection":"orders","keep_up_to_date":true}]})");
     VarnelQuestionPtr card = pending();
     const auto first = std::any_cast<VarnelSetupStepPtr>(card->step);
     // The user writes to the card; the controller files what the model is told.
@@ -605,7 +605,7 @@ TEST_F(VarnelSetupFlowTest, AWordedChangeCardShowsAgainWithEveryPartThatDiffers)
     ASSERT_EQ(m_controller->conversationState().heardQuestions.size(), 1u);
     EXPECT_TRUE(first->parked);
 
-    call(m_controller->setFileReadingTool(), R"({"changes":[{"collection":"orders","look_inside":["voice_notes"]}]})");
+    call(m_controller->setupFlow().setFileReadingTool(), R"({"changes":[{"collection":"orders","look_inside":["voice_notes"]}]})");
     EXPECT_TRUE(m_controller->conversationState().heardQuestions.empty());
     const auto second = std::any_cast<VarnelSetupStepPtr>(pending()->step);
     EXPECT_EQ(second->earlier, first);
@@ -615,22 +615,22 @@ TEST_F(VarnelSetupFlowTest, AWordedChangeCardShowsAgainWithEveryPartThatDiffers)
 
 TEST_F(VarnelSetupFlowTest, AParkedStepThatAlreadyShowsTheChangeRefusesIt)
 {
-    VarnelSetupPtr setup = await(m_controller->newSetup({m_services.collections[0]}, true, {"orders"}));
+    VarnelSetupPtr setup = await(m_controller->setupFlow().newSetup({m_services.collections[0]}, true, {"orders"}));
     setup->setRule("orders", Rule::groups);
-    VarnelSetupStepPtr step = m_controller->firstStep(setup);
+    VarnelSetupStepPtr step = m_controller->setupFlow().firstStep(setup);
     const std::string callId = "call_setup";
-    m_controller->ask(callId, m_controller->stepQuestion(step, nullptr, {}), m_controller->conversation());
+    m_controller->ask(callId, m_controller->setupFlow().stepQuestion(step, nullptr, {}), m_controller->conversation());
     await(m_controller->sendMessage(QStringLiteral("only the group chats")));
     ASSERT_EQ(m_controller->conversationState().heardQuestions.size(), 1u);
 
-    EXPECT_EQ(failing(m_controller->setKeepUpToDateTool(), R"({"changes":[{"collection":"orders","chats":"groups"}]})"),
+    EXPECT_EQ(failing(m_controller->setupFlow().setKeepUpToDateTool(), R"({"changes":[{"collection":"orders","chats":"groups"}]})"),
               std::vector<std::string>{"Nothing changes: the step already shows that. When they agreed with it, settle it "
                                        "with answer_step \"continue\"; when they asked about it, \"again\" with your "
                                        "answer."});
     EXPECT_EQ(m_controller->conversationState().heardQuestions.size(), 1u);
 
     // answer_step "again" shows a new version with what the model says in its reply.
-    EXPECT_EQ(call(m_controller->answerStepTool(), R"({"move":"again","say":"It reads group chats already."})"),
+    EXPECT_EQ(call(m_controller->setupFlow().answerStepTool(), R"({"move":"again","say":"It reads group chats already."})"),
               kVarnelWaitingText);
     const auto again = std::any_cast<VarnelSetupStepPtr>(pending()->step);
     EXPECT_EQ(again->earlier, step);
@@ -670,30 +670,30 @@ TEST_F(VarnelSetupFlowTest, ASecondPlanKeepsThePreviousChoicesAndThePlanCardsEdi
     groups.rule = Rule::groups;
     groups.catchUp = 500;
     design->proposals["orders"] = groups;
-    const VarnelSetupPtr first = await(m_controller->designSetup(design, nullptr));
+    const VarnelSetupPtr first = await(m_controller->setupFlow().designSetup(design, nullptr));
     EXPECT_EQ(first->watchOf("orders").rule(), Rule::groups);
-    VarnelSetupStepPtr step = m_controller->firstStep(first);
+    VarnelSetupStepPtr step = m_controller->setupFlow().firstStep(first);
     first->setCatchUp("orders", 1000); // the user's choice on the first step
 
     design->created.push_back(m_services.collections[1]);
-    VarnelSetupPtr card = await(m_controller->newSetup({m_services.collections[1]}, true));
+    VarnelSetupPtr card = await(m_controller->setupFlow().newSetup({m_services.collections[1]}, true));
     card->setRule("leads", Rule::individuals);
-    const VarnelSetupPtr second = await(m_controller->designSetup(design, card));
+    const VarnelSetupPtr second = await(m_controller->setupFlow().designSetup(design, card));
     EXPECT_EQ(design->setup(), second);
     ASSERT_EQ(second->collections.size(), 2u);
     EXPECT_EQ(second->watchOf("orders").catchUp(), 1000);
     EXPECT_EQ(second->watchOf("leads").rule(), Rule::individuals);
     EXPECT_EQ(second->step(), step);
-    EXPECT_EQ(m_controller->firstStep(second)->earlier, step);
+    EXPECT_EQ(m_controller->setupFlow().firstStep(second)->earlier, step);
 }
 
 TEST_F(VarnelSetupFlowTest, InAFillsSetupACollectionWithoutAPresetReadsEveryChatAHundredBack)
 {
-    const VarnelSetupPtr setup = await(m_controller->fillSetup({m_services.collections[0]}, {"orders"}, {}, {}, {}));
+    const VarnelSetupPtr setup = await(m_controller->setupFlow().fillSetup({m_services.collections[0]}, {"orders"}, {}, {}, {}));
     EXPECT_EQ(setup->watchOf("orders").rule(), Rule::all);
     EXPECT_EQ(setup->watchOf("orders").catchUp(), 100);
     const VarnelSetupPtr limited =
-        await(m_controller->fillSetup({m_services.collections[0]}, {"orders"}, {}, {}, {"g2", "d1"}));
+        await(m_controller->setupFlow().fillSetup({m_services.collections[0]}, {"orders"}, {}, {}, {"g2", "d1"}));
     EXPECT_EQ(limited->watchOf("orders").rule(), Rule::selected);
     EXPECT_EQ(limited->watchOf("orders").roomIds(), (QStringList{"g2", "d1"}));
     EXPECT_EQ(limited->nameOfRoom("g2"), "Chat g2");
@@ -701,17 +701,17 @@ TEST_F(VarnelSetupFlowTest, InAFillsSetupACollectionWithoutAPresetReadsEveryChat
 
 TEST_F(VarnelSetupFlowTest, AnswerStepSettlesOnlyTheNewestWaitingPair)
 {
-    VarnelSetupPtr orders = await(m_controller->newSetup({m_services.collections[0]}, true));
-    VarnelSetupStepPtr older = m_controller->firstStep(orders);
-    m_controller->ask("call_a", m_controller->stepQuestion(older, nullptr, {}), m_controller->conversation());
+    VarnelSetupPtr orders = await(m_controller->setupFlow().newSetup({m_services.collections[0]}, true));
+    VarnelSetupStepPtr older = m_controller->setupFlow().firstStep(orders);
+    m_controller->ask("call_a", m_controller->setupFlow().stepQuestion(older, nullptr, {}), m_controller->conversation());
     await(m_controller->sendMessage(QStringLiteral("what does this read?")));
-    VarnelSetupPtr leads = await(m_controller->newSetup({m_services.collections[1]}, true));
-    VarnelSetupStepPtr newer = m_controller->firstStep(leads);
-    m_controller->ask("call_b", m_controller->stepQuestion(newer, nullptr, {}), m_controller->conversation());
+    VarnelSetupPtr leads = await(m_controller->setupFlow().newSetup({m_services.collections[1]}, true));
+    VarnelSetupStepPtr newer = m_controller->setupFlow().firstStep(leads);
+    m_controller->ask("call_b", m_controller->setupFlow().stepQuestion(newer, nullptr, {}), m_controller->conversation());
     await(m_controller->sendMessage(QStringLiteral("not now")));
     ASSERT_EQ(m_controller->conversationState().heardQuestions.size(), 2u);
 
-    const std::string answer = call(m_controller->answerStepTool(), R"({"move":"close"})");
+    const std::string answer = call(m_controller->setupFlow().answerStepTool(), R"({"move":"close"})");
     EXPECT_NE(answer.find("Leads keep these chats and files for later."), std::string::npos) << answer;
     ASSERT_EQ(m_controller->conversationState().heardQuestions.size(), 1u);
     EXPECT_EQ(std::any_cast<VarnelSetupStepPtr>(m_controller->conversationState().heardQuestions[0].heard.step), older);
@@ -721,14 +721,14 @@ TEST_F(VarnelSetupFlowTest, AnswerStepSettlesOnlyTheNewestWaitingPair)
 
 TEST_F(VarnelSetupFlowTest, DiscardingAChangeSavesNothingAndSavingKeepingWritesEveryWatch)
 {
-    call(m_controller->setKeepUpToDateTool(), R"({"changes":[{"collection":"orders","keep_up_to_date":true}]})");
+    call(m_controller->setupFlow().setKeepUpToDateTool(), R"({"changes":[{"collection":"orders","keep_up_to_date":true}]})");
     const VarnelAfterWords after = await(pending()->onReply(VarnelSkipped{}));
     EXPECT_EQ(std::get<VarnelDone>(after).text, "The user discarded the change. Nothing changed.");
     EXPECT_EQ(m_services.saves, 0);
 
-    VarnelSetupPtr both = await(m_controller->newSetup(m_services.collections));
+    VarnelSetupPtr both = await(m_controller->setupFlow().newSetup(m_services.collections));
     both->setRule("leads", Rule::groups);
-    ASSERT_TRUE(await(m_controller->saveSetup(both, {Part::keeping})));
+    ASSERT_TRUE(await(m_controller->setupFlow().saveSetup(both, {Part::keeping})));
     ASSERT_EQ(m_services.agent->collections().size(), 2u);
     EXPECT_EQ(m_services.agent->watchFor("leads")->rule(), Rule::groups);
     EXPECT_FALSE(m_services.agent->enabled());
@@ -736,18 +736,18 @@ TEST_F(VarnelSetupFlowTest, DiscardingAChangeSavesNothingAndSavingKeepingWritesE
 
 TEST_F(VarnelSetupFlowTest, StartingWhenACollectionWasDeletedReadsTheOthers)
 {
-    VarnelSetupPtr setup = await(m_controller->newSetup(m_services.collections, true));
+    VarnelSetupPtr setup = await(m_controller->setupFlow().newSetup(m_services.collections, true));
     m_services.collections.pop_back();
     const VarnelAfterWords after =
-        await(m_controller->stepQuestion(m_controller->firstStep(setup), nullptr, {})->onReply(VarnelPicked{0}));
+        await(m_controller->setupFlow().stepQuestion(m_controller->setupFlow().firstStep(setup), nullptr, {})->onReply(VarnelPicked{0}));
     const std::string text = std::get<VarnelDone>(after).text;
     EXPECT_NE(text.find("Left out, deleted meanwhile: Leads."), std::string::npos) << text;
     ASSERT_EQ(m_services.reads.size(), 1u);
     EXPECT_EQ(m_services.reads[0].collections.size(), 1u);
 
     m_services.collections.clear();
-    VarnelSetupStepPtr step = m_controller->firstStep(setup);
-    const VarnelAfterWords none = await(m_controller->stepQuestion(step, nullptr, {})->onReply(VarnelPicked{0}));
+    VarnelSetupStepPtr step = m_controller->setupFlow().firstStep(setup);
+    const VarnelAfterWords none = await(m_controller->setupFlow().stepQuestion(step, nullptr, {})->onReply(VarnelPicked{0}));
     EXPECT_EQ(std::get<VarnelDone>(none).text, "Those collections were deleted meanwhile, so nothing was read.");
     EXPECT_FALSE(step->open);
 }
@@ -756,8 +756,8 @@ TEST_F(VarnelSetupFlowTest, WordsToAStepCanGoBackToThePlan)
 {
     auto design = std::make_shared<FakeDesign>();
     design->created = {m_services.collections[0]};
-    VarnelSetupPtr setup = await(m_controller->designSetup(design, nullptr));
-    VarnelQuestionPtr card = m_controller->stepQuestion(m_controller->firstStep(setup), design, {});
+    VarnelSetupPtr setup = await(m_controller->setupFlow().designSetup(design, nullptr));
+    VarnelQuestionPtr card = m_controller->setupFlow().stepQuestion(m_controller->setupFlow().firstStep(setup), design, {});
     const VarnelHeard heard = std::get<VarnelHeard>(await(card->onWords(QStringLiteral("it is really about leads"))));
     ASSERT_EQ(heard.earlier.size(), 1u);
     EXPECT_EQ(heard.earlier[0].first, "plan");
@@ -810,7 +810,7 @@ private:
 
 TEST(VarnelCheckSetupTest, ReportsThroughTheResearchAndRefusesUnknownHandles)
 {
-    const DorvikLlmTool tool = VarnelController::checkSetupTool(std::make_shared<ResearchedDesign>());
+    const DorvikLlmTool tool = VarnelSetupFlow::checkSetupTool(std::make_shared<ResearchedDesign>());
     auto run = [&tool](const char* arguments) {
         return await(tool.handler()("call_check", Json::parse(arguments), {}, nullptr)).text;
     };
@@ -829,10 +829,10 @@ TEST(VarnelCheckSetupTest, ReportsThroughTheResearchAndRefusesUnknownHandles)
 
 TEST_F(VarnelSetupFlowTest, LeavingTheConversationWhileTheChoicesSaveStartsNoRead)
 {
-    VarnelSetupPtr setup = await(m_controller->newSetup({m_services.collections[0]}, true, {"orders"}));
+    VarnelSetupPtr setup = await(m_controller->setupFlow().newSetup({m_services.collections[0]}, true, {"orders"}));
     m_services.held.emplace();
     Future<VarnelAfterWords> answering =
-        m_controller->stepQuestion(m_controller->firstStep(setup), nullptr, {})->onReply(VarnelPicked{0});
+        m_controller->setupFlow().stepQuestion(m_controller->setupFlow().firstStep(setup), nullptr, {})->onReply(VarnelPicked{0});
     m_controller->newConversation();
     m_services.held->complete(*m_services.agent);
     const VarnelAfterWords after = await(answering);
@@ -953,7 +953,7 @@ TEST(VarnelFirstReadsTest, TheNotesSayWhatRunsWhatWaitsAndWhatFoundNothing)
 TEST_F(VarnelSetupFlowTest, StartHandsEachFirstReadToTheFillQueueInOrder)
 {
     m_services.collections.push_back(collectionOf("payments", "Payments", kNoFiles));
-    VarnelSetupPtr setup = await(m_controller->newSetup(m_services.collections, true));
+    VarnelSetupPtr setup = await(m_controller->setupFlow().newSetup(m_services.collections, true));
     setup->origins.insert_or_assign(QStringLiteral("payments"), m_services.collections[0]);
     m_services.answers = {FakeSetupServices::Answer::runs, FakeSetupServices::Answer::waits};
     QStringList progress;
@@ -962,7 +962,7 @@ TEST_F(VarnelSetupFlowTest, StartHandsEachFirstReadToTheFillQueueInOrder)
             progress << *line;
     });
     const VarnelAfterWords after =
-        await(m_controller->stepQuestion(m_controller->firstStep(setup), nullptr, {})->onReply(VarnelPicked{0}));
+        await(m_controller->setupFlow().stepQuestion(m_controller->setupFlow().firstStep(setup), nullptr, {})->onReply(VarnelPicked{0}));
     const std::string text = std::get<VarnelDone>(after).text;
     EXPECT_NE(text.find("Organising is running in the background, and the user sees how far it has got. Reading for "
                         "Payments starts by itself when it is done, and the user sees it waiting."),
@@ -981,10 +981,10 @@ TEST_F(VarnelSetupFlowTest, StartHandsEachFirstReadToTheFillQueueInOrder)
 
 TEST_F(VarnelSetupFlowTest, AStartTheQueueCannotMakeShowsTheStepAgainWithTheChoicesKept)
 {
-    VarnelSetupPtr setup = await(m_controller->newSetup({m_services.collections[0]}, true, {"orders"}));
-    VarnelSetupStepPtr step = m_controller->firstStep(setup);
+    VarnelSetupPtr setup = await(m_controller->setupFlow().newSetup({m_services.collections[0]}, true, {"orders"}));
+    VarnelSetupStepPtr step = m_controller->setupFlow().firstStep(setup);
     m_services.startFails = true;
-    const VarnelAfterWords after = await(m_controller->stepQuestion(step, nullptr, {})->onReply(VarnelPicked{0}));
+    const VarnelAfterWords after = await(m_controller->setupFlow().stepQuestion(step, nullptr, {})->onReply(VarnelPicked{0}));
     ASSERT_TRUE(std::holds_alternative<VarnelFollowUp>(after));
     const auto again = std::any_cast<VarnelSetupStepPtr>(std::get<VarnelFollowUp>(after).question->step);
     EXPECT_EQ(again->reply, tableText("varnel.setup.offline"));

@@ -146,7 +146,7 @@ TEST_F(VarnelStandInTest, AStatusQuestionIsAnsweredThroughTheStatusTool)
     EXPECT_NE(requests[1].rawBody.find(expected), std::string::npos) << "the status text goes back to the model";
     EXPECT_EQ(lastAssistantText(), "One run drafted 4 invoices.");
     EXPECT_FALSE(controller().sendError());
-    EXPECT_EQ(controller().kept().lastPromptTokens, 1200);
+    EXPECT_EQ(controller().compaction().lastPromptTokens(), 1200);
     const auto turns = m_harness.analytics->named("ai_turn_ended");
     ASSERT_EQ(turns.size(), 1u);
     EXPECT_EQ(turns[0]["outcome"], "answered");
@@ -411,9 +411,9 @@ TEST_F(VarnelSetupStandInTest, KeepingOrdersUpToDateAndReadingItsVoiceNotesLandI
 TEST_F(VarnelSetupStandInTest, WordsToAStepAreSettledAndACutConnectionSavesNothing)
 {
     await(controller().initialize());
-    VarnelSetupPtr setup = await(controller().newSetup({m_collections[0]}, true, {m_collections[0].uid()}));
-    VarnelSetupStepPtr step = controller().firstStep(setup);
-    controller().ask("call_setup", controller().stepQuestion(step, nullptr, {}), controller().conversation());
+    VarnelSetupPtr setup = await(controller().setupFlow().newSetup({m_collections[0]}, true, {m_collections[0].uid()}));
+    VarnelSetupStepPtr step = controller().setupFlow().firstStep(setup);
+    controller().ask("call_setup", controller().setupFlow().stepQuestion(step, nullptr, {}), controller().conversation());
 
     // The user writes instead of tapping; the model changes the parked step's chats.
     scriptCall("set_keep_up_to_date", R"({"changes":[{"collection":"Orders","chats":"groups"}]})", "call_groups");
@@ -530,10 +530,13 @@ TEST_F(VarnelStandInTest, OrganisingChatsShowsTheUnderstandingAQuestionAndThePla
     auto designer = std::make_shared<VarnelDesigner*>(nullptr);
     m_adjust = [designer](VarnelControllerPorts& ports) { offerOrganise(ports, designer); };
     VarnelController& assistant = controller();
-    *designer = new VarnelDesigner(assistant, organisePorts(*m_services, QStringLiteral("org"), [&created](std::vector<collection::Collection> made) {
-        created = made;
-        return Future<std::vector<collection::Collection>>::ready(std::move(made));
-    }));
+    *designer = new VarnelDesigner(assistant.designLinks(),
+                                   organisePorts(*m_services, QStringLiteral("org"),
+                                                 [&created](std::vector<collection::Collection> made) {
+                                                     created = made;
+                                                     return Future<std::vector<collection::Collection>>::ready(std::move(made));
+                                                 }),
+                                   &assistant);
     organiseUntilThePlanCard(*m_model, assistant);
     if (HasFatalFailure())
         return;
@@ -587,7 +590,7 @@ TEST_F(VarnelStandInTest, TheDemoModelCarriesANewUserThroughAShortDesign)
         created = made;
         return Future<std::vector<collection::Collection>>::ready(std::move(made));
     };
-    *designer = new VarnelDesigner(assistant, ports);
+    *designer = new VarnelDesigner(assistant.designLinks(), ports, &assistant);
     QStringList progress;
     QObject::connect(&assistant, &VarnelController::changed, [&] {
         const std::optional<QString>& line = assistant.runState().progressText;
@@ -636,7 +639,7 @@ TEST_F(VarnelSetupStandInTest, APlanCreatedOnTheBackendIsFollowedByTheSetUpStepC
         created = out;
         co_return out;
     };
-    *designer = new VarnelDesigner(assistant, organisePorts(*m_services, m_org, create));
+    *designer = new VarnelDesigner(assistant.designLinks(), organisePorts(*m_services, m_org, create), &assistant);
     organiseUntilThePlanCard(*m_model, assistant);
     if (HasFatalFailure())
         return;

@@ -3,6 +3,7 @@
 #include "core/errors/Errors.h"
 #include "services/dorvik/varnel/VarnelPrompt.h"
 #include "services/dorvik/varnel/VarnelTool.h"
+#include "services/dorvik/varnel/VarnelTools.h"
 #include "tests/support/AsyncTestUtils.h"
 
 #include <QtCore/QFile>
@@ -174,6 +175,65 @@ TEST(VarnelToolTest, TheThirdSameCallInACompletionIsNotedAndFailedCallsCount)
 
     counts->clear(); // a new completion
     EXPECT_EQ(call(R"({"q":1,"r":2})").text, "result");
+}
+
+TEST(VarnelToolTest, TheMainListIsInItsOrderAndEveryToolButDraftRecordsIsWrappedOnce)
+{
+    auto counts = std::make_shared<VarnelRepeatCounts>();
+    const auto named = [](std::string name) {
+        return DorvikLlmTool(std::move(name), "", [](const std::string&, const std::optional<Json>&,
+                                                     const ToolPreviewCallback&, const ConversationPtr&) {
+            return Future<ToolAnswer>::ready(ToolAnswer{"result", {}});
+        });
+    };
+    int made = 0;
+    std::vector<VarnelToolEntry> entries{
+        {VarnelTool::askUser, [&] { ++made; return named("ask_user"); }},
+        {VarnelTool::pickChats, {}}, // not offered here
+        {VarnelTool::clearFilters, [&] { ++made; return named("clear_filters"); }},
+    };
+    VarnelTools::More more = [&](const std::shared_ptr<VarnelRepeatCounts>& given) {
+        EXPECT_EQ(given, counts) << "the outside builders count into the same map";
+        return std::vector<DorvikLlmTool>{named("a_helper"), named("draft_records"), named("search_records")};
+    };
+    const VarnelTools tools(std::move(entries), more, counts);
+
+    const std::vector<DorvikLlmTool> built = tools.build();
+    std::vector<std::string> names;
+    for (const DorvikLlmTool& tool : built)
+        names.push_back(tool.name());
+    EXPECT_EQ(names, (std::vector<std::string>{"search_records", "clear_filters", "draft_records", "ask_user", "a_helper"}));
+    EXPECT_EQ(made, 2) << "each maker runs once per build, an unset one never";
+
+    for (int i = 0; i < 3; ++i) {
+        for (const DorvikLlmTool& tool : built)
+            await(tool.handler()("c", Json::object(), {}, nullptr));
+    }
+    EXPECT_EQ(counts->size(), 4u) << "draft_records is passed through: its builder counts it";
+    for (const auto& [key, count] : *counts)
+        EXPECT_EQ(count, 3) << key << " is wrapped exactly once";
+    EXPECT_EQ(await(built.front().handler()("c", Json::object(), {}, nullptr)).text,
+              std::string("result\n\n") + kVarnelRepeatNote);
+}
+
+TEST(VarnelToolTest, AStepEndsInItsTextOrInTheCardItMakesPending)
+{
+    std::vector<VarnelQuestionPtr> pending;
+    const auto pend = [&](VarnelQuestionPtr question) {
+        pending.push_back(std::move(question));
+        return std::string(kVarnelWaitingText);
+    };
+    const ToolAnswer done = varnelStepAnswer(VarnelDone{"Saved.", std::string("outcome")}, pend);
+    EXPECT_EQ(done.text, "Saved.");
+    EXPECT_EQ(std::any_cast<std::string>(done.payload), "outcome");
+    EXPECT_TRUE(pending.empty());
+
+    auto card = std::make_shared<VarnelQuestion>();
+    const ToolAnswer follow = varnelStepAnswer(VarnelFollowUp{card, std::string("step")}, pend);
+    EXPECT_EQ(follow.text, kVarnelWaitingText);
+    EXPECT_EQ(std::any_cast<std::string>(follow.payload), "step");
+    ASSERT_EQ(pending.size(), 1u);
+    EXPECT_EQ(pending.front(), card);
 }
 
 TEST(VarnelPromptTest, PlaceholdersResolveToWireNamesAndTheRulesAndAnUnknownNameFails)

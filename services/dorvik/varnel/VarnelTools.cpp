@@ -1,0 +1,62 @@
+#include "services/dorvik/varnel/VarnelTools.h"
+
+#include <algorithm>
+
+namespace pellum::dorvik::varnel {
+
+const std::vector<VarnelTool>& varnelMainListOrder()
+{
+    static const std::vector<VarnelTool> order{
+        VarnelTool::searchRecords,     VarnelTool::clearFilters,        VarnelTool::extractionStatus,
+        VarnelTool::draftRecords,      VarnelTool::describeImage,       VarnelTool::transcribeVoiceNote,
+        VarnelTool::readDocument,      VarnelTool::listChats,           VarnelTool::fetchChatMessages,
+        VarnelTool::searchChatMessages, VarnelTool::inspectCollection,  VarnelTool::organise,
+        VarnelTool::setFileReading,    VarnelTool::setKeepUpToDate,     VarnelTool::readChats,
+        VarnelTool::fillRecords,       VarnelTool::pickChats,           VarnelTool::answerStep,
+        VarnelTool::suggestNext,       VarnelTool::askUser,             VarnelTool::updateCollection,
+    };
+    return order;
+}
+
+VarnelTools::VarnelTools(std::vector<VarnelToolEntry> entries, More more, std::shared_ptr<VarnelRepeatCounts> counts)
+    : m_entries(std::move(entries)), m_more(std::move(more)), m_counts(std::move(counts))
+{
+}
+
+std::vector<DorvikLlmTool> VarnelTools::build() const
+{
+    std::vector<DorvikLlmTool> tools;
+    for (const VarnelToolEntry& entry : m_entries) {
+        if (entry.make)
+            tools.push_back(entry.make());
+    }
+    if (m_more) {
+        for (DorvikLlmTool& tool : m_more(m_counts))
+            tools.push_back(std::move(tool));
+    }
+    const std::vector<VarnelTool>& order = varnelMainListOrder();
+    const auto rank = [&order](const DorvikLlmTool& tool) {
+        const std::optional<VarnelTool> value = fromValue(tool.name());
+        const auto found = value ? std::find(order.begin(), order.end(), *value) : order.end();
+        return static_cast<std::size_t>(found - order.begin());
+    };
+    std::stable_sort(tools.begin(), tools.end(),
+                     [&rank](const DorvikLlmTool& a, const DorvikLlmTool& b) { return rank(a) < rank(b); });
+
+    std::vector<DorvikLlmTool> wrapped;
+    wrapped.reserve(tools.size());
+    for (const DorvikLlmTool& tool : tools) {
+        wrapped.push_back(tool.name() == wireName(VarnelTool::draftRecords) ? tool : varnelNotingRepeats(tool, m_counts));
+    }
+    return wrapped;
+}
+
+ToolAnswer varnelStepAnswer(VarnelNext next, const std::function<std::string(VarnelQuestionPtr question)>& pend)
+{
+    if (auto* follow = std::get_if<VarnelFollowUp>(&next))
+        return ToolAnswer{pend(follow->question), follow->outcome};
+    auto& done = std::get<VarnelDone>(next);
+    return ToolAnswer{std::move(done.text), std::move(done.outcome)};
+}
+
+} // namespace pellum::dorvik::varnel
