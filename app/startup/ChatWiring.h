@@ -65,7 +65,8 @@ public:
     ChatWiring(std::shared_ptr<supabase::SecretStore> sessionStore, supabase::SupabaseService& backend,
                database::DatabaseService& database, corelink::NativeCore& core, AccountsWiring& accounts,
                network::NetworkUtils& network, std::function<settings::LocalAppRepository&()> settings,
-               files::FilePaths& paths, files::MediaCalls media);
+               files::FilePaths& paths, files::MediaCalls media,
+               std::function<void(const std::string& name, const std::string& value)> registerProperty = {});
     ~ChatWiring();
     ChatWiring(const ChatWiring&) = delete;
     ChatWiring& operator=(const ChatWiring&) = delete;
@@ -97,12 +98,19 @@ public:
     chat::ChatAnalytics& analytics() { return *m_analytics; }
     //! Sends an event to analytics(); the function may outlive this.
     std::function<void(const std::string& event, const std::map<std::string, std::string>& properties)> track() const;
+    //! Registers an analytics super property (the chat device, the encryption state); the
+    //! function may outlive this, and is empty without analytics.
+    std::function<void(const std::string& name, const std::string& value)> registerProperty() const
+    {
+        return m_registerProperty;
+    }
     //! The account area whose current workspace the chat keeps.
     AccountsWiring& accounts() { return m_accounts; }
 
 private:
     // Shared with every chat object that reports, which may outlive this.
     std::shared_ptr<chat::ChatAnalytics> m_analytics;
+    std::function<void(const std::string& name, const std::string& value)> m_registerProperty;
     AccountsWiring& m_accounts;
     std::function<AppService&()> m_app;
     std::function<settings::LocalAppRepository&()> m_settings;

@@ -67,7 +67,7 @@ Future<void> sendAll(AppAnalyticsService& service, QJsonObject list)
         const QJsonObject step = item.toObject();
         const QString kind = step.value(QStringLiteral("kind")).toString();
         if (kind == QLatin1String("capture")) {
-            Future<bool> tracking = service.track(step.value(QStringLiteral("event")).toString(),
+            Future<bool> tracking = service.trackNamed(step.value(QStringLiteral("event")).toString(),
                                                   propertiesOf(step.value(QStringLiteral("properties")).toObject()));
             co_await tracking;
         } else if (kind == QLatin1String("identify")) {

@@ -156,6 +156,48 @@ std::optional<AnalyticsProperties> AnalyticsProperties::fromJson(const QByteArra
     return std::get<AnalyticsProperties>(analytics_value_local::fromJson(parsed).variant());
 }
 
+AnalyticsValue analyticsValueOf(const QVariant& value)
+{
+    if (!value.isValid() || value.isNull())
+        return {};
+    switch (value.typeId()) {
+    case QMetaType::QString:
+    case QMetaType::QByteArray:
+        return value.toString();
+    case QMetaType::Bool:
+        return value.toBool();
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return static_cast<long long>(value.toLongLong());
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return value.toDouble();
+    case QMetaType::QVariantList:
+    case QMetaType::QStringList: {
+        AnalyticsValue::List list;
+        for (const QVariant& item : value.toList())
+            list.push_back(analyticsValueOf(item));
+        return list;
+    }
+    case QMetaType::QVariantMap:
+        return analyticsPropertiesOf(value.toMap());
+    default:
+        return {};
+    }
+}
+
+AnalyticsProperties analyticsPropertiesOf(const QVariantMap& map)
+{
+    AnalyticsProperties out;
+    for (auto it = map.begin(); it != map.end(); ++it)
+        out.set(it.key(), analyticsValueOf(it.value()));
+    return out;
+}
+
 std::optional<QString> AnalyticsValue::text() const
 {
     if (const auto* t = std::get_if<QString>(&m_value))

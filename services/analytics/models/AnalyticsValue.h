@@ -2,6 +2,7 @@
 
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
+#include <QtCore/QVariant>
 
 #include <cstdint>
 #include <initializer_list>
@@ -88,5 +89,11 @@ public:
 private:
     Variant m_value;
 };
+
+//! \a value as an analytics value: texts, booleans, integers, reals, lists and maps; a null or
+//! invalid value, or one of another type, is absent.
+AnalyticsValue analyticsValueOf(const QVariant& value);
+//! \a map as properties (in key order: a QVariantMap keeps no other).
+AnalyticsProperties analyticsPropertiesOf(const QVariantMap& map);
 
 } // namespace pellum::analytics

@@ -5,6 +5,7 @@
 #include "core/lifecycle/Wipe.h"
 #include "corelink/host/PermissionStatus.h"
 #include "services/analytics/client/AnalyticsClient.h"
+#include "services/analytics/models/AnalyticsEvent.h"
 #include "services/analytics/models/AnalyticsValue.h"
 #include "services/analytics/senders/PostHogApiProvider.h"
 
@@ -65,7 +66,10 @@ public:
 
     //! Sends \a event (its wire name) with \a properties less the absent ones; true when sent,
     //! or when there is no SDK sender.
-    Future<bool> track(QString event, AnalyticsProperties properties = {});
+    Future<bool> track(AnalyticsEvent event, AnalyticsProperties properties = {});
+    //! As `track`, for a port that names its events by their wire names: a name outside the
+    //! catalogue is logged and not sent (false).
+    Future<bool> trackNamed(QString wireName, AnalyticsProperties properties = {});
     //! Identifies the person; false for a blank user id (nothing changes then).
     Future<bool> identify(std::optional<QString> email, QString userId, std::optional<QString> userName = std::nullopt);
     //! Sets `org_uid` and `org_name` as super properties, unless they are those set last.

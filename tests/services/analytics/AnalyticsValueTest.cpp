@@ -45,3 +45,20 @@ TEST(AnalyticsValue, TextThatIsNoObjectReadsAsNone)
     for (const char* text : {"", "[]", "3", "{broken"})
         EXPECT_FALSE(AnalyticsProperties::fromJson(text).has_value()) << text;
 }
+
+TEST(AnalyticsValue, VariantsBecomeTypedValues)
+{
+    const std::pair<QVariant, AnalyticsValue> cases[] = {
+        {QVariant(QStringLiteral("t")), "t"},
+        {QVariant(true), true},
+        {QVariant(7), 7},
+        {QVariant(qlonglong(1) << 40), (1LL << 40)},
+        {QVariant(0.5), 0.5},
+        {QVariant(), AnalyticsValue()},
+        {QVariant::fromValue(nullptr), AnalyticsValue()},
+        {QVariant(QVariantList{1, QStringLiteral("a")}), AnalyticsValue::List{1, "a"}},
+        {QVariant(QVariantMap{{QStringLiteral("k"), 2}}), AnalyticsProperties{{"k", 2}}},
+    };
+    for (const auto& [given, expected] : cases)
+        EXPECT_EQ(analyticsValueOf(given), expected) << given.typeName();
+}

@@ -105,13 +105,25 @@ TEST(AppAnalyticsService, TrackDropsAbsentValuesAndCountsWhatItSent)
     test::LogCapture logs;
     ServiceFixture f;
     AppAnalyticsService service(f.ports());
-    EXPECT_TRUE(test::await(service.track("nothing_set", {{"a", std::nullopt}, {"b", AnalyticsValue()}})));
-    EXPECT_TRUE(test::await(service.track("two_set", {{"a", 1}, {"gone", std::nullopt}, {"b", "x"}})));
+    EXPECT_TRUE(test::await(service.track(AnalyticsEvent::userSignedIn, {{"a", std::nullopt}, {"b", AnalyticsValue()}})));
+    EXPECT_TRUE(test::await(service.track(AnalyticsEvent::userSignedUp, {{"a", 1}, {"gone", std::nullopt}, {"b", "x"}})));
     ASSERT_EQ(f.sdk.tracked.size(), 2u);
     EXPECT_TRUE(f.sdk.tracked[0].second.empty());
     EXPECT_EQ(f.sdk.tracked[1].second.keys(), (std::vector<QString>{"a", "b"}));
-    EXPECT_TRUE(logs.contains("📈 Analytics: Tracked \"nothing_set\" with 0 properties"));
-    EXPECT_TRUE(logs.contains("📈 Analytics: Tracked \"two_set\" with 2 properties"));
+    EXPECT_TRUE(logs.contains("📈 Analytics: Tracked \"user_signed_in\" with 0 properties"));
+    EXPECT_TRUE(logs.contains("📈 Analytics: Tracked \"user_signed_up\" with 2 properties"));
+}
+
+TEST(AppAnalyticsService, ANameOutsideTheCatalogueIsNotSent)
+{
+    test::LogCapture logs;
+    ServiceFixture f;
+    AppAnalyticsService service(f.ports());
+    EXPECT_FALSE(test::await(service.trackNamed("collectionCreated")));
+    EXPECT_TRUE(test::await(service.trackNamed("collection_created")));
+    ASSERT_EQ(f.sdk.tracked.size(), 1u);
+    EXPECT_EQ(f.sdk.tracked[0].first, "collection_created");
+    EXPECT_TRUE(logs.contains("❌ Analytics: \"collectionCreated\" is not an event of the catalogue"));
 }
 
 TEST(AppAnalyticsService, WithoutAKeyThereAreNoSendersAndEverythingAnswersTrue)
@@ -119,7 +131,7 @@ TEST(AppAnalyticsService, WithoutAKeyThereAreNoSendersAndEverythingAnswersTrue)
     test::LogCapture logs;
     ServiceFixture f;
     AppAnalyticsService service(f.ports(QString()));
-    EXPECT_TRUE(test::await(service.track("anything", {{"a", 1}})));
+    EXPECT_TRUE(test::await(service.track(AnalyticsEvent::userSignedIn, {{"a", 1}})));
     EXPECT_TRUE(test::await(service.identify(QStringLiteral("a@example.com"), "user-1")));
     EXPECT_EQ(service.sdkSender(), nullptr);
     EXPECT_EQ(service.batchSender(), nullptr);
@@ -243,8 +255,8 @@ TEST(AppAnalyticsService, EventsReachTheStandInWithTheWorkspaceOnEachOne)
     AppAnalyticsService service(std::move(ports));
     test::await(service.identify(QStringLiteral("anna@example.com"), "user-1", QStringLiteral("Anna")));
     test::await(service.setOrganisation("org-1", "Acme"));
-    test::await(service.track("workspace_created", {{"is_default_name", false}}));
-    test::await(service.track("collection_created", {{"$set_once", AnalyticsProperties{{"first_collection_created_at", "t"}}}}));
+    test::await(service.track(AnalyticsEvent::workspaceCreated, {{"is_default_name", false}}));
+    test::await(service.track(AnalyticsEvent::collectionCreated, {{"$set_once", AnalyticsProperties{{"first_collection_created_at", "t"}}}}));
     clock.advance(PostHogSdkProvider::kFlushDelay);
     ASSERT_TRUE(test::spinUntil([&] { return standIn.events().size() == 3; }, 10s));
     const auto events = standIn.events();
@@ -272,7 +284,7 @@ TEST(AppAnalyticsService, AWipeDuringAHangingPostReturnsWithinThreeSeconds)
     ports.retire = [&](const AppAnalyticsService*) { ++retired; };
     AppAnalyticsService service(std::move(ports));
     standIn.server().enqueue({200, true});
-    test::await(service.track("before_sign_out"));
+    test::await(service.track(AnalyticsEvent::userSignOutFinished));
     clock.advance(PostHogSdkProvider::kFlushDelay);
     ASSERT_TRUE(test::spinUntil([&] { return standIn.posts() == 1; }, 10s));
     Future<bool> wiping = service.wipe();
