@@ -240,6 +240,10 @@ void provideOnboardingBackend(QJSEngine& engine, supabase::SupabaseService& back
         return app().logoutIfConfirmed(std::move(confirm));
     });
     environment.session = std::move(session);
+    environment.track = [analytics](const QString& event, const QVariantMap& properties) {
+        async::detach(analytics().trackNamed(event, analytics::analyticsPropertiesOf(properties)),
+                      "analytics onboarding event");
+    };
     environment.preferredCountry = [settings] { return settings().preferredCountry(); };
     environment.setPreferredCountry = [settings](const QString& code) { settings().setPreferredCountry(code); };
     environment.setCurrentWorkspace = [accounts](const QString& uid) { return accounts->setCurrentWorkspace(uid); };
@@ -397,9 +401,11 @@ Program::Program(QQmlApplicationEngine& engine, CompositionRoot::Overrides overr
             current->aiSurfaceClosed();
     };
     // Where the shell shows the assistant goes with the assistant's product events.
-    shellEnvironment.hooks.track = [ai = &m_parts->root.ai()](const QString& event, const QVariantMap& properties) {
+    shellEnvironment.hooks.track = [ai = &m_parts->root.ai(), analytics = m_parts->root.analytics().access()](
+                                       const QString& event, const QVariantMap& properties) {
         if (event == QLatin1String("ai_chat_opened"))
             ai->setAssistantSurface(properties.value(QStringLiteral("surface")).toString());
+        async::detach(analytics().trackNamed(event, analytics::analyticsPropertiesOf(properties)), "analytics shell event");
     };
     // The shell's device approvals open in the encryption host of this window.
     shellEnvironment.hooks.openDeviceApproval = [host = m_parts->chatHosts.encryption](const QString& flowId,
