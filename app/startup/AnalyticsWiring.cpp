@@ -55,6 +55,16 @@ std::shared_ptr<permissions::PermissionAnalytics> AnalyticsWiring::permissionAna
     return std::make_shared<analytics_wiring_local::PermissionEvents>(access());
 }
 
+std::function<void(const std::string&, const std::map<std::string, std::string>&)> AnalyticsWiring::textEvents()
+{
+    return [service = access()](const std::string& event, const std::map<std::string, std::string>& properties) {
+        analytics::AnalyticsProperties sent;
+        for (const auto& [key, value] : properties)
+            sent.set(QString::fromStdString(key), QString::fromStdString(value));
+        async::detach(service().trackNamed(QString::fromStdString(event), std::move(sent)), "analytics event");
+    };
+}
+
 std::function<void(const std::string&, const std::string&)> AnalyticsWiring::registerProperty()
 {
     return [service = access()](const std::string& name, const std::string& value) {

@@ -4,6 +4,7 @@
 #include "services/analytics/service/AppAnalyticsService.h"
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -36,6 +37,8 @@ public:
 
     //! What the permission prompts tell analytics: their events and the person properties.
     std::shared_ptr<permissions::PermissionAnalytics> permissionAnalytics();
+    //! Sends an event whose properties are texts (not awaited); the function may outlive this.
+    std::function<void(const std::string& event, const std::map<std::string, std::string>& properties)> textEvents();
     //! Registers a super property (not awaited); the function may outlive this.
     std::function<void(const std::string& name, const std::string& value)> registerProperty();
 

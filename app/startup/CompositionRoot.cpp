@@ -198,9 +198,13 @@ private:
 };
 
 app_update::AppUpdatePorts appUpdatePorts(const AppUpdateViews& views, supabase::SupabaseService& backend,
-                                          settings::SettingsStore& store)
+                                          settings::SettingsStore& store,
+                                          std::function<analytics::AppAnalyticsService&()> analytics)
 {
     app_update::AppUpdatePorts ports;
+    ports.track = [analytics](const QString& event, const QVariantMap& properties) {
+        async::detach(analytics().trackNamed(event, analytics::analyticsPropertiesOf(properties)), "analytics update event");
+    };
     ports.prepareBackend = [&backend] { return backend.initialize(); };
     ports.fetchPolicyRow = [&backend] { return app_update::fetchAppUpdateRow(backend.config()); };
     ports.installedVersion = [] { return QStringLiteral(PELLUM_VERSION); };
@@ -354,8 +358,10 @@ CompositionRoot::CompositionRoot(Overrides overrides)
     settingsStore.writeTurn = m_database->writeQueue().turnPort();
     m_settingsStore = std::make_shared<settings::SettingsStore>(std::move(settingsStore));
     m_settings = std::make_unique<LocalSettingsPort>(*m_settingsStore);
+    // Analytics reads the permission states only when it syncs them, after the permissions exist.
+    m_analytics = std::make_shared<AnalyticsWiring>([this]() -> permissions::PermissionService& { return *m_permissions; });
     m_appUpdate = std::make_unique<app_update::AppUpdateService>(
-        appUpdatePorts(m_appUpdateViews, *m_backend, *m_settingsStore));
+        appUpdatePorts(m_appUpdateViews, *m_backend, *m_settingsStore, m_analytics->access()));
     // The account, collection and extraction stores reach the database, the backend and the
     // signed-in user of its session through the account wiring.
     user::AccountsEnvironment accounts;
@@ -368,8 +374,6 @@ CompositionRoot::CompositionRoot(Overrides overrides)
     };
     // The workspace and user services keep the current workspace in the app service's
     // settings and leave a workspace through it.
-    // Analytics reads the permission states only when it syncs them, after the permissions exist.
-    m_analytics = std::make_shared<AnalyticsWiring>([this]() -> permissions::PermissionService& { return *m_permissions; });
     // A workspace made current is told to analytics (its super properties).
     auto tellAnalytics = [service = m_analytics->access()](const organisation::Organisation& workspace) {
         async::detach(service().setOrganisation(workspace.uid, workspace.name), "analytics workspace");
@@ -386,10 +390,11 @@ CompositionRoot::CompositionRoot(Overrides overrides)
                                            m_mediaLibrary);
     m_chat = std::make_shared<ChatWiring>(sessionStore, *m_backend, *m_database, *m_nativeCore, *m_accounts,
                                           *m_network, m_settingsStore->localAccess(), m_files->paths(), m_mediaLibrary,
-                                          m_analytics->registerProperty());
+                                          m_analytics->registerProperty(), m_analytics->textEvents());
     *chats = m_chat;
     m_collectionWiring =
-        std::make_shared<CollectionWiring>(*m_accounts, m_files->storage(), m_settingsStore->localAccess());
+        std::make_shared<CollectionWiring>(*m_accounts, m_files->storage(), m_settingsStore->localAccess(),
+                                           m_analytics->textEvents());
     m_fills = std::make_shared<FillWiring>(*m_chat, *m_collectionWiring);
     // The contact book over the local tables and place search over the backend.
     m_contactsAndPlaces = std::make_unique<ContactsAndPlaces>(*m_backend, *m_database, *m_nativeCore, *m_accounts);
