@@ -65,6 +65,15 @@ std::function<void(const std::string&, const std::map<std::string, std::string>&
     };
 }
 
+std::function<void(const std::string&, const std::string&)> AnalyticsWiring::jsonEvents()
+{
+    return [service = access()](const std::string& event, const std::string& properties) {
+        auto sent = analytics::AnalyticsProperties::fromJson(QByteArray::fromStdString(properties));
+        async::detach(service().trackNamed(QString::fromStdString(event), sent.value_or(analytics::AnalyticsProperties())),
+                      "analytics AI event");
+    };
+}
+
 std::function<void(const std::string&, const std::string&)> AnalyticsWiring::registerProperty()
 {
     return [service = access()](const std::string& name, const std::string& value) {

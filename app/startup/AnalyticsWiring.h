@@ -39,6 +39,8 @@ public:
     std::shared_ptr<permissions::PermissionAnalytics> permissionAnalytics();
     //! Sends an event whose properties are texts (not awaited); the function may outlive this.
     std::function<void(const std::string& event, const std::map<std::string, std::string>& properties)> textEvents();
+    //! Sends an event whose properties are a JSON object text, in their order (not awaited).
+    std::function<void(const std::string& event, const std::string& properties)> jsonEvents();
     //! Registers a super property (not awaited); the function may outlive this.
     std::function<void(const std::string& name, const std::string& value)> registerProperty();
 

@@ -400,7 +400,7 @@ CompositionRoot::CompositionRoot(Overrides overrides)
     m_contactsAndPlaces = std::make_unique<ContactsAndPlaces>(*m_backend, *m_database, *m_nativeCore, *m_accounts);
     m_ai = std::make_unique<AiWiring>(sessionStore, backendUrl, *m_backend, *m_database, m_contactsAndPlaces->contacts(),
                                       *m_chat, *m_collectionWiring, *m_fills, *m_accounts, *m_files,
-                                      m_localization->table());
+                                      m_localization->table(), m_analytics->jsonEvents());
     AppService::Dependencies app;
     app.registry = &m_registry;
     app.auth = m_auth.get();
