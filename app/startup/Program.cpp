@@ -582,8 +582,12 @@ QWindow* Program::start()
 #endif
     // The message notifier listens to the chat service; it is a data service of the
     // registry, started after sign-in beside the chat service, and wiped before it.
-    p.notifications = std::make_unique<NotificationBindings>(p.router, p.window, p.root.permissions().notification(),
-                                                             texts, p.root.nativeCore());
+    p.notifications = std::make_unique<NotificationBindings>(
+        p.router, p.window, p.root.permissions().notification(), texts, p.root.nativeCore(),
+        [analytics = p.root.analytics().access()](const std::string& event, const QVariantMap& properties) {
+            async::detach(analytics().trackNamed(QString::fromStdString(event), analytics::analyticsPropertiesOf(properties)),
+                          "analytics notification event");
+        });
     p.notifications->installChat(std::make_shared<ChatServiceNotifierChat>(ChatServiceNotifierChat::Sources{chatService, chatRepository}));
     p.root.registry().add(ServicePriority::data, "MessageNotifier",
                           [bindings = p.notifications.get()] { return &bindings->notifier(); });
