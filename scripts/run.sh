@@ -21,7 +21,13 @@ trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; kill ${xvfb
 # are printed here. Both stand-ins read the token secret from PELLUM_BACKEND_JWT_SECRET
 # (the backend's development secret when unset), so the homeserver accepts the backend's
 # access tokens for its token login.
-bash "$root/scripts/build.sh" --target pellum-backend pellum-homeserver pellum-model
+bash "$root/scripts/build.sh" --target pellum-backend pellum-homeserver pellum-model pellum-analytics
+# The product-analytics stand-in on 54340, the default ingestion endpoint (PELLUM_POSTHOG_HOST);
+# the program sends to it only when it was built with a project key (PELLUM_POSTHOG_KEY).
+if ! (exec 3<>/dev/tcp/127.0.0.1/54340) 2>/dev/null; then
+  "$build/testing/analytics/pellum-analytics" --port 54340 --test-endpoints &
+  pids+=($!)
+fi
 # The model-provider stand-in on 54330, answering as the demo model; the backend's routing
 # proxy (/functions/v1/...) forwards to it.
 if ! (exec 3<>/dev/tcp/127.0.0.1/54330) 2>/dev/null; then

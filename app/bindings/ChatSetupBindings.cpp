@@ -73,15 +73,8 @@ chat::ChatEncryptionPorts chatEncryptionPorts(ChatWiring& chats, std::shared_ptr
     ports.saveDialog = std::make_shared<SaveDialogWriter>(dialogs);
     ports.lifecycle = [lifecycle = std::move(lifecycle)]() -> chat::AppLifecycle* { return lifecycle.get(); };
     ports.track = chats.track();
-    // Super properties go out with every later event; until the analytics service takes
-    // them, the latest value of each is kept here and changes are logged.
-    ports.registerProperty = [](const std::string& name, const std::string& value) {
-        static std::map<std::string, std::string> registered;
-        if (registered[name] == value)
-            return;
-        registered[name] = value;
-        qCDebug(lcBindings).noquote() << logging::text("CHAT: CHAT CONFIG: super property " + name + "=" + value);
-    };
+    // The encryption state, once read, goes out with every later event.
+    ports.registerProperty = chats.registerProperty();
     return ports;
 }
 

@@ -23,9 +23,11 @@ Future<void> PermissionServiceNotificationPermission::requestAccessOnce(const st
     co_await asked;
 }
 
-notifications::NotificationRouting notificationRouting(Router& router, QWindow* window)
+notifications::NotificationRouting notificationRouting(
+    Router& router, QWindow* window, std::function<void(const std::string&, const QVariantMap&)> track)
 {
     notifications::NotificationRouting routing;
+    routing.track = std::move(track);
     QPointer<Router> r(&router);
     QPointer<QWindow> w(window);
     routing.isChatRoom = [](const QString& location) { return RoutePaths::parse(location) == RoutePath::chatRoom; };
@@ -65,8 +67,9 @@ QString chatRoomLocation(const QString& roomId)
 
 NotificationBindings::NotificationBindings(Router& router, QWindow* window,
                                            permissions::NotificationPermissionsRepository& permission,
-                                           const TextTable& texts, corelink::NativeCore& core)
-    : m_permission(permission), m_service(m_center, m_permission, notificationRouting(router, window)),
+                                           const TextTable& texts, corelink::NativeCore& core,
+                                           std::function<void(const std::string&, const QVariantMap&)> track)
+    : m_permission(permission), m_service(m_center, m_permission, notificationRouting(router, window, std::move(track))),
       m_notifier([this, texts = &texts, &core] {
           if (!m_chat)
               throw StateError("MessageNotifier: no chat to listen to was installed");

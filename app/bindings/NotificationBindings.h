@@ -11,7 +11,9 @@
 #include <QtCore/QPointer>
 #include <QtGui/QWindow>
 
+#include <functional>
 #include <memory>
+#include <string>
 
 namespace pellum::corelink {
 class NativeCore;
@@ -39,7 +41,9 @@ private:
 
 //! Where a clicked notification leads in this program: \a router's replacing navigation,
 //! and \a window brought forward. "Shown" means the window is on screen.
-notifications::NotificationRouting notificationRouting(Router& router, QWindow* window);
+//! \a track takes the notifications' product events (may be empty).
+notifications::NotificationRouting notificationRouting(
+    Router& router, QWindow* window, std::function<void(const std::string& event, const QVariantMap& properties)> track = {});
 
 //! The rendering of a message's notification text by the native core \a core, which must
 //! outlive the renderer.
@@ -60,8 +64,10 @@ class NotificationBindings
 public:
     //! Notifications are shown as \a permission allows, their texts rendered by the native
     //! core \a core; their labels come from \a texts; \a core and \a texts outlive the bindings.
+    //! \a track takes the notifications' product events (may be empty).
     NotificationBindings(Router& router, QWindow* window, permissions::NotificationPermissionsRepository& permission,
-                         const TextTable& texts, corelink::NativeCore& core);
+                         const TextTable& texts, corelink::NativeCore& core,
+                         std::function<void(const std::string& event, const QVariantMap& properties)> track = {});
     ~NotificationBindings();
 
     notifications::NotificationService& service() { return m_service; }

@@ -21,11 +21,13 @@ std::optional<std::string> toStdString(const std::optional<QString>& text)
 
 } // namespace
 
-AccountsWiring::AccountsWiring(std::function<AppService&()> app, user::AccountsEnvironment environment)
+AccountsWiring::AccountsWiring(std::function<AppService&()> app, user::AccountsEnvironment environment,
+                               std::function<void(const organisation::Organisation&)> tellAnalytics)
     : m_app(std::move(app)), m_environment(user::AccountsEnvironment::completed(std::move(environment))),
       m_notes(std::make_unique<organisation::OrganisationAiContextService>(m_environment.backend)),
-      m_workspaces([this] {
+      m_workspaces([this, tellAnalytics = std::move(tellAnalytics)] {
           organisation::OrganisationServiceDependencies workspaces;
+          workspaces.tellAnalytics = tellAnalytics;
           workspaces.accounts = m_environment;
           workspaces.appService = [this]() -> lifecycle::Initializer* { return &m_app(); };
           workspaces.storedCurrent = [this] { return toQString(m_app().currentOrganisation()); };

@@ -10,6 +10,7 @@
 #include <optional>
 
 namespace pellum::organisation {
+class Organisation;
 class OrganisationAiContextService;
 class OrganisationService;
 } // namespace pellum::organisation
@@ -37,7 +38,9 @@ public:
     //! signed-in user, the current workspace and the preferred-country setting. The user
     //! and workspace services and the workspace notes take it from here, and so do the
     //! collection and extraction stores (`environment`).
-    AccountsWiring(std::function<AppService&()> app, user::AccountsEnvironment environment);
+    //! \a tellAnalytics hears of every workspace made current (may be empty).
+    AccountsWiring(std::function<AppService&()> app, user::AccountsEnvironment environment,
+                   std::function<void(const organisation::Organisation&)> tellAnalytics = {});
     ~AccountsWiring();
     AccountsWiring(const AccountsWiring&) = delete;
     AccountsWiring& operator=(const AccountsWiring&) = delete;

@@ -658,9 +658,12 @@ dorvik::varnel::VarnelDesignPorts AiWiring::Parts::designPorts() const
 AiWiring::AiWiring(std::shared_ptr<supabase::SecretStore> secrets, std::string projectUrl,
                    supabase::SupabaseService& backend, database::DatabaseService& database,
                    contact::ContactService& contacts, ChatWiring& chats, CollectionWiring& collections,
-                   FillWiring& fills, AccountsWiring& accounts, FileWiring& files, const TextTable& texts)
+                   FillWiring& fills, AccountsWiring& accounts, FileWiring& files, const TextTable& texts,
+                   std::function<void(const std::string&, const std::string&)> sendEvent)
     : m(std::make_unique<Parts>())
 {
+    // The AI layer's events keep their order and surface, and go on to the analytics service.
+    m->analytics = std::make_shared<dorvik::AiAnalyticsLog>(dorvik::AiAnalyticsLog::Writer{}, std::move(sendEvent));
     dorvik::LocalDorvikPorts localPorts;
     localPorts.initializeDatabase = [db = &database] { return db->initialize(); };
     localPorts.appConnection = database.appConnection();

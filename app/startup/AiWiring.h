@@ -56,7 +56,8 @@ public:
     AiWiring(std::shared_ptr<supabase::SecretStore> secrets, std::string projectUrl, supabase::SupabaseService& backend,
              database::DatabaseService& database, contact::ContactService& contacts, ChatWiring& chats,
              CollectionWiring& collections, FillWiring& fills, AccountsWiring& accounts, FileWiring& files,
-             const TextTable& texts);
+             const TextTable& texts,
+             std::function<void(const std::string& event, const std::string& properties)> sendEvent = {});
     ~AiWiring();
     AiWiring(const AiWiring&) = delete;
     AiWiring& operator=(const AiWiring&) = delete;

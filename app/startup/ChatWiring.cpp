@@ -70,8 +70,12 @@ ChatWiring::ChatWiring(std::shared_ptr<supabase::SecretStore> sessionStore, supa
                        database::DatabaseService& database, corelink::NativeCore& core,
                        AccountsWiring& accounts, network::NetworkUtils& network,
                        std::function<settings::LocalAppRepository&()> settings, files::FilePaths& paths,
-                       files::MediaCalls media)
-    : m_analytics(std::make_shared<chat::RecordingChatAnalytics>()), m_accounts(accounts),
+                       files::MediaCalls media,
+                       std::function<void(const std::string& name, const std::string& value)> registerProperty,
+                       std::function<void(const std::string&, const std::map<std::string, std::string>&)> sendEvent)
+    : m_analytics(std::make_shared<chat::RecordingChatAnalytics>()), m_registerProperty(std::move(registerProperty)),
+      m_sendEvent(std::move(sendEvent)),
+      m_accounts(accounts),
       m_app([&accounts]() -> AppService& { return accounts.appService(); }), m_settings(std::move(settings)),
       m_network(network), m_database(database),
       m_local([this, secrets = std::make_shared<chat::ChatKeystoreSecrets>(keptIn(std::move(sessionStore))),
@@ -117,6 +121,7 @@ ChatWiring::ChatWiring(std::shared_ptr<supabase::SecretStore> sessionStore, supa
           service.setDeviceVerified = [this](bool verified) { m_app().setDeviceVerified(verified); };
           service.reloadBridges = [this] { return repository().reloadBridges(); };
           service.track = track();
+          service.registerSuperProperty = m_registerProperty;
           service.retire = m_service.retirement();
           auto made = std::make_unique<chat::ChatService>(std::move(service));
           made->sender().setSendPorts(sendPorts(media, paths));
@@ -137,8 +142,11 @@ ChatWiring::~ChatWiring() = default;
 
 std::function<void(const std::string&, const std::map<std::string, std::string>&)> ChatWiring::track() const
 {
-    return [analytics = m_analytics](const std::string& event, const std::map<std::string, std::string>& properties) {
+    return [analytics = m_analytics, send = m_sendEvent](const std::string& event,
+                                                         const std::map<std::string, std::string>& properties) {
         analytics->track(event, properties);
+        if (send)
+            send(event, properties);
     };
 }
 

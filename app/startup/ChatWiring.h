@@ -66,7 +66,10 @@ public:
     ChatWiring(std::shared_ptr<supabase::SecretStore> sessionStore, supabase::SupabaseService& backend,
                database::DatabaseService& database, corelink::NativeCore& core, AccountsWiring& accounts,
                network::NetworkUtils& network, std::function<settings::LocalAppRepository&()> settings,
-               files::FilePaths& paths, files::MediaCalls media);
+               files::FilePaths& paths, files::MediaCalls media,
+               std::function<void(const std::string& name, const std::string& value)> registerProperty = {},
+               std::function<void(const std::string& event, const std::map<std::string, std::string>& properties)>
+                   sendEvent = {});
     ~ChatWiring();
     ChatWiring(const ChatWiring&) = delete;
     ChatWiring& operator=(const ChatWiring&) = delete;
@@ -99,14 +102,23 @@ public:
     AppService& appService() { return m_app(); }
     //! Where the chat area's product analytics go, for as long as the process runs.
     chat::ChatAnalytics& analytics() { return *m_analytics; }
-    //! Sends an event to analytics(); the function may outlive this.
+    //! Sends an event to analytics() and on to the analytics service; the function may outlive this.
     std::function<void(const std::string& event, const std::map<std::string, std::string>& properties)> track() const;
+    //! Registers an analytics super property (the chat device, the encryption state); the
+    //! function may outlive this, and is empty without analytics.
+    std::function<void(const std::string& name, const std::string& value)> registerProperty() const
+    {
+        return m_registerProperty;
+    }
     //! The account area whose current workspace the chat keeps.
     AccountsWiring& accounts() { return m_accounts; }
 
 private:
     // Shared with every chat object that reports, which may outlive this.
     std::shared_ptr<chat::ChatAnalytics> m_analytics;
+    std::function<void(const std::string& name, const std::string& value)> m_registerProperty;
+    //! Sends an event on to analytics; may be empty.
+    std::function<void(const std::string& event, const std::map<std::string, std::string>& properties)> m_sendEvent;
     AccountsWiring& m_accounts;
     std::function<AppService&()> m_app;
     std::function<settings::LocalAppRepository&()> m_settings;

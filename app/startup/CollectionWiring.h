@@ -6,6 +6,7 @@
 #include "services/review/ReviewWaiting.h"
 
 #include <functional>
+#include <map>
 #include <memory>
 
 namespace pellum::collection {
@@ -42,8 +43,10 @@ public:
     //! the collection service starts with the workspace and user services of \a accounts,
     //! which outlives this, and follows their changes; the collection and extraction stores
     //! are given its database, backend, signed-in user and current workspace.
+    //! \a sendEvent takes every event of the analytics sink on to the analytics service (may be empty).
     CollectionWiring(AccountsWiring& accounts, files::FileStorage files,
-                     std::function<settings::LocalAppRepository&()> settings);
+                     std::function<settings::LocalAppRepository&()> settings,
+                     std::function<void(const std::string&, const std::map<std::string, std::string>&)> sendEvent = {});
     ~CollectionWiring();
     CollectionWiring(const CollectionWiring&) = delete;
     CollectionWiring& operator=(const CollectionWiring&) = delete;

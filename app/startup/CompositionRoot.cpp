@@ -2,6 +2,8 @@
 #include "app/bindings/CollectionBindings.h"
 #include "app/startup/AccountsWiring.h"
 #include "app/startup/AiWiring.h"
+#include "app/startup/AnalyticsWiring.h"
+#include "services/organisation/models/Organisation.h"
 #include "app/startup/ChatWiring.h"
 #include "app/startup/CollectionWiring.h"
 #include "app/startup/FillWiring.h"
@@ -196,9 +198,13 @@ private:
 };
 
 app_update::AppUpdatePorts appUpdatePorts(const AppUpdateViews& views, supabase::SupabaseService& backend,
-                                          settings::SettingsStore& store)
+                                          settings::SettingsStore& store,
+                                          std::function<analytics::AppAnalyticsService&()> analytics)
 {
     app_update::AppUpdatePorts ports;
+    ports.track = [analytics](const QString& event, const QVariantMap& properties) {
+        async::detach(analytics().trackNamed(event, analytics::analyticsPropertiesOf(properties)), "analytics update event");
+    };
     ports.prepareBackend = [&backend] { return backend.initialize(); };
     ports.fetchPolicyRow = [&backend] { return app_update::fetchAppUpdateRow(backend.config()); };
     ports.installedVersion = [] { return QStringLiteral(PELLUM_VERSION); };
@@ -352,8 +358,10 @@ CompositionRoot::CompositionRoot(Overrides overrides)
     settingsStore.writeTurn = m_database->writeQueue().turnPort();
     m_settingsStore = std::make_shared<settings::SettingsStore>(std::move(settingsStore));
     m_settings = std::make_unique<LocalSettingsPort>(*m_settingsStore);
+    // Analytics reads the permission states only when it syncs them, after the permissions exist.
+    m_analytics = std::make_shared<AnalyticsWiring>([this]() -> permissions::PermissionService& { return *m_permissions; });
     m_appUpdate = std::make_unique<app_update::AppUpdateService>(
-        appUpdatePorts(m_appUpdateViews, *m_backend, *m_settingsStore));
+        appUpdatePorts(m_appUpdateViews, *m_backend, *m_settingsStore, m_analytics->access()));
     // The account, collection and extraction stores reach the database, the backend and the
     // signed-in user of its session through the account wiring.
     user::AccountsEnvironment accounts;
@@ -366,9 +374,14 @@ CompositionRoot::CompositionRoot(Overrides overrides)
     };
     // The workspace and user services keep the current workspace in the app service's
     // settings and leave a workspace through it.
-    m_accounts = std::make_shared<AccountsWiring>(m_appService.accessor(), std::move(accounts));
+    // A workspace made current is told to analytics (its super properties).
+    auto tellAnalytics = [service = m_analytics->access()](const organisation::Organisation& workspace) {
+        async::detach(service().setOrganisation(workspace.uid, workspace.name), "analytics workspace");
+    };
+    m_accounts = std::make_shared<AccountsWiring>(m_appService.accessor(), std::move(accounts), std::move(tellAnalytics));
     m_hostChannels = std::make_shared<corelink::host::HostChannelRegistry>();
-    m_permissions = std::make_shared<permissions::PermissionService>(*m_hostChannels);
+    m_permissions =
+        std::make_shared<permissions::PermissionService>(*m_hostChannels, m_analytics->permissionAnalytics());
     // The files area comes first: the chat and the collections keep their files below its
     // roots. Its chat media reach the chat wiring built next, which outlives this root.
     auto chats = std::make_shared<std::shared_ptr<ChatWiring>>();
@@ -376,10 +389,12 @@ CompositionRoot::CompositionRoot(Overrides overrides)
                                            *m_permissions, *m_network, *m_nativeCore, *m_database, *m_backend,
                                            m_mediaLibrary);
     m_chat = std::make_shared<ChatWiring>(sessionStore, *m_backend, *m_database, *m_nativeCore, *m_accounts,
-                                          *m_network, m_settingsStore->localAccess(), m_files->paths(), m_mediaLibrary);
+                                          *m_network, m_settingsStore->localAccess(), m_files->paths(), m_mediaLibrary,
+                                          m_analytics->registerProperty(), m_analytics->textEvents());
     *chats = m_chat;
     m_collectionWiring =
-        std::make_shared<CollectionWiring>(*m_accounts, m_files->storage(), m_settingsStore->localAccess());
+        std::make_shared<CollectionWiring>(*m_accounts, m_files->storage(), m_settingsStore->localAccess(),
+                                           m_analytics->textEvents());
     m_fills = std::make_shared<FillWiring>(*m_chat, *m_collectionWiring);
     // The contact book over the local tables and place search over the backend.
     m_contactsAndPlaces = std::make_unique<ContactsAndPlaces>(*m_backend, *m_database, *m_nativeCore, *m_accounts,
@@ -391,7 +406,7 @@ CompositionRoot::CompositionRoot(Overrides overrides)
     m_collectionWiring->extraction().setCommittedContacts(m_contactsAndPlaces->committedContacts());
     m_ai = std::make_unique<AiWiring>(sessionStore, backendUrl, *m_backend, *m_database, m_contactsAndPlaces->contacts(),
                                       *m_chat, *m_collectionWiring, *m_fills, *m_accounts, *m_files,
-                                      m_localization->table());
+                                      m_localization->table(), m_analytics->jsonEvents());
     AppService::Dependencies app;
     app.registry = &m_registry;
     app.auth = m_auth.get();
@@ -416,6 +431,10 @@ CompositionRoot::CompositionRoot(Overrides overrides)
     };
     app.neighbours.unsentCount = [wiring = m_collectionWiring.get()](const std::string& uid) {
         return wiring->collections().unsentBeforeLeaving(QString::fromStdString(uid));
+    };
+    // The sign-out's own event, sent before the analytics service is wiped.
+    app.neighbours.track = [service = m_analytics->access()](const std::string& event, const QVariantMap& properties) {
+        return service().trackNamed(QString::fromStdString(event), analytics::analyticsPropertiesOf(properties));
     };
     m_appDependencies = std::move(app);
     // The collection wiring fills in the workspace, members and collections it reaches.
@@ -454,7 +473,9 @@ CompositionRoot::CompositionRoot(Overrides overrides)
         // The extraction state, and the review over it and the collections.
         .add(P::data, "ExtractionService", [wiring = m_collectionWiring.get()] { return &wiring->extraction().service(); })
         .add(P::data, "ReviewService", [wiring = m_collectionWiring.get()] { return &wiring->review(); })
-        .add(P::optional, "MediaKitService", [files = m_files.get()] { return &files->playbackLibrary(); });
+        .add(P::optional, "MediaKitService", [files = m_files.get()] { return &files->playbackLibrary(); })
+        // Last: a sign-out wipes it after everything else.
+        .add(P::optional, "AppAnalyticsService", [analytics = m_analytics.get()] { return &analytics->service(); });
 }
 
 // The chat engine's, the files area's and the account area's services (and the permissions the
@@ -467,6 +488,7 @@ CompositionRoot::~CompositionRoot()
     lifecycle::keepUntilExit(std::move(m_fills));
     lifecycle::keepUntilExit(std::move(m_files));
     lifecycle::keepUntilExit(std::move(m_permissions));
+    lifecycle::keepUntilExit(std::move(m_analytics));
     lifecycle::keepUntilExit(std::move(m_hostChannels));
     lifecycle::keepUntilExit(std::move(m_backend));
     lifecycle::keepUntilExit(std::move(m_database));

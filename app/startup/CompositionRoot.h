@@ -63,6 +63,7 @@ class NetworkUtils;
 namespace pellum::app {
 
 class AccountsWiring;
+class AnalyticsWiring;
 class AiWiring;
 class ChatWiring;
 class CollectionWiring;
@@ -155,6 +156,8 @@ public:
     FileWiring& files() { return *m_files; }
     //! The operating-system permissions and their one prompt lock, asked over the host channels.
     permissions::PermissionService& permissions() { return *m_permissions; }
+    //! The one analytics service and the ports that reach it.
+    AnalyticsWiring& analytics() { return *m_analytics; }
     //! The program's one set of host channels: the desktop host layer answers on them (the
     //! program's start gives them their handlers) and the permissions send on them.
     corelink::host::HostChannelRegistry& hostChannels() { return *m_hostChannels; }
@@ -194,6 +197,7 @@ private:
     std::shared_ptr<CollectionWiring> m_collectionWiring;
     std::shared_ptr<FillWiring> m_fills;
     std::shared_ptr<corelink::host::HostChannelRegistry> m_hostChannels;
+    std::shared_ptr<AnalyticsWiring> m_analytics;
     std::shared_ptr<permissions::PermissionService> m_permissions;
     std::shared_ptr<FileWiring> m_files;
     std::unique_ptr<ContactsAndPlaces> m_contactsAndPlaces;

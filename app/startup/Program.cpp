@@ -1,5 +1,7 @@
 #include "app/startup/Program.h"
 
+#include "app/startup/AnalyticsWiring.h"
+
 #include "app/bindings/AssistantStatusBindings.h"
 #include "app/bindings/ChatListBindings.h"
 #include "app/bindings/CollectionBindings.h"
@@ -109,9 +111,16 @@ void wait(Future<void> future)
         std::rethrow_exception(future.error());
 }
 
-AppLifecycle::Hooks lifecycleHooks(ChatWiring& chats, ExtractionWiring& extractions, database::DatabaseService& databases)
+AppLifecycle::Hooks lifecycleHooks(ChatWiring& chats, ExtractionWiring& extractions, database::DatabaseService& databases,
+                                   std::function<analytics::AppAnalyticsService&()> analytics)
 {
     AppLifecycle::Hooks hooks;
+    // Back in front: the permission person properties may have changed meanwhile.
+    hooks.resumedExtras = [analytics] {
+        async::detach(analytics().syncPermissionProperties(), "analytics permission properties");
+    };
+    hooks.appResumed = [analytics] { analytics().applicationResumed(); };
+    hooks.appPaused = [analytics] { analytics().applicationPaused(); };
     hooks.closeDatabases = [db = &databases] { return db->shutdown(); };
     hooks.reopenDatabases = [db = &databases] { return db->onInitialize(); };
     hooks.report = [](std::exception_ptr e) { ErrorReporting::captureException(e); };
@@ -162,11 +171,37 @@ Future<bool> startChatAndAskDeviceVerified(ChatWiring& chats, corelink::NativeCo
 //! engine loads a page: the pages copy their environment when QML makes them, and reach
 //! the client only when used, which is after the core services (the backend client among
 //! them) have started.
+//! Sign-in's events and the identity it learns once the code is verified.
+class SignInAnalytics final : public auth::AuthAnalytics
+{
+public:
+    explicit SignInAnalytics(std::function<analytics::AppAnalyticsService&()> service) : m_service(std::move(service)) {}
+
+    void track(const std::string& event, const QVariantMap& properties) override
+    {
+        async::detach(m_service().trackNamed(QString::fromStdString(event), analytics::analyticsPropertiesOf(properties)),
+                      "analytics sign-in event");
+    }
+    Future<void> identify(const std::string& email, const std::string& userId,
+                          const std::optional<std::string>& userName) override
+    {
+        Future<bool> identifying = m_service().identify(
+            QString::fromStdString(email), QString::fromStdString(userId),
+            userName ? std::optional<QString>(QString::fromStdString(*userName)) : std::nullopt);
+        co_await identifying;
+    }
+
+private:
+    std::function<analytics::AppAnalyticsService&()> m_service;
+};
+
 void provideSignInBackend(QJSEngine& engine, ChatWiring& chats, supabase::SupabaseService& backend,
-                          corelink::NativeCore& core, std::function<AppService&()> app)
+                          corelink::NativeCore& core, std::function<AppService&()> app,
+                          std::function<analytics::AppAnalyticsService&()> analytics)
 {
     auth::AuthEnvironment environment;
     environment.backend = std::make_shared<auth::SupabaseAuthBackend>(startedAuthClient(backend));
+    environment.analytics = std::make_shared<SignInAnalytics>(std::move(analytics));
     environment.startUserServices = [app]() -> Future<void> {
         std::vector<Future<void>> started;
         for (auto* service : app().servicesUserRelated())
@@ -194,7 +229,8 @@ void provideOnboardingBackend(QJSEngine& engine, supabase::SupabaseService& back
                               std::function<onboarding::OnboardingState&()> state,
                               std::shared_ptr<onboarding::AccountServicesBackend> accounts, SentryService& errorReports,
                               std::function<AppService&()> app,
-                              std::function<settings::LocalAppRepository&()> settings, AccountsWiring& accountServices)
+                              std::function<settings::LocalAppRepository&()> settings, AccountsWiring& accountServices,
+                              std::function<analytics::AppAnalyticsService&()> analytics)
 {
     onboarding::OnboardingEnvironment environment;
     environment.state = std::move(state);
@@ -206,6 +242,10 @@ void provideOnboardingBackend(QJSEngine& engine, supabase::SupabaseService& back
         return app().logoutIfConfirmed(std::move(confirm));
     });
     environment.session = std::move(session);
+    environment.track = [analytics](const QString& event, const QVariantMap& properties) {
+        async::detach(analytics().trackNamed(event, analytics::analyticsPropertiesOf(properties)),
+                      "analytics onboarding event");
+    };
     environment.preferredCountry = [settings] { return settings().preferredCountry(); };
     environment.setPreferredCountry = [settings](const QString& code) { settings().setPreferredCountry(code); };
     environment.setCurrentWorkspace = [accounts](const QString& uid) { return accounts->setCurrentWorkspace(uid); };
@@ -214,9 +254,11 @@ void provideOnboardingBackend(QJSEngine& engine, supabase::SupabaseService& back
         Future<bool> profile = services->users().sync();
         return bothPulled(std::move(workspaces), std::move(profile));
     };
-    environment.identify = [reports = &errorReports](const onboarding::ProfileRow& row,
-                                                     const std::optional<QString>& workspace) {
+    // The profile just made: error reports and analytics learn who this is.
+    environment.identify = [reports = &errorReports, analytics](const onboarding::ProfileRow& row,
+                                                                const std::optional<QString>& workspace) {
         async::detach(reports->identify(workspace, row.email, row.uid, row.fullName), "identify");
+        async::detach(analytics().identify(row.email, row.uid, row.fullName), "analytics identify");
     };
     onboarding::provideOnboardingEnvironment(engine, environment);
 }
@@ -274,6 +316,10 @@ splash::SplashCubit::Dependencies splashDependencies(CompositionRoot& root)
     d.user = [app = root.appServiceAccess()] { return app().user(); };
     d.profile = &root.profileState();
     d.tracking = root.errorReports().startupTracking();
+    // At start-up with a session: the signed-in user, once the profile is known.
+    d.identifyAnalytics = [analytics = root.analytics().access()](const splash::ProfileIdentity& who) {
+        async::detach(analytics().identify(who.email, who.uid, who.fullName), "analytics identify");
+    };
     d.setDeviceVerified = [app = root.appServiceAccess()](bool v) { app().setDeviceVerified(v); };
     d.deviceVerification = [chats = &root.chat()] { return deviceVerified(*chats); };
     // A first workspace made on the set-up pages starts the data services the start-up held back.
@@ -289,7 +335,8 @@ struct Program::Parts
 {
     Parts(QQmlApplicationEngine& e, CompositionRoot::Overrides overrides)
         : engine(e), root(std::move(overrides)), guard(root.guardState()), router(guard),
-          lifecycle(lifecycleHooks(root.chat(), root.collectionWiring().extraction(), root.database())),
+          lifecycle(lifecycleHooks(root.chat(), root.collectionWiring().extraction(), root.database(),
+                                   root.analytics().access())),
           rootView(router, splashDependencies(root), lifecycle), texts(root.localization()),
           chatHosts(makeChatScreenHosts(engine, router, root.chat(), root.files().dialogs()))
     {
@@ -334,11 +381,11 @@ Program::Program(QQmlApplicationEngine& engine, CompositionRoot::Overrides overr
     const auto chatService = [wiring = &chats]() -> chat::ChatService& { return wiring->service(); };
     const auto chatRepository = [wiring = &chats]() -> chat::ChatRepository& { return wiring->repository(); };
     provideSignInBackend(m_parts->engine, chats, m_parts->root.backend(), m_parts->root.nativeCore(),
-                         m_parts->root.appServiceAccess());
+                         m_parts->root.appServiceAccess(), m_parts->root.analytics().access());
     provideOnboardingBackend(m_parts->engine, m_parts->root.backend(), m_parts->root.onboardingState(),
                              m_parts->root.onboardingAccounts(), m_parts->root.errorReports(),
                              m_parts->root.appServiceAccess(), m_parts->root.settingsStore().localAccess(),
-                             m_parts->root.accounts());
+                             m_parts->root.accounts(), m_parts->root.analytics().access());
     ShellEnvironment shellEnvironment = realShellEnvironment(
         m_parts->root.accounts().workspacesAccess(), m_parts->root.accounts().usersAccess(), chatService,
         m_parts->root.network(),
@@ -356,9 +403,11 @@ Program::Program(QQmlApplicationEngine& engine, CompositionRoot::Overrides overr
             current->aiSurfaceClosed();
     };
     // Where the shell shows the assistant goes with the assistant's product events.
-    shellEnvironment.hooks.track = [ai = &m_parts->root.ai()](const QString& event, const QVariantMap& properties) {
+    shellEnvironment.hooks.track = [ai = &m_parts->root.ai(), analytics = m_parts->root.analytics().access()](
+                                       const QString& event, const QVariantMap& properties) {
         if (event == QLatin1String("ai_chat_opened"))
             ai->setAssistantSurface(properties.value(QStringLiteral("surface")).toString());
+        async::detach(analytics().trackNamed(event, analytics::analyticsPropertiesOf(properties)), "analytics shell event");
     };
     // The shell's device approvals open in the encryption host of this window.
     shellEnvironment.hooks.openDeviceApproval = [host = m_parts->chatHosts.encryption](const QString& flowId,
@@ -538,8 +587,12 @@ QWindow* Program::start()
 #endif
     // The message notifier listens to the chat service; it is a data service of the
     // registry, started after sign-in beside the chat service, and wiped before it.
-    p.notifications = std::make_unique<NotificationBindings>(p.router, p.window, p.root.permissions().notification(),
-                                                             texts, p.root.nativeCore());
+    p.notifications = std::make_unique<NotificationBindings>(
+        p.router, p.window, p.root.permissions().notification(), texts, p.root.nativeCore(),
+        [analytics = p.root.analytics().access()](const std::string& event, const QVariantMap& properties) {
+            async::detach(analytics().trackNamed(QString::fromStdString(event), analytics::analyticsPropertiesOf(properties)),
+                          "analytics notification event");
+        });
     p.notifications->installChat(std::make_shared<ChatServiceNotifierChat>(ChatServiceNotifierChat::Sources{chatService, chatRepository}));
     p.root.registry().add(ServicePriority::data, "MessageNotifier",
                           [bindings = p.notifications.get()] { return &bindings->notifier(); });

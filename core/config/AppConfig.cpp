@@ -18,6 +18,9 @@
 #ifndef PELLUM_POSTHOG_KEY
 #define PELLUM_POSTHOG_KEY ""
 #endif
+#ifndef PELLUM_POSTHOG_HOST
+#define PELLUM_POSTHOG_HOST "http://127.0.0.1:54340"
+#endif
 #ifndef PELLUM_LIVE_BASE_URL
 #define PELLUM_LIVE_BASE_URL "http://127.0.0.1:54330/v1"
 #endif
@@ -92,6 +95,11 @@ std::string AppConfig::supabaseAnonKey()
 std::string AppConfig::posthogApiKey()
 {
     return PELLUM_POSTHOG_KEY;
+}
+
+std::string AppConfig::posthogHost()
+{
+    return PELLUM_POSTHOG_HOST;
 }
 
 std::string AppConfig::liveBaseUrl()

@@ -35,7 +35,12 @@ public:
     static std::string supabaseAnonKey();
     //! The Matrix homeserver's base address (the build setting PELLUM_HOMESERVER_URL).
     static std::string homeserverUrl();
+    //! The product-analytics project key (PELLUM_POSTHOG_KEY); empty by default, and then
+    //! nothing is sent.
     static std::string posthogApiKey();
+    //! The product-analytics ingestion endpoint (PELLUM_POSTHOG_HOST; the local stand-in's
+    //! address by default).
+    static std::string posthogHost();
 
     //! The live mode's OpenAI-compatible endpoint (PELLUM_LIVE_BASE_URL; the model
     //! stand-in's by default).

@@ -57,6 +57,7 @@ Q_LOGGING_CATEGORY(lcOrganisation, "services.organisation", PELLUM_DEVELOPMENT_L
 Q_LOGGING_CATEGORY(lcSupabase, "services.supabase", PELLUM_DEVELOPMENT_LEVEL(QtDebugMsg))
 Q_LOGGING_CATEGORY(lcPermissions, "services.permissions", PELLUM_DEVELOPMENT_LEVEL(QtDebugMsg))
 Q_LOGGING_CATEGORY(lcAppUpdate, "services.app_update", PELLUM_DEVELOPMENT_LEVEL(QtDebugMsg))
+Q_LOGGING_CATEGORY(lcAnalytics, "services.analytics", PELLUM_DEVELOPMENT_LEVEL(QtDebugMsg))
 
 // Declared in headers of their own (CollectionLogCategories.h, ReviewLogCategories.h,
 // ExtractionLogCategories.h).

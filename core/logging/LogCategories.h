@@ -55,3 +55,4 @@ Q_DECLARE_LOGGING_CATEGORY(lcOrganisation) // services.organisation
 Q_DECLARE_LOGGING_CATEGORY(lcSupabase) // services.supabase
 Q_DECLARE_LOGGING_CATEGORY(lcPermissions) // services.permissions
 Q_DECLARE_LOGGING_CATEGORY(lcAppUpdate) // services.app_update
+Q_DECLARE_LOGGING_CATEGORY(lcAnalytics) // services.analytics

@@ -1,7 +1,7 @@
 #include "testing/model/ModelServer.h"
 
 #include "testing/model/DemoModel.h"
-#include "testing/model/RawHttp.h"
+#include "testing/common/RawHttp.h"
 #include "testing/model/RequestChecks.h"
 #include "testing/common/RequestBody.h"
 
@@ -14,6 +14,7 @@
 namespace pellum::model {
 
 using Json = nlohmann::ordered_json;
+using standin::HttpRequest;
 
 namespace model_server_local {
 
@@ -145,7 +146,7 @@ int ModelServer::start()
 {
     if (m_server)
         return m_port;
-    auto server = std::make_unique<RawHttpServer>([this](HttpExchange& exchange) { handle(exchange); });
+    auto server = std::make_unique<RawHttpServer>([this](HttpExchange& exchange) { handle(exchange); }, kMaxRequestBody);
     m_port = server->start(m_options.host, m_port);
     m_server = std::move(server);
     return m_port;

@@ -16,10 +16,20 @@
 #include <utility>
 #include <vector>
 
-namespace pellum::model {
-
+namespace pellum::standin {
 class HttpExchange;
 class RawHttpServer;
+} // namespace pellum::standin
+
+namespace pellum::model {
+
+using standin::HttpExchange;
+using standin::RawHttpServer;
+
+//! The largest request body read off the wire; a model request carries its images and
+//! documents inline, so this is far above the other stand-ins' JSON bodies.
+inline constexpr std::size_t kMaxRequestBody = 64 * 1024 * 1024;
+
 
 struct ModelOptions
 {

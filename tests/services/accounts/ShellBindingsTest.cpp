@@ -158,6 +158,14 @@ TEST(NotificationRoutingTest, GoesThroughTheRouterAndCountsAHiddenWindowAsNotSho
     auto detached = app::notificationRouting(router, nullptr);
     EXPECT_FALSE(detached.navigatorShown());
     EXPECT_NO_THROW(await(detached.raiseWindow()));
+
+    // The product events go where the program says.
+    std::vector<std::string> tracked;
+    auto reporting = app::notificationRouting(router, nullptr, [&](const std::string& event, const QVariantMap&) {
+        tracked.push_back(event);
+    });
+    reporting.track("notification_opened", {});
+    EXPECT_EQ(tracked, std::vector<std::string>{"notification_opened"});
 }
 
 TEST(NotificationTextsTest, AMessageNotificationOpensItsRoomAndIsWordedFromTheTextTable)

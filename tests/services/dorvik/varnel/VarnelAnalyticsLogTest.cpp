@@ -35,6 +35,20 @@ TEST_P(AiAnalyticsLogOrder, SessionTraceAndSurfaceLeadAndNullsAreLeftOut)
     EXPECT_EQ(lines[0], std::string("AI ANALYTICS: ai_turn_ended ") + c.sent);
 }
 
+TEST(AiAnalyticsLogForward, TheEventGoesOnWithThePropertiesAsSent)
+{
+    std::vector<std::pair<std::string, std::string>> forwarded;
+    AiAnalyticsLog log([](const std::string&) {},
+                       [&](const std::string& event, const std::string& properties) {
+                           forwarded.emplace_back(event, properties);
+                       });
+    log.setSurface("tab");
+    log.track("ai_chat_opened", Json::parse(R"({"b":1,"gone":null,"$ai_session_id":"s"})"));
+    ASSERT_EQ(forwarded.size(), 1u);
+    EXPECT_EQ(forwarded[0].first, "ai_chat_opened");
+    EXPECT_EQ(forwarded[0].second, R"({"$ai_session_id":"s","surface":"tab","b":1})");
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, AiAnalyticsLogOrder,
     ::testing::Values(

@@ -6,8 +6,9 @@
 
 namespace pellum::dorvik {
 
-AiAnalyticsLog::AiAnalyticsLog(Writer write)
-    : m_write(write ? std::move(write) : Writer([](const std::string& line) { config::AppLogger::log(line); }))
+AiAnalyticsLog::AiAnalyticsLog(Writer write, Forward forward)
+    : m_write(write ? std::move(write) : Writer([](const std::string& line) { config::AppLogger::log(line); })),
+      m_forward(std::move(forward))
 {
 }
 
@@ -49,7 +50,10 @@ Json AiAnalyticsLog::ordered(const Json& properties) const
 
 void AiAnalyticsLog::track(const std::string& event, const Json& properties)
 {
-    m_write("AI ANALYTICS: " + event + " " + ordered(properties).dump());
+    const std::string sent = ordered(properties).dump();
+    m_write("AI ANALYTICS: " + event + " " + sent);
+    if (m_forward)
+        m_forward(event, sent);
 }
 
 } // namespace pellum::dorvik

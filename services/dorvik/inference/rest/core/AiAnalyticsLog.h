@@ -19,9 +19,12 @@ class AiAnalyticsLog final : public AiAnalyticsSink
 {
 public:
     using Writer = std::function<void(const std::string& line)>;
+    //! Takes each event with its properties as sent (a JSON object text), for the analytics service.
+    using Forward = std::function<void(const std::string& event, const std::string& properties)>;
 
-    //! \a write takes each line; unset, the program's log.
-    explicit AiAnalyticsLog(Writer write = {});
+    //! \a write takes each line; unset, the program's log. \a forward, when set, takes each
+    //! event on as well.
+    explicit AiAnalyticsLog(Writer write = {}, Forward forward = {});
 
     void track(const std::string& event, const Json& properties) override;
 
@@ -34,6 +37,7 @@ public:
 
 private:
     Writer m_write;
+    Forward m_forward;
     mutable std::mutex m_mutex;
     std::string m_surface;
 };

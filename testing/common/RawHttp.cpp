@@ -1,4 +1,4 @@
-#include "testing/model/RawHttp.h"
+#include "testing/common/RawHttp.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -12,12 +12,11 @@
 #include <cstring>
 #include <stdexcept>
 
-namespace pellum::model {
+namespace pellum::standin {
 
 namespace raw_http_local {
 
 constexpr std::size_t kMaxHead = 64 * 1024;
-constexpr std::size_t kMaxBody = kMaxRequestBody;
 //! An idle kept-alive connection is closed after this long; the head announces less.
 constexpr int kIdleCloseMs = 30000;
 
@@ -260,7 +259,7 @@ void HttpExchange::hangUntilClosed()
     m_reusable = false;
 }
 
-RawHttpServer::RawHttpServer(Handler handler) : m_handler(std::move(handler)) {}
+RawHttpServer::RawHttpServer(Handler handler, std::size_t maxBody) : m_handler(std::move(handler)), m_maxBody(maxBody) {}
 
 RawHttpServer::~RawHttpServer()
 {
@@ -371,7 +370,7 @@ void RawHttpServer::serve(int socket)
                     return;
                 const std::size_t size = std::strtoull(buffer.c_str(), nullptr, 16);
                 buffer.erase(0, sizeEnd);
-                if (request.body.size() + size > kMaxBody || !fill(socket, buffer, size + 2, m_stopping, kIdleCloseMs))
+                if (request.body.size() + size > m_maxBody || !fill(socket, buffer, size + 2, m_stopping, kIdleCloseMs))
                     return;
                 request.body.append(buffer, 0, size);
                 buffer.erase(0, size + 2);
@@ -380,7 +379,7 @@ void RawHttpServer::serve(int socket)
             }
         } else if (const std::string length = request.header("content-length"); !length.empty()) {
             const std::size_t size = std::strtoull(length.c_str(), nullptr, 10);
-            if (size > kMaxBody || !fill(socket, buffer, size, m_stopping, kIdleCloseMs))
+            if (size > m_maxBody || !fill(socket, buffer, size, m_stopping, kIdleCloseMs))
                 return;
             request.body = buffer.substr(0, size);
             buffer.erase(0, size);
@@ -392,4 +391,4 @@ void RawHttpServer::serve(int socket)
     }
 }
 
-} // namespace pellum::model
+} // namespace pellum::standin

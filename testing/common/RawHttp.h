@@ -11,13 +11,9 @@
 #include <utility>
 #include <vector>
 
-namespace pellum::model {
+namespace pellum::standin {
 
 using HeaderList = std::vector<std::pair<std::string, std::string>>;
-
-//! The largest request body read off the wire; a model request carries its images and
-//! documents inline, so this is far above the other stand-ins' JSON bodies.
-inline constexpr std::size_t kMaxRequestBody = 64 * 1024 * 1024;
 
 //! One request as it came off the wire.
 struct HttpRequest
@@ -38,8 +34,8 @@ struct HttpRequest
     std::string queryValue(std::string_view name) const;
 };
 
-//! \brief One request and the socket its answer goes to, byte by byte: the stand-in model
-//! needs pieces, pauses, resets and hangs that a higher-level server hides.
+//! \brief One request and the socket its answer goes to, byte by byte: the stand-ins need
+//! pieces, pauses, resets and hangs that a higher-level server hides.
 class HttpExchange
 {
 public:
@@ -83,7 +79,8 @@ class RawHttpServer
 public:
     using Handler = std::function<void(HttpExchange&)>;
 
-    explicit RawHttpServer(Handler handler);
+    //! Requests whose body is longer than \a maxBody are not read: the connection closes.
+    RawHttpServer(Handler handler, std::size_t maxBody);
     ~RawHttpServer();
     RawHttpServer(const RawHttpServer&) = delete;
     RawHttpServer& operator=(const RawHttpServer&) = delete;
@@ -99,6 +96,7 @@ private:
     void serve(int socket);
 
     Handler m_handler;
+    std::size_t m_maxBody;
     int m_listener = -1;
     std::thread m_acceptThread;
     std::atomic<bool> m_stopping{false};
@@ -108,4 +106,4 @@ private:
     int m_running = 0;
 };
 
-} // namespace pellum::model
+} // namespace pellum::standin
