@@ -77,11 +77,19 @@ SettingsController::~SettingsController()
     dispose();
 }
 
+void SettingsController::classBegin()
+{
+    // Taken before the views around it read their first texts.
+    if (m_portsFromEngine && qmlEngine(this)) {
+        m_portsFromEngine = false;
+        ui::takeProvidedPorts(*this, m_ports);
+    }
+}
+
 void SettingsController::componentComplete()
 {
-    if (!std::exchange(m_portsFromEngine, false))
-        return;
-    ui::takeProvidedPorts(*this, m_ports);
+    if (std::exchange(m_portsFromEngine, false))
+        ui::takeProvidedPorts(*this, m_ports);
     checkPorts(m_ports);
     start();
 }

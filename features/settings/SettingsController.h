@@ -64,14 +64,14 @@ public:
         bool unsupported = false;
     };
 
-    //! For QML: once QML has made it it takes the ports its engine was given
-    //! (`QmlProgramObjects::providePorts`), checks them and starts.
+    //! For QML: as QML makes it, it takes the ports its engine was given
+    //! (`QmlProgramObjects::providePorts`); once made, it checks them and starts.
     explicit SettingsController(QObject* parent = nullptr);
     //! A required port left unset fails the construction (ArgumentError).
     explicit SettingsController(Ports ports, QObject* parent = nullptr);
     ~SettingsController() override;
 
-    void classBegin() override {}
+    void classBegin() override;
     void componentComplete() override;
 
     //! Initialises in the background; `loaded` turns true once the first load has

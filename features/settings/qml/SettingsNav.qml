@@ -45,6 +45,7 @@ Item {
                 pressHandler: function () { if (typeof root.closeHandler === "function") root.closeHandler() }
             }
             AppText {
+                objectName: "settingsTitle"
                 Layout.fillWidth: true
                 text: root.t("settings.title")
                 textStyle: Theme.typography.titleLargeEmphasized
@@ -185,6 +186,7 @@ Item {
     component NavTile: Rectangle {
         id: tile
         property var row
+        readonly property string label: row ? root.t(row.labelKey) : ""
         property bool selected: false
         property color tint: Theme.colors.onSurface
         signal activated()
@@ -207,7 +209,7 @@ Item {
             AppText {
                 id: label
                 Layout.fillWidth: true
-                text: tile.row ? root.t(tile.row.labelKey) : ""
+                text: tile.label
                 color: tile.tint
                 elide: Text.ElideRight
                 maximumLineCount: 1

@@ -201,8 +201,10 @@ struct SettingsFixturePorts
             events->push_back({event, properties});
         };
         p.now = [this] { return now; };
+        // "<key>" or "<key|a,b>": told apart from a key shown untranslated.
         p.texts = [](const QString& key, const QStringList& args) {
-            return args.isEmpty() ? key : key + QLatin1Char('(') + args.join(QLatin1Char(',')) + QLatin1Char(')');
+            return QLatin1Char('<') + key + (args.isEmpty() ? QString() : QLatin1Char('|') + args.join(QLatin1Char(',')))
+                   + QLatin1Char('>');
         };
         return p;
     }

@@ -161,6 +161,10 @@ TEST_F(SettingsViewsTest, TheAdminSeesTheWorkspaceTileBothWorkspaceSectionsAndTh
             EXPECT_LE(panel->width(), width - 48);
             EXPECT_LE(panel->height(), 700);
             EXPECT_NE(findVisibleItem(content, QStringLiteral("settingsBlankPane")), nullptr) << "no section yet";
+            EXPECT_EQ(findItem(content, QStringLiteral("settingsTitle"))->property("text").toString(),
+                      QStringLiteral("<settings.title>"));
+            EXPECT_EQ(findItem(content, QStringLiteral("settingsTile_help"))->property("label").toString(),
+                      QStringLiteral("<settings.nav.help>"));
             EXPECT_NE(findVisibleItem(content, QStringLiteral("settingsWorkspaceTile")), nullptr);
             EXPECT_NE(findVisibleItem(content, QStringLiteral("settingsTile_workspace")), nullptr);
             EXPECT_NE(findVisibleItem(content, QStringLiteral("settingsTile_team")), nullptr);
@@ -307,7 +311,7 @@ TEST_F(SettingsViewsTest, ALogoutGoesToTheSplashAndAFailedOneStaysWithItsSnackba
         QQuickItem* screen = open(root.get());
         ASSERT_NE(screen, nullptr);
         confirmLogout(window);
-        ASSERT_TRUE(spinUntil([&] { return bars.message() == QLatin1String("settings.logout.failed"); }));
+        ASSERT_TRUE(spinUntil([&] { return bars.message() == QLatin1String("<settings.logout.failed>"); }));
         EXPECT_EQ(bars.type(), ui::Snackbars::Error);
         QObject* router = root->property("router").value<QObject*>();
         EXPECT_TRUE(router->property("calls").toStringList().isEmpty()) << "the window stays";
