@@ -319,6 +319,52 @@ TEST_F(SettingsViewsTest, ALogoutGoesToTheSplashAndAFailedOneStaysWithItsSnackba
     }
 }
 
+//! The shown confirmation card whose title reads \a title, under \a root.
+QQuickItem* cardTitled(QQuickItem* root, const QString& title)
+{
+    if (!root || !root->isVisible())
+        return nullptr;
+    if (root->objectName() == QLatin1String("confirmationCard")) {
+        QQuickItem* heading = findItem(root, QStringLiteral("confirmationTitle"));
+        if (heading && heading->property("text").toString() == title)
+            return root;
+    }
+    for (QQuickItem* child : root->childItems())
+        if (QQuickItem* found = cardTitled(child, title))
+            return found;
+    return nullptr;
+}
+
+TEST_F(SettingsViewsTest, UnsentChangesAskOnceMoreAndStayingKeepsTheWindow)
+{
+    std::optional<Future<bool>> asked;
+    fixture.logout = [&asked](std::function<Future<bool>(int)> confirm) {
+        asked = confirm(4);
+        return *asked;
+    };
+    QQmlEngine engine;
+    std::unique_ptr<QObject> root = show(engine);
+    auto* window = qobject_cast<QQuickWindow*>(root.get());
+    QQuickItem* screen = open(root.get());
+    ASSERT_NE(screen, nullptr);
+    confirmLogout(window);
+    QQuickItem* question = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (question = cardTitled(window->contentItem(), QStringLiteral("<settings.unsent.title>"))); }));
+    EXPECT_EQ(findItem(question, QStringLiteral("confirmationMessage"))->property("text").toString(),
+              QStringLiteral("<settings.unsent.message|4>"));
+    QQuickItem* stay = findVisibleItem(question, QStringLiteral("cancelButton"));
+    ASSERT_NE(stay, nullptr);
+    EXPECT_EQ(stay->property("text").toString(), QStringLiteral("<settings.unsent.stay>"));
+    QMetaObject::invokeMethod(stay, "press");
+    ASSERT_TRUE(spinUntil([&] { return asked && asked->isReady(); }));
+    EXPECT_FALSE(asked->result()) << "staying answers no";
+    settle();
+    QObject* router = root->property("router").value<QObject*>();
+    EXPECT_TRUE(router->property("calls").toStringList().isEmpty());
+    EXPECT_TRUE(bars.message().isEmpty()) << bars.message().toStdString();
+    EXPECT_NE(findVisibleItem(window->contentItem(), QStringLiteral("settingsScreen")), nullptr);
+}
+
 const char* kKitQml = R"(
 import QtQuick
 import QtQuick.Layouts
