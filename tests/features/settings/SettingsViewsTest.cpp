@@ -113,6 +113,26 @@ protected:
         return screen;
     }
 
+    //! A window over fake ports with the settings screen open in it.
+    struct Opened
+    {
+        QQmlEngine engine;
+        std::unique_ptr<QObject> root;
+        QQuickWindow* window = nullptr;
+        QQuickItem* screen = nullptr;
+        QObject* router() const { return root->property("router").value<QObject*>(); }
+        QQuickItem* content() const { return window->contentItem(); }
+    };
+    std::unique_ptr<Opened> opened(const QString& section = {}, const QString& from = {})
+    {
+        auto made = std::make_unique<Opened>();
+        made->root = show(made->engine);
+        made->window = qobject_cast<QQuickWindow*>(made->root.get());
+        made->screen = open(made->root.get(), section, from);
+        EXPECT_NE(made->screen, nullptr);
+        return made;
+    }
+
     static SettingsController* controllerOf(QQuickItem* screen)
     {
         return screen->property("controller").value<SettingsController*>();
@@ -191,10 +211,9 @@ TEST_F(SettingsViewsTest, AMemberSeesNoWorkspaceSectionsAndALinkToTeamStaysBlank
 {
     fixture.workspaces->current = workspaceOwnedBy(QStringLiteral("someone-else"));
     fixture.workspaces->inviteList.clear();
-    QQmlEngine engine;
-    std::unique_ptr<QObject> root = show(engine);
-    auto* window = qobject_cast<QQuickWindow*>(root.get());
-    QQuickItem* screen = open(root.get(), QStringLiteral("team"), QStringLiteral("ask_ai"));
+    const auto shown = opened(QStringLiteral("team"), QStringLiteral("ask_ai"));
+    QQuickWindow* window = shown->window;
+    QQuickItem* screen = shown->screen;
     ASSERT_NE(screen, nullptr);
     QQuickItem* content = window->contentItem();
     EXPECT_NE(findVisibleItem(content, QStringLiteral("settingsWorkspaceTile")), nullptr);
@@ -226,19 +245,18 @@ TEST_F(SettingsViewsTest, TheRoutesSectionIsTrackedWithItsEntryPointAndTilesTrac
     };
     for (const Case& c : cases) {
         fixture.events->clear();
-        QQmlEngine engine;
-        std::unique_ptr<QObject> root = show(engine);
-        QQuickItem* screen = open(root.get(), c.section, c.from);
+        const auto shown = opened(c.section, c.from);
+        QQuickItem* screen = shown->screen;
         ASSERT_NE(screen, nullptr);
         EXPECT_EQ(navigationOf(screen)->selectedSlug(), c.selected) << c.section.toStdString();
         EXPECT_EQ(sectionEvents(), c.events) << c.section.toStdString();
     }
 
     fixture.events->clear();
-    QQmlEngine engine;
-    std::unique_ptr<QObject> root = show(engine);
-    auto* window = qobject_cast<QQuickWindow*>(root.get());
-    QQuickItem* screen = open(root.get(), QStringLiteral("help"), QStringLiteral("settings_menu"));
+    const auto shown = opened(QStringLiteral("help"), QStringLiteral("settings_menu"));
+    QQuickWindow* window = shown->window;
+    QQuickItem* screen = shown->screen;
+    ASSERT_NE(screen, nullptr);
     QQuickItem* help = findVisibleItem(window->contentItem(), QStringLiteral("settingsTile_help"));
     ASSERT_NE(help, nullptr);
     clickCentre(window, help);
@@ -254,24 +272,22 @@ TEST_F(SettingsViewsTest, TheRoutesSectionIsTrackedWithItsEntryPointAndTilesTrac
 TEST_F(SettingsViewsTest, WithoutAWorkspaceThereIsNoWorkspaceTile)
 {
     fixture.workspaces->current.reset();
-    QQmlEngine engine;
-    std::unique_ptr<QObject> root = show(engine);
-    auto* window = qobject_cast<QQuickWindow*>(root.get());
-    ASSERT_NE(open(root.get()), nullptr);
+    const auto shown = opened();
+    QQuickWindow* window = shown->window;
+    ASSERT_NE(shown->screen, nullptr);
     EXPECT_EQ(findVisibleItem(window->contentItem(), QStringLiteral("settingsWorkspaceTile")), nullptr);
 }
 
 TEST_F(SettingsViewsTest, TheCloseButtonFadesOutAndPopsAndTheControllerLetsGoWithTheWindow)
 {
-    QQmlEngine engine;
-    std::unique_ptr<QObject> root = show(engine);
-    auto* window = qobject_cast<QQuickWindow*>(root.get());
-    ASSERT_NE(open(root.get()), nullptr);
+    const auto shown = opened();
+    QQuickWindow* window = shown->window;
+    ASSERT_NE(shown->screen, nullptr);
     EXPECT_EQ(fixture.account->callbacks.count("settings"), 1u);
     clickCentre(window, findVisibleItem(window->contentItem(), QStringLiteral("settingsClose")));
-    QObject* router = root->property("router").value<QObject*>();
+    QObject* router = shown->router();
     ASSERT_TRUE(spinUntil([&] { return router->property("calls").toStringList() == QStringList{"pop"}; }));
-    QMetaObject::invokeMethod(root.get(), "close");
+    QMetaObject::invokeMethod(shown->root.get(), "close");
     settle();
     EXPECT_TRUE(fixture.account->callbacks.empty());
     EXPECT_TRUE(fixture.workspaces->callbacks.empty());
@@ -292,12 +308,11 @@ void confirmLogout(QQuickWindow* window)
 TEST_F(SettingsViewsTest, ALogoutGoesToTheSplashAndAFailedOneStaysWithItsSnackbar)
 {
     {
-        QQmlEngine engine;
-        std::unique_ptr<QObject> root = show(engine);
-        auto* window = qobject_cast<QQuickWindow*>(root.get());
-        ASSERT_NE(open(root.get()), nullptr);
+        const auto shown = opened();
+        QQuickWindow* window = shown->window;
+        ASSERT_NE(shown->screen, nullptr);
         confirmLogout(window);
-        QObject* router = root->property("router").value<QObject*>();
+        QObject* router = shown->router();
         ASSERT_TRUE(spinUntil([&] { return router->property("calls").toStringList() == QStringList{"go /splash"}; }));
         EXPECT_TRUE(fixture.eventNames().contains(QStringLiteral("user_signed_out")));
     }
@@ -305,15 +320,14 @@ TEST_F(SettingsViewsTest, ALogoutGoesToTheSplashAndAFailedOneStaysWithItsSnackba
         return Future<bool>::failed(std::make_exception_ptr(BackendError("sign-out refused")));
     };
     {
-        QQmlEngine engine;
-        std::unique_ptr<QObject> root = show(engine);
-        auto* window = qobject_cast<QQuickWindow*>(root.get());
-        QQuickItem* screen = open(root.get());
+        const auto shown = opened();
+        QQuickWindow* window = shown->window;
+        QQuickItem* screen = shown->screen;
         ASSERT_NE(screen, nullptr);
         confirmLogout(window);
         ASSERT_TRUE(spinUntil([&] { return bars.message() == QLatin1String("<settings.logout.failed>"); }));
         EXPECT_EQ(bars.type(), ui::Snackbars::Error);
-        QObject* router = root->property("router").value<QObject*>();
+        QObject* router = shown->router();
         EXPECT_TRUE(router->property("calls").toStringList().isEmpty()) << "the window stays";
         EXPECT_NE(findVisibleItem(window->contentItem(), QStringLiteral("settingsScreen")), nullptr);
     }
@@ -342,10 +356,9 @@ TEST_F(SettingsViewsTest, UnsentChangesAskOnceMoreAndStayingKeepsTheWindow)
         asked = confirm(4);
         return *asked;
     };
-    QQmlEngine engine;
-    std::unique_ptr<QObject> root = show(engine);
-    auto* window = qobject_cast<QQuickWindow*>(root.get());
-    QQuickItem* screen = open(root.get());
+    const auto shown = opened();
+    QQuickWindow* window = shown->window;
+    QQuickItem* screen = shown->screen;
     ASSERT_NE(screen, nullptr);
     confirmLogout(window);
     QQuickItem* question = nullptr;
@@ -359,7 +372,7 @@ TEST_F(SettingsViewsTest, UnsentChangesAskOnceMoreAndStayingKeepsTheWindow)
     ASSERT_TRUE(spinUntil([&] { return asked && asked->isReady(); }));
     EXPECT_FALSE(asked->result()) << "staying answers no";
     settle();
-    QObject* router = root->property("router").value<QObject*>();
+    QObject* router = shown->router();
     EXPECT_TRUE(router->property("calls").toStringList().isEmpty());
     EXPECT_TRUE(bars.message().isEmpty()) << bars.message().toStdString();
     EXPECT_NE(findVisibleItem(window->contentItem(), QStringLiteral("settingsScreen")), nullptr);
