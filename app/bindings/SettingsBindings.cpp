@@ -78,6 +78,7 @@ public:
         const organisation::OrganisationService& service = m_workspaces();
         return service.hasCurrentOrganisation() ? std::optional(service.currentOrganisation()) : std::nullopt;
     }
+    std::vector<organisation::Organisation> organisations() const override { return m_workspaces().organisations(); }
     std::vector<organisation::OrganisationInvite> invites() const override { return m_workspaces().invites(); }
     void setCallback(const std::string& name, std::function<void()> callback) override
     {

@@ -6,6 +6,8 @@
 #include "core/errors/RequiredPorts.h"
 #include "core/logging/LogText.h"
 #include "core/ui/ProvidedPorts.h"
+#include "core/utils/CapitalizeWordsInputFormatter.h"
+#include "core/utils/CountriesUtil.h"
 #include "features/settings/SettingsLog.h"
 
 #include <QtCore/QPointer>
@@ -168,6 +170,7 @@ Future<void> SettingsController::load()
         }
     }
     m_organisation = m_ports.workspaces->currentOrganisation();
+    m_organisations = m_ports.workspaces->organisations();
     m_pendingInvites.clear();
     for (organisation::OrganisationInvite& invite : m_ports.workspaces->invites())
         if (invite.id)
@@ -241,6 +244,67 @@ QString SettingsController::addressOf(const std::optional<files::RemoteFile>& fi
 QList<SettingsNavRow> SettingsController::navRows() const
 {
     return settingsui::navRows(isWorkspaceAdmin(), hasWorkspace(), pendingInviteCount());
+}
+
+QString SettingsController::userName() const
+{
+    return m_user ? m_user->username.value_or(QString()).trimmed() : QString();
+}
+
+QString SettingsController::countryCode() const
+{
+    return m_preferredCountry ? m_preferredCountry->trimmed().toUpper() : QString();
+}
+
+QString SettingsController::countryLabel() const
+{
+    const std::optional<utils::CountryInfoModel> country = utils::CountriesUtil::findByCode(countryCode());
+    if (!country || countryCode().isEmpty())
+        return {};
+    const QString name = country->name.value_or(country->code);
+    const QString flag = country->flag.value_or(QString());
+    return flag.isEmpty() ? name : flag + QLatin1Char(' ') + name;
+}
+
+QList<SettingsInviteRow> SettingsController::inviteRows() const
+{
+    QList<SettingsInviteRow> rows;
+    for (std::size_t i = 0; i < m_pendingInvites.size(); ++i) {
+        const organisation::OrganisationInvite& invite = m_pendingInvites[i];
+        const QString name = workspaceNameForInvite(invite).value_or(QString());
+        SettingsInviteRow row;
+        row.index = int(i);
+        row.workspaceName = name.isEmpty() ? t(QStringLiteral("settings.invites.unknown_workspace")) : name;
+        row.avatarName = name.isEmpty() ? QStringLiteral("?") : name;
+        row.inviterName = invite.inviterName.value_or(QString()).trimmed();
+        rows.append(row);
+    }
+    return rows;
+}
+
+std::vector<organisation::Organisation> SettingsController::ownedWorkspaces() const
+{
+    std::vector<organisation::Organisation> owned;
+    if (!m_user || !m_user->uid || m_user->uid->isEmpty())
+        return owned;
+    for (const organisation::Organisation& workspace : m_organisations)
+        if (workspace.superadminUid == *m_user->uid)
+            owned.push_back(workspace);
+    return owned;
+}
+
+QString SettingsController::ownedWorkspacesExplanation() const
+{
+    QStringList names;
+    for (const organisation::Organisation& workspace : ownedWorkspaces())
+        names << QLatin1Char('"') + workspace.name + QLatin1Char('"');
+    const QString place = t(QStringLiteral("settings.title")) + QStringLiteral(" \u203A ")
+                          + t(QStringLiteral("settings.nav.workspace_settings"));
+    if (names.isEmpty())
+        return t(QStringLiteral("settings.account.delete_owner_unknown"), {place});
+    if (names.size() == 1)
+        return t(QStringLiteral("settings.account.delete_owner_one"), {names.front(), place});
+    return t(QStringLiteral("settings.account.delete_owner_many"), {names.join(QStringLiteral(", ")), place});
 }
 
 QDateTime SettingsController::now() const
@@ -385,6 +449,77 @@ Future<void> SettingsController::finishLogout(QJSValue done)
     }
     if (done.isCallable())
         done.call({QJSValue(outcome)});
+}
+
+Future<void> SettingsController::answerWith(Future<bool> done, QJSValue callback)
+{
+    const bool ok = co_await async::guarded(this, done);
+    if (callback.isCallable())
+        callback.call({QJSValue(ok)});
+}
+
+QString SettingsController::capitalizeWords(const QString& text)
+{
+    return utils::CapitalizeWordsInputFormatter::capitalizeWords(text);
+}
+
+void SettingsController::saveFullName(const QString& fullName, const QJSValue& done)
+{
+    async::detach(answerWith(updateFullName(fullName), done), "settings name save");
+}
+
+void SettingsController::saveCountry(const QString& code, const QJSValue& done)
+{
+    if (code.trimmed().toUpper() == countryCode()) {
+        QJSValue callback = done;
+        if (callback.isCallable())
+            callback.call({QJSValue(true)});
+        return;
+    }
+    async::detach(answerWith(updateCountry(code), done), "settings country save");
+}
+
+void SettingsController::choosePicture(const QJSValue& done)
+{
+    async::detach(savePicture(done), "settings picture");
+}
+
+Future<void> SettingsController::savePicture(QJSValue done)
+{
+    Future<PickedImage> picking = pickImage();
+    const PickedImage picked = co_await async::guarded(this, picking);
+    QString outcome = picked.unsupported ? QStringLiteral("unsupported") : QStringLiteral("none");
+    if (picked.image) {
+        Future<bool> saved = updateProfilePicture(*picked.image);
+        outcome = co_await async::guarded(this, saved) ? QStringLiteral("saved") : QStringLiteral("failed");
+    }
+    if (done.isCallable())
+        done.call({QJSValue(outcome)});
+}
+
+void SettingsController::deleteAccountFromDialog(const QJSValue& done)
+{
+    async::detach(finishDeletion(done), "settings account deletion");
+}
+
+Future<void> SettingsController::finishDeletion(QJSValue done)
+{
+    Future<user::DeleteUserResult> deleting = deleteAccount();
+    const user::DeleteUserResult result = co_await async::guarded(this, deleting);
+    if (done.isCallable())
+        done.call({QJSValue(user::toString(result).section(QLatin1Char('.'), 1))});
+}
+
+void SettingsController::answerInvite(int index, bool accept, const QJSValue& done)
+{
+    if (index < 0 || std::size_t(index) >= m_pendingInvites.size()) {
+        QJSValue callback = done;
+        if (callback.isCallable())
+            callback.call({QJSValue(false)});
+        return;
+    }
+    const organisation::OrganisationInvite invite = m_pendingInvites[std::size_t(index)];
+    async::detach(answerWith(accept ? acceptInvite(invite) : declineInvite(invite), done), "settings invite answer");
 }
 
 void SettingsController::answerUnsent(bool leave)

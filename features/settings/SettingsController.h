@@ -47,6 +47,14 @@ class SettingsController : public QObject, public QQmlParserStatus, public lifec
     Q_PROPERTY(bool workspaceAdmin READ isWorkspaceAdmin NOTIFY changed)
     Q_PROPERTY(int pendingInviteCount READ pendingInviteCount NOTIFY changed)
     Q_PROPERTY(QList<pellum::settingsui::SettingsNavRow> navRows READ navRows NOTIFY changed)
+    //! The user name, without the at sign; empty without one.
+    Q_PROPERTY(QString userName READ userName NOTIFY changed)
+    //! The preferred country's code, trimmed and upper-cased; empty without one.
+    Q_PROPERTY(QString countryCode READ countryCode NOTIFY changed)
+    //! The preferred country's flag and name; empty when no country record matches.
+    Q_PROPERTY(QString countryLabel READ countryLabel NOTIFY changed)
+    Q_PROPERTY(QList<pellum::settingsui::SettingsInviteRow> inviteRows READ inviteRows NOTIFY changed)
+    Q_PROPERTY(bool ownsWorkspaces READ ownsWorkspaces NOTIFY changed)
     //! While a logout waits on the user: how many records and decisions of the
     //! workspace are still unsent after its send; 0 otherwise.
     Q_PROPERTY(int unsentCount READ unsentCount NOTIFY unsentChanged)
@@ -100,6 +108,15 @@ public:
     QString workspaceLogoUrl() const;
     int pendingInviteCount() const { return int(m_pendingInvites.size()); }
     QList<SettingsNavRow> navRows() const;
+    QString userName() const;
+    QString countryCode() const;
+    QString countryLabel() const;
+    QList<SettingsInviteRow> inviteRows() const;
+    //! The user's workspaces whose superadmin the user is.
+    std::vector<organisation::Organisation> ownedWorkspaces() const;
+    bool ownsWorkspaces() const { return !ownedWorkspaces().empty(); }
+    //! Why an account that owns workspaces cannot be deleted yet, and where to delete them.
+    Q_INVOKABLE QString ownedWorkspacesExplanation() const;
 
     Future<bool> updateFullName(QString fullName);
     Future<bool> updateCountry(QString countryCode);
@@ -122,6 +139,26 @@ public:
 
     //! Sends a product event; properties with an empty text are left out.
     void track(const QString& event, const QVariantMap& properties = {}) const;
+
+    //! The account section's saves, each calling \a done with true or false once it has run:
+    //! the full name, and the country (true at once, with nothing saved, when it is the
+    //! stored one).
+    Q_INVOKABLE void saveFullName(const QString& fullName, const QJSValue& done);
+    Q_INVOKABLE void saveCountry(const QString& code, const QJSValue& done);
+    //! Picks a picture and saves it; calls \a done with "none" (nothing chosen),
+    //! "unsupported", "saved" or "failed".
+    Q_INVOKABLE void choosePicture(const QJSValue& done);
+    //! Calls \a done with the deletion's result ("success", "isSuperAdmin", "failure", ...).
+    Q_INVOKABLE void deleteAccountFromDialog(const QJSValue& done);
+    //! Accepts (or declines) the pending invite at \a index; calls \a done with true or false.
+    Q_INVOKABLE void answerInvite(int index, bool accept, const QJSValue& done);
+    //! Each word of \a text with a capital first letter (the name field's formatter).
+    Q_INVOKABLE static QString capitalizeWords(const QString& text);
+    //! Sends an event the views decide on.
+    Q_INVOKABLE void trackEvent(const QString& event, const QVariantMap& properties = {}) const
+    {
+        track(event, properties);
+    }
 
     //! The logout of the confirmation dialog: calls \a done with "signedOut",
     //! "stayed" or "failed" (logged) once it has run.
@@ -146,6 +183,9 @@ private:
     void reloadLater();
     Future<void> syncFreshInvites();
     Future<void> finishLogout(QJSValue done);
+    Future<void> answerWith(Future<bool> done, QJSValue callback);
+    Future<void> savePicture(QJSValue done);
+    Future<void> finishDeletion(QJSValue done);
     QDateTime now() const;
     QString addressOf(const std::optional<files::RemoteFile>& file) const;
 
@@ -157,6 +197,7 @@ private:
     std::optional<user::User> m_user;
     std::optional<QString> m_preferredCountry;
     std::optional<organisation::Organisation> m_organisation;
+    std::vector<organisation::Organisation> m_organisations;
     std::vector<organisation::OrganisationInvite> m_pendingInvites;
     std::vector<user::OrganisationUser> m_members;
     std::vector<organisation::OrganisationInvite> m_teamInvites;

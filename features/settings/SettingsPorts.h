@@ -60,6 +60,8 @@ class SettingsWorkspacePort
 public:
     virtual ~SettingsWorkspacePort() = default;
     virtual std::optional<organisation::Organisation> currentOrganisation() const = 0;
+    //! The workspaces the user belongs to.
+    virtual std::vector<organisation::Organisation> organisations() const = 0;
     //! The open invites addressed to the signed-in user.
     virtual std::vector<organisation::OrganisationInvite> invites() const = 0;
     virtual void setCallback(const std::string& name, std::function<void()> callback) = 0;

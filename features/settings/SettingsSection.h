@@ -90,6 +90,28 @@ public:
     bool operator==(const SettingsNavRow&) const = default;
 };
 
+//! \brief One invite of the pending-invites card, as it is drawn.
+struct SettingsInviteRow
+{
+    Q_GADGET
+    QML_VALUE_TYPE(settingsInviteRow)
+    Q_PROPERTY(int index MEMBER index)
+    Q_PROPERTY(QString workspaceName MEMBER workspaceName)
+    Q_PROPERTY(QString avatarName MEMBER avatarName)
+    Q_PROPERTY(QString inviterName MEMBER inviterName)
+
+public:
+    //! Its place among the controller's pending invites.
+    int index = 0;
+    QString workspaceName;
+    //! The workspace's name, or "?" without one.
+    QString avatarName;
+    //! Empty when the invite does not name its inviter.
+    QString inviterName;
+
+    bool operator==(const SettingsInviteRow&) const = default;
+};
+
 //! The navigation column, top to bottom: per group its label, for the workspace
 //! group the workspace tile (only when there is a current workspace), the
 //! group's sections visible to the user, for the general group the logout tile,

@@ -179,7 +179,7 @@ Item {
         }
 
         // Rebuilt from scratch whenever the chosen section changes; a section not built
-        // here shows the blank pane.
+        // yet shows the blank pane.
         Loader {
             id: content
             objectName: "settingsContent"
@@ -200,11 +200,15 @@ Item {
     }
 
     function paneFor(slug) {
-        return blank
+        return slug === "account" ? account : blank
     }
 
     Component {
         id: blank
         SettingsBlankPane {}
+    }
+    Component {
+        id: account
+        AccountSection { controller: root.controller }
     }
 }

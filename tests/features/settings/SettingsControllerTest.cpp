@@ -379,6 +379,54 @@ TEST_F(SettingsControllerTest, LogoutTracksThenAsksTheAppServiceAndPassesItsFail
     EXPECT_THROW(await(controller->logout()), BackendError);
 }
 
+TEST_F(SettingsControllerTest, TheOwnedWorkspacesExplanationNamesNoneOneOrMany)
+{
+    auto workspace = [](const QString& name, const QString& owner) {
+        organisation::Organisation o = workspaceOwnedBy(owner);
+        o.uid = name.toLower();
+        o.name = name;
+        return o;
+    };
+    struct Case
+    {
+        std::vector<organisation::Organisation> memberOf;
+        QString expected;
+    };
+    const QString place = QStringLiteral("<settings.title> \u203A <settings.nav.workspace_settings>");
+    const Case cases[] = {
+        {{workspace(QStringLiteral("Gamma"), QStringLiteral("other"))},
+         QStringLiteral("<settings.account.delete_owner_unknown|%1>").arg(place)},
+        {{workspace(QStringLiteral("Alpha"), QStringLiteral("u1")), workspace(QStringLiteral("Gamma"), QStringLiteral("other"))},
+         QStringLiteral("<settings.account.delete_owner_one|\"Alpha\",%1>").arg(place)},
+        {{workspace(QStringLiteral("Alpha"), QStringLiteral("u1")), workspace(QStringLiteral("Beta"), QStringLiteral("u1"))},
+         QStringLiteral("<settings.account.delete_owner_many|\"Alpha\", \"Beta\",%1>").arg(place)},
+    };
+    for (const Case& c : cases) {
+        fixture.workspaces->memberOf = c.memberOf;
+        auto controller = started();
+        EXPECT_EQ(controller->ownedWorkspacesExplanation(), c.expected);
+    }
+}
+
+TEST_F(SettingsControllerTest, InviteRowsNameTheirWorkspaceAndInviter)
+{
+    organisation::OrganisationInvite named = inviteWithId(1, QStringLiteral("org-2"), QStringLiteral("Docks"));
+    named.inviterName = QStringLiteral("Grace");
+    fixture.workspaces->pendingNames[2] = QStringLiteral("From the service");
+    fixture.workspaces->inviteList = {named, inviteWithId(2, QStringLiteral("org-3"), QString()),
+                                      inviteWithId(3, QStringLiteral("org-4"))};
+    auto controller = started();
+    const QList<settingsui::SettingsInviteRow> rows = controller->inviteRows();
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[0].workspaceName, QStringLiteral("Docks"));
+    EXPECT_EQ(rows[0].inviterName, QStringLiteral("Grace"));
+    EXPECT_EQ(rows[1].workspaceName, QStringLiteral("From the service"));
+    EXPECT_EQ(rows[1].inviterName, QString());
+    EXPECT_EQ(rows[2].workspaceName, QStringLiteral("<settings.invites.unknown_workspace>"));
+    EXPECT_EQ(rows[2].avatarName, QStringLiteral("?"));
+    EXPECT_EQ(rows[2].index, 2);
+}
+
 TEST(SettingsControllerPortsTest, ARequiredPortLeftUnsetFailsTheConstruction)
 {
     SettingsFixturePorts fixture;

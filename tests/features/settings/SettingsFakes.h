@@ -87,6 +87,7 @@ class FakeSettingsWorkspaces : public settingsui::SettingsWorkspacePort
 {
 public:
     std::optional<organisation::Organisation> currentOrganisation() const override { return current; }
+    std::vector<organisation::Organisation> organisations() const override { return memberOf; }
     std::vector<organisation::OrganisationInvite> invites() const override { return inviteList; }
     void setCallback(const std::string& name, std::function<void()> callback) override { callbacks[name] = callback; }
     void disposeCallback(const std::string& name) override { callbacks.erase(name); }
@@ -100,11 +101,15 @@ public:
     Future<QJsonObject> acceptUserInvite(std::int64_t inviteId) override
     {
         accepted.push_back(inviteId);
+        if (outcome == Outcome::succeed)
+            forget(inviteId);
         return answer<QJsonObject>(QJsonObject{});
     }
     Future<void> declineUserInvite(std::int64_t inviteId) override
     {
         declined.push_back(inviteId);
+        if (outcome == Outcome::succeed)
+            forget(inviteId);
         return answer();
     }
     std::optional<QString> pendingInviteOrganisationName(std::int64_t inviteId) const override
@@ -138,7 +143,13 @@ public:
         return answer();
     }
 
-    template <typename T> Future<T> answer(T value)
+    void forget(std::int64_t inviteId)
+    {
+        std::erase_if(inviteList, [inviteId](const organisation::OrganisationInvite& i) { return i.id == inviteId; });
+    }
+
+    template<typename T>
+    Future<T> answer(T value)
     {
         if (outcome == Outcome::fail)
             return Future<T>::failed(std::make_exception_ptr(BackendError("refused")));
@@ -152,6 +163,7 @@ public:
     }
 
     std::optional<organisation::Organisation> current;
+    std::vector<organisation::Organisation> memberOf;
     std::vector<organisation::OrganisationInvite> inviteList;
     std::vector<organisation::OrganisationInvite> team;
     std::map<std::int64_t, QString> pendingNames;

@@ -378,6 +378,72 @@ TEST_F(SettingsViewsTest, UnsentChangesAskOnceMoreAndStayingKeepsTheWindow)
     EXPECT_NE(findVisibleItem(window->contentItem(), QStringLiteral("settingsScreen")), nullptr);
 }
 
+//! The value text of the settings row named \a name.
+QString rowValue(QQuickItem* root, const QString& name)
+{
+    QQuickItem* row = findItem(root, name);
+    return row ? findItem(row, QStringLiteral("settingsRowValue"))->property("text").toString() : QString();
+}
+
+TEST_F(SettingsViewsTest, TheAccountSectionShowsTheProfileAndRefusesAnEmptyName)
+{
+    fixture.account->user->username = QString();
+    fixture.workspaces->inviteList.clear();
+    const auto shown = opened(QStringLiteral("account"));
+    QQuickItem* content = shown->content();
+    ASSERT_NE(findVisibleItem(content, QStringLiteral("accountSection")), nullptr);
+    EXPECT_EQ(findVisibleItem(content, QStringLiteral("pendingInvitesCard")), nullptr) << "no invite, no card";
+    EXPECT_EQ(rowValue(content, QStringLiteral("accountUserName")), QStringLiteral("<settings.account.not_set>"));
+    EXPECT_EQ(rowValue(content, QStringLiteral("accountEmail")), QStringLiteral("ada@example.com"));
+
+    QQuickItem* name = findItem(content, QStringLiteral("accountFullName"));
+    QMetaObject::invokeMethod(name, "startEditing");
+    findItem(name, QStringLiteral("settingsEditableRowField"))->setProperty("text", QStringLiteral("   "));
+    QMetaObject::invokeMethod(name, "submit");
+    EXPECT_EQ(bars.message(), QStringLiteral("<settings.account.name_required>"));
+    EXPECT_TRUE(name->property("editing").toBool()) << "the field stays open";
+    EXPECT_TRUE(fixture.account->updates.empty());
+
+    findItem(name, QStringLiteral("settingsEditableRowField"))->setProperty("text", QStringLiteral("Ada King"));
+    QMetaObject::invokeMethod(name, "submit");
+    ASSERT_TRUE(spinUntil([&] { return !name->property("editing").toBool(); }));
+    EXPECT_EQ(bars.message(), QStringLiteral("<settings.account.name_updated>"));
+    EXPECT_EQ(fixture.account->updates.back().fullName, QStringLiteral("Ada King"));
+}
+
+TEST_F(SettingsViewsTest, AnAcceptedInviteLeavesTheCardAndTheBadge)
+{
+    fixture.account->user->username = QStringLiteral("ada");
+    organisation::OrganisationInvite docks = inviteWithId(7, QStringLiteral("org-2"), QStringLiteral("Docks"));
+    docks.inviterName = QStringLiteral("Grace");
+    fixture.workspaces->inviteList = {docks, inviteWithId(8, QStringLiteral("org-3"))};
+    const auto shown = opened(QStringLiteral("account"));
+    QQuickItem* content = shown->content();
+    EXPECT_EQ(rowValue(content, QStringLiteral("accountUserName")), QStringLiteral("@ada"));
+    QQuickItem* card = findVisibleItem(content, QStringLiteral("pendingInvitesCard"));
+    ASSERT_NE(card, nullptr);
+    QQuickItem* unknown = findItem(card, QStringLiteral("inviteRow_1"));
+    ASSERT_NE(unknown, nullptr);
+    EXPECT_EQ(findItem(unknown, QStringLiteral("inviteWorkspaceName"))->property("text").toString(),
+              QStringLiteral("<settings.invites.unknown_workspace>"));
+    EXPECT_FALSE(findItem(unknown, QStringLiteral("inviteInviter"))->isVisible());
+    EXPECT_EQ(findItem(findItem(card, QStringLiteral("inviteRow_0")), QStringLiteral("inviteInviter"))
+                  ->property("text")
+                  .toString(),
+              QStringLiteral("<auth.invitation.invited_by|Grace>"));
+
+    saveShot(shown->window, "PELLUM_SETTINGS_SHOTS", QStringLiteral("settings-account"));
+    QMetaObject::invokeMethod(findItem(findItem(card, QStringLiteral("inviteRow_0")), QStringLiteral("inviteAccept")),
+                              "press");
+    ASSERT_TRUE(spinUntil([&] { return bars.message() == QLatin1String("<settings.invites.accepted>"); }));
+    EXPECT_EQ(fixture.workspaces->accepted, (std::vector<std::int64_t>{7}));
+    ASSERT_TRUE(spinUntil([&] { return findItem(card, QStringLiteral("inviteRow_1")) == nullptr; }));
+    QQuickItem* badge = findVisibleItem(findItem(content, QStringLiteral("settingsTile_account")),
+                                        QStringLiteral("settingsTileBadge"));
+    ASSERT_NE(badge, nullptr);
+    EXPECT_EQ(badge->property("count").toInt(), 1);
+}
+
 const char* kKitQml = R"(
 import QtQuick
 import QtQuick.Layouts
