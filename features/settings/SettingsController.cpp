@@ -122,6 +122,13 @@ Future<void> SettingsController::onInitialize()
 {
     auto services = m_ports.initializeServices();
     co_await async::guarded(this, services);
+    // The country row names the preferred country from the bundled list.
+    try {
+        auto countries = utils::CountriesUtil::load();
+        co_await async::guarded(this, countries);
+    } catch (...) {
+        logFailure("SETTINGS: country list failed", std::current_exception());
+    }
     if (m_disposed)
         co_return;
     QPointer<SettingsController> self(this);

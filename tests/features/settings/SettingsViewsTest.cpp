@@ -142,6 +142,11 @@ protected:
         return screen->property("navigation").value<SettingsNavigation*>();
     }
 
+    std::pair<QString, QVariantMap> lastEvent() const
+    {
+        return fixture.events->empty() ? std::pair<QString, QVariantMap>() : fixture.events->back();
+    }
+
     QStringList sectionEvents() const
     {
         QStringList out;
@@ -442,6 +447,59 @@ TEST_F(SettingsViewsTest, AnAcceptedInviteLeavesTheCardAndTheBadge)
                                         QStringLiteral("settingsTileBadge"));
     ASSERT_NE(badge, nullptr);
     EXPECT_EQ(badge->property("count").toInt(), 1);
+}
+
+TEST_F(SettingsViewsTest, DeletingTheAccountExplainsOwnedWorkspacesFirstAndOtherwiseEndsInItsError)
+{
+    organisation::Organisation alpha = workspaceOwnedBy(QStringLiteral("u1"));
+    alpha.name = QStringLiteral("Alpha");
+    fixture.workspaces->memberOf = {alpha};
+    fixture.workspaces->inviteList.clear();
+    {
+        const auto shown = opened(QStringLiteral("account"));
+        EXPECT_EQ(rowValue(shown->content(), QStringLiteral("accountCountry")), QStringLiteral("\U0001F1E9\U0001F1EA Germany"));
+        clickCentre(shown->window, findVisibleItem(shown->content(), QStringLiteral("settingsDangerButton")));
+        QQuickItem* explanation = nullptr;
+        ASSERT_TRUE(spinUntil([&] {
+            return (explanation = cardTitled(shown->content(), QStringLiteral("<settings.account.delete_owner_title>")));
+        }));
+        EXPECT_TRUE(findItem(explanation, QStringLiteral("confirmationMessage"))
+                        ->property("text")
+                        .toString()
+                        .startsWith(QStringLiteral("<settings.account.delete_owner_one|\"Alpha\",")));
+        EXPECT_EQ(fixture.account->deletions, 0) << "no request for an owner";
+        EXPECT_EQ(lastEvent().first, QStringLiteral("account_delete_failed"));
+        EXPECT_EQ(lastEvent().second.value(QStringLiteral("error_type")), QStringLiteral("owns_workspace"));
+    }
+
+    fixture.workspaces->memberOf.clear();
+    fixture.account->deletion = user::DeleteUserResult::failure;
+    const auto shown = opened(QStringLiteral("account"));
+    const auto askDeletion = [&]() -> QQuickItem* {
+        clickCentre(shown->window, findVisibleItem(shown->content(), QStringLiteral("settingsDangerButton")));
+        QQuickItem* question = nullptr;
+        spinUntil([&] {
+            return (question = cardTitled(shown->content(), QStringLiteral("<settings.account.delete_account>")));
+        });
+        QTest::qWait(250); // the dialog's opening transition
+        return question;
+    };
+    QQuickItem* question = askDeletion();
+    ASSERT_NE(question, nullptr);
+    QMetaObject::invokeMethod(findItem(question, QStringLiteral("cancelButton")), "press");
+    ASSERT_TRUE(spinUntil([&] { return lastEvent().first == QLatin1String("account_delete_cancelled"); }));
+    EXPECT_EQ(fixture.account->deletions, 0);
+    ASSERT_TRUE(spinUntil([&] {
+        return cardTitled(shown->content(), QStringLiteral("<settings.account.delete_account>")) == nullptr;
+    })) << "the question closed";
+    QTest::qWait(300); // and its closing transition ended
+
+    question = askDeletion();
+    ASSERT_NE(question, nullptr);
+    QMetaObject::invokeMethod(findItem(question, QStringLiteral("confirmButton")), "press");
+    ASSERT_TRUE(spinUntil([&] { return bars.message() == QLatin1String("<settings.account.delete_account_failed>"); }));
+    EXPECT_EQ(fixture.account->deletions, 1);
+    EXPECT_EQ(lastEvent().second.value(QStringLiteral("error_type")), QStringLiteral("unknown"));
 }
 
 const char* kKitQml = R"(
