@@ -13,6 +13,8 @@
 #include "tests/support/ScopedTheme.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlContext>
 #include <QtQml/QQmlEngine>
@@ -500,6 +502,35 @@ TEST_F(SettingsViewsTest, DeletingTheAccountExplainsOwnedWorkspacesFirstAndOther
     ASSERT_TRUE(spinUntil([&] { return bars.message() == QLatin1String("<settings.account.delete_account_failed>"); }));
     EXPECT_EQ(fixture.account->deletions, 1);
     EXPECT_EQ(lastEvent().second.value(QStringLiteral("error_type")), QStringLiteral("unknown"));
+}
+
+TEST_F(SettingsViewsTest, TheStoredCountryIsNotSavedAgainAndAnUnsupportedPictureIsRefused)
+{
+    fixture.workspaces->inviteList.clear();
+    const auto shown = opened(QStringLiteral("account"));
+    QQuickItem* section = findVisibleItem(shown->content(), QStringLiteral("accountSection"));
+    ASSERT_NE(section, nullptr);
+    QMetaObject::invokeMethod(section, "saveCountry", Q_ARG(QVariant, QStringLiteral("de")));
+    settle();
+    EXPECT_TRUE(fixture.account->updates.empty()) << "the stored country";
+    EXPECT_TRUE(bars.message().isEmpty());
+    QMetaObject::invokeMethod(section, "saveCountry", Q_ARG(QVariant, QStringLiteral("FR")));
+    ASSERT_TRUE(spinUntil([&] { return bars.message() == QLatin1String("<settings.account.country_updated>"); }));
+    EXPECT_EQ(fixture.account->updates.back().country, QStringLiteral("FR"));
+
+    QTemporaryDir folder;
+    const QString gif = folder.filePath(QStringLiteral("moving.gif"));
+    QFile file(gif);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("GIF89a");
+    file.close();
+    fixture.pickImage = [gif] {
+        return Future<std::shared_ptr<files::AppFile>>::ready(std::make_shared<files::ImageFile>(
+            gif, QStringLiteral("moving.gif"), files::ImageContainer::gif, 8, 8));
+    };
+    clickCentre(shown->window, findVisibleItem(section, QStringLiteral("accountPicture")));
+    ASSERT_TRUE(spinUntil([&] { return bars.message() == QLatin1String("<settings.image.unsupported>"); }));
+    EXPECT_TRUE(fixture.account->pictures.empty());
 }
 
 const char* kKitQml = R"(
