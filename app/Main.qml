@@ -54,12 +54,14 @@ Window {
         "setupCreateOrganization": "qrc:/qt/qml/Pellum/Features/Onboarding/CreateOrganizationPage.qml",
         "updateRequired": "qrc:/qt/qml/Pellum/Features/AppUpdate/UpdateRequiredPage.qml",
         "placeholder": "qrc:/qt/qml/Pellum/App/PlaceholderPage.qml",
-        "shell": "qrc:/qt/qml/Pellum/App/Shell/AppShell.qml"
+        "shell": "qrc:/qt/qml/Pellum/App/Shell/AppShell.qml",
+        "settings": "qrc:/qt/qml/Pellum/Features/Settings/SettingsScreen.qml"
     })
 
-    // The kind of page that draws a router page; the shell is drawn by its own loader.
+    // The kind of page that draws a router page; the shell and the settings window over it
+    // are drawn by their own loaders.
     function kindOf(page) {
-        if (page === "shell")
+        if (page === "shell" || page === "settings")
             return ""
         return pageFiles[page] !== undefined ? page : "placeholder"
     }
@@ -110,7 +112,7 @@ Window {
             id: topPage
             objectName: "topPage"
             anchors.fill: parent
-            visible: root.page !== "shell"
+            visible: root.page !== "shell" && root.page !== "settings"
 
             property string kind: ""
 
@@ -131,7 +133,7 @@ Window {
             id: shell
             objectName: "shell"
             anchors.fill: parent
-            visible: root.page === "shell"
+            visible: root.page === "shell" || root.page === "settings"
             // The shell offers a newer version once it is first shown (once a run).
             onLoaded: if (root.updates) root.updates.promptIfAvailable()
         }
@@ -145,6 +147,28 @@ Window {
                                                            assistantContent: root.shellComponent("assistantPanel") })
                 else
                     shell.source = ""
+            }
+        }
+
+        // The settings window over the shell, which stays visible and keeps its state under
+        // it; each opening is a fresh window (and a fresh controller).
+        Loader {
+            id: settingsWindow
+            objectName: "settingsWindow"
+            anchors.fill: parent
+            readonly property bool wanted: root.page === "settings"
+            onWantedChanged: {
+                if (!wanted) {
+                    source = ""
+                    return
+                }
+                const query = root.router ? root.router.query : ({})
+                setSource(root.pageFiles.settings, {
+                    router: root.router,
+                    section: query.section || "",
+                    from: query.from || "",
+                    workspaceMenu: shell.item ? shell.item.accountMenu : null
+                })
             }
         }
 

@@ -22,6 +22,7 @@ Q_IMPORT_QML_PLUGIN(Pellum_UiPlugin)
 Q_IMPORT_QML_PLUGIN(Pellum_Features_AuthPlugin)
 Q_IMPORT_QML_PLUGIN(Pellum_Features_OnboardingPlugin)
 Q_IMPORT_QML_PLUGIN(Pellum_Features_AppUpdatePlugin)
+Q_IMPORT_QML_PLUGIN(Pellum_Features_SettingsPlugin)
 
 using namespace pellum;
 

@@ -15,6 +15,7 @@
 #include "services/extraction/session/ExtractionLauncher.h"
 #include "app/bindings/NotificationBindings.h"
 #include "app/bindings/SchedulerBindings.h"
+#include "app/bindings/SettingsBindings.h"
 #include "app/bindings/ShellBindings.h"
 #include "app/errors/SentryService.h"
 #include "app/startup/AccountsWiring.h"
@@ -386,6 +387,7 @@ Program::Program(QQmlApplicationEngine& engine, CompositionRoot::Overrides overr
                              m_parts->root.onboardingAccounts(), m_parts->root.errorReports(),
                              m_parts->root.appServiceAccess(), m_parts->root.settingsStore().localAccess(),
                              m_parts->root.accounts(), m_parts->root.analytics().access());
+    provideSettingsPorts(m_parts->engine, m_parts->root);
     ShellEnvironment shellEnvironment = realShellEnvironment(
         m_parts->root.accounts().workspacesAccess(), m_parts->root.accounts().usersAccess(), chatService,
         m_parts->root.network(),

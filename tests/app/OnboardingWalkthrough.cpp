@@ -1,7 +1,9 @@
 // The new-user road through the real program against the local backend stand-in: sign in
 // with a new address, complete the profile, quit, start the program again (it must resume
-// at the workspace step), create the first workspace and land on "/home/chat". Each step
-// is written as a PNG. Usage: onboarding_walkthrough [out-dir]
+// at the workspace step), create the first workspace and land on "/home/chat"; there the
+// settings window opens over the chat home from the account menu (on Help too, and on the
+// blank pane for a section this device does not show), and its logout ends at sign-in.
+// Each step is written as a PNG. Usage: onboarding_walkthrough [out-dir]
 //
 // The program runs twice in child processes of this one, over one data folder and one
 // session file, as two runs on one machine would.
@@ -15,6 +17,11 @@
 #include <nlohmann/json.hpp>
 
 #include <QtCore/QDir>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+#include <QtNetwork/QNetworkAccessManager>
+#include <QtNetwork/QNetworkReply>
 #include <QtCore/QTemporaryDir>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
@@ -110,6 +117,79 @@ bool resumeAndCreateWorkspace(QQuickWindow* window, app::Program& program, const
     return true;
 }
 
+//! Sent requests whose path holds \a part, from the stand-in's log.
+int requestsTo(const QString& base, const QString& part)
+{
+    QNetworkAccessManager network;
+    QNetworkReply* reply = network.get(QNetworkRequest(QUrl(base + QStringLiteral("/__test/requests"))));
+    spin([reply] { return reply->isFinished(); }, 120000);
+    const QJsonArray log = QJsonDocument::fromJson(reply->readAll()).array();
+    reply->deleteLater();
+    int count = 0;
+    for (const QJsonValue& entry : log)
+        if (entry.toObject().value(QStringLiteral("path")).toString().contains(part))
+            ++count;
+    return count;
+}
+
+//! The settings window over the chat home, then closed again.
+bool settingsOpensOverTheShell(QQuickWindow* window, app::Program& program, const QDir& out)
+{
+    QObject* menu = find(window, QStringLiteral("accountMenu"))->property("model").value<QObject*>();
+    if (!menu)
+        return fail("no account menu");
+    QMetaObject::invokeMethod(menu, "choose", Q_ARG(QString, QStringLiteral("settings")));
+    if (!appears(window, QStringLiteral("settingsPanel")))
+        return fail("Settings from the account menu did not open the settings window");
+    if (!find(window, QStringLiteral("shellContent"))->isVisible() || !find(window, QStringLiteral("sidebar"))->isVisible())
+        return fail("the shell is not visible around the settings window");
+    for (const char* name : {"settingsWorkspaceTile", "settingsTile_workspace", "settingsTile_team", "settingsBlankPane"})
+        if (!appears(window, QString::fromLatin1(name)))
+            return fail("the owner's settings window misses a tile or the blank pane");
+    if (!nextFrame(window) || !step(window, out, QStringLiteral("8-settings")))
+        return false;
+    QMetaObject::invokeMethod(find(window, QStringLiteral("settingsClose")), "press");
+    if (!spin([&] { return program.router().location() == QStringLiteral("/home/chat"); }))
+        return fail("closing the settings window did not go back to the chat home");
+
+    QMetaObject::invokeMethod(menu, "choose", Q_ARG(QString, QStringLiteral("help")));
+    if (!spin([&] {
+            QQuickItem* screen = find(window, QStringLiteral("settingsScreen"));
+            QObject* navigation = screen ? screen->property("navigation").value<QObject*>() : nullptr;
+            return navigation && navigation->property("selectedSlug").toString() == QStringLiteral("help");
+        }))
+        return fail("Help from the account menu did not open on Help");
+    QMetaObject::invokeMethod(find(window, QStringLiteral("settingsClose")), "press");
+    if (!spin([&] { return program.router().location() == QStringLiteral("/home/chat"); }))
+        return fail("the Help window did not close");
+
+    program.router().push(QStringLiteral("/settings?section=manage-workspace"));
+    if (!appears(window, QStringLiteral("settingsBlankPane")))
+        return fail("a section this device does not show did not open the blank pane");
+    QObject* navigation = find(window, QStringLiteral("settingsScreen"))->property("navigation").value<QObject*>();
+    if (!navigation->property("selectedSlug").toString().isEmpty())
+        return fail("a section this device does not show was selected");
+    return true;
+}
+
+//! The logout tile, its dialog and the sign-out: splash, then the sign-in page.
+bool logsOutFromSettings(QQuickWindow* window, app::Program& program, const QString& base, const QDir& out)
+{
+    QMetaObject::invokeMethod(find(window, QStringLiteral("settingsLogoutTile")), "activated");
+    if (!appears(window, QStringLiteral("logoutUserCard")))
+        return fail("the logout dialog shows no user card");
+    if (!nextFrame(window) || !step(window, out, QStringLiteral("9-logout-dialog")))
+        return false;
+    QMetaObject::invokeMethod(find(window, QStringLiteral("confirmButton")), "press");
+    if (!spin([&] { return program.router().location() == QStringLiteral("/login"); }, 30000))
+        return fail("the logout did not end at the sign-in page");
+    if (!appears(window, QStringLiteral("loginContent")))
+        return fail("no sign-in page after the logout");
+    if (requestsTo(base, QStringLiteral("/auth/v1/logout")) < 1)
+        return fail("the stand-in saw no sign-out");
+    return step(window, out, QStringLiteral("10-signed-out"));
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -121,8 +201,10 @@ int main(int argc, char* argv[])
         const QString base = args[3];
         const QDir out(args[5]);
         return runProgram(base, args[4], [&](QQuickWindow* window, app::Program& program) {
-            return phase == QLatin1String("profile") ? signInAndCompleteProfile(window, base, out)
-                                                     : resumeAndCreateWorkspace(window, program, out);
+            if (phase == QLatin1String("profile"))
+                return signInAndCompleteProfile(window, base, out);
+            return resumeAndCreateWorkspace(window, program, out) && settingsOpensOverTheShell(window, program, out)
+                   && logsOutFromSettings(window, program, base, out);
         });
     }
 

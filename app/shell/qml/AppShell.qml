@@ -10,12 +10,13 @@ Item {
     id: root
 
     property var router: null
-    //! Draws one branch's page; given `branchIndex` and `router`.
+    //! Draws one branch's page; given `branchIndex` and `router` (the shell's route).
     property Component branchPage: null
     //! The assistant's content in the side panel.
     property Component assistantContent: null
 
     readonly property AppShellState shellState: shellState
+    readonly property AccountMenuModel accountMenu: accountMenuModel
     readonly property ShellOverlay overlay: overlay
     readonly property Item pageLayer: pageLayer
 
@@ -32,7 +33,46 @@ Item {
         shell: shellState
     }
 
+    // What the branch pages read of the router: the shell's own page, kept as it was while
+    // a window (the settings) is pushed over the shell, so that the pages under it keep
+    // their state. Navigation goes to the router itself.
+    QtObject {
+        id: shellRoute
+        objectName: "shellRoute"
+        signal changed()
+        property string location
+        property string route
+        readonly property string page: "shell"
+        property int branch: -1
+        property var params: ({})
+        property var query: ({})
+        property var extra
+        function canPop() { return !!root.router && root.router.canPop() }
+        function pop() { if (root.router) root.router.pop() }
+        function popOrGo(fallback) { if (root.router) root.router.popOrGo(fallback) }
+        function go(location) { if (root.router) root.router.go(location) }
+        function goWith(location, extra) { if (root.router) root.router.goWith(location, extra) }
+        function push(location, extra) { if (root.router) root.router.push(location, extra) }
+        function read() {
+            if (!root.router || root.router.page !== "shell")
+                return
+            location = root.router.location
+            route = root.router.route
+            branch = root.router.branch
+            params = root.router.params
+            query = root.router.query
+            extra = root.router.extra
+            changed()
+        }
+    }
+    Connections {
+        target: root.router
+        function onChanged() { shellRoute.read() }
+    }
+    onRouterChanged: shellRoute.read()
+
     Component.onCompleted: {
+        shellRoute.read()
         shellState.start()
         Qt.callLater(overlay.start)
     }
@@ -116,7 +156,7 @@ Item {
                     sourceComponent: root.branchPage
                     onLoaded: {
                         item.branchIndex = index
-                        item.router = root.router
+                        item.router = shellRoute
                         if (item.hasOwnProperty("shell"))
                             item.shell = root.shellState
                         if (item.hasOwnProperty("pageLayer"))

@@ -92,6 +92,19 @@ bool flag(const QJsonObject& json, const char* key)
 
 } // namespace
 
+RemoteFile RemoteFile::newPng(const QString& bucket, const QString& folder, const QString& localPath)
+{
+    RemoteFile file;
+    file.name = QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".png");
+    file.path = folder + QLatin1Char('/') + file.name;
+    file.bucket = bucket;
+    file.fileType = FileType::image;
+    file.mimeType = QStringLiteral("image/png");
+    file.size = QFileInfo(localPath).size();
+    file.localFile = localPath;
+    return file;
+}
+
 RemoteFile RemoteFile::fromJson(const QJsonObject& json)
 {
     RemoteFile f;

@@ -72,6 +72,9 @@ public:
 
     //! "name" and "path" are required text; other keys are optional. FormatError on a
     //! value of the wrong type.
+    //! A new PNG image for \a bucket, "<folder>/<new uuid>.png", whose local copy is
+    //! \a localPath; not uploaded yet.
+    static RemoteFile newPng(const QString& bucket, const QString& folder, const QString& localPath);
     static RemoteFile fromJson(const QJsonObject& json);
     //! As fromJson, for a file the backend already holds: marked as uploaded.
     static RemoteFile fromRemoteJson(const QJsonObject& json);

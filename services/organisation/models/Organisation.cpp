@@ -81,15 +81,7 @@ Organisation Organisation::copyWith(const QString& newName) const
 
 void Organisation::setLogo(const QString& imagePath)
 {
-    files::RemoteFile file;
-    file.name = QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".png");
-    file.path = uid + QLatin1Char('/') + file.name;
-    file.bucket = QStringLiteral("organisations");
-    file.fileType = files::FileType::image;
-    file.mimeType = QStringLiteral("image/png");
-    file.size = QFileInfo(imagePath).size();
-    file.localFile = imagePath;
-    logo = std::move(file);
+    logo = files::RemoteFile::newPng(QStringLiteral("organisations"), uid, imagePath);
 }
 
 QString Organisation::toString() const

@@ -4,6 +4,10 @@
 #include "core/errors/Errors.h"
 #include "core/errors/RequiredPorts.h"
 
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+
 #include <algorithm>
 
 namespace pellum::user {
@@ -13,6 +17,9 @@ using user::User;
 using user::UserRepository;
 
 namespace {
+
+//! The largest edge of a stored profile picture.
+constexpr int kPictureEdge = 512;
 
 QString signedInUserId(const AccountsEnvironment& accounts)
 {
@@ -37,6 +44,8 @@ UserService::UserService(Dependencies dependencies)
     requirePorts("UserService", {{"hasCurrentOrganisation", bool(m_deps.hasCurrentOrganisation)},
                                  {"retire", bool(m_deps.retire)}});
     m_deps.accounts = AccountsEnvironment::completed(std::move(m_deps.accounts));
+    if (!m_deps.pictureFiles)
+        m_deps.pictureFiles = std::make_shared<organisation::LogoFiles>(m_deps.accounts.backend);
 }
 
 const User& UserService::userData() const
@@ -143,6 +152,33 @@ Future<User> UserService::updateCurrentUser(std::optional<QString> email, std::o
     Future<void> reloaded = reload();
     co_await reloaded;
     co_return stored;
+}
+
+Future<void> UserService::updateProfilePicture(QString path)
+{
+    const QString uid = signedInUserId(m_deps.accounts);
+    std::optional<organisation::ImageFile> image = organisation::LogoFiles::inspect(path);
+    if (!image)
+        throw ArgumentError("The profile picture " + path.toStdString() + " is not an image file");
+    if (!image->png || image->width > kPictureEdge || image->height > kPictureEdge)
+        image = m_deps.pictureFiles->convertToPng(*image);
+    files::RemoteFile picture = files::RemoteFile::newPng(QStringLiteral("users"), uid, image->path);
+    const QString target = m_deps.pictureFiles->localPath(picture.bucket, picture.path);
+    // The picked file stays where the user keeps it; a converted one is ours to move.
+    const bool placed = QDir().mkpath(QFileInfo(target).absolutePath())
+                        && (image->path == path ? QFile::copy(path, target)
+                                                : organisation::LogoFiles::move(image->path, target));
+    if (!placed)
+        throw RecoverableError("The profile picture could not be stored at " + target.toStdString());
+    picture.localFile = target;
+    Future<bool> uploaded = m_deps.pictureFiles->upload(picture);
+    if (!co_await uploaded)
+        throw BackendError("Profile picture upload failed for " + picture.path.toStdString());
+    Future<User> written = repository().updateProfilePicture(picture);
+    User stored = co_await written;
+    m_profile = stored;
+    Future<void> reloaded = reload();
+    co_await reloaded;
 }
 
 Future<QStringList> UserService::generateUniqueUsername(std::optional<QString> email, QString name, QString username)

@@ -5,6 +5,7 @@
 #include "core/lifecycle/RetiringSlot.h"
 #include "core/lifecycle/Syncable.h"
 #include "core/lifecycle/Wipe.h"
+#include "services/organisation/service/LogoFiles.h"
 #include "services/user/AccountsEnvironment.h"
 #include "services/user/data/repository/UserRepository.h"
 #include "services/user/models/OrganisationUser.h"
@@ -13,6 +14,7 @@
 #include <QtCore/QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -49,6 +51,9 @@ public:
         //! The signed-in user and what its repository needs (UserRepository); its empty
         //! parts keep their defaults: nobody is signed in, and the rest fails when used.
         AccountsEnvironment accounts;
+        //! Unset: picture files in the program's own folders, uploaded through the backend of
+        //! `accounts`.
+        std::shared_ptr<organisation::LogoFiles> pictureFiles;
     };
 
     explicit UserService(Dependencies dependencies);
@@ -69,6 +74,11 @@ public:
     //! Writes the profile form; answers the stored profile.
     Future<user::User> updateCurrentUser(std::optional<QString> email, std::optional<QString> fullName,
                                          QString username, std::optional<QString> country = std::nullopt);
+    //! Uploads the image at \a path as the signed-in user's profile picture (a PNG of at
+    //! most 512 x 512 pixels, converted when it is not one, stored in bucket "users" as
+    //! "<uid>/<new uuid>.png") and saves it on the user's row. ArgumentError when the file is
+    //! not an image or nobody is signed in; BackendError when the upload fails.
+    Future<void> updateProfilePicture(QString path);
     Future<QStringList> generateUniqueUsername(std::optional<QString> email, QString name, QString username);
 
     //! A present name keeps its place and gets the new callback.

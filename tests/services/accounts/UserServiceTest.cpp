@@ -5,6 +5,12 @@
 #include "services/user/data/repository/UserRepository.h"
 #include "services/user/service/UserService.h"
 #include "tests/services/accounts/AccountsFixture.h"
+#include "services/supabase/StorageClient.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QImage>
 
 namespace pellum::test {
 namespace {
@@ -52,8 +58,11 @@ protected:
         d.hasCurrentOrganisation = [this] { return m_currentOrganisation.has_value(); };
         d.retire = m_service.retirement();
         d.accounts = accountsEnvironment();
+        d.pictureFiles = std::make_shared<organisation::LogoFiles>(accountsEnvironment().backend, m_files.path(),
+                                                                   m_files.filePath(QStringLiteral("tmp")));
         return std::make_unique<UserService>(std::move(d));
     }};
+    QTemporaryDir m_files;
 };
 
 struct CompletenessCase
@@ -167,6 +176,48 @@ TEST_F(UserServiceTest, BurstOfReloadsCollapsesToTheRunningAndTheNewest)
     for (auto& f : burst)
         await(f);
     EXPECT_EQ(reloads, 2);
+}
+
+TEST_F(UserServiceTest, AProfilePictureIsStoredAsAPngOfAtMost512InTheUsersBucketAndOnTheRow)
+{
+    struct Case
+    {
+        const char* format;
+        int width, height;
+        bool converted;
+        int storedWidth, storedHeight;
+    };
+    const Case cases[] = {{"PNG", 300, 200, false, 300, 200}, {"JPEG", 300, 200, true, 300, 200},
+                          {"PNG", 1024, 256, true, 512, 128}};
+    seedProfile(9, m_userId, "2024-01-01T00:00:00Z");
+    await(service().initialize());
+    for (const Case& c : cases) {
+        QImage image(c.width, c.height, QImage::Format_RGB32);
+        image.fill(Qt::darkMagenta);
+        const QString picked = m_files.filePath(QStringLiteral("picked.") + QString::fromLatin1(c.format).toLower());
+        ASSERT_TRUE(image.save(picked, c.format));
+
+        await(service().updateProfilePicture(picked));
+        EXPECT_TRUE(QFileInfo::exists(picked)) << "the user's own file stays where it is";
+        const std::optional<files::RemoteFile>& stored = service().userData().profilePic;
+        ASSERT_TRUE(stored) << c.format;
+        EXPECT_EQ(stored->bucket, QStringLiteral("users"));
+        EXPECT_TRUE(stored->path.startsWith(QString::fromStdString(m_userId) + QLatin1Char('/')));
+        EXPECT_TRUE(stored->name.endsWith(QStringLiteral(".png")));
+        const QByteArray bytes = await(m_backend->client().storage().from("users").download(stored->path.toStdString()));
+        QImage back;
+        ASSERT_TRUE(back.loadFromData(bytes, "PNG")) << "stored as PNG bytes";
+        EXPECT_EQ(back.width(), c.storedWidth);
+        EXPECT_EQ(back.height(), c.storedHeight);
+        const User local = *await(service().repository().local().users().getByUid(QString::fromStdString(m_userId)));
+        EXPECT_EQ(local.profilePic, stored);
+    }
+    const QString text = m_files.filePath(QStringLiteral("notes.txt"));
+    QFile notes(text);
+    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+    notes.write("not a picture");
+    notes.close();
+    EXPECT_THROW(await(service().updateProfilePicture(text)), ArgumentError);
 }
 
 TEST_F(UserServiceTest, AfterSignOutTheNextServiceIsFresh)

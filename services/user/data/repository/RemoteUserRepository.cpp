@@ -74,10 +74,27 @@ Future<User> RemoteUserRepository::updateCurrentUser(std::optional<QString> coun
     payload["username"] = username.toStdString();
     if (country && !country->trimmed().isEmpty())
         payload["country"] = country->trimmed().toUpper().toStdString();
+    Future<User> stored = updateOwnRow(signedIn->id, std::move(payload));
+    co_return co_await stored;
+}
+
+Future<User> RemoteUserRepository::updateProfilePicture(files::RemoteFile picture)
+{
+    const auto signedIn = m_accounts.signedInUser();
+    if (!signedIn)
+        throw RecoverableError("No authenticated user found");
+    json payload = json::object();
+    payload["profile_pic"] = backendrows::fromObject(picture.toJson());
+    Future<User> stored = updateOwnRow(signedIn->id, std::move(payload));
+    co_return co_await stored;
+}
+
+Future<User> RemoteUserRepository::updateOwnRow(std::string uid, json payload)
+{
     Future<supabase::PostgrestClient> handle = backendrows::publicSchema(m_accounts.backend());
     supabase::PostgrestClient db = co_await handle;
     supabase::QueryBuilder query = db.from("users");
-    query.update(payload).eq("uid", signedIn->id).single();
+    query.update(payload).eq("uid", uid).single();
     Future<json> answer = query.execute();
     json row = co_await answer;
     co_return User::fromJson(backendrows::toObject(row));

@@ -8,8 +8,11 @@
 
 #include <QtCore/QStringList>
 
+#include <nlohmann/json.hpp>
+
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace pellum::user {
@@ -35,6 +38,8 @@ public:
                                                                 std::optional<QDateTime> since);
     //! Writes the signed-in user's profile form; answers the stored row. Fails with
     //! "No authenticated user found" before any request when nobody is signed in.
+    //! Sets the signed-in user's "profile_pic" to \a picture; answers the stored row.
+    Future<User> updateProfilePicture(files::RemoteFile picture);
     Future<User> updateCurrentUser(std::optional<QString> country, std::optional<QString> email,
                                    std::optional<QString> fullName, QString username);
     //! Free user names the backend proposes.
@@ -46,6 +51,9 @@ protected:
     Future<void> onInitialize() override;
 
 private:
+    //! Writes \a payload (a JSON object) to the "users" row of \a uid; answers the stored row.
+    Future<User> updateOwnRow(std::string uid, nlohmann::json payload);
+
     AccountsEnvironment m_accounts;
     std::function<void(const RemoteUserRepository*)> m_retire;
 };

@@ -204,4 +204,13 @@ Future<User> UserRepository::updateCurrentUser(std::optional<QString> email, std
     co_return profile;
 }
 
+Future<User> UserRepository::updateProfilePicture(files::RemoteFile picture)
+{
+    Future<User> written = remote().updateProfilePicture(std::move(picture));
+    User profile = co_await written;
+    Future<int64_t> stored = local().users().insert(profile, true);
+    co_await stored;
+    co_return profile;
+}
+
 } // namespace pellum::user

@@ -48,6 +48,9 @@ public:
     Future<User> updateCurrentUser(std::optional<QString> email, std::optional<QString> fullName, QString username,
                                    std::optional<QString> country = std::nullopt);
 
+    //! Stores \a picture (already uploaded) as the signed-in user's profile picture, on the
+    //! backend and then locally; answers the stored profile.
+    Future<User> updateProfilePicture(files::RemoteFile picture);
     //! Retires this repository and its local and remote parts.
     void reset() override;
 

@@ -1,0 +1,77 @@
+import QtQuick
+import QtQuick.Layouts
+import Pellum.Ui
+
+// The pane of one settings section: a scrolling column, its children 16 apart, under an
+// optional header (the title when `showTitle` is set, the subtitle below it in the muted
+// colour, and the action at the end). With no title shown, no subtitle and no action there
+// is no header row.
+Flickable {
+    id: root
+
+    property string title
+    property string subtitle
+    //! A button (or any item) at the end of the header row.
+    property Component action: null
+    property bool showTitle: true
+    property real inset: 24
+    default property alias content: body.data
+    readonly property bool hasHeader: showTitle || subtitle.length > 0 || action !== null
+
+    objectName: "settingsPane"
+    clip: true
+    contentWidth: width
+    contentHeight: column.implicitHeight + 2 * inset
+    boundsBehavior: Flickable.StopAtBounds
+
+    ColumnLayout {
+        id: column
+        x: root.inset
+        y: root.inset
+        width: root.width - 2 * root.inset
+        spacing: 16
+
+        RowLayout {
+            objectName: "settingsPaneHeader"
+            visible: root.hasHeader
+            Layout.fillWidth: true
+            spacing: 12
+
+            ColumnLayout {
+                visible: root.showTitle || root.subtitle.length > 0
+                Layout.fillWidth: true
+                spacing: 4
+                AppText {
+                    objectName: "settingsPaneTitle"
+                    visible: root.showTitle
+                    Layout.fillWidth: true
+                    text: root.title
+                    textStyle: Theme.typography.titleLargeEmphasized
+                    elide: Text.ElideRight
+                }
+                AppText {
+                    visible: root.subtitle.length > 0
+                    Layout.fillWidth: true
+                    text: root.subtitle
+                    color: Theme.colors.onSurfaceVariant
+                    wrapMode: Text.Wrap
+                }
+            }
+            Item {
+                visible: !root.showTitle && root.subtitle.length === 0
+                Layout.fillWidth: true
+            }
+            Loader {
+                active: root.action !== null
+                visible: active
+                sourceComponent: root.action
+            }
+        }
+
+        ColumnLayout {
+            id: body
+            Layout.fillWidth: true
+            spacing: 16
+        }
+    }
+}
