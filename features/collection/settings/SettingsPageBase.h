@@ -1,0 +1,58 @@
+#pragma once
+
+#include "core/async/Future.h"
+#include "services/collection/models/Collection.h"
+
+#include <QtCore/QObject>
+#include <QtCore/QPointer>
+#include <QtCore/QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+
+namespace pellum::collection {
+
+class CollectionFeatureHost;
+class CollectionScopeState;
+
+//! \brief What every page of a collection's settings panel shares: the host of the
+//! screens' ports and the open collection's scope, each given once by QML (or a test),
+//! and the save of a changed collection whose outcome the page hears while it lives.
+class SettingsPageBase : public QObject
+{
+    Q_OBJECT
+    Q_MOC_INCLUDE("features/collection/state/CollectionFeatureHost.h")
+    Q_MOC_INCLUDE("features/collection/state/CollectionScopeState.h")
+    Q_PROPERTY(pellum::collection::CollectionFeatureHost* host READ host WRITE setHost NOTIFY inputsChanged)
+    Q_PROPERTY(pellum::collection::CollectionScopeState* scope READ scope WRITE setScope NOTIFY inputsChanged)
+
+public:
+    explicit SettingsPageBase(QObject* parent = nullptr) : QObject(parent) {}
+
+    CollectionFeatureHost* host() const { return m_host; }
+    void setHost(CollectionFeatureHost* host);
+    CollectionScopeState* scope() const { return m_scope; }
+    void setScope(CollectionScopeState* scope);
+
+signals:
+    void inputsChanged();
+
+protected:
+    //! Before the host or the scope changes, and after (both may be null).
+    virtual void inputsLeaving() {}
+    virtual void inputsGiven() {}
+    //! The scope's collection, or none.
+    const Collection* collection() const;
+    //! A text of the screens; the key itself without a host.
+    QString screenText(const QString& key) const;
+    //! Shows "common.error_occurred" in the error bar.
+    void showSaveError() const;
+    //! Starts \a save and calls \a done with whether it succeeded, unless the page is gone
+    //! by then; a failure is logged as \a what.
+    void afterSave(std::function<Future<Collection>()> save, std::function<void(bool)> done, const char* what);
+
+    QPointer<CollectionFeatureHost> m_host;
+    QPointer<CollectionScopeState> m_scope;
+};
+
+} // namespace pellum::collection
