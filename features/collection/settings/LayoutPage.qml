@@ -67,6 +67,7 @@ Item {
                         }
                         Column {
                             anchors.centerIn: parent
+                            width: parent.width - 12
                             spacing: 4
                             opacity: tile.modelData.enabled ? 1 : 0.45
                             Item {
@@ -74,6 +75,9 @@ Item {
                                 height: 14
                                 AppText {
                                     anchors.centerIn: parent
+                                    width: parent.width
+                                    horizontalAlignment: Text.AlignHCenter
+                                    elide: Text.ElideRight
                                     visible: !tile.modelData.enabled
                                     text: root.t("common.coming_soon")
                                     font.pointSize: 9
@@ -87,7 +91,9 @@ Item {
                                 color: tile.selected ? Theme.colors.primary : Theme.colors.onSurfaceVariant
                             }
                             AppText {
-                                anchors.horizontalCenter: parent.horizontalCenter
+                                width: parent.width
+                                horizontalAlignment: Text.AlignHCenter
+                                elide: Text.ElideRight
                                 text: root.t(tile.modelData.key)
                                 weight: tile.selected ? 600 : Font.Normal
                                 color: tile.selected ? Theme.colors.primary : Theme.colors.onSurface
