@@ -156,6 +156,8 @@ Item {
         case "visibility": return visibilityPage
         case "shareFormat": return shareFormatPage
         case "aiAutopilot": return aiAutopilotPage
+        case "recordId": return recordIdPage
+        case "fields": return fieldsPage
         case "allFields": return fieldPickerPage
         case "filter": return root.filterPage ? root.filterPage : placeholderPage
         case "filterConfig": return root.filterConfigPage ? root.filterConfigPage : placeholderPage
@@ -175,6 +177,16 @@ Item {
     Component { id: layoutPage; LayoutPage { host: root.host; scope: root.scope } }
     Component { id: visibilityPage; VisibilityPage { host: root.host; scope: root.scope } }
     Component { id: shareFormatPage; ShareFormatPage { host: root.host; scope: root.scope } }
+    Component {
+        id: fieldsPage
+        FieldsPage {
+            host: root.host
+            scope: root.scope
+            navigate: function (name) { ctrl.navigateToNamed(name) }
+            editField: function (uid) { ctrl.editFieldOf(root.scope, uid) }
+        }
+    }
+    Component { id: recordIdPage; RecordIdPage { host: root.host; scope: root.scope } }
     Component { id: aiAutopilotPage; AiAutopilotPage { host: root.host; scope: root.scope; closePanel: root.close } }
     Component {
         id: placeholderPage

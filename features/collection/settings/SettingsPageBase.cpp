@@ -70,4 +70,21 @@ void SettingsPageBase::afterSave(std::function<Future<Collection>()> save, std::
                   what);
 }
 
+void SettingsPageBase::saveTracked(Collection copy, QString value, TrackedText* text, const char* what)
+{
+    if (!m_host || !m_host->settingsPorts().updateCollection)
+        return;
+    text->sending = value;
+    afterSave([update = m_host->settingsPorts().updateCollection, copy = std::move(copy)] { return update(copy); },
+              [this, value, text](bool ok) {
+                  if (text->sending == value)
+                      text->sending.reset();
+                  if (ok)
+                      text->saved = value;
+                  else
+                      showSaveError();
+              },
+              what);
+}
+
 } // namespace pellum::collection

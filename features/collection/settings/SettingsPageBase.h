@@ -9,11 +9,22 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
+#include <optional>
 
 namespace pellum::collection {
 
 class CollectionFeatureHost;
 class CollectionScopeState;
+
+//! \brief A text a page stores: the value the store last took and the one on its way.
+struct TrackedText
+{
+    QString saved;
+    std::optional<QString> sending;
+
+    //! Neither stored nor on its way.
+    bool isNew(const QString& value) const { return value != saved && value != sending; }
+};
 
 //! \brief What every page of a collection's settings panel shares: the host of the
 //! screens' ports and the open collection's scope, each given once by QML (or a test),
@@ -50,6 +61,9 @@ protected:
     //! Starts \a save and calls \a done with whether it succeeded, unless the page is gone
     //! by then; a failure is logged as \a what.
     void afterSave(std::function<Future<Collection>()> save, std::function<void(bool)> done, const char* what);
+    //! Stores \a copy, which holds \a value: \a value is on its way in \a text meanwhile and
+    //! counts as saved only once the store took it; a failure shows the error.
+    void saveTracked(Collection copy, QString value, TrackedText* text, const char* what);
 
     QPointer<CollectionFeatureHost> m_host;
     QPointer<CollectionScopeState> m_scope;

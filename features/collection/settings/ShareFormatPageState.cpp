@@ -71,7 +71,7 @@ void ShareFormatPageState::inputsGiven()
         return;
     m_started = true;
     if (m_scope->hasCollection()) {
-        m_saved = m_scope->collection().shareFormat();
+        m_saved.saved = m_scope->collection().shareFormat();
         load(m_scope->collection());
     }
     m_collectionWatch = connect(m_scope, &CollectionScopeState::collectionChanged, this, [this] {
@@ -191,25 +191,15 @@ void ShareFormatPageState::leave()
 
 void ShareFormatPageState::save()
 {
-    if (!m_scope || !m_scope->hasCollection() || !m_host || !m_host->settingsPorts().updateCollection)
+    const Collection* c = collection();
+    if (!c)
         return;
     const QString format = m_editor.serialized();
-    if (format == m_saved || format == m_sending)
+    if (!m_saved.isNew(format))
         return;
-    m_sending = format;
     Collection::Changes changes;
     changes.shareFormat = format;
-    const Collection copy = m_scope->collection().copyWith(changes);
-    afterSave([update = m_host->settingsPorts().updateCollection, copy] { return update(copy); },
-              [this, format](bool ok) {
-                  if (m_sending == format)
-                      m_sending.reset();
-                  if (ok)
-                      m_saved = format;
-                  else
-                      showSaveError();
-              },
-              "share format save");
+    saveTracked(c->copyWith(changes), format, &m_saved, "share format save");
 }
 
 void ShareFormatPageState::onCollectionChanged()
@@ -217,12 +207,12 @@ void ShareFormatPageState::onCollectionChanged()
     if (m_left || !m_scope || !m_scope->hasCollection())
         return;
     const Collection& c = m_scope->collection();
-    if (c.shareFormat() == m_saved)
+    if (c.shareFormat() == m_saved.saved)
         return;
     // The user's edit wins: unsaved, or still in the focused editor.
-    if (m_editor.serialized() != m_saved || m_focused)
+    if (m_editor.serialized() != m_saved.saved || m_focused)
         return;
-    m_saved = c.shareFormat();
+    m_saved.saved = c.shareFormat();
     load(c);
 }
 

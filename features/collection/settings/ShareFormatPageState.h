@@ -58,7 +58,7 @@ public:
     int selectionBase() const { return m_editor.value().selection.base; }
     int selectionExtent() const { return m_editor.value().selection.extent; }
     QVariantList pickableFields() const;
-    const QString& lastSaved() const { return m_saved; }
+    const QString& lastSaved() const { return m_saved.saved; }
 
     //! The text field's text and selection after an edit or a caret move (\a cursor is the
     //! selection's moving end).
@@ -90,8 +90,7 @@ private:
     bool m_started = false;
     bool m_left = false;
     bool m_focused = false;
-    QString m_saved;
-    std::optional<QString> m_sending;
+    TrackedText m_saved;
     ui::PendingTimer m_timer;
     QMetaObject::Connection m_collectionWatch;
     QPointer<QSyntaxHighlighter> m_highlighter;

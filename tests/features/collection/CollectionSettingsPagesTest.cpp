@@ -4,6 +4,8 @@
 #include "core/async/Clock.h"
 #include "core/errors/Errors.h"
 #include "features/collection/settings/AiAutopilotPageState.h"
+#include "features/collection/settings/FieldsPageState.h"
+#include "features/collection/settings/RecordIdPageState.h"
 #include "features/collection/settings/SettingsPageState.h"
 #include "features/collection/settings/ShareFormatPageState.h"
 #include "features/collection/settings/VisibilityPageState.h"
@@ -581,6 +583,118 @@ TEST(AiAutopilotPlacementTest, ThePopoverStaysEightFromTheEdges)
 }
 
 
+// --- the fields page ---
+
+QString tagsOf(const FieldsPageState& page, const QString& key)
+{
+    for (const QVariant& row : page.rows())
+        if (row.toMap().value(QStringLiteral("key")).toString() == key)
+            return row.toMap().value(QStringLiteral("tags")).toString();
+    return QStringLiteral("(no row)");
+}
+
+TEST_F(SettingsPagesTest, TheFieldsPageTagsThePrimaryAndUniqueFields)
+{
+    FieldsPageState page;
+    page.setHost(m_host.get());
+    page.setScope(m_scope.get());
+    const QVariantList rows = page.rows();
+    ASSERT_EQ(rows.size(), qsizetype(m_collection->fields().size() + 6));
+    EXPECT_EQ(rows.first().toMap().value(QStringLiteral("step")).toString(), QStringLiteral("recordId"));
+    EXPECT_EQ(rows[1].toMap().value(QStringLiteral("step")).toString(), QStringLiteral("editField"));
+    EXPECT_TRUE(rows.last().toMap().value(QStringLiteral("step")).toString().isEmpty()) << "built-ins have no step";
+    EXPECT_EQ(tagsOf(page, QStringLiteral("recordId")), QStringLiteral("collections.settings_menu.primary"));
+
+    QSignalSpy changed(&page, &FieldsPageState::rowsChanged);
+    std::vector<SchemaFieldPtr> fields = m_collection->fields();
+    fields[0] = fields[0]->withUnique(true);
+    Collection::Changes primary;
+    primary.fields = fields;
+    primary.primaryField = std::optional<QString>(fields[0]->uid());
+    changeElsewhere(with(primary));
+    EXPECT_GE(changed.count(), 1);
+    EXPECT_EQ(tagsOf(page, QStringLiteral("recordId")), QString());
+    EXPECT_EQ(tagsOf(page, fields[0]->uid()),
+              QStringLiteral("collections.settings_menu.primary · collections.settings_menu.unique"));
+}
+
+// --- the record ID page ---
+
+TEST_F(SettingsPagesTest, APrefixIsStoredTrimmedAndABlankOneNever)
+{
+    async::FakeClock clock;
+    auto page = std::make_unique<RecordIdPageState>();
+    page->setHost(m_host.get());
+    page->setScope(m_scope.get());
+    EXPECT_EQ(page->prefix(), m_collection->prefix());
+    page->editPrefix(QStringLiteral("   "));
+    clock.advance(500ms);
+    settle();
+    EXPECT_TRUE(m_updates.empty()) << "blanks are never stored";
+    page->editPrefix(QStringLiteral(" INV "));
+    clock.advance(499ms);
+    EXPECT_TRUE(m_updates.empty());
+    clock.advance(1ms);
+    settle();
+    ASSERT_EQ(m_updates.size(), 1u);
+    EXPECT_EQ(m_updates[0].prefix(), QStringLiteral("INV"));
+
+    // A failed save is shown and goes again; a pending prefix is saved when the page goes.
+    m_failSaves = true;
+    page->editPrefix(QStringLiteral("PO"));
+    clock.advance(500ms);
+    settle();
+    EXPECT_EQ(m_errors, QStringList{QStringLiteral("common.error_occurred")});
+    m_failSaves = false;
+    page->editPrefix(QStringLiteral("PO-"));
+    clock.advance(100ms);
+    page.reset();
+    settle();
+    ASSERT_EQ(m_updates.size(), 3u);
+    EXPECT_EQ(m_updates.back().prefix(), QStringLiteral("PO-"));
+}
+
+TEST_F(SettingsPagesTest, APrefixFromElsewhereWaitsForAnUnfocusedInputWithoutUnsavedEdits)
+{
+    async::FakeClock clock;
+    RecordIdPageState page;
+    page.setHost(m_host.get());
+    page.setScope(m_scope.get());
+    Collection::Changes theirs;
+    page.setFocused(true);
+    theirs.prefix = QStringLiteral("FOC");
+    changeElsewhere(with(theirs));
+    EXPECT_NE(page.prefix(), QStringLiteral("FOC")) << "not while the input has the focus";
+    page.setFocused(false);
+    page.editPrefix(QStringLiteral("MINE"));
+    theirs.prefix = QStringLiteral("EDIT");
+    changeElsewhere(with(theirs));
+    EXPECT_EQ(page.prefix(), QStringLiteral("MINE")) << "not over an unsaved edit";
+    clock.advance(500ms);
+    settle();
+    ASSERT_FALSE(m_updates.empty());
+    EXPECT_EQ(m_updates.back().prefix(), QStringLiteral("MINE"));
+    theirs.prefix = QStringLiteral("THEIRS");
+    changeElsewhere(with(theirs));
+    EXPECT_EQ(page.prefix(), QStringLiteral("THEIRS"));
+}
+
+TEST_F(SettingsPagesTest, TheRecordIdBecomesThePrimaryFieldAgain)
+{
+    Collection::Changes primary;
+    primary.primaryField = std::optional<QString>(field(0)->uid());
+    changeElsewhere(with(primary));
+    RecordIdPageState page;
+    page.setHost(m_host.get());
+    page.setScope(m_scope.get());
+    EXPECT_FALSE(page.recordIdIsPrimary());
+    page.setAsPrimary();
+    settle();
+    ASSERT_EQ(m_updates.size(), 1u);
+    EXPECT_FALSE(m_updates[0].primaryFieldUid().has_value());
+    EXPECT_TRUE(page.recordIdIsPrimary());
+}
+
 // --- the pages as QML draws them ---
 
 const char* kSettingsQml = R"(
@@ -785,6 +899,44 @@ TEST_F(SettingsViewsTest, TheAiPageSavesACardAndItsFooterLeadsToTheAutopilot)
     shoot(window, QStringLiteral("ai-autopilot"));
     clickCentre(window, footer);
     EXPECT_EQ(m_locations, QStringList{QStringLiteral("/home/autopilot?tab=collections&entry=ai_reads&collection=c1")});
+}
+
+TEST_F(SettingsViewsTest, TheFieldsPageLeadsToTheRecordIdPageAndAFieldsConfiguration)
+{
+    async::FakeClock clock;
+    QQmlEngine engine;
+    std::unique_ptr<QObject> root = show(engine);
+    auto* window = qobject_cast<QQuickWindow*>(root.get());
+    QQuickItem* fields = open(root.get(), QStringLiteral("fields"));
+    ASSERT_NE(fields, nullptr);
+    QQuickItem* recordId = nullptr;
+    ASSERT_TRUE(eventually([&] { return (recordId = findVisibleItem(fields, QStringLiteral("fieldsRow_recordId"))) != nullptr; }));
+    QQuickItem* tags = findVisibleItem(recordId, QStringLiteral("fieldTags"));
+    ASSERT_NE(tags, nullptr);
+    EXPECT_EQ(tags->property("text").toString(), QStringLiteral("collections.settings_menu.primary"));
+    shoot(window, QStringLiteral("fields"));
+    auto* settings = root->property("settings").value<QQuickItem*>();
+    auto* controller = qobject_cast<CollectionSettingsController*>(settings->property("controller").value<QObject*>());
+    clickCentre(window, findVisibleItem(fields, QStringLiteral("fieldsRow_") + field(1)->uid()));
+    EXPECT_TRUE(eventually([&] { return controller->currentName() == QStringLiteral("editField"); }));
+    EXPECT_EQ(controller->current().field(), m_collection->fields()[1]);
+    controller->navigateBack();
+
+    clickCentre(window, recordId);
+    QQuickItem* page = nullptr;
+    ASSERT_TRUE(eventually([&] { return (page = findVisibleItem(window->contentItem(), QStringLiteral("settingsPage_recordId"))) != nullptr; }));
+    EXPECT_NE(findVisibleItem(page, QStringLiteral("recordIdCurrentlyPrimary")), nullptr);
+    QQuickItem* input = findVisibleItem(page, QStringLiteral("recordIdPrefixInput"));
+    ASSERT_NE(input, nullptr);
+    input->forceActiveFocus();
+    input->setProperty("text", QString());
+    for (const char key : {' ', 'I', 'N', 'V'})
+        QTest::keyClick(window, key);
+    clock.advance(500ms);
+    settle();
+    ASSERT_EQ(m_updates.size(), 1u);
+    EXPECT_EQ(m_updates[0].prefix(), QStringLiteral("INV"));
+    shoot(window, QStringLiteral("record-id"));
 }
 
 } // namespace collection_settings_pages_test
