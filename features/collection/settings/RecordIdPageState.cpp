@@ -60,10 +60,7 @@ void RecordIdPageState::leave()
 {
     if (m_left || !m_started)
         return;
-    // A prefix typed within the last 500 ms is not lost when the page goes.
-    const bool pending = m_timer.isPending();
-    m_timer.cancel();
-    if (pending)
+    if (takePending(m_timer))
         save();
     inputsLeaving();
     m_left = true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/async/Future.h"
+#include "core/ui/PendingTimer.h"
 #include "services/collection/models/Collection.h"
 
 #include <QtCore/QObject>
@@ -52,6 +53,14 @@ protected:
     //! Before the host or the scope changes, and after (both may be null).
     virtual void inputsLeaving() {}
     virtual void inputsGiven() {}
+    //! Cancels \a timer; whether it held a save, which the caller then runs at once, so that
+    //! an edit of the last moments before the page goes is not lost.
+    static bool takePending(ui::PendingTimer& timer)
+    {
+        const bool pending = timer.isPending();
+        timer.cancel();
+        return pending;
+    }
     //! The scope's collection, or none.
     const Collection* collection() const;
     //! A text of the screens; the key itself without a host.

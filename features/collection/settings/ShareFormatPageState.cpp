@@ -180,10 +180,7 @@ void ShareFormatPageState::leave()
 {
     if (m_left || !m_started)
         return;
-    // A change made within the last 500 ms is not lost when the page goes.
-    const bool pending = m_timer.isPending();
-    m_timer.cancel();
-    if (pending)
+    if (takePending(m_timer))
         save();
     inputsLeaving();
     m_left = true;
