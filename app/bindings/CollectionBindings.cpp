@@ -697,6 +697,23 @@ std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Rou
     banner.showError = [bars = &bars](QString t) { bars->showError(t); };
     banner.text = textWith;
 
+    collection::CollectionSettingsPorts& settings = ports.settings;
+    settings.updateCollection = [collections = &wiring](collection::Collection c) {
+        return collections->service().updateCollection(std::move(c));
+    };
+    // A reorder stores its changed indexes in one write and one push.
+    settings.updateFields = [collections = &wiring](collection::Collection c, std::vector<collection::SchemaFieldPtr> changed) {
+        return collections->service().updateCollectionSchema(std::move(c), {}, {}, std::move(changed));
+    };
+    settings.hasAutopilotAgent = [extractions = &wiring.extraction()] {
+        const extraction::ExtractionService* service = cb::startedExtraction(*extractions);
+        return service && service->agent();
+    };
+    settings.autopilotEnabled = [extractions = &wiring.extraction()] {
+        const extraction::ExtractionService* service = cb::startedExtraction(*extractions);
+        return service && service->agent() && service->agent()->enabled();
+    };
+    settings.showError = [bars = &bars](QString t) { bars->showError(t); };
     ports.bars = cb::barsPorts(asked, review, wiring, bars);
     return std::make_unique<collection::CollectionFeatureHost>(std::move(ports));
 }

@@ -44,6 +44,11 @@
 #include "features/collection/views/RecordFieldRow.h"
 #include "features/collection/views/RecordViewState.h"
 #include "features/collection/views/RecordsTableState.h"
+#include "features/collection/settings/AiAutopilotPageState.h"
+#include "features/collection/settings/SettingsPageState.h"
+#include "features/collection/settings/ShareFormatPageState.h"
+#include "features/collection/settings/VisibilityPageState.h"
+#include "features/collection/settings/CollectionSettingsController.h"
 #include "services/app/service/AppService.h"
 #include "services/chat/service/ChatService.h"
 #include "services/collection/models/Record.h"
@@ -53,6 +58,7 @@
 #include "services/organisation/service/OrganisationService.h"
 #include "tests/app/FilterWalkthrough.h"
 #include "tests/app/HomeserverStandIn.h"
+#include "tests/app/PostgrestJs.h"
 #include "tests/app/ProgramRun.h"
 #include "tests/app/WalkthroughSupport.h"
 
@@ -86,14 +92,14 @@ using collection::RecordsTableState;
 constexpr int kRecords = 10000;
 
 //! Whether the part \a name runs: the parts PELLUM_COLLECTION_WALK_PARTS names (any of
-//! "table,filters,panels,bars,drafts,gallery"), to look at a few of them alone; without it
+//! "table,filters,panels,bars,drafts,gallery,settings"), to look at a few of them alone; without it
 //! every part. The sign-up of the first run always runs, and the 10,000 records are seeded
 //! for any of the first four.
 bool partRuns(const char* name)
 {
     QString wanted = qEnvironmentVariable("PELLUM_COLLECTION_WALK_PARTS").trimmed();
     if (wanted.isEmpty())
-        wanted = QStringLiteral("table,filters,panels,bars,drafts,gallery");
+        wanted = QStringLiteral("table,filters,panels,bars,drafts,gallery,settings");
     for (const QString& part : wanted.split(QLatin1Char(','), Qt::SkipEmptyParts))
         if (part.trimmed() == QLatin1String(name))
             return true;
@@ -1313,6 +1319,157 @@ bool tableRun(QQuickWindow* window, Table& t, const QDir& out, const QString& ui
     return true;
 }
 
+//! The backend's row of collection \a uid as postgrest-js reads it; null when there is none.
+nlohmann::json backendCollection(const QString& base, const QString& uid)
+{
+    const nlohmann::json read = readByPostgrestJs(base, {{{"table", "collections"}, {"eq", {{"uid", uid.toStdString()}}}}});
+    if (!read.is_array() || read.empty() || !read[0].is_array() || read[0].empty())
+        return nullptr;
+    return read[0][0];
+}
+
+//! The settings page of step \a name of the open settings panel, once the step is current.
+QQuickItem* settingsStep(QQuickWindow* window, const QString& name)
+{
+    QQuickItem* settings = find(window, QStringLiteral("collectionViewSettings"));
+    auto* controller = settings ? qobject_cast<collection::CollectionSettingsController*>(
+                                      settings->property("controller").value<QObject*>())
+                                : nullptr;
+    if (!controller)
+        return nullptr;
+    if (controller->currentName() != name) {
+        if (controller->canPop())
+            controller->navigateBack();
+        controller->navigateToNamed(name);
+    }
+    QQuickItem* page = nullptr;
+    spin([&] { return (page = find(window, QStringLiteral("settingsPage_") + name)) != nullptr; });
+    return page;
+}
+
+//! A collection's settings against the backend: a rename with blanks is stored trimmed, a
+//! reorder gives indexes 0..n-1 in one push, a share format of two fields is stored as
+//! tokens, documents off is stored under "media", and a delete empties list and backend.
+bool settingsRun(QQuickWindow* window, app::Program& program, const QString& base, const QString&, const QDir& out)
+{
+    if (!partRuns("settings"))
+        return true;
+    if (!spin([&] { return program.router().location() == QStringLiteral("/home/chat"); }, 60000))
+        return fail("the restart did not lead to the chat home");
+    const std::optional<QString> me = programSignedInUser();
+    const QString organisation = programWorkspaces().currentOrganisation().uid;
+    const QJsonObject seeded = postJson(base + QStringLiteral("/__test/seed_collection"),
+                                        {{"organisation", organisation},
+                                         {"user", me.value_or(QString())},
+                                         {"uid", QStringLiteral("settings-walk")},
+                                         {"name", QStringLiteral("Suppliers")},
+                                         {"records", 5},
+                                         {"files", false}});
+    const QString uid = seeded.value(QStringLiteral("collection")).toString();
+    const QJsonArray fields = seeded.value(QStringLiteral("fields")).toArray();
+    if (uid.isEmpty() || fields.size() < 4)
+        return fail("the stand-in did not seed the settings collection");
+    window->resize(1440, 900);
+    program.router().go(QStringLiteral("/home/collections/%1?settings=true").arg(uid));
+    QQuickItem* root = nullptr;
+    if (!spin([&] {
+            root = find(window, QStringLiteral("settingsPage_settings"));
+            Table t = tableIn(window);
+            return root && t.scope && t.scope->hasCollection();
+        }, 180000))
+        return fail("the settings panel did not open on the seeded collection");
+    auto* page = qobject_cast<collection::SettingsPageState*>(root->property("state").value<QObject*>());
+    if (!page)
+        return fail("the settings page has no state");
+    idle(window);
+    if (!shotsBothThemes(window, out, QStringLiteral("settings-01-root")))
+        return false;
+
+    // A rename with blanks around it is stored trimmed.
+    page->editName(QStringLiteral("  Suppliers 2027  "));
+    if (!spin([&] {
+            const nlohmann::json row = backendCollection(base, uid);
+            return row.is_object() && row.value("name", std::string()) == "Suppliers 2027";
+        }, 30000))
+        return fail("the backend does not hold the trimmed name");
+    std::printf("walkthrough: the rename with blanks is stored trimmed on the backend\n");
+
+    // Dragging the third field to the top renumbers the fields 0..n-1 in one push.
+    QQuickItem* visibility = settingsStep(window, QStringLiteral("visibility"));
+    auto* order = visibility ? qobject_cast<collection::VisibilityPageState*>(visibility->property("state").value<QObject*>()) : nullptr;
+    if (!order)
+        return fail("the visibility page did not open");
+    const QStringList before = order->keys();
+    order->move(3, 1);
+    if (!spin([&] {
+            const nlohmann::json row = backendCollection(base, uid);
+            if (!row.is_object() || !row["config"].is_object() || !row["config"]["fields"].is_array())
+                return false;
+            std::map<int, std::string> byIndex;
+            for (const nlohmann::json& f : row["config"]["fields"])
+                byIndex[f.value("index", -1)] = f.value("uid", std::string());
+            return byIndex.size() == std::size_t(fields.size()) && byIndex.begin()->first == 0
+                   && byIndex.rbegin()->first == fields.size() - 1 && byIndex[0] == before[3].toStdString();
+        }, 30000))
+        return fail("the backend does not hold the moved field first with indexes 0..n-1");
+    std::printf("walkthrough: the dragged field is first on the backend, indexes 0..%lld\n", qlonglong(fields.size() - 1));
+    idle(window);
+    shot(window, out, QStringLiteral("settings-02-visibility"));
+
+    // A share format of two fields is stored with their tokens.
+    QQuickItem* share = settingsStep(window, QStringLiteral("shareFormat"));
+    auto* format = share ? qobject_cast<collection::ShareFormatPageState*>(share->property("state").value<QObject*>()) : nullptr;
+    if (!format || format->pickableFields().size() < 2)
+        return fail("the share format page did not open with fields to pick");
+    const QString a = format->pickableFields()[0].toMap().value(QStringLiteral("uid")).toString();
+    const QString b = format->pickableFields()[1].toMap().value(QStringLiteral("uid")).toString();
+    format->insertField(a);
+    format->edit(format->text() + QStringLiteral(" from "), int(format->text().size()) + 6, int(format->text().size()) + 6,
+                 int(format->text().size()) + 6);
+    format->insertField(b);
+    const std::string stored = QStringLiteral("{{%1}} from {{%2}}").arg(a, b).toStdString();
+    if (!spin([&] {
+            const nlohmann::json row = backendCollection(base, uid);
+            return row.is_object() && row["config"].is_object() && row["config"].value("share_format", std::string()) == stored;
+        }, 30000))
+        return fail("the backend does not hold the share format's tokens");
+    std::printf("walkthrough: the share format is stored as %s\n", stored.c_str());
+    idle(window);
+    shot(window, out, QStringLiteral("settings-03-share-format"));
+
+    // Documents off is stored under "media".
+    QQuickItem* ai = settingsStep(window, QStringLiteral("aiAutopilot"));
+    auto* reads = ai ? qobject_cast<collection::AiAutopilotPageState*>(ai->property("state").value<QObject*>()) : nullptr;
+    if (!reads)
+        return fail("the AI page did not open");
+    reads->toggle(QStringLiteral("pdf"));
+    if (!spin([&] {
+            const nlohmann::json row = backendCollection(base, uid);
+            return row.is_object() && row["config"].is_object() && row["config"]["media"].is_object()
+                   && row["config"]["media"].value("pdf", true) == false;
+        }, 30000))
+        return fail("the backend does not hold documents off");
+    std::printf("walkthrough: documents off is stored as \"pdf\": false under \"media\"\n");
+    idle(window);
+    shot(window, out, QStringLiteral("settings-04-ai"));
+
+    // Deleting from the settings leaves the list and the backend without it.
+    root = settingsStep(window, QStringLiteral("settings"));
+    page = root ? qobject_cast<collection::SettingsPageState*>(root->property("state").value<QObject*>()) : nullptr;
+    if (!page)
+        return fail("the settings root did not come back");
+    page->answerDelete(QVariant(true));
+    if (!spin([&] { return program.router().location() == QStringLiteral("/home/collections"); }))
+        return fail("the delete did not lead to the collection list");
+    if (!spin([&] { return backendCollection(base, uid).is_null(); }, 30000))
+        return fail("the backend still holds the deleted collection");
+    const auto types = programCollections().types();
+    if (std::any_of(types.begin(), types.end(), [&](const auto& c) { return c.uid() == uid; }))
+        return fail("the program still lists the deleted collection");
+    std::printf("walkthrough: the collection deleted from its settings is gone from the list and the backend\n");
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -1320,5 +1477,5 @@ int main(int argc, char* argv[])
     ChatWalkRun drafts{draftsRun, 300000};
     drafts.skippableClock = true;
     return chatWalkthroughMain(argc, argv,
-                               {{walk, 1200000}, drafts, {galleryRun, 400000}, {galleryAfterRestart, 120000}});
+                               {{walk, 1200000}, drafts, {galleryRun, 400000}, {galleryAfterRestart, 120000}, {settingsRun, 300000}});
 }

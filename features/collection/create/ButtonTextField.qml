@@ -14,6 +14,8 @@ ColumnLayout {
     property alias text: field.text
     property string errorText: ""
     signal edited(string text)
+    //! The text field itself (its focus and cursor).
+    readonly property alias input: field
 
     spacing: 4
     RowLayout {
@@ -57,6 +59,7 @@ ColumnLayout {
         }
     }
     AppText {
+        objectName: "buttonTextFieldError"
         visible: root.errorText.length > 0
         text: root.errorText
         color: Theme.colors.error

@@ -20,7 +20,19 @@ Flickable {
         width: root.width
         spacing: Theme.spaceL
 
-        AiReadsSection { Layout.fillWidth: true; form: root.form; t: root.t }
+        AiReadsSection {
+            Layout.fillWidth: true
+            t: root.t
+            sideInset: 0
+            readsImages: root.form.readImages
+            readsVoice: root.form.readVoiceNotes
+            readsDocuments: root.form.readDocuments
+            changeMedium: function (medium) {
+                if (medium === "image") root.form.readImages = !root.form.readImages
+                else if (medium === "audio") root.form.readVoiceNotes = !root.form.readVoiceNotes
+                else root.form.readDocuments = !root.form.readDocuments
+            }
+        }
 
         ColumnLayout {
             Layout.fillWidth: true

@@ -209,7 +209,8 @@ void CreateCollectionFormState::setFieldSearch(const QString& text)
 
 QVariantList fieldKindEntries(const QString& search, const std::function<QString(QString key)>& text)
 {
-    const QString needle = search.trimmed();
+    // Not trimmed: a search with a blank matches only labels holding one.
+    const QString& needle = search;
     QVariantList out;
     for (const FieldKindChoice& choice : fieldKindChoices()) {
         const QString label = text ? text(choice.labelKey) : choice.labelKey;

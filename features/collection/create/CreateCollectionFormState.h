@@ -63,8 +63,8 @@ public:
     QString icon;
 };
 
-//! The picker's entries whose label (by \a text) holds \a search (all for a blank one),
-//! as `FieldKindEntry` values.
+//! The picker's entries whose label (by \a text) holds \a search, untrimmed and in any case
+//! (all for an empty one), as `FieldKindEntry` values.
 QVariantList fieldKindEntries(const QString& search, const std::function<QString(QString key)>& text);
 //! A new field of \a kind picked with \a variant ("email" and "url" text fields check
 //! their values as "mail:" and "url:") for \a collectionUid at position \a index.

@@ -6,6 +6,7 @@
 #include "core/errors/RequiredPorts.h"
 #include "core/logging/LogCategories.h"
 #include "core/utils/ScreenSize.h"
+#include "features/collection/list/CollectionDeletion.h"
 #include "features/collection/list/CollectionFeatureCommon.h"
 #include "features/collection/state/CollectionFeatureHost.h"
 #include "services/collection/analytics/CollectionAnalytics.h"
@@ -295,15 +296,6 @@ void CollectionListState::track(const std::string& event, const CollectionListPo
         m_ports.track(event, properties);
 }
 
-CollectionListPorts::Properties CollectionListState::deleteProperties(const collection::Collection& c) const
-{
-    CollectionListPorts::Properties properties = collection::CollectionAnalytics::describe(c);
-    properties["method"] = "list";
-    const auto age = std::chrono::system_clock::now() - c.createdAt();
-    properties["days_since_created"] = std::to_string(std::chrono::duration_cast<std::chrono::hours>(age).count() / 24);
-    return properties;
-}
-
 void CollectionListState::confirmDelete(const QString& uid, bool confirmed)
 {
     async::detach(answerDelete(uid, confirmed), "collection delete");
@@ -317,47 +309,11 @@ Future<void> CollectionListState::answerDelete(QString uid, std::optional<bool> 
     const auto found = std::find_if(all.begin(), all.end(), [&](const auto& c) { return c.uid() == uid; });
     if (found == all.end())
         co_return;
-    const collection::Collection target = *found;
-    const CollectionListPorts::Properties properties = deleteProperties(target);
-    if (!confirmed.value_or(false)) {
-        track("collectionDeleteCancelled", properties);
-        co_return;
-    }
-    if (m_ports.autopilotWatches && m_ports.forgetAutopilotWatch && m_ports.autopilotWatches(uid)) {
-        QSet<QString> existing;
-        for (const collection::Collection& c : all)
-            existing.insert(c.uid());
-        try {
-            Future<void> forgotten = m_ports.forgetAutopilotWatch(uid, existing);
-            co_await async::guarded(this, forgotten);
-        } catch (const async::OwnerGoneError&) {
-            throw;
-        } catch (...) {
-            // The deletion goes on: a watch of a collection that is gone only does nothing.
-            qCDebug(lcCollectionScreens) << "COLLECTION LIST: could not drop the autopilot watch";
-        }
-    }
-    try {
-        Future<void> deleted = m_ports.deleteCollection(uid);
-        co_await async::guarded(this, deleted);
-    } catch (const async::OwnerGoneError&) {
-        throw;
-    } catch (...) {
-        const std::exception_ptr error = std::current_exception();
-        CollectionListPorts::Properties failed = properties;
-        failed["error_type"] = collectionFailureType(error);
-        track("collectionDeleteFailed", failed);
-        qCWarning(lcCollectionScreens) << "COLLECTION LIST: delete failed"
-                                               << QString::fromStdString(errorText(error));
-        // The service deletes on the backend first, so the collection is still in both
-        // places: the card stays, and the user is told.
-        if (m_ports.showError)
-            m_ports.showError(m_ports.text ? m_ports.text(QStringLiteral("common.error_occurred"))
-                                           : QStringLiteral("common.error_occurred"));
+    Future<bool> deleted = answerCollectionDeletion(this, m_ports, *found, "list", confirmed);
+    const bool gone = co_await async::guarded(this, deleted);
+    // The card stays after a failure, and the user has been told.
+    if (!gone && confirmed.value_or(false))
         emit deleteFailed(uid);
-        co_return;
-    }
-    track("collectionDeleted", properties);
 }
 
 void CollectionListState::retry()

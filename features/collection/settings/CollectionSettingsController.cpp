@@ -4,6 +4,8 @@
 #include "features/collection/state/CollectionFeatureHost.h"
 #include "features/collection/state/CollectionScopeState.h"
 
+#include <algorithm>
+
 namespace pellum::collection {
 
 CollectionSettingsController::CollectionSettingsController(CollectionStep initial, QObject* parent)
@@ -113,8 +115,22 @@ void CollectionSettingsController::pickFieldKind(CollectionScopeState* scope, in
 {
     if (!scope || !scope->hasCollection() || kind < 0 || kind >= int(kAllFieldTypes.size()))
         return;
-    navigateTo(CollectionStep::editField(
-        newPickedField(FieldType(kind), variant, scope->collectionUid(), scope->fieldCount())));
+    int index = 0;
+    for (const SchemaFieldPtr& field : scope->collection().fields())
+        index = std::max(index, field->index() + 1);
+    navigateTo(CollectionStep::editField(newPickedField(FieldType(kind), variant, scope->collectionUid(), index)));
+}
+
+void CollectionSettingsController::editFieldOf(CollectionScopeState* scope, const QString& uid)
+{
+    if (!scope || !scope->hasCollection())
+        return;
+    for (const SchemaFieldPtr& field : scope->collection().fields()) {
+        if (field->uid() == uid) {
+            navigateTo(CollectionStep::editField(field));
+            return;
+        }
+    }
 }
 
 QString CollectionSettingsController::text(const QString& key) const

@@ -75,9 +75,13 @@ public:
     Q_INVOKABLE QString fieldNameAt(int index) const;
     //! The field-type picker's entries matching \a search.
     Q_INVOKABLE QVariantList fieldKinds(const QString& search) const;
-    //! The add-field pick: a new field of \a kind (with \a variant) at the end of the open
-    //! collection's fields, configured in a new step.
+    //! The add-field pick: a new field of \a kind (with \a variant) after the open
+    //! collection's fields (the highest index plus one, so that gaps in the stored indexes
+    //! never give two fields one place), configured in a new step.
     Q_INVOKABLE void pickFieldKind(pellum::collection::CollectionScopeState* scope, int kind, const QString& variant);
+    //! Moves to the configuration of the open collection's field with \a uid; nothing for
+    //! an unknown uid.
+    Q_INVOKABLE void editFieldOf(pellum::collection::CollectionScopeState* scope, const QString& uid);
 
 signals:
     void hostChanged();

@@ -8,9 +8,10 @@ import Pellum.Features.Collection
 // moved to the last one over 300 ms. Only the navigator moves the pages.
 //
 // Each opening of the panel starts a new history at the screen state's settings step.
-// The filter steps show the list of filters and one filter's configuration, whose moves
-// are the navigator's (`filterPage`, `filterConfigPage`: components made with the step's
-// index); the pages of the other steps are a titled placeholder.
+// The root, layout, visibility, share format and AI pages are their own; the filter steps
+// show the list of filters and one filter's configuration, whose moves are the
+// navigator's (`filterPage`, `filterConfigPage`: components made with the step's index);
+// the pages of the other steps are a titled placeholder.
 Item {
     id: root
     objectName: "collectionViewSettings"
@@ -150,6 +151,13 @@ Item {
 
     function pageFor(step) {
         switch (step) {
+        case "settings": return settingsRootPage
+        case "layout": return layoutPage
+        case "visibility": return visibilityPage
+        case "shareFormat": return shareFormatPage
+        case "aiAutopilot": return aiAutopilotPage
+        case "recordId": return recordIdPage
+        case "fields": return fieldsPage
         case "allFields": return fieldPickerPage
         case "filter": return root.filterPage ? root.filterPage : placeholderPage
         case "filterConfig": return root.filterConfigPage ? root.filterConfigPage : placeholderPage
@@ -158,6 +166,29 @@ Item {
     }
 
     Component {
+        id: settingsRootPage
+        SettingsPage {
+            host: root.host
+            scope: root.scope
+            navigate: function (name) { ctrl.navigateToNamed(name) }
+            closePanel: root.close
+        }
+    }
+    Component { id: layoutPage; LayoutPage { host: root.host; scope: root.scope } }
+    Component { id: visibilityPage; VisibilityPage { host: root.host; scope: root.scope } }
+    Component { id: shareFormatPage; ShareFormatPage { host: root.host; scope: root.scope } }
+    Component {
+        id: fieldsPage
+        FieldsPage {
+            host: root.host
+            scope: root.scope
+            navigate: function (name) { ctrl.navigateToNamed(name) }
+            editField: function (uid) { ctrl.editFieldOf(root.scope, uid) }
+        }
+    }
+    Component { id: recordIdPage; RecordIdPage { host: root.host; scope: root.scope } }
+    Component { id: aiAutopilotPage; AiAutopilotPage { host: root.host; scope: root.scope; closePanel: root.close } }
+    Component {
         id: placeholderPage
         SettingsStepPlaceholder {
             property int stepIndex: 0
@@ -165,7 +196,6 @@ Item {
             // The count is read so that a change of the history evaluates these again.
             title: ctrl.count > stepIndex ? ctrl.titleAt(stepIndex) : ""
             detail: ctrl.count > stepIndex ? ctrl.fieldNameAt(stepIndex) : ""
-            forward: function (name) { ctrl.navigateToNamed(name) }
         }
     }
     // A filter step over the history entry at its index; the list and the configuration

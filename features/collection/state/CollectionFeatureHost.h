@@ -6,6 +6,7 @@
 #include "features/collection/layouts/CollectionBarsPorts.h"
 #include "features/collection/layouts/CollectionScreenPorts.h"
 #include "features/collection/list/CollectionListPorts.h"
+#include "features/collection/settings/CollectionSettingsPorts.h"
 #include "features/collection/state/CollectionScopePorts.h"
 #include "features/collection/state/CollectionSyncPorts.h"
 #include "features/collection/views/RecordChatsPorts.h"
@@ -50,6 +51,8 @@ public:
         RecordChatsPorts recordChats;
         //! The collection screen's bars: review controls, questions, deletion.
         CollectionBarsPorts bars;
+        //! The saves and the autopilot agent of the settings panel's pages.
+        CollectionSettingsPorts settings;
         //! Required: whether the device is connected now.
         std::function<bool()> isConnected;
         //! Required: calls \a changed on every change of connectivity while \a context lives.
@@ -75,6 +78,7 @@ public:
     const CollectionScreenPorts& screenPorts() const { return m_ports.screen; }
     const RecordChatsPorts& recordChatsPorts() const { return m_ports.recordChats; }
     const CollectionBarsPorts& barsPorts() const { return m_ports.bars; }
+    const CollectionSettingsPorts& settingsPorts() const { return m_ports.settings; }
     bool isConnected() const { return m_ports.isConnected(); }
     void watchConnectivity(QObject* context, std::function<void()> changed) const;
     //! Calls \a changed with the connectivity on every change while \a owner lives; the

@@ -14,6 +14,7 @@ QString toString(CollectionUsageCount count)
     case CollectionUsageCount::recordDeleteCancelled: return QStringLiteral("recordDeleteCancelled");
     case CollectionUsageCount::acceptAllCancelled: return QStringLiteral("acceptAllCancelled");
     case CollectionUsageCount::sourceMessageOpened: return QStringLiteral("sourceMessageOpened");
+    case CollectionUsageCount::aiReadsInfoOpened: return QStringLiteral("aiReadsInfoOpened");
     }
     return {};
 }

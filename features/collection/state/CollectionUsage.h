@@ -14,7 +14,9 @@ enum class CollectionUsageCount {
     recordDeleteCancelled,
     acceptAllCancelled,
     //! A chat opened at a message from a record's chats.
-    sourceMessageOpened
+    sourceMessageOpened,
+    //! The learn-more popover of what the AI reads was opened.
+    aiReadsInfoOpened
 };
 
 //! The member's name: "pageChanged", "unreviewedFilterUsed", "layoutSwitched", ...

@@ -21,6 +21,8 @@ Rectangle {
     property int verticalAlignment: TextEdit.AlignVCenter
 
     signal changed(string text)
+    //! The text area itself (its focus, cursor and document).
+    readonly property alias input: area
     signal submitted()
 
     //! Gives the keyboard focus to the text.

@@ -3,6 +3,7 @@
 #include "features/collection/enums/RecordSyncStatus.h"
 #include "features/collection/views/RecordFieldRow.h"
 #include "features/collection/views/RecordReviewMode.h"
+#include "services/collection/models/Collection.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QObject>

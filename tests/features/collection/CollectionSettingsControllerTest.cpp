@@ -1,6 +1,7 @@
 // The settings navigator's history: where it starts, what back, replace and drafts do,
 // the copies it hands out, and the add-field pick.
 #include "features/collection/settings/CollectionSettingsController.h"
+#include "features/collection/create/CreateCollectionFormState.h"
 #include "features/collection/state/CollectionScopeState.h"
 #include "services/collection/models/schema_fields/TextSchemaField.h"
 #include "tests/features/collection/ScopeFixture.h"
@@ -8,6 +9,8 @@
 #include <QtTest/QSignalSpy>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace pellum::test {
 namespace collection_settings_controller_test {
@@ -132,6 +135,37 @@ TEST_F(FieldPickTest, APickedKindBecomesAFieldAtTheEndOfTheCollectionsFields)
     ASSERT_TRUE(plain);
     EXPECT_FALSE(plain->isEmail() || plain->isUrl());
     EXPECT_EQ(controller.count(), 5);
+}
+
+TEST_F(FieldPickTest, ANewFieldGoesAfterTheHighestIndexAndTheSearchIsNotTrimmed)
+{
+    auto scope = openScope();
+    ASSERT_TRUE(eventually([&] { return scope->hasCollection(); }));
+    int highest = -1;
+    for (const SchemaFieldPtr& f : scope->collection().fields())
+        highest = std::max(highest, f->index());
+    CollectionSettingsController controller;
+    controller.pickFieldKind(scope.get(), int(FieldType::number), QString());
+    ASSERT_TRUE(controller.current().field());
+    EXPECT_EQ(controller.current().field()->index(), highest + 1);
+
+    controller.editFieldOf(scope.get(), field(2)->uid());
+    EXPECT_EQ(controller.current().field(), scope->collection().fields()[2]);
+    const int steps = controller.count();
+    controller.editFieldOf(scope.get(), QStringLiteral("no such field"));
+    EXPECT_EQ(controller.count(), steps);
+
+    const auto labels = [](const QString& search) {
+        QStringList out;
+        for (const QVariant& entry : fieldKindEntries(search, [](QString key) { return key.section('.', -1); }))
+            out << entry.value<FieldKindEntry>().label;
+        return out;
+    };
+    EXPECT_EQ(labels(QString()).size(), 14);
+    EXPECT_TRUE(labels(QStringLiteral(" text")).isEmpty()) << "a leading blank is part of the search";
+    EXPECT_EQ(labels(QStringLiteral("EMAIL")), QStringList{QStringLiteral("email")});
+    for (const QString& label : labels(QStringLiteral("e")))
+        EXPECT_TRUE(label.contains(QLatin1Char('e'), Qt::CaseInsensitive)) << label.toStdString();
 }
 
 } // namespace collection_settings_controller_test

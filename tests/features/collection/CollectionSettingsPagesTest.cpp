@@ -1,0 +1,943 @@
+// The settings panel's pages over the every-kind collection on a fake clock: the root
+// page's name and description saves, its entries and deletion, the visibility page's
+// toggles and reorders, the share format page's saves and the AI reading page.
+#include "core/async/Clock.h"
+#include "core/errors/Errors.h"
+#include "features/collection/settings/AiAutopilotPageState.h"
+#include "features/collection/settings/FieldsPageState.h"
+#include "features/collection/settings/RecordIdPageState.h"
+#include "features/collection/settings/SettingsPageState.h"
+#include "features/collection/settings/ShareFormatPageState.h"
+#include "features/collection/settings/VisibilityPageState.h"
+#include "features/collection/state/CollectionScopeState.h"
+#include "tests/features/collection/ScopeFixture.h"
+#include "features/collection/settings/CollectionSettingsController.h"
+#include "tests/support/AsyncTestUtils.h"
+#include "tests/support/QuickItems.h"
+#include "tests/support/ScopedTheme.h"
+
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlContext>
+#include <QtQml/QQmlEngine>
+#include <QtQuick/QQuickWindow>
+
+#include <QtTest/QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace pellum::test {
+namespace collection_settings_pages_test {
+
+using namespace collection;
+using namespace std::chrono_literals;
+using Properties = CollectionListPorts::Properties;
+
+//! The open collection c1 with a host whose saves are recorded: a save that succeeds
+//! stores the collection and tells the scope, as the collection service does.
+class SettingsPagesTest : public ScopeTest
+{
+protected:
+    void SetUp() override
+    {
+        ScopeTest::SetUp();
+        m_scope = openScope();
+        ASSERT_TRUE(eventually([&] { return m_scope->hasCollection(); }));
+        CollectionFeatureHost::Ports ports = onlineHostPorts(this->ports());
+        ports.settings.updateCollection = [this](Collection c) -> Future<Collection> {
+            m_updates.push_back(c);
+            if (m_failSaves)
+                return Future<Collection>::failed(std::make_exception_ptr(RecoverableError("offline")));
+            changeElsewhere(c);
+            return Future<Collection>::ready(c);
+        };
+        ports.settings.updateFields = [this](Collection c, std::vector<SchemaFieldPtr> changed) -> Future<Collection> {
+            m_fieldWrites.push_back(changed);
+            if (m_failSaves)
+                return Future<Collection>::failed(std::make_exception_ptr(RecoverableError("offline")));
+            std::vector<SchemaFieldPtr> fields = c.fields();
+            for (SchemaFieldPtr& field : fields)
+                for (const SchemaFieldPtr& replaced : changed)
+                    if (replaced->uid() == field->uid())
+                        field = replaced;
+            Collection::Changes changes;
+            changes.fields = fields;
+            changeElsewhere(c.copyWith(changes));
+            return Future<Collection>::ready(*m_collection);
+        };
+        ports.settings.showError = [this](QString text) { m_errors << text; };
+        ports.settings.hasAutopilotAgent = [this] { return m_agent; };
+        ports.settings.autopilotEnabled = [this] { return m_agent && m_agentEnabled; };
+        ports.settings.scrollAutopilotTo = [this](QString uid) { m_scrolledTo = uid; };
+        ports.list.autopilotOn = [this](QString) { return m_agent && m_agentEnabled && m_watches; };
+        ports.list.collections = [this] { return std::vector<Collection>{*m_collection}; };
+        ports.list.deleteCollection = [this](QString uid) -> Future<void> {
+            m_deleted << uid;
+            return Future<void>::ready();
+        };
+        ports.list.track = [this](const std::string& event, const Properties& properties) {
+            m_events.emplace_back(event, properties);
+        };
+        ports.screen.navigate = [this](QString location) { m_locations << location; };
+        m_host = std::make_unique<CollectionFeatureHost>(std::move(ports));
+    }
+    void TearDown() override
+    {
+        m_scope.reset();
+        ScopeTest::TearDown();
+    }
+
+    //! The stored collection becomes \a c and the scope hears of it.
+    void changeElsewhere(const Collection& c)
+    {
+        m_collection = c;
+        if (m_collectionListener)
+            m_collectionListener();
+        settle();
+    }
+    Collection with(Collection::Changes changes) const { return m_collection->copyWith(changes); }
+    std::vector<std::string> eventNames() const
+    {
+        std::vector<std::string> out;
+        for (const auto& [name, properties] : m_events)
+            out.push_back(name);
+        return out;
+    }
+
+    std::unique_ptr<CollectionScopeState> m_scope;
+    std::unique_ptr<CollectionFeatureHost> m_host;
+    std::vector<Collection> m_updates;
+    std::vector<std::vector<SchemaFieldPtr>> m_fieldWrites;
+    std::vector<std::pair<std::string, Properties>> m_events;
+    QStringList m_errors;
+    QStringList m_deleted;
+    QStringList m_locations;
+    QString m_scrolledTo;
+    bool m_failSaves = false;
+    bool m_agent = false;
+    bool m_agentEnabled = false;
+    bool m_watches = false;
+};
+
+//! The root page over the fixture's host and scope.
+std::unique_ptr<SettingsPageState> settingsPage(CollectionFeatureHost* host, CollectionScopeState* scope)
+{
+    auto page = std::make_unique<SettingsPageState>();
+    page->setHost(host);
+    page->setScope(scope);
+    return page;
+}
+
+// --- the root page ---
+
+TEST_F(SettingsPagesTest, ANameIsStoredTrimmed500msAfterTheLastKeystroke)
+{
+    async::FakeClock clock;
+    auto page = settingsPage(m_host.get(), m_scope.get());
+    const QString description = m_collection->description();
+    page->editName(QStringLiteral("  New"));
+    clock.advance(300ms);
+    page->editName(QStringLiteral("  New name  "));
+    clock.advance(499ms);
+    EXPECT_TRUE(m_updates.empty()) << "each keystroke starts the wait again";
+    clock.advance(1ms);
+    settle();
+    ASSERT_EQ(m_updates.size(), 1u);
+    EXPECT_EQ(m_updates[0].name(), QStringLiteral("New name"));
+    EXPECT_EQ(m_updates[0].description(), description);
+    EXPECT_EQ(page->name(), QStringLiteral("  New name  ")) << "the input keeps its blanks";
+    EXPECT_EQ(page->lastSavedName(), QStringLiteral("New name"));
+    page->leave();
+    EXPECT_EQ(m_updates.size(), 1u) << "nothing is left to save";
+}
+
+TEST_F(SettingsPagesTest, AnEmptyTextShowsItsErrorAndIsNeverStored)
+{
+    async::FakeClock clock;
+    auto page = settingsPage(m_host.get(), m_scope.get());
+    EXPECT_TRUE(page->nameError().isEmpty());
+    page->editName(QStringLiteral("   "));
+    EXPECT_EQ(page->nameError(), QStringLiteral("collections.name_required")) << "at once, before any save";
+    page->editDescription(QString());
+    EXPECT_EQ(page->descriptionError(), QStringLiteral("collections.field_description_required"));
+    clock.advance(600ms);
+    page->setNameFocused(false);
+    page->leave();
+    settle();
+    EXPECT_TRUE(m_updates.empty());
+}
+
+TEST_F(SettingsPagesTest, ADescriptionAloneKeepsTheCurrentNameAndFocusLossSavesOnce)
+{
+    async::FakeClock clock;
+    auto page = settingsPage(m_host.get(), m_scope.get());
+    const QString name = m_collection->name();
+    page->setDescriptionFocused(true);
+    page->editDescription(QStringLiteral("What the team buys"));
+    clock.advance(200ms);
+    page->setDescriptionFocused(false);
+    settle();
+    ASSERT_EQ(m_updates.size(), 1u) << "losing the focus saves at once";
+    EXPECT_EQ(m_updates[0].name(), name);
+    EXPECT_EQ(m_updates[0].description(), QStringLiteral("What the team buys"));
+    clock.advance(1s);
+    settle();
+    EXPECT_EQ(m_updates.size(), 1u) << "the cancelled timer saves nothing more";
+}
+
+TEST_F(SettingsPagesTest, LeavingThePageSavesAnEditOfTheLast500ms)
+{
+    async::FakeClock clock;
+    auto page = settingsPage(m_host.get(), m_scope.get());
+    page->editName(QStringLiteral("Orders"));
+    clock.advance(100ms);
+    page.reset();
+    settle();
+    ASSERT_EQ(m_updates.size(), 1u);
+    EXPECT_EQ(m_updates[0].name(), QStringLiteral("Orders"));
+}
+
+TEST_F(SettingsPagesTest, ARenameFromElsewhereReachesOnlyAnUnfocusedInputWithoutUnsavedEdits)
+{
+    struct Case
+    {
+        const char* what;
+        bool focused;
+        bool unsavedEdit;
+        bool applied;
+    };
+    for (const Case& c : {Case{"clean and unfocused", false, false, true}, Case{"focused", true, false, false},
+                          Case{"holding an unsaved edit", false, true, false}}) {
+        SCOPED_TRACE(c.what);
+        async::FakeClock clock;
+        auto page = settingsPage(m_host.get(), m_scope.get());
+        const QString before = page->name();
+        page->setNameFocused(c.focused);
+        if (c.unsavedEdit)
+            page->editName(QStringLiteral("Mine"));
+        Collection::Changes rename;
+        rename.name = QStringLiteral("Theirs ") + QString::fromLatin1(c.what);
+        changeElsewhere(with(rename));
+        EXPECT_EQ(page->name(), c.applied ? *rename.name : (c.unsavedEdit ? QStringLiteral("Mine") : before));
+        if (c.unsavedEdit) {
+            clock.advance(500ms);
+            settle();
+            ASSERT_FALSE(m_updates.empty());
+            EXPECT_EQ(m_updates.back().name(), QStringLiteral("Mine")) << "the user's text is what is stored";
+        }
+        page->leave();
+        m_updates.clear();
+    }
+}
+
+TEST_F(SettingsPagesTest, AFailedSaveIsShownAndTheTextGoesAgainAtTheNextFocusLoss)
+{
+    async::FakeClock clock;
+    auto page = settingsPage(m_host.get(), m_scope.get());
+    const QString stored = m_collection->name();
+    m_failSaves = true;
+    page->setNameFocused(true);
+    page->editName(QStringLiteral("Renamed"));
+    clock.advance(500ms);
+    settle();
+    ASSERT_EQ(m_updates.size(), 1u);
+    EXPECT_EQ(m_errors, QStringList{QStringLiteral("common.error_occurred")});
+    EXPECT_EQ(page->lastSavedName(), stored) << "nothing counts as saved";
+
+    // A sync that brings the old name does not wipe the edit that did not reach the store.
+    Collection::Changes other;
+    other.description = QStringLiteral("synced");
+    changeElsewhere(with(other));
+    EXPECT_EQ(page->name(), QStringLiteral("Renamed"));
+
+    m_failSaves = false;
+    page->setNameFocused(false);
+    settle();
+    ASSERT_EQ(m_updates.size(), 2u);
+    EXPECT_EQ(m_updates[1].name(), QStringLiteral("Renamed"));
+    EXPECT_EQ(page->lastSavedName(), QStringLiteral("Renamed"));
+}
+
+TEST_F(SettingsPagesTest, TheEntriesFollowTheCollectionAndTheLayout)
+{
+    auto page = settingsPage(m_host.get(), m_scope.get());
+    const int fields = int(m_collection->fields().size());
+    EXPECT_EQ(page->fieldsCount(), fields + 5);
+    EXPECT_TRUE(page->showExport());
+    EXPECT_EQ(page->layoutLabel(), QStringLiteral("Table"));
+    EXPECT_EQ(page->visibilityTitle(), QStringLiteral("Table Visibility"));
+    EXPECT_EQ(page->visibleCount(), int(m_scope->visibleTableFields().size()));
+
+    QSignalSpy entries(page.get(), &SettingsPageState::entriesChanged);
+    m_scope->setLayout(CollectionLayout::gallery);
+    EXPECT_GE(entries.count(), 1);
+    EXPECT_EQ(page->layoutLabel(), QStringLiteral("Gallery"));
+    EXPECT_EQ(page->visibilityTitle(), QStringLiteral("Gallery Visibility"));
+    EXPECT_EQ(page->visibleCount(), int(m_scope->visibleGalleryFields().size()));
+
+    Collection::Changes none;
+    none.fields = std::vector<SchemaFieldPtr>();
+    changeElsewhere(with(none));
+    EXPECT_EQ(page->fieldsCount(), 5) << "the five built-in fields, not the record number";
+    EXPECT_FALSE(page->showExport());
+}
+
+TEST_F(SettingsPagesTest, DeletingFromSettingsClosesThePanelAndUsesTheListsFlow)
+{
+    auto page = settingsPage(m_host.get(), m_scope.get());
+    QSignalSpy closed(page.get(), &SettingsPageState::closeRequested);
+    page->answerDelete(QVariant());
+    settle();
+    EXPECT_EQ(eventNames(), std::vector<std::string>{"collectionDeleteCancelled"}) << "dismissed counts as cancelled";
+    EXPECT_EQ(m_events[0].second.at("method"), "settings");
+    EXPECT_EQ(closed.count(), 0);
+    EXPECT_TRUE(m_deleted.isEmpty());
+
+    page->answerDelete(QVariant(true));
+    settle();
+    EXPECT_EQ(closed.count(), 1);
+    EXPECT_EQ(m_locations, QStringList{QStringLiteral("/home/collections")});
+    EXPECT_EQ(m_deleted, QStringList{QStringLiteral("c1")});
+    EXPECT_EQ(eventNames().back(), "collectionDeleted");
+    EXPECT_EQ(m_events.back().second.at("method"), "settings");
+    EXPECT_TRUE(m_events.back().second.count("days_since_created"));
+}
+
+// --- the visibility page ---
+
+std::unique_ptr<VisibilityPageState> visibilityPage(CollectionFeatureHost* host, CollectionScopeState* scope)
+{
+    auto page = std::make_unique<VisibilityPageState>();
+    page->setHost(host);
+    page->setScope(scope);
+    return page;
+}
+
+QVariantMap rowOf(const VisibilityPageState& page, const QString& key)
+{
+    for (const QVariant& row : page.rows())
+        if (row.toMap().value(QStringLiteral("key")).toString() == key)
+            return row.toMap();
+    return {};
+}
+
+TEST_F(SettingsPagesTest, TheGalleryShowsTheRecordNumberAndAtMostSixOtherFields)
+{
+    auto page = visibilityPage(m_host.get(), m_scope.get());
+    m_scope->setLayout(CollectionLayout::gallery);
+    QStringList six{QStringLiteral("recordId")};
+    for (int i = 0; i < 6; ++i)
+        six << field(i)->uid();
+    m_scope->setVisibleGalleryFields(six);
+    const QVariantMap recordId = rowOf(*page, QStringLiteral("recordId"));
+    EXPECT_TRUE(recordId.value(QStringLiteral("checked")).toBool());
+    EXPECT_FALSE(recordId.value(QStringLiteral("editable")).toBool());
+    const QVariantMap hidden = rowOf(*page, field(6)->uid());
+    EXPECT_FALSE(hidden.value(QStringLiteral("canChange")).toBool()) << "the limit is reached";
+    EXPECT_TRUE(rowOf(*page, field(0)->uid()).value(QStringLiteral("canChange")).toBool());
+
+    page->toggle(field(6)->uid(), true);
+    EXPECT_EQ(m_scope->visibleGalleryFields(), six) << "a seventh field is refused";
+    page->toggle(field(0)->uid(), false);
+    EXPECT_TRUE(rowOf(*page, field(6)->uid()).value(QStringLiteral("canChange")).toBool());
+    page->toggle(field(6)->uid(), true);
+    EXPECT_EQ(m_scope->visibleGalleryFields().last(), field(6)->uid()) << "an added field goes to the end";
+    EXPECT_FALSE(m_saved.empty()) << "each toggle stores the sets";
+
+    m_scope->setLayout(CollectionLayout::table);
+    EXPECT_TRUE(rowOf(*page, QStringLiteral("recordId")).value(QStringLiteral("editable")).toBool())
+        << "the table's record-number column can be hidden";
+    page->toggle(QStringLiteral("recordId"), false);
+    EXPECT_FALSE(m_scope->visibleTableFields().contains(QStringLiteral("recordId")));
+}
+
+TEST_F(SettingsPagesTest, AReorderRenumbersTheSchemaFieldsInOneWrite)
+{
+    // Stored indexes with gaps: every field is renumbered by the first reorder.
+    std::vector<SchemaFieldPtr> gapped;
+    for (const SchemaFieldPtr& f : m_collection->fields()) {
+        SchemaField::Changes changes;
+        changes.index = f->index() * 2;
+        gapped.push_back(f->copyWith(changes));
+    }
+    Collection::Changes changes;
+    changes.fields = gapped;
+    changeElsewhere(with(changes));
+    auto page = visibilityPage(m_host.get(), m_scope.get());
+    const QStringList before = page->keys();
+    const int n = int(gapped.size());
+
+    page->move(3, 1);
+    ASSERT_EQ(m_fieldWrites.size(), 1u) << "one write and one push";
+    EXPECT_EQ(int(m_fieldWrites[0].size()), n - 1) << "all but the first field had a wrong index";
+    const QStringList after = page->keys();
+    EXPECT_EQ(after[1], before[3]);
+    EXPECT_EQ(after[2], before[1]);
+    std::vector<int> indexes;
+    for (const SchemaFieldPtr& f : m_collection->fields())
+        indexes.push_back(f->index());
+    std::sort(indexes.begin(), indexes.end());
+    for (int i = 0; i < n; ++i)
+        EXPECT_EQ(indexes[std::size_t(i)], i) << "indexes 0..n-1";
+    QStringList stored;
+    for (const CollectionFieldItem& item : CollectionFieldItem::buildList(*m_collection))
+        if (item.schemaField())
+            stored << item.key();
+    EXPECT_EQ(stored, after.mid(1, n)) << "the stored order is the page's";
+}
+
+TEST_F(SettingsPagesTest, OnlySchemaFieldsMoveAndOnlyAmongThemselves)
+{
+    auto page = visibilityPage(m_host.get(), m_scope.get());
+    const QStringList keys = page->keys();
+    const int n = int(m_collection->fields().size());
+    struct Case
+    {
+        const char* what;
+        int from;
+        int to;
+        int landsAt;
+    };
+    for (const Case& c : {Case{"the record number stays", 0, 3, -1}, Case{"a built-in field stays", n + 1, 1, -1},
+                          Case{"above the record number is first", 2, 0, 1},
+                          Case{"below the built-in fields is last", 1, n + 4, n}}) {
+        SCOPED_TRACE(c.what);
+        const QStringList start = page->keys();
+        const QString moved = start.value(c.from);
+        m_fieldWrites.clear();
+        page->move(c.from, c.to);
+        if (c.landsAt < 0) {
+            EXPECT_EQ(page->keys(), start);
+            EXPECT_TRUE(m_fieldWrites.empty());
+        } else {
+            EXPECT_EQ(page->keys().value(c.landsAt), moved);
+            EXPECT_EQ(m_fieldWrites.size(), 1u);
+        }
+    }
+    EXPECT_EQ(page->keys().first(), QStringLiteral("recordId"));
+    EXPECT_EQ(page->keys().mid(n + 1), keys.mid(n + 1));
+}
+
+TEST_F(SettingsPagesTest, AFailedReorderShowsTheErrorAndTheStoredOrder)
+{
+    auto page = visibilityPage(m_host.get(), m_scope.get());
+    const QStringList stored = page->keys();
+    m_failSaves = true;
+    page->move(3, 1);
+    settle();
+    EXPECT_EQ(m_errors, QStringList{QStringLiteral("common.error_occurred")});
+    EXPECT_FALSE(page->reordering());
+    EXPECT_EQ(page->keys(), stored);
+}
+
+// --- the share format page ---
+
+TEST_F(SettingsPagesTest, TheShareFormatIsSavedAfterAPauseAndFlushedWhenThePageGoes)
+{
+    async::FakeClock clock;
+    auto page = std::make_unique<ShareFormatPageState>();
+    page->setHost(m_host.get());
+    page->setScope(m_scope.get());
+    const QString uid = field(0)->uid();
+    page->insertField(uid);
+    page->edit(page->text() + QStringLiteral(" ok"), int(page->text().size()) + 3, int(page->text().size()) + 3,
+               int(page->text().size()) + 3);
+    clock.advance(499ms);
+    EXPECT_TRUE(m_updates.empty());
+    clock.advance(1ms);
+    settle();
+    ASSERT_EQ(m_updates.size(), 1u);
+    EXPECT_EQ(m_updates[0].shareFormat(), QStringLiteral("{{") + uid + QStringLiteral("}} ok"));
+
+    // A failed save is shown and goes again; a pending one is flushed when the page goes.
+    m_failSaves = true;
+    page->edit(page->text() + QStringLiteral("!"), int(page->text().size()) + 1, int(page->text().size()) + 1,
+               int(page->text().size()) + 1);
+    page->setFocused(false);
+    settle();
+    EXPECT_EQ(m_errors, QStringList{QStringLiteral("common.error_occurred")});
+    m_failSaves = false;
+    page->edit(page->text() + QStringLiteral("?"), int(page->text().size()) + 1, int(page->text().size()) + 1,
+               int(page->text().size()) + 1);
+    clock.advance(100ms);
+    page.reset();
+    settle();
+    ASSERT_EQ(m_updates.size(), 3u);
+    EXPECT_EQ(m_updates.back().shareFormat(), QStringLiteral("{{") + uid + QStringLiteral("}} ok!?"));
+}
+
+TEST_F(SettingsPagesTest, AShareFormatChangedElsewhereWaitsForAnUnfocusedCleanEditor)
+{
+    async::FakeClock clock;
+    ShareFormatPageState page;
+    page.setHost(m_host.get());
+    page.setScope(m_scope.get());
+    page.setFocused(true);
+    Collection::Changes theirs;
+    theirs.shareFormat = QStringLiteral("From elsewhere");
+    changeElsewhere(with(theirs));
+    EXPECT_TRUE(page.text().isEmpty()) << "not while the editor has the focus";
+    page.setFocused(false);
+    // The fixture's uids are not in token form, so this token names no field of it.
+    theirs.shareFormat = QStringLiteral("Again {{16fd2706-8baf-433b-82eb-8c7fada847da}}");
+    changeElsewhere(with(theirs));
+    EXPECT_EQ(page.text(), QStringLiteral("Again [collections.settings_menu.share_format_removed_field]"));
+    EXPECT_EQ(page.lastSaved(), *theirs.shareFormat);
+    EXPECT_TRUE(m_updates.empty()) << "loading is not an edit";
+}
+
+// --- the AI reading page ---
+
+TEST_F(SettingsPagesTest, TurningAMediumOverSavesThePolicyAndTracksTheTimeSinceTheLastChange)
+{
+    async::FakeClock clock;
+    AiAutopilotPageState page;
+    page.setHost(m_host.get());
+    page.setScope(m_scope.get());
+    Future<void> off = page.updateMedia(MediaPolicy{true, true, false});
+    settle();
+    ASSERT_TRUE(off.isReady());
+    ASSERT_EQ(m_updates.size(), 1u);
+    EXPECT_EQ(m_updates[0].media(), (MediaPolicy{true, true, false}));
+    ASSERT_EQ(eventNames(), std::vector<std::string>{"autopilot_updated"});
+    const Properties first = m_events[0].second;
+    EXPECT_EQ(first.at("setting"), "reads_documents");
+    EXPECT_EQ(first.at("from"), "true");
+    EXPECT_EQ(first.at("to"), "false");
+    EXPECT_EQ(first.at("entry_point"), "collection_settings");
+    EXPECT_EQ(first.at("autopilot_on"), "false");
+    EXPECT_EQ(first.count("seconds_since_last_change"), 0u);
+    EXPECT_FALSE(page.readsDocuments());
+
+    clock.advance(30s);
+    page.toggle(QStringLiteral("pdf"));
+    settle();
+    ASSERT_EQ(m_events.size(), 2u);
+    EXPECT_EQ(m_events[1].second.at("seconds_since_last_change"), "30");
+    EXPECT_TRUE(page.readsDocuments());
+}
+
+TEST_F(SettingsPagesTest, AFailedPolicySaveTracksNothingAndTheOptionsReactAgain)
+{
+    AiAutopilotPageState page;
+    page.setHost(m_host.get());
+    page.setScope(m_scope.get());
+    m_failSaves = true;
+    page.toggle(QStringLiteral("image"));
+    settle();
+    EXPECT_FALSE(page.saving());
+    EXPECT_TRUE(m_events.empty());
+    m_failSaves = false;
+    page.toggle(QStringLiteral("image"));
+    settle();
+    EXPECT_EQ(eventNames(), std::vector<std::string>{"autopilot_updated"});
+}
+
+TEST_F(SettingsPagesTest, TheFooterSaysWhetherTheAutopilotReadsTheCollectionAndLeadsToIt)
+{
+    AiAutopilotPageState page;
+    page.setHost(m_host.get());
+    page.setScope(m_scope.get());
+    EXPECT_EQ(page.footerKey(), QStringLiteral("collections.autopilot.set_up"));
+    m_agent = true;
+    m_agentEnabled = true;
+    EXPECT_EQ(page.footerKey(), QStringLiteral("collections.autopilot.off")) << "an agent that does not watch it";
+    m_watches = true;
+    EXPECT_EQ(page.footerKey(), QStringLiteral("collections.autopilot.on"));
+
+    page.opened();
+    ASSERT_EQ(eventNames(), std::vector<std::string>{"autopilot_settings_opened"});
+    EXPECT_EQ(m_events[0].second.at("is_on"), "true");
+
+    QSignalSpy closed(&page, &AiAutopilotPageState::closeRequested);
+    page.openAutopilot();
+    EXPECT_EQ(closed.count(), 1);
+    EXPECT_EQ(m_scrolledTo, QStringLiteral("c1"));
+    EXPECT_EQ(m_locations, QStringList{QStringLiteral("/home/autopilot?tab=collections&entry=ai_reads&collection=c1")});
+
+    page.learnMoreOpened();
+    EXPECT_EQ(m_usage->lines().last(), QStringLiteral("count aiReadsInfoOpened"));
+}
+
+TEST(AiAutopilotPlacementTest, ThePopoverStaysEightFromTheEdges)
+{
+    struct Case
+    {
+        const char* what;
+        QRectF anchor;
+        double width;
+        bool rtl;
+        QRectF insets;
+    };
+    for (const Case& c : {
+             Case{"under the button's end", QRectF(600, 100, 24, 24), 1000, false, QRectF(304, 130, 376, 0)},
+             Case{"near the left edge", QRectF(20, 100, 24, 24), 1000, false, QRectF(8, 130, 672, 0)},
+             Case{"right to left starts at the button", QRectF(900, 100, 24, 24), 1000, true, QRectF(672, 130, 8, 0)},
+             Case{"a narrow overlay", QRectF(100, 10, 24, 24), 300, false, QRectF(8, 40, -28, 0)},
+             Case{"no anchor", QRectF(), 1000, false, QRectF()},
+         }) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(AiAutopilotPageState::belowAnchor(c.anchor, c.width, c.rtl), c.insets);
+    }
+}
+
+
+// --- the fields page ---
+
+QString tagsOf(const FieldsPageState& page, const QString& key)
+{
+    for (const QVariant& row : page.rows())
+        if (row.toMap().value(QStringLiteral("key")).toString() == key)
+            return row.toMap().value(QStringLiteral("tags")).toString();
+    return QStringLiteral("(no row)");
+}
+
+TEST_F(SettingsPagesTest, TheFieldsPageTagsThePrimaryAndUniqueFields)
+{
+    FieldsPageState page;
+    page.setHost(m_host.get());
+    page.setScope(m_scope.get());
+    const QVariantList rows = page.rows();
+    ASSERT_EQ(rows.size(), qsizetype(m_collection->fields().size() + 6));
+    EXPECT_EQ(rows.first().toMap().value(QStringLiteral("step")).toString(), QStringLiteral("recordId"));
+    EXPECT_EQ(rows[1].toMap().value(QStringLiteral("step")).toString(), QStringLiteral("editField"));
+    EXPECT_TRUE(rows.last().toMap().value(QStringLiteral("step")).toString().isEmpty()) << "built-ins have no step";
+    EXPECT_EQ(tagsOf(page, QStringLiteral("recordId")), QStringLiteral("collections.settings_menu.primary"));
+
+    QSignalSpy changed(&page, &FieldsPageState::rowsChanged);
+    std::vector<SchemaFieldPtr> fields = m_collection->fields();
+    fields[0] = fields[0]->withUnique(true);
+    Collection::Changes primary;
+    primary.fields = fields;
+    primary.primaryField = std::optional<QString>(fields[0]->uid());
+    changeElsewhere(with(primary));
+    EXPECT_GE(changed.count(), 1);
+    EXPECT_EQ(tagsOf(page, QStringLiteral("recordId")), QString());
+    EXPECT_EQ(tagsOf(page, fields[0]->uid()),
+              QStringLiteral("collections.settings_menu.primary · collections.settings_menu.unique"));
+}
+
+// --- the record ID page ---
+
+TEST_F(SettingsPagesTest, APrefixIsStoredTrimmedAndABlankOneNever)
+{
+    async::FakeClock clock;
+    auto page = std::make_unique<RecordIdPageState>();
+    page->setHost(m_host.get());
+    page->setScope(m_scope.get());
+    EXPECT_EQ(page->prefix(), m_collection->prefix());
+    page->editPrefix(QStringLiteral("   "));
+    clock.advance(500ms);
+    settle();
+    EXPECT_TRUE(m_updates.empty()) << "blanks are never stored";
+    page->editPrefix(QStringLiteral(" INV "));
+    clock.advance(499ms);
+    EXPECT_TRUE(m_updates.empty());
+    clock.advance(1ms);
+    settle();
+    ASSERT_EQ(m_updates.size(), 1u);
+    EXPECT_EQ(m_updates[0].prefix(), QStringLiteral("INV"));
+
+    // A failed save is shown and goes again; a pending prefix is saved when the page goes.
+    m_failSaves = true;
+    page->editPrefix(QStringLiteral("PO"));
+    clock.advance(500ms);
+    settle();
+    EXPECT_EQ(m_errors, QStringList{QStringLiteral("common.error_occurred")});
+    m_failSaves = false;
+    page->editPrefix(QStringLiteral("PO-"));
+    clock.advance(100ms);
+    page.reset();
+    settle();
+    ASSERT_EQ(m_updates.size(), 3u);
+    EXPECT_EQ(m_updates.back().prefix(), QStringLiteral("PO-"));
+}
+
+TEST_F(SettingsPagesTest, APrefixFromElsewhereWaitsForAnUnfocusedInputWithoutUnsavedEdits)
+{
+    async::FakeClock clock;
+    RecordIdPageState page;
+    page.setHost(m_host.get());
+    page.setScope(m_scope.get());
+    Collection::Changes theirs;
+    page.setFocused(true);
+    theirs.prefix = QStringLiteral("FOC");
+    changeElsewhere(with(theirs));
+    EXPECT_NE(page.prefix(), QStringLiteral("FOC")) << "not while the input has the focus";
+    page.setFocused(false);
+    page.editPrefix(QStringLiteral("MINE"));
+    theirs.prefix = QStringLiteral("EDIT");
+    changeElsewhere(with(theirs));
+    EXPECT_EQ(page.prefix(), QStringLiteral("MINE")) << "not over an unsaved edit";
+    clock.advance(500ms);
+    settle();
+    ASSERT_FALSE(m_updates.empty());
+    EXPECT_EQ(m_updates.back().prefix(), QStringLiteral("MINE"));
+    theirs.prefix = QStringLiteral("THEIRS");
+    changeElsewhere(with(theirs));
+    EXPECT_EQ(page.prefix(), QStringLiteral("THEIRS"));
+}
+
+TEST_F(SettingsPagesTest, TheRecordIdBecomesThePrimaryFieldAgain)
+{
+    Collection::Changes primary;
+    primary.primaryField = std::optional<QString>(field(0)->uid());
+    changeElsewhere(with(primary));
+    RecordIdPageState page;
+    page.setHost(m_host.get());
+    page.setScope(m_scope.get());
+    EXPECT_FALSE(page.recordIdIsPrimary());
+    page.setAsPrimary();
+    settle();
+    ASSERT_EQ(m_updates.size(), 1u);
+    EXPECT_FALSE(m_updates[0].primaryFieldUid().has_value());
+    EXPECT_TRUE(page.recordIdIsPrimary());
+}
+
+// --- the pages as QML draws them ---
+
+const char* kSettingsQml = R"(
+import QtQuick
+import Pellum.Ui
+import Pellum.Features.Collection
+Window {
+    width: 420
+    height: 900
+    visible: true
+    color: Theme.colors.surface
+    property alias settings: settings
+    CollectionViewSettings {
+        id: settings
+        anchors.fill: parent
+        host: testHost
+        scope: testScope
+    }
+}
+)";
+
+class SettingsViewsTest : public SettingsPagesTest
+{
+protected:
+    std::unique_ptr<QObject> show(QQmlEngine& engine)
+    {
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        engine.rootContext()->setContextProperty(QStringLiteral("testHost"), m_host.get());
+        engine.rootContext()->setContextProperty(QStringLiteral("testScope"), m_scope.get());
+        QQmlComponent component(&engine);
+        component.setData(kSettingsQml, QUrl(QStringLiteral("qrc:/settings-test.qml")));
+        std::unique_ptr<QObject> root(component.create());
+        EXPECT_TRUE(root) << component.errorString().toStdString();
+        return root;
+    }
+    //! Moves to the step \a name and waits until its page is in view.
+    QQuickItem* open(QObject* root, const QString& name)
+    {
+        auto* window = qobject_cast<QQuickWindow*>(root);
+        auto* settings = root->property("settings").value<QQuickItem*>();
+        auto* controller = qobject_cast<CollectionSettingsController*>(settings->property("controller").value<QObject*>());
+        controller->navigateToNamed(name);
+        QQuickItem* page = nullptr;
+        const bool shown = eventually([&] {
+            page = findVisibleItem(window->contentItem(), QStringLiteral("settingsPage_") + name);
+            // In view once the slide has ended and the row has placed the new page.
+            return page && std::abs(settings->property("pageOffset").toReal() - (controller->count() - 1) * page->width()) < 0.5
+                   && std::abs(page->mapToScene(QPointF(0, 0)).x() - settings->mapToScene(QPointF(0, 0)).x()) < 0.5;
+        });
+        EXPECT_TRUE(shown) << name.toStdString();
+        return page;
+    }
+    void shoot(QQuickWindow* window, const QString& name) { saveShot(window, "PELLUM_SETTINGS_SHOTS", name); }
+};
+
+QString trailingOf(QQuickItem* row)
+{
+    QQuickItem* trailing = findVisibleItem(row, QStringLiteral("settingsTrailing"));
+    return trailing ? trailing->property("text").toString() : QString();
+}
+
+TEST_F(SettingsViewsTest, TheRootPageShowsItsEntriesAndSavesATypedName)
+{
+    for (bool dark : {false, true}) {
+        ScopedTheme theme;
+        theme.theme.setDark(dark);
+        QQmlEngine engine;
+        theme.giveTo(engine);
+        std::unique_ptr<QObject> root = show(engine);
+        auto* window = qobject_cast<QQuickWindow*>(root.get());
+        ASSERT_NE(window, nullptr);
+        QQuickItem* content = window->contentItem();
+        QQuickItem* fields = nullptr;
+        ASSERT_TRUE(eventually([&] { return (fields = findVisibleItem(content, QStringLiteral("settingsEntry_fields"))) != nullptr; }));
+        EXPECT_EQ(trailingOf(fields), QString::number(m_collection->fields().size() + 5));
+        EXPECT_EQ(trailingOf(findVisibleItem(content, QStringLiteral("settingsEntry_layout"))), QStringLiteral("Table"));
+        EXPECT_NE(findVisibleItem(content, QStringLiteral("settingsEntry_export")), nullptr);
+        shoot(window, dark ? QStringLiteral("root-dark") : QStringLiteral("root-light"));
+    }
+
+    async::FakeClock clock;
+    QQmlEngine engine;
+    std::unique_ptr<QObject> root = show(engine);
+    auto* window = qobject_cast<QQuickWindow*>(root.get());
+    QQuickItem* content = window->contentItem();
+    QQuickItem* name = nullptr;
+    ASSERT_TRUE(eventually([&] { return (name = findVisibleItem(content, QStringLiteral("settingsNameInput"))) != nullptr; }));
+    auto* input = name->property("input").value<QQuickItem*>();
+    ASSERT_NE(input, nullptr);
+    input->forceActiveFocus();
+    QTest::keyClick(window, Qt::Key_End);
+    for (const char key : {' ', '2', ' '})
+        QTest::keyClick(window, key);
+    clock.advance(500ms);
+    settle();
+    ASSERT_EQ(m_updates.size(), 1u);
+    EXPECT_TRUE(m_updates[0].name().endsWith(QStringLiteral(" 2"))) << "stored without the trailing blank: "
+                                                                     << m_updates[0].name().toStdString();
+
+    // Clearing the name shows its error under the input and stores nothing.
+    QMetaObject::invokeMethod(name, "edited", Q_ARG(QString, QString()));
+    QQuickItem* error = nullptr;
+    EXPECT_TRUE(eventually([&] { return (error = findVisibleItem(name, QStringLiteral("buttonTextFieldError"))) != nullptr; }));
+    if (error) {
+        EXPECT_EQ(error->property("text").toString(), QStringLiteral("collections.name_required"));
+    }
+    clock.advance(1s);
+    settle();
+    EXPECT_EQ(m_updates.size(), 1u);
+}
+
+TEST_F(SettingsViewsTest, TheLayoutAndVisibilityPagesChangeTheScope)
+{
+    QQmlEngine engine;
+    std::unique_ptr<QObject> root = show(engine);
+    auto* window = qobject_cast<QQuickWindow*>(root.get());
+    QQuickItem* layout = open(root.get(), QStringLiteral("layout"));
+    ASSERT_NE(layout, nullptr);
+    QQuickItem* calendar = findVisibleItem(layout, QStringLiteral("layoutTile_calendar"));
+    ASSERT_NE(calendar, nullptr);
+    clickCentre(window, calendar);
+    EXPECT_EQ(m_scope->layout(), CollectionLayout::table) << "calendar is not offered";
+    clickCentre(window, findVisibleItem(layout, QStringLiteral("layoutTile_gallery")));
+    EXPECT_EQ(m_scope->layout(), CollectionLayout::gallery);
+    EXPECT_EQ(trailingOf(findVisibleItem(layout, QStringLiteral("cardPreviewRow"))), QStringLiteral("None"));
+    shoot(window, QStringLiteral("layout"));
+
+    auto* settings = root->property("settings").value<QQuickItem*>();
+    qobject_cast<CollectionSettingsController*>(settings->property("controller").value<QObject*>())->navigateBack();
+    QQuickItem* visibility = open(root.get(), QStringLiteral("visibility"));
+    ASSERT_NE(visibility, nullptr);
+    // A shown field can always be hidden, whatever the gallery's limit.
+    QString key = field(0)->uid();
+    for (const QString& shown : m_scope->visibleGalleryFields()) {
+        if (shown != QLatin1String("recordId")) {
+            key = shown;
+            break;
+        }
+    }
+    QQuickItem* check = nullptr;
+    ASSERT_TRUE(eventually([&] { return (check = findVisibleItem(visibility, QStringLiteral("visibilityCheck_") + key)) != nullptr; }));
+    const bool before = m_scope->visibleGalleryFields().contains(key);
+    clickCentre(window, check);
+    EXPECT_TRUE(eventually([&] { return m_scope->visibleGalleryFields().contains(key) != before; }));
+    EXPECT_FALSE(m_saved.empty());
+    QQuickItem* recordId = findVisibleItem(visibility, QStringLiteral("visibilityCheck_recordId"));
+    ASSERT_NE(recordId, nullptr);
+    EXPECT_FALSE(recordId->isEnabled()) << "the gallery always shows the record number";
+    shoot(window, QStringLiteral("visibility"));
+}
+
+TEST_F(SettingsViewsTest, TheShareFormatPagePicksAFieldIntoTheEditor)
+{
+    QQmlEngine engine;
+    std::unique_ptr<QObject> root = show(engine);
+    auto* window = qobject_cast<QQuickWindow*>(root.get());
+    QQuickItem* page = open(root.get(), QStringLiteral("shareFormat"));
+    ASSERT_NE(page, nullptr);
+    QQuickItem* pick = findVisibleItem(page, QStringLiteral("shareFormatPickField"));
+    ASSERT_NE(pick, nullptr);
+    EXPECT_EQ(findVisibleItem(page, QStringLiteral("shareFormatNoFields")), nullptr);
+    clickCentre(window, pick);
+    const QString uid = field(0)->uid();
+    QQuickItem* row = nullptr;
+    ASSERT_TRUE(eventually([&] { return (row = findVisibleItem(window->contentItem(), QStringLiteral("pickField_") + uid)) != nullptr; }));
+    shoot(window, QStringLiteral("share-format-picker"));
+    clickCentre(window, row);
+    QQuickItem* editor = findItem(page, QStringLiteral("shareFormatEditor"));
+    ASSERT_NE(editor, nullptr);
+    const QString shown = QStringLiteral("[") + field(0)->name() + QStringLiteral("]");
+    EXPECT_TRUE(eventually([&] { return editor->property("text").toString() == shown; }))
+        << editor->property("text").toString().toStdString();
+    EXPECT_EQ(editor->property("cursorPosition").toInt(), int(shown.size()));
+
+    // A caret moved inside the token selects all of it.
+    editor->setProperty("cursorPosition", 2);
+    EXPECT_TRUE(eventually([&] { return editor->property("selectedText").toString() == shown; }))
+        << editor->property("selectedText").toString().toStdString();
+    // Backspace then removes it as a whole.
+    QTest::keyClick(window, Qt::Key_Backspace);
+    EXPECT_TRUE(eventually([&] { return editor->property("text").toString().isEmpty(); }))
+        << editor->property("text").toString().toStdString();
+}
+
+TEST_F(SettingsViewsTest, TheAiPageSavesACardAndItsFooterLeadsToTheAutopilot)
+{
+    QQmlEngine engine;
+    std::unique_ptr<QObject> root = show(engine);
+    auto* window = qobject_cast<QQuickWindow*>(root.get());
+    QQuickItem* page = open(root.get(), QStringLiteral("aiAutopilot"));
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(eventually([&] { return eventNames() == std::vector<std::string>{"autopilot_settings_opened"}; }));
+    QQuickItem* documents = findVisibleItem(page, QStringLiteral("aiReads_pdf"));
+    ASSERT_NE(documents, nullptr);
+    clickCentre(window, documents);
+    EXPECT_TRUE(eventually([&] { return !m_updates.empty(); }));
+    ASSERT_FALSE(m_updates.empty());
+    EXPECT_EQ(m_updates[0].media(), (MediaPolicy{true, true, false}));
+    QQuickItem* footer = findVisibleItem(page, QStringLiteral("autopilotFooter"));
+    ASSERT_NE(footer, nullptr);
+    EXPECT_EQ(trailingOf(footer), QStringLiteral("collections.autopilot.set_up"));
+    shoot(window, QStringLiteral("ai-autopilot"));
+    clickCentre(window, footer);
+    EXPECT_EQ(m_locations, QStringList{QStringLiteral("/home/autopilot?tab=collections&entry=ai_reads&collection=c1")});
+}
+
+TEST_F(SettingsViewsTest, TheFieldsPageLeadsToTheRecordIdPageAndAFieldsConfiguration)
+{
+    async::FakeClock clock;
+    QQmlEngine engine;
+    std::unique_ptr<QObject> root = show(engine);
+    auto* window = qobject_cast<QQuickWindow*>(root.get());
+    QQuickItem* fields = open(root.get(), QStringLiteral("fields"));
+    ASSERT_NE(fields, nullptr);
+    QQuickItem* recordId = nullptr;
+    ASSERT_TRUE(eventually([&] { return (recordId = findVisibleItem(fields, QStringLiteral("fieldsRow_recordId"))) != nullptr; }));
+    QQuickItem* tags = findVisibleItem(recordId, QStringLiteral("fieldTags"));
+    ASSERT_NE(tags, nullptr);
+    EXPECT_EQ(tags->property("text").toString(), QStringLiteral("collections.settings_menu.primary"));
+    shoot(window, QStringLiteral("fields"));
+    auto* settings = root->property("settings").value<QQuickItem*>();
+    auto* controller = qobject_cast<CollectionSettingsController*>(settings->property("controller").value<QObject*>());
+    clickCentre(window, findVisibleItem(fields, QStringLiteral("fieldsRow_") + field(1)->uid()));
+    EXPECT_TRUE(eventually([&] { return controller->currentName() == QStringLiteral("editField"); }));
+    EXPECT_EQ(controller->current().field(), m_collection->fields()[1]);
+    controller->navigateBack();
+
+    clickCentre(window, recordId);
+    QQuickItem* page = nullptr;
+    ASSERT_TRUE(eventually([&] { return (page = findVisibleItem(window->contentItem(), QStringLiteral("settingsPage_recordId"))) != nullptr; }));
+    EXPECT_NE(findVisibleItem(page, QStringLiteral("recordIdCurrentlyPrimary")), nullptr);
+    QQuickItem* input = findVisibleItem(page, QStringLiteral("recordIdPrefixInput"));
+    ASSERT_NE(input, nullptr);
+    input->forceActiveFocus();
+    input->setProperty("text", QString());
+    for (const char key : {' ', 'I', 'N', 'V'})
+        QTest::keyClick(window, key);
+    clock.advance(500ms);
+    settle();
+    ASSERT_EQ(m_updates.size(), 1u);
+    EXPECT_EQ(m_updates[0].prefix(), QStringLiteral("INV"));
+    shoot(window, QStringLiteral("record-id"));
+}
+
+} // namespace collection_settings_pages_test
+} // namespace pellum::test
