@@ -8,6 +8,8 @@
 #include "app/startup/ExtractionWiring.h"
 #include "app/startup/ContactsAndPlaces.h"
 #include "app/startup/FileWiring.h"
+#include "app/startup/ReferenceWiring.h"
+#include "services/reference/service/UnitsService.h"
 #include "services/contact/service/RunContactStaging.h"
 
 #include "app/errors/SentryService.h"
@@ -30,7 +32,6 @@
 #include "services/app/service/AppService.h"
 #include "services/app_update/AppUpdateBackend.h"
 #include "services/app_update/AppUpdateService.h"
-#include "services/collection/data/reference/LocalReferenceData.h"
 #include "services/collection/models/CollectionEnvironment.h"
 #include "services/collection/service/CollectionService.h"
 #include "services/database/DatabaseDirectory.h"
@@ -66,12 +67,6 @@
 #endif
 
 namespace pellum::app {
-
-std::shared_ptr<collection::LocalReferenceData> localReferenceData()
-{
-    static const auto data = std::make_shared<collection::LocalReferenceData>();
-    return data;
-}
 
 namespace {
 
@@ -378,8 +373,9 @@ CompositionRoot::CompositionRoot(Overrides overrides)
     m_chat = std::make_shared<ChatWiring>(sessionStore, *m_backend, *m_database, *m_nativeCore, *m_accounts,
                                           *m_network, m_settingsStore->localAccess(), m_files->paths(), m_mediaLibrary);
     *chats = m_chat;
-    m_collectionWiring =
-        std::make_shared<CollectionWiring>(*m_accounts, m_files->storage(), m_settingsStore->localAccess());
+    m_reference = std::make_shared<ReferenceWiring>(*m_accounts);
+    m_collectionWiring = std::make_shared<CollectionWiring>(*m_accounts, *m_reference, m_files->storage(),
+                                                            m_settingsStore->localAccess());
     m_fills = std::make_shared<FillWiring>(*m_chat, *m_collectionWiring);
     // The contact book over the local tables and place search over the backend.
     m_contactsAndPlaces = std::make_unique<ContactsAndPlaces>(*m_backend, *m_database, *m_nativeCore, *m_accounts);
@@ -416,8 +412,6 @@ CompositionRoot::CompositionRoot(Overrides overrides)
     collection::CollectionEnvironment& collectionEnvironment = m_collectionWiring->environment();
     // Collection screens hold the environment until their views end, after the root.
     collectionEnvironment.text = lastingTexts();
-    collectionEnvironment.units = localReferenceData();
-    collectionEnvironment.currencies = localReferenceData();
 
     m_errorReports = SentryService::forThisBuild();
     m_window = std::make_unique<WindowService>();
@@ -446,6 +440,8 @@ CompositionRoot::CompositionRoot(Overrides overrides)
         // The extraction state, and the review over it and the collections.
         .add(P::data, "ExtractionService", [wiring = m_collectionWiring.get()] { return &wiring->extraction().service(); })
         .add(P::data, "ReviewService", [wiring = m_collectionWiring.get()] { return &wiring->review(); })
+        .add(P::data, "UnitsService", [reference = m_reference.get()] { return &reference->units(); })
+        .add(P::data, "CurrencyService", [reference = m_reference.get()] { return &reference->currencies(); })
         .add(P::optional, "MediaKitService", [files = m_files.get()] { return &files->playbackLibrary(); });
 }
 
@@ -456,6 +452,7 @@ CompositionRoot::~CompositionRoot()
 {
     lifecycle::keepUntilExit(std::move(m_chat));
     lifecycle::keepUntilExit(std::move(m_collectionWiring));
+    lifecycle::keepUntilExit(std::move(m_reference));
     lifecycle::keepUntilExit(std::move(m_fills));
     lifecycle::keepUntilExit(std::move(m_files));
     lifecycle::keepUntilExit(std::move(m_permissions));

@@ -66,6 +66,7 @@ class AccountsWiring;
 class AiWiring;
 class ChatWiring;
 class CollectionWiring;
+class ReferenceWiring;
 class FillWiring;
 class ContactsAndPlaces;
 class LocalizationService;
@@ -191,6 +192,7 @@ private:
     std::shared_ptr<settings::SettingsStore> m_settingsStore;
     std::shared_ptr<AccountsWiring> m_accounts;
     std::shared_ptr<ChatWiring> m_chat;
+    std::shared_ptr<ReferenceWiring> m_reference;
     std::shared_ptr<CollectionWiring> m_collectionWiring;
     std::shared_ptr<FillWiring> m_fills;
     std::shared_ptr<corelink::host::HostChannelRegistry> m_hostChannels;

@@ -514,7 +514,7 @@ QWindow* Program::start()
     // collection screen.
     p.root.collectionWiring().environment().contacts = contactsLookup(p.root.contacts(), texts);
     p.collections = makeCollectionFeatureHost(p.router, p.root.places(), p.root.contacts(), chatService, *p.chatHosts.usage, p.root.collectionWiring(), p.root.fills(), p.root.files(),
-                                               p.root.database(), texts, *p.bars, *p.shell, p.root.network(), *p.reviewPrompts,
+                                               texts, *p.bars, *p.shell, p.root.network(), *p.reviewPrompts,
                                                std::move(collectionAssistant));
     context->setContextProperty(QStringLiteral("appCollections"), p.collections.get());
     // The chat lists and seen-by lists the window's views make take these ports when they start.

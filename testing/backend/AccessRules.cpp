@@ -33,6 +33,9 @@ SqlPart readRule(const std::string& table, const Caller& c)
         return {"1", {}};
     if (!c.signedIn())
         return {"0", {}};
+    // The reference catalogue is the same for everyone signed in; nobody writes it here.
+    if (table == "unit_types" || table == "units" || table == "currencies")
+        return {"1", {}};
     if (table == "organisations")
         return {std::string(R"("uid" IN ()") + kMyOrganisations
                     + R"() OR "uid" IN (SELECT "organisation_uid" FROM "user_invites" WHERE lower("email") = ? AND "accepted_at" IS NULL))",

@@ -1,5 +1,7 @@
 #include "testing/backend/BackendSchema.h"
 
+#include "testing/backend/ReferenceCatalogue.h"
+
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
@@ -92,7 +94,22 @@ BackendSchema::BackendSchema()
     };
     // Published settings the client reads before sign-in (schema "config").
     m_configTables = {
-        {"config", "key", {{"key", T::text}, {"data_b", T::json}}},
+        {"config", "key", {{"key", T::text}, {"data_b", T::json}}, "config"},
+        // The reference catalogue, the same for every workspace; readable once signed in.
+        {"unit_types", "key",
+         {{"key", T::text}, {"label", T::text}, {"base_unit_id", T::text}, {"created_at", T::timestamp},
+          {"updated_at", T::timestamp}},
+         "config"},
+        {"units", "id",
+         {{"id", T::text}, {"unit_type_key", T::text}, {"label", T::text}, {"symbol", T::text},
+          {"conversion", T::real}, {"created_at", T::timestamp}, {"updated_at", T::timestamp}},
+         "config"},
+        // A currency's deletion event names its country code.
+        {"currencies", "code",
+         {{"id", T::integer}, {"code", T::text}, {"currency_code", T::text}, {"currency_symbol", T::text},
+          {"currency_name", T::text}, {"usd_conversion_rate", T::real}, {"created_at", T::timestamp},
+          {"updated_at", T::timestamp}},
+         "config"},
     };
     m_relations = {
         {"user_invites", "invited_by_uid", "users", "uid"},
@@ -100,6 +117,7 @@ BackendSchema::BackendSchema()
         {"user_orgs", "user", "users", "uid"},
         {"user_orgs", "organisation", "organisations", "uid"},
         {"collection_record_field_values", "entity", "collection_records", "uid"},
+        {"units", "unit_type_key", "unit_types", "key"},
     };
 }
 
@@ -127,6 +145,8 @@ const TableInfo* BackendSchema::table(const std::string& schema, const std::stri
 
 void BackendSchema::create(SQLite::Database& db)
 {
+    SQLite::Statement existing(db, R"(SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'unit_types')");
+    const bool catalogueExisted = existing.executeStep() && existing.getColumn(0).getInt() > 0;
     db.exec(R"SQL(
 CREATE TABLE IF NOT EXISTS organisations (
   id INTEGER PRIMARY KEY AUTOINCREMENT, uid TEXT NOT NULL UNIQUE, name TEXT NOT NULL, country TEXT NOT NULL,
@@ -162,6 +182,16 @@ CREATE TABLE IF NOT EXISTS collection_record_field_values (
   updated_at TEXT, UNIQUE(entity, field));
 CREATE TABLE IF NOT EXISTS config (
   key TEXT PRIMARY KEY, data_b TEXT);
+CREATE TABLE IF NOT EXISTS unit_types (
+  key TEXT PRIMARY KEY, label TEXT NOT NULL, base_unit_id TEXT NOT NULL, created_at TEXT NOT NULL, updated_at TEXT);
+CREATE TABLE IF NOT EXISTS units (
+  id TEXT PRIMARY KEY, unit_type_key TEXT NOT NULL REFERENCES unit_types (key) ON DELETE CASCADE, label TEXT NOT NULL,
+  symbol TEXT, conversion REAL NOT NULL, created_at TEXT NOT NULL, updated_at TEXT);
+CREATE INDEX IF NOT EXISTS units_type ON units (unit_type_key);
+CREATE TABLE IF NOT EXISTS currencies (
+  id INTEGER PRIMARY KEY AUTOINCREMENT, code TEXT NOT NULL UNIQUE, currency_code TEXT NOT NULL,
+  currency_symbol TEXT NOT NULL, currency_name TEXT NOT NULL, usd_conversion_rate REAL, created_at TEXT NOT NULL,
+  updated_at TEXT);
 CREATE TABLE IF NOT EXISTS extraction_runs (
   id INTEGER PRIMARY KEY AUTOINCREMENT, uid TEXT NOT NULL UNIQUE, organisation TEXT NOT NULL, trigger_source TEXT,
   wake_reason TEXT, device TEXT, scope TEXT, collections TEXT, instructions TEXT, dorvik_room_id TEXT, status TEXT,
@@ -215,6 +245,8 @@ CREATE TABLE IF NOT EXISTS auth_codes (
         db.exec(R"(ALTER TABLE "sync_deletions" ADD COLUMN uid TEXT; ALTER TABLE "sync_deletions" ADD COLUMN org TEXT;
                    UPDATE "sync_deletions" SET uid = lower(hex(randomblob(16))) WHERE uid IS NULL;)");
     db.exec(R"(CREATE INDEX IF NOT EXISTS sync_deletions_feed ON sync_deletions ("table", org, created_at, uid);)");
+    if (!catalogueExisted)
+        catalogue::seed(db);
 }
 
 std::string quoteIdentifier(const std::string& name)
