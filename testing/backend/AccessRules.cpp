@@ -34,7 +34,7 @@ SqlPart readRule(const std::string& table, const Caller& c)
     if (!c.signedIn())
         return {"0", {}};
     // The reference catalogue is the same for everyone signed in; nobody writes it here.
-    if (table == "unit_types" || table == "units" || table == "currencies")
+    if (table == "unit_types" || table == "units" || table == "currencies" || table == "plans" || table == "plan_item")
         return {"1", {}};
     if (table == "organisations")
         return {std::string(R"("uid" IN ()") + kMyOrganisations

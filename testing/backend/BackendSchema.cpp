@@ -110,6 +110,18 @@ BackendSchema::BackendSchema()
           {"currency_name", T::text}, {"usd_conversion_rate", T::real}, {"created_at", T::timestamp},
           {"updated_at", T::timestamp}},
          "config"},
+        // The plans with their priced variants; a plan's deletion event names its id.
+        {"plans", "id",
+         {{"id", T::text}, {"identifier", T::text}, {"name", T::text}, {"is_active", T::boolean},
+          {"grace_period_days", T::integer}, {"created_at", T::timestamp}, {"updated_at", T::timestamp},
+          {"description", T::text}, {"features", T::json}},
+         "config"},
+        {"plan_item", "id",
+         {{"id", T::text}, {"plan_id", T::text}, {"country_id", T::integer}, {"duration_days", T::integer},
+          {"price_per_user", T::real}, {"base_discount_pct", T::real}, {"base_price_per_user", T::real},
+          {"is_active", T::boolean}, {"created_at", T::timestamp}, {"updated_at", T::timestamp},
+          {"is_trial", T::boolean}, {"is_default_trial", T::boolean}},
+         "config"},
     };
     m_relations = {
         {"user_invites", "invited_by_uid", "users", "uid"},
@@ -118,6 +130,7 @@ BackendSchema::BackendSchema()
         {"user_orgs", "organisation", "organisations", "uid"},
         {"collection_record_field_values", "entity", "collection_records", "uid"},
         {"units", "unit_type_key", "unit_types", "key"},
+        {"plan_item", "plan_id", "plans", "id"},
     };
 }
 
@@ -188,6 +201,16 @@ CREATE TABLE IF NOT EXISTS units (
   id TEXT PRIMARY KEY, unit_type_key TEXT NOT NULL REFERENCES unit_types (key) ON DELETE CASCADE, label TEXT NOT NULL,
   symbol TEXT, conversion REAL NOT NULL, created_at TEXT NOT NULL, updated_at TEXT);
 CREATE INDEX IF NOT EXISTS units_type ON units (unit_type_key);
+CREATE TABLE IF NOT EXISTS plans (
+  id TEXT PRIMARY KEY, identifier TEXT NOT NULL, name TEXT NOT NULL, is_active INTEGER NOT NULL DEFAULT 1,
+  grace_period_days INTEGER NOT NULL DEFAULT 0, created_at TEXT NOT NULL, updated_at TEXT, description TEXT NOT NULL,
+  features TEXT NOT NULL DEFAULT '{}');
+CREATE TABLE IF NOT EXISTS plan_item (
+  id TEXT PRIMARY KEY, plan_id TEXT NOT NULL REFERENCES plans (id) ON DELETE CASCADE, country_id INTEGER NOT NULL,
+  duration_days INTEGER NOT NULL, price_per_user REAL NOT NULL, base_discount_pct REAL, base_price_per_user REAL NOT NULL,
+  is_active INTEGER NOT NULL DEFAULT 1, created_at TEXT NOT NULL, updated_at TEXT, is_trial INTEGER NOT NULL DEFAULT 0,
+  is_default_trial INTEGER NOT NULL DEFAULT 0);
+CREATE INDEX IF NOT EXISTS plan_item_plan ON plan_item (plan_id);
 CREATE TABLE IF NOT EXISTS currencies (
   id INTEGER PRIMARY KEY AUTOINCREMENT, code TEXT NOT NULL UNIQUE, currency_code TEXT NOT NULL,
   currency_symbol TEXT NOT NULL, currency_name TEXT NOT NULL, usd_conversion_rate REAL, created_at TEXT NOT NULL,

@@ -89,9 +89,9 @@ const std::vector<SeedCurrency>& seedCurrencies()
 
 const TableInfo& catalogueTable(const std::string& name)
 {
-    if (name == "unit_types" || name == "units" || name == "currencies")
+    if (name == "unit_types" || name == "units" || name == "currencies" || name == "plans" || name == "plan_item")
         return *BackendSchema::instance().table("config", name);
-    throw HttpError(400, "bad_request", "table must be one of unit_types, units, currencies");
+    throw HttpError(400, "bad_request", "table must be one of unit_types, units, currencies, plans, plan_item");
 }
 
 std::string keyText(const json& key)
@@ -151,15 +151,21 @@ bool deleteRow(SQLite::Database& db, const TableInfo& table, const json& key, co
 {
     const ColumnInfo& column = *table.column(table.key);
     const SqlValue bound = restquery::bindJson(table, column, key);
-    if (table.name == "unit_types") {
-        SQLite::Statement units(db, R"(DELETE FROM "units" WHERE "unit_type_key" = ?)");
-        restquery::bindAll(units, {bound});
-        units.exec();
+    // The related rows go with their parent, as the backend's foreign keys cascade.
+    const char* children = table.name == "unit_types" ? R"(DELETE FROM "units" WHERE "unit_type_key" = ?)"
+                         : table.name == "plans"      ? R"(DELETE FROM "plan_item" WHERE "plan_id" = ?)"
+                                                      : nullptr;
+    if (children) {
+        SQLite::Statement related(db, children);
+        restquery::bindAll(related, {bound});
+        related.exec();
     }
     SQLite::Statement q(db, "DELETE FROM " + quoteIdentifier(table.name) + " WHERE " + quoteIdentifier(column.name) + " = ?");
     restquery::bindAll(q, {bound});
     if (q.exec() == 0)
         return false;
+    if (table.name == "plan_item")
+        return true;
     SQLite::Statement event(db, R"(INSERT INTO "sync_deletions" ("uid", "table", "record", "org", "created_at") VALUES (?, ?, ?, NULL, ?))");
     event.bind(1, standin::TokenSigner::uuid());
     event.bind(2, "config." + table.name);
@@ -198,6 +204,14 @@ void seed(SQLite::Database& db)
             unit.reset();
         }
     }
+    // One plan with a default trial and a paid yearly variant.
+    db.exec(R"(INSERT INTO "plans" ("id", "identifier", "name", "is_active", "grace_period_days", "created_at", "description",
+                                     "features") VALUES ('plan-team', 'team', 'Team', 1, 7, '2024-01-01T00:00:00.000000+00:00',
+                                     'For small teams', '{"autopilot": true, "seats": 25}');
+               INSERT INTO "plan_item" ("id", "plan_id", "country_id", "duration_days", "price_per_user", "base_discount_pct",
+                                        "base_price_per_user", "is_active", "created_at", "is_trial", "is_default_trial") VALUES
+                 ('item-team-trial', 'plan-team', 0, 14, 0, NULL, 0, 1, '2024-01-01T00:00:00.000000+00:00', 1, 1),
+                 ('item-team-year', 'plan-team', 0, 365, 96, 20, 120, 1, '2024-01-01T00:00:00.000000+00:00', 0, 0);)");
     SQLite::Statement currency(db, R"(INSERT INTO "currencies" ("code", "currency_code", "currency_symbol", "currency_name",
                                       "usd_conversion_rate", "created_at") VALUES (?, ?, ?, ?, ?, ?))");
     for (const SeedCurrency& c : seedCurrencies()) {

@@ -1,5 +1,7 @@
 #include "services/reference/models/CurrencyInfo.h"
 
+#include "services/reference/models/RowReading.h"
+
 #include "core/errors/Errors.h"
 #include "services/user/models/RecordJson.h"
 
@@ -20,11 +22,7 @@ CurrencyInfo CurrencyInfo::fromJson(const QJsonObject& json)
     currency.currencyCode = recordjson::text(json, "currency_code");
     currency.currencySymbol = recordjson::text(json, "currency_symbol");
     currency.currencyName = recordjson::text(json, "currency_name");
-    const QJsonValue rate = json.value(QLatin1String("usd_conversion_rate"));
-    if (rate.isDouble())
-        currency.usdConversionRate = rate.toDouble();
-    else if (!rate.isNull() && !rate.isUndefined())
-        throw FormatError("\"usd_conversion_rate\" must be a number or null");
+    currency.usdConversionRate = rowreading::optionalNumber(json, "usd_conversion_rate");
     currency.createdAt = recordjson::time(json, "created_at");
     currency.updatedAt = recordjson::optionalTime(json, "updated_at");
     return currency;
@@ -52,7 +50,7 @@ std::size_t qHash(const CurrencyInfo& currency, std::size_t seed) noexcept
     seed = combine(seed, currency.currencyName);
     seed = combine(seed, currency.usdConversionRate.value_or(-1.0));
     seed = combine(seed, currency.createdAt.toMSecsSinceEpoch());
-    return combine(seed, currency.updatedAt ? currency.updatedAt->toMSecsSinceEpoch() : -1);
+    return rowreading::hashTime(seed, currency.updatedAt);
 }
 
 } // namespace pellum::reference

@@ -1,5 +1,7 @@
 #include "services/reference/models/Unit.h"
 
+#include "services/reference/models/RowReading.h"
+
 #include "core/errors/Errors.h"
 #include "services/user/models/RecordJson.h"
 
@@ -12,23 +14,9 @@ namespace recordjson = user::recordjson;
 
 namespace {
 
-double number(const QJsonObject& json, const char* key)
-{
-    const QJsonValue value = json.value(QLatin1String(key));
-    if (!value.isDouble())
-        throw FormatError(std::string("\"") + key + "\" must be a number");
-    return value.toDouble();
-}
-
 QString optionalText(const std::optional<QString>& text)
 {
     return text ? *text : QStringLiteral("null");
-}
-
-std::size_t hashTime(const std::optional<QDateTime>& time, std::size_t seed)
-{
-    QtPrivate::QHashCombine combine;
-    return combine(combine(seed, time.has_value()), time ? time->toMSecsSinceEpoch() : qint64(0));
 }
 
 } // namespace
@@ -40,7 +28,7 @@ Unit Unit::fromJson(const QJsonObject& json)
     unit.unitTypeKey = recordjson::text(json, "unit_type_key");
     unit.label = recordjson::text(json, "label");
     unit.symbol = recordjson::optionalText(json, "symbol");
-    unit.conversion = number(json, "conversion");
+    unit.conversion = rowreading::number(json, "conversion");
     unit.createdAt = recordjson::time(json, "created_at");
     unit.updatedAt = recordjson::optionalTime(json, "updated_at");
     return unit;
@@ -67,7 +55,7 @@ std::size_t qHash(const Unit& unit, std::size_t seed) noexcept
     seed = combine(seed, unit.symbol.value_or(QString()));
     seed = combine(seed, unit.conversion);
     seed = combine(seed, unit.createdAt.toMSecsSinceEpoch());
-    return hashTime(unit.updatedAt, seed);
+    return rowreading::hashTime(seed, unit.updatedAt);
 }
 
 UnitType UnitType::fromJson(const QJsonObject& json)
@@ -109,7 +97,7 @@ std::size_t qHash(const UnitType& type, std::size_t seed) noexcept
     seed = combine(seed, type.label);
     seed = combine(seed, type.baseUnitId);
     seed = combine(seed, type.createdAt.toMSecsSinceEpoch());
-    return hashTime(type.updatedAt, seed);
+    return rowreading::hashTime(seed, type.updatedAt);
 }
 
 } // namespace pellum::reference

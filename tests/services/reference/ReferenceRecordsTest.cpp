@@ -1,8 +1,10 @@
 // The catalogue records read from backend rows.
 #include "core/errors/Errors.h"
 #include "services/reference/models/CurrencyInfo.h"
+#include "services/reference/models/Plan.h"
 #include "services/reference/models/Unit.h"
 
+#include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 
 #include <gtest/gtest.h>
@@ -105,6 +107,56 @@ TEST(ReferenceRecordsTest, CurrencyReadsItsRowWithAnOptionalRate)
         R"({"id":7,"code":"DE","currency_code":"EUR","currency_symbol":"€","currency_name":"Euro","usd_conversion_rate":null,"created_at":"2024-01-01T00:00:00Z"})"));
     EXPECT_EQ(read, noRate);
     EXPECT_EQ(qHash(read), qHash(noRate));
+}
+
+constexpr const char* kItem =
+    R"({"id":"i1","plan_id":"p1","country_id":%1,"duration_days":14,"price_per_user":0,"base_discount_pct":null,)"
+    R"("base_price_per_user":12.5,"is_active":true,"created_at":"2024-01-01T00:00:00Z","is_trial":true,"is_default_trial":false})";
+
+QJsonObject item(const char* countryId)
+{
+    return object(QString::fromLatin1(kItem).arg(QString::fromLatin1(countryId)).toUtf8().constData());
+}
+
+TEST(ReferenceRecordsTest, PlanItemReadsTheCountryFromTextOrNumber)
+{
+    const PlanItem fromText = PlanItem::fromJson(item(R"("42")"));
+    const PlanItem fromNumber = PlanItem::fromJson(item("42"));
+    EXPECT_EQ(fromText.countryId, 42);
+    EXPECT_EQ(fromText, fromNumber);
+    EXPECT_EQ(qHash(fromText), qHash(fromNumber));
+    EXPECT_FALSE(fromText.baseDiscountPct);
+    EXPECT_DOUBLE_EQ(fromText.basePricePerUser, 12.5);
+    EXPECT_EQ(fromText.toString(), QStringLiteral("PlanItem(id: i1, planId: p1, durationDays: 14, pricePerUser: 0)"));
+    for (const char* broken : {R"("forty-two")", "4.5", "null", "true"})
+        EXPECT_THROW(PlanItem::fromJson(item(broken)), FormatError) << broken;
+    QJsonObject noFlag = item("1");
+    noFlag.remove(QStringLiteral("is_trial"));
+    EXPECT_THROW(PlanItem::fromJson(noFlag), FormatError);
+}
+
+TEST(ReferenceRecordsTest, PlanCarriesItsItemsAndFeaturesAndComparesWithoutItems)
+{
+    QJsonObject row = object(
+        R"({"id":"p1","identifier":"team","name":"Team","is_active":true,"grace_period_days":7,"created_at":"2024-01-01T00:00:00Z",)"
+        R"("updated_at":null,"description":"For teams","features":{"seats":25,"autopilot":true}})");
+    row.insert(QStringLiteral("plan_item"), QJsonArray{item("1"), item(R"("2")")});
+    const Plan plan = Plan::fromJson(row);
+    ASSERT_EQ(plan.planItem.size(), 2u);
+    EXPECT_EQ(plan.planItem[1].countryId, 2);
+    EXPECT_EQ(plan.features.value(QStringLiteral("seats")).toInt(), 25);
+    EXPECT_EQ(plan.toString(), QStringLiteral("Plan(id: p1, identifier: team, name: Team, isActive: true)"));
+    row.remove(QStringLiteral("plan_item"));
+    const Plan bare = Plan::fromJson(row);
+    EXPECT_TRUE(bare.planItem.empty());
+    EXPECT_EQ(plan, bare);
+    EXPECT_EQ(qHash(plan), qHash(bare));
+    row.insert(QStringLiteral("features"), QJsonValue());
+    const Plan noFeatures = Plan::fromJson(row);
+    EXPECT_TRUE(noFeatures.features.isEmpty());
+    EXPECT_NE(noFeatures, bare);
+    row.insert(QStringLiteral("grace_period_days"), QStringLiteral("7"));
+    EXPECT_THROW(Plan::fromJson(row), FormatError);
 }
 
 } // namespace

@@ -1,0 +1,142 @@
+// The plan catalogue pulled from the stand-in backend into app.sqlite.
+#include "services/database/AppDatabase.h"
+#include "services/database/Connection.h"
+#include "services/database/service/DatabaseService.h"
+#include "services/reference/data/repository/SubscriptionRepository.h"
+#include "tests/services/reference/ReferenceFixture.h"
+
+#include <algorithm>
+
+namespace pellum::test {
+namespace {
+
+using reference::Plan;
+using reference::PlanItem;
+using reference::SubscriptionRepository;
+
+class PlansPullTest : public ReferenceTest
+{
+protected:
+    SubscriptionRepository& repository()
+    {
+        if (!m_repository) {
+            m_repository = std::make_unique<SubscriptionRepository>(stores());
+            await(m_repository->initialize());
+        }
+        return *m_repository;
+    }
+    std::optional<Plan> localPlan(const char* id) { return await(repository().local().plans().select(QString::fromLatin1(id))); }
+    std::vector<QString> localItemIds(const char* plan)
+    {
+        std::vector<QString> ids;
+        for (const PlanItem& item : await(repository().local().planItems().getByPlanId(QString::fromLatin1(plan))))
+            ids.push_back(item.id);
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    }
+    void localExec(const std::string& sql) { await(m_database->database().connection().execute(sql)); }
+    //! A local workspace whose subscription runs on \a item.
+    void subscribeLocally(const std::string& item)
+    {
+        localExec("INSERT INTO organisations (id, uid, name, country, superadmin_uid, created_at) VALUES (1, 'org-s', 'Subscribed', "
+                  "'GB', 'someone', 0)");
+        localExec("INSERT INTO org_subscriptions (uid, plan_item_id, seat_count, start_at, end_at, org_uid) VALUES ('sub-1', "
+                  + quoted(item) + ", 3, 0, 1, 'org-s')");
+    }
+
+    std::unique_ptr<SubscriptionRepository> m_repository;
+};
+
+TEST_F(PlansPullTest, FirstPullTakesThePlansWithTheirItemsAndTheNextRefetchesTheNewest)
+{
+    ASSERT_TRUE(await(repository().syncPlans()));
+    const auto plan = localPlan("plan-team");
+    ASSERT_TRUE(plan);
+    EXPECT_EQ(plan->identifier, QStringLiteral("team"));
+    EXPECT_EQ(plan->gracePeriodDays, 7);
+    EXPECT_TRUE(plan->planItem.empty());
+    EXPECT_EQ(plan->features.value(QStringLiteral("seats")).toInt(), 25);
+    EXPECT_EQ(localItemIds("plan-team"), (std::vector<QString>{"item-team-trial", "item-team-year"}));
+    const auto trial = await(repository().local().planItems().select(QStringLiteral("item-team-trial")));
+    ASSERT_TRUE(trial);
+    EXPECT_TRUE(trial->isTrial && trial->isDefaultTrial);
+    EXPECT_FALSE(trial->baseDiscountPct);
+    EXPECT_DOUBLE_EQ(*await(repository().local().planItems().select(QStringLiteral("item-team-year")))->baseDiscountPct, 20);
+
+    std::vector<std::string> sent = targets("/rest/v1/plans");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_TRUE(contains(sent[0], "plan_item(*)")) << sent[0];
+    EXPECT_FALSE(contains(sent[0], "or="));
+    EXPECT_TRUE(await(repository().syncPlans()));
+    sent = targets("/rest/v1/plans");
+    EXPECT_TRUE(contains(sent[1], R"(or=(created_at.gte."2024-01-01T00:00:00.000Z",updated_at.gte."2024-01-01T00:00:00.000Z"))"))
+        << sent[1];
+    const std::vector<std::string> events = targets("/rest/v1/sync_deletions");
+    EXPECT_TRUE(contains(events[1], "table=eq.config.plans")) << events[1];
+    EXPECT_TRUE(contains(events[1], "created_at=gt.2024-01-01T00:00:00.000Z")) << events[1];
+}
+
+TEST_F(PlansPullTest, AnEmptyCatalogueReportsNoChange)
+{
+    m_server->seed("DELETE FROM plan_item; DELETE FROM plans;");
+    EXPECT_FALSE(await(repository().syncPlans()));
+    EXPECT_TRUE(await(repository().local().getPlans()).empty());
+}
+
+TEST_F(PlansPullTest, APlanFetchedWithoutItemsLosesThemButKeepsOneASubscriptionNames)
+{
+    ASSERT_TRUE(await(repository().syncPlans()));
+    subscribeLocally("item-team-trial");
+    m_server->seed("DELETE FROM plan_item WHERE plan_id = 'plan-team'");
+    m_server->seed("UPDATE plans SET updated_at = '2024-02-01T00:00:00.000000+00:00' WHERE id = 'plan-team'");
+    ASSERT_TRUE(await(repository().syncPlans()));
+    // The rest of the pull applied; the item the subscription runs on stays.
+    EXPECT_EQ(localItemIds("plan-team"), std::vector<QString>{"item-team-trial"});
+    EXPECT_TRUE(localPlan("plan-team")->updatedAt);
+}
+
+TEST_F(PlansPullTest, AnItemMovedToAnotherPlanIsTakenOverInPlace)
+{
+    ASSERT_TRUE(await(repository().syncPlans()));
+    m_server->seed("INSERT INTO plans (id, identifier, name, created_at, description) VALUES "
+                   "('plan-solo', 'solo', 'Solo', '2024-03-01T00:00:00.000000+00:00', 'One person')");
+    m_server->seed("UPDATE plan_item SET plan_id = 'plan-solo', country_id = 42 WHERE id = 'item-team-year'");
+    ASSERT_TRUE(await(repository().syncPlans()));
+    const auto moved = await(repository().local().planItems().select(QStringLiteral("item-team-year")));
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(moved->planId, QStringLiteral("plan-solo"));
+    EXPECT_EQ(moved->countryId, 42);
+    EXPECT_TRUE(await(repository().syncPlans()));
+}
+
+TEST_F(PlansPullTest, DeletionEventsAtTheSameSecondDeleteUnlessASubscriptionNamesThePlan)
+{
+    ASSERT_TRUE(await(repository().syncPlans()));
+    m_server->seed("INSERT INTO plans (id, identifier, name, created_at, description) VALUES "
+                   "('plan-old', 'old', 'Old', '2024-04-01T00:00:00.000000+00:00', 'Retired'), "
+                   "('plan-new', 'new', 'New', '2024-04-01T00:00:00.000000+00:00', 'Kept')");
+    ASSERT_TRUE(await(repository().syncPlans()));
+    subscribeLocally("item-team-trial");
+    seedDeletionEvent("config.plans", "plan-old", "2024-04-01T00:00:00.500000+00:00");
+    seedDeletionEvent("config.plans", "plan-new", "2024-03-31T00:00:00.000000+00:00");
+    seedDeletionEvent("config.plans", "plan-team", "2024-05-01T00:00:00.000000+00:00");
+    seedDeletionEvent("config.plans", "plan-unknown", "2024-05-01T00:00:00.000000+00:00");
+    ASSERT_TRUE(await(repository().syncPlans()));
+    EXPECT_FALSE(localPlan("plan-old"));
+    EXPECT_TRUE(localPlan("plan-team")); // a stored subscription runs on its trial
+    EXPECT_EQ(localItemIds("plan-team").size(), 2u);
+    // plan-new's event is older than the marker, so the feed does not send it; it stays.
+    EXPECT_TRUE(localPlan("plan-new"));
+}
+
+TEST_F(PlansPullTest, AFailedPullIsLoggedAnswersFalseAndWritesNothing)
+{
+    answerNextWithWrongTypes("/rest/v1/plans");
+    EXPECT_FALSE(await(repository().syncPlans()));
+    EXPECT_TRUE(await(repository().local().getPlans()).empty());
+    EXPECT_TRUE(await(repository().syncPlans()));
+    EXPECT_TRUE(localPlan("plan-team"));
+}
+
+} // namespace
+} // namespace pellum::test
