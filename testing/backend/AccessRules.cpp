@@ -53,6 +53,8 @@ SqlPart readRule(const std::string& table, const Caller& c)
         return collections::readRule(table, c);
     if (extraction::rules(table))
         return extraction::readRule(table, c);
+    if (table == "org_subscription")
+        return {std::string(R"("org_uid" IN ()") + kMyOrganisations + ")", {c.userId}};
     if (table == "sync_deletions")
         // An event of a workspace only for its members; events without one for everyone.
         return {std::string(R"("org" IS NULL OR "org" IN ()") + kMyOrganisations + ")", {c.userId}};
@@ -202,6 +204,8 @@ void afterDelete(SQLite::Database& db, const std::string& table, const nlohmann:
 
 std::optional<std::string> deletionWorkspace(const std::string& table, const nlohmann::json& row)
 {
+    if (table == "org_subscription" && row.contains("org_uid") && row["org_uid"].is_string())
+        return row["org_uid"].get<std::string>();
     if (extraction::rules(table) && row.contains("organisation") && row["organisation"].is_string())
         return row["organisation"].get<std::string>();
     return collections::deletionWorkspace(table, row);

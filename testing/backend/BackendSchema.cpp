@@ -88,6 +88,12 @@ BackendSchema::BackendSchema()
           {"auto_accept", T::boolean}, {"last_run_at", T::timestamp}, {"next_run_at", T::timestamp},
           {"lease_device", T::text}, {"lease_until", T::timestamp}, {"created_by", T::text}, {"updated_by", T::text},
           {"created_at", T::timestamp}, {"updated_at", T::timestamp}}},
+        // A workspace's subscription; several rows of one workspace may stand (history).
+        {"org_subscription", "uid",
+         {{"id", T::integer}, {"uid", T::text}, {"plan_item_id", T::text}, {"seat_count", T::integer},
+          {"start_at", T::timestamp}, {"end_at", T::timestamp}, {"cancel_at", T::timestamp},
+          {"last_billing_invoice_uid", T::text}, {"created_at", T::timestamp}, {"updated_at", T::timestamp},
+          {"org_uid", T::text}}},
         {"extraction_room_leases", "room_id",
          {{"id", T::integer}, {"room_id", T::text}, {"organisation", T::text}, {"run", T::text}, {"device", T::text},
           {"lease_until", T::timestamp}}},
@@ -211,6 +217,11 @@ CREATE TABLE IF NOT EXISTS plan_item (
   is_active INTEGER NOT NULL DEFAULT 1, created_at TEXT NOT NULL, updated_at TEXT, is_trial INTEGER NOT NULL DEFAULT 0,
   is_default_trial INTEGER NOT NULL DEFAULT 0);
 CREATE INDEX IF NOT EXISTS plan_item_plan ON plan_item (plan_id);
+CREATE TABLE IF NOT EXISTS org_subscription (
+  id INTEGER PRIMARY KEY AUTOINCREMENT, uid TEXT NOT NULL UNIQUE, plan_item_id TEXT NOT NULL, seat_count INTEGER NOT NULL,
+  start_at TEXT NOT NULL, end_at TEXT NOT NULL, cancel_at TEXT, last_billing_invoice_uid TEXT, created_at TEXT NOT NULL,
+  updated_at TEXT, org_uid TEXT NOT NULL);
+CREATE INDEX IF NOT EXISTS org_subscription_org ON org_subscription (org_uid);
 CREATE TABLE IF NOT EXISTS currencies (
   id INTEGER PRIMARY KEY AUTOINCREMENT, code TEXT NOT NULL UNIQUE, currency_code TEXT NOT NULL,
   currency_symbol TEXT NOT NULL, currency_name TEXT NOT NULL, usd_conversion_rate REAL, created_at TEXT NOT NULL,

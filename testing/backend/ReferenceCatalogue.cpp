@@ -91,7 +91,10 @@ const TableInfo& catalogueTable(const std::string& name)
 {
     if (name == "unit_types" || name == "units" || name == "currencies" || name == "plans" || name == "plan_item")
         return *BackendSchema::instance().table("config", name);
-    throw HttpError(400, "bad_request", "table must be one of unit_types, units, currencies, plans, plan_item");
+    if (name == "org_subscription")
+        return *BackendSchema::instance().table("public", name);
+    throw HttpError(400, "bad_request",
+                    "table must be one of unit_types, units, currencies, plans, plan_item, org_subscription");
 }
 
 std::string keyText(const json& key)
@@ -160,17 +163,29 @@ bool deleteRow(SQLite::Database& db, const TableInfo& table, const json& key, co
         restquery::bindAll(related, {bound});
         related.exec();
     }
+    // A subscription's event is for its workspace's members only.
+    std::optional<std::string> workspace;
+    if (table.name == "org_subscription") {
+        SQLite::Statement owner(db, R"(SELECT "org_uid" FROM "org_subscription" WHERE "uid" = ?)");
+        restquery::bindAll(owner, {bound});
+        if (owner.executeStep())
+            workspace = owner.getColumn(0).getString();
+    }
     SQLite::Statement q(db, "DELETE FROM " + quoteIdentifier(table.name) + " WHERE " + quoteIdentifier(column.name) + " = ?");
     restquery::bindAll(q, {bound});
     if (q.exec() == 0)
         return false;
     if (table.name == "plan_item")
         return true;
-    SQLite::Statement event(db, R"(INSERT INTO "sync_deletions" ("uid", "table", "record", "org", "created_at") VALUES (?, ?, ?, NULL, ?))");
+    SQLite::Statement event(db, R"(INSERT INTO "sync_deletions" ("uid", "table", "record", "org", "created_at") VALUES (?, ?, ?, ?, ?))");
     event.bind(1, standin::TokenSigner::uuid());
-    event.bind(2, "config." + table.name);
+    event.bind(2, table.schema + "." + table.name);
     event.bind(3, keyText(key));
-    event.bind(4, deletedAt);
+    if (workspace)
+        event.bind(4, *workspace);
+    else
+        event.bind(4);
+    event.bind(5, deletedAt);
     event.exec();
     return true;
 }

@@ -138,5 +138,115 @@ TEST_F(PlansPullTest, AFailedPullIsLoggedAnswersFalseAndWritesNothing)
     EXPECT_TRUE(localPlan("plan-team"));
 }
 
+class SubscriptionsPullTest : public PlansPullTest
+{
+protected:
+    //! A backend workspace the user belongs to, stored locally unless \a stored is false.
+    void workspace(const std::string& uid, int memberId, bool stored = true)
+    {
+        seedOrganisation(uid, "2024-01-01T00:00:00+00:00");
+        seedMember(memberId, m_userId, uid, "2024-01-01T00:00:00+00:00");
+        if (stored)
+            localExec("INSERT INTO organisations (id, uid, name, country, superadmin_uid, created_at) VALUES ("
+                      + std::to_string(memberId) + ", " + quoted(uid) + ", 'W', 'GB', " + quoted(m_userId) + ", 0)");
+    }
+    void backendSubscription(const std::string& uid, const std::string& org, const std::string& item,
+                             const std::string& createdAt, const std::string& endAt = "2099-01-01T00:00:00+00:00")
+    {
+        m_server->seed("INSERT INTO org_subscription (uid, plan_item_id, seat_count, start_at, end_at, created_at, org_uid) "
+                       "VALUES (" + quoted(uid) + ", " + quoted(item) + ", 5, '2024-01-01T00:00:00+00:00', " + quoted(endAt)
+                       + ", " + quoted(createdAt) + ", " + quoted(org) + ")");
+    }
+    std::optional<reference::OrgSubscription> localSubscription(const char* uid)
+    {
+        return await(repository().local().orgSubscriptions().select(QString::fromLatin1(uid)));
+    }
+};
+
+TEST_F(SubscriptionsPullTest, SubscriptionsFollowThePlansAndWaitForTheirWorkspace)
+{
+    workspace("org-a", 1);
+    workspace("org-b", 2, false);
+    backendSubscription("sub-a", "org-a", "item-team-trial", "2024-02-01T00:00:00+00:00");
+    backendSubscription("sub-b", "org-b", "item-team-year", "2024-02-01T00:00:00+00:00");
+    // Another workspace's row is not the user's to read.
+    backendSubscription("sub-x", "org-x", "item-team-year", "2024-02-01T00:00:00+00:00");
+    ASSERT_TRUE(await(repository().sync()));
+    const auto a = localSubscription("sub-a");
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->seatCount, 5);
+    EXPECT_TRUE(a->isActive());
+    EXPECT_FALSE(localSubscription("sub-b")); // its workspace is not stored yet
+    EXPECT_FALSE(localSubscription("sub-x"));
+    const std::vector<std::string> sent = targets("/rest/v1/org_subscription");
+    ASSERT_FALSE(sent.empty());
+    EXPECT_FALSE(contains(sent.back(), "or="));
+
+    // The workspace arrives later: the marker has moved past its row, so a pull alone
+    // never brings it; fetching by workspace does.
+    localExec("INSERT INTO organisations (id, uid, name, country, superadmin_uid, created_at) VALUES (2, 'org-b', 'W', 'GB', "
+              + quoted(m_userId) + ", 0)");
+    await(repository().sync());
+    EXPECT_FALSE(localSubscription("sub-b"));
+    EXPECT_TRUE(await(repository().syncOrganisation(QStringLiteral("org-b"))));
+    EXPECT_TRUE(localSubscription("sub-b"));
+    EXPECT_TRUE(contains(targets("/rest/v1/org_subscription").back(), "org_uid=eq.org-b"));
+}
+
+TEST_F(SubscriptionsPullTest, ANewItemASubscriptionNamesIsLookedForAfterAPlanPullThatChangedSomething)
+{
+    workspace("org-a", 1);
+    m_server->seed("INSERT INTO plans (id, identifier, name, created_at, description) VALUES "
+                   "('plan-new', 'new', 'New', '2024-06-01T00:00:00.000000+00:00', 'Newest')");
+    ASSERT_TRUE(await(repository().sync()));
+    // An item added to an older plan, and a subscription on it: the plan pull still reports
+    // a change (the newest plan comes again) but does not bring the item.
+    m_server->seed("INSERT INTO plan_item (id, plan_id, country_id, duration_days, price_per_user, base_price_per_user, "
+                   "created_at) VALUES ('item-late', 'plan-team', 0, 30, 10, 10, '2024-07-01T00:00:00.000000+00:00')");
+    backendSubscription("sub-a", "org-a", "item-late", "2024-07-01T00:00:00+00:00");
+    const std::size_t before = targets("/rest/v1/plans").size();
+    EXPECT_TRUE(await(repository().sync()));
+    // The check ran and pulled the plans once more; the item is still not there, so the
+    // subscription waits and nothing broke the table.
+    EXPECT_EQ(targets("/rest/v1/plans").size(), before + 2);
+    EXPECT_FALSE(localSubscription("sub-a"));
+    // Once the plan itself changes, the next pull brings the item and then the subscription.
+    m_server->seed("UPDATE plans SET updated_at = '2024-07-02T00:00:00.000000+00:00' WHERE id = 'plan-team'");
+    EXPECT_TRUE(await(repository().sync()));
+    EXPECT_TRUE(localSubscription("sub-a"));
+}
+
+TEST_F(SubscriptionsPullTest, OfSeveralRowsOfOneWorkspaceTheActiveOneThatEndsLastIsTaken)
+{
+    workspace("org-a", 1);
+    backendSubscription("sub-old", "org-a", "item-team-trial", "2023-01-01T00:00:00+00:00", "2023-02-01T00:00:00+00:00");
+    backendSubscription("sub-now", "org-a", "item-team-year", "2024-01-01T00:00:00+00:00", "2098-01-01T00:00:00+00:00");
+    backendSubscription("sub-late", "org-a", "item-team-year", "2024-01-02T00:00:00+00:00", "2099-01-01T00:00:00+00:00");
+    ASSERT_TRUE(await(repository().sync()));
+    const auto current = await(repository().local().getOrgSubscription(QStringLiteral("org-a")));
+    ASSERT_TRUE(current);
+    EXPECT_EQ(current->uid, QStringLiteral("sub-late"));
+    EXPECT_FALSE(await(repository().local().getOrgSubscription(QStringLiteral("org-none"))));
+    localExec("DELETE FROM org_subscriptions WHERE uid IN ('sub-now', 'sub-late')");
+    // Only a past period left: that one answers.
+    EXPECT_EQ(await(repository().local().getOrgSubscription(QStringLiteral("org-a")))->uid, QStringLiteral("sub-old"));
+}
+
+TEST_F(SubscriptionsPullTest, DeletionEventsOfSubscriptionsCompareAtWholeSeconds)
+{
+    workspace("org-a", 1);
+    backendSubscription("sub-a", "org-a", "item-team-trial", "2024-02-01T00:00:00+00:00");
+    backendSubscription("sub-b", "org-a", "item-team-year", "2024-02-01T00:00:00+00:00");
+    ASSERT_TRUE(await(repository().sync()));
+    m_server->seed("DELETE FROM org_subscription");
+    m_server->seed("INSERT INTO sync_deletions (uid, \"table\", record, org, created_at) VALUES "
+                   "('e1', 'public.org_subscription', 'sub-a', 'org-a', '2024-02-01T00:00:00.400000+00:00'), "
+                   "('e2', 'public.org_subscription', 'sub-b', 'org-a', '2024-01-31T00:00:00.000000+00:00')");
+    EXPECT_TRUE(await(repository().sync()));
+    EXPECT_FALSE(localSubscription("sub-a"));
+    // Earlier than the row's own time, and before the marker: not sent, the row stays.
+    EXPECT_TRUE(localSubscription("sub-b"));
+}
+
 } // namespace
 } // namespace pellum::test

@@ -47,9 +47,21 @@ PlanItemDataAccess& LocalSubscriptionRepository::planItems() const
     return *m_planItems;
 }
 
+OrgSubscriptionDataAccess& LocalSubscriptionRepository::orgSubscriptions() const
+{
+    if (!m_orgSubscriptions)
+        throw StateError("LocalSubscriptionRepository: orgSubscriptions is used before initialisation");
+    return *m_orgSubscriptions;
+}
+
 Future<std::vector<Plan>> LocalSubscriptionRepository::getPlans()
 {
     return plans().getAll();
+}
+
+Future<std::optional<OrgSubscription>> LocalSubscriptionRepository::getOrgSubscription(QString orgUid)
+{
+    return orgSubscriptions().selectByOrgUid(std::move(orgUid));
 }
 
 Future<void> LocalSubscriptionRepository::onInitialize()
@@ -61,6 +73,7 @@ Future<void> LocalSubscriptionRepository::onInitialize()
         throw StateError("LocalSubscriptionRepository: the data accesses are already assigned");
     m_plans = std::make_unique<PlanDataAccess>(service.appConnection());
     m_planItems = std::make_unique<PlanItemDataAccess>(service.appConnection());
+    m_orgSubscriptions = std::make_unique<OrgSubscriptionDataAccess>(service.appConnection());
 }
 
 RemoteSubscriptionRepository::RemoteSubscriptionRepository(std::function<supabase::SupabaseService&()> backend)
@@ -99,6 +112,43 @@ Future<std::vector<QJsonObject>> RemoteSubscriptionRepository::getPlanDeleteEven
     return remote_reference::deleteEvents(m_backend(), "config.plans", since, false);
 }
 
+Future<std::vector<OrgSubscription>> RemoteSubscriptionRepository::getOrgSubscriptions(std::optional<QDateTime> since)
+{
+    Future<supabase::PostgrestClient> handle = backendrows::publicSchema(m_backend());
+    supabase::PostgrestClient db = co_await handle;
+    supabase::QueryBuilder query = db.from("org_subscription");
+    query.select("*");
+    if (since) {
+        const std::string t = backendrows::filterTime(*since);
+        query.orWhere({{"created_at", "gte", t}, {"updated_at", "gte", t}});
+    }
+    Future<json> answer = query.execute();
+    json rows = co_await answer;
+    std::vector<OrgSubscription> subscriptions;
+    for (const QJsonObject& row : backendrows::toObjects(rows))
+        subscriptions.push_back(OrgSubscription::fromJson(row));
+    co_return subscriptions;
+}
+
+Future<std::vector<OrgSubscription>> RemoteSubscriptionRepository::getOrgSubscriptionsOf(QString orgUid)
+{
+    Future<supabase::PostgrestClient> handle = backendrows::publicSchema(m_backend());
+    supabase::PostgrestClient db = co_await handle;
+    supabase::QueryBuilder query = db.from("org_subscription");
+    query.select("*").eq("org_uid", orgUid.toStdString());
+    Future<json> answer = query.execute();
+    json rows = co_await answer;
+    std::vector<OrgSubscription> subscriptions;
+    for (const QJsonObject& row : backendrows::toObjects(rows))
+        subscriptions.push_back(OrgSubscription::fromJson(row));
+    co_return subscriptions;
+}
+
+Future<std::vector<QJsonObject>> RemoteSubscriptionRepository::getOrgSubscriptionDeleteEvents(std::optional<QDateTime> since)
+{
+    return remote_reference::deleteEvents(m_backend(), "public.org_subscription", since, false);
+}
+
 SubscriptionRepository::SubscriptionRepository(ReferenceStores stores) : Initializer("SubscriptionRepository")
 {
     requirePorts("SubscriptionRepository", {{"database", bool(stores.database)}, {"backend", bool(stores.backend)}});
@@ -121,6 +171,120 @@ Future<bool> SubscriptionRepository::syncPlans()
     co_await started;
     Future<bool> done = m_syncLock.run([this] { return pullPlans(); });
     co_return co_await done;
+}
+
+Future<bool> SubscriptionRepository::sync()
+{
+    Future<void> started = m_remote->initialize();
+    co_await started;
+    Future<bool> done = m_syncLock.run([this] { return syncBoth(); });
+    co_return co_await done;
+}
+
+Future<bool> SubscriptionRepository::syncBoth()
+{
+    Future<bool> plans = pullPlans();
+    const bool plansChanged = co_await plans;
+    Future<bool> subscriptions = pullSubscriptions();
+    const bool subscriptionsChanged = co_await subscriptions;
+    co_return plansChanged || subscriptionsChanged;
+}
+
+Future<bool> SubscriptionRepository::syncOrganisation(QString orgUid)
+{
+    Future<void> started = m_remote->initialize();
+    co_await started;
+    Future<bool> done = m_syncLock.run([this, orgUid] { return pullOrganisation(orgUid); });
+    co_return co_await done;
+}
+
+Future<bool> SubscriptionRepository::pullSubscriptions()
+{
+    try {
+        OrgSubscriptionDataAccess& table = m_local->orgSubscriptions();
+        Future<std::optional<QDateTime>> newest = table.lastUpdatedTimestamp();
+        const std::optional<QDateTime> since = co_await newest;
+        Future<std::pair<std::vector<OrgSubscription>, std::vector<QJsonObject>>> both =
+            async::whenBoth(m_remote->getOrgSubscriptions(since), m_remote->getOrgSubscriptionDeleteEvents(since));
+        auto [fetched, events] = co_await both;
+        Future<bool> stored = storeSubscriptions(std::move(fetched), std::move(events));
+        co_return co_await stored;
+    } catch (const std::exception&) {
+        qCWarning(lcReference) << "SubscriptionRepository: Error syncing subscriptions";
+    }
+    co_return false;
+}
+
+Future<bool> SubscriptionRepository::pullOrganisation(QString orgUid)
+{
+    try {
+        Future<std::vector<OrgSubscription>> fetching = m_remote->getOrgSubscriptionsOf(orgUid);
+        std::vector<OrgSubscription> fetched = co_await fetching;
+        Future<bool> stored = storeSubscriptions(std::move(fetched), {});
+        co_return co_await stored;
+    } catch (const std::exception&) {
+        qCWarning(lcReference) << "SubscriptionRepository: Error syncing the subscription of a workspace";
+    }
+    co_return false;
+}
+
+Future<bool> SubscriptionRepository::storeSubscriptions(std::vector<OrgSubscription> fetched, std::vector<QJsonObject> events)
+{
+    const bool any = !fetched.empty() || !events.empty();
+    Future<std::optional<bool>> checking = checkPlanItems(fetched);
+    const std::optional<bool> replanned = co_await checking;
+    OrgSubscriptionDataAccess& table = m_local->orgSubscriptions();
+    Future<void> applied = table.transaction([&table, fetched = std::move(fetched), events = std::move(events)](auto&) {
+        return applySubscriptions(table, fetched, events);
+    });
+    co_await applied;
+    co_return any || replanned.value_or(false);
+}
+
+Future<std::optional<bool>> SubscriptionRepository::checkPlanItems(const std::vector<OrgSubscription>& fetched)
+{
+    PlanItemDataAccess& items = m_local->planItems();
+    for (const OrgSubscription& subscription : fetched) {
+        Future<std::optional<PlanItem>> read = items.select(subscription.planItemId);
+        if (co_await read)
+            continue;
+        // The item came after the plans were last pulled.
+        Future<bool> replanning = pullPlans();
+        const bool replanned = co_await replanning;
+        Future<std::optional<PlanItem>> again = items.select(subscription.planItemId);
+        if (!co_await again)
+            throw StateError("Failed to sync plan item " + subscription.planItemId.toStdString());
+        co_return replanned;
+    }
+    co_return std::nullopt;
+}
+
+Future<void> SubscriptionRepository::applySubscriptions(OrgSubscriptionDataAccess& table, std::vector<OrgSubscription> fetched,
+                                                        std::vector<QJsonObject> events)
+{
+    for (const OrgSubscription& subscription : fetched) {
+        Future<bool> known = table.hasOrganisation(subscription.orgUid);
+        if (!co_await known) {
+            qCInfo(lcReference).noquote() << "SubscriptionRepository: Skipping subscription" << subscription.uid
+                                          << "- organization" << subscription.orgUid << "not found locally";
+            continue;
+        }
+        Future<void> written = table.upsert(subscription);
+        co_await written;
+    }
+    for (const QJsonObject& event : events) {
+        const QJsonValue record = event.value(QLatin1String("record"));
+        const QJsonValue createdAt = event.value(QLatin1String("created_at"));
+        if (!record.isString() || !createdAt.isString())
+            throw FormatError("sync_deletions: a subscription deletion has no \"record\" or \"created_at\" text");
+        const std::int64_t deletedAt = reference_pull::deletedAtSeconds(createdAt.toString());
+        Future<std::optional<OrgSubscription>> read = table.select(record.toString());
+        const std::optional<OrgSubscription> stored = co_await read;
+        if (!stored || deletedAt < (stored->updatedAt ? *stored->updatedAt : stored->createdAt).toSecsSinceEpoch())
+            continue;
+        Future<int> removed = table.deleteByPrimaryKey(stored->uid);
+        co_await removed;
+    }
 }
 
 Future<bool> SubscriptionRepository::pullPlans()
