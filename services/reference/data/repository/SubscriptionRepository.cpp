@@ -18,14 +18,7 @@ namespace pellum::reference {
 using nlohmann::json;
 namespace backendrows = user::backendrows;
 
-namespace {
-
-std::int64_t changedAtSeconds(const Plan& plan)
-{
-    return (plan.updatedAt ? *plan.updatedAt : plan.createdAt).toSecsSinceEpoch();
-}
-
-} // namespace
+using reference_pull::changedAtSeconds;
 
 LocalSubscriptionRepository::LocalSubscriptionRepository(std::function<database::DatabaseService&()> database)
     : Initializer("LocalSubscriptionRepository"), m_database(std::move(database))
@@ -273,14 +266,10 @@ Future<void> SubscriptionRepository::applySubscriptions(OrgSubscriptionDataAcces
         co_await written;
     }
     for (const QJsonObject& event : events) {
-        const QJsonValue record = event.value(QLatin1String("record"));
-        const QJsonValue createdAt = event.value(QLatin1String("created_at"));
-        if (!record.isString() || !createdAt.isString())
-            throw FormatError("sync_deletions: a subscription deletion has no \"record\" or \"created_at\" text");
-        const std::int64_t deletedAt = reference_pull::deletedAtSeconds(createdAt.toString());
-        Future<std::optional<OrgSubscription>> read = table.select(record.toString());
+        const reference_pull::Deletion deletion = reference_pull::strictDeletion(event, "a subscription");
+        Future<std::optional<OrgSubscription>> read = table.select(deletion.record);
         const std::optional<OrgSubscription> stored = co_await read;
-        if (!stored || deletedAt < (stored->updatedAt ? *stored->updatedAt : stored->createdAt).toSecsSinceEpoch())
+        if (!stored || deletion.deletedAt < changedAtSeconds(stored->createdAt, stored->updatedAt))
             continue;
         Future<int> removed = table.deleteByPrimaryKey(stored->uid);
         co_await removed;
@@ -351,14 +340,10 @@ Future<void> SubscriptionRepository::applyPlans(PlanDataAccess& plans, PlanItemD
         }
     }
     for (const QJsonObject& event : events) {
-        const QJsonValue record = event.value(QLatin1String("record"));
-        const QJsonValue createdAt = event.value(QLatin1String("created_at"));
-        if (!record.isString() || !createdAt.isString())
-            throw FormatError("sync_deletions: a plan deletion has no \"record\" or \"created_at\" text");
-        const std::int64_t deletedAt = reference_pull::deletedAtSeconds(createdAt.toString());
-        Future<std::optional<Plan>> read = plans.select(record.toString());
+        const reference_pull::Deletion deletion = reference_pull::strictDeletion(event, "a plan");
+        Future<std::optional<Plan>> read = plans.select(deletion.record);
         const std::optional<Plan> stored = co_await read;
-        if (!stored || deletedAt < changedAtSeconds(*stored))
+        if (!stored || deletion.deletedAt < changedAtSeconds(stored->createdAt, stored->updatedAt))
             continue;
         Future<bool> named = plans.isNamedBySubscription(stored->id);
         if (co_await named) {

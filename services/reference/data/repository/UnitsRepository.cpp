@@ -20,16 +20,24 @@ std::int64_t deletedAtSeconds(const QString& text)
     return parsed.toSecsSinceEpoch();
 }
 
-} // namespace reference_pull
-
-namespace {
+Deletion strictDeletion(const QJsonObject& event, const char* what)
+{
+    const QJsonValue record = event.value(QLatin1String("record"));
+    const QJsonValue createdAt = event.value(QLatin1String("created_at"));
+    if (!record.isString() || !createdAt.isString())
+        throw FormatError(std::string("sync_deletions: the deletion of ") + what
+                          + " has no \"record\" or \"created_at\" text");
+    return {record.toString(), deletedAtSeconds(createdAt.toString())};
+}
 
 std::int64_t changedAtSeconds(const QDateTime& createdAt, const std::optional<QDateTime>& updatedAt)
 {
     return (updatedAt ? *updatedAt : createdAt).toSecsSinceEpoch();
 }
 
-} // namespace
+} // namespace reference_pull
+
+using reference_pull::changedAtSeconds;
 
 UnitsRepository::UnitsRepository(ReferenceStores stores, ChangeCallback onChanged)
     : Initializer("UnitsRepository"), m_onChanged(std::move(onChanged))
@@ -116,19 +124,13 @@ Future<void> UnitsRepository::apply(UnitTypeDataAccess& types, UnitDataAccess& u
         }
     }
     for (const QJsonObject& event : events) {
-        const QJsonValue record = event.value(QLatin1String("record"));
-        const QJsonValue createdAt = event.value(QLatin1String("created_at"));
-        if (!record.isString())
-            throw FormatError("sync_deletions: a unit type deletion has no \"record\" text");
-        if (!createdAt.isString())
-            throw FormatError("sync_deletions: a unit type deletion has no \"created_at\" text");
-        const std::int64_t deletedAt = reference_pull::deletedAtSeconds(createdAt.toString());
-        Future<std::optional<UnitType>> read = types.select(record.toString());
+        const reference_pull::Deletion deletion = reference_pull::strictDeletion(event, "a unit type");
+        Future<std::optional<UnitType>> read = types.select(deletion.record);
         const std::optional<UnitType> stored = co_await read;
         if (!stored)
             continue;
         // Created or changed after the deletion: kept. The same second deletes it.
-        if (deletedAt < changedAtSeconds(stored->createdAt, stored->updatedAt))
+        if (deletion.deletedAt < changedAtSeconds(stored->createdAt, stored->updatedAt))
             continue;
         Future<int> removed = types.deleteByPrimaryKey(stored->key);
         co_await removed;

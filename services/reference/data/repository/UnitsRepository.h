@@ -99,6 +99,20 @@ namespace reference_pull {
 //! FormatError when the text is not an ISO 8601 time.
 std::int64_t deletedAtSeconds(const QString& text);
 
+//! A deletion event of the strict tables: the deleted row's key and when, in whole seconds.
+struct Deletion
+{
+    QString record;
+    std::int64_t deletedAt = 0;
+};
+
+//! The event's "record" and "created_at"; FormatError naming \a what (such as "a unit type")
+//! when either is missing or not a text, or the time does not read.
+Deletion strictDeletion(const QJsonObject& event, const char* what);
+
+//! A row's last change in whole seconds: \a updatedAt, or \a createdAt when it has none.
+std::int64_t changedAtSeconds(const QDateTime& createdAt, const std::optional<QDateTime>& updatedAt);
+
 } // namespace reference_pull
 
 } // namespace pellum::reference
