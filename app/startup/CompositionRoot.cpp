@@ -9,6 +9,7 @@
 #include "app/startup/ContactsAndPlaces.h"
 #include "app/startup/FileWiring.h"
 #include "app/startup/ReferenceWiring.h"
+#include "services/reference/service/SubscriptionService.h"
 #include "services/reference/service/UnitsService.h"
 #include "services/contact/service/RunContactStaging.h"
 
@@ -427,6 +428,7 @@ CompositionRoot::CompositionRoot(Overrides overrides)
         .add(P::core, "AppUpdateService", [this] { return m_appUpdate.get(); })
         .add(P::userRelated, "OrganisationService", [accounts = m_accounts.get()] { return &accounts->workspaces(); })
         .add(P::userRelated, "UserService", [accounts = m_accounts.get()] { return &accounts->users(); })
+        .add(P::userRelated, "SubscriptionService", [reference = m_reference.get()] { return &reference->subscriptions(); })
         .add(P::userRelated, "OnboardingState", [this] { return &m_onboarding.get(); })
         .add(P::data, "ChatService",
              [chats = m_chat.get()] {

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "core/async/Future.h"
+#include "core/lifecycle/RetiringSlot.h"
 
+#include <functional>
 #include <memory>
 
 namespace pellum::collection {
@@ -13,6 +15,7 @@ class UnitsDirectory;
 namespace pellum::reference {
 class CurrencyCatalogue;
 class CurrencyService;
+class SubscriptionService;
 class UnitsCatalogue;
 class UnitsService;
 } // namespace pellum::reference
@@ -21,9 +24,10 @@ namespace pellum::app {
 
 class AccountsWiring;
 
-//! \brief The reference catalogues: the units and currency services, built once and kept
-//! for the whole run (they are the same for every workspace and no sign-out or workspace
-//! switch wipes them), and the collection model's views of them.
+//! \brief The reference data: the units and currency services, built once and kept for the
+//! whole run (they are the same for every workspace and no sign-out or workspace switch
+//! wipes them), the collection model's views of them, and the subscription service, which a
+//! sign-out wipes and replaces (held in a retiring slot).
 class ReferenceWiring
 {
 public:
@@ -36,6 +40,9 @@ public:
 
     reference::UnitsService& units() { return *m_units; }
     reference::CurrencyService& currencies() { return *m_currencies; }
+    //! The current subscription service, built on first use.
+    reference::SubscriptionService& subscriptions();
+    std::function<reference::SubscriptionService&()> subscriptionsAccess();
     //! The units a number field offers and keeps, and the record resolver's units.
     std::shared_ptr<collection::UnitsDirectory> unitsDirectory() const;
     //! The currency codes the record resolver checks and pulls.
@@ -50,6 +57,7 @@ private:
     std::unique_ptr<reference::CurrencyService> m_currencies;
     std::shared_ptr<reference::UnitsCatalogue> m_unitsCatalogue;
     std::shared_ptr<reference::CurrencyCatalogue> m_currencyCatalogue;
+    lifecycle::RetiringSlot<reference::SubscriptionService> m_subscriptions;
 };
 
 } // namespace pellum::app

@@ -16,12 +16,14 @@ namespace pellum::reference {
 
 //! What the reference services need of the workspace service: its start, whether a
 //! workspace is current, and a named callback it runs (awaited) when the current workspace
-//! is set or switched. All three are required.
+//! is set or switched. All three are required; `currentUid` (the current workspace's uid,
+//! none without one) only where a service says so.
 struct ReferenceWorkspaces
 {
     std::function<Future<void>()> initialize;
     std::function<bool()> hasCurrent;
     std::function<void(const std::string& name, std::function<Future<void>()> action)> setAwaitedCallback;
+    std::function<std::optional<QString>()> currentUid;
 };
 
 //! \brief The unit catalogue held in memory for synchronous lookups: number fields and

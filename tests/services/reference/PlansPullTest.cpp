@@ -3,9 +3,11 @@
 #include "services/database/Connection.h"
 #include "services/database/service/DatabaseService.h"
 #include "services/reference/data/repository/SubscriptionRepository.h"
+#include "services/reference/service/SubscriptionService.h"
 #include "tests/services/reference/ReferenceFixture.h"
 
 #include <algorithm>
+#include <map>
 
 namespace pellum::test {
 namespace {
@@ -246,6 +248,73 @@ TEST_F(SubscriptionsPullTest, DeletionEventsOfSubscriptionsCompareAtWholeSeconds
     EXPECT_FALSE(localSubscription("sub-a"));
     // Earlier than the row's own time, and before the marker: not sent, the row stays.
     EXPECT_TRUE(localSubscription("sub-b"));
+}
+
+class SubscriptionServiceTest : public SubscriptionsPullTest
+{
+protected:
+    reference::SubscriptionService& service()
+    {
+        if (!m_service) {
+            reference::ReferenceWorkspaces workspaces{
+                [] { return Future<void>::ready(); }, [this] { return m_currentOrganisation.has_value(); },
+                [this](const std::string& name, std::function<Future<void>()> action) { m_callbacks[name] = std::move(action); },
+                [this] { return m_currentOrganisation; }};
+            m_service = std::make_unique<reference::SubscriptionService>(reference::SubscriptionService::Dependencies{
+                stores(), std::move(workspaces), [this](const reference::SubscriptionService*) { ++m_retired; }});
+        }
+        return *m_service;
+    }
+
+    std::map<std::string, std::function<Future<void>()>> m_callbacks;
+    std::unique_ptr<reference::SubscriptionService> m_service;
+    int m_retired = 0;
+};
+
+TEST_F(SubscriptionServiceTest, AStartWithoutAStoredSubscriptionWaitsForThePullAndFetchesTheWorkspacesRow)
+{
+    workspace("org-a", 1);
+    backendSubscription("sub-a", "org-a", "item-team-trial", "2024-02-01T00:00:00+00:00");
+    m_currentOrganisation = QStringLiteral("org-a");
+    await(service().initialize());
+    ASSERT_TRUE(service().currentSubscription());
+    EXPECT_EQ(service().currentSubscription()->uid, QStringLiteral("sub-a"));
+    ASSERT_TRUE(service().currentPlanItem());
+    EXPECT_TRUE(service().currentPlanItem()->isDefaultTrial);
+    EXPECT_EQ(service().allPlans().size(), 1u);
+    EXPECT_EQ(m_callbacks.count("subscription_service"), 1u);
+
+    // A workspace joined later whose row the marker has passed: the service's pull fetches it.
+    workspace("org-b", 2);
+    backendSubscription("sub-b", "org-b", "item-team-year", "2024-01-15T00:00:00+00:00");
+    m_currentOrganisation = QStringLiteral("org-b");
+    await(m_callbacks.at("subscription_service")());
+    EXPECT_FALSE(service().currentSubscription());
+    EXPECT_TRUE(await(service().sync()));
+    ASSERT_TRUE(service().currentSubscription());
+    EXPECT_EQ(service().currentSubscription()->uid, QStringLiteral("sub-b"));
+
+    // Sign-out: the store is emptied and the service retired.
+    EXPECT_TRUE(await(service().wipe()));
+    EXPECT_EQ(m_retired, 1);
+    EXPECT_FALSE(service().currentSubscription());
+    EXPECT_EQ(localCount("SELECT count(*) FROM org_subscriptions"), 0);
+    EXPECT_EQ(localCount("SELECT count(*) FROM plans"), 0);
+}
+
+TEST_F(SubscriptionServiceTest, AStartWithoutAWorkspacePullsInTheBackground)
+{
+    int pulls = 0;
+    await(service().initialize());
+    EXPECT_FALSE(service().currentSubscription());
+    ASSERT_TRUE(spinUntil([&] {
+        pulls = int(targets("/rest/v1/org_subscription").size());
+        return pulls > 0 && localCount("SELECT count(*) FROM plans") == 1;
+    }));
+    settle();
+    // A reload without a workspace keeps what is held and is no error.
+    await(service().refresh());
+    EXPECT_TRUE(service().allPlans().empty());
 }
 
 } // namespace

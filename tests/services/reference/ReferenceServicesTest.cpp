@@ -35,7 +35,8 @@ protected:
                 [this] { return m_hasWorkspace; },
                 [this](const std::string& name, std::function<Future<void>()> action) {
                     m_callbacks[name] = std::move(action);
-                }};
+                },
+                [] { return std::optional<QString>(QStringLiteral("org-any")); }};
     }
 
     bool m_hasWorkspace = true;

@@ -57,6 +57,16 @@ Future<std::optional<OrgSubscription>> LocalSubscriptionRepository::getOrgSubscr
     return orgSubscriptions().selectByOrgUid(std::move(orgUid));
 }
 
+Future<void> LocalSubscriptionRepository::emptyTables()
+{
+    Future<void> subscriptions = orgSubscriptions().recreate();
+    co_await subscriptions;
+    Future<void> items = planItems().recreate();
+    co_await items;
+    Future<void> catalogue = plans().recreate();
+    co_await catalogue;
+}
+
 Future<void> LocalSubscriptionRepository::onInitialize()
 {
     database::DatabaseService& service = m_database();
@@ -142,7 +152,7 @@ Future<std::vector<QJsonObject>> RemoteSubscriptionRepository::getOrgSubscriptio
     return remote_reference::deleteEvents(m_backend(), "public.org_subscription", since, false);
 }
 
-SubscriptionRepository::SubscriptionRepository(ReferenceStores stores) : Initializer("SubscriptionRepository")
+SubscriptionRepository::SubscriptionRepository(ReferenceStores stores) : Wipe("SubscriptionRepository")
 {
     requirePorts("SubscriptionRepository", {{"database", bool(stores.database)}, {"backend", bool(stores.backend)}});
     m_local = std::make_unique<LocalSubscriptionRepository>(std::move(stores.database));
@@ -158,20 +168,43 @@ Future<void> SubscriptionRepository::onInitialize()
     co_await started;
 }
 
-Future<bool> SubscriptionRepository::syncPlans()
+Future<void> SubscriptionRepository::onWipe()
+{
+    Future<void> started = m_local->initialize();
+    co_await started;
+    Future<void> emptied = m_local->emptyTables();
+    co_await emptied;
+}
+
+namespace {
+
+Future<void> keep(Future<bool> answer, std::shared_ptr<bool> into)
+{
+    *into = co_await answer;
+}
+
+} // namespace
+
+Future<bool> SubscriptionRepository::locked(std::function<Future<bool>()> pull)
 {
     Future<void> started = m_remote->initialize();
     co_await started;
-    Future<bool> done = m_syncLock.run([this] { return pullPlans(); });
-    co_return co_await done;
+    auto result = std::make_shared<bool>(false);
+    Future<void> done = lock().run([this, pull = std::move(pull), result]() -> Future<void> {
+        return keep(m_syncLock.run(pull), result);
+    });
+    co_await done;
+    co_return *result;
+}
+
+Future<bool> SubscriptionRepository::syncPlans()
+{
+    return locked([this] { return pullPlans(); });
 }
 
 Future<bool> SubscriptionRepository::sync()
 {
-    Future<void> started = m_remote->initialize();
-    co_await started;
-    Future<bool> done = m_syncLock.run([this] { return syncBoth(); });
-    co_return co_await done;
+    return locked([this] { return syncBoth(); });
 }
 
 Future<bool> SubscriptionRepository::syncBoth()
@@ -185,10 +218,7 @@ Future<bool> SubscriptionRepository::syncBoth()
 
 Future<bool> SubscriptionRepository::syncOrganisation(QString orgUid)
 {
-    Future<void> started = m_remote->initialize();
-    co_await started;
-    Future<bool> done = m_syncLock.run([this, orgUid] { return pullOrganisation(orgUid); });
-    co_return co_await done;
+    return locked([this, orgUid] { return pullOrganisation(orgUid); });
 }
 
 Future<bool> SubscriptionRepository::pullSubscriptions()

@@ -2,6 +2,7 @@
 
 #include "core/async/SequentialLock.h"
 #include "core/lifecycle/Initializer.h"
+#include "core/lifecycle/Wipe.h"
 #include "services/reference/data/repository/UnitsRepository.h"
 #include "services/reference/data/tables/OrgSubscriptionDataAccess.h"
 #include "services/reference/data/tables/PlanDataAccess.h"
@@ -30,6 +31,8 @@ public:
     Future<std::vector<Plan>> getPlans();
     //! The subscription of workspace \a orgUid (OrgSubscriptionDataAccess::selectByOrgUid).
     Future<std::optional<OrgSubscription>> getOrgSubscription(QString orgUid);
+    //! Empties org_subscriptions, then plan_items, then plans: the order the foreign keys allow.
+    Future<void> emptyTables();
 
 protected:
     Future<void> onInitialize() override;
@@ -83,7 +86,7 @@ private:
 //! pull (a plan pull that reported a change may still lack an item), and a missing one
 //! pulls the plans once more. A subscription whose workspace is not stored yet is skipped;
 //! `syncOrganisation` fetches a workspace's rows whatever their time, for one added later.
-class SubscriptionRepository : public lifecycle::Initializer
+class SubscriptionRepository : public lifecycle::Wipe
 {
 public:
     //! Required parts left unset fail the construction.
@@ -106,8 +109,12 @@ public:
 protected:
     //! Starts the remote part without waiting for it, then waits for the local one.
     Future<void> onInitialize() override;
+    //! Empties the three tables. Pulls run on the same lock, so none runs during a wipe.
+    Future<void> onWipe() override;
 
 private:
+    //! \a pull on the wipe lock and, inside it, on the sync lock.
+    Future<bool> locked(std::function<Future<bool>()> pull);
     Future<bool> pullPlans();
     Future<bool> pullPlansOnce();
     static Future<void> applyPlans(PlanDataAccess& plans, PlanItemDataAccess& items, std::vector<Plan> fetched,
