@@ -41,8 +41,15 @@ Future<void> SubscriptionService::onInitialize()
 
 Future<bool> SubscriptionService::sync()
 {
-    Future<bool> pulled = pull();
-    const bool changed = co_await pulled;
+    bool changed = false;
+    try {
+        Future<bool> pulled = pull();
+        changed = co_await pulled;
+    } catch (const std::exception&) {
+        // The repository logs its pulls' failures; this is the backend or store not starting.
+        qCWarning(lcReference) << "SubscriptionService: Error syncing";
+        co_return false;
+    }
     if (changed) {
         try {
             Future<void> reloaded = refreshData();
