@@ -6,6 +6,7 @@
 #include "app/startup/AccountsWiring.h"
 #include "app/shell/ShellHost.h"
 #include "app/startup/CollectionWiring.h"
+#include "app/startup/ReferenceWiring.h"
 #include "app/startup/ExtractionWiring.h"
 #include "app/startup/FileWiring.h"
 #include "app/startup/FillWiring.h"
@@ -23,7 +24,6 @@
 #include "features/collection/views/RecordReviewMode.h"
 #include "services/chat/service/ChatQueries.h"
 #include "services/collection/analytics/CollectionAnalytics.h"
-#include "services/collection/data/reference/LocalReferenceData.h"
 #include "services/collection/models/CollectionEnvironment.h"
 #include "services/collection/service/CollectionService.h"
 #include "services/contact/service/ContactService.h"
@@ -72,10 +72,11 @@ bool connectedNow(const network::NetworkUtils& net)
 }
 
 //! The editors' ports: the file editor's pickers and openers, the location editor's
-//! places, the workspace's country and members, the reference data and the contact book.
+//! places, the workspace's country and members, the currency catalogue of \a reference and
+//! the contact book.
 collection::FieldEditorPorts fieldEditorPorts(location::LocationService& places, contact::ContactService& contacts,
-                                              FileWiring& fileWiring, database::DatabaseService& database,
-                                              const TextTable& texts, AccountsWiring& accounts, ui::Snackbars& bars)
+                                              FileWiring& fileWiring, ReferenceWiring& reference, const TextTable& texts,
+                                              AccountsWiring& accounts, ui::Snackbars& bars)
 {
     collection::FieldEditorPorts p;
     p.workspaceCountry = [&accounts]() -> std::optional<QString> {
@@ -86,16 +87,7 @@ collection::FieldEditorPorts fieldEditorPorts(location::LocationService& places,
         return country.isEmpty() ? std::nullopt : std::optional<QString>(country);
     };
     p.loadWorkspaces = [&accounts] { async::detach(accounts.workspaces().initialize(), "loading the workspaces"); };
-    p.currencies = localReferenceData();
-    p.refreshReferenceData = [db = &database] {
-        try {
-            async::detach(localReferenceData()->load(db->database().connection()),
-                          "reading the units and currencies");
-        } catch (const std::exception& error) {
-            // Before the database opens there is nothing to read yet.
-            qCDebug(lcCollectionScreens) << "reference data not read yet:" << error.what();
-        }
-    };
+    p.currencies = reference.currencyLookup();
     p.members = [&accounts] { return accounts.users().users(); };
     p.file.pickFileRefs = [fileService = fileWiring.serviceAccess()](std::vector<files::FileType> types) {
         return fileService().pickFileRefs(std::move(types));
@@ -576,7 +568,6 @@ std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Rou
                                                                               CollectionWiring& wiring,
                                                                               FillWiring& fills,
                                                                               FileWiring& fileWiring,
-                                                                              database::DatabaseService& database,
                                                                               const TextTable& texts,
                                                                               ui::Snackbars& bars,
                                                                               ShellHost& shell,
@@ -606,7 +597,7 @@ std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Rou
             shown->toggleAi(source);
     };
     ports.scope = cb::scopePorts(wiring, texts);
-    ports.fieldEditors = cb::fieldEditorPorts(places, contacts, fileWiring, database, texts, wiring.accounts(), bars);
+    ports.fieldEditors = cb::fieldEditorPorts(places, contacts, fileWiring, wiring.reference(), texts, wiring.accounts(), bars);
     ports.fieldEditors.environment = wiring.sharedEnvironment();
     ports.scope.attachToAssistant = std::move(assistant.attach);
     ports.scope.detachFromAssistant = std::move(assistant.detach);

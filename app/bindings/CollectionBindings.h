@@ -20,7 +20,6 @@ class ChatUsage;
 namespace pellum::collection {
 class CollectionFeatureHost;
 class ContactsLookup;
-class LocalReferenceData;
 }
 namespace pellum::contact {
 class ContactService;
@@ -68,7 +67,7 @@ struct CollectionAssistantHooks
 //! open to \a chatUsage (which outlives the host); the review controls
 //! and counts reach the review service of \a wiring, and the file fields pick, open and
 //! play files through the files area \a fileWiring (both outlive the host); the units and
-//! currencies are read from the application database of \a database.
+//! currencies are the catalogues of \a wiring.
 //! The fill offer is that of \a fills (which outlives the host), and an accepted one starts
 //! its fills; the list's autopilot icon and watch
 //! follow the extraction service's settings once it has started. The contact book has no
@@ -82,7 +81,6 @@ std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Rou
                                                                               CollectionWiring& wiring,
                                                                               FillWiring& fills,
                                                                               FileWiring& fileWiring,
-                                                                              database::DatabaseService& database,
                                                                               const TextTable& texts,
                                                                               ui::Snackbars& bars,
                                                                               ShellHost& shell,
@@ -96,10 +94,6 @@ std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Rou
 //! opening comes from is told to \a openingCollection, when given.
 std::shared_ptr<CollectionsPort> collectionShellPort(CollectionWiring& wiring,
                                                      std::function<void(const QString& source)> openingCollection);
-
-//! The units and currencies of the local reference-data tables: the collection model's
-//! units and the price editor's currencies (made once, in the composition root).
-std::shared_ptr<collection::LocalReferenceData> localReferenceData();
 
 //! The collection model's contacts over the contact book \a contacts (which outlives the
 //! lookup): contact values are named by the workspace contacts and those AI work staged;

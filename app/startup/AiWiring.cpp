@@ -1,4 +1,7 @@
 #include "app/startup/AiWiring.h"
+
+#include "app/startup/ReferenceWiring.h"
+#include "services/reference/service/UnitsService.h"
 #include "app/startup/AccountsWiring.h"
 #include "app/startup/ChatWiring.h"
 #include "app/startup/CollectionWiring.h"
@@ -438,22 +441,21 @@ Future<std::optional<chat::ChatEvent>> messageOf(ChatWiring* chats, std::shared_
     co_return co_await fetching;
 }
 
-//! The countries of the country list with their currencies.
-Future<dorvik::varnel::VarnelCountryFacts> countryFacts()
+//! The countries of the country list; a country's currency is the one the currency
+//! catalogue \a currencies (which outlives the facts) holds for it when they are asked.
+Future<dorvik::varnel::VarnelCountryFacts> countryFacts(const reference::CurrencyService& currencies)
 {
     Future<QList<utils::CountryInfoModel>> loading = utils::CountriesUtil::getCountries();
     const QList<utils::CountryInfoModel> countries = co_await loading;
     dorvik::varnel::VarnelCountryFacts facts;
-    auto currencies = std::make_shared<std::map<QString, dorvik::varnel::VarnelCurrency>>();
-    for (const utils::CountryInfoModel& country : countries) {
+    for (const utils::CountryInfoModel& country : countries)
         facts.countries.push_back({country.code, country.name.value_or(country.code),
                                    utils::CountriesUtil::digitsOf(country.phoneCode.value_or(QString()))});
-        if (country.currencyCode && country.currencySymbol)
-            (*currencies)[country.code] = {*country.currencyCode, *country.currencySymbol};
-    }
-    facts.currencyOf = [currencies](const QString& code) -> std::optional<dorvik::varnel::VarnelCurrency> {
-        const auto found = currencies->find(code.trimmed().toUpper());
-        return found == currencies->end() ? std::nullopt : std::optional<dorvik::varnel::VarnelCurrency>(found->second);
+    facts.currencyOf = [catalogue = &currencies](const QString& code) -> std::optional<dorvik::varnel::VarnelCurrency> {
+        const std::optional<reference::CurrencyInfo> found = catalogue->getByCountryCode(code);
+        if (!found)
+            return std::nullopt;
+        return dorvik::varnel::VarnelCurrency{found->currencyCode, found->currencySymbol};
     };
     co_return facts;
 }
@@ -635,7 +637,7 @@ dorvik::varnel::VarnelDesignPorts designPorts(const Reach& r, std::shared_ptr<do
         const auto found = state->recordCounts.find(collectionUid);
         return found == state->recordCounts.end() ? 0 : found->second;
     };
-    ports.countries = [] { return countryFacts(); };
+    ports.countries = [currencies = &collections->reference().currencies()] { return countryFacts(*currencies); };
     ports.workspaceUid = [collections] { return collections->environment().currentOrganisation(); };
     ports.createCollections = [collections](std::vector<collection::Collection> made) {
         return collections->service().createCollections(std::move(made));

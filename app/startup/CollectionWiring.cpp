@@ -1,5 +1,7 @@
 #include "app/startup/CollectionWiring.h"
 
+#include "app/startup/ReferenceWiring.h"
+
 #include "app/startup/AccountsWiring.h"
 #include "app/startup/ExtractionWiring.h"
 #include "core/async/Async.h"
@@ -40,10 +42,11 @@ Future<void> pulledWorkspaces(Future<bool> pulled)
 }
 
 //! The collection repository's parts: a server row's collection is looked up in the cached
-//! collections of \a environment, and its workspace is checked against, and pulled by, the
-//! workspace service of \a accounts.
-collection::CollectionRepository::Dependencies
-programRepository(AccountsWiring& accounts, std::shared_ptr<const collection::CollectionEnvironment> environment)
+//! collections of \a environment, its workspace is checked against, and pulled by, the
+//! workspace service of \a accounts, and its units and currencies by the catalogues of
+//! \a reference, whose start a full synchronisation waits for.
+collection::CollectionRepository::Dependencies programRepository(AccountsWiring& accounts, ReferenceWiring& reference,
+                                                                 std::shared_ptr<const collection::CollectionEnvironment> environment)
 {
     collection::ServiceRecordResolver::Services services;
     services.hasCollection = [environment](const QString& uid) {
@@ -56,7 +59,11 @@ programRepository(AccountsWiring& accounts, std::shared_ptr<const collection::Co
         return false;
     };
     services.syncOrganisations = [&accounts] { return pulledWorkspaces(accounts.workspaces().syncOrganisations()); };
+    services.currencies = reference.currencyDirectory();
+    services.units = reference.unitsDirectory();
     collection::CollectionRepository::Dependencies repository;
+    repository.collaborators.units = reference.unitsDirectory();
+    repository.collaborators.startReferenceData = [&reference] { return reference.started(); };
     repository.collaborators.resolver = std::make_shared<collection::ServiceRecordResolver>(std::move(services));
     repository.collaborators.environment = std::move(environment);
     return repository;
@@ -114,10 +121,10 @@ private:
 
 } // namespace
 
-CollectionWiring::CollectionWiring(AccountsWiring& accounts, files::FileStorage files,
+CollectionWiring::CollectionWiring(AccountsWiring& accounts, ReferenceWiring& reference, files::FileStorage files,
                                    std::function<settings::LocalAppRepository&()> settings,
                                    std::function<void(const std::string&, const std::map<std::string, std::string>&)> sendEvent)
-    : m_accounts(accounts), m_environment(std::make_shared<collection::CollectionEnvironment>()),
+    : m_accounts(accounts), m_reference(reference), m_environment(std::make_shared<collection::CollectionEnvironment>()),
       m_analytics(std::make_shared<ForwardedCollectionAnalytics>(std::move(sendEvent))),
       m_files(std::move(files)), m_extraction(std::make_unique<ExtractionWiring>(*this, std::move(settings))),
       m_collections({.local =
@@ -130,7 +137,7 @@ CollectionWiring::CollectionWiring(AccountsWiring& accounts, files::FileStorage 
                      .repository =
                          [this, &accounts] {
                              collection::CollectionRepository::Dependencies repository =
-                                 programRepository(accounts, m_environment);
+                                 programRepository(accounts, m_reference, m_environment);
                              repository.collaborators.accounts = accounts.environment();
                              repository.collaborators.fileStorage = m_files;
                              repository.collaborators.analytics = m_analytics;
@@ -150,6 +157,8 @@ CollectionWiring::CollectionWiring(AccountsWiring& accounts, files::FileStorage 
     m_environment->currentOrganisation = [&accounts] { return accounts.workspaces().currentOrganisation().uid; };
     m_environment->members = [&accounts] { return accounts.users().users(); };
     m_environment->storageEndpoint = m_files.storageEndpoint;
+    m_environment->units = reference.unitsDirectory();
+    m_environment->currencies = reference.currencyLookup();
     m_environment->collections = [this] {
         return hasService() ? service().types() : std::vector<collection::Collection>{};
     };

@@ -29,6 +29,7 @@ class LocalAppRepository;
 namespace pellum::app {
 
 class AccountsWiring;
+class ReferenceWiring;
 class ExtractionWiring;
 
 //! \brief The program's objects of the collection, review and extraction area that a
@@ -42,9 +43,11 @@ public:
     //! extraction repository keeps its saved agent lease in the settings \a settings reaches;
     //! the collection service starts with the workspace and user services of \a accounts,
     //! which outlives this, and follows their changes; the collection and extraction stores
-    //! are given its database, backend, signed-in user and current workspace.
-    //! \a sendEvent takes every event of the analytics sink on to the analytics service (may be empty).
-    CollectionWiring(AccountsWiring& accounts, files::FileStorage files,
+    //! are given its database, backend, signed-in user and current workspace; the units and
+    //! currencies of its environment and repository are the catalogues of  reference,
+    //! which outlives this too.  sendEvent takes every event of the analytics sink on to the
+    //! analytics service (may be empty).
+    CollectionWiring(AccountsWiring& accounts, ReferenceWiring& reference, files::FileStorage files,
                      std::function<settings::LocalAppRepository&()> settings,
                      std::function<void(const std::string&, const std::map<std::string, std::string>&)> sendEvent = {});
     ~CollectionWiring();
@@ -79,6 +82,8 @@ public:
     const std::shared_ptr<collection::CollectionAnalytics>& analytics() const { return m_analytics; }
     //! The account area the collections belong to: the current workspace and its members.
     AccountsWiring& accounts() { return m_accounts; }
+    //! The unit and currency catalogues.
+    ReferenceWiring& reference() { return m_reference; }
     //! The program's one collection environment: the collection models' current workspace,
     //! members, texts, units, contacts and cached collections. The program fills in the
     //! parts this wiring does not reach before any screen opens; the services, screens and
@@ -88,6 +93,7 @@ public:
 
 private:
     AccountsWiring& m_accounts;
+    ReferenceWiring& m_reference;
     std::shared_ptr<collection::CollectionEnvironment> m_environment;
     std::shared_ptr<collection::CollectionAnalytics> m_analytics;
     files::FileStorage m_files;

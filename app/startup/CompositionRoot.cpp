@@ -10,6 +10,9 @@
 #include "app/startup/ExtractionWiring.h"
 #include "app/startup/ContactsAndPlaces.h"
 #include "app/startup/FileWiring.h"
+#include "app/startup/ReferenceWiring.h"
+#include "services/reference/service/SubscriptionService.h"
+#include "services/reference/service/UnitsService.h"
 #include "services/contact/service/RunContactStaging.h"
 
 #include "app/errors/SentryService.h"
@@ -32,7 +35,6 @@
 #include "services/app/service/AppService.h"
 #include "services/app_update/AppUpdateBackend.h"
 #include "services/app_update/AppUpdateService.h"
-#include "services/collection/data/reference/LocalReferenceData.h"
 #include "services/collection/models/CollectionEnvironment.h"
 #include "services/collection/service/CollectionService.h"
 #include "services/database/DatabaseDirectory.h"
@@ -68,12 +70,6 @@
 #endif
 
 namespace pellum::app {
-
-std::shared_ptr<collection::LocalReferenceData> localReferenceData()
-{
-    static const auto data = std::make_shared<collection::LocalReferenceData>();
-    return data;
-}
 
 namespace {
 
@@ -392,9 +388,9 @@ CompositionRoot::CompositionRoot(Overrides overrides)
                                           *m_network, m_settingsStore->localAccess(), m_files->paths(), m_mediaLibrary,
                                           m_analytics->registerProperty(), m_analytics->textEvents());
     *chats = m_chat;
-    m_collectionWiring =
-        std::make_shared<CollectionWiring>(*m_accounts, m_files->storage(), m_settingsStore->localAccess(),
-                                           m_analytics->textEvents());
+    m_reference = std::make_shared<ReferenceWiring>(*m_accounts);
+    m_collectionWiring = std::make_shared<CollectionWiring>(*m_accounts, *m_reference, m_files->storage(),
+                                                            m_settingsStore->localAccess(), m_analytics->textEvents());
     m_fills = std::make_shared<FillWiring>(*m_chat, *m_collectionWiring);
     // The contact book over the local tables and place search over the backend.
     m_contactsAndPlaces = std::make_unique<ContactsAndPlaces>(*m_backend, *m_database, *m_nativeCore, *m_accounts,
@@ -441,8 +437,6 @@ CompositionRoot::CompositionRoot(Overrides overrides)
     collection::CollectionEnvironment& collectionEnvironment = m_collectionWiring->environment();
     // Collection screens hold the environment until their views end, after the root.
     collectionEnvironment.text = lastingTexts();
-    collectionEnvironment.units = localReferenceData();
-    collectionEnvironment.currencies = localReferenceData();
 
     m_errorReports = SentryService::forThisBuild();
     m_window = std::make_unique<WindowService>();
@@ -458,6 +452,7 @@ CompositionRoot::CompositionRoot(Overrides overrides)
         .add(P::core, "AppUpdateService", [this] { return m_appUpdate.get(); })
         .add(P::userRelated, "OrganisationService", [accounts = m_accounts.get()] { return &accounts->workspaces(); })
         .add(P::userRelated, "UserService", [accounts = m_accounts.get()] { return &accounts->users(); })
+        .add(P::userRelated, "SubscriptionService", [reference = m_reference.get()] { return &reference->subscriptions(); })
         .add(P::userRelated, "OnboardingState", [this] { return &m_onboarding.get(); })
         .add(P::data, "ChatService",
              [chats = m_chat.get()] {
@@ -473,6 +468,8 @@ CompositionRoot::CompositionRoot(Overrides overrides)
         // The extraction state, and the review over it and the collections.
         .add(P::data, "ExtractionService", [wiring = m_collectionWiring.get()] { return &wiring->extraction().service(); })
         .add(P::data, "ReviewService", [wiring = m_collectionWiring.get()] { return &wiring->review(); })
+        .add(P::data, "UnitsService", [reference = m_reference.get()] { return &reference->units(); })
+        .add(P::data, "CurrencyService", [reference = m_reference.get()] { return &reference->currencies(); })
         .add(P::optional, "MediaKitService", [files = m_files.get()] { return &files->playbackLibrary(); })
         // Last: a sign-out wipes it after everything else.
         .add(P::optional, "AppAnalyticsService", [analytics = m_analytics.get()] { return &analytics->service(); });
@@ -485,6 +482,7 @@ CompositionRoot::~CompositionRoot()
 {
     lifecycle::keepUntilExit(std::move(m_chat));
     lifecycle::keepUntilExit(std::move(m_collectionWiring));
+    lifecycle::keepUntilExit(std::move(m_reference));
     lifecycle::keepUntilExit(std::move(m_fills));
     lifecycle::keepUntilExit(std::move(m_files));
     lifecycle::keepUntilExit(std::move(m_permissions));

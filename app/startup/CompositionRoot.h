@@ -67,6 +67,7 @@ class AnalyticsWiring;
 class AiWiring;
 class ChatWiring;
 class CollectionWiring;
+class ReferenceWiring;
 class FillWiring;
 class ContactsAndPlaces;
 class LocalizationService;
@@ -194,6 +195,7 @@ private:
     std::shared_ptr<settings::SettingsStore> m_settingsStore;
     std::shared_ptr<AccountsWiring> m_accounts;
     std::shared_ptr<ChatWiring> m_chat;
+    std::shared_ptr<ReferenceWiring> m_reference;
     std::shared_ptr<CollectionWiring> m_collectionWiring;
     std::shared_ptr<FillWiring> m_fills;
     std::shared_ptr<corelink::host::HostChannelRegistry> m_hostChannels;

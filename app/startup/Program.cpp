@@ -1,6 +1,8 @@
 #include "app/startup/Program.h"
 
 #include "app/startup/AnalyticsWiring.h"
+#include "app/startup/ReferenceWiring.h"
+#include "services/reference/service/SubscriptionService.h"
 
 #include "app/bindings/AssistantStatusBindings.h"
 #include "app/bindings/ChatListBindings.h"
@@ -217,10 +219,15 @@ void provideSignInBackend(QJSEngine& engine, ChatWiring& chats, supabase::Supaba
 }
 
 //! Waits for the workspaces' and the profile's pulls, which already run.
-Future<void> bothPulled(Future<bool> workspaces, Future<bool> profile)
+//! The three pulls a new workspace needs, started together, then the subscription's reload.
+Future<void> accountsPulled(Future<bool> workspaces, Future<bool> subscription, Future<bool> profile,
+                            std::function<reference::SubscriptionService&()> subscriptions)
 {
     co_await workspaces;
+    co_await subscription;
     co_await profile;
+    Future<void> reloaded = subscriptions().refresh();
+    co_await reloaded;
 }
 
 //! Gives the onboarding screens of \a engine the account services of \a accounts, so what they
@@ -231,7 +238,8 @@ void provideOnboardingBackend(QJSEngine& engine, supabase::SupabaseService& back
                               std::shared_ptr<onboarding::AccountServicesBackend> accounts, SentryService& errorReports,
                               std::function<AppService&()> app,
                               std::function<settings::LocalAppRepository&()> settings, AccountsWiring& accountServices,
-                              std::function<analytics::AppAnalyticsService&()> analytics)
+                              std::function<analytics::AppAnalyticsService&()> analytics,
+                              std::function<reference::SubscriptionService&()> subscriptions)
 {
     onboarding::OnboardingEnvironment environment;
     environment.state = std::move(state);
@@ -250,10 +258,11 @@ void provideOnboardingBackend(QJSEngine& engine, supabase::SupabaseService& back
     environment.preferredCountry = [settings] { return settings().preferredCountry(); };
     environment.setPreferredCountry = [settings](const QString& code) { settings().setPreferredCountry(code); };
     environment.setCurrentWorkspace = [accounts](const QString& uid) { return accounts->setCurrentWorkspace(uid); };
-    environment.syncAccounts = [services = &accountServices] {
+    environment.syncAccounts = [services = &accountServices, subscriptions] {
         Future<bool> workspaces = services->workspaces().sync();
+        Future<bool> subscription = subscriptions().sync();
         Future<bool> profile = services->users().sync();
-        return bothPulled(std::move(workspaces), std::move(profile));
+        return accountsPulled(std::move(workspaces), std::move(subscription), std::move(profile), subscriptions);
     };
     // The profile just made: error reports and analytics learn who this is.
     environment.identify = [reports = &errorReports, analytics](const onboarding::ProfileRow& row,
@@ -386,7 +395,8 @@ Program::Program(QQmlApplicationEngine& engine, CompositionRoot::Overrides overr
     provideOnboardingBackend(m_parts->engine, m_parts->root.backend(), m_parts->root.onboardingState(),
                              m_parts->root.onboardingAccounts(), m_parts->root.errorReports(),
                              m_parts->root.appServiceAccess(), m_parts->root.settingsStore().localAccess(),
-                             m_parts->root.accounts(), m_parts->root.analytics().access());
+                             m_parts->root.accounts(), m_parts->root.analytics().access(),
+                             m_parts->root.collectionWiring().reference().subscriptionsAccess());
     provideSettingsPorts(m_parts->engine, m_parts->root);
     ShellEnvironment shellEnvironment = realShellEnvironment(
         m_parts->root.accounts().workspacesAccess(), m_parts->root.accounts().usersAccess(), chatService,
@@ -570,7 +580,7 @@ QWindow* Program::start()
     // collection screen.
     p.root.collectionWiring().environment().contacts = contactsLookup(p.root.contacts(), texts);
     p.collections = makeCollectionFeatureHost(p.router, p.root.places(), p.root.contacts(), chatService, *p.chatHosts.usage, p.root.collectionWiring(), p.root.fills(), p.root.files(),
-                                               p.root.database(), texts, *p.bars, *p.shell, p.root.network(), *p.reviewPrompts,
+                                               texts, *p.bars, *p.shell, p.root.network(), *p.reviewPrompts,
                                                std::move(collectionAssistant));
     context->setContextProperty(QStringLiteral("appCollections"), p.collections.get());
     // The chat lists and seen-by lists the window's views make take these ports when they start.

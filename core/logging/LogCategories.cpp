@@ -54,6 +54,7 @@ Q_LOGGING_CATEGORY(lcBindings, "app.bindings", PELLUM_DEVELOPMENT_LEVEL(QtDebugM
 Q_LOGGING_CATEGORY(lcFiles, "services.files", PELLUM_DEVELOPMENT_LEVEL(QtDebugMsg))
 Q_LOGGING_CATEGORY(lcUser, "services.user", PELLUM_DEVELOPMENT_LEVEL(QtDebugMsg))
 Q_LOGGING_CATEGORY(lcOrganisation, "services.organisation", PELLUM_DEVELOPMENT_LEVEL(QtDebugMsg))
+Q_LOGGING_CATEGORY(lcReference, "services.reference", PELLUM_DEVELOPMENT_LEVEL(QtDebugMsg))
 Q_LOGGING_CATEGORY(lcSupabase, "services.supabase", PELLUM_DEVELOPMENT_LEVEL(QtDebugMsg))
 Q_LOGGING_CATEGORY(lcPermissions, "services.permissions", PELLUM_DEVELOPMENT_LEVEL(QtDebugMsg))
 Q_LOGGING_CATEGORY(lcAppUpdate, "services.app_update", PELLUM_DEVELOPMENT_LEVEL(QtDebugMsg))

@@ -52,6 +52,7 @@ Q_DECLARE_LOGGING_CATEGORY(lcBindings) // app.bindings
 Q_DECLARE_LOGGING_CATEGORY(lcFiles) // services.files
 Q_DECLARE_LOGGING_CATEGORY(lcUser) // services.user (the user, the users and the account deletion)
 Q_DECLARE_LOGGING_CATEGORY(lcOrganisation) // services.organisation
+Q_DECLARE_LOGGING_CATEGORY(lcReference) // services.reference
 Q_DECLARE_LOGGING_CATEGORY(lcSupabase) // services.supabase
 Q_DECLARE_LOGGING_CATEGORY(lcPermissions) // services.permissions
 Q_DECLARE_LOGGING_CATEGORY(lcAppUpdate) // services.app_update

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QtCore/QByteArray>
 #include <QtCore/QString>
 
+#include <cstddef>
 #include <optional>
 
 namespace pellum::utils {
@@ -35,6 +37,16 @@ struct CountryInfoModel
             && currencyName == other.currencyName && flag == other.flag && phoneExample == other.phoneExample
             && maxPhoneLength == other.maxPhoneLength && draft == other.draft;
     }
+
+    //! The record as compact JSON text with its members in this order: "name" (when set),
+    //! "code", "phone_code", "currency_code", "currency_symbol", "currency_name", "flag",
+    //! "phone_example", "max_phone_length" (each when set) and "draft". `id` is not written.
+    QByteArray toJson() const;
+    //! "CountryInfoModel(id: null, code: KE, name: Kenya)"; an unset field shows as null.
+    QString toString() const;
 };
+
+//! Consistent with equality: every field but `id`.
+std::size_t qHash(const CountryInfoModel& country, std::size_t seed = 0) noexcept;
 
 } // namespace pellum::utils

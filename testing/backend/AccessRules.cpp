@@ -33,6 +33,9 @@ SqlPart readRule(const std::string& table, const Caller& c)
         return {"1", {}};
     if (!c.signedIn())
         return {"0", {}};
+    // The reference catalogue is the same for everyone signed in; nobody writes it here.
+    if (table == "unit_types" || table == "units" || table == "currencies" || table == "plans" || table == "plan_item")
+        return {"1", {}};
     if (table == "organisations")
         return {std::string(R"("uid" IN ()") + kMyOrganisations
                     + R"() OR "uid" IN (SELECT "organisation_uid" FROM "user_invites" WHERE lower("email") = ? AND "accepted_at" IS NULL))",
@@ -56,6 +59,8 @@ SqlPart readRule(const std::string& table, const Caller& c)
         return {std::string(R"("contact_id" IN (SELECT "id" FROM "contacts" WHERE "org_uid" IN ()") + kMyOrganisations
                     + "))",
                 {c.userId}};
+    if (table == "org_subscription")
+        return {std::string(R"("org_uid" IN ()") + kMyOrganisations + ")", {c.userId}};
     if (table == "sync_deletions")
         // An event of a workspace only for its members; events without one for everyone.
         return {std::string(R"("org" IS NULL OR "org" IN ()") + kMyOrganisations + ")", {c.userId}};
@@ -205,6 +210,8 @@ void afterDelete(SQLite::Database& db, const std::string& table, const nlohmann:
 
 std::optional<std::string> deletionWorkspace(const std::string& table, const nlohmann::json& row)
 {
+    if (table == "org_subscription" && row.contains("org_uid") && row["org_uid"].is_string())
+        return row["org_uid"].get<std::string>();
     if (extraction::rules(table) && row.contains("organisation") && row["organisation"].is_string())
         return row["organisation"].get<std::string>();
     return collections::deletionWorkspace(table, row);

@@ -1,5 +1,7 @@
 #include "testing/backend/BackendSchema.h"
 
+#include "testing/backend/ReferenceCatalogue.h"
+
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
@@ -93,13 +95,46 @@ BackendSchema::BackendSchema()
         {"contact_channels", "id",
          {{"id", T::integer}, {"contact_id", T::integer}, {"channel_type", T::text}, {"value", T::text},
           {"is_primary", T::boolean}, {"created_at", T::timestamp}}},
+        // A workspace's subscription; several rows of one workspace may stand (history).
+        {"org_subscription", "uid",
+         {{"id", T::integer}, {"uid", T::text}, {"plan_item_id", T::text}, {"seat_count", T::integer},
+          {"start_at", T::timestamp}, {"end_at", T::timestamp}, {"cancel_at", T::timestamp},
+          {"last_billing_invoice_uid", T::text}, {"created_at", T::timestamp}, {"updated_at", T::timestamp},
+          {"org_uid", T::text}}},
         {"extraction_room_leases", "room_id",
          {{"id", T::integer}, {"room_id", T::text}, {"organisation", T::text}, {"run", T::text}, {"device", T::text},
           {"lease_until", T::timestamp}}},
     };
     // Published settings the client reads before sign-in (schema "config").
     m_configTables = {
-        {"config", "key", {{"key", T::text}, {"data_b", T::json}}},
+        {"config", "key", {{"key", T::text}, {"data_b", T::json}}, "config"},
+        // The reference catalogue, the same for every workspace; readable once signed in.
+        {"unit_types", "key",
+         {{"key", T::text}, {"label", T::text}, {"base_unit_id", T::text}, {"created_at", T::timestamp},
+          {"updated_at", T::timestamp}},
+         "config"},
+        {"units", "id",
+         {{"id", T::text}, {"unit_type_key", T::text}, {"label", T::text}, {"symbol", T::text},
+          {"conversion", T::real}, {"created_at", T::timestamp}, {"updated_at", T::timestamp}},
+         "config"},
+        // A currency's deletion event names its country code.
+        {"currencies", "code",
+         {{"id", T::integer}, {"code", T::text}, {"currency_code", T::text}, {"currency_symbol", T::text},
+          {"currency_name", T::text}, {"usd_conversion_rate", T::real}, {"created_at", T::timestamp},
+          {"updated_at", T::timestamp}},
+         "config"},
+        // The plans with their priced variants; a plan's deletion event names its id.
+        {"plans", "id",
+         {{"id", T::text}, {"identifier", T::text}, {"name", T::text}, {"is_active", T::boolean},
+          {"grace_period_days", T::integer}, {"created_at", T::timestamp}, {"updated_at", T::timestamp},
+          {"description", T::text}, {"features", T::json}},
+         "config"},
+        {"plan_item", "id",
+         {{"id", T::text}, {"plan_id", T::text}, {"country_id", T::integer}, {"duration_days", T::integer},
+          {"price_per_user", T::real}, {"base_discount_pct", T::real}, {"base_price_per_user", T::real},
+          {"is_active", T::boolean}, {"created_at", T::timestamp}, {"updated_at", T::timestamp},
+          {"is_trial", T::boolean}, {"is_default_trial", T::boolean}},
+         "config"},
     };
     m_relations = {
         {"user_invites", "invited_by_uid", "users", "uid"},
@@ -108,6 +143,8 @@ BackendSchema::BackendSchema()
         {"user_orgs", "organisation", "organisations", "uid"},
         {"collection_record_field_values", "entity", "collection_records", "uid"},
         {"contact_channels", "contact_id", "contacts", "id"},
+        {"units", "unit_type_key", "unit_types", "key"},
+        {"plan_item", "plan_id", "plans", "id"},
     };
 }
 
@@ -135,6 +172,8 @@ const TableInfo* BackendSchema::table(const std::string& schema, const std::stri
 
 void BackendSchema::create(SQLite::Database& db)
 {
+    SQLite::Statement existing(db, R"(SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'unit_types')");
+    const bool catalogueExisted = existing.executeStep() && existing.getColumn(0).getInt() > 0;
     db.exec(R"SQL(
 CREATE TABLE IF NOT EXISTS organisations (
   id INTEGER PRIMARY KEY AUTOINCREMENT, uid TEXT NOT NULL UNIQUE, name TEXT NOT NULL, country TEXT NOT NULL,
@@ -170,6 +209,31 @@ CREATE TABLE IF NOT EXISTS collection_record_field_values (
   updated_at TEXT, UNIQUE(entity, field));
 CREATE TABLE IF NOT EXISTS config (
   key TEXT PRIMARY KEY, data_b TEXT);
+CREATE TABLE IF NOT EXISTS unit_types (
+  key TEXT PRIMARY KEY, label TEXT NOT NULL, base_unit_id TEXT NOT NULL, created_at TEXT NOT NULL, updated_at TEXT);
+CREATE TABLE IF NOT EXISTS units (
+  id TEXT PRIMARY KEY, unit_type_key TEXT NOT NULL REFERENCES unit_types (key) ON DELETE CASCADE, label TEXT NOT NULL,
+  symbol TEXT, conversion REAL NOT NULL, created_at TEXT NOT NULL, updated_at TEXT);
+CREATE INDEX IF NOT EXISTS units_type ON units (unit_type_key);
+CREATE TABLE IF NOT EXISTS plans (
+  id TEXT PRIMARY KEY, identifier TEXT NOT NULL, name TEXT NOT NULL, is_active INTEGER NOT NULL DEFAULT 1,
+  grace_period_days INTEGER NOT NULL DEFAULT 0, created_at TEXT NOT NULL, updated_at TEXT, description TEXT NOT NULL,
+  features TEXT NOT NULL DEFAULT '{}');
+CREATE TABLE IF NOT EXISTS plan_item (
+  id TEXT PRIMARY KEY, plan_id TEXT NOT NULL REFERENCES plans (id) ON DELETE CASCADE, country_id INTEGER NOT NULL,
+  duration_days INTEGER NOT NULL, price_per_user REAL NOT NULL, base_discount_pct REAL, base_price_per_user REAL NOT NULL,
+  is_active INTEGER NOT NULL DEFAULT 1, created_at TEXT NOT NULL, updated_at TEXT, is_trial INTEGER NOT NULL DEFAULT 0,
+  is_default_trial INTEGER NOT NULL DEFAULT 0);
+CREATE INDEX IF NOT EXISTS plan_item_plan ON plan_item (plan_id);
+CREATE TABLE IF NOT EXISTS org_subscription (
+  id INTEGER PRIMARY KEY AUTOINCREMENT, uid TEXT NOT NULL UNIQUE, plan_item_id TEXT NOT NULL, seat_count INTEGER NOT NULL,
+  start_at TEXT NOT NULL, end_at TEXT NOT NULL, cancel_at TEXT, last_billing_invoice_uid TEXT, created_at TEXT NOT NULL,
+  updated_at TEXT, org_uid TEXT NOT NULL);
+CREATE INDEX IF NOT EXISTS org_subscription_org ON org_subscription (org_uid);
+CREATE TABLE IF NOT EXISTS currencies (
+  id INTEGER PRIMARY KEY AUTOINCREMENT, code TEXT NOT NULL UNIQUE, currency_code TEXT NOT NULL,
+  currency_symbol TEXT NOT NULL, currency_name TEXT NOT NULL, usd_conversion_rate REAL, created_at TEXT NOT NULL,
+  updated_at TEXT);
 CREATE TABLE IF NOT EXISTS extraction_runs (
   id INTEGER PRIMARY KEY AUTOINCREMENT, uid TEXT NOT NULL UNIQUE, organisation TEXT NOT NULL, trigger_source TEXT,
   wake_reason TEXT, device TEXT, scope TEXT, collections TEXT, instructions TEXT, dorvik_room_id TEXT, status TEXT,
@@ -230,6 +294,8 @@ CREATE TABLE IF NOT EXISTS auth_codes (
         db.exec(R"(ALTER TABLE "sync_deletions" ADD COLUMN uid TEXT; ALTER TABLE "sync_deletions" ADD COLUMN org TEXT;
                    UPDATE "sync_deletions" SET uid = lower(hex(randomblob(16))) WHERE uid IS NULL;)");
     db.exec(R"(CREATE INDEX IF NOT EXISTS sync_deletions_feed ON sync_deletions ("table", org, created_at, uid);)");
+    if (!catalogueExisted)
+        catalogue::seed(db);
 }
 
 std::string quoteIdentifier(const std::string& name)

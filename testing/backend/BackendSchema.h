@@ -9,7 +9,7 @@ class Database;
 
 namespace pellum::backend {
 
-enum class ColumnType { integer, text, timestamp, json, boolean };
+enum class ColumnType { integer, real, text, timestamp, json, boolean };
 
 struct ColumnInfo
 {
@@ -23,6 +23,8 @@ struct TableInfo
     //! The column whose value names a row in the deletion feed.
     std::string key;
     std::vector<ColumnInfo> columns;
+    //! The schema that serves it; a resource it embeds is looked up in the same one.
+    std::string schema = "public";
 
     const ColumnInfo* column(const std::string& name) const;
 };
@@ -48,7 +50,8 @@ public:
     const std::vector<RelationInfo>& relations() const { return m_relations; }
     bool knowsSchema(const std::string& schema) const;
 
-    //! Creates the tables (and the stand-in's own auth tables) when missing.
+    //! Creates the tables (and the stand-in's own auth tables) when missing; the reference
+    //! catalogue of schema "config" is seeded when its tables are first made.
     static void create(SQLite::Database& db);
 
 private:

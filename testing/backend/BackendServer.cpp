@@ -9,6 +9,7 @@
 #include "testing/backend/ModelRouting.h"
 #include "testing/backend/PlaceProcedures.h"
 #include "testing/backend/Procedures.h"
+#include "testing/backend/ReferenceCatalogue.h"
 #include "testing/backend/RestEngine.h"
 #include "testing/backend/StorageEngine.h"
 #include "testing/backend/TimeText.h"
@@ -756,6 +757,9 @@ void BackendServer::answerRoutes(httplib::Server& server)
                     m_engines->storage.put(bucket, path, req.body);
                     sendJson(res, 200, json::object());
                 }, kAnySize));
+    server.Post("/__test/catalogue", withBody(Area::test, [this](const auto& req, auto& res) {
+                    sendJson(res, 200, changeCatalogue(parseBody(req)));
+                }));
     server.Post("/__test/record_numbers", withBody(Area::test, [this](const auto& req, auto& res) {
                     const json b = parseBody(req);
                     m_engines->numbering.floor = b.value("floor", std::int64_t(0));
@@ -768,6 +772,12 @@ nlohmann::json BackendServer::seedCollection(const nlohmann::json& request)
 {
     std::lock_guard lock(m_mutex);
     return backend::seedCollection(m_engines->db, request);
+}
+
+nlohmann::json BackendServer::changeCatalogue(const nlohmann::json& request)
+{
+    std::lock_guard lock(m_mutex);
+    return catalogue::change(m_engines->db, request);
 }
 
 nlohmann::json BackendServer::storedRecord(const std::string& uid)

@@ -177,6 +177,9 @@ public:
     //! A collection with a field of each kind and generated records, written in one go
     //! (also POST /__test/seed_collection; the request and answer are in CollectionSeed.h).
     nlohmann::json seedCollection(const nlohmann::json& request);
+    //! Adds, changes and deletes rows of the reference catalogue (also POST
+    //! /__test/catalogue; the request and answer are in ReferenceCatalogue.h).
+    nlohmann::json changeCatalogue(const nlohmann::json& request);
     //! Record \a uid as stored, with its field values (also GET /__test/record?uid=).
     nlohmann::json storedRecord(const std::string& uid);
     //! Record numbers from here on (also POST /__test/record_numbers).

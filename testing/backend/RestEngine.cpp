@@ -93,7 +93,11 @@ void checkSelect(const TableInfo& table, const std::vector<SelectItem>& select)
         }
         bool manyToOne = false;
         findRelation(table.name, item, manyToOne);
-        checkSelect(*BackendSchema::instance().table("public", item.name), item.children);
+        const TableInfo* target = BackendSchema::instance().table(table.schema, item.name);
+        if (!target)
+            throw HttpError(400, "PGRST200", "Could not find a relationship between '" + table.name + "' and '"
+                                                 + item.name + "' in schema '" + table.schema + "'");
+        checkSelect(*target, item.children);
     }
 }
 
@@ -175,7 +179,7 @@ json RestEngine::project(AnswerBudget& budget, const TableInfo& table, const jso
         } else {
             bool manyToOne = false;
             const RelationInfo& r = findRelation(table.name, item, manyToOne);
-            const TableInfo& target = *BackendSchema::instance().table("public", item.name);
+            const TableInfo& target = *BackendSchema::instance().table(table.schema, item.name);
             const std::string localColumn = manyToOne ? r.column : r.targetColumn;
             const std::string remoteColumn = manyToOne ? r.targetColumn : r.column;
             const json& value = row[localColumn];
@@ -258,7 +262,7 @@ void RestEngine::recordDeletion(const TableInfo& table, const std::string& key, 
 {
     SQLite::Statement q(m_db, R"(INSERT INTO "sync_deletions" ("uid", "table", "record", "org", "created_at") VALUES (?, ?, ?, ?, ?))");
     q.bind(1, standin::TokenSigner::uuid());
-    q.bind(2, "public." + table.name);
+    q.bind(2, table.schema + "." + table.name);
     q.bind(3, key);
     if (org)
         q.bind(4, *org);

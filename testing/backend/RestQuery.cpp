@@ -284,6 +284,15 @@ SqlValue bindText(const ColumnInfo& column, const std::string& text)
         } catch (const std::exception&) {
         }
         throw HttpError(400, "22P02", "invalid input syntax for type bigint: \"" + text + "\"");
+    case ColumnType::real:
+        try {
+            std::size_t used = 0;
+            const double v = std::stod(text, &used);
+            if (used == text.size())
+                return v;
+        } catch (const std::exception&) {
+        }
+        throw HttpError(400, "22P02", "invalid input syntax for type double precision: \"" + text + "\"");
     default:
         return text;
     }
@@ -301,6 +310,10 @@ SqlValue bindJson(const TableInfo& table, const ColumnInfo& column, const nlohma
         if (!value.is_number_integer())
             throw wrongType();
         return value.get<std::int64_t>();
+    case ColumnType::real:
+        if (!value.is_number())
+            throw wrongType();
+        return value.get<double>();
     case ColumnType::boolean:
         if (!value.is_boolean())
             throw wrongType();
@@ -326,6 +339,7 @@ nlohmann::json readValue(SQLite::Statement& statement, int index, const ColumnIn
         return nullptr;
     switch (column.type) {
     case ColumnType::integer: return value.getInt64();
+    case ColumnType::real: return value.getDouble();
     case ColumnType::boolean: return value.getInt64() != 0;
     case ColumnType::json: return nlohmann::json::parse(value.getString(), nullptr, false);
     default: return value.getString();

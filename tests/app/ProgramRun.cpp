@@ -6,6 +6,7 @@
 #include "app/startup/ChatWiring.h"
 #include "app/startup/CollectionWiring.h"
 #include "app/startup/FillWiring.h"
+#include "app/startup/ReferenceWiring.h"
 #include "app/startup/Program.h"
 #include "core/errors/Errors.h"
 #include "core/themes/FontLoader.h"
@@ -116,6 +117,20 @@ organisation::OrganisationService& programWorkspaces()
     if (!running())
         throw StateError("no program is running");
     return running()->root().accounts().workspaces();
+}
+
+reference::UnitsService& programUnits()
+{
+    if (!running())
+        throw StateError("no program is running");
+    return running()->root().collectionWiring().reference().units();
+}
+
+reference::CurrencyService& programCurrencies()
+{
+    if (!running())
+        throw StateError("no program is running");
+    return running()->root().collectionWiring().reference().currencies();
 }
 
 supabase::SupabaseService& programBackend()

@@ -31,6 +31,10 @@ class NativeCore;
 namespace pellum::database {
 class DatabaseService;
 } // namespace pellum::database
+namespace pellum::reference {
+class CurrencyService;
+class UnitsService;
+} // namespace pellum::reference
 namespace pellum::collection {
 class CollectionService;
 } // namespace pellum::collection
@@ -74,6 +78,9 @@ app::FillWiring& programFillWiring();
 //! The current workspace service of the program `runProgram` runs (a sign-out replaces
 //! it); StateError outside a run.
 organisation::OrganisationService& programWorkspaces();
+//! The unit and currency catalogues of the program `runProgram` runs; StateError outside a run.
+reference::UnitsService& programUnits();
+reference::CurrencyService& programCurrencies();
 //! The backend client holder of the program `runProgram` runs; StateError outside a run.
 supabase::SupabaseService& programBackend();
 //! The user id of the signed-in user of the program `runProgram` runs, none while nobody is

@@ -4,10 +4,12 @@
 // The first run: the view in the side panel over the program's collection ports; a text
 // edit and a tick 100 ms apart pushed as one record push carrying both values; an invalid
 // address kept in its box with its message; the handle dragged to 95 % of the width
-// snapping the panel to full width; light and dark, wide and as a narrow page. Before the
-// second run a few units and currencies are written into the program's database.
+// snapping the panel to full width; light and dark, wide and as a narrow page; the units and
+// currencies are those the program pulled from the stand-in's catalogue. Before the second
+// run the stand-in's test control renames a unit and deletes a unit type.
 //
-// The second run: the edited values are there after the restart; a pull to refresh runs
+// The second run: the renamed unit shows and the deleted type's units are gone, pulled with
+// the inclusive change filter; the edited values are there after the restart; a pull to refresh runs
 // the native core's contact sync of the workspace; the record deleted
 // leaves the table and the backend's row gets its deletion time; a seeded draft shows the
 // banner and its accept marks it reviewed on the backend; then a record with a file: the
@@ -38,6 +40,7 @@
 #include "features/collection/views/RecordViewState.h"
 #include "features/collection/views/RecordsTableState.h"
 #include "services/collection/models/field_value/FileValue.h"
+#include "services/reference/service/UnitsService.h"
 #include "services/collection/service/CollectionService.h"
 #include "services/database/DatabaseDirectory.h"
 #include "services/organisation/service/OrganisationService.h"
@@ -50,6 +53,7 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QProcess>
+#include <QtCore/QRegularExpression>
 #include <QtGui/QGuiApplication>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
@@ -434,7 +438,7 @@ bool pickersBlock(QQuickWindow* window, const QString& base, const QString& coll
     price->finishEditing();
 
     // Numbers in the two empty fields with units: one takes its default unit, the other,
-    // without one, the first unit of its type in the units table.
+    // without one, the first unit of its type in the catalogue.
     auto* weight = qobject_cast<NumberWidgetState*>(view->fieldEditor(f + QStringLiteral("weight")));
     auto* netWeight = qobject_cast<NumberWidgetState*>(view->fieldEditor(f + QStringLiteral("net_weight")));
     if (!weight || !netWeight || !weight->empty() || !netWeight->empty())
@@ -488,11 +492,11 @@ bool pickersBlock(QQuickWindow* window, const QString& base, const QString& coll
          }},
         {QStringLiteral("weight"),
          [](const QJsonObject& v) {
-             return v.value(QStringLiteral("number")).toDouble() == 12 && v.value(QStringLiteral("unit")).toString() == QLatin1String("g");
+             return v.value(QStringLiteral("number")).toDouble() == 12 && v.value(QStringLiteral("unit")).toString() == QLatin1String("kg");
          }},
         {QStringLiteral("net_weight"),
          [](const QJsonObject& v) {
-             return v.value(QStringLiteral("number")).toDouble() == 3 && v.value(QStringLiteral("unit")).toString() == QLatin1String("kg");
+             return v.value(QStringLiteral("number")).toDouble() == 3 && v.value(QStringLiteral("unit")).toString() == QLatin1String("g");
          }},
         {QStringLiteral("select"), [&](const QJsonObject& v) { return v.value(QStringLiteral("string")).toString() == stagePick; }},
         {QStringLiteral("status"), [&](const QJsonObject& v) { return v.value(QStringLiteral("string")).toString() == statusPick; }},
@@ -517,8 +521,8 @@ bool pickersBlock(QQuickWindow* window, const QString& base, const QString& coll
     if (!held)
         return std::printf("walkthrough: the backend holds %s\n", QJsonDocument(stored).toJson(QJsonDocument::Compact).constData()),
                std::printf("walkthrough: not as edited: %s\n", qPrintable(wrong)), fail("the backend's row does not hold the edits");
-    std::printf("walkthrough: the backend's row holds the number, the price in %s, the default unit g and the first "
-                "unit kg, 2:07 PM, the options and the member\n",
+    std::printf("walkthrough: the backend's row holds the number, the price in %s, the default unit kg and the first "
+                "unit g, 2:07 PM, the options and the member\n",
                 qPrintable(currency));
 
     // Narrow: the record view is a page and every picker a bottom sheet.
@@ -673,26 +677,67 @@ bool refreshSyncsContacts(collection::RecordsTableState* tableState)
     return true;
 }
 
-//! Writes a few units and currencies into the program's database, the workspace's country
-//! among them; the code that country's prices take.
-QString writeReferenceData(const QString& country)
+constexpr const char* kRenamedUnit = "Kilogram (renamed)";
+
+//! The catalogue the program pulled at its first start: the mass units a number field of
+//! that type offers and the currency of the workspace's \a country, which it answers.
+QString pulledCatalogue(const QString& country)
 {
-    // A currency no fallback gives, so the price shows it came from the table.
-    const QString currency = country == QLatin1String("GB") ? QStringLiteral("GBP") : QStringLiteral("XTS");
-    const QString sql = QStringLiteral(
-        "INSERT OR REPLACE INTO unit_types (\"key\", label, base_unit_id) VALUES ('weight', 'Weight', 'kg');"
-        "INSERT OR REPLACE INTO units (id, unit_type_key, label, symbol, conversion) VALUES "
-        "('kg', 'weight', 'Kilogram', 'kg', 1), ('g', 'weight', 'Gram', 'g', 0.001);"
-        "INSERT OR REPLACE INTO currencies (code, currency_code, currency_symbol, currency_name) VALUES "
-        "('US', 'USD', '$', 'US Dollar'), ('NL', 'EUR', '€', 'Euro'), ('%1', '%2', '%2', 'Walkthrough money');")
-                            .arg(country, currency);
-    QProcess sqlite;
-    sqlite.start(QStringLiteral("sqlite3"), {database::DatabaseDirectory::resolve() + QStringLiteral("/app.sqlite"), sql});
-    if (!sqlite.waitForFinished(30000) || sqlite.exitCode() != 0) {
-        std::printf("walkthrough: sqlite3: %s\n", sqlite.readAllStandardError().constData());
-        return {};
+    if (!spin([] { return !programUnits().getUnitsByType(QStringLiteral("mass")).empty(); }, 60000))
+        return fail("the program did not pull the stand-in's units"), QString();
+    QStringList mass;
+    for (const auto& unit : programUnits().getUnitsByType(QStringLiteral("mass")))
+        mass << unit.id;
+    std::printf("walkthrough: the pulled catalogue offers the mass units %s\n", qPrintable(mass.join(QStringLiteral(", "))));
+    std::optional<reference::CurrencyInfo> currency;
+    spin([&] {
+        currency = programCurrencies().getByCountryCode(country);
+        return currency.has_value();
+    }, 60000);
+    if (!currency)
+        return fail("the pulled currencies have none for the workspace's country"), QString();
+    return currency->currencyCode;
+}
+
+//! The stand-in's test control renames a unit (touching its type, as the catalogue's own
+//! edits do) and deletes a unit type with its units.
+bool changeCatalogue(const QString& base)
+{
+    const QJsonObject renamed{{"table", "units"}, {"rows", QJsonArray{QJsonObject{{"id", "kg"}, {"label", kRenamedUnit}}}}};
+    const QJsonObject touched{{"table", "unit_types"}, {"rows", QJsonArray{QJsonObject{{"key", "mass"}}}}};
+    const QJsonObject deleted{{"table", "unit_types"}, {"delete", QJsonArray{QStringLiteral("area")}}};
+    for (const QJsonObject* change : {&renamed, &touched, &deleted})
+        if (QJsonDocument::fromJson(httpCall(base + QStringLiteral("/__test/catalogue"), change)).object().isEmpty())
+            return fail("the stand-in did not change its catalogue");
+    return true;
+}
+
+//! After the restart: the renamed unit and the deleted type's units gone, pulled with
+//! or=(created_at.gte.T,updated_at.gte.T), T in UTC with milliseconds and "Z".
+bool catalogueChangesArrived(const QString& base)
+{
+    if (!spin([] {
+            const auto kg = programUnits().getUnit(QStringLiteral("kg"));
+            return kg && kg->label == QLatin1String(kRenamedUnit) && !programUnits().getUnit(QStringLiteral("ha"))
+                && programUnits().getUnitsByType(QStringLiteral("area")).empty();
+        }, 60000))
+        return fail("the renamed unit or the deleted type's units did not arrive after the restart");
+    const QJsonArray log =
+        QJsonDocument::fromJson(httpCall(base + QStringLiteral("/__test/requests?path_prefix=/rest/v1/unit_types"), nullptr))
+            .array();
+    static const QRegularExpression filter(QStringLiteral(
+        R"re(or=\(created_at\.gte\."?(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z)"?,updated_at\.gte\."?\1"?\))re"));
+    QString seen;
+    for (const QJsonValue& request : log) {
+        const QString target = QUrl::fromPercentEncoding(request.toObject().value(QStringLiteral("target")).toString().toUtf8());
+        if (const auto match = filter.match(target); match.hasMatch())
+            seen = match.captured(0);
     }
-    return currency;
+    if (seen.isEmpty())
+        return fail("the stand-in's request log holds no inclusive change filter of the unit types");
+    std::printf("walkthrough: after the restart the unit shows as \"%s\" and the deleted type's units are gone (%s)\n",
+                kRenamedUnit, qPrintable(seen));
+    return true;
 }
 
 //! The first run: edits in the side panel, the e-mail check, the drag to full width and the
@@ -713,9 +758,9 @@ bool editRun(QQuickWindow* window, app::Program& program, const QString& base, c
                            {"email_field", true}, {"blank", QJsonArray{QStringLiteral("price")}},
                            {"members", QJsonArray{member}},
                            {"unit_fields",
-                            QJsonArray{QJsonObject{{"key", "weight"}, {"unit_type", "weight"}, {"default_unit", "g"},
+                            QJsonArray{QJsonObject{{"key", "weight"}, {"unit_type", "mass"}, {"default_unit", "kg"},
                                                    {"name", "Weight"}},
-                                       QJsonObject{{"key", "net_weight"}, {"unit_type", "weight"}, {"name", "Net weight"}}}}};
+                                       QJsonObject{{"key", "net_weight"}, {"unit_type", "mass"}, {"name", "Net weight"}}}}};
     const QJsonObject seeded = QJsonDocument::fromJson(httpCall(base + QStringLiteral("/__test/seed_collection"), &seed)).object();
     const QString uid = seeded.value(QStringLiteral("collection")).toString();
     if (uid.isEmpty())
@@ -820,9 +865,9 @@ bool editRun(QQuickWindow* window, app::Program& program, const QString& base, c
     const bool ticked = flag->checked();
     root.reset();
 
-    const QString currency = writeReferenceData(workspace.country.trimmed().toUpper());
-    if (currency.isEmpty())
-        return fail("the units and currencies were not written");
+    const QString currency = pulledCatalogue(workspace.country.trimmed().toUpper());
+    if (currency.isEmpty() || !changeCatalogue(base))
+        return false;
     QFile notes(runNotesPath());
     if (!notes.open(QIODevice::WriteOnly))
         return fail("the notes for the second run were not written");
@@ -838,6 +883,8 @@ bool restartRun(QQuickWindow* window, app::Program& program, const QString& base
 {
     if (!spin([&] { return program.router().location() == QStringLiteral("/home/chat"); }, 60000))
         return fail("the restart did not lead to the chat home");
+    if (!catalogueChangesArrived(base))
+        return false;
     QFile notesFile(runNotesPath());
     if (!notesFile.open(QIODevice::ReadOnly))
         return fail("the first run left no notes");

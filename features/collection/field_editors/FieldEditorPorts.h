@@ -31,10 +31,8 @@ struct FieldEditorPorts
     //! Starts loading the workspaces without waiting, so the current one is known when a
     //! price needs its currency.
     std::function<void()> loadWorkspaces;
+    //! The currency catalogue, which keeps itself current.
     std::shared_ptr<const CurrencyLookup> currencies;
-    //! Reads the units and currencies again, without waiting; a number editor asks for it
-    //! when it starts.
-    std::function<void()> refreshReferenceData;
     //! The current workspace's members, in the member service's order.
     std::function<std::vector<user::OrganisationUser>()> members;
 

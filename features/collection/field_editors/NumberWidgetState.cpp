@@ -41,8 +41,6 @@ NumberWidgetState::NumberWidgetState(SchemaFieldPtr field, FieldValuePtr value, 
     m_price = field && field->type() == FieldType::price;
     m_field = std::move(field);
     m_value = m_field ? FieldWidgets::handedOn(*m_field, value) : nullptr;
-    if (m_ports.refreshReferenceData)
-        m_ports.refreshReferenceData();
     // A price needs the current workspace once a currency is asked for.
     if (m_price && m_ports.loadWorkspaces)
         m_ports.loadWorkspaces();

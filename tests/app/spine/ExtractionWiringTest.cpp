@@ -2,6 +2,7 @@
 // device: a commit's result, once mirrored, has the program's extraction service reload.
 #include "app/startup/AccountsWiring.h"
 #include "app/startup/CollectionWiring.h"
+#include "app/startup/ReferenceWiring.h"
 #include "app/startup/ExtractionWiring.h"
 #include "core/errors/Errors.h"
 #include "services/database/service/DatabaseService.h"
@@ -45,8 +46,9 @@ protected:
     //! No workspace is selected: the service's state is the empty one.
     app::AccountsWiring accounts{[]() -> app::AppService& { throw StateError("ExtractionWiringTest: no app service"); },
                                  environment()};
+    app::ReferenceWiring reference{accounts};
     app::CollectionWiring collections{
-        accounts, files::FileStorage{},
+        accounts, reference, files::FileStorage{},
         []() -> settings::LocalAppRepository& { throw StateError("ExtractionWiringTest: no settings"); }};
 };
 

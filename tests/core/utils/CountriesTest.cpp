@@ -116,6 +116,41 @@ TEST_F(CountriesTest, LookupsByCode)
     EXPECT_EQ(CountriesUtil::digitsOf(u"+44 (0) 20-7946 \u0661"), QStringLiteral("440207946")); // Arabic-Indic digit dropped
 }
 
+TEST_F(CountriesTest, CountryRecordJsonEqualityAndText)
+{
+    test::await(CountriesUtil::load());
+    const auto gb = CountriesUtil::findByCode(QStringLiteral("GB"));
+    ASSERT_TRUE(gb);
+    // A listed country writes exactly its asset's keys, in order, and "draft" last.
+    EXPECT_EQ(gb->toJson(), QByteArray(R"({"name":"United Kingdom","code":"GB","phone_code":"+44","flag":"GB-flag","draft":false})"));
+    EXPECT_EQ(gb->toString(), QStringLiteral("CountryInfoModel(id: null, code: GB, name: United Kingdom)"));
+
+    // Two records for a code the list lacks are equal, and differ from the list's own.
+    const CountryInfoModel missing = CountriesUtil::getCountryByCodeSync(QStringLiteral(" zz"));
+    EXPECT_EQ(missing, CountriesUtil::getCountryByCodeSync(QStringLiteral("ZZ ")));
+    EXPECT_EQ(missing.toJson(), QByteArray(R"({"code":"ZZ","draft":false})"));
+    EXPECT_EQ(qHash(missing), qHash(CountriesUtil::getCountryByCodeSync(QStringLiteral("zz"))));
+    const CountryInfoModel bareGb = CountriesUtil::getCountryByCodeSync(QStringLiteral("QQ"));
+    CountryInfoModel codeOnly;
+    codeOnly.code = QStringLiteral("GB");
+    EXPECT_NE(codeOnly, *gb);
+    EXPECT_NE(bareGb, missing);
+
+    // Letter headers: equal for the same letter; the id takes no part; every field shows.
+    CountryInfoModel header;
+    header.name = QStringLiteral("U");
+    header.phoneCode = QString();
+    header.maxPhoneLength = 0;
+    CountryInfoModel sameHeader = header;
+    sameHeader.id = 7;
+    EXPECT_EQ(header, sameHeader);
+    EXPECT_EQ(qHash(header), qHash(sameHeader));
+    EXPECT_EQ(header.toJson(), QByteArray(R"({"name":"U","code":"","phone_code":"","max_phone_length":0,"draft":false})"));
+    CountryInfoModel unsetDial = header;
+    unsetDial.phoneCode.reset();
+    EXPECT_NE(unsetDial, header);
+}
+
 TEST_F(CountriesTest, FailedLoadIsForgottenAndRetried)
 {
     writeFixture("not json");

@@ -18,7 +18,6 @@
 #include "services/collection/models/schema_fields/OptionsSchemaField.h"
 #include "services/collection/models/schema_fields/PriceSchemaField.h"
 #include "services/collection/models/schema_fields/ContactSchemaFields.h"
-#include "services/collection/data/reference/LocalReferenceData.h"
 #include "services/database/AppDatabase.h"
 #include "services/database/service/DatabaseService.h"
 #include "services/user/models/OrganisationUser.h"
@@ -697,32 +696,6 @@ TEST_F(FieldEditorsTest, SeveralPersonsSaveOnCloseOnlyCurrentMembersInMemberOrde
     fresh.closed();
     EXPECT_EQ(sink.last<MultiPersonFieldValue>().uids(), (std::vector<QString>{QStringLiteral("u2"), QStringLiteral("u4")}));
     EXPECT_EQ(sink.last<MultiPersonFieldValue>().entity(), QStringLiteral("r2"));
-}
-
-using ReferenceDataTest = CollectionStoreTest;
-
-TEST_F(ReferenceDataTest, UnitsAndCurrenciesAreReadFromTheLocalTables)
-{
-    query(R"(INSERT INTO "unit_types" ("key", "label", "base_unit_id") VALUES ('mass', 'Mass', 'kg'))");
-    query(R"(INSERT INTO "units" ("id", "unit_type_key", "label", "symbol", "conversion") VALUES
-             ('t', 'mass', 'Tonne', 't', 1000), ('kg', 'mass', 'Kilogram', 'kg', 1), ('g', 'mass', 'Gram', NULL, 0.001))");
-    query(R"(INSERT INTO "currencies" ("code", "currency_code", "currency_symbol", "currency_name") VALUES
-             ('DE', 'EUR', '€', 'Euro'), ('in', 'INR', '₹', 'Rupee'), ('LI', 'CHF', ' ', 'Franc'))");
-    const auto data = std::make_shared<LocalReferenceData>();
-    EXPECT_FALSE(data->getUnit(QStringLiteral("kg"))) << "nothing until the tables are read";
-    await(data->load(m_database->database().connection()));
-    const std::vector<Unit> mass = data->getUnitsByType(QStringLiteral("mass"));
-    ASSERT_EQ(mass.size(), 3u);
-    EXPECT_EQ(mass[0].id, QStringLiteral("t")) << "in stored order";
-    EXPECT_FALSE(mass[2].symbol.has_value());
-    EXPECT_EQ(data->getUnit(QStringLiteral("kg"))->label, QStringLiteral("Kilogram"));
-    EXPECT_TRUE(data->getUnitsByType(QStringLiteral("length")).empty());
-    EXPECT_EQ(data->currencyCodeForCountry(QStringLiteral(" de ")), QStringLiteral("EUR"));
-    EXPECT_EQ(data->currencyCodeForCountry(QStringLiteral("IN")), QStringLiteral("INR"));
-    EXPECT_FALSE(data->currencyCodeForCountry(QStringLiteral("FR")));
-    EXPECT_EQ(data->currencySymbol(QStringLiteral(" eur ")), QStringLiteral("€"));
-    EXPECT_FALSE(data->currencySymbol(QStringLiteral("CHF"))) << "a blank symbol is none";
-    EXPECT_FALSE(data->currencySymbol(QStringLiteral("USD")));
 }
 
 } // namespace field_editors_test

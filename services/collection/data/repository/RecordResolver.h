@@ -52,10 +52,9 @@ bool cachedCollection(const CollectionEnvironment& environment, const QString& u
 //! \brief The resolver over the program's services: the collections the collection
 //! cache holds, the workspaces of the account services, and the reference data.
 //!
-//! Each part may be replaced; an unset part takes the program's own, but for the
-//! collections and workspaces, which the program gives. Until the reference-data services
-//! exist, an unset currency or units directory knows every code and unit (nothing is held
-//! back for want of them) and its pull does nothing.
+//! The program gives every part (its units and currencies are the reference catalogues). An
+//! unset currency or units directory knows every code and unit (nothing is held back for
+//! want of them) and its pull does nothing.
 class ServiceRecordResolver final : public RecordResolver
 {
 public:
