@@ -4,6 +4,7 @@
 #include "core/async/Clock.h"
 #include "core/async/Guarded.h"
 #include "core/errors/Errors.h"
+#include "core/errors/RequiredPorts.h"
 #include "core/logging/LogText.h"
 
 #include <nlohmann/json.hpp>
@@ -24,20 +25,16 @@ using extraction::ExtractionRunPtr;
 using extraction::ExtractionRunStatus;
 using extraction::ExtractionSchedulerState;
 
-void requirePorts(const AutopilotActivityPorts& p)
+void checkPorts(const AutopilotActivityPorts& p)
 {
-    const std::pair<const char*, bool> ports[] = {
+    requirePorts("AutopilotActivity", {
         {"schedulerStatus", bool(p.schedulerStatus)}, {"resumptionRun", bool(p.resumptionRun)},
         {"runs", bool(p.runs)}, {"run", bool(p.run)}, {"agent", bool(p.agent)}, {"thisDevice", bool(p.thisDevice)},
         {"me", bool(p.me)}, {"online", bool(p.online)}, {"chatsConnected", bool(p.chatsConnected)},
         {"chatsConnectedAt", bool(p.chatsConnectedAt)}, {"collections", bool(p.collections)}, {"sync", bool(p.sync)},
         {"stopScheduler", bool(p.stopScheduler)}, {"requestStop", bool(p.requestStop)}, {"watch", bool(p.watch)},
         {"text", bool(p.text)}, {"plural", bool(p.plural)}, {"now", bool(p.now)},
-    };
-    for (const auto& [name, set] : ports) {
-        if (!set)
-            throw ArgumentError(std::string("AutopilotActivity needs the port ") + name);
-    }
+    });
 }
 
 //! The integer at \a outer.\a inner of the progress document, when it is one.
@@ -58,7 +55,7 @@ std::optional<int> progressCount(const ExtractionRun& run, const char* outer, co
 } // namespace
 
 AutopilotActivity::AutopilotActivity(AutopilotActivityPorts ports, QObject* parent)
-    : QObject(parent), m_ports((requirePorts(ports), std::move(ports)))
+    : QObject(parent), m_ports((checkPorts(ports), std::move(ports)))
 {
 }
 
@@ -148,10 +145,8 @@ bool AutopilotActivity::isRunning() const
 {
     if (m_stopPending || runningOrStarting())
         return true;
-    for (const ExtractionRunPtr& run : history()) {
-        if (isInProgress(*run))
-            return true;
-    }
+    if (newestOfHistory([this](const ExtractionRun& run) { return isInProgress(run); }))
+        return true;
     return leasedElsewhere(m_ports.now());
 }
 
@@ -192,24 +187,50 @@ bool AutopilotActivity::isRunningFor(const QString& collectionUid) const
     });
 }
 
+namespace {
+
+//! Whether \a run is one of the user's autopilot runs: not the assistant's, made by \a me
+//! or by nobody recorded.
+bool inHistory(const ExtractionRun& run, const std::optional<QString>& me)
+{
+    if (run.triggerSource() == extraction::ExtractionTrigger::agent)
+        return false;
+    return !run.createdByUid() || run.createdByUid() == me;
+}
+
+//! Newest first; the uid keeps runs started at the same instant in a fixed order.
+bool newer(const ExtractionRun& a, const ExtractionRun& b)
+{
+    if (a.startedAt() != b.startedAt())
+        return a.startedAt() > b.startedAt();
+    return a.uid() < b.uid();
+}
+
+} // namespace
+
 std::vector<ExtractionRunPtr> AutopilotActivity::history() const
 {
     const std::optional<QString> me = m_ports.me();
     std::vector<ExtractionRunPtr> out;
     for (ExtractionRunPtr& run : m_ports.runs()) {
-        if (!run || run->triggerSource() == extraction::ExtractionTrigger::agent)
-            continue;
-        if (run->createdByUid() && run->createdByUid() != me)
-            continue;
-        out.push_back(std::move(run));
+        if (run && inHistory(*run, me))
+            out.push_back(std::move(run));
     }
-    // Newest first; the uid keeps runs started at the same instant in a fixed order.
-    std::sort(out.begin(), out.end(), [](const ExtractionRunPtr& a, const ExtractionRunPtr& b) {
-        if (a->startedAt() != b->startedAt())
-            return a->startedAt() > b->startedAt();
-        return a->uid() < b->uid();
-    });
+    std::sort(out.begin(), out.end(), [](const ExtractionRunPtr& a, const ExtractionRunPtr& b) { return newer(*a, *b); });
     return out;
+}
+
+ExtractionRunPtr AutopilotActivity::newestOfHistory(const std::function<bool(const ExtractionRun&)>& wanted) const
+{
+    // One pass instead of sorting the whole history: views ask this on every rebuild.
+    const std::optional<QString> me = m_ports.me();
+    ExtractionRunPtr best;
+    for (ExtractionRunPtr& run : m_ports.runs()) {
+        if (!run || !inHistory(*run, me) || (best && !newer(*run, *best)) || !wanted(*run))
+            continue;
+        best = std::move(run);
+    }
+    return best;
 }
 
 bool AutopilotActivity::isInProgress(const ExtractionRun& run) const
@@ -237,20 +258,12 @@ ExtractionRunPtr AutopilotActivity::currentRun() const
         const std::optional<QString> uid = m_ports.schedulerStatus().runUid;
         return uid ? m_ports.run(*uid) : nullptr;
     }
-    for (ExtractionRunPtr& run : history()) {
-        if (isInProgress(*run))
-            return std::move(run);
-    }
-    return nullptr;
+    return newestOfHistory([this](const ExtractionRun& run) { return isInProgress(run); });
 }
 
 ExtractionRunPtr AutopilotActivity::lastRun() const
 {
-    for (ExtractionRunPtr& run : history()) {
-        if (!isInProgress(*run))
-            return std::move(run);
-    }
-    return nullptr;
+    return newestOfHistory([this](const ExtractionRun& run) { return !isInProgress(run); });
 }
 
 double AutopilotActivity::currentChunkShare(std::chrono::milliseconds elapsed, double share)

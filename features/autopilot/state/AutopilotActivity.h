@@ -83,7 +83,7 @@ public:
     //! How long after connecting the chats still count as loading while a run is planned.
     static constexpr std::chrono::seconds kChatsSettle{60};
 
-    //! ArgumentError naming the first port that is unset.
+    //! ArgumentError naming every port that is unset.
     explicit AutopilotActivity(AutopilotActivityPorts ports, QObject* parent = nullptr);
     ~AutopilotActivity() override;
 
@@ -147,6 +147,8 @@ private:
     void setStopPending(bool pending);
     bool leasedElsewhere(utils::Instant now) const;
     bool runningOrStarting() const;
+    //! The newest run of the history for which \a wanted holds; null when none.
+    extraction::ExtractionRunPtr newestOfHistory(const std::function<bool(const extraction::ExtractionRun&)>& wanted) const;
     Future<bool> askRemoteStop(QString runUid);
 
     AutopilotActivityPorts m_ports;
