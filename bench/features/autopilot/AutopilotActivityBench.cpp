@@ -1,6 +1,6 @@
 // The autopilot's derived state over 2,000 running-or-recent runs plus 10,000 ended ones:
 // one rebuild of the status card and the pill (status line, subtitle, action, progress, the
-// pill's progress and the time left), against sorting the same 12,000 runs once per rebuild
+// pill's progress and the time left) while another device runs the autopilot, against sorting the same 12,000 runs once per rebuild
 // (the baseline: each rebuild reads the history newest first). The ratio is printed after
 // the runs, and the memory the estimators keep once the runs that had one have ended.
 
@@ -38,7 +38,8 @@ struct World
     utils::Instant now = base();
     std::vector<ExtractionRunPtr> runs;
     std::optional<extraction::ExtractionAgent> agent;
-    extraction::ExtractionSchedulerStatus status{extraction::ExtractionSchedulerState::running, QStringLiteral("run-0")};
+    //! Idle here: the runs are another device's, so each answer scans the history.
+    extraction::ExtractionSchedulerStatus status;
 
     World()
     {
