@@ -319,3 +319,107 @@ TEST_F(AutopilotStatusViewTest, TheDetailsBarShowsAtLeastThreePercent)
 
 } // namespace
 } // namespace pellum::test
+
+namespace pellum::test {
+namespace {
+
+const char* kSetupControlsQml = R"(
+import QtQuick
+import Pellum.Ui
+import Pellum.Features.Autopilot
+Window {
+    id: window
+    width: 600
+    height: 300
+    visible: true
+    property var asked: []
+    property bool handled: true
+    property alias plainSwitch: plainSwitch
+    property alias liveSwitch: liveSwitch
+    property alias chooser: chooser
+    Column {
+        spacing: 12
+        SettingsSwitch { id: plainSwitch; objectName: "plainSwitch"; value: true }
+        SettingsSwitch {
+            id: liveSwitch
+            objectName: "liveSwitch"
+            value: false
+            changeHandler: function (v) { window.asked = window.asked.concat(["switch " + v]) }
+        }
+        AutopilotApprovalChooser {
+            id: chooser
+            width: 560
+            host: testHost
+            automatic: false
+            chooseHandler: window.handled ? function (v) { window.asked = window.asked.concat(["approval " + v]) } : null
+        }
+    }
+}
+)";
+
+class SetupControlsViewTest : public AutopilotPageFixture
+{
+protected:
+    void open()
+    {
+        theme.giveTo(engine);
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        engine.rootContext()->setContextProperty(QStringLiteral("testHost"), &host());
+        QQmlComponent component(&engine);
+        component.setData(kSetupControlsQml, QUrl(QStringLiteral("qrc:/autopilot-setup-controls-test.qml")));
+        root.reset(component.create());
+        ASSERT_TRUE(root) << component.errorString().toStdString();
+        window = qobject_cast<QQuickWindow*>(root.get());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    }
+    QStringList asked() const { return root->property("asked").toStringList(); }
+    QQuickItem* named(const char* name) { return findItem(window->contentItem(), QString::fromLatin1(name)); }
+    void tap(QQuickItem* item)
+    {
+        ASSERT_NE(item, nullptr);
+        ASSERT_TRUE(spinUntil([&] { return item->width() > 0; }, std::chrono::seconds(5)));
+        clickCentre(window, item);
+    }
+
+    ScopedTheme theme;
+    QQmlEngine engine;
+    std::unique_ptr<QObject> root;
+    QQuickWindow* window = nullptr;
+};
+
+TEST_F(SetupControlsViewTest, ASwitchAsksItsOwnerAndShowsOnlyTheValueItIsGiven)
+{
+    ASSERT_NO_FATAL_FAILURE(open());
+    auto* plain = root->property("plainSwitch").value<QQuickItem*>();
+    EXPECT_FALSE(findItem(plain, QStringLiteral("settingsSwitchControl"))->isEnabled()) << "no action: disabled";
+    auto* live = root->property("liveSwitch").value<QQuickItem*>();
+    QQuickItem* control = findItem(live, QStringLiteral("settingsSwitchControl"));
+    ASSERT_NO_FATAL_FAILURE(tap(control));
+    EXPECT_TRUE(spinUntil([&] { return asked() == QStringList{QStringLiteral("switch true")}; }, std::chrono::seconds(5)));
+    EXPECT_FALSE(control->property("checked").toBool()) << "the owner has not taken the change";
+    live->setProperty("value", true);
+    EXPECT_TRUE(control->property("checked").toBool());
+}
+
+TEST_F(SetupControlsViewTest, EachApprovalChipGivesItsChoiceEvenWhenAlreadyChosenAndNoneWithoutAHandler)
+{
+    ASSERT_NO_FATAL_FAILURE(open());
+    EXPECT_EQ(named("approvalNote")->property("text").toString(), QStringLiteral("collections.autopilot.approval_review_body"));
+    ASSERT_NO_FATAL_FAILURE(tap(named("approvalReview")));
+    ASSERT_NO_FATAL_FAILURE(tap(named("approvalAutomatic")));
+    EXPECT_TRUE(spinUntil([&] { return asked().size() == 2; }, std::chrono::seconds(5)));
+    EXPECT_EQ(asked(), (QStringList{QStringLiteral("approval false"), QStringLiteral("approval true")}));
+    root->property("chooser").value<QQuickItem*>()->setProperty("automatic", true);
+    EXPECT_EQ(named("approvalNote")->property("text").toString(),
+              QStringLiteral("collections.autopilot.approval_automatic_body"));
+    EXPECT_TRUE(named("approvalAutomatic")->property("selected").toBool());
+
+    root->setProperty("handled", false);
+    EXPECT_FALSE(named("approvalReview")->isEnabled());
+    ASSERT_NO_FATAL_FAILURE(tap(named("approvalReview")));
+    settle();
+    EXPECT_EQ(asked().size(), 2) << "disabled chips give nothing";
+}
+
+} // namespace
+} // namespace pellum::test
