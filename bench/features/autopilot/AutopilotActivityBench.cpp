@@ -159,11 +159,6 @@ BENCHMARK(BM_EstimatorsAfterRunsEnded)->Unit(benchmark::kMillisecond)->Iteration
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    bench::TimesReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatio("BM_CardAndPillRebuild/real_time", "BM_SortRunsOnce/real_time", "card and pill rebuild / one sort");
-    benchmark::Shutdown();
-    return 0;
+    return bench::runWithTimes(
+        argc, argv, {{"BM_CardAndPillRebuild/real_time", "BM_SortRunsOnce/real_time", "card and pill rebuild / one sort"}});
 }

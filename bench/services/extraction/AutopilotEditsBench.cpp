@@ -100,12 +100,8 @@ BENCHMARK(BM_OneHashedSet)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    bench::TimesReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::vector<bench::TimesRatio> ratios;
     for (const char* name : {"BM_ChatsForExcept", "BM_WithPicks", "BM_WithRule"})
-        reporter.printRatio(std::string(name) + "/real_time", "BM_OneHashedSet/real_time", name);
-    benchmark::Shutdown();
-    return 0;
+        ratios.push_back({std::string(name) + "/real_time", "BM_OneHashedSet/real_time", name});
+    return bench::runWithTimes(argc, argv, ratios);
 }
