@@ -423,3 +423,80 @@ TEST_F(SetupControlsViewTest, EachApprovalChipGivesItsChoiceEvenWhenAlreadyChose
 
 } // namespace
 } // namespace pellum::test
+
+namespace pellum::test {
+namespace {
+
+const char* kPickedChipQml = R"(
+import QtQuick
+import Pellum.Ui
+import Pellum.Features.Autopilot
+Window {
+    id: window
+    width: 600
+    height: 200
+    visible: true
+    property int taps: 0
+    property alias many: many
+    property alias none: none
+    Column {
+        spacing: 8
+        AutopilotPickedChip {
+            id: many
+            label: "7 chats"
+            rooms: [1, 2, 3, 4, 5, 6, 7].map(function (i) { return { id: "!r" + i + ":x", name: "Room " + i, avatarUrl: "" } })
+            action: function () { window.taps += 1 }
+        }
+        AutopilotPickedChip { id: none; label: "No chats" }
+    }
+}
+)";
+
+class PickedChipViewTest : public AutopilotPageFixture
+{
+protected:
+    void open()
+    {
+        theme.giveTo(engine);
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        QQmlComponent component(&engine);
+        component.setData(kPickedChipQml, QUrl(QStringLiteral("qrc:/autopilot-picked-chip-test.qml")));
+        root.reset(component.create());
+        ASSERT_TRUE(root) << component.errorString().toStdString();
+        window = qobject_cast<QQuickWindow*>(root.get());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    }
+
+    ScopedTheme theme;
+    QQmlEngine engine;
+    std::unique_ptr<QObject> root;
+    QQuickWindow* window = nullptr;
+};
+
+int countNamed(QQuickItem* item, const QString& name)
+{
+    int n = item->objectName() == name ? 1 : 0;
+    for (QQuickItem* child : item->childItems())
+        n += countNamed(child, name);
+    return n;
+}
+
+TEST_F(PickedChipViewTest, AChipShowsAtMostThreeAvatarsAndOnlyAChipWithAnActionTakesTaps)
+{
+    ASSERT_NO_FATAL_FAILURE(open());
+    auto* many = root->property("many").value<QQuickItem*>();
+    auto* none = root->property("none").value<QQuickItem*>();
+    EXPECT_EQ(countNamed(many, QStringLiteral("pickedAvatar")), 3);
+    EXPECT_DOUBLE_EQ(findItem(many, QStringLiteral("pickedAvatars"))->implicitWidth(), 2 * 12 + 20);
+    EXPECT_EQ(countNamed(none, QStringLiteral("pickedAvatar")), 0);
+    EXPECT_DOUBLE_EQ(findItem(none, QStringLiteral("pickedAvatars"))->implicitWidth(), 6) << "a gap in their place";
+    ASSERT_TRUE(spinUntil([&] { return many->width() > 0 && none->width() > 0; }, std::chrono::seconds(5)));
+    clickCentre(window, many);
+    clickCentre(window, none);
+    EXPECT_TRUE(spinUntil([&] { return root->property("taps").toInt() == 1; }, std::chrono::seconds(5)));
+    settle();
+    EXPECT_EQ(root->property("taps").toInt(), 1) << "the chip without an action is inert";
+}
+
+} // namespace
+} // namespace pellum::test
