@@ -5,6 +5,7 @@
 
 #include <QtCore/QHash>
 #include <QtCore/QObject>
+#include <QtCore/QPointer>
 #include <QtCore/QPointF>
 #include <QtCore/QRectF>
 #include <QtCore/QString>
@@ -94,6 +95,10 @@ public:
     //! Asks the autopilot page to show the collections tab scrolled to \a collectionUid.
     Q_INVOKABLE void scrollTo(const QString& collectionUid);
     const std::optional<QString>& pendingScrollTarget() const { return m_pendingScroll; }
+    //! The page whose collections listener is registered now: a page made anew registers
+    //! under the same name before the one it replaces goes, and only the last may remove it.
+    QObject* collectionsListener() const { return m_collectionsListener; }
+    void setCollectionsListener(QObject* page) { m_collectionsListener = page; }
     void clearPendingScrollTarget() { m_pendingScroll.reset(); }
 
 signals:
@@ -103,6 +108,7 @@ private:
     AutopilotActivity& m_activity;
     AutopilotPagePorts m_ports;
     std::optional<QString> m_pendingScroll;
+    QPointer<QObject> m_collectionsListener;
 };
 
 } // namespace pellum::autopilot

@@ -26,7 +26,8 @@ AutopilotPageState::~AutopilotPageState()
 {
     if (!m_started || !m_host)
         return;
-    m_host->ports().removeListener(kListenerName);
+    if (m_host->collectionsListener() == this)
+        m_host->ports().removeListener(kListenerName);
     m_host->activity().unlisten(m_activityListener);
     if (m_unwatchUnreviewed)
         m_unwatchUnreviewed();
@@ -108,6 +109,7 @@ void AutopilotPageState::start()
     m_started = true;
     m_tab = tabOf(m_initialTab);
     const AutopilotPagePorts& ports = m_host->ports();
+    m_host->setCollectionsListener(this);
     ports.setListener(kListenerName, [self = QPointer<AutopilotPageState>(this)] {
         if (self)
             self->bump();

@@ -189,6 +189,18 @@ TEST_F(AutopilotPageStateTest, APageLetsGoOfEverythingItListensToAndDropsLateLoa
     EXPECT_FALSE(calls.contains(QStringLiteral("wake"))) << "the load of a page gone stops where it was";
 }
 
+TEST_F(AutopilotPageStateTest, APageMadeAnewKeepsTheCollectionsListenerWhenTheOneItReplacesGoes)
+{
+    auto first = page(QStringLiteral("drafts"));
+    const auto second = page(QStringLiteral("history"));
+    first.reset();
+    ASSERT_EQ(listeners.count(autopilot::AutopilotPageState::kListenerName), 1u)
+        << "the page that goes after its successor registered leaves the successor's listener";
+    QSignalSpy changed(second.get(), &autopilot::AutopilotPageState::changed);
+    listeners.at(autopilot::AutopilotPageState::kListenerName)();
+    EXPECT_EQ(changed.count(), 1);
+}
+
 class AutopilotStatusCardTest : public AutopilotPageFixture
 {
 protected:
