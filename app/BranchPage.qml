@@ -2,12 +2,14 @@ import QtQuick
 import Pellum.Features.Chat
 import Pellum.Features.Collection
 import Pellum.Features.Assistant
+import Pellum.Features.Autopilot
+import Pellum.Ui
 import Pellum.App.Shell
 
 // One shell branch's page: the chat home for the chat branch, the collection list on
 // "/home/collections", the collection screen for a collection's route (with the pages the
 // narrow shell pushes for it), the stand-in page for the branches not built yet, and the
-// assistant on its own page. On the narrow shell the collection pages show the assistant
+// assistant on its own page, and the autopilot page on "/home/autopilot". On the narrow shell the collection pages show the assistant
 // as a sheet of their own.
 Loader {
     id: root
@@ -18,6 +20,7 @@ Loader {
     //! The shell's layer for pushed pages and sheets.
     property Item pageLayer: null
     readonly property var assistantHost: typeof appAssistant !== "undefined" ? appAssistant : null
+    readonly property var autopilotHost: typeof appAutopilot !== "undefined" ? appAutopilot : null
     readonly property bool collectionOpen: branchIndex === 2 && router && router.route === "collectionDetails"
     readonly property bool collectionList: branchIndex === 2 && router && router.location.split("?")[0] === "/home/collections"
 
@@ -25,6 +28,7 @@ Loader {
                      : collectionOpen ? collectionTable
                      : collectionList ? collections
                      : branchIndex === 1 ? assistantPage
+                     : branchIndex === 4 ? autopilotPage
                      : branchIndex > 0 ? placeholder : null
 
     Component {
@@ -43,6 +47,7 @@ Loader {
             CollectionListScreen {
                 anchors.fill: parent
                 host: typeof appCollections !== "undefined" ? appCollections : null
+                autopilotHost: root.autopilotHost
                 sortByUnreviewed: !!root.router && root.router.query.sortByUnreviewed === "true"
                 assistantShown: !!root.shell && root.shell.shouldShowAiSidebar
             }
@@ -98,7 +103,19 @@ Loader {
         id: assistantPage
         AssistantView {
             host: root.assistantHost
+            autopilotHost: root.autopilotHost
             shell: root.shell
+        }
+    }
+    Component {
+        id: autopilotPage
+        AutopilotScreen {
+            host: root.autopilotHost
+            tab: root.router && root.router.query ? (root.router.query.tab || "") : ""
+            entry: root.router && root.router.query ? (root.router.query.entry || "") : ""
+            collection: root.router && root.router.query ? (root.router.query.collection || "") : ""
+            narrowShell: Responsive.isMobile
+            openMenu: function () { if (root.shell) root.shell.toggleSidebarVisibility() }
         }
     }
     Component {

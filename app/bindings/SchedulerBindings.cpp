@@ -63,6 +63,19 @@ Future<void> acceptAutomatically(ExtractionService& service, QStringList uids)
 
 } // namespace scheduler_bindings
 
+std::function<std::optional<utils::Instant>()> chatsConnectedSince(ChatWiring& chats)
+{
+    // The wall clock less how long the chats have been connected: the time connected is
+    // measured on the monotonic clock, which a change of the wall clock does not move and a
+    // walkthrough can skip.
+    return [&chats]() -> std::optional<utils::Instant> {
+        const std::optional<async::Clock::Duration> connected = chats.service().sync().connectedFor();
+        if (!connected)
+            return std::nullopt;
+        return utils::nowInstant() - *connected;
+    };
+}
+
 extraction::ExtractionScheduler::Ports programSchedulerPorts(notifications::NotificationService& notifications,
                                                              std::shared_ptr<extraction::ExtractionLauncher> launcher,
                                                              ChatWiring& chats, CollectionWiring& collections,
@@ -83,15 +96,7 @@ extraction::ExtractionScheduler::Ports programSchedulerPorts(notifications::Noti
         return !net.isInitialized() || net.isConnected();
     };
     p.chatsConnected = [&chats] { return chats.service().sync().status() == chat::ChatServiceStatus::connected; };
-    // The scheduler's wall clock less how long the chats have been connected: the time
-    // connected is measured on the monotonic clock, which a change of the wall clock does
-    // not move and a walkthrough can skip.
-    p.chatsConnectedAt = [&chats]() -> std::optional<utils::Instant> {
-        const std::optional<async::Clock::Duration> connected = chats.service().sync().connectedFor();
-        if (!connected)
-            return std::nullopt;
-        return utils::nowInstant() - *connected;
-    };
+    p.chatsConnectedAt = chatsConnectedSince(chats);
     p.device = [&chats] {
         return Future<std::optional<QString>>::ready(ExtractionLeaseHolder::thisDevice(chats.repository()));
     };

@@ -23,6 +23,11 @@ class CollectionWiring;
 class FillWiring;
 class TextTable;
 
+//! When the chats of \a chats last became connected, on the wall clock: now less how long
+//! they have been connected, measured on the monotonic clock, which a change of the wall
+//! clock does not move and a walkthrough can skip. None while not connected.
+std::function<std::optional<utils::Instant>()> chatsConnectedSince(ChatWiring& chats);
+
 //! The background scheduler's ports over the program's services: the workspace and
 //! account, the chat service, the extraction service and repository, the review, the text
 //! table and router for the notice, and \a notifications to show it.

@@ -165,7 +165,9 @@ extraction::ExtractionService::Ports programExtractionPorts(ExtractionWiring& ex
     p.startRun = [repository](extraction::ExtractionRunPtr run) { return repository().startRun(std::move(run)); };
     p.declineChanges = [repository](QSet<QString> uids) { return repository().declineChanges(std::move(uids)); };
     p.undoDeclineChanges = [repository](QSet<QString> uids) { return repository().undoDeclineChanges(std::move(uids)); };
-    p.requestStop = [repository](QString organisation) { return repository().requestStop(std::move(organisation)); };
+    p.requestStop = [repository](QString organisation, QString run) {
+        return repository().requestStop(std::move(organisation), std::move(run));
+    };
     p.saveAgent = [repository](extraction::ExtractionAgent agent, bool justEnabled) {
         return repository().saveAgent(std::move(agent), justEnabled);
     };

@@ -62,6 +62,8 @@
 #include "features/chat/presentation/ChatTexts.h"
 #include "features/autopilot/review/ReviewPrompts.h"
 #include "features/collection/state/CollectionFeatureHost.h"
+#include "features/autopilot/state/AutopilotHost.h"
+#include "app/bindings/AutopilotBindings.h"
 #include "features/collection/state/CollectionUsage.h"
 #include "features/auth/AuthController.h"
 #include "features/auth/SupabaseAuthBackend.h"
@@ -381,6 +383,9 @@ struct Program::Parts
     //! Before the collection host: the open collection's state unregisters from it.
     std::unique_ptr<assistant::AssistantHost> assistant;
     std::unique_ptr<collection::CollectionFeatureHost> collections;
+    //! The autopilot's activity and its page's host; after the collection host, whose
+    //! create form its empty page opens.
+    std::unique_ptr<AutopilotBindings> autopilot;
     QWindow* window = nullptr;
 };
 
@@ -583,6 +588,9 @@ QWindow* Program::start()
                                                texts, *p.bars, *p.shell, p.root.network(), *p.reviewPrompts,
                                                std::move(collectionAssistant));
     context->setContextProperty(QStringLiteral("appCollections"), p.collections.get());
+    p.autopilot = std::make_unique<AutopilotBindings>(chats, p.root.collectionWiring(), p.root.accounts(), texts,
+                                                      p.root.network(), *p.reviewPrompts, *p.collections, p.router);
+    context->setContextProperty(QStringLiteral("appAutopilot"), &p.autopilot->host());
     // The chat lists and seen-by lists the window's views make take these ports when they start.
     p.chatTexts = std::make_shared<chat::ChatTexts>(p.root.lastingTexts());
     ui::QmlProgramObjects::provide<chat::ChatTexts>(p.engine, p.chatTexts.get());

@@ -87,4 +87,16 @@ int runWithRatios(int argc, char** argv, const std::function<void()>& beforeExit
     return 0;
 }
 
+int runWithTimes(int argc, char** argv, const std::vector<TimesRatio>& ratios)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    TimesReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    for (const TimesRatio& ratio : ratios)
+        reporter.printRatio(ratio.ours, ratio.baseline, ratio.label.c_str());
+    benchmark::Shutdown();
+    return 0;
+}
+
 } // namespace pellum::bench

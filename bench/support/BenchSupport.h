@@ -103,4 +103,17 @@ double peakResidentMB();
 //! made on first use and whose shutdown needs the event loop ends there.
 int runWithRatios(int argc, char** argv, const std::function<void()>& beforeExit = {});
 
+//! One ratio a benchmark prints after its runs: the run \a ours against the run \a baseline
+//! (full names, "BM_X/real_time"), printed as "ratio <label>: <ratio>".
+struct TimesRatio
+{
+    std::string ours;
+    std::string baseline;
+    std::string label;
+};
+
+//! The main of a benchmark that sets its own baselines: the application object, the runs
+//! with a TimesReporter and then each of \a ratios.
+int runWithTimes(int argc, char** argv, const std::vector<TimesRatio>& ratios);
+
 } // namespace pellum::bench

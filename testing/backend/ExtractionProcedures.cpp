@@ -354,10 +354,21 @@ json closeStaleRuns(ProcedureContext& c, const json& params)
     return closed;
 }
 
+//! Asks the device running the caller's autopilot to stop the run "p_run". Only a run of
+//! the caller's own agent may be stopped: a run of the workspace made by another member is
+//! refused, so one member's button never stops another's work.
 json requestStop(ProcedureContext& c, const json& params)
 {
     const std::string organisation = memberWorkspace(c, params);
+    const std::string runUid = textParam(params, "p_run");
     SQLite::Transaction transaction(c.db);
+    SQLite::Statement q(c.db, R"(SELECT "created_by" FROM "extraction_runs" WHERE "uid" = ? AND "organisation" = ?)");
+    q.bind(1, runUid);
+    q.bind(2, organisation);
+    if (!q.executeStep())
+        throw HttpError(404, "P0002", "run not found");
+    if (q.getColumn(0).isNull() || q.getColumn(0).getString() != c.caller.userId)
+        throw HttpError(403, "42501", "permission denied: the run belongs to another member's autopilot");
     updateAgent(c, organisation, R"("stop_requested" = 1)", {});
     transaction.commit();
     return nullptr;

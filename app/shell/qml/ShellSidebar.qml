@@ -1,12 +1,24 @@
 import QtQuick
 import QtQuick.Layouts
 import Pellum.Ui
+import Pellum.Features.Autopilot
 import Pellum.App.Shell
 
 // The sidebar layers of the shell: the sidebar itself (docked, or floating and sliding in
 // while the pointer is at the window's start edge), the reveal strip and the resize handle.
 Item {
     id: root
+
+    // The autopilot's entry shows its mascot, moving while it works.
+    Component {
+        id: autopilotMascot
+        AutopilotBuddyIcon {
+            host: typeof appAutopilot !== "undefined" ? appAutopilot : null
+            showOn: true
+            size: 16
+            color: Theme.colors.onSecondaryContainer
+        }
+    }
 
     property AppShellState shell: null
     property AccountMenuModel menuModel: null
@@ -85,6 +97,7 @@ Item {
                             Layout.fillWidth: true
                             icon: "bolt"
                             selectedIcon: "flash_on"
+                            iconItem: typeof appAutopilot !== "undefined" ? autopilotMascot : null
                             label: root.t("nav.autopilot")
                             compact: root.shell.compact
                             selected: root.shell.branch === AppShellState.Autopilot

@@ -19,6 +19,8 @@ Rectangle {
     property bool hasGroup: false
     property bool groupOpen: true
     property bool usesMascotIcon: false
+    //! Drawn in place of the glyph when set (the autopilot's mascot), in `foreground`.
+    property Component iconItem: null
     // How assistive technology reads the badge's count ("{}" is the count); the bare count
     // when empty.
     property string badgeText
@@ -66,9 +68,14 @@ Rectangle {
             Layout.alignment: root.compact ? Qt.AlignHCenter : Qt.AlignLeft
             AppIcon {
                 anchors.centerIn: parent
+                visible: root.iconItem === null
                 name: root.selected ? root.selectedIcon : root.icon
                 size: 16
                 color: root.foreground
+            }
+            Loader {
+                anchors.centerIn: parent
+                sourceComponent: root.iconItem
             }
             // In compact mode the glyph carries the badges.
             CountPill {

@@ -158,7 +158,7 @@ struct Fixture
         p.startRun = [](ExtractionRunPtr) { return Future<void>::ready(); };
         p.declineChanges = [](QSet<QString>) { return Future<QSet<QString>>::ready({}); };
         p.undoDeclineChanges = [](QSet<QString>) { return Future<QSet<QString>>::ready({}); };
-        p.requestStop = [](QString) { return Future<void>::ready(); };
+        p.requestStop = [](QString, QString) { return Future<void>::ready(); };
         p.saveAgent = [](ExtractionAgent agent, bool) { return Future<ExtractionAgent>::ready(agent); };
         p.wipeRepository = [] { return Future<void>::ready(); };
         p.fetchServerRecords = [](QSet<QString>) { return Future<std::vector<Json>>::ready({}); };

@@ -15,20 +15,27 @@ Flickable {
     property Component action: null
     property bool showTitle: true
     property real inset: 24
+    //! Each side's own inset, where a narrow screen wants less than `inset`.
+    property real leftPadding: inset
+    property real rightPadding: inset
+    property real topPadding: inset
+    property real bottomPadding: inset
+    //! The column holding the header and the children, for views that scroll to one of them.
+    readonly property Item contentColumn: column
     default property alias content: body.data
     readonly property bool hasHeader: showTitle || subtitle.length > 0 || action !== null
 
     objectName: "settingsPane"
     clip: true
     contentWidth: width
-    contentHeight: column.implicitHeight + 2 * inset
+    contentHeight: column.implicitHeight + topPadding + bottomPadding
     boundsBehavior: Flickable.StopAtBounds
 
     ColumnLayout {
         id: column
-        x: root.inset
-        y: root.inset
-        width: root.width - 2 * root.inset
+        x: root.leftPadding
+        y: root.topPadding
+        width: Math.max(0, root.width - root.leftPadding - root.rightPadding)
         spacing: 16
 
         RowLayout {

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Pellum.Ui
+import Pellum.Features.Autopilot
 
 // The plain assistant view: the transcript (user bubbles with their attached messages and
 // chats, replies growing as they stream, step lines, folded thoughts, answers under
@@ -17,6 +18,8 @@ Item {
     property var shell: null
     //! Set in the panel: the close button hides the panel.
     property var closeHandler: null
+    //! The autopilot's host, whose status pill the header shows.
+    property var autopilotHost: null
 
     objectName: "assistantView"
     readonly property bool running: !!host && host.running
@@ -61,6 +64,13 @@ Item {
                 Layout.fillWidth: true
                 text: root.host ? root.host.t("nav.ai") : ""
                 textStyle: Theme.typography.titleMedium
+            }
+            AutopilotStatus {
+                objectName: "assistantAutopilotStatus"
+                visible: !!root.autopilotHost
+                host: root.autopilotHost
+                staysVisible: true
+                pillHeight: 28
             }
             AppIconButton {
                 objectName: "assistantNewChat"

@@ -7,7 +7,7 @@
 #include "core/logging/LogCategories.h"
 #include "core/logging/LogText.h"
 #include "features/chat/configuration/AppLifecycle.h"
-#include "features/chat/configuration/ChatAnalyticsFlow.h"
+#include "core/analytics/AnalyticsFlow.h"
 #include "services/chat/api/BridgeApi.h"
 #include "services/chat/data/repository/Bridges.h"
 
@@ -55,7 +55,7 @@ ChatNetworkFlow::ChatNetworkFlow(Dependencies dependencies, Options options, QOb
     : QObject(parent), m_deps(std::move(dependencies)), m_options(std::move(options))
 {
     Properties start{{"network", kNetwork}, {"is_reconnect", flag(m_options.reconnectLoginId.has_value())}};
-    m_analytics = std::make_unique<ChatAnalyticsFlow>(m_deps.track, "chat_network_connect",
+    m_analytics = std::make_unique<analytics::AnalyticsFlow>(m_deps.track, "chat_network_connect",
                                                       m_options.surface.toStdString(), start);
     m_analytics->stepViewed(stepName(Consent));
     m_lastPhoneTab = m_phoneTab;

@@ -14,10 +14,13 @@
 #include <optional>
 #include <string>
 
+namespace pellum::analytics {
+class AnalyticsFlow;
+}
+
 namespace pellum::chat {
 
 class AppLifecycle;
-class ChatAnalyticsFlow;
 class ChatBridge;
 class Network;
 namespace bridge_api {
@@ -144,7 +147,7 @@ private:
 
     Dependencies m_deps;
     Options m_options;
-    std::unique_ptr<ChatAnalyticsFlow> m_analytics;
+    std::unique_ptr<analytics::AnalyticsFlow> m_analytics;
     std::unique_ptr<bridge_api::LoginStep> m_step;
     Page m_page = Consent;
     bool m_open = true;

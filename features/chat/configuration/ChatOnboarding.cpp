@@ -1,6 +1,6 @@
 #include "features/chat/configuration/ChatOnboarding.h"
 
-#include "features/chat/configuration/ChatAnalyticsFlow.h"
+#include "core/analytics/AnalyticsFlow.h"
 #include "features/chat/configuration/ChatEncryptionStep.h"
 #include "services/chat/data/repository/Bridges.h"
 
@@ -39,7 +39,7 @@ Future<void> ChatOnboarding::open(QString entryPoint, std::function<bool()> stil
     const ChatEncryptionStatus status = co_await read;
     if (!stillShown())
         co_return;
-    ChatAnalyticsFlow flow(m_deps.track, "chat_setup", entryPoint.toStdString(),
+    analytics::AnalyticsFlow flow(m_deps.track, "chat_setup", entryPoint.toStdString(),
                            {{"encryption_status", chatEncryptionStatusName(status)}});
     if (status == ChatEncryptionStatus::setup || status == ChatEncryptionStatus::recovery) {
         flow.stepViewed("encryption");

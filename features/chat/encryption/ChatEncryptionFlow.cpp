@@ -7,7 +7,7 @@
 #include "core/logging/LogCategories.h"
 #include "core/logging/LogText.h"
 #include "features/chat/configuration/AppLifecycle.h"
-#include "features/chat/configuration/ChatAnalyticsFlow.h"
+#include "core/analytics/AnalyticsFlow.h"
 #include "features/chat/configuration/ChatNetworkFlow.h"
 #include "services/chat/api/MatrixException.h"
 #include "services/chat/service/ChatVerificationRelay.h"
@@ -108,7 +108,7 @@ ChatEncryptionFlow::ChatEncryptionFlow(ChatEncryptionPorts ports, ChatEncryption
                                        QObject* parent)
     : QObject(parent), m_ports(std::move(ports)), m_intent(intent), m_page(initialPageOf(intent))
 {
-    m_analytics = std::make_unique<ChatAnalyticsFlow>(m_ports.track, encryptionFlowName(intent),
+    m_analytics = std::make_unique<analytics::AnalyticsFlow>(m_ports.track, encryptionFlowName(intent),
                                                       entryPoint.toStdString());
     m_analytics->stepViewed(encryptionStepName(m_page));
     if (AppLifecycle* lifecycle = m_ports.lifecycle ? m_ports.lifecycle() : nullptr) {

@@ -16,9 +16,12 @@
 #include <string>
 #include <vector>
 
+namespace pellum::analytics {
+class AnalyticsFlow;
+}
+
 namespace pellum::chat {
 
-class ChatAnalyticsFlow;
 
 //! The analytics reason of the core's cancel text: "timed_out", "emoji_mismatch",
 //! "cancelled_by_other_device", "accepted_elsewhere", else "error".
@@ -153,7 +156,7 @@ private:
 
     ChatEncryptionPorts m_ports;
     ChatEncryptionIntent m_intent;
-    std::unique_ptr<ChatAnalyticsFlow> m_analytics;
+    std::unique_ptr<analytics::AnalyticsFlow> m_analytics;
     Page m_page = Intro;
     bool m_open = true;
     bool m_closed = false;

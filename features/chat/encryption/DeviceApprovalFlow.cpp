@@ -5,7 +5,7 @@
 #include "core/errors/Errors.h"
 #include "core/logging/LogCategories.h"
 #include "core/logging/LogText.h"
-#include "features/chat/configuration/ChatAnalyticsFlow.h"
+#include "core/analytics/AnalyticsFlow.h"
 #include "features/chat/encryption/ChatEncryptionFlow.h"
 #include "services/chat/service/ChatVerificationRelay.h"
 
@@ -56,7 +56,7 @@ DeviceApprovalFlow::DeviceApprovalFlow(ChatEncryptionPorts ports, QString verifi
     : QObject(parent), m_ports(std::move(ports)), m_flowId(std::move(verificationFlowId)), m_userId(std::move(userId)),
       m_requestedAt(QDateTime::currentDateTime()), m_device(std::move(requestingDevice))
 {
-    m_analytics = std::make_unique<ChatAnalyticsFlow>(
+    m_analytics = std::make_unique<analytics::AnalyticsFlow>(
         [this](const std::string& event, const Properties& properties) { track(event, properties); }, "device_approval",
         "request");
     m_analytics->stepViewed(approvalStepName(Approve));

@@ -15,9 +15,12 @@
 #include <optional>
 #include <string>
 
+namespace pellum::analytics {
+class AnalyticsFlow;
+}
+
 namespace pellum::chat {
 
-class ChatAnalyticsFlow;
 
 //! \brief The name of another device as the approval shows it: its display name (else its
 //! id) without a trailing platform in parentheses, and that platform when there is one.
@@ -101,7 +104,7 @@ private:
     ChatEncryptionPorts m_ports;
     QString m_flowId;
     QString m_userId;
-    std::unique_ptr<ChatAnalyticsFlow> m_analytics;
+    std::unique_ptr<analytics::AnalyticsFlow> m_analytics;
     QDateTime m_requestedAt;
     std::optional<corelink::crypto::DeviceInfo> m_device;
     Page m_page = Approve;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/async/Future.h"
-#include "features/chat/configuration/ChatAnalyticsFlow.h"
+#include "core/analytics/AnalyticsFlow.h"
 #include "features/chat/new_chat/ContactPickerPorts.h"
 #include "services/chat/models/ChatRoom.h"
 #include "services/chat/models/Contact.h"
@@ -174,7 +174,7 @@ private:
     void track(const std::string& event, const Properties& properties) const;
 
     ContactPickerPorts m_ports;
-    ChatAnalyticsFlow m_flow;
+    analytics::AnalyticsFlow m_flow;
     QString m_query;
     bool m_isLoading = true;
     std::vector<ContactEntry> m_entries;

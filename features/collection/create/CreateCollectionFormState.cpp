@@ -6,7 +6,7 @@
 #include "core/errors/RequiredPorts.h"
 #include "core/logging/LogCategories.h"
 #include "core/utils/IsoTime.h"
-#include "features/chat/configuration/ChatAnalyticsFlow.h"
+#include "core/analytics/AnalyticsFlow.h"
 #include "features/collection/create/CollectionFieldItem.h"
 #include "features/collection/create/FieldKindText.h"
 #include "features/collection/list/CollectionFeatureCommon.h"
@@ -92,7 +92,7 @@ void CreateCollectionFormState::ensureFlow()
     if (!m_ready)
         return;
     if (!m_flow)
-        m_flow = std::make_unique<chat::ChatAnalyticsFlow>(
+        m_flow = std::make_unique<analytics::AnalyticsFlow>(
             [this](const std::string& event, const CreateCollectionPorts::Properties& properties) {
                 track(event, properties);
             },

@@ -17,8 +17,8 @@
 #include <optional>
 #include <vector>
 
-namespace pellum::chat {
-class ChatAnalyticsFlow;
+namespace pellum::analytics {
+class AnalyticsFlow;
 }
 
 namespace pellum::collection {
@@ -224,7 +224,7 @@ private:
     collection::SchemaFieldPtr m_editing;
     QString m_fieldNameError;
     QString m_fieldDescriptionError;
-    std::unique_ptr<chat::ChatAnalyticsFlow> m_flow;
+    std::unique_ptr<analytics::AnalyticsFlow> m_flow;
 };
 
 } // namespace pellum::collection

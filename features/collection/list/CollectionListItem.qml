@@ -13,6 +13,8 @@ Rectangle {
     required property var card
     required property var list
     property var host: null
+    //! The autopilot's host, whose mascot marks a watched collection; a plain glyph without.
+    property var autopilotHost: null
     property bool narrow: false
 
     signal deleteAsked(string uid)
@@ -91,12 +93,27 @@ Rectangle {
                     elide: Text.ElideRight
                     maximumLineCount: 1
                 }
-                AppIcon {
+                Item {
                     objectName: "collectionCardAutopilot"
                     visible: root.autopilotOn
-                    name: "smart_toy"
-                    size: 16
-                    color: Theme.colors.primary
+                    implicitWidth: 16
+                    implicitHeight: 16
+                    AutopilotBuddyIcon {
+                        anchors.centerIn: parent
+                        visible: !!root.autopilotHost
+                        host: root.autopilotHost
+                        collection: root.card.uid
+                        showOn: true
+                        size: 16
+                        color: Theme.colors.primary
+                    }
+                    AppIcon {
+                        anchors.centerIn: parent
+                        visible: !root.autopilotHost
+                        name: "smart_toy"
+                        size: 16
+                        color: Theme.colors.primary
+                    }
                     HoverHandler { id: autopilotHover }
                     ToolTip.visible: autopilotHover.hovered
                     ToolTip.text: root.t("collections.autopilot.autopilot_on")

@@ -9,6 +9,8 @@ Item {
     id: root
 
     property var host: null
+    //! The autopilot's host, for the mascot of watched collections.
+    property var autopilotHost: null
     property bool sortByUnreviewed: false
     //! Whether the assistant is shown beside the screen; its ask button hides meanwhile.
     property bool assistantShown: false
@@ -134,6 +136,7 @@ Item {
                                         card: grid.cards[cell.position]
                                         list: listState
                                         host: root.host
+                                        autopilotHost: root.autopilotHost
                                         narrow: root.narrow
                                         onDeleteAsked: function (uid) { root.askDelete(uid) }
                                         onImplicitHeightChanged: rowItem.rowHeight = Math.max(rowItem.rowHeight, implicitHeight)

@@ -1,5 +1,7 @@
 #include "services/extraction/models/AutopilotEdits.h"
 
+#include <QtCore/QSet>
+
 #include <algorithm>
 
 namespace pellum::extraction {
@@ -12,9 +14,10 @@ QStringList listOf(const Rooms& rooms)
     return QStringList(rooms.begin(), rooms.end());
 }
 
-bool holds(const Rooms& rooms, const QString& room)
+//! The rooms as a hashed set: the edits test membership against lists of thousands of chats.
+QSet<QString> setOf(const Rooms& rooms)
 {
-    return std::find(rooms.begin(), rooms.end(), room) != rooms.end();
+    return QSet<QString>(rooms.begin(), rooms.end());
 }
 
 QStringList seenFor(ExtractionWatchRule rule, const Rooms& direct, const Rooms& groups)
@@ -40,10 +43,10 @@ ExtractionWatch::Starts startsForNew(const ExtractionWatch& before, const Extrac
     ExtractionWatch::Starts starts;
     if (before.catchUp() > 0)
         return starts;
-    const Rooms old = AutopilotEdits::chatsFor(before, direct, groups);
+    const QSet<QString> old = setOf(AutopilotEdits::chatsFor(before, direct, groups));
     const utils::Instant time = now();
     for (const QString& room : AutopilotEdits::chatsFor(after, direct, groups)) {
-        if (!holds(old, room))
+        if (!old.contains(room))
             starts[room] = time;
     }
     return starts;
@@ -71,9 +74,12 @@ using namespace autopilot_edits_local;
 AutopilotEdits::Rooms AutopilotEdits::chatsFor(const ExtractionWatch& watch, const Rooms& direct, const Rooms& groups)
 {
     Rooms out;
-    auto addUnique = [&out](const QString& room) {
-        if (!holds(out, room))
+    QSet<QString> added;
+    auto addUnique = [&out, &added](const QString& room) {
+        if (!added.contains(room)) {
+            added.insert(room);
             out.push_back(room);
+        }
     };
     switch (watch.rule()) {
     case ExtractionWatchRule::all:
@@ -94,14 +100,16 @@ AutopilotEdits::Rooms AutopilotEdits::chatsFor(const ExtractionWatch& watch, con
         for (const QString& room : watch.roomIds())
             addUnique(room);
         break;
-    case ExtractionWatchRule::except:
+    case ExtractionWatchRule::except: {
+        const QSet<QString> excluded(watch.roomIds().begin(), watch.roomIds().end());
         for (const Rooms* list : {&groups, &direct}) {
             for (const QString& room : *list) {
-                if (!watch.roomIds().contains(room))
+                if (!excluded.contains(room))
                     addUnique(room);
             }
         }
         break;
+    }
     }
     return out;
 }
@@ -199,10 +207,10 @@ ExtractionAgent AutopilotEdits::withRule(const ExtractionAgent& agent, const QSt
     if (!watch || rule == watch->rule() || rule == ExtractionWatchRule::selected || rule == ExtractionWatchRule::except)
         return agent;
     const ExtractionWatch next = watch->copyWith({.roomIds = QStringList{}, .rule = rule});
-    const Rooms covered = chatsFor(next, direct, groups);
+    const QSet<QString> covered = setOf(chatsFor(next, direct, groups));
     ExtractionWatch::Starts starts;
     for (const auto& [room, time] : watch->roomStarts()) {
-        if (holds(covered, room))
+        if (covered.contains(room))
             starts[room] = time;
     }
     addAll(starts, startsForNew(*watch, next, direct, groups, now));
@@ -218,21 +226,27 @@ ExtractionAgent AutopilotEdits::withPicks(const ExtractionAgent& agent, const QS
         return agent;
     Rooms visible = groups;
     visible.insert(visible.end(), direct.begin(), direct.end());
+    const QSet<QString> visibleSet = setOf(visible);
     QStringList roomIds;
+    QSet<QString> picked;
+    const auto pick = [&roomIds, &picked](const QString& room) {
+        if (!picked.contains(room)) {
+            picked.insert(room);
+            roomIds << room;
+        }
+    };
     if (rule == watch->rule()) {
         for (const QString& room : watch->roomIds()) {
-            if (!holds(visible, room) && !roomIds.contains(room))
-                roomIds << room;
+            if (!visibleSet.contains(room))
+                pick(room);
         }
     }
-    for (const QString& room : picks) {
-        if (!roomIds.contains(room))
-            roomIds << room;
-    }
+    for (const QString& room : picks)
+        pick(room);
     const ExtractionWatch next = watch->copyWith({.roomIds = roomIds, .rule = rule});
     ExtractionWatch::Starts starts;
     for (const auto& [room, time] : watch->roomStarts()) {
-        if (roomIds.contains(room) == (rule == ExtractionWatchRule::selected))
+        if (picked.contains(room) == (rule == ExtractionWatchRule::selected))
             starts[room] = time;
     }
     addAll(starts, startsForNew(*watch, next, direct, groups, now));
@@ -252,9 +266,10 @@ ExtractionAgent AutopilotEdits::addChat(const ExtractionAgent& agent, const QStr
     case ExtractionWatchRule::selected: {
         if (watch->roomIds().contains(roomId))
             return agent;
+        const QSet<QString> visible = setOf(groups) + setOf(direct);
         Rooms picks;
         for (const QString& room : watch->roomIds()) {
-            if (holds(groups, room) || holds(direct, room))
+            if (visible.contains(room))
                 picks.push_back(room);
         }
         picks.push_back(roomId);
@@ -273,7 +288,7 @@ ExtractionAgent AutopilotEdits::addChat(const ExtractionAgent& agent, const QStr
     case ExtractionWatchRule::groups:
     case ExtractionWatchRule::individuals: {
         const Rooms covered = chatsFor(*watch, direct, groups);
-        if (holds(covered, roomId))
+        if (std::find(covered.begin(), covered.end(), roomId) != covered.end())
             return agent;
         QStringList roomIds = listOf(covered);
         roomIds << roomId;

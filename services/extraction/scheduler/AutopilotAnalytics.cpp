@@ -12,6 +12,10 @@ void AutopilotAnalytics::runSkipped(const AutopilotRunSkipped&) {}
 
 void AutopilotAnalytics::runCompleted(const AutopilotRunCompleted&) {}
 
+void AutopilotAnalytics::tabViewed(const QString&, const QString&) {}
+
+void AutopilotAnalytics::detailsOpened(const QString&, const QString&) {}
+
 void RecordingAutopilotAnalytics::runRequested(const QString& from)
 {
     m_requested.push_back(from);
@@ -27,6 +31,18 @@ void RecordingAutopilotAnalytics::runCompleted(const AutopilotRunCompleted& comp
 {
     m_completed.push_back(completed);
     qCDebug(lcExtraction).noquote() << "Autopilot analytics: run completed:" << completed.outcome;
+}
+
+void RecordingAutopilotAnalytics::tabViewed(const QString& entryPoint, const QString& tab)
+{
+    m_tabViews.emplace_back(entryPoint, tab);
+    qCDebug(lcExtraction).noquote() << "Autopilot analytics: tab viewed:" << tab << "from" << entryPoint;
+}
+
+void RecordingAutopilotAnalytics::detailsOpened(const QString& surface, const QString& state)
+{
+    m_detailsOpenings.emplace_back(surface, state);
+    qCDebug(lcExtraction).noquote() << "Autopilot analytics: details opened:" << surface << state;
 }
 
 void RecordingAutopilotAnalytics::recordsAutoAccepted(const std::vector<collection::Record>& records)

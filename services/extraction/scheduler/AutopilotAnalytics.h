@@ -9,6 +9,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace pellum::extraction {
@@ -51,6 +52,13 @@ public:
     virtual void runSkipped(const AutopilotRunSkipped& skipped);
     //! A cycle ended. Nothing by default.
     virtual void runCompleted(const AutopilotRunCompleted& completed);
+    //! The autopilot page was viewed on \a tab, reached from \a entryPoint ("tab",
+    //! "notification", "ask_ai", "ai_reads" or "other"); the first entry point is also the
+    //! user's way of discovering the autopilot. Nothing by default.
+    virtual void tabViewed(const QString& entryPoint, const QString& tab);
+    //! The status details were opened from \a surface ("ask_ai_header", "list_header")
+    //! while the autopilot was \a state ("running", "off", "offline", ...). Nothing by default.
+    virtual void detailsOpened(const QString& surface, const QString& state);
 };
 
 //! \brief Keeps what was reported and logs it. It is the program's sink until the program
@@ -62,17 +70,25 @@ public:
     void runRequested(const QString& from) override;
     void runSkipped(const AutopilotRunSkipped& skipped) override;
     void runCompleted(const AutopilotRunCompleted& completed) override;
+    void tabViewed(const QString& entryPoint, const QString& tab) override;
+    void detailsOpened(const QString& surface, const QString& state) override;
     //! The uids of each report, oldest first.
     const std::vector<std::vector<QString>>& reports() const { return m_reports; }
     const std::vector<QString>& requested() const { return m_requested; }
     const std::vector<AutopilotRunSkipped>& skipped() const { return m_skipped; }
     const std::vector<AutopilotRunCompleted>& completed() const { return m_completed; }
+    //! Each page view as (entry point, tab), oldest first.
+    const std::vector<std::pair<QString, QString>>& tabViews() const { return m_tabViews; }
+    //! Each opening of the details as (surface, state), oldest first.
+    const std::vector<std::pair<QString, QString>>& detailsOpenings() const { return m_detailsOpenings; }
 
 private:
     std::vector<std::vector<QString>> m_reports;
     std::vector<QString> m_requested;
     std::vector<AutopilotRunSkipped> m_skipped;
     std::vector<AutopilotRunCompleted> m_completed;
+    std::vector<std::pair<QString, QString>> m_tabViews;
+    std::vector<std::pair<QString, QString>> m_detailsOpenings;
 };
 
 } // namespace pellum::extraction

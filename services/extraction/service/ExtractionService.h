@@ -79,8 +79,8 @@ public:
         //! The repository's decline and its undo; the uids that moved.
         std::function<Future<QSet<QString>>(QSet<QString>)> declineChanges;
         std::function<Future<QSet<QString>>(QSet<QString>)> undoDeclineChanges;
-        //! Asks the device that runs the workspace's autopilot to stop.
-        std::function<Future<void>(QString organisation)> requestStop;
+        //! Asks the device that runs the member's autopilot to stop the run named.
+        std::function<Future<void>(QString organisation, QString run)> requestStop;
         //! Stores the settings; \a justEnabled: they were switched on by this save.
         std::function<Future<ExtractionAgent>(ExtractionAgent, bool justEnabled)> saveAgent;
         //! Empties the extraction tables and drops the repository.
@@ -192,8 +192,9 @@ public:
     Future<RunOutput> runOutput(QString runUid);
     //! The changes of \a runUid, oldest first.
     static std::vector<AiRecordChange> runChanges(const std::vector<AiRecordChange>& changes, const QString& runUid);
-    //! Asks the device that runs extraction for the workspace to stop, then syncs and reloads.
-    Future<void> requestStop();
+    //! Asks the device that runs the member's run \a runUid to stop it, then syncs and
+    //! reloads. The backend refuses another member's run; that failure is passed on.
+    Future<void> requestStop(QString runUid);
     //! Saves the autopilot settings and publishes them; switching them on marks a fresh
     //! enabling.
     Future<ExtractionAgent> saveAgent(ExtractionAgent agent);

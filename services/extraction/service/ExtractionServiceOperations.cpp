@@ -140,12 +140,12 @@ Future<void> ExtractionService::startRun(ExtractionRunPtr run)
     co_await guarded(this, stored);
 }
 
-Future<void> ExtractionService::requestStop()
+Future<void> ExtractionService::requestStop(QString runUid)
 {
     const std::optional<QString> organisation = m_ports.organisation();
     if (!organisation)
         throw StateError("No organisation is currently selected");
-    Future<void> asked = m_ports.requestStop(*organisation);
+    Future<void> asked = m_ports.requestStop(*organisation, std::move(runUid));
     co_await guarded(this, asked);
     try {
         Future<bool> synced = m_ports.sync();

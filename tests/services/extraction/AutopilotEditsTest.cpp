@@ -153,6 +153,28 @@ TEST(AutopilotEditsTest, RaisingThePastMessagesSetsTheRoomStartsAsideAndLowering
     EXPECT_EQ(AutopilotEdits::withCatchUp(agent, "zz", kDirect, kGroups, 100, kClock), agent);
 }
 
+TEST(AutopilotEditsTest, RaisedPastMessagesLetTheRoomStartsWinOverTheStartsSetAsideAndTheSameCountStartsAgain)
+{
+    ExtractionWatch::Make m = make("c1", Rule::except);
+    m.roomIds = {"d2"};
+    m.roomStarts = {{"g1", kEarlier}};
+    m.priorStarts = {{"g1", kFrom}, {"g2", kFrom}};
+    const ExtractionAgent agent = agentOf({ExtractionWatch(m)});
+    const ExtractionWatch& raised = watchOf(AutopilotEdits::withCatchUp(agent, "c1", kDirect, kGroups, 100, kClock), "c1");
+    EXPECT_EQ(raised.priorStarts(), (Starts{{"g1", kEarlier}, {"g2", kFrom}})) << "the newer start wins";
+    EXPECT_TRUE(raised.roomStarts().empty());
+    EXPECT_EQ(raised.seenRooms(), (QStringList{"g1", "g2", "d1", "d2"})) << "every visible chat, groups first";
+
+    // Choosing the count it already has still starts the watch again from now.
+    m.catchUp = 100;
+    m.startFrom = kFrom;
+    const ExtractionAgent same = agentOf({ExtractionWatch(m)});
+    const ExtractionWatch& again = watchOf(AutopilotEdits::withCatchUp(same, "c1", kDirect, kGroups, 100, kClock), "c1");
+    EXPECT_EQ(again.startFrom(), kNow);
+    EXPECT_EQ(again.roomStarts(), m.roomStarts) << "not raised: the starts stay where they were";
+    EXPECT_EQ(again.priorStarts(), m.priorStarts);
+}
+
 TEST(AutopilotEditsTest, SwitchingFromGroupsToAllStartsTheDirectChatsNowOnlyWithoutPastMessages)
 {
     ExtractionWatch::Make m = make("c1", Rule::groups);

@@ -92,9 +92,11 @@ TEST_F(LeaseCallsTest, ASecondClaimReadsLeasedAndAManualOneAsksTheHolderToHandOv
 TEST_F(LeaseCallsTest, AStopRequestEndsTheHoldersNextRenewal)
 {
     await(repo().claimAgent(QStringLiteral("DEV1"), false, m_org, "desktop", 240, "tok-1"));
+    backendRun("run-1");
     markCalls();
-    await(repo().requestStop(m_org));
-    EXPECT_EQ(bodies("v1_extraction_request_stop"), std::vector<json>{json({{"p_org", m_org.toStdString()}})});
+    await(repo().requestStop(m_org, QStringLiteral("run-1")));
+    EXPECT_EQ(bodies("v1_extraction_request_stop"),
+              std::vector<json>{json({{"p_org", m_org.toStdString()}, {"p_run", "run-1"}})});
     EXPECT_FALSE(await(repo().renewAgent(m_org, 240, "tok-1")).ok);
 }
 

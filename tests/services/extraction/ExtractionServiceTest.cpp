@@ -112,8 +112,8 @@ struct Neighbours
             calls << QStringLiteral("undo");
             return Future<QSet<QString>>::ready(uids.intersect(declinable));
         };
-        p.requestStop = [this](QString organisation) {
-            calls << QStringLiteral("requestStop ") + organisation;
+        p.requestStop = [this](QString organisation, QString run) {
+            calls << QStringLiteral("requestStop ") + organisation + QStringLiteral(" ") + run;
             return Future<void>::ready();
         };
         p.saveAgent = [this](ExtractionAgent agent, bool justEnabled) {
@@ -637,12 +637,12 @@ TEST_F(ExtractionServiceOperationsTest, AStopRequestNeedsAWorkspaceThenSyncsAndR
     n.calls.clear();
     n.failSync = true;
     LogCapture log;
-    await(service().requestStop());
-    EXPECT_EQ(n.calls.mid(0, 2), (QStringList{QStringLiteral("requestStop org-1"), QStringLiteral("sync")}));
+    await(service().requestStop(QStringLiteral("run-1")));
+    EXPECT_EQ(n.calls.mid(0, 2), (QStringList{QStringLiteral("requestStop org-1 run-1"), QStringLiteral("sync")}));
     EXPECT_TRUE(log.contains(QStringLiteral("ExtractionService: syncing after a stop request failed: backend away")));
     n.organisation.reset();
     try {
-        await(service().requestStop());
+        await(service().requestStop(QStringLiteral("run-1")));
         ADD_FAILURE() << "no workspace";
     } catch (const StateError& error) {
         EXPECT_STREQ(error.what(), "No organisation is currently selected");

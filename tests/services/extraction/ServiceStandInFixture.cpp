@@ -182,7 +182,9 @@ ExtractionService::Ports ExtractionServiceStandInTest::ports()
     p.startRun = [this](ExtractionRunPtr run) { return repo().startRun(std::move(run)); };
     p.declineChanges = [this](QSet<QString> uids) { return repo().declineChanges(std::move(uids)); };
     p.undoDeclineChanges = [this](QSet<QString> uids) { return repo().undoDeclineChanges(std::move(uids)); };
-    p.requestStop = [this](QString organisation) { return repo().requestStop(std::move(organisation)); };
+    p.requestStop = [this](QString organisation, QString run) {
+        return repo().requestStop(std::move(organisation), std::move(run));
+    };
     p.saveAgent = [this](ExtractionAgent agent, bool justEnabled) { return repo().saveAgent(std::move(agent), justEnabled); };
     p.wipeRepository = [] { return Future<void>::ready(); };
     p.fetchServerRecords = [remote = m_remote](QSet<QString> uids) {

@@ -138,11 +138,28 @@ TEST_F(ExtractionBackendTest, StaleRunsCloseAndAStopEndsTheNextRenewal)
     };
     // With the switch off the stop is only recorded; with it on it ends the next renewal.
     m_server->setStopEndsRenewal(false);
-    rpc(m_owner, "v1_extraction_request_stop", {{"p_org", m_org}});
+    rpc(m_owner, "v1_extraction_request_stop", {{"p_org", m_org}, {"p_run", "run-2"}});
     EXPECT_EQ(renew(), true);
     EXPECT_EQ(m_server->requests("/rest/v1/rpc/v1_extraction_request_stop").size(), 1u);
     m_server->setStopEndsRenewal(true);
     EXPECT_EQ(renew(), false);
+}
+
+TEST_F(ExtractionBackendTest, AStopIsRefusedForAnotherMembersRunAndForARunThatIsNotThere)
+{
+    run(m_owner, "run-1");
+    agent(m_owner, {{"uid", "agent-1"}, {"enabled", true}, {"cadence_minutes", 60}});
+    agent(m_member, {{"uid", "agent-2"}, {"enabled", true}, {"cadence_minutes", 60}});
+    EXPECT_EQ(failure([&] { rpc(m_member, "v1_extraction_request_stop", {{"p_org", m_org}, {"p_run", "run-1"}}); }).code(),
+              "42501");
+    EXPECT_EQ(failure([&] { rpc(m_owner, "v1_extraction_request_stop", {{"p_org", m_org}, {"p_run", "run-9"}}); }).code(),
+              "P0002");
+    EXPECT_EQ(failure([&] { rpc(m_owner, "v1_extraction_request_stop", {{"p_org", m_org}}); }).code(), "22023");
+    EXPECT_EQ(m_server->scalar("SELECT group_concat(stop_requested) FROM extraction_agents"), "0,0")
+        << "a refused stop records nothing on either agent";
+    rpc(m_owner, "v1_extraction_request_stop", {{"p_org", m_org}, {"p_run", "run-1"}});
+    EXPECT_EQ(m_server->scalar("SELECT stop_requested FROM extraction_agents WHERE uid = 'agent-1'"), "1");
+    EXPECT_EQ(m_server->scalar("SELECT stop_requested FROM extraction_agents WHERE uid = 'agent-2'"), "0");
 }
 
 TEST_F(ExtractionBackendTest, DeletesFeedTheDeletionsTableAndChangesStayWithTheirCreator)

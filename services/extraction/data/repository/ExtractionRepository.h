@@ -209,8 +209,9 @@ public:
     Future<QSet<QString>> leasedRooms(QSet<QString> rooms, std::optional<QString> exceptRun, QString organisation);
     //! Closes the runs that devices left open; the uids of those it closed.
     Future<QSet<QString>> closeStaleRuns(QString organisation);
-    //! Asks the device that runs the member's autopilot in \a organisation to stop.
-    Future<void> requestStop(QString organisation);
+    //! Asks the device that runs the member's autopilot in \a organisation to stop the run
+    //! \a run. The backend refuses a run that is not the member's own.
+    Future<void> requestStop(QString organisation, QString run);
     //! Makes \a lease the current lease at once, then stores it under kSavedAgentLeaseKey
     //! (removes the key for none). A failed write leaves the current lease set.
     Future<void> saveAgentLease(std::optional<ExtractionAgentLease> lease);

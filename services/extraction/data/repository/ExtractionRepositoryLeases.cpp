@@ -180,10 +180,11 @@ Future<QSet<QString>> ExtractionRepository::closeStaleRuns(QString organisation)
     co_return erl::strings(co_await answer);
 }
 
-Future<void> ExtractionRepository::requestStop(QString organisation)
+Future<void> ExtractionRepository::requestStop(QString organisation, QString run)
 {
     Json params = Json::object();
     params["p_org"] = organisation.toStdString();
+    params["p_run"] = run.toStdString();
     Future<Json> answer = erl::call(remote(), "v1_extraction_request_stop", std::move(params));
     co_await answer;
 }

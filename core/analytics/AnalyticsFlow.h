@@ -5,18 +5,19 @@
 #include <optional>
 #include <string>
 
-namespace pellum::chat {
+namespace pellum::analytics {
 
 //! \brief The analytics of one multi-step flow: "flow_started" when made, "flow_step_viewed"
 //! for each new step, and "flow_cancelled" when it ends without completing. Its stopwatch
-//! runs on the program's clock from its creation.
-class ChatAnalyticsFlow
+//! runs on the program's clock from its creation. Shared by the chat set-up, the create
+//! form and the autopilot's dialogs.
+class AnalyticsFlow
 {
 public:
     using Properties = std::map<std::string, std::string>;
     using Track = std::function<void(const std::string& event, const Properties& properties)>;
 
-    ChatAnalyticsFlow(Track track, std::string flow, std::string entryPoint, const Properties& properties = {});
+    AnalyticsFlow(Track track, std::string flow, std::string entryPoint, const Properties& properties = {});
 
     //! Unless ended, and when \a step differs from the last step, remembers and reports it.
     void stepViewed(const std::string& step);
@@ -36,4 +37,4 @@ private:
     bool m_ended = false;
 };
 
-} // namespace pellum::chat
+} // namespace pellum::analytics

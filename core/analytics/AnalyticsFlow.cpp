@@ -1,10 +1,10 @@
-#include "features/chat/configuration/ChatAnalyticsFlow.h"
+#include "core/analytics/AnalyticsFlow.h"
 
 #include "core/async/Clock.h"
 
-namespace pellum::chat {
+namespace pellum::analytics {
 
-ChatAnalyticsFlow::ChatAnalyticsFlow(Track track, std::string flow, std::string entryPoint, const Properties& properties)
+AnalyticsFlow::AnalyticsFlow(Track track, std::string flow, std::string entryPoint, const Properties& properties)
     : m_track(std::move(track)), m_flow(std::move(flow)), m_startMs(async::Clock::now().count())
 {
     Properties started = properties;
@@ -14,7 +14,7 @@ ChatAnalyticsFlow::ChatAnalyticsFlow(Track track, std::string flow, std::string 
         m_track("flow_started", started);
 }
 
-void ChatAnalyticsFlow::stepViewed(const std::string& step)
+void AnalyticsFlow::stepViewed(const std::string& step)
 {
     if (m_ended || step == m_step)
         return;
@@ -23,7 +23,7 @@ void ChatAnalyticsFlow::stepViewed(const std::string& step)
         m_track("flow_step_viewed", {{"flow", m_flow}, {"step", step}});
 }
 
-void ChatAnalyticsFlow::cancel(const Properties& properties)
+void AnalyticsFlow::cancel(const Properties& properties)
 {
     if (m_ended)
         return;
@@ -36,9 +36,9 @@ void ChatAnalyticsFlow::cancel(const Properties& properties)
         m_track("flow_cancelled", cancelled);
 }
 
-long long ChatAnalyticsFlow::elapsedMs() const
+long long AnalyticsFlow::elapsedMs() const
 {
     return async::Clock::now().count() - m_startMs;
 }
 
-} // namespace pellum::chat
+} // namespace pellum::analytics

@@ -1,0 +1,88 @@
+import QtQuick
+import QtQuick.Layouts
+import Pellum.Ui
+import Pellum.Features.Autopilot
+
+// The autopilot page's body over its state: the network error view after a failed first
+// load, the empty state before the autopilot was set up, else the pane with the status
+// card, the tab row and the chosen tab's content.
+Item {
+    id: root
+
+    property alias host: pageState.host
+    property alias initialTab: pageState.initialTab
+    property alias entryPoint: pageState.entryPoint
+    property alias collection: pageState.collection
+    property alias shown: pageState.shown
+    property bool narrowShell: false
+    readonly property AutopilotPageState state: pageState
+    readonly property Item pane: bodyLoader.item && pageState.body === "pane" ? bodyLoader.item : null
+
+    function t(key) { return root.host ? root.host.t(key) : key }
+
+    AutopilotPageState {
+        id: pageState
+    }
+
+    Loader {
+        id: bodyLoader
+        anchors.fill: parent
+        sourceComponent: pageState.body === "error" ? errorView : pageState.body === "empty" ? emptyView : paneView
+    }
+
+    Component {
+        id: errorView
+        Item {
+            NetworkErrorUI {
+                objectName: "autopilotError"
+                anchors.centerIn: parent
+                retryHandler: function () { pageState.retry() }
+            }
+        }
+    }
+    Component {
+        id: emptyView
+        Item {
+            AutopilotEmptyState {
+                objectName: "autopilotEmpty"
+                anchors.centerIn: parent
+                width: parent.width
+                host: root.host
+                createCollection: !pageState.hasCollections && pageState.canCreateCollection()
+                                  ? function () { pageState.createCollection() } : null
+                // Set up through the get-started dialog once it exists.
+                getStarted: null
+            }
+        }
+    }
+    Component {
+        id: paneView
+        SettingsPane {
+            objectName: "autopilotPane"
+            title: root.t("nav.autopilot")
+            showTitle: !root.narrowShell
+            leftPadding: root.narrowShell ? 16 : 24
+            rightPadding: root.narrowShell ? 16 : 24
+            topPadding: root.narrowShell ? 0 : 24
+            bottomPadding: 24
+
+            AutopilotStatusCard {
+                objectName: "autopilotStatusCard"
+                Layout.fillWidth: true
+                page: pageState
+                narrowShell: root.narrowShell
+            }
+            AutopilotTabRow {
+                objectName: "autopilotTabRow"
+                Layout.fillWidth: true
+                page: pageState
+            }
+            // The tabs' contents.
+            Item {
+                objectName: "autopilotTabContent"
+                Layout.fillWidth: true
+                implicitHeight: 0
+            }
+        }
+    }
+}

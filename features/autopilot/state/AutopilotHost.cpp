@@ -1,0 +1,82 @@
+#include "features/autopilot/state/AutopilotHost.h"
+
+#include "core/errors/Errors.h"
+#include "core/errors/RequiredPorts.h"
+#include "core/ui/BuddyItem.h"
+#include "features/autopilot/state/AutopilotActivity.h"
+#include "features/autopilot/state/AutopilotDetailsState.h"
+
+#include <utility>
+
+namespace pellum::autopilot {
+
+namespace {
+
+void checkPorts(const AutopilotPagePorts& p)
+{
+    requirePorts("AutopilotHost", {
+        {"visibleRooms", bool(p.visibleRooms)}, {"initializeExtraction", bool(p.initializeExtraction)},
+        {"syncExtraction", bool(p.syncExtraction)}, {"syncCollections", bool(p.syncCollections)},
+        {"wake", bool(p.wake)}, {"runNow", bool(p.runNow)}, {"unreviewedCounts", bool(p.unreviewedCounts)},
+        {"watchUnreviewed", bool(p.watchUnreviewed)}, {"setListener", bool(p.setListener)},
+        {"removeListener", bool(p.removeListener)}, {"confirm", bool(p.confirm)}, {"tabViewed", bool(p.tabViewed)},
+    });
+}
+
+} // namespace
+
+AutopilotHost::AutopilotHost(AutopilotActivity& activity, AutopilotPagePorts ports, QObject* parent)
+    : QObject(parent), m_activity(activity), m_ports((checkPorts(ports), std::move(ports)))
+{
+}
+
+QString AutopilotHost::t(const QString& key, const QString& arg) const
+{
+    return m_activity.ports().text(key, arg.isEmpty() ? QStringList{} : QStringList{arg});
+}
+
+QString AutopilotHost::plural(const QString& key, int count) const
+{
+    return m_activity.ports().plural(key, count);
+}
+
+bool AutopilotHost::running() const
+{
+    return m_activity.isRunning();
+}
+
+double AutopilotHost::currentProgress() const
+{
+    if (!m_activity.isRunning())
+        return 0;
+    const extraction::ExtractionRunPtr run = m_activity.currentRun();
+    return m_activity.progressOf(run.get()).value_or(0);
+}
+
+int AutopilotHost::buddyMood(const QString& collectionUid, bool showOn) const
+{
+    const bool busy = collectionUid.isEmpty() ? m_activity.isRunning() : m_activity.isRunningFor(collectionUid);
+    if (busy)
+        return ui::BuddyItem::Autopilot;
+    const bool on = showOn && (collectionUid.isEmpty() ? m_activity.isAnyOn() : m_activity.isOn(collectionUid));
+    return on ? ui::BuddyItem::AutopilotStatic : ui::BuddyItem::Static;
+}
+
+QPointF AutopilotHost::detailsPlace(const QRectF& anchor, double width, bool rightToLeft) const
+{
+    return AutopilotDetailsState::place(anchor, width, rightToLeft);
+}
+
+void AutopilotHost::detailsOpened(const QString& surface) const
+{
+    if (m_ports.detailsOpened)
+        m_ports.detailsOpened(surface, m_activity.stateName());
+}
+
+void AutopilotHost::scrollTo(const QString& collectionUid)
+{
+    m_pendingScroll = collectionUid;
+    emit scrollRequested();
+}
+
+} // namespace pellum::autopilot

@@ -1,0 +1,114 @@
+#pragma once
+
+#include "core/async/Future.h"
+#include "features/autopilot/review/ReviewActions.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QObject>
+#include <QtCore/QPointer>
+#include <QtCore/QPointF>
+#include <QtCore/QRectF>
+#include <QtCore/QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace pellum::autopilot {
+
+class AutopilotActivity;
+
+//! \brief What the autopilot page needs of the chats, the extraction service and scheduler,
+//! the collections, the review and the root view, besides the activity.
+struct AutopilotPagePorts
+{
+    // --- required ---
+
+    //! The visible group chats (false) or direct chats (true), in chat-list order.
+    std::function<Future<std::vector<QString>>(bool direct)> visibleRooms;
+    std::function<Future<void>()> initializeExtraction;
+    std::function<Future<bool>()> syncExtraction;
+    std::function<Future<void>()> syncCollections;
+    //! Wakes the scheduler for a check (not a manual run).
+    std::function<void()> wake;
+    //! A manual run now (the scheduler's run-now).
+    std::function<Future<void>()> runNow;
+    //! The collection uid to the number of the user's items awaiting review.
+    std::function<QHash<QString, int>()> unreviewedCounts;
+    //! Calls \a changed on every change of the counts; the answer ends that.
+    std::function<std::function<void()>(std::function<void()> changed)> watchUnreviewed;
+    //! Registers \a callback under \a name with the collection service (a second
+    //! registration under the same name replaces the first); removeListener drops it.
+    std::function<void(std::string name, std::function<void()> callback)> setListener;
+    std::function<void(std::string name)> removeListener;
+    //! A yes-or-no question in the root view; false when dismissed or no root view is there.
+    std::function<Future<bool>(ReviewQuestion question)> confirm;
+    //! The page was viewed: the entry point as one of the known values and the tab's name.
+    std::function<void(QString entryPoint, QString tab)> tabViewed;
+
+    // --- optional ---
+
+    //! Opens the create-collection form from the empty page.
+    std::function<void()> createCollection;
+    //! Goes to a route of the shell ("/home/autopilot?tab=history").
+    std::function<void(QString location)> navigate;
+    //! The status details were opened from \a surface while the autopilot was \a state.
+    std::function<void(QString surface, QString state)> detailsOpened;
+};
+
+//! \brief The program's autopilot for its views: the activity, the page's ports and the
+//! highlight and scroll requests that outlive any one page.
+//!
+//! `scrollTo` keeps the collection to scroll to and tells a page that is shown at once; a
+//! page made later finds it when it starts.
+class AutopilotHost : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Given by the program")
+
+public:
+    //! ArgumentError naming every required port that is unset.
+    AutopilotHost(AutopilotActivity& activity, AutopilotPagePorts ports, QObject* parent = nullptr);
+
+    AutopilotActivity& activity() const { return m_activity; }
+    const AutopilotPagePorts& ports() const { return m_ports; }
+
+    //! A text of the table, with its "{}" filled by \a arg when one is given.
+    Q_INVOKABLE QString t(const QString& key, const QString& arg = {}) const;
+    //! The plural form of \a key for \a count.
+    Q_INVOKABLE QString plural(const QString& key, int count) const;
+
+    //! Whether the autopilot works anywhere now.
+    Q_INVOKABLE bool running() const;
+    //! The progress of the run in hand from 0 to 1; 0 while none is known.
+    Q_INVOKABLE double currentProgress() const;
+    //! The mascot's mood (BuddyItem::Mood) for the autopilot's icon of \a collectionUid (every
+    //! collection when empty): moving while it works on it, "on" when \a showOn and it is on.
+    Q_INVOKABLE int buddyMood(const QString& collectionUid, bool showOn) const;
+    //! Where the status details open under \a anchor in an overlay \a width wide.
+    Q_INVOKABLE QPointF detailsPlace(const QRectF& anchor, double width, bool rightToLeft) const;
+    //! Reports that the status details opened from \a surface.
+    Q_INVOKABLE void detailsOpened(const QString& surface) const;
+
+    //! Asks the autopilot page to show the collections tab scrolled to \a collectionUid.
+    Q_INVOKABLE void scrollTo(const QString& collectionUid);
+    const std::optional<QString>& pendingScrollTarget() const { return m_pendingScroll; }
+    //! The page whose collections listener is registered now: a page made anew registers
+    //! under the same name before the one it replaces goes, and only the last may remove it.
+    QObject* collectionsListener() const { return m_collectionsListener; }
+    void setCollectionsListener(QObject* page) { m_collectionsListener = page; }
+    void clearPendingScrollTarget() { m_pendingScroll.reset(); }
+
+signals:
+    void scrollRequested();
+
+private:
+    AutopilotActivity& m_activity;
+    AutopilotPagePorts m_ports;
+    std::optional<QString> m_pendingScroll;
+    QPointer<QObject> m_collectionsListener;
+};
+
+} // namespace pellum::autopilot

@@ -1,0 +1,502 @@
+// The autopilot page as QML draws it over the fake host: the bodies (error, empty, pane),
+// the status card's states and actions, the tab row's badge, the narrow shell, and the body
+// made anew for a new tab or entry point but kept for a new collection.
+#include "features/autopilot/state/AutopilotStatusCardState.h"
+#include "tests/features/autopilot/AutopilotPageFixture.h"
+#include "tests/support/AsyncTestUtils.h"
+#include "tests/support/QuickItems.h"
+#include "tests/support/ScopedTheme.h"
+
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlContext>
+#include <QtQml/QQmlEngine>
+#include <QtQml/QQmlPropertyMap>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+#include <QtTest/QTest>
+
+namespace pellum::test {
+namespace {
+
+using extraction::ExtractionRunMake;
+using extraction::ExtractionSchedulerState;
+
+const char* kScreenQml = R"(
+import QtQuick
+import Pellum.Ui
+import Pellum.Features.Autopilot
+Window {
+    width: testRoute.width
+    height: 700
+    visible: true
+    property alias screen: screen
+    AutopilotScreen {
+        id: screen
+        anchors.fill: parent
+        host: testHost
+        tab: testRoute.tab
+        entry: testRoute.entry
+        collection: testRoute.collection
+        narrowShell: testRoute.narrow
+    }
+}
+)";
+
+class AutopilotScreenViewTest : public AutopilotPageFixture
+{
+protected:
+    void SetUp() override
+    {
+        route.insert(QStringLiteral("tab"), QString());
+        route.insert(QStringLiteral("entry"), QString());
+        route.insert(QStringLiteral("collection"), QString());
+        route.insert(QStringLiteral("narrow"), false);
+        route.insert(QStringLiteral("width"), 900);
+    }
+
+    void open()
+    {
+        theme.giveTo(engine);
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        engine.rootContext()->setContextProperty(QStringLiteral("testHost"), &host());
+        engine.rootContext()->setContextProperty(QStringLiteral("testRoute"), &route);
+        QQmlComponent component(&engine);
+        component.setData(kScreenQml, QUrl(QStringLiteral("qrc:/autopilot-screen-test.qml")));
+        root.reset(component.create());
+        ASSERT_TRUE(root) << component.errorString().toStdString();
+        window = qobject_cast<QQuickWindow*>(root.get());
+        ASSERT_NE(window, nullptr);
+    }
+
+    QQuickItem* shown(const char* name)
+    {
+        QQuickItem* found = nullptr;
+        spinUntil([&] { return (found = findVisibleItem(window->contentItem(), QString::fromLatin1(name))) != nullptr; },
+                  std::chrono::seconds(5));
+        return found;
+    }
+    //! Clicks \a item once the window is exposed and the item laid out where it is drawn.
+    void click(QQuickItem* item)
+    {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        QPointF last(-1, -1);
+        // Laid out once its place holds over two turns of the event loop.
+        ASSERT_TRUE(spinUntil(
+            [&] {
+                const QPointF now = item->mapToScene(QPointF(0, 0));
+                const bool still = item->width() > 0 && now == last;
+                last = now;
+                return still;
+            },
+            std::chrono::seconds(5)));
+        clickCentre(window, item);
+    }
+    QString textOf(const char* name)
+    {
+        QQuickItem* item = shown(name);
+        return item ? item->property("text").toString() : QStringLiteral("<missing %1>").arg(QLatin1String(name));
+    }
+    QObject* section() { return root->property("screen").value<QQuickItem*>()->property("section").value<QObject*>(); }
+
+    ScopedTheme theme;
+    QQmlEngine engine;
+    QQmlPropertyMap route;
+    std::unique_ptr<QObject> root;
+    QQuickWindow* window = nullptr;
+};
+
+TEST_F(AutopilotScreenViewTest, TheBodyIsTheErrorViewTheEmptyStateOrThePane)
+{
+    ASSERT_NO_FATAL_FAILURE(open());
+    EXPECT_EQ(textOf("emptyTitle"), QStringLiteral("settings.ai_autopilot.get_started_title"));
+    EXPECT_EQ(textOf("emptyBody"), QStringLiteral("settings.ai_autopilot.get_started_body"));
+    EXPECT_EQ(findVisibleItem(window->contentItem(), QStringLiteral("emptyAction")), nullptr)
+        << "get started waits for its dialog";
+
+    initialized.completeError(BackendError("backend away"));
+    EXPECT_NE(shown("autopilotError"), nullptr);
+
+    agentOn({QStringLiteral("c1")});
+    watcher();
+    EXPECT_NE(shown("autopilotPane"), nullptr);
+    EXPECT_EQ(textOf("settingsPaneTitle"), QStringLiteral("nav.autopilot"));
+    EXPECT_EQ(textOf("statusLine"), QStringLiteral("settings.ai_autopilot.status_starting_now"));
+    EXPECT_NE(shown("runNowPill"), nullptr);
+    EXPECT_EQ(findVisibleItem(window->contentItem(), QStringLiteral("statusProgress")), nullptr);
+}
+
+TEST_F(AutopilotScreenViewTest, AWorkspaceWithoutCollectionsIsOfferedANewOne)
+{
+    collections.clear();
+    ASSERT_NO_FATAL_FAILURE(open());
+    EXPECT_EQ(textOf("emptyBody"), QStringLiteral("settings.ai_autopilot.no_collections_body"));
+    QQuickItem* action = shown("emptyAction");
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(action->property("text").toString(), QStringLiteral("collections.new_collection"));
+    click(action);
+    EXPECT_TRUE(spinUntil([&] { return calls.contains(QStringLiteral("create collection")); }, std::chrono::seconds(5)));
+}
+
+TEST_F(AutopilotScreenViewTest, ARunningCardShowsItsStepsTheStopButtonAndTheBarAndStopsWhenConfirmed)
+{
+    agentOn({QStringLiteral("c1")});
+    run(QStringLiteral("run-1"), [](ExtractionRunMake& make) {
+        make.chunksDone = 3;
+        make.chunksFailed = 1;
+        make.chunksPlanned = 10;
+        make.draftsCreated = 2;
+        make.draftsUpdated = 1;
+    });
+    status = {ExtractionSchedulerState::running, QStringLiteral("run-1")};
+    ASSERT_NO_FATAL_FAILURE(open());
+    EXPECT_EQ(textOf("statusLine"), QStringLiteral("settings.ai_autopilot.status_running"));
+    EXPECT_EQ(textOf("statusSubtitle"),
+              QStringLiteral("collections.autopilot.steps{4,10} · collections.autopilot.records_so_far#3"));
+    QQuickItem* bar = shown("statusProgress");
+    ASSERT_NE(bar, nullptr);
+    EXPECT_DOUBLE_EQ(bar->property("progress").toDouble(), 0.4);
+    EXPECT_EQ(findVisibleItem(window->contentItem(), QStringLiteral("runNowPill")), nullptr);
+    QQuickItem* stop = shown("stopButton");
+    ASSERT_NE(stop, nullptr);
+    click(stop);
+    EXPECT_TRUE(spinUntil([&] { return schedulerStops.size() == 1; }, std::chrono::seconds(5)));
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_TRUE(questions[0].destructive);
+    EXPECT_FALSE(stop->isEnabled()) << "disabled until the autopilot is idle";
+    status = {};
+    runs.clear();
+    watcher();
+    EXPECT_TRUE(spinUntil([&] { return findVisibleItem(window->contentItem(), QStringLiteral("runNowPill")) != nullptr; },
+                          std::chrono::seconds(5)));
+}
+
+TEST_F(AutopilotScreenViewTest, TheNarrowShellShowsTheHeaderAndIconButtons)
+{
+    agentOn({QStringLiteral("c1")});
+    route.insert(QStringLiteral("narrow"), true);
+    route.insert(QStringLiteral("width"), 400);
+    ASSERT_NO_FATAL_FAILURE(open());
+    EXPECT_NE(shown("autopilotNarrowHeader"), nullptr);
+    EXPECT_NE(shown("runNowIcon"), nullptr);
+    EXPECT_EQ(findVisibleItem(window->contentItem(), QStringLiteral("runNowPill")), nullptr);
+    EXPECT_EQ(findVisibleItem(window->contentItem(), QStringLiteral("settingsPaneTitle")), nullptr)
+        << "the header shows the title";
+}
+
+TEST_F(AutopilotScreenViewTest, TheDraftsChipCarriesTheBadgeAndATapChoosesATab)
+{
+    agentOn({QStringLiteral("c1")});
+    unreviewed = {{QStringLiteral("c1"), 120}};
+    ASSERT_NO_FATAL_FAILURE(open());
+    QQuickItem* badge = shown("draftsBadge");
+    ASSERT_NE(badge, nullptr);
+    unreviewed = {{QStringLiteral("c1"), 7}};
+    unreviewedChanged();
+    QQuickItem* history = shown("tabChip_history");
+    ASSERT_NE(history, nullptr);
+    views.clear();
+    click(history);
+    auto* state = section()->property("state").value<QObject*>();
+    ASSERT_NE(state, nullptr);
+    EXPECT_TRUE(spinUntil([&] { return state->property("tab").toString() == QStringLiteral("history"); },
+                          std::chrono::seconds(5)));
+    EXPECT_EQ(views, QStringList{QStringLiteral("tab history")});
+    EXPECT_EQ(state->property("draftsBadge").toString(), QStringLiteral("7"));
+}
+
+TEST_F(AutopilotScreenViewTest, ANewTabOrEntryMakesTheBodyAnewAndANewCollectionKeepsIt)
+{
+    agentOn({QStringLiteral("c1")});
+    ASSERT_NO_FATAL_FAILURE(open());
+    ASSERT_NE(shown("autopilotPane"), nullptr);
+    QPointer<QObject> first = section()->property("state").value<QObject*>();
+    ASSERT_TRUE(first);
+    route.insert(QStringLiteral("collection"), QStringLiteral("c1"));
+    settle();
+    EXPECT_EQ(section()->property("state").value<QObject*>(), first.data());
+    EXPECT_EQ(first->property("collection").toString(), QStringLiteral("c1"));
+
+    views.clear();
+    route.insert(QStringLiteral("tab"), QStringLiteral("history"));
+    EXPECT_TRUE(spinUntil([&] { return section() && section()->property("state").value<QObject*>() != first.data(); },
+                          std::chrono::seconds(5)));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(first) << "the old state went";
+    QObject* second = section()->property("state").value<QObject*>();
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->property("tab").toString(), QStringLiteral("history"));
+    EXPECT_EQ(views, QStringList{QStringLiteral("tab history")}) << "the new state reports its view";
+}
+
+} // namespace
+} // namespace pellum::test
+
+namespace pellum::test {
+namespace {
+
+const char* kStatusQml = R"(
+import QtQuick
+import QtQuick.Controls
+import Pellum.Ui
+import Pellum.Features.Autopilot
+ApplicationWindow {
+    width: 800
+    height: 600
+    visible: true
+    property alias hidden: hidden
+    property alias staying: staying
+    property alias details: details
+    Row {
+        AutopilotStatus { id: hidden; objectName: "hiddenPill"; host: testHost }
+        AutopilotStatus { id: staying; objectName: "stayingPill"; host: testHost; staysVisible: true }
+    }
+    RunDetails {
+        id: details
+        y: 100
+        width: 300
+        title: "t"
+        showProgress: true
+        progress: testRoute.progress
+    }
+}
+)";
+
+class AutopilotStatusViewTest : public AutopilotPageFixture
+{
+protected:
+    void open()
+    {
+        route.insert(QStringLiteral("progress"), 0.004);
+        theme.giveTo(engine);
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        engine.rootContext()->setContextProperty(QStringLiteral("testHost"), &host());
+        engine.rootContext()->setContextProperty(QStringLiteral("testRoute"), &route);
+        QQmlComponent component(&engine);
+        component.setData(kStatusQml, QUrl(QStringLiteral("qrc:/autopilot-status-test.qml")));
+        root.reset(component.create());
+        ASSERT_TRUE(root) << component.errorString().toStdString();
+        window = qobject_cast<QQuickWindow*>(root.get());
+        ASSERT_NE(window, nullptr);
+    }
+    QQuickItem* item(const char* name) { return root->property(name).value<QQuickItem*>(); }
+
+    ScopedTheme theme;
+    QQmlEngine engine;
+    QQmlPropertyMap route;
+    std::unique_ptr<QObject> root;
+    QQuickWindow* window = nullptr;
+};
+
+TEST_F(AutopilotStatusViewTest, AnIdlePillTakesNoRoomUnlessItStaysAndARunningOneOpensItsDetails)
+{
+    agentOn({QStringLiteral("c1")});
+    ASSERT_NO_FATAL_FAILURE(open());
+    EXPECT_EQ(item("hidden")->implicitWidth(), 0);
+    EXPECT_FALSE(item("hidden")->isVisible());
+    EXPECT_GT(item("staying")->implicitWidth(), 0);
+    EXPECT_FALSE(item("staying")->property("running").toBool());
+
+    run(QStringLiteral("run-2"), [](extraction::ExtractionRunMake& make) { make.device = QStringLiteral("DEV2"); });
+    watcher();
+    EXPECT_TRUE(activity().isRunning());
+    EXPECT_TRUE(spinUntil([&] { return item("hidden")->property("running").toBool(); }, std::chrono::seconds(5)));
+    EXPECT_TRUE(spinUntil([&] { return item("hidden")->isVisible(); }, std::chrono::seconds(5)));
+    QMetaObject::invokeMethod(item("hidden"), "openDetails");
+    EXPECT_TRUE(spinUntil([&] { return item("hidden")->property("detailsOpen").toBool(); }, std::chrono::seconds(5)));
+    EXPECT_EQ(views.last(), QStringLiteral("details list_header running"));
+}
+
+TEST_F(AutopilotStatusViewTest, TheDetailsBarShowsAtLeastThreePercent)
+{
+    ASSERT_NO_FATAL_FAILURE(open());
+    QQuickItem* fill = findItem(item("details"), QStringLiteral("runDetailsBarFill"));
+    ASSERT_NE(fill, nullptr);
+    EXPECT_TRUE(spinUntil([&] { return fill->width() > 0; }, std::chrono::seconds(5)));
+    EXPECT_NEAR(fill->width(), 300 * 0.03, 0.5);
+    route.insert(QStringLiteral("progress"), -1.0);
+    EXPECT_TRUE(spinUntil([&] { return !fill->isVisible(); }, std::chrono::seconds(5))) << "none: the bar moves instead";
+}
+
+} // namespace
+} // namespace pellum::test
+
+namespace pellum::test {
+namespace {
+
+const char* kSetupControlsQml = R"(
+import QtQuick
+import Pellum.Ui
+import Pellum.Features.Autopilot
+Window {
+    id: window
+    width: 600
+    height: 300
+    visible: true
+    property var asked: []
+    property bool handled: true
+    property alias plainSwitch: plainSwitch
+    property alias liveSwitch: liveSwitch
+    property alias chooser: chooser
+    Column {
+        spacing: 12
+        SettingsSwitch { id: plainSwitch; objectName: "plainSwitch"; value: true }
+        SettingsSwitch {
+            id: liveSwitch
+            objectName: "liveSwitch"
+            value: false
+            changeHandler: function (v) { window.asked = window.asked.concat(["switch " + v]) }
+        }
+        AutopilotApprovalChooser {
+            id: chooser
+            width: 560
+            host: testHost
+            automatic: false
+            chooseHandler: window.handled ? function (v) { window.asked = window.asked.concat(["approval " + v]) } : null
+        }
+    }
+}
+)";
+
+class SetupControlsViewTest : public AutopilotPageFixture
+{
+protected:
+    void open()
+    {
+        theme.giveTo(engine);
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        engine.rootContext()->setContextProperty(QStringLiteral("testHost"), &host());
+        QQmlComponent component(&engine);
+        component.setData(kSetupControlsQml, QUrl(QStringLiteral("qrc:/autopilot-setup-controls-test.qml")));
+        root.reset(component.create());
+        ASSERT_TRUE(root) << component.errorString().toStdString();
+        window = qobject_cast<QQuickWindow*>(root.get());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    }
+    QStringList asked() const { return root->property("asked").toStringList(); }
+    QQuickItem* named(const char* name) { return findItem(window->contentItem(), QString::fromLatin1(name)); }
+    void tap(QQuickItem* item)
+    {
+        ASSERT_NE(item, nullptr);
+        ASSERT_TRUE(spinUntil([&] { return item->width() > 0; }, std::chrono::seconds(5)));
+        clickCentre(window, item);
+    }
+
+    ScopedTheme theme;
+    QQmlEngine engine;
+    std::unique_ptr<QObject> root;
+    QQuickWindow* window = nullptr;
+};
+
+TEST_F(SetupControlsViewTest, ASwitchAsksItsOwnerAndShowsOnlyTheValueItIsGiven)
+{
+    ASSERT_NO_FATAL_FAILURE(open());
+    auto* plain = root->property("plainSwitch").value<QQuickItem*>();
+    EXPECT_FALSE(findItem(plain, QStringLiteral("settingsSwitchControl"))->isEnabled()) << "no action: disabled";
+    auto* live = root->property("liveSwitch").value<QQuickItem*>();
+    QQuickItem* control = findItem(live, QStringLiteral("settingsSwitchControl"));
+    ASSERT_NO_FATAL_FAILURE(tap(control));
+    EXPECT_TRUE(spinUntil([&] { return asked() == QStringList{QStringLiteral("switch true")}; }, std::chrono::seconds(5)));
+    EXPECT_FALSE(control->property("checked").toBool()) << "the owner has not taken the change";
+    live->setProperty("value", true);
+    EXPECT_TRUE(control->property("checked").toBool());
+}
+
+TEST_F(SetupControlsViewTest, EachApprovalChipGivesItsChoiceEvenWhenAlreadyChosenAndNoneWithoutAHandler)
+{
+    ASSERT_NO_FATAL_FAILURE(open());
+    EXPECT_EQ(named("approvalNote")->property("text").toString(), QStringLiteral("collections.autopilot.approval_review_body"));
+    ASSERT_NO_FATAL_FAILURE(tap(named("approvalReview")));
+    ASSERT_NO_FATAL_FAILURE(tap(named("approvalAutomatic")));
+    EXPECT_TRUE(spinUntil([&] { return asked().size() == 2; }, std::chrono::seconds(5)));
+    EXPECT_EQ(asked(), (QStringList{QStringLiteral("approval false"), QStringLiteral("approval true")}));
+    root->property("chooser").value<QQuickItem*>()->setProperty("automatic", true);
+    EXPECT_EQ(named("approvalNote")->property("text").toString(),
+              QStringLiteral("collections.autopilot.approval_automatic_body"));
+    EXPECT_TRUE(named("approvalAutomatic")->property("selected").toBool());
+
+    root->setProperty("handled", false);
+    EXPECT_FALSE(named("approvalReview")->isEnabled());
+    ASSERT_NO_FATAL_FAILURE(tap(named("approvalReview")));
+    settle();
+    EXPECT_EQ(asked().size(), 2) << "disabled chips give nothing";
+}
+
+} // namespace
+} // namespace pellum::test
+
+namespace pellum::test {
+namespace {
+
+const char* kPickedChipQml = R"(
+import QtQuick
+import Pellum.Ui
+import Pellum.Features.Autopilot
+Window {
+    id: window
+    width: 600
+    height: 200
+    visible: true
+    property int taps: 0
+    property alias many: many
+    property alias none: none
+    Column {
+        spacing: 8
+        AutopilotPickedChip {
+            id: many
+            label: "7 chats"
+            rooms: [1, 2, 3, 4, 5, 6, 7].map(function (i) { return { id: "!r" + i + ":x", name: "Room " + i, avatarUrl: "" } })
+            action: function () { window.taps += 1 }
+        }
+        AutopilotPickedChip { id: none; label: "No chats" }
+    }
+}
+)";
+
+class PickedChipViewTest : public AutopilotPageFixture
+{
+protected:
+    void open()
+    {
+        theme.giveTo(engine);
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        QQmlComponent component(&engine);
+        component.setData(kPickedChipQml, QUrl(QStringLiteral("qrc:/autopilot-picked-chip-test.qml")));
+        root.reset(component.create());
+        ASSERT_TRUE(root) << component.errorString().toStdString();
+        window = qobject_cast<QQuickWindow*>(root.get());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    }
+
+    ScopedTheme theme;
+    QQmlEngine engine;
+    std::unique_ptr<QObject> root;
+    QQuickWindow* window = nullptr;
+};
+
+int countNamed(QQuickItem* item, const QString& name)
+{
+    int n = item->objectName() == name ? 1 : 0;
+    for (QQuickItem* child : item->childItems())
+        n += countNamed(child, name);
+    return n;
+}
+
+TEST_F(PickedChipViewTest, AChipShowsAtMostThreeAvatarsAndOnlyAChipWithAnActionTakesTaps)
+{
+    ASSERT_NO_FATAL_FAILURE(open());
+    auto* many = root->property("many").value<QQuickItem*>();
+    auto* none = root->property("none").value<QQuickItem*>();
+    EXPECT_EQ(countNamed(many, QStringLiteral("pickedAvatar")), 3);
+    EXPECT_DOUBLE_EQ(findItem(many, QStringLiteral("pickedAvatars"))->implicitWidth(), 2 * 12 + 20);
+    EXPECT_EQ(countNamed(none, QStringLiteral("pickedAvatar")), 0);
+    EXPECT_DOUBLE_EQ(findItem(none, QStringLiteral("pickedAvatars"))->implicitWidth(), 6) << "a gap in their place";
+    ASSERT_TRUE(spinUntil([&] { return many->width() > 0 && none->width() > 0; }, std::chrono::seconds(5)));
+    clickCentre(window, many);
+    clickCentre(window, none);
+    EXPECT_TRUE(spinUntil([&] { return root->property("taps").toInt() == 1; }, std::chrono::seconds(5)));
+    settle();
+    EXPECT_EQ(root->property("taps").toInt(), 1) << "the chip without an action is inert";
+}
+
+} // namespace
+} // namespace pellum::test
