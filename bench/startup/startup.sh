@@ -87,6 +87,9 @@ if name in ("pellum", "before") and os.path.exists(log):
     for line in open(log):
         parts = line.split()
         if parts[0] == "page":
+            if page == "splash" and "splash_ms" not in r:
+                # Start-up's phases and the splash's leave delay, shown to hidden.
+                r["splash_ms"] = float(parts[2]) - shown
             page, shown = parts[1], float(parts[2])
         elif parts[0] == "frame":
             at = float(parts[1])
@@ -137,7 +140,7 @@ for line in open(sys.argv[1]):
     name, profile, data = line.split(" ", 2)
     rows.setdefault(profile, {}).setdefault(name, []).append(json.loads(data))
 keys = [("mapped_ms", "window mapped (ms)"), ("content_ms", "first content (ms)"),
-        ("usable_ms", "first usable screen (ms)"),
+        ("usable_ms", "first usable screen (ms)"), ("splash_ms", "  the splash page shown (ms)"),
         ("rss_kib", "VmRSS at map+5 s (MiB)"), ("anon_kib", "RssAnon at map+5 s (MiB)"),
         ("cpu_s", "CPU time at map+5 s (s)"), ("drawn_frames", "frames drawn, map..map+5 s"),
         ("idle_frames", "frames drawn, 5 s idle after"), ("idle_cpu_s", "CPU time in that idle (s)"),
