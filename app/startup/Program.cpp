@@ -39,7 +39,6 @@
 #include "core/lifecycle/RetiringSlot.h"
 #include "core/ui/AvatarImageLoader.h"
 #include "core/ui/BuddyItem.h"
-#include "core/ui/CaretBlink.h"
 #include "core/ui/MapTileStore.h"
 #include "core/ui/QmlProgramObjects.h"
 #include "core/ui/Snackbars.h"
@@ -325,8 +324,6 @@ struct Program::Parts
     std::unique_ptr<assistant::AssistantHost> assistant;
     std::unique_ptr<collection::CollectionFeatureHost> collections;
     QWindow* window = nullptr;
-    //! No caret blinks while the program's windows are in the background.
-    ui::CaretBlink caretBlink;
 };
 
 Program::Program(QQmlApplicationEngine& engine, CompositionRoot::Overrides overrides)

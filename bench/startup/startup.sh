@@ -6,8 +6,9 @@
 # usable screen (for Pellum the first frame of the sign-in form or of the shell, from its
 # own frame log; for a peer its first content, which is its login screen), VmRSS,
 # anonymous memory and CPU time 5 s after the map, the frames each program drew into its
-# window in those 5 s and in the 5 s of idle that follow, with the CPU time of that idle
-# (from the X server's damage reports, alike for all three), and (for Pellum, from its
+# window in those 5 s, in the 5 s of idle that follow and in 5 s more with the keyboard
+# focus taken from the window (in the background), with the CPU time of each (from the X
+# server's damage reports, alike for all three), and (for Pellum, from its
 # own frame log) the frames drawn in the first 5 s: all of them, those drawn while the
 # sign-in screen was shown, and those of the still sign-in screen after its entry
 # animation. Pellum's figures are also given as ratios to each peer's, all from the same
@@ -144,6 +145,7 @@ keys = [("mapped_ms", "window mapped (ms)"), ("content_ms", "first content (ms)"
         ("rss_kib", "VmRSS at map+5 s (MiB)"), ("anon_kib", "RssAnon at map+5 s (MiB)"),
         ("cpu_s", "CPU time at map+5 s (s)"), ("drawn_frames", "frames drawn, map..map+5 s"),
         ("idle_frames", "frames drawn, 5 s idle after"), ("idle_cpu_s", "CPU time in that idle (s)"),
+        ("away_frames", "frames drawn, 5 s in background"), ("away_cpu_s", "CPU time in background (s)"),
         ("frames", "frames in map..map+5 s (own log)"),
         ("signin_frames", "frames on the sign-in screen"),
         ("static_frames", "  of them after its entry (1 s)")]
@@ -166,7 +168,8 @@ for profile in ("fresh", "kept"):
         print(f"{label:34}" + "".join(cells))
     print(f"{'ratios to the peers (program / peer)':40}" + "".join(f"{n:>12}" for n in ("nheko", "neochat")))
     for k, label in (("usable_ms", "first usable screen"), ("cpu_s", "CPU time at map+5 s"),
-                     ("drawn_frames", "frames drawn, map..map+5 s"), ("idle_frames", "frames drawn in idle")):
+                     ("drawn_frames", "frames drawn, map..map+5 s"), ("idle_frames", "frames drawn in idle"),
+                     ("away_frames", "frames drawn in background")):
         for who in [n for n in ("before", "pellum") if n in table]:
             mine = med(who, k)
             cells = []
@@ -192,6 +195,9 @@ for profile in ("fresh", "kept"):
     if p["idle_frames"] is not None and peers["idle_frames"]:
         goal(f"frames in 5 s idle no more than the peers' ({p['idle_frames']:.0f} against {min(peers['idle_frames']):.0f})",
              p["idle_frames"] <= min(peers["idle_frames"]))
+    if p["away_frames"] is not None and peers["away_frames"]:
+        goal(f"frames in 5 s in the background no more than the peers' ({p['away_frames']:.0f} against "
+             f"{min(peers['away_frames']):.0f})", p["away_frames"] <= min(peers["away_frames"]))
     if p["static_frames"] is not None:
         goal(f"at most 12 frames on the static sign-in screen ({p['static_frames']:.0f} after its entry, "
              f"{p['signin_frames']:.0f} with the brand's flight in)", p["static_frames"] <= 12)

@@ -4,8 +4,9 @@
  * number of seconds after the map, and the frames it drew into the window until then,
  * counted from the server's damage reports: every program is counted alike, whatever
  * draws it. It then leaves the program alone for a given number of idle seconds more and
- * reports the frames drawn and the CPU time spent in them. Times are milliseconds since
- * the start.
+ * reports the frames drawn and the CPU time spent in them, and then as long again with the
+ * keyboard focus taken from its window, as when the user turns to another program (the
+ * frames of a window in the background). Times are milliseconds since the start.
  *
  * usage: winwatch <settle-seconds> <idle-seconds> <program> [arguments...]
  */
@@ -118,10 +119,11 @@ int main(int argc, char** argv)
     /* A frame is one run of drawing: the server reports the window's damage once when it
      * stops being clean, and each report is cleared at once, so the puts of one frame,
      * which come together, count once. */
-    long frames = 0, idle_frames = 0;
+    long frames = 0, idle_frames = 0, away_frames = 0;
     double last_frame = -1;
     long rss = -1, anon = -1;
-    double cpu = -1, idle_cpu = -1;
+    double cpu = -1, idle_cpu = -1, away_cpu = -1;
+    /* 0 until the settle time, 1 in the idle time, 2 in the time in the background. */
     int settled = 0;
 
     Window window = 0;
@@ -144,7 +146,7 @@ int main(int argc, char** argv)
                 const double at = now_ms() - t0;
                 /* Damage that follows within a millisecond belongs to the same frame. */
                 if (last_frame < 0 || at - last_frame > 1.0)
-                    ++*(settled ? &idle_frames : &frames);
+                    ++*(settled == 2 ? &away_frames : settled ? &idle_frames : &frames);
                 last_frame = at;
             }
         }
@@ -154,9 +156,18 @@ int main(int argc, char** argv)
             proc_numbers(child, &rss, &anon, &cpu);
             settled = 1;
         }
-        if (settled && now_ms() - t0 >= mapped + settle_ms + idle_ms) {
+        if (settled == 1 && now_ms() - t0 >= mapped + settle_ms + idle_ms) {
             long r, a;
             proc_numbers(child, &r, &a, &idle_cpu);
+            XSetInputFocus(d, None, RevertToNone, CurrentTime);
+            XSync(d, False);
+            settled = 2;
+        }
+        if (settled == 2 && now_ms() - t0 >= mapped + settle_ms + 2 * idle_ms) {
+            long r, a;
+            proc_numbers(child, &r, &a, &away_cpu);
+            if (away_cpu >= 0 && idle_cpu >= 0)
+                away_cpu -= idle_cpu;
             if (idle_cpu >= 0 && cpu >= 0)
                 idle_cpu -= cpu;
             break;
@@ -169,9 +180,10 @@ int main(int argc, char** argv)
         usleep(5000);
     }
     printf("{\"mapped_ms\": %.1f, \"content_ms\": %.1f, \"rss_kib\": %ld, \"anon_kib\": %ld, \"cpu_s\": %.3f, "
-           "\"drawn_frames\": %ld, \"idle_frames\": %ld, \"idle_cpu_s\": %.3f, \"start_monotonic_ms\": %.1f}\n",
+           "\"drawn_frames\": %ld, \"idle_frames\": %ld, \"idle_cpu_s\": %.3f, \"away_frames\": %ld, \"away_cpu_s\": %.3f, "
+           "\"start_monotonic_ms\": %.1f}\n",
            mapped, content, rss, anon, cpu, has_damage ? frames : -1L, has_damage && settled ? idle_frames : -1L,
-           idle_cpu, t0);
+           idle_cpu, has_damage && settled == 2 ? away_frames : -1L, away_cpu, t0);
     fflush(stdout);
     kill(child, SIGTERM);
     for (int i = 0; i < 40; ++i) {
