@@ -3,9 +3,12 @@
  * distinct colours: text or pictures, not a plain fill), its memory and CPU time a given
  * number of seconds after the map, and the frames it drew into the window until then,
  * counted from the server's damage reports: every program is counted alike, whatever
- * draws it. Times are milliseconds since the start.
+ * draws it. It then leaves the program alone for a given number of idle seconds more and
+ * reports the frames drawn and the CPU time spent in them, and then as long again with the
+ * keyboard focus taken from its window, as when the user turns to another program (the
+ * frames of a window in the background). Times are milliseconds since the start.
  *
- * usage: winwatch <settle-seconds> <program> [arguments...]
+ * usage: winwatch <settle-seconds> <idle-seconds> <program> [arguments...]
  */
 #define _GNU_SOURCE
 #include <X11/Xlib.h>
@@ -82,11 +85,12 @@ static void proc_numbers(pid_t pid, long* rss_kb, long* anon_kb, double* cpu_s)
 
 int main(int argc, char** argv)
 {
-    if (argc < 3) {
-        fprintf(stderr, "usage: winwatch <settle-seconds> <program> [arguments...]\n");
+    if (argc < 4) {
+        fprintf(stderr, "usage: winwatch <settle-seconds> <idle-seconds> <program> [arguments...]\n");
         return 2;
     }
     const double settle_ms = atof(argv[1]) * 1000.0;
+    const double idle_ms = atof(argv[2]) * 1000.0;
     Display* d = XOpenDisplay(NULL);
     if (!d) {
         fprintf(stderr, "winwatch: no X display\n");
@@ -105,7 +109,7 @@ int main(int argc, char** argv)
             dup2(null, STDOUT_FILENO);
             dup2(null, STDERR_FILENO);
         }
-        execvp(argv[2], argv + 2);
+        execvp(argv[3], argv + 3);
         _exit(127);
     }
 
@@ -115,8 +119,12 @@ int main(int argc, char** argv)
     /* A frame is one run of drawing: the server reports the window's damage once when it
      * stops being clean, and each report is cleared at once, so the puts of one frame,
      * which come together, count once. */
-    long frames = 0;
+    long frames = 0, idle_frames = 0, away_frames = 0;
     double last_frame = -1;
+    long rss = -1, anon = -1;
+    double cpu = -1, idle_cpu = -1, away_cpu = -1;
+    /* 0 until the settle time, 1 in the idle time, 2 in the time in the background. */
+    int settled = 0;
 
     Window window = 0;
     double mapped = -1, content = -1;
@@ -138,14 +146,32 @@ int main(int argc, char** argv)
                 const double at = now_ms() - t0;
                 /* Damage that follows within a millisecond belongs to the same frame. */
                 if (last_frame < 0 || at - last_frame > 1.0)
-                    ++frames;
+                    ++*(settled == 2 ? &away_frames : settled ? &idle_frames : &frames);
                 last_frame = at;
             }
         }
         if (window && content < 0 && colours(d, window) > 24)
             content = now_ms() - t0;
-        if (mapped >= 0 && now_ms() - t0 >= mapped + settle_ms)
+        if (mapped >= 0 && !settled && now_ms() - t0 >= mapped + settle_ms) {
+            proc_numbers(child, &rss, &anon, &cpu);
+            settled = 1;
+        }
+        if (settled == 1 && now_ms() - t0 >= mapped + settle_ms + idle_ms) {
+            long r, a;
+            proc_numbers(child, &r, &a, &idle_cpu);
+            XSetInputFocus(d, None, RevertToNone, CurrentTime);
+            XSync(d, False);
+            settled = 2;
+        }
+        if (settled == 2 && now_ms() - t0 >= mapped + settle_ms + 2 * idle_ms) {
+            long r, a;
+            proc_numbers(child, &r, &a, &away_cpu);
+            if (away_cpu >= 0 && idle_cpu >= 0)
+                away_cpu -= idle_cpu;
+            if (idle_cpu >= 0 && cpu >= 0)
+                idle_cpu -= cpu;
             break;
+        }
         int status;
         if (waitpid(child, &status, WNOHANG) == child) {
             fprintf(stderr, "winwatch: the program ended early\n");
@@ -153,12 +179,11 @@ int main(int argc, char** argv)
         }
         usleep(5000);
     }
-    long rss = -1, anon = -1;
-    double cpu = -1;
-    proc_numbers(child, &rss, &anon, &cpu);
     printf("{\"mapped_ms\": %.1f, \"content_ms\": %.1f, \"rss_kib\": %ld, \"anon_kib\": %ld, \"cpu_s\": %.3f, "
-           "\"drawn_frames\": %ld, \"start_monotonic_ms\": %.1f}\n",
-           mapped, content, rss, anon, cpu, has_damage ? frames : -1L, t0);
+           "\"drawn_frames\": %ld, \"idle_frames\": %ld, \"idle_cpu_s\": %.3f, \"away_frames\": %ld, \"away_cpu_s\": %.3f, "
+           "\"start_monotonic_ms\": %.1f}\n",
+           mapped, content, rss, anon, cpu, has_damage ? frames : -1L, has_damage && settled ? idle_frames : -1L,
+           idle_cpu, has_damage && settled == 2 ? away_frames : -1L, away_cpu, t0);
     fflush(stdout);
     kill(child, SIGTERM);
     for (int i = 0; i < 40; ++i) {

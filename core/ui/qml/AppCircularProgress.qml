@@ -19,6 +19,8 @@ Item {
     Accessible.role: Accessible.ProgressBar
     Accessible.name: qsTr("Loading")
 
+    OnScreen { id: onScreen }
+
     component Ring: Item {
         id: ring
         property real stroke: 4
@@ -59,7 +61,7 @@ Item {
             RotationAnimation on rotation {
                 from: 0; to: 360; duration: ring.period
                 loops: Animation.Infinite
-                running: root.visible && Theme.animated && root.type !== AppCircularProgress.Dashed
+                running: onScreen.shown && Theme.animated && root.type !== AppCircularProgress.Dashed
             }
         }
     }

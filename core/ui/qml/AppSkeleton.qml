@@ -37,11 +37,13 @@ Item {
     }
     Component.onCompleted: d.animation = root.animation
 
+    OnScreen { id: onScreen }
+
     NumberAnimation on t {
         from: -1; to: 2; duration: root.period
         easing.type: Easing.InOutQuad
         loops: Animation.Infinite
-        running: root.visible && Theme.animated
+        running: onScreen.shown && Theme.animated
                  && (root.fixedAnimation === AppSkeleton.Shimmer || root.fixedAnimation === AppSkeleton.Wave)
     }
 
@@ -58,7 +60,7 @@ Item {
                 from: 0.5; to: 1; duration: root.period
                 easing.type: Easing.InOutQuad
                 loops: Animation.Infinite
-                running: root.visible && Theme.animated && root.fixedAnimation === AppSkeleton.Pulse
+                running: onScreen.shown && Theme.animated && root.fixedAnimation === AppSkeleton.Pulse
             }
         }
 

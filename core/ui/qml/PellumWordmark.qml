@@ -70,7 +70,7 @@ Row {
     NumberAnimation { id: shrinking; target: root; property: "expandValue"; to: 0 }
     FrameAnimation {
         id: shimmerCycle
-        running: root.shimmerRunning && root.reveal > 0
+        running: root.shimmerRunning && root.reveal > 0 && onScreen.shown
         onRunningChanged: if (running) triggered()
         onTriggered: root.shimmerTime = ((Date.now() - root._shimmerStart) % 1800) / 1800
     }
@@ -88,7 +88,11 @@ Row {
         Accessible.ignored: true
     }
 
-    Piece { text: "pel" }
+    Piece {
+        text: "pel"
+        // Inside a piece, not in the row, where it would take a place of its own.
+        OnScreen { id: onScreen }
+    }
     Item {
         id: ghost
         objectName: "ghost"

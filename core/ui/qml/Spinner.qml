@@ -15,6 +15,8 @@ Item {
     Accessible.role: Accessible.ProgressBar
     Accessible.name: qsTr("Loading")
 
+    OnScreen { id: onScreen }
+
     Shape {
         id: ring
         anchors.fill: parent
@@ -42,7 +44,7 @@ Item {
             to: 360
             duration: 1200
             loops: Animation.Infinite
-            running: root.running
+            running: root.running && onScreen.shown
         }
     }
 }

@@ -89,6 +89,8 @@ Item {
         }
     }
 
+    OnScreen { id: onScreen }
+
     NumberAnimation {
         id: sweep
         target: d
@@ -98,7 +100,7 @@ Item {
         duration: 980
         easing.type: Easing.OutCubic
         loops: Animation.Infinite
-        running: root.shimmering
+        running: root.shimmering && onScreen.shown
         onRunningChanged: if (!running) d.progress = 0
     }
 }

@@ -10,6 +10,11 @@ Item {
     Component { id: barComponent; AppProgressBar { width: 200 } }
     Component { id: ringComponent; AppCircularProgress {} }
     Component { id: skeletonComponent; AppSkeleton {} }
+    Component { id: wordmarkComponent; PellumWordmark { shimmer: true; expanded: true } }
+    Component {
+        id: windowComponent
+        Window { width: 300; height: 200; visible: true }
+    }
 
     TestCase {
         name: "Progress"
@@ -83,6 +88,39 @@ Item {
             const s = createTemporaryObject(skeletonComponent, root, { animation: AppSkeleton.Pulse })
             s.animation = AppSkeleton.Shimmer
             compare(s.fixedAnimation, AppSkeleton.Pulse)
+        }
+
+        // A looping animation moves while its item is on screen and stands still while the
+        // item, one of its ancestors or its window is away.
+        function test_loopsStandStillWhileNotShown_data() {
+            return [
+                { tag: "skeleton", component: skeletonComponent, property: "t" },
+                { tag: "wordmark shimmer", component: wordmarkComponent, property: "shimmerTime" }
+            ]
+        }
+        function test_loopsStandStillWhileNotShown(data) {
+            const window = createTemporaryObject(windowComponent, root)
+            const holder = createTemporaryQmlObject("import QtQuick; Item {}", window.contentItem)
+            const item = createTemporaryObject(data.component, holder)
+            function moves() {
+                const before = item[data.property]
+                wait(120)
+                return item[data.property] !== before
+            }
+            tryVerify(moves, 2000, "moves while shown")
+            holder.visible = false
+            wait(20)
+            verify(!moves(), "still while an ancestor is hidden")
+            holder.visible = true
+            tryVerify(moves, 2000, "moves again when shown again")
+            window.visibility = Window.Minimized
+            wait(20)
+            verify(!moves(), "still while the window is minimised")
+            window.visibility = Window.Windowed
+            tryVerify(moves, 2000, "moves again when the window is back")
+            window.visible = false
+            wait(20)
+            verify(!moves(), "still while the window is hidden")
         }
     }
 }
