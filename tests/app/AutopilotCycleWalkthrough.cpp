@@ -48,6 +48,7 @@
 #include <QtGui/QScreen>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
+#include <QtQuick/QQuickWindow>
 
 #include <algorithm>
 #include <csignal>
@@ -155,6 +156,10 @@ bool cycleRun(QQuickWindow* window, app::Program& program, const QString& base, 
         return fail("the chat service did not sign in to the homeserver and sync");
     if (!waitFor(program.root().appService().acceptAiTerms()))
         return fail("the AI terms were not accepted");
+    // The user, having agreed, comes back to the window: a scheduler that woke before the
+    // terms were accepted (and so read nothing) wakes again, as on any return to the front.
+    if (extraction::ExtractionScheduler* scheduler = extractions(program).builtScheduler())
+        scheduler->onLifecycle(true);
     if (!linkSimulatedPhone(hs))
         return false;
 
@@ -244,6 +249,14 @@ bool cycleRun(QQuickWindow* window, app::Program& program, const QString& base, 
         return std::printf("walkthrough: at %s\n", qPrintable(program.router().location())),
                fail("the click on the notice did not open its route");
     std::printf("walkthrough: the click opened %s\n", kRoute);
+    // The page it opened: the status card over the run just done, wide and narrow.
+    if (!spin([&] { return find(window, QStringLiteral("autopilotStatusCard")) != nullptr; }, 20000))
+        return fail("the autopilot page shows no status card");
+    shotsBothThemes(window, out, QStringLiteral("autopilot-page"));
+    const QSize wide = window->size();
+    window->resize(560, 800);
+    shotsBothThemes(window, out, QStringLiteral("autopilot-page-narrow"));
+    window->resize(wide);
     return true;
 }
 
