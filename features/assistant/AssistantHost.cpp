@@ -54,7 +54,7 @@ void AssistantHost::wireStates()
     cards.isEditExpanded = [c](const CollectionEdit& edit, bool ofPlan) {
         return c().edits().isEditExpanded(edit, ofPlan);
     };
-    cards.toggleEdit = [c](const CollectionEdit& edit) { c().edits().toggleEdit(edit); };
+    cards.toggleEdit = [c](const CollectionEdit& edit, bool ofPlan) { c().edits().toggleEdit(edit, ofPlan); };
     cards.planSetup = planSetup;
     cards.setupEntry = [this](const CollectionPlan& plan, const QString& uid, const VarnelSetup& planned) {
         return m_setup->entry(plan, uid, planned);

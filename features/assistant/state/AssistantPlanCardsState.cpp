@@ -215,8 +215,10 @@ std::vector<AssistantRow> AssistantPlanCardsState::planRows(const dorvik::varnel
     for (const QString& gone : plan.removed)
         d << entry("note", text(key("varnel.collection.plan.removed")).replace(QStringLiteral("{}"), gone));
     std::vector<AssistantRow> rows{std::move(row)};
-    for (const CollectionEditPtr& edit : plan.edits)
+    for (const CollectionEditPtr& edit : plan.edits) {
+        m_planEdits[edit->id] = edit;
         rows.push_back(editRow(*edit, m_ports.isEditExpanded(*edit, true)));
+    }
     return rows;
 }
 
@@ -246,12 +248,14 @@ void AssistantPlanCardsState::toggleEdit(const QString& editId)
         for (const dorvik::ToolCallPtr& call : message->toolCalls()) {
             for (const dorvik::varnel::CollectionEditPtr& edit : assistant_plan_cards_local::editsOf(*call)) {
                 if (edit->id == editId) {
-                    m_ports.toggleEdit(*edit);
+                    m_ports.toggleEdit(*edit, false);
                     return;
                 }
             }
         }
     }
+    if (const auto planned = m_planEdits.find(editId); planned != m_planEdits.end())
+        m_ports.toggleEdit(*planned->second, true);
 }
 
 } // namespace pellum::assistant

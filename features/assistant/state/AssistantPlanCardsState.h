@@ -9,6 +9,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -43,7 +44,8 @@ public:
         std::function<std::vector<std::shared_ptr<dorvik::DorvikLlmMessage>>()> messages;
         //! Whether the card of \a edit is open (\a ofPlan: a change under a plan's card).
         std::function<bool(const dorvik::varnel::CollectionEdit& edit, bool ofPlan)> isEditExpanded;
-        std::function<void(const dorvik::varnel::CollectionEdit& edit)> toggleEdit;
+        //! Opens or folds the card of \a edit (\a ofPlan as for isEditExpanded).
+        std::function<void(const dorvik::varnel::CollectionEdit& edit, bool ofPlan)> toggleEdit;
         //! The set-up of plan \a planId; null without one.
         std::function<std::shared_ptr<dorvik::varnel::VarnelSetup>(const QString& planId)> planSetup;
         //! The set-up step of planned collection \a uid on \a plan's card.
@@ -68,6 +70,9 @@ private:
     AssistantRow editRow(const dorvik::varnel::CollectionEdit& edit, bool expanded) const;
 
     Ports m_ports;
+    //! The changes under the plans' cards drawn last, by id: a plan keeps its changes in its
+    //! proposal, not in a tool call's results.
+    mutable std::map<QString, std::shared_ptr<dorvik::varnel::CollectionEdit>> m_planEdits;
 };
 
 } // namespace pellum::assistant

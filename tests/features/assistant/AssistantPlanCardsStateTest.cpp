@@ -63,6 +63,35 @@ TEST_F(AssistantPlanCardsStateTest, APlanShowsItsCollectionsWithTheirFieldsAndIt
     }
 }
 
+// A plan that also changes an existing collection keeps that change in its proposal: its
+// card under the plan opens at first and folds and opens again from its own button.
+TEST_F(AssistantPlanCardsStateTest, AChangeUnderAPlansCardFoldsAndOpensFromItsButton)
+{
+    auto plan = std::make_shared<CollectionPlan>();
+    plan->collections.push_back(PlannedCollection(QStringLiteral("p1"), QStringLiteral("Payments"), QStringLiteral("A payment."),
+                                                  std::nullopt));
+    dorvik::varnel::CollectionEdit::Make make;
+    make.collectionUid = QStringLiteral("c-clients");
+    make.collectionName = QStringLiteral("Clients");
+    make.rule = QStringLiteral("One client per chat.");
+    const auto edit = std::make_shared<dorvik::varnel::CollectionEdit>(make);
+    plan->edits.push_back(edit);
+    showPlan(plan, QStringLiteral("Payments, and Clients changed."));
+
+    const auto expanded = [&]() -> std::optional<bool> {
+        for (const AssistantRow& row : host->transcript()->model()->rows())
+            if (row.kind == QLatin1String("edit") && row.itemId == edit->id)
+                return row.expanded;
+        return std::nullopt;
+    };
+    ASSERT_EQ(expanded(), std::optional<bool>(true)) << "the change's card shows open under the plan";
+    for (const bool open : {false, true}) {
+        host->planCards()->toggleEdit(edit->id);
+        host->refresh();
+        EXPECT_EQ(expanded(), std::optional<bool>(open));
+    }
+}
+
 TEST_F(AssistantPlanCardsStateTest, APlanCardShowsEachCollectionsSetUpChoicesAndTakesChangesUntilItIsDecided)
 {
     auto plan = std::make_shared<CollectionPlan>();
