@@ -311,6 +311,9 @@ TEST_F(SubscriptionServiceTest, AStartWithoutAWorkspacePullsInTheBackground)
         pulls = int(targets("/rest/v1/org_subscription").size());
         return pulls > 0 && localCount("SELECT count(*) FROM plans") == 1;
     }));
+    // The background pull holds the repository's lock until its last table is stored; the
+    // service must not be destroyed under it when the test ends.
+    await(service().repository().lock().run([] { return Future<void>::ready(); }));
     settle();
     // A reload without a workspace keeps what is held and is no error.
     await(service().refresh());
