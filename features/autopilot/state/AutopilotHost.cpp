@@ -79,4 +79,18 @@ void AutopilotHost::scrollTo(const QString& collectionUid)
     emit scrollRequested();
 }
 
+QString AutopilotHost::collectionName(const QString& collectionUid) const
+{
+    if (!m_ports.collectionName)
+        return collectionUid;
+    const QString name = m_ports.collectionName(collectionUid);
+    return name.isEmpty() ? collectionUid : name;
+}
+
+void AutopilotHost::setUp(const QString& collectionUid) const
+{
+    if (m_ports.setUp)
+        m_ports.setUp(collectionUid);
+}
+
 } // namespace pellum::autopilot

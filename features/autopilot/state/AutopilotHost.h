@@ -1,7 +1,10 @@
 #pragma once
 
 #include "core/async/Future.h"
+#include "core/utils/IsoTime.h"
 #include "features/autopilot/review/ReviewActions.h"
+#include "services/extraction/models/ExtractionAgent.h"
+#include "services/extraction/scheduler/AutopilotAnalytics.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QObject>
@@ -55,6 +58,20 @@ struct AutopilotPagePorts
     std::function<void(QString location)> navigate;
     //! The status details were opened from \a surface while the autopilot was \a state.
     std::function<void(QString surface, QString state)> detailsOpened;
+    //! A collection's name; the uid stands in without it.
+    std::function<QString(QString collectionUid)> collectionName;
+    //! Saves the autopilot settings and answers them as saved. Without it no card saves.
+    std::function<Future<extraction::ExtractionAgent>(extraction::ExtractionAgent agent)> saveAgent;
+    //! A new agent of the current workspace and the signed-in user; none outside one.
+    std::function<std::optional<extraction::ExtractionAgent>()> newAgent;
+    //! Opens the set-up of the autopilot for one collection.
+    std::function<void(QString collectionUid)> setUp;
+    //! An error message bar in the root view.
+    std::function<void(QString text)> showError;
+    //! A collection's autopilot setting changed from a card.
+    std::function<void(extraction::AutopilotSettingUpdate update)> settingChanged;
+    //! The autopilot was switched off for a collection whose watch was added at \a addedAt.
+    std::function<void(QString collectionUid, std::optional<utils::Instant> addedAt)> switchedOff;
 };
 
 //! \brief The program's autopilot for its views: the activity, the page's ports and the
@@ -91,6 +108,11 @@ public:
     Q_INVOKABLE QPointF detailsPlace(const QRectF& anchor, double width, bool rightToLeft) const;
     //! Reports that the status details opened from \a surface.
     Q_INVOKABLE void detailsOpened(const QString& surface) const;
+    //! The collection's name, or its uid without a name port.
+    Q_INVOKABLE QString collectionName(const QString& collectionUid) const;
+    //! Whether the program can open the set-up of a collection.
+    Q_INVOKABLE bool canSetUp() const { return bool(m_ports.setUp); }
+    Q_INVOKABLE void setUp(const QString& collectionUid) const;
 
     //! Asks the autopilot page to show the collections tab scrolled to \a collectionUid.
     Q_INVOKABLE void scrollTo(const QString& collectionUid);

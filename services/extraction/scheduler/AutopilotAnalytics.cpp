@@ -16,6 +16,23 @@ void AutopilotAnalytics::tabViewed(const QString&, const QString&) {}
 
 void AutopilotAnalytics::detailsOpened(const QString&, const QString&) {}
 
+void AutopilotAnalytics::updated(const AutopilotSettingUpdate&) {}
+
+void AutopilotAnalytics::disabled(const QString&, const std::optional<utils::Instant>&) {}
+
+void RecordingAutopilotAnalytics::updated(const AutopilotSettingUpdate& update)
+{
+    m_updates.push_back(update);
+    qCDebug(lcExtraction).noquote() << "Autopilot analytics: updated:" << update.collection << update.setting
+                                    << update.from.toString() << "->" << update.to.toString();
+}
+
+void RecordingAutopilotAnalytics::disabled(const QString& collection, const std::optional<utils::Instant>& addedAt)
+{
+    m_disablings.emplace_back(collection, addedAt);
+    qCDebug(lcExtraction).noquote() << "Autopilot analytics: disabled:" << collection;
+}
+
 void RecordingAutopilotAnalytics::runRequested(const QString& from)
 {
     m_requested.push_back(from);

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "core/utils/IsoTime.h"
 #include "services/collection/models/Record.h"
 #include "services/extraction/models/AiCommitResult.h"
 #include "services/extraction/models/ExtractionJson.h"
 
 #include <QtCore/QString>
+#include <QtCore/QVariant>
 
 #include <chrono>
 #include <memory>
@@ -39,6 +41,18 @@ struct AutopilotRunCompleted
     std::optional<QString> wakeReason;
 };
 
+//! \brief One changed setting of a collection's autopilot.
+struct AutopilotSettingUpdate
+{
+    QString entryPoint;
+    QString collection;
+    QString setting;
+    QVariant from;
+    QVariant to;
+
+    bool operator==(const AutopilotSettingUpdate&) const = default;
+};
+
 //! \brief Where the autopilot's product analytics go.
 class AutopilotAnalytics
 {
@@ -59,6 +73,13 @@ public:
     //! The status details were opened from \a surface ("ask_ai_header", "list_header")
     //! while the autopilot was \a state ("running", "off", "offline", ...). Nothing by default.
     virtual void detailsOpened(const QString& surface, const QString& state);
+    //! One setting of a collection's autopilot changed from \a entryPoint ("settings"):
+    //! \a setting ("auto_approval", "chats_rule", "picked_chats", "catch_up") went from
+    //! \a from to \a to (null for a missing watch). Nothing by default.
+    virtual void updated(const AutopilotSettingUpdate& update);
+    //! The autopilot was switched off for \a collection, whose watch was added at \a addedAt
+    //! (none without a watch). Nothing by default.
+    virtual void disabled(const QString& collection, const std::optional<utils::Instant>& addedAt);
 };
 
 //! \brief Keeps what was reported and logs it. It is the program's sink until the program
@@ -72,6 +93,11 @@ public:
     void runCompleted(const AutopilotRunCompleted& completed) override;
     void tabViewed(const QString& entryPoint, const QString& tab) override;
     void detailsOpened(const QString& surface, const QString& state) override;
+    void updated(const AutopilotSettingUpdate& update) override;
+    void disabled(const QString& collection, const std::optional<utils::Instant>& addedAt) override;
+    const std::vector<AutopilotSettingUpdate>& updates() const { return m_updates; }
+    //! Each switching off as (collection, added at), oldest first.
+    const std::vector<std::pair<QString, std::optional<utils::Instant>>>& disablings() const { return m_disablings; }
     //! The uids of each report, oldest first.
     const std::vector<std::vector<QString>>& reports() const { return m_reports; }
     const std::vector<QString>& requested() const { return m_requested; }
@@ -89,6 +115,8 @@ private:
     std::vector<AutopilotRunCompleted> m_completed;
     std::vector<std::pair<QString, QString>> m_tabViews;
     std::vector<std::pair<QString, QString>> m_detailsOpenings;
+    std::vector<AutopilotSettingUpdate> m_updates;
+    std::vector<std::pair<QString, std::optional<utils::Instant>>> m_disablings;
 };
 
 } // namespace pellum::extraction
