@@ -23,6 +23,11 @@ AutopilotQueueState::AutopilotQueueState(Ports ports, QObject* parent)
 
 AutopilotQueueState::~AutopilotQueueState() = default;
 
+collection::CollectionFeatureHost* AutopilotQueueState::host() const
+{
+    return m_host;
+}
+
 void AutopilotQueueState::setHost(collection::CollectionFeatureHost* host)
 {
     if (m_host == host)

@@ -81,7 +81,7 @@ public:
     AutopilotQueueState(Ports ports, QObject* parent);
     ~AutopilotQueueState() override;
 
-    collection::CollectionFeatureHost* host() const { return m_host; }
+    collection::CollectionFeatureHost* host() const;
     //! Takes its ports from the collection screens' host.
     void setHost(collection::CollectionFeatureHost* host);
     double availableWidth() const { return m_available; }
