@@ -4,9 +4,9 @@
 #include "core/async/Guarded.h"
 #include "core/logging/LogText.h"
 #include "features/autopilot/state/AutopilotActivity.h"
-#include "features/autopilot/state/AutopilotChoices.h"
 #include "features/autopilot/state/AutopilotHost.h"
 #include "features/autopilot/state/AutopilotPageState.h"
+#include "features/autopilot/state/AutopilotWatchPanelModel.h"
 #include "services/extraction/models/AutopilotEdits.h"
 
 #include <QtCore/QLoggingCategory>
@@ -22,7 +22,44 @@ using extraction::ExtractionAgent;
 using extraction::ExtractionWatch;
 using extraction::ExtractionWatchRule;
 
-AutopilotCollectionCardState::AutopilotCollectionCardState(QObject* parent) : QObject(parent) {}
+AutopilotCollectionCardState::AutopilotCollectionCardState(QObject* parent) : QObject(parent)
+{
+    connect(this, &AutopilotCollectionCardState::changed, this, &AutopilotCollectionCardState::refreshPanel);
+}
+
+void AutopilotCollectionCardState::refreshPanel()
+{
+    if (!m_host)
+        return;
+    if (!m_panel) {
+        m_panel = new AutopilotWatchPanelModel(
+            *m_host,
+            [self = QPointer<AutopilotCollectionCardState>(this)](ExtractionAgent next) {
+                if (self && self->on())
+                    async::detach(self->changeSettings(std::move(next)), "saving a collection's watch");
+            },
+            this);
+    }
+    AutopilotEdits::Rooms direct;
+    std::optional<AutopilotEdits::Rooms> groups;
+    if (m_page) {
+        direct.assign(m_page->directChats().begin(), m_page->directChats().end());
+        if (m_page->groupChats())
+            groups = AutopilotEdits::Rooms(m_page->groupChats()->begin(), m_page->groupChats()->end());
+    }
+    std::optional<ExtractionAgent> agent = m_host->activity().ports().agent();
+    if (on() && agent) {
+        m_panel->setInputs({*agent, m_collection, groups, direct, settingsEnabled()});
+        return;
+    }
+    if (!agent && m_host->ports().newAgent)
+        agent = m_host->ports().newAgent();
+    if (!agent)
+        return;
+    const ExtractionAgent preview =
+        AutopilotEdits::turnOn(*agent, m_collection, direct, groups.value_or(AutopilotEdits::Rooms{}));
+    m_panel->setInputs({preview, m_collection, groups, direct, false});
+}
 
 AutopilotCollectionCardState::~AutopilotCollectionCardState()
 {
@@ -82,7 +119,7 @@ bool AutopilotCollectionCardState::switchEnabled() const
 {
     if (!m_host || m_saving)
         return false;
-    return on() ? bool(m_host->ports().saveAgent) : m_host->canSetUp();
+    return on() ? bool(m_host->ports().saveAgent) : m_canSetUp;
 }
 
 QString AutopilotCollectionCardState::name() const
@@ -102,70 +139,9 @@ void AutopilotCollectionCardState::setPage(AutopilotPageState* page)
     emit changed();
 }
 
-std::optional<ExtractionWatch> AutopilotCollectionCardState::shownWatch() const
-{
-    if (const ExtractionWatch* own = watch())
-        return *own;
-    if (!m_host)
-        return std::nullopt;
-    std::optional<ExtractionAgent> agent = m_host->activity().ports().agent();
-    if (!agent && m_host->ports().newAgent)
-        agent = m_host->ports().newAgent();
-    if (!agent)
-        return std::nullopt;
-    AutopilotEdits::Rooms direct;
-    AutopilotEdits::Rooms groups;
-    if (m_page) {
-        direct.assign(m_page->directChats().begin(), m_page->directChats().end());
-        if (m_page->groupChats())
-            groups.assign(m_page->groupChats()->begin(), m_page->groupChats()->end());
-    }
-    const ExtractionAgent preview = AutopilotEdits::turnOn(*agent, m_collection, direct, groups);
-    const ExtractionWatch* started = preview.watchFor(m_collection);
-    return started ? std::optional<ExtractionWatch>(*started) : std::nullopt;
-}
-
-QString AutopilotCollectionCardState::ruleLabel() const
-{
-    const std::optional<ExtractionWatch> shown = shownWatch();
-    if (!shown || !m_host)
-        return {};
-    const AutopilotActivityPorts& ports = m_host->activity().ports();
-    return AutopilotChoices({ports.text, ports.plural}).rule(shown->rule());
-}
-
-QString AutopilotCollectionCardState::picksLabel() const
-{
-    const std::optional<ExtractionWatch> shown = shownWatch();
-    if (!shown || !m_host
-        || (shown->rule() != ExtractionWatchRule::selected && shown->rule() != ExtractionWatchRule::except))
-        return {};
-    const AutopilotActivityPorts& ports = m_host->activity().ports();
-    return AutopilotChoices({ports.text, ports.plural}).picks(*shown);
-}
-
-bool AutopilotCollectionCardState::autoAccept() const
-{
-    const std::optional<ExtractionWatch> shown = shownWatch();
-    return shown && shown->autoAccept();
-}
-
 bool AutopilotCollectionCardState::settingsEnabled() const
 {
     return on() && !m_saving && m_page && m_page->chatsLoaded() && m_host && bool(m_host->ports().saveAgent);
-}
-
-void AutopilotCollectionCardState::chooseApproval(bool automatic)
-{
-    if (!on() || m_saving || !m_host)
-        return;
-    const std::optional<ExtractionAgent> agent = m_host->activity().ports().agent();
-    if (!agent)
-        return;
-    ExtractionAgent next = AutopilotEdits::withAutoAccept(*agent, m_collection, automatic);
-    if (next == *agent)
-        return;
-    async::detach(changeSettings(std::move(next)), "saving a collection's approval");
 }
 
 void AutopilotCollectionCardState::toggle(bool turnOn)
@@ -180,8 +156,8 @@ void AutopilotCollectionCardState::toggle(bool turnOn)
 
 void AutopilotCollectionCardState::openSetUp()
 {
-    if (m_host)
-        m_host->setUp(m_collection);
+    if (m_canSetUp && !m_saving)
+        emit setUpRequested();
 }
 
 Future<std::optional<ExtractionAgent>> AutopilotCollectionCardState::switchOff()

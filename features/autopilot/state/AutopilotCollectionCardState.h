@@ -15,6 +15,7 @@ namespace pellum::autopilot {
 
 class AutopilotHost;
 class AutopilotPageState;
+class AutopilotWatchPanelModel;
 
 //! \brief One card of the autopilot page's collections tab: whether the autopilot watches
 //! the collection, its switch and the saves of its settings.
@@ -28,6 +29,7 @@ class AutopilotCollectionCardState : public QObject
     Q_OBJECT
     Q_MOC_INCLUDE("features/autopilot/state/AutopilotHost.h")
     Q_MOC_INCLUDE("features/autopilot/state/AutopilotPageState.h")
+    Q_MOC_INCLUDE("features/autopilot/state/AutopilotWatchPanelModel.h")
     QML_ELEMENT
     Q_PROPERTY(pellum::autopilot::AutopilotHost* host READ host WRITE setHost NOTIFY hostChanged)
     Q_PROPERTY(QString collection READ collection WRITE setCollection NOTIFY changed)
@@ -38,13 +40,12 @@ class AutopilotCollectionCardState : public QObject
     Q_PROPERTY(QString name READ name NOTIFY changed)
     //! The page whose chats a preview starts from.
     Q_PROPERTY(pellum::autopilot::AutopilotPageState* page READ page WRITE setPage NOTIFY changed)
-    //! The shown watch (or, while off, the one the set-up would start from): its rule,
-    //! its picks and whether its records go in without review.
-    Q_PROPERTY(QString ruleLabel READ ruleLabel NOTIFY changed)
-    Q_PROPERTY(QString picksLabel READ picksLabel NOTIFY changed)
-    Q_PROPERTY(bool autoAccept READ autoAccept NOTIFY changed)
     //! The settings offer their actions: on, not saving and the chats loaded.
     Q_PROPERTY(bool settingsEnabled READ settingsEnabled NOTIFY changed)
+    //! Whether the view can open the set-up (it answers `setUpRequested`).
+    Q_PROPERTY(bool canSetUp MEMBER m_canSetUp NOTIFY changed)
+    //! The watch panel of the shown watch (the preview's while off, which takes no edits).
+    Q_PROPERTY(pellum::autopilot::AutopilotWatchPanelModel* panel READ panel CONSTANT)
 
 public:
     explicit AutopilotCollectionCardState(QObject* parent = nullptr);
@@ -66,14 +67,8 @@ public:
 
     AutopilotPageState* page() const { return m_page; }
     void setPage(AutopilotPageState* page);
-    //! The watch that shows: the collection's own while on, else the set-up's start.
-    std::optional<extraction::ExtractionWatch> shownWatch() const;
-    QString ruleLabel() const;
-    QString picksLabel() const;
-    bool autoAccept() const;
     bool settingsEnabled() const;
-    //! The approval of the shown watch, saved at once.
-    Q_INVOKABLE void chooseApproval(bool automatic);
+    AutopilotWatchPanelModel* panel() const { return m_panel; }
 
     //! The switch: off saves the collection's watch inactive; on opens the set-up.
     Q_INVOKABLE void toggle(bool on);
@@ -94,18 +89,23 @@ public:
 signals:
     void hostChanged();
     void changed();
+    //! The view is to open the set-up of the collection.
+    void setUpRequested();
 
 private:
     Future<std::optional<extraction::ExtractionAgent>> save(extraction::ExtractionAgent agent);
     void setSaving(bool saving);
     void listen();
     void unlisten();
+    void refreshPanel();
 
     QPointer<AutopilotHost> m_host;
     QPointer<AutopilotPageState> m_page;
     QString m_collection;
     bool m_saving = false;
+    bool m_canSetUp = false;
     int m_listener = 0;
+    AutopilotWatchPanelModel* m_panel = nullptr;
     //! The agent the last `watch` was read from, which the answer points into.
     mutable std::optional<extraction::ExtractionAgent> m_shownAgent;
 };

@@ -87,10 +87,4 @@ QString AutopilotHost::collectionName(const QString& collectionUid) const
     return name.isEmpty() ? collectionUid : name;
 }
 
-void AutopilotHost::setUp(const QString& collectionUid) const
-{
-    if (m_ports.setUp)
-        m_ports.setUp(collectionUid);
-}
-
 } // namespace pellum::autopilot

@@ -1,5 +1,6 @@
 import QtQuick
 import Pellum.Ui
+import Pellum.Features.AutopilotTabs
 
 // The flash over a card the page was opened for: three pulses of the primary colour up to
 // 8 % opacity, each 450 ms up and 450 ms down. It runs after the first frame when the card

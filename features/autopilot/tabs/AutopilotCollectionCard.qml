@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import Pellum.Ui
+import Pellum.Features.AutopilotTabs
 import Pellum.Features.Autopilot
 
 // One card of the collections tab: the collection, the switch that says whether the
@@ -14,6 +15,8 @@ Rectangle {
     property AutopilotPageState page: null
     property string collectionUid
     property bool highlighted: false
+    //! Opens the set-up of the collection; without it the switch cannot turn it on.
+    property var setUp: null
     readonly property AutopilotCollectionCardState cardState: cardState
 
     function t(key) { return root.host ? root.host.t(key) : key }
@@ -31,6 +34,8 @@ Rectangle {
         host: root.host
         page: root.page
         collection: root.collectionUid
+        canSetUp: typeof root.setUp === "function"
+        onSetUpRequested: root.setUp()
     }
 
     ColumnLayout {
@@ -84,40 +89,15 @@ Rectangle {
                         property vector2d step: Qt.vector2d(1 / Math.max(1, blurH.width), 0)
                         fragmentShader: "qrc:/qt/qml/Pellum/Features/AutopilotTabs/shaders/blur.frag.qsb"
                     }
-                    ColumnLayout {
+                    AutopilotWatchPanel {
                         id: settings
                         objectName: "collectionCardWatch"
                         width: parent.width
-                        spacing: 8
-                        enabled: cardState.on
+                        host: root.host
+                        panel: cardState.panel
                         layer.enabled: !cardState.on
                         layer.effect: ShaderEffect {
                             fragmentShader: "qrc:/qt/qml/Pellum/Features/AutopilotTabs/shaders/greyscale.frag.qsb"
-                        }
-                        RowLayout {
-                            Layout.fillWidth: true
-                            spacing: 6
-                            AppIcon {
-                                name: "forum"
-                                size: 14
-                                color: Theme.colors.onSurfaceVariant
-                            }
-                            AppText {
-                                objectName: "collectionCardRule"
-                                Layout.fillWidth: true
-                                text: cardState.picksLabel.length > 0 ? cardState.ruleLabel + " · " + cardState.picksLabel
-                                                                      : cardState.ruleLabel
-                                textStyle: Theme.typography.bodySmall
-                                elide: Text.ElideRight
-                            }
-                        }
-                        AutopilotApprovalChooser {
-                            objectName: "collectionCardApproval"
-                            Layout.fillWidth: true
-                            host: root.host
-                            automatic: cardState.autoAccept
-                            chooseHandler: cardState.on && !cardState.saving
-                                           ? function (automatic) { cardState.chooseApproval(automatic) } : null
                         }
                     }
                 }

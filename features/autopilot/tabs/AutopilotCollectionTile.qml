@@ -1,5 +1,6 @@
 import QtQuick
 import Pellum.Ui
+import Pellum.Features.AutopilotTabs
 
 // The 32-pixel tile before a collection's name on the autopilot page's cards.
 Rectangle {

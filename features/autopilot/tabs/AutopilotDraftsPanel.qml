@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import Pellum.Ui
+import Pellum.Features.AutopilotTabs
 import Pellum.Features.Autopilot
 import Pellum.Features.Collection
 

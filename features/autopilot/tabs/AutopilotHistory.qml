@@ -1,5 +1,6 @@
 import QtQuick
 import Pellum.Ui
+import Pellum.Features.AutopilotTabs
 import Pellum.Features.Autopilot
 
 // The history tab: the user's runs, newest first, one line each in one rounded container,

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import Pellum.Ui
+import Pellum.Features.AutopilotTabs
 import Pellum.Features.Autopilot
 import Pellum.Features.Collection
 
@@ -30,7 +31,12 @@ Item {
     }
 
     function t(key) { return root.host ? root.host.t(key) : key }
-    function setUp(uid) { if (root.host) root.host.setUp(uid) }
+    //! Opens the set-up dialog of \a uid with the page's chats.
+    function setUp(uid) {
+        const dialog = setupDialog.createObject(root, { collectionUid: uid })
+        if (dialog)
+            dialog.open()
+    }
     //! The card of \a uid on the tab shown, if made.
     function cardOf(uid) {
         const prefix = root.tab === "collections" ? "collectionCard_" : "draftsCard_"
@@ -147,7 +153,7 @@ Item {
                     highlighted: !!root.page && root.page.flashingCard === key
                     openQueue: function () { queueState.openDrafts(key) }
                     openDraft: function (scope, uid) { queueState.openDraft(key, scope, uid) }
-                    setUp: root.host && root.host.canSetUp() ? function () { root.setUp(key) } : null
+                    setUp: function () { root.setUp(key) }
                 }
             }
         }
@@ -182,7 +188,8 @@ Item {
                             objectName: modelData.length > 0 ? "collectionCell" : "collectionEmptyCell"
                             Layout.fillWidth: true
                             Layout.fillHeight: true
-                            Layout.preferredWidth: (row.width - row.spacing * (row.cells.length - 1)) / row.cells.length
+                            // Equal shares of the row.
+                            Layout.preferredWidth: 1
                             implicitHeight: card.item ? card.item.implicitHeight : 0
                             Loader {
                                 id: card
@@ -193,6 +200,7 @@ Item {
                                     page: root.page
                                     collectionUid: modelData
                                     highlighted: !!root.page && root.page.flashingCard === modelData
+                                    setUp: function () { root.setUp(modelData) }
                                 }
                             }
                         }
@@ -273,6 +281,15 @@ Item {
         property: "x"
         duration: 220
         easing.type: Easing.OutCubic
+    }
+
+    Component {
+        id: setupDialog
+        AutopilotSetupDialog {
+            host: root.host
+            page: root.page
+            narrowShell: root.narrowShell
+        }
     }
 
     // The narrow shell's queue page.

@@ -4,6 +4,7 @@
 #include "features/autopilot/state/AutopilotCollectionCardState.h"
 #include "features/autopilot/state/AutopilotRunRow.h"
 #include "features/autopilot/state/AutopilotTabs.h"
+#include "features/autopilot/state/AutopilotWatchPanelModel.h"
 #include "services/extraction/models/AutopilotEdits.h"
 #include "tests/features/autopilot/AutopilotPageFixture.h"
 
@@ -202,7 +203,6 @@ protected:
             saved.push_back(next);
             return saving.future();
         };
-        p.setUp = [this](QString uid) { setUps << uid; };
         p.showError = [this](QString text) { errors << text; };
         p.settingChanged = [this](extraction::AutopilotSettingUpdate update) { updates.push_back(update); };
         p.switchedOff = [this](QString uid, std::optional<utils::Instant> addedAt) {
@@ -218,6 +218,8 @@ protected:
         auto state = std::make_unique<AutopilotCollectionCardState>();
         state->setHost(m_savingHost.get());
         state->setCollection(uid);
+        state->setProperty("canSetUp", true);
+        QObject::connect(state.get(), &AutopilotCollectionCardState::setUpRequested, [this, uid] { setUps << uid; });
         return state;
     }
 
@@ -307,11 +309,19 @@ TEST_F(AutopilotCollectionCardStateTest, AFailedSaveShowsTheErrorAndReportsNoSwi
 TEST_F(AutopilotCollectionCardStateTest, TheApprovalIsSavedAtOnceAndReportedBeforeTheSave)
 {
     agentOn({QStringLiteral("c1")});
+    auto pageState = page(QStringLiteral("collections"));
     auto state = card(QStringLiteral("c1"));
-    EXPECT_FALSE(state->autoAccept());
-    state->chooseApproval(false);
+    state->setPage(pageState.get());
+    autopilot::AutopilotWatchPanelModel* panel = state->panel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_FALSE(panel->enabled()) << "not before the chats are loaded";
+    finishLoads();
+    settle();
+    ASSERT_TRUE(panel->enabled());
+    EXPECT_FALSE(panel->autoAccept());
+    panel->chooseApproval(false);
     EXPECT_TRUE(saved.empty()) << "the same approval changes nothing";
-    state->chooseApproval(true);
+    panel->chooseApproval(true);
     ASSERT_EQ(saved.size(), 1u);
     EXPECT_TRUE(saved[0].watchFor(QStringLiteral("c1"))->autoAccept());
     ASSERT_EQ(updates.size(), 1u);
@@ -329,14 +339,16 @@ TEST_F(AutopilotCollectionCardStateTest, APreviewStartsFromTheSetUpsWatchWithout
     auto state = card(QStringLiteral("c1"));
     state->setPage(pageState.get());
     EXPECT_FALSE(state->on());
-    const std::optional<ExtractionWatch> preview = state->shownWatch();
-    ASSERT_TRUE(preview.has_value());
-    EXPECT_EQ(preview->rule(), ExtractionWatchRule::all);
-    EXPECT_TRUE(preview->seenRooms().isEmpty()) << "no chats loaded yet";
-    EXPECT_FALSE(state->settingsEnabled());
+    const autopilot::AutopilotWatchPanelModel* panel = state->panel();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_NE(panel->state()->watch(), nullptr);
+    EXPECT_EQ(panel->state()->watch()->rule(), ExtractionWatchRule::all);
+    EXPECT_TRUE(panel->state()->watch()->seenRooms().isEmpty()) << "no chats loaded yet";
+    EXPECT_FALSE(panel->enabled()) << "a preview takes no edits";
     finishLoads({QStringLiteral("!g1:x")}, {QStringLiteral("!d1:x")});
     settle();
-    EXPECT_FALSE(state->shownWatch()->seenRooms().isEmpty());
+    EXPECT_FALSE(panel->state()->watch()->seenRooms().isEmpty());
+    EXPECT_FALSE(panel->enabled());
     EXPECT_TRUE(saved.empty()) << "a preview saves nothing";
 }
 
