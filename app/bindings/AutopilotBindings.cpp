@@ -115,8 +115,8 @@ autopilot::AutopilotPagePorts pagePorts(ChatWiring& chats, CollectionWiring& wir
         if (ExtractionScheduler* scheduler = extractions->builtScheduler())
             async::detach(scheduler->wake(extraction::ExtractionWakeReason::activation), "waking the autopilot");
     };
-    p.runNow = [extractions]() -> Future<void> {
-        Future<void> ran = extractions->scheduler().runNow();
+    p.runNow = [extractions](QString from) -> Future<void> {
+        Future<void> ran = extractions->scheduler().runNow(std::move(from));
         co_await ran;
     };
     p.unreviewedCounts = [waiting = &wiring.reviewWaiting()] { return waiting->unreviewedCounts.value(); };

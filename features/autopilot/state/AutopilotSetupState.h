@@ -71,7 +71,6 @@ signals:
 
 private:
     void stage(extraction::ExtractionAgent agent);
-    std::optional<extraction::ExtractionAgent> baseAgent() const;
     void setBusy(bool busy);
 
     QPointer<AutopilotHost> m_host;

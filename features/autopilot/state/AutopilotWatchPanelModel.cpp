@@ -18,12 +18,6 @@ bool picksRooms(ExtractionWatchRule rule)
     return rule == ExtractionWatchRule::selected || rule == ExtractionWatchRule::except;
 }
 
-AutopilotChoices choicesOf(const AutopilotHost& host)
-{
-    const AutopilotActivityPorts& ports = host.activity().ports();
-    return AutopilotChoices({ports.text, ports.plural});
-}
-
 } // namespace
 
 AutopilotWatchPanelModel::AutopilotWatchPanelModel(AutopilotHost& host,
@@ -77,7 +71,7 @@ QString AutopilotWatchPanelModel::rule() const
 
 QString AutopilotWatchPanelModel::ruleLabel() const
 {
-    return hasWatch() && m_host ? choicesOf(*m_host).rule(m_state->watch()->rule()) : QString();
+    return hasWatch() && m_host ? m_host->choices().rule(m_state->watch()->rule()) : QString();
 }
 
 bool AutopilotWatchPanelModel::picksChats() const
@@ -87,7 +81,7 @@ bool AutopilotWatchPanelModel::picksChats() const
 
 QString AutopilotWatchPanelModel::picksLabel() const
 {
-    return picksChats() && m_host ? choicesOf(*m_host).picks(*m_state->watch()) : QString();
+    return picksChats() && m_host ? m_host->choices().picks(*m_state->watch()) : QString();
 }
 
 QVariantList AutopilotWatchPanelModel::pickedRooms() const
@@ -112,7 +106,7 @@ QVariantList AutopilotWatchPanelModel::rules() const
     QVariantList out;
     if (!m_host)
         return out;
-    const AutopilotChoices choices = choicesOf(*m_host);
+    const AutopilotChoices choices = m_host->choices();
     const bool canPick = bool(m_host->ports().pickChats);
     for (const ExtractionWatchRule rule : extraction::kAllExtractionWatchRules) {
         if (picksRooms(rule) && !canPick)
