@@ -1,15 +1,26 @@
-// The autopilot's set-up of one collection: the staged watch, confirm's save, the chats it
-// loads first when the page had none, and its failures shown whether or not it is open.
+// The autopilot's set-up: one collection's staged watch and confirm's save, the chats it
+// loads first when the page had none, getting started, the settings saved at once, their
+// failures shown whether or not a dialog is open, and the three dialogs as QML draws them.
 #include "features/autopilot/state/AutopilotEditState.h"
 #include "features/autopilot/state/AutopilotGetStartedState.h"
 #include "features/autopilot/state/AutopilotSetupState.h"
 #include "features/autopilot/state/AutopilotWatchPanelModel.h"
 #include "tests/features/autopilot/AutopilotPageFixture.h"
+#include "tests/support/AsyncTestUtils.h"
+#include "tests/support/QuickItems.h"
+#include "tests/support/ScopedTheme.h"
 
 #include <gtest/gtest.h>
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QPointer>
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlContext>
+#include <QtQml/QQmlEngine>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
 #include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
 
 namespace pellum::test {
 namespace {
@@ -329,6 +340,209 @@ TEST_F(AutopilotSetupStateTest, ASaveFailingAfterItsDialogClosedIsStillShown)
                                    QStringLiteral("settings.ai_autopilot.save_failed")}));
     EXPECT_FALSE(calls.contains(QStringLiteral("run now")));
     EXPECT_TRUE(updates.empty());
+}
+
+const char* kDialogsQml = R"(
+import QtQuick
+import Pellum.Ui
+import Pellum.Features.Autopilot
+Window {
+    id: window
+    width: 900
+    height: 800
+    visible: true
+    property bool narrow: false
+    Component {
+        id: getStarted
+        AutopilotGetStartedDialog { host: testHost; page: testPage; narrowShell: window.narrow }
+    }
+    Component {
+        id: setUp
+        AutopilotSetupDialog { host: testHost; page: testPage; collectionUid: "c2"; narrowShell: window.narrow }
+    }
+    Component {
+        id: edit
+        AutopilotEditDialog { host: testHost; narrowShell: window.narrow }
+    }
+    function show(which) {
+        const made = ({getStarted: getStarted, setUp: setUp, edit: edit})[which].createObject(window.contentItem)
+        made.open()
+        return made
+    }
+}
+)";
+
+class AutopilotDialogsViewTest : public AutopilotSetupStateTest
+{
+protected:
+    //! Opens the dialog \a which over a loaded page, in the narrow shell when \a narrow.
+    void open(const char* which, bool narrow = false)
+    {
+        if (!root) {
+            ASSERT_NO_FATAL_FAILURE(makeWindow());
+        }
+        root->setProperty("narrow", narrow);
+        QVariant made;
+        QMetaObject::invokeMethod(root.get(), "show", Q_RETURN_ARG(QVariant, made), Q_ARG(QVariant, QString::fromLatin1(which)));
+        dialog = made.value<QObject*>();
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(spinUntil([&] { return dialog->property("opened").toBool(); }, std::chrono::seconds(5)));
+    }
+    void makeWindow()
+    {
+        page = loadedPage();
+        theme.giveTo(engine);
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        engine.rootContext()->setContextProperty(QStringLiteral("testHost"), &setupHost());
+        engine.rootContext()->setContextProperty(QStringLiteral("testPage"), page.get());
+        QQmlComponent component(&engine);
+        component.setData(kDialogsQml, QUrl(QStringLiteral("qrc:/autopilot-dialogs-test.qml")));
+        root.reset(component.create());
+        ASSERT_TRUE(root) << component.errorString().toStdString();
+        window = qobject_cast<QQuickWindow*>(root.get());
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    }
+    QQuickItem* shown(const QString& name)
+    {
+        QQuickItem* found = nullptr;
+        spinUntil([&] { return (found = findVisibleItem(window->contentItem(), name)) != nullptr; }, std::chrono::seconds(5));
+        return found;
+    }
+    //! Taps \a name once it is laid out where it is drawn.
+    void tap(const QString& name)
+    {
+        QQuickItem* item = shown(name);
+        ASSERT_NE(item, nullptr) << name.toStdString();
+        QPointF last(-1, -1);
+        ASSERT_TRUE(spinUntil(
+            [&] {
+                const QPointF now = item->mapToScene(QPointF(0, 0));
+                const bool still = item->width() > 0 && now == last;
+                last = now;
+                return still;
+            },
+            std::chrono::seconds(5)));
+        clickCentre(window, item);
+        settle();
+    }
+    QString textOf(const char* name)
+    {
+        QQuickItem* item = shown(QString::fromLatin1(name));
+        return item ? item->property("text").toString() : QString();
+    }
+    bool disabled(const char* name)
+    {
+        QQuickItem* item = shown(QString::fromLatin1(name));
+        return !item || item->property("effectivelyDisabled").toBool();
+    }
+    //! Whether the dialog went, as it does once closed; a close asked outside the event loop
+    //! leaves its deletion to be sent here.
+    bool closed()
+    {
+        return spinUntil(
+            [&] {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                return !dialog;
+            },
+            std::chrono::seconds(5));
+    }
+
+    std::unique_ptr<autopilot::AutopilotPageState> page;
+    ScopedTheme theme;
+    QQmlEngine engine;
+    std::unique_ptr<QObject> root;
+    QQuickWindow* window = nullptr;
+    QPointer<QObject> dialog;
+};
+
+TEST_F(AutopilotDialogsViewTest, GettingStartedGoesThroughItsTwoStepsAndIsBusyWhileRunNowSaves)
+{
+    collections = {QStringLiteral("c1"), QStringLiteral("c2")};
+    ASSERT_NO_FATAL_FAILURE(open("getStarted"));
+    EXPECT_EQ(textOf("getStartedTitle"), QStringLiteral("settings.ai_autopilot.set_up"));
+    EXPECT_EQ(findVisibleItem(window->contentItem(), QStringLiteral("getStartedBack")), nullptr);
+    ASSERT_NO_FATAL_FAILURE(tap(QStringLiteral("getStartedCadence")));
+    ASSERT_NO_FATAL_FAILURE(tap(QStringLiteral("getStartedCadence_6")));
+    auto* state = dialog->property("startState").value<AutopilotGetStartedState*>();
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(state->cadenceHours(), 6);
+
+    ASSERT_NO_FATAL_FAILURE(tap(QStringLiteral("getStartedContinue")));
+    EXPECT_EQ(textOf("getStartedTitle"), QStringLiteral("settings.ai_autopilot.choose_collections_title"));
+    EXPECT_TRUE(disabled("getStartedRunNow")) << "no collection switched on";
+    EXPECT_EQ(findVisibleItem(window->contentItem(), QStringLiteral("watchPanel")), nullptr);
+    QQuickItem* entry = shown(QStringLiteral("getStartedSwitch_c1"));
+    ASSERT_NE(entry, nullptr);
+    QQuickItem* control = findItem(entry, QStringLiteral("settingsSwitchControl"));
+    ASSERT_NE(control, nullptr);
+    control->setObjectName(QStringLiteral("c1Control"));
+    ASSERT_NO_FATAL_FAILURE(tap(QStringLiteral("c1Control")));
+    EXPECT_NE(shown(QStringLiteral("watchPanel")), nullptr) << "the switched-on collection's watch panel";
+    EXPECT_FALSE(disabled("getStartedRunNow"));
+
+    ASSERT_NO_FATAL_FAILURE(tap(QStringLiteral("getStartedRunNow")));
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_TRUE(shown(QStringLiteral("getStartedRunNow"))->property("isLoading").toBool());
+    EXPECT_TRUE(disabled("getStartedBack"));
+    EXPECT_FALSE(shown(QStringLiteral("getStartedClose"))->property("pressable").toBool());
+    saving.complete(saved[0]);
+    EXPECT_TRUE(closed()) << "a good run now closes the dialog";
+    EXPECT_EQ(runFrom, QStringList{QStringLiteral("get_started")});
+}
+
+TEST_F(AutopilotDialogsViewTest, TheSetUpDialogIsBusyWhileConfirmSavesAndClosesAfter)
+{
+    ASSERT_NO_FATAL_FAILURE(open("setUp"));
+    EXPECT_NE(shown(QStringLiteral("watchPanel")), nullptr);
+    ASSERT_NO_FATAL_FAILURE(tap(QStringLiteral("setupConfirm")));
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_TRUE(shown(QStringLiteral("setupConfirm"))->property("isLoading").toBool());
+    EXPECT_TRUE(disabled("setupCancel"));
+    EXPECT_TRUE(shown(QStringLiteral("setupClose"))->property("pressable").toBool()) << "close stays live";
+    saving.complete(saved[0]);
+    EXPECT_TRUE(closed());
+    EXPECT_EQ(enabled, QStringList{QStringLiteral("c2 setup_dialog")});
+}
+
+TEST_F(AutopilotDialogsViewTest, TheEditDialogSavesAChoiceAtOnceAndHoldsItsMenusWhileSaving)
+{
+    ASSERT_NO_FATAL_FAILURE(open("edit"));
+    EXPECT_EQ(textOf("editTitle"), QStringLiteral("settings.ai_autopilot.manage_title"));
+    EXPECT_LT(shown(QStringLiteral("editCatchUp"))->opacity(), 1.0) << "no collection is switched on";
+    ASSERT_NO_FATAL_FAILURE(tap(QStringLiteral("editCadence")));
+    ASSERT_NO_FATAL_FAILURE(tap(QStringLiteral("editCadence_24")));
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0].cadence(), extraction::ExtractionCadence::every24Hours);
+    EXPECT_LT(shown(QStringLiteral("editCadence"))->opacity(), 1.0) << "one save at a time";
+    saving.complete(saved[0]);
+    EXPECT_TRUE(spinUntil([&] { return shown(QStringLiteral("editCadence"))->opacity() == 1.0; }, std::chrono::seconds(5)));
+    EXPECT_TRUE(dialog) << "the edit dialog stays open";
+    ASSERT_EQ(updates.size(), 1u);
+}
+
+TEST_F(AutopilotDialogsViewTest, ADialogIsAtMost458WideOrASheetAlongTheNarrowShellsBottom)
+{
+    struct Case
+    {
+        const char* which;
+        bool narrow;
+    };
+    for (const Case& c : {Case{"getStarted", false}, Case{"setUp", false}, Case{"edit", true}, Case{"getStarted", true}}) {
+        SCOPED_TRACE(std::string(c.which) + (c.narrow ? " narrow" : " wide"));
+        ASSERT_NO_FATAL_FAILURE(open(c.which, c.narrow));
+        const double width = dialog->property("width").toDouble();
+        const double height = dialog->property("height").toDouble();
+        EXPECT_EQ(width, c.narrow ? window->width() : 458);
+        EXPECT_LE(height, window->height() * 0.9);
+        if (c.narrow) {
+            EXPECT_EQ(dialog->property("y").toDouble() + height, window->height());
+        } else {
+            EXPECT_EQ(dialog->property("x").toDouble(), (window->width() - 458) / 2.0);
+        }
+        QMetaObject::invokeMethod(dialog, "close");
+        EXPECT_TRUE(closed());
+    }
 }
 
 } // namespace
