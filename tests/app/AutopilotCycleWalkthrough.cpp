@@ -48,7 +48,9 @@
 #include <QtGui/QScreen>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
+#include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
+#include <QtTest/QTest>
 
 #include <algorithm>
 #include <csignal>
@@ -253,6 +255,36 @@ bool cycleRun(QQuickWindow* window, app::Program& program, const QString& base, 
     if (!spin([&] { return find(window, QStringLiteral("autopilotStatusCard")) != nullptr; }, 20000))
         return fail("the autopilot page shows no status card");
     shotsBothThemes(window, out, QStringLiteral("autopilot-page"));
+    // The drafts tab: the orders' card with the cycle's drafts; its view all opens the queue
+    // beside the page, which lists them, and its back control closes it again.
+    const auto shownItem = [&](const QString& name) {
+        QQuickItem* item = find(window, name);
+        return item && item->isVisible() && item->width() > 0 ? item : nullptr;
+    };
+    const auto clickOn = [&](QQuickItem* item) {
+        QTest::mouseClick(window, Qt::LeftButton, {},
+                          item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+    };
+    if (!spin([&] { return shownItem(QStringLiteral("draftsCard_") + kCollection) != nullptr; }, 20000))
+        return fail("the drafts tab shows no card for the orders");
+    if (!spin([&] { return shownItem(QStringLiteral("draftsCountPill")) != nullptr; }, 20000))
+        return fail("the orders' card does not count its drafts");
+    QQuickItem* viewAll = nullptr;
+    if (!spin([&] { return (viewAll = shownItem(QStringLiteral("draftsViewAll"))) != nullptr; }, 20000))
+        return fail("the orders' card offers no view all");
+    idle(window);
+    clickOn(viewAll);
+    if (!spin([&] { return shownItem(QStringLiteral("draftsQueueList")) != nullptr; }, 20000))
+        return fail("view all opened no queue beside the page");
+    idle(window);
+    shotsBothThemes(window, out, QStringLiteral("autopilot-drafts-queue"));
+    QQuickItem* back = shownItem(QStringLiteral("draftsQueueBack"));
+    if (!back)
+        return fail("the queue has no back control");
+    clickOn(back);
+    if (!spin([&] { return shownItem(QStringLiteral("draftsQueueList")) == nullptr; }, 20000))
+        return fail("the queue's back control did not close it");
+    std::printf("walkthrough: the orders' drafts card opened and closed its queue\n");
     const QSize wide = window->size();
     window->resize(560, 800);
     shotsBothThemes(window, out, QStringLiteral("autopilot-page-narrow"));
