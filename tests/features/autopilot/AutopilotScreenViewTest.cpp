@@ -79,16 +79,7 @@ protected:
     void click(QQuickItem* item)
     {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-        QPointF last(-1, -1);
-        // Laid out once its place holds over two turns of the event loop.
-        ASSERT_TRUE(spinUntil(
-            [&] {
-                const QPointF now = item->mapToScene(QPointF(0, 0));
-                const bool still = item->width() > 0 && now == last;
-                last = now;
-                return still;
-            },
-            std::chrono::seconds(5)));
+        ASSERT_TRUE(laidOut(item));
         clickCentre(window, item);
     }
     QString textOf(const char* name)

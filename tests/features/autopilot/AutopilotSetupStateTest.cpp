@@ -414,15 +414,7 @@ protected:
     {
         QQuickItem* item = shown(name);
         ASSERT_NE(item, nullptr) << name.toStdString();
-        QPointF last(-1, -1);
-        ASSERT_TRUE(spinUntil(
-            [&] {
-                const QPointF now = item->mapToScene(QPointF(0, 0));
-                const bool still = item->width() > 0 && now == last;
-                last = now;
-                return still;
-            },
-            std::chrono::seconds(5)));
+        ASSERT_TRUE(laidOut(item));
         clickCentre(window, item);
         settle();
     }
