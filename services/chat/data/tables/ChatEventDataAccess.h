@@ -144,8 +144,10 @@ public:
     Future<std::vector<std::size_t>> stretchesWithLateArrivals(QString roomId, std::vector<ReadStretch> stretches);
 
     // Message search over message_search.
-    //! Best first: bm25 with a term of three or more characters, else newest first.
-    Future<std::vector<MessageSearchHit>> search(QString query, int limit);
+    //! Best first: bm25 with a term of three or more characters, else newest first. With
+    //! \a rooms, only messages of those rooms are searched (none for an empty set).
+    Future<std::vector<MessageSearchHit>> search(QString query, int limit,
+                                                 std::optional<QSet<QString>> rooms = std::nullopt);
     //! At most 50 messages of other rooms holding \a phrase, newest first.
     Future<std::vector<PhraseHit>> holding(QString phrase, QString excludedRoomId);
 

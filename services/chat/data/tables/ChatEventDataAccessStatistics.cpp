@@ -226,8 +226,10 @@ Future<std::vector<std::size_t>> ChatEventDataAccess::stretchesWithLateArrivals(
     co_return late;
 }
 
-Future<std::vector<MessageSearchHit>> ChatEventDataAccess::search(QString text, int limit)
+Future<std::vector<MessageSearchHit>> ChatEventDataAccess::search(QString text, int limit, std::optional<QSet<QString>> rooms)
 {
+    if (rooms && rooms->isEmpty())
+        co_return std::vector<MessageSearchHit>{};
     const auto fts = database::buildFtsQuery(text);
     if (!fts.match && fts.shortTerms.isEmpty())
         co_return std::vector<MessageSearchHit>{};
@@ -240,6 +242,15 @@ Future<std::vector<MessageSearchHit>> ChatEventDataAccess::search(QString text, 
     for (const auto& term : fts.shortTerms) {
         conditions.emplace_back("content LIKE '%' || ? || '%'");
         args.emplace_back(term);
+    }
+    if (rooms) {
+        // The scope is part of the query, so the limit counts within it.
+        std::string marks;
+        for (const QString& room : *rooms) {
+            marks += marks.empty() ? "?" : ", ?";
+            args.emplace_back(room);
+        }
+        conditions.push_back("room_id IN (" + marks + ")");
     }
     std::string where;
     for (const auto& c : conditions)
