@@ -562,6 +562,7 @@ QWindow* Program::start()
     p.root.ai().setConsentDialog([host = p.assistant.get()] { return host->askConsent(); });
     p.root.ai().setInBackground([lifecycle = &p.lifecycle] { return lifecycle->inBackground(); });
     p.root.ai().setExtractionStatus(programExtractionStatus(chats, p.root.collectionWiring()));
+    p.root.ai().setRecordSearch(programRecordLookups(chats, p.root.collectionWiring()), p.root.places());
     context->setContextProperty(QStringLiteral("appAssistant"), p.assistant.get());
     // The window's items outlive the program's parts (the engine is the caller's): an open
     // collection torn down with the window finds the assistant gone and skips it.
@@ -623,6 +624,12 @@ QWindow* Program::start()
                                         [root = &p.root] { return root->openContactStaging(); }, p.root.files().storage(),
                                         ChatMediaStore::access(chatRepository, p.root.nativeCore()),
                                         p.root.accounts().workspaceNotes(), p.root.ai().services(), p.root.fills().unlisted());
+    // The assistant drafts from its chat with the same drafting, committed at once.
+    p.root.ai().setDraftRecords(programDraftRecords(chats, p.root.collectionWiring(), p.root.contacts(), p.root.places(),
+                                                    p.root.files().storage(),
+                                                    ChatMediaStore::access(chatRepository, p.root.nativeCore()),
+                                                    p.root.fills().unlisted()),
+                                programDraftStaging([root = &p.root] { return root->openContactStaging(); }));
     // The assistant's fills launch their sessions through the same launcher.
     p.root.fills().setSessionLaunches(
         {.fill = programFillLaunch(p.sessions, p.root.ai().services(), chats, p.root.collectionWiring()),
