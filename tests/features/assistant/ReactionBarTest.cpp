@@ -3,6 +3,7 @@
 #include "features/assistant/state/VarnelReactionBarState.h"
 #include "tests/support/AsyncTestUtils.h"
 #include "tests/support/QuickItems.h"
+#include "tests/features/assistant/ViewWindow.h"
 #include "tests/support/ScopedTheme.h"
 
 #include "core/async/Clock.h"
@@ -146,12 +147,9 @@ TEST(ReactionBarView, UpTwiceRatesOnceAndADismissedPopoverRatesNothing)
 {
     ::pellum::test::ScopedTheme theme;
     QQmlEngine engine;
-    theme.giveTo(engine);
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    QQmlComponent component(&engine);
-    component.setData(kBarQml, QUrl(QStringLiteral("qrc:/reaction-bar-test.qml")));
-    std::unique_ptr<QObject> root(component.create());
-    ASSERT_TRUE(root) << component.errorString().toStdString();
+    std::string error;
+    std::unique_ptr<QObject> root = makeViewWindow(engine, theme, kBarQml, error);
+    ASSERT_TRUE(root) << error;
     auto* window = qobject_cast<QQuickWindow*>(root.get());
     QQuickItem* content = window->contentItem();
     const auto ratings = [&] { return root->property("ratings").toStringList(); };
