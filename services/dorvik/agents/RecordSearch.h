@@ -6,6 +6,7 @@
 #include "services/collection/models/Record.h"
 
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 
 #include <map>
 #include <memory>
@@ -62,6 +63,15 @@ public:
     //! them); every loaded record is remembered in the seen records under its uid. A
     //! search that was not searched has none.
     Future<std::vector<collection::Record>> sample();
+
+    //! How many matches a results card shows.
+    static constexpr int kPreviewSize = 5;
+    //! The first kPreviewSize matches when the sample is loaded already; none otherwise.
+    std::optional<std::vector<collection::Record>> loadedPreview() const;
+    //! The first kPreviewSize matches, loading the sample once.
+    Future<std::vector<collection::Record>> preview();
+    //! The uids of the fields the search filters on, in criterion order, each once.
+    QStringList filteredFieldIds() const;
 
 private:
     struct Data

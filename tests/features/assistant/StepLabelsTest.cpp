@@ -35,6 +35,7 @@ RecordSearch searchCounting(int count)
         collection::Record::Make make;
         make.collection = orders.uid();
         make.uid = QStringLiteral("r") + QString::number(i);
+        make.organisationId = QStringLiteral("org");
         lookups->records.push_back(collection::Record::make(std::move(make)));
     }
     return ::pellum::test::await(
