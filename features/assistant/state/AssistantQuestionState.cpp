@@ -23,7 +23,7 @@ AssistantQuestionState::AssistantQuestionState(Ports ports, QObject* parent) : Q
 
 void AssistantQuestionState::send(dorvik::varnel::VarnelReply reply, const char* what, int pressed)
 {
-    m_sending = Sending{std::holds_alternative<dorvik::varnel::VarnelSkipped>(reply), pressed};
+    m_sending = Sending{m_ports.question(), std::holds_alternative<dorvik::varnel::VarnelSkipped>(reply), pressed};
     m_ports.run(m_ports.answer(std::move(reply)), what);
     refresh();
 }
@@ -33,7 +33,7 @@ void AssistantQuestionState::chooseSpan(int index)
     using namespace dorvik::varnel;
     static constexpr std::array<VarnelSpan, 3> kRows{VarnelSpan::onlyNew, VarnelSpan::last7Days, VarnelSpan::last30Days};
     VarnelQuestion* question = m_ports.question();
-    if (!question || !question->scopeAsk || m_sending || index < 0 || index >= int(kRows.size()))
+    if (!question || !question->scopeAsk || sendingNow() || index < 0 || index >= int(kRows.size()))
         return;
     VarnelScopeAsk& ask = *question->scopeAsk;
     ask.selection().replaceIfChanged(ask.current().copyWith(kRows[static_cast<std::size_t>(index)]));
@@ -44,7 +44,7 @@ void AssistantQuestionState::chooseSince(const QDate& day)
 {
     using namespace dorvik::varnel;
     VarnelQuestion* question = m_ports.question();
-    if (!question || !question->scopeAsk || m_sending || !day.isValid())
+    if (!question || !question->scopeAsk || sendingNow() || !day.isValid())
         return;
     VarnelScopeAsk& ask = *question->scopeAsk;
     ask.selection().replaceIfChanged(ask.current().copyWith(VarnelSpan::since, day));
@@ -83,7 +83,7 @@ void AssistantQuestionState::scopeCard(QVariantMap& card, const std::shared_ptr<
     card[QStringLiteral("latestDay")] = today;
 
     const bool complete = selection.isComplete();
-    card[QStringLiteral("canConfirm")] = complete && !m_sending;
+    card[QStringLiteral("canConfirm")] = complete && !sendingNow();
     card[QStringLiteral("showEstimate")] = complete;
     if (!complete) {
         card[QStringLiteral("estimate")] = QString();
@@ -128,7 +128,7 @@ void AssistantQuestionState::pick(int index)
 {
     using namespace dorvik::varnel;
     VarnelQuestion* question = m_ports.question();
-    if (!question || m_sending || index < 0 || index >= static_cast<int>(question->options.size()))
+    if (!question || sendingNow() || index < 0 || index >= static_cast<int>(question->options.size()))
         return;
     if (question->options[static_cast<std::size_t>(index)].picksChats)
         return openPicker(index, false); // the picker sends the picked chats
@@ -140,7 +140,7 @@ void AssistantQuestionState::pick(int index)
 void AssistantQuestionState::choose(int index)
 {
     dorvik::varnel::VarnelQuestion* question = m_ports.question();
-    if (!question || m_sending || index < 0 || index >= static_cast<int>(question->options.size()))
+    if (!question || sendingNow() || index < 0 || index >= static_cast<int>(question->options.size()))
         return;
     question->draft().choice = index;
     refresh();
@@ -148,7 +148,7 @@ void AssistantQuestionState::choose(int index)
 
 void AssistantQuestionState::skip()
 {
-    if (!m_ports.question() || m_sending)
+    if (!m_ports.question() || sendingNow())
         return;
     send(dorvik::varnel::VarnelSkipped{}, "AssistantHost: skip failed:");
 }
@@ -157,7 +157,7 @@ dorvik::varnel::VarnelQuestion* AssistantQuestionState::questionShowingAnAsk()
 {
     dorvik::varnel::VarnelQuestion* question = m_ports.question();
     // Nothing on the card changes while its answer is on its way.
-    if (!question || question->asks.empty() || m_sending)
+    if (!question || question->asks.empty() || sendingNow())
         return nullptr;
     if (static_cast<std::size_t>(question->draft().current) >= question->asks.size())
         return nullptr;
@@ -230,7 +230,7 @@ void AssistantQuestionState::stepAsk(int by)
 void AssistantQuestionState::goToAsk(int index)
 {
     dorvik::varnel::VarnelQuestion* question = m_ports.question();
-    if (!question || question->asks.empty() || m_sending)
+    if (!question || question->asks.empty() || sendingNow())
         return;
     auto& draft = question->draft();
     draft.current = std::clamp(index, 0, static_cast<int>(question->asks.size()) - 1);
@@ -241,7 +241,7 @@ void AssistantQuestionState::submit()
 {
     using namespace dorvik::varnel;
     VarnelQuestion* waiting = m_ports.question();
-    if (!waiting || waiting->asks.empty() || m_sending)
+    if (!waiting || waiting->asks.empty() || sendingNow())
         return;
     auto& question = *waiting;
     auto& draft = question.draft();
@@ -258,7 +258,7 @@ void AssistantQuestionState::submit()
 
 void AssistantQuestionState::openPicker(int option, bool forAsk)
 {
-    if (m_picker || m_sending)
+    if (m_picker || sendingNow())
         return;
     m_picker = Picker{option, forAsk, true, {}, {}};
     refresh();
@@ -320,7 +320,7 @@ void AssistantQuestionState::finishPicker()
     if (!question)
         return refresh();
     if (!picker.forAsk) {
-        if (m_sending || picker.option >= static_cast<int>(question->options.size()))
+        if (sendingNow() || picker.option >= static_cast<int>(question->options.size()))
             return refresh();
         return send(VarnelChatsPicked{std::move(rooms)}, "AssistantHost: answer failed:");
     }
@@ -359,9 +359,10 @@ void AssistantQuestionState::refresh()
         card[QStringLiteral("canSkip")] = question.canSkip;
         card[QStringLiteral("skipLabel")] = question.skipLabel.value_or(text(QStringLiteral("varnel.question.skip")));
         card[QStringLiteral("skipDoes")] = question.skipDoes.value_or(QString());
-        card[QStringLiteral("sending")] = m_sending.has_value();
-        card[QStringLiteral("busy")] = m_sending && !m_sending->skip;
-        card[QStringLiteral("pressed")] = m_sending ? m_sending->pressed : -1;
+        const std::optional<Sending> sending = sendingNow() ? m_sending : std::nullopt;
+        card[QStringLiteral("sending")] = sending.has_value();
+        card[QStringLiteral("busy")] = sending && !sending->skip;
+        card[QStringLiteral("pressed")] = sending ? sending->pressed : -1;
         card[QStringLiteral("recommendedLabel")] = text(QStringLiteral("varnel.question.recommended"));
         card[QStringLiteral("pointer")] =
             question.pointerText ? *question.pointerText

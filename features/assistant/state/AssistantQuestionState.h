@@ -103,6 +103,8 @@ private:
     void stepAsk(int by);
     //! Sends \a reply; \a pressed is the decision row it answers, if any.
     void send(dorvik::varnel::VarnelReply reply, const char* what, int pressed = -1);
+    //! A reply of the waiting question's card is on its way: its controls are inert.
+    bool sendingNow() const { return m_sending && m_sending->question == m_ports.question(); }
     //! The scope card's part of the waiting card: its span rows, note and estimate; starts
     //! a count when the selection changed since the last one.
     void scopeCard(QVariantMap& card, const std::shared_ptr<dorvik::varnel::VarnelScopeAsk>& ask);
@@ -130,10 +132,12 @@ private:
         int generation = 0;
     };
 
-    //! The reply on its way: whether it is a skip (no spinner) and the decision row it
-    //! answers (-1 for none).
+    //! The reply on its way: the question it answers (a new question's card is not
+    //! sending; the one sent stays alive while its answer runs), whether it is a skip (no
+    //! spinner) and the decision row it answers (-1 for none).
     struct Sending
     {
+        const void* question = nullptr;
         bool skip = false;
         int pressed = -1;
     };
