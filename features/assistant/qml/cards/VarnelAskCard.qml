@@ -98,11 +98,12 @@ Rectangle {
                 }
                 ScrollView {
                     id: ownScroll
+                    objectName: "assistantCardOwnBox"
                     Layout.fillWidth: true
                     // One line tall, growing to three.
-                    readonly property real lineHeight: Math.max(ownField.font.pixelSize * 1.4, 1)
                     Layout.preferredHeight: Math.min(ownField.implicitHeight,
-                                                     3 * lineHeight + ownField.topPadding + ownField.bottomPadding)
+                                                     3 * ownMetrics.lineSpacing + ownField.topPadding + ownField.bottomPadding)
+                    FontMetrics { id: ownMetrics; font: ownField.font }
                     TextArea {
                         id: ownField
                         objectName: "assistantCardOwn"
