@@ -159,6 +159,7 @@ autopilot::AutopilotPagePorts pagePorts(ChatWiring& chats, CollectionWiring& wir
         return extraction::ExtractionAgent(*workspace, *user, {}, extraction::systemWallClock());
     };
     p.showError = [bars = &bars](QString text) { bars->showError(text); };
+    p.chatRoomIds = [&chats] { return chats.service().queries().searchRoomIds(QString()); };
     p.fetchRooms = [&chats](QSet<QString> ids) -> Future<std::map<QString, autopilot::PickedRoom>> {
         Future<std::map<QString, chat::ChatRoom>> fetching = chats.service().queries().fetchRoomsByIds(std::move(ids));
         const std::map<QString, chat::ChatRoom> rooms = co_await fetching;

@@ -150,6 +150,7 @@ Popup {
                                 Layout.fillWidth: true
                                 visible: entry.on
                                 host: root.host
+                                narrowShell: root.narrowShell
                                 panel: entry.on ? startState.panelFor(entry.modelData) : null
                             }
                         }

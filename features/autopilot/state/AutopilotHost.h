@@ -78,8 +78,11 @@ struct AutopilotPagePorts
     std::function<std::optional<extraction::ExtractionAgent>()> newAgent;
     //! The rooms with these ids that the chat list knows, for a watch's picked chats.
     std::function<Future<std::map<QString, PickedRoom>>(QSet<QString> ids)> fetchRooms;
-    //! The chat picker for a watch's rule, starting from \a initial; none when dismissed.
-    //! Without it the rules that pick chats are not offered.
+    //! The visible chats in the chat list's order, which the watch panel's chat picker lists.
+    std::function<Future<std::vector<QString>>()> chatRoomIds;
+    //! A chat picker of its own for a watch's rule, starting from \a initial; none when
+    //! dismissed. Without it the watch panel shows its own picker over `chatRoomIds` and
+    //! `fetchRooms`; without those either, the rules that pick chats are not offered.
     std::function<Future<std::optional<std::vector<PickedRoom>>>(extraction::ExtractionWatchRule rule,
                                                                 std::vector<PickedRoom> initial)>
         pickChats;

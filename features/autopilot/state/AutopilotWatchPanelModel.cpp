@@ -1,6 +1,7 @@
 #include "features/autopilot/state/AutopilotWatchPanelModel.h"
 
 #include "core/async/Async.h"
+#include "features/autopilot/picker/ChatScopePicker.h"
 #include "features/autopilot/state/AutopilotActivity.h"
 #include "features/autopilot/state/AutopilotChoices.h"
 #include "features/autopilot/state/AutopilotHost.h"
@@ -43,11 +44,11 @@ void AutopilotWatchPanelModel::setInputs(AutopilotWatchPanelState::Inputs inputs
             return Future<std::map<QString, PickedRoom>>::ready({});
         return host->ports().fetchRooms(std::move(ids));
     };
-    ports.pickChats = [host](ExtractionWatchRule rule, std::vector<PickedRoom> initial)
+    ports.pickChats = [this, host](ExtractionWatchRule rule, std::vector<PickedRoom> initial)
         -> Future<std::optional<std::vector<PickedRoom>>> {
-        if (!host || !host->ports().pickChats)
-            return Future<std::optional<std::vector<PickedRoom>>>::ready(std::nullopt);
-        return host->ports().pickChats(rule, std::move(initial));
+        if (host && host->ports().pickChats)
+            return host->ports().pickChats(rule, std::move(initial));
+        return openPicker(rule, std::move(initial));
     };
     ports.changed = [this](extraction::ExtractionAgent agent) {
         if (m_changed)
@@ -107,14 +108,39 @@ QVariantList AutopilotWatchPanelModel::rules() const
     if (!m_host)
         return out;
     const AutopilotChoices choices = m_host->choices();
-    const bool canPick = bool(m_host->ports().pickChats);
+    const bool picks = canPick();
     for (const ExtractionWatchRule rule : extraction::kAllExtractionWatchRules) {
-        if (picksRooms(rule) && !canPick)
+        if (picksRooms(rule) && !picks)
             continue;
         out.push_back(QVariantMap{{QStringLiteral("value"), extraction::value(rule)},
                                   {QStringLiteral("label"), choices.rule(rule)}});
     }
     return out;
+}
+
+bool AutopilotWatchPanelModel::canPick() const
+{
+    if (!m_host)
+        return false;
+    const AutopilotPagePorts& ports = m_host->ports();
+    return bool(ports.pickChats) || (ports.chatRoomIds && ports.fetchRooms);
+}
+
+Future<std::optional<std::vector<PickedRoom>>> AutopilotWatchPanelModel::openPicker(ExtractionWatchRule rule,
+                                                                                   std::vector<PickedRoom> initial)
+{
+    if (!m_host || !canPick())
+        return Future<std::optional<std::vector<PickedRoom>>>::ready(std::nullopt);
+    const AutopilotChoices choices = m_host->choices();
+    ChatScopePickerPorts ports;
+    ports.roomIds = m_host->ports().chatRoomIds;
+    ports.fetchRooms = m_host->ports().fetchRooms;
+    ports.confirmLabel = [choices, rule](int count) { return choices.pickerConfirm(rule, count); };
+    auto* picker = new ChatScopePicker(std::move(ports), choices.pickerTitle(rule), std::move(initial), this);
+    connect(picker, &ChatScopePicker::finished, picker, &QObject::deleteLater);
+    picker->start();
+    emit pickerOpened(picker);
+    return picker->result();
 }
 
 void AutopilotWatchPanelModel::chooseRule(const QString& name)

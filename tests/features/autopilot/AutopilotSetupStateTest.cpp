@@ -45,6 +45,16 @@ protected:
                 saved.push_back(next);
                 return saving.future();
             };
+            // The chat picker lists the page's chats, each named by its id.
+            p.chatRoomIds = [] {
+                return Future<std::vector<QString>>::ready({QStringLiteral("!g1:x"), QStringLiteral("!d1:x"), QStringLiteral("!g2:x")});
+            };
+            p.fetchRooms = [](QSet<QString> wanted) {
+                std::map<QString, autopilot::PickedRoom> out;
+                for (const QString& id : wanted)
+                    out.emplace(id, autopilot::PickedRoom{id, id, {}});
+                return Future<std::map<QString, autopilot::PickedRoom>>::ready(out);
+            };
             p.newAgent = [this] { return ExtractionAgent(QStringLiteral("org-1"), QStringLiteral("me"), {}, [this] { return now; }); };
             p.showError = [this](QString text) { errors << text; };
             p.switchedOn = [this](QString uid, QString entry) { enabled << uid + QLatin1Char(' ') + entry; };
@@ -511,6 +521,46 @@ TEST_F(AutopilotDialogsViewTest, TheEditDialogSavesAChoiceAtOnceAndHoldsItsMenus
     EXPECT_TRUE(spinUntil([&] { return shown(QStringLiteral("editCadence"))->opacity() == 1.0; }, std::chrono::seconds(5)));
     EXPECT_TRUE(dialog) << "the edit dialog stays open";
     ASSERT_EQ(updates.size(), 1u);
+}
+
+TEST_F(AutopilotDialogsViewTest, TheWatchPanelsChatPickerHangsUnderItsMenuAndItsTicksBecomeThePicks)
+{
+    ASSERT_NO_FATAL_FAILURE(open("setUp"));
+    auto* state = dialog->property("setupState").value<AutopilotSetupState*>();
+    ASSERT_NE(state, nullptr);
+    QQuickItem* menu = shown(QStringLiteral("watchRuleMenu"));
+    ASSERT_NE(menu, nullptr);
+    // Near the window's end edge, so that the picker has to keep its distance.
+    const double menuRight = menu->mapToScene(QPointF(menu->width(), 0)).x();
+    // The test's labels are their long keys: the menu's start is what shows in the dialog.
+    ASSERT_TRUE(laidOut(menu));
+    QTest::mouseClick(window, Qt::LeftButton, {}, menu->mapToScene(QPointF(12, menu->height() / 2)).toPoint());
+    ASSERT_NO_FATAL_FAILURE(tap(QStringLiteral("watchRule_selected")));
+    QQuickItem* picker = shown(QStringLiteral("chatScopePicker"));
+    ASSERT_NE(picker, nullptr);
+    QObject* popover = root->findChild<QObject*>(QStringLiteral("chatScopePickerPopover"));
+    ASSERT_NE(popover, nullptr);
+    EXPECT_EQ(popover->property("width").toDouble(), 340);
+    const double x = popover->property("x").toDouble();
+    EXPECT_GE(x, 8);
+    EXPECT_LE(x + 340, window->width() - 8);
+    EXPECT_GE(popover->property("y").toDouble(), menu->mapToScene(QPointF(0, menu->height())).y()) << "under its menu";
+    EXPECT_LT(x, menuRight);
+    EXPECT_EQ(textOf("chatPickerTitle"), QStringLiteral("collections.autopilot.picked_chats"));
+    EXPECT_TRUE(disabled("chatPickerConfirm")) << "nothing picked";
+
+    ASSERT_NO_FATAL_FAILURE(tap(QStringLiteral("chatPickerRoom_!g2:x")));
+    ASSERT_NO_FATAL_FAILURE(tap(QStringLiteral("chatPickerRoom_!d1:x")));
+    EXPECT_EQ(textOf("chatPickerConfirm"), QStringLiteral("collections.autopilot.add_chats#2"));
+    ASSERT_NO_FATAL_FAILURE(tap(QStringLiteral("chatPickerConfirm")));
+    EXPECT_TRUE(spinUntil([&] { return findVisibleItem(window->contentItem(), QStringLiteral("chatScopePicker")) == nullptr; },
+                          std::chrono::seconds(5)));
+    const extraction::ExtractionWatch* watch = state->staged()->watchFor(QStringLiteral("c2"));
+    ASSERT_NE(watch, nullptr);
+    EXPECT_EQ(watch->rule(), ExtractionWatchRule::selected);
+    EXPECT_EQ(watch->roomIds(), (QStringList{QStringLiteral("!g2:x"), QStringLiteral("!d1:x")})) << "in pick order";
+    EXPECT_NE(shown(QStringLiteral("watchPickedChip")), nullptr);
+    EXPECT_TRUE(saved.empty()) << "staged until confirm";
 }
 
 TEST_F(AutopilotDialogsViewTest, ADialogIsAtMost458WideOrASheetAlongTheNarrowShellsBottom)
