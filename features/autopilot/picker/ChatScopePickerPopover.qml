@@ -89,7 +89,10 @@ Popup {
                 Accessible.name: name
                 Accessible.checked: picked
                 HoverHandler { id: rowHover }
-                TapHandler { onTapped: root.picker.toggle(row.roomId) }
+                MouseArea {
+                    anchors.fill: parent
+                    onClicked: root.picker.toggle(row.roomId)
+                }
                 RowLayout {
                     anchors.fill: parent
                     anchors.leftMargin: 8

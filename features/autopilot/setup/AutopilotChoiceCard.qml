@@ -66,9 +66,12 @@ Rectangle {
                 }
             }
             opacity: choiceCard.menuEnabled ? 1 : 0.5
-            TapHandler {
+            // A mouse area takes the press, so that nothing under the dialog sees it.
+            MouseArea {
+                anchors.fill: parent
                 enabled: choiceCard.menuEnabled
-                onTapped: choiceMenu.open()
+                cursorShape: Qt.PointingHandCursor
+                onClicked: choiceMenu.open()
             }
             Popup {
                 id: choiceMenu
@@ -93,8 +96,9 @@ Rectangle {
                             radius: 8
                             color: choiceHover.hovered ? Theme.colors.surfaceContainerHighest : "transparent"
                             HoverHandler { id: choiceHover }
-                            TapHandler {
-                                onTapped: {
+                            MouseArea {
+                                anchors.fill: parent
+                                onClicked: {
                                     choiceMenu.close()
                                     choiceCard.choose(modelData.value)
                                 }

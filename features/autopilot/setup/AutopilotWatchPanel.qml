@@ -87,9 +87,12 @@ ColumnLayout {
                     color: Theme.colors.onSurfaceVariant
                 }
             }
-            TapHandler {
+            // Mouse areas take their presses, so that nothing under a dialog sees them.
+            MouseArea {
+                anchors.fill: parent
                 enabled: !!root.panel && !root.panel.busy
-                onTapped: menu.open()
+                cursorShape: Qt.PointingHandCursor
+                onClicked: menu.open()
             }
         }
         AutopilotPickedChip {
@@ -147,8 +150,9 @@ ColumnLayout {
                     Accessible.name: modelData.label
                     Accessible.checked: chosen
                     HoverHandler { id: optionHover }
-                    TapHandler {
-                        onTapped: {
+                    MouseArea {
+                        anchors.fill: parent
+                        onClicked: {
                             menu.close()
                             root.pickerAnchor = trigger
                             if (root.panel)

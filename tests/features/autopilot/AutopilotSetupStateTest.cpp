@@ -362,6 +362,12 @@ Window {
     height: 800
     visible: true
     property bool narrow: false
+    //! Taps that reached the page under the dialogs.
+    property int tapsBelow: 0
+    Item {
+        anchors.fill: parent
+        TapHandler { onTapped: window.tapsBelow++ }
+    }
     Component {
         id: getStarted
         AutopilotGetStartedDialog { host: testHost; page: testPage; narrowShell: window.narrow }
@@ -515,6 +521,7 @@ TEST_F(AutopilotDialogsViewTest, TheEditDialogSavesAChoiceAtOnceAndHoldsItsMenus
     ASSERT_NO_FATAL_FAILURE(tap(QStringLiteral("editCadence")));
     ASSERT_NO_FATAL_FAILURE(tap(QStringLiteral("editCadence_24")));
     ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(root->property("tapsBelow").toInt(), 0) << "the menu's taps stay in the dialog";
     EXPECT_EQ(saved[0].cadence(), extraction::ExtractionCadence::every24Hours);
     EXPECT_LT(shown(QStringLiteral("editCadence"))->opacity(), 1.0) << "one save at a time";
     saving.complete(saved[0]);
