@@ -46,6 +46,8 @@ QVariant ChatScopePicker::data(const QModelIndex& index, int role) const
         return room.name;
     case AvatarUrlRole:
         return room.avatarUrl;
+    case AvatarHeadersRole:
+        return room.avatarHeaders;
     case PickedRole:
         return orderOf(room.id) > 0;
     case OrderRole:
@@ -57,7 +59,8 @@ QVariant ChatScopePicker::data(const QModelIndex& index, int role) const
 
 QHash<int, QByteArray> ChatScopePicker::roleNames() const
 {
-    return {{RoomIdRole, "roomId"}, {NameRole, "name"}, {AvatarUrlRole, "avatarUrl"}, {PickedRole, "picked"}, {OrderRole, "order"}};
+    return {{RoomIdRole, "roomId"}, {NameRole, "name"}, {AvatarUrlRole, "avatarUrl"},
+            {AvatarHeadersRole, "avatarHeaders"}, {PickedRole, "picked"}, {OrderRole, "order"}};
 }
 
 QString ChatScopePicker::confirmLabel() const

@@ -45,7 +45,7 @@ class ChatScopePicker : public QAbstractListModel
     Q_PROPERTY(bool loadFailed READ loadFailed NOTIFY stateChanged)
 
 public:
-    enum Role { RoomIdRole = Qt::UserRole + 1, NameRole, AvatarUrlRole, PickedRole, OrderRole };
+    enum Role { RoomIdRole = Qt::UserRole + 1, NameRole, AvatarUrlRole, AvatarHeadersRole, PickedRole, OrderRole };
     static constexpr int kPageSize = 20;
     static constexpr double kLoadMoreDistance = 56;
 

@@ -78,6 +78,7 @@ Popup {
                 required property string roomId
                 required property string name
                 required property string avatarUrl
+                required property var avatarHeaders
                 required property bool picked
                 required property int order
                 objectName: "chatPickerRoom_" + roomId
@@ -102,7 +103,7 @@ Popup {
                         size: 28
                         name: row.name
                         imageUrl: row.avatarUrl
-                        imageHeaders: root.imageHeaders
+                        imageHeaders: row.avatarHeaders || root.imageHeaders
                         backgroundColor: Formats.nameColor(row.name ? row.name : row.roomId)
                         foregroundColor: Formats.nameForeground(row.name ? row.name : row.roomId)
                     }

@@ -93,7 +93,8 @@ QVariantList AutopilotWatchPanelModel::pickedRooms() const
     for (const PickedRoom& room : m_state->pickedRooms())
         out.push_back(QVariantMap{{QStringLiteral("id"), room.id},
                                   {QStringLiteral("name"), room.name},
-                                  {QStringLiteral("avatarUrl"), room.avatarUrl}});
+                                  {QStringLiteral("avatarUrl"), room.avatarUrl},
+                                  {QStringLiteral("avatarHeaders"), room.avatarHeaders}});
     return out;
 }
 

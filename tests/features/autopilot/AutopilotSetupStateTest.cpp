@@ -52,7 +52,7 @@ protected:
             p.fetchRooms = [](QSet<QString> wanted) {
                 std::map<QString, autopilot::PickedRoom> out;
                 for (const QString& id : wanted)
-                    out.emplace(id, autopilot::PickedRoom{id, id, {}});
+                    out.emplace(id, autopilot::PickedRoom{id, id, {}, {}});
                 return Future<std::map<QString, autopilot::PickedRoom>>::ready(out);
             };
             p.newAgent = [this] { return ExtractionAgent(QStringLiteral("org-1"), QStringLiteral("me"), {}, [this] { return now; }); };

@@ -48,7 +48,9 @@ protected:
             std::map<QString, PickedRoom> out;
             for (const QString& id : wanted)
                 if (!m_unknown.contains(id))
-                    out.emplace(id, PickedRoom{id, QStringLiteral("Chat ") + id.mid(2, id.indexOf(QLatin1Char(':')) - 2), {}});
+                    out.emplace(id, PickedRoom{id, QStringLiteral("Chat ") + id.mid(2, id.indexOf(QLatin1Char(':')) - 2),
+                                               QStringLiteral("https://hs.example/") + id,
+                                               QVariantMap{{QStringLiteral("Authorization"), QStringLiteral("Bearer t")}}});
             return Future<std::map<QString, PickedRoom>>::ready(out);
         };
         p.confirmLabel = [](int count) { return QStringLiteral("add %1").arg(count); };
@@ -93,6 +95,10 @@ TEST_F(ChatScopePickerTest, TheChatsComeTwentyAtATimeAsTheListNearsItsEndInTheCh
     EXPECT_EQ(p->rowCount(), 19) << "a chat the list does not know is left out";
     EXPECT_EQ(p->data(p->index(0), ChatScopePicker::RoomIdRole).toString(), roomId(1));
     EXPECT_EQ(p->data(p->index(2), ChatScopePicker::RoomIdRole).toString(), roomId(4));
+    EXPECT_EQ(p->data(p->index(2), ChatScopePicker::AvatarUrlRole).toString(), QStringLiteral("https://hs.example/") + roomId(4));
+    EXPECT_EQ(p->data(p->index(2), ChatScopePicker::AvatarHeadersRole).toMap().value(QStringLiteral("Authorization")),
+              QStringLiteral("Bearer t"))
+        << "each picture with its own headers, which the avatar sends only to the homeserver";
     EXPECT_TRUE(p->hasMore());
     p->scrolled(100, 400);
     settle();
@@ -112,7 +118,7 @@ TEST_F(ChatScopePickerTest, TheChatsComeTwentyAtATimeAsTheListNearsItsEndInTheCh
 TEST_F(ChatScopePickerTest, TicksKeepThePickOrderAfterTheChatsPickedAtTheStart)
 {
     chats(5);
-    auto p = picker({PickedRoom{roomId(4), QStringLiteral("Chat r4"), {}}});
+    auto p = picker({PickedRoom{roomId(4), QStringLiteral("Chat r4"), {}, {}}});
     EXPECT_EQ(p->confirmLabel(), QStringLiteral("add 1"));
     p->toggle(roomId(2));
     p->toggle(roomId(1));
@@ -184,7 +190,7 @@ protected:
             p.fetchRooms = [](QSet<QString> wanted) {
                 std::map<QString, PickedRoom> out;
                 for (const QString& id : wanted)
-                    out.emplace(id, PickedRoom{id, id, {}});
+                    out.emplace(id, PickedRoom{id, id, {}, {}});
                 return Future<std::map<QString, PickedRoom>>::ready(out);
             };
             m_host = std::make_unique<autopilot::AutopilotHost>(activity(), std::move(p));
