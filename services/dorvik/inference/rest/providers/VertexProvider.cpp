@@ -183,6 +183,23 @@ Json declarationOf(const DorvikLlmTool& tool)
     return declaration;
 }
 
+// The "generationConfig" of a request: the thinking level for an effort, the reply's
+// schema for a reply format; empty for neither.
+Json generationOf(const DorvikLlmConversation& conversation, const LlmProvider::CallOptions& options, const QString& model)
+{
+    Json generation = Json::object();
+    if (conversation.reasoningEffort) {
+        generation["thinkingConfig"] =
+            Json{{"thinkingLevel", VertexProvider::thinkingLevel(*conversation.reasoningEffort, VertexProvider::resolveModel(model).model)},
+                 {"includeThoughts", true}};
+    }
+    if (options.responseFormat) {
+        generation["responseMimeType"] = "application/json";
+        generation["responseSchema"] = VertexProvider::mapSchema(*options.responseFormat);
+    }
+    return generation;
+}
+
 } // namespace vertex_provider_local
 
 VertexProvider::VertexProvider(ProviderContext context, LanguageModel model, QString baseUrl,
@@ -268,17 +285,9 @@ Json VertexProvider::buildRequestBody(const DorvikLlmConversation& conversation,
     body["contents"] = contentsOf(conversation);
     body["systemInstruction"] = Json{{"parts", Json::array({Json{{"text", conversation.systemPrompt}}})}};
 
-    Json generation = Json::object();
-    if (conversation.reasoningEffort) {
-        generation["thinkingConfig"] = Json{{"thinkingLevel", thinkingLevel(*conversation.reasoningEffort, resolveModel(model.model).model)},
-                                            {"includeThoughts", true}};
-    }
-    if (options.responseFormat) {
-        generation["responseMimeType"] = "application/json";
-        generation["responseSchema"] = mapSchema(*options.responseFormat);
-    }
+    const Json generation = generationOf(conversation, options, model.model);
     if (!generation.empty())
-        body["generationConfig"] = std::move(generation);
+        body["generationConfig"] = generation;
 
     const std::vector<DorvikLlmTool> tools = conversation.tools();
     if (!tools.empty()) {
@@ -301,15 +310,7 @@ std::string VertexProvider::requestText(const DorvikLlmConversation& conversatio
     writeContents(out, conversation);
     out.key("systemInstruction").beginObject().key("parts").beginArray().beginObject().key("text");
     out.string(conversation.systemPrompt).endObject().endArray().endObject();
-    Json generation = Json::object();
-    if (conversation.reasoningEffort) {
-        generation["thinkingConfig"] = Json{{"thinkingLevel", thinkingLevel(*conversation.reasoningEffort, resolveModel(model.model).model)},
-                                            {"includeThoughts", true}};
-    }
-    if (options.responseFormat) {
-        generation["responseMimeType"] = "application/json";
-        generation["responseSchema"] = mapSchema(*options.responseFormat);
-    }
+    const Json generation = generationOf(conversation, options, model.model);
     if (!generation.empty())
         out.key("generationConfig").value(generation);
     const std::vector<DorvikLlmTool> tools = conversation.tools();
