@@ -1,4 +1,5 @@
 #include "app/bindings/CollectionBindings.h"
+#include "app/bindings/RecordExportBindings.h"
 
 #include "app/localization/TextTable.h"
 #include "app/router/Router.h"
@@ -705,6 +706,7 @@ std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Rou
         return service && service->agent() && service->agent()->enabled();
     };
     settings.showError = [bars = &bars](QString t) { bars->showError(t); };
+    bindRecordExport(settings, wiring, fileWiring, bars);
     ports.bars = cb::barsPorts(asked, review, wiring, bars);
     return std::make_unique<collection::CollectionFeatureHost>(std::move(ports));
 }
