@@ -83,12 +83,12 @@ std::vector<ExcerptSpan> highlightedExcerpt(const QString& text, const QString& 
     return spans;
 }
 
-QString highlightedExcerptHtml(const QString& text, const QString& query)
+QString highlightedExcerptHtml(const QString& text, const QString& query, bool emphasis)
 {
     QString html;
     for (const ExcerptSpan& span : highlightedExcerpt(text, query)) {
         const QString escaped = span.text.toHtmlEscaped();
-        html += span.highlighted ? QStringLiteral("<b>") + escaped + QStringLiteral("</b>") : escaped;
+        html += span.highlighted && emphasis ? QStringLiteral("<b>") + escaped + QStringLiteral("</b>") : escaped;
     }
     return html;
 }

@@ -22,7 +22,8 @@ struct ExcerptSpan
 //! whole text as one plain span when no word occurs.
 std::vector<ExcerptSpan> highlightedExcerpt(const QString& text, const QString& query);
 
-//! The excerpt as rich text: the matches in bold, everything escaped.
-QString highlightedExcerptHtml(const QString& text, const QString& query);
+//! The excerpt as rich text, everything escaped: the matches in bold when \a emphasis
+//! holds, else the window alone.
+QString highlightedExcerptHtml(const QString& text, const QString& query, bool emphasis = true);
 
 } // namespace pellum::search
