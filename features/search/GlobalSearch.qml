@@ -20,7 +20,8 @@ Item {
     //! The back or close button was pressed, or a result was opened.
     signal closeRequested()
 
-    function t(key) { return search.t(key) }
+    // Read again once the state has its ports (and with them the texts).
+    function t(key) { return search.ready ? search.t(key) : key }
     function kindIcon(kind) {
         switch (kind) {
         case "commonGroup": return "groups"

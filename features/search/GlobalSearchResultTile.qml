@@ -58,8 +58,7 @@ Item {
                 spacing: 6
                 AppText {
                     objectName: "globalSearchTitle"
-                    Layout.fillWidth: !root.result.unreviewed
-                    Layout.maximumWidth: parent.width
+                    Layout.fillWidth: true
                     text: root.result.title || ""
                     textStyle: Theme.typography.bodyMedium
                     weight: Font.DemiBold
@@ -70,7 +69,6 @@ Item {
                     visible: !!root.result.unreviewed
                     host: root.texts
                 }
-                Item { Layout.fillWidth: !!root.result.unreviewed }
             }
             AppText {
                 objectName: "globalSearchSubtitle"

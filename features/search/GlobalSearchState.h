@@ -57,6 +57,8 @@ class GlobalSearchState : public QObject, public QQmlParserStatus
     Q_PROPERTY(bool loadingMore READ loadingMore NOTIFY changed)
     //! "start" (nothing typed), "loading", "results" or "empty".
     Q_PROPERTY(QString phase READ phase NOTIFY changed)
+    //! The ports have come: texts read before are keys.
+    Q_PROPERTY(bool ready READ ready NOTIFY changed)
 
 public:
     using Ports = GlobalSearchScreenPorts;
@@ -78,6 +80,7 @@ public:
     bool loading() const { return m_controller && m_controller->loading(); }
     bool loadingMore() const { return m_controller && m_controller->loadingMore(); }
     QString phase() const;
+    bool ready() const { return m_controller != nullptr; }
     GlobalSearchController* controller() const { return m_controller.get(); }
 
     //! The program's text of \a key; the key itself without a text table.

@@ -74,7 +74,7 @@ protected:
     void SetUp() override
     {
         GlobalSearchScreenPorts ports;
-        ports.text = [](QString key) { return key; };
+        ports.text = [](QString key) { return "T:" + key; };
         ports.search.searchRooms = [this](QString) {
             m_roomAsks.emplace_back();
             return m_roomAsks.back().future();
@@ -135,8 +135,11 @@ TEST_F(GlobalSearchViewTest, TheScreenShowsEachStateAndOpensAResult)
     auto* state = qobject_cast<GlobalSearchState*>(screen->property("state").value<QObject*>());
     ASSERT_NE(state, nullptr);
 
-    ASSERT_TRUE(eventually([&] { return shownText(content, "globalSearchMessage") == "search.start_typing"; }));
-    EXPECT_EQ(findVisibleItem(content, "globalSearchScope_chat")->property("selected").toBool(), true);
+    ASSERT_TRUE(eventually([&] { return shownText(content, "globalSearchMessage") == "T:search.start_typing"; }));
+    QQuickItem* chatChip = findVisibleItem(content, "globalSearchScope_chat");
+    ASSERT_NE(chatChip, nullptr);
+    EXPECT_TRUE(chatChip->property("selected").toBool());
+    EXPECT_EQ(chatChip->property("label").toString(), "T:search.chat") << "the texts come with the ports";
 
     QQuickItem* field = findVisibleItem(content, "globalSearchField");
     ASSERT_NE(field, nullptr);
@@ -155,6 +158,10 @@ TEST_F(GlobalSearchViewTest, TheScreenShowsEachStateAndOpensAResult)
     EXPECT_NE(findVisibleItem(content, "globalSearchHeader_commonGroup"), nullptr);
     EXPECT_NE(findVisibleItem(content, "globalSearchHeader_message"), nullptr);
     EXPECT_EQ(findVisibleItem(content, "globalSearchKindIcon"), nullptr) << "no kind icons in a narrowed scope";
+    QQuickItem* title = findVisibleItem(content, "globalSearchTitle");
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->property("text").toString(), "Ann");
+    EXPECT_GT(title->width(), 100.0) << "the title takes the row's width";
     const QVariantList rows = state->results();
     ASSERT_EQ(rows.size(), 4);
     EXPECT_EQ(rows[2].toMap().value("subtitle").toString(), "lunch with <b>Ann</b> at noon");
@@ -184,7 +191,7 @@ TEST_F(GlobalSearchViewTest, TheScreenShowsEachStateAndOpensAResult)
     settle();
     ASSERT_EQ(m_roomAsks.size(), 3u);
     m_roomAsks[2].complete({});
-    ASSERT_TRUE(eventually([&] { return shownText(content, "globalSearchMessage") == "search.no_results"; }));
+    ASSERT_TRUE(eventually([&] { return shownText(content, "globalSearchMessage") == "T:search.no_results"; }));
 }
 
 const char* kHostQml = R"(
