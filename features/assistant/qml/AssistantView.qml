@@ -20,6 +20,8 @@ Item {
     property var closeHandler: null
     //! The autopilot's host, whose status pill the header shows.
     property var autopilotHost: null
+    //! Set in the sheet over a page: an in-app link hides the sheet before it moves.
+    property bool inSheet: false
 
     objectName: "assistantView"
     readonly property bool running: !!host && host.running
@@ -111,6 +113,7 @@ Item {
                 transcript: root.host ? root.host.transcript : null
                 planCards: root.host ? root.host.planCards : null
                 setup: root.host ? root.host.setup : null
+                inSheet: root.inSheet
             }
 
             // The waiting question's card, at the end of the transcript.
