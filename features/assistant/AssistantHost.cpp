@@ -7,6 +7,7 @@
 #include "features/assistant/state/AssistantPlanCardsState.h"
 #include "features/assistant/state/AssistantQuestionState.h"
 #include "features/assistant/state/AssistantSetupState.h"
+#include "features/assistant/state/AssistantSetupStepsState.h"
 #include "features/assistant/state/AssistantTranscriptState.h"
 #include "features/collection/state/CollectionScopeState.h"
 #include "services/chat/models/ChatEvent.h"
@@ -62,6 +63,12 @@ void AssistantHost::wireStates()
     cards.texts = texts;
     m_planCards = new AssistantPlanCardsState(std::move(cards), this);
 
+    AssistantSetupStepsState::Ports steps;
+    steps.isExpanded = [c](const QString& itemId) { return c().isExpanded(itemId); };
+    steps.rebuild = [this] { rebuild(); };
+    steps.texts = texts;
+    m_setupSteps = new AssistantSetupStepsState(std::move(steps), this);
+
     AssistantTranscriptState::Ports transcript;
     transcript.messages = messages;
     transcript.running = [c] { return c().isRunning(); };
@@ -75,6 +82,7 @@ void AssistantHost::wireStates()
                                 const std::optional<QString>& text) { c().reactions().rateAnswer(traceId, text, reason, up); };
     transcript.planRows = [this](const CollectionPlan& plan) { return m_planCards->planRows(plan); };
     transcript.editRows = [this](const DorvikLlmToolCall& call) { return m_planCards->editRows(call); };
+    transcript.setupRow = [this](const std::shared_ptr<VarnelSetupStep>& step) { return m_setupSteps->rowOf(step); };
     transcript.texts = texts;
     transcript.run = m_ports.run;
     transcript.appLinks = m_ports.appLinks;

@@ -3,6 +3,7 @@
 #include "features/assistant/state/AssistantSetupSummaries.h"
 #include "services/dorvik/varnel/models/VarnelSetup.h"
 #include "services/extraction/models/ExtractionAgent.h"
+#include "tests/features/assistant/SetupFixtures.h"
 #include "tests/services/dorvik/varnel/VarnelEditFixtures.h"
 
 #include <gtest/gtest.h>
@@ -15,64 +16,15 @@ namespace assistant_setup_summaries_test {
 using namespace dorvik::varnel;
 using dorvik::varnel::test::tablePlural;
 using dorvik::varnel::test::tableText;
-using extraction::ExtractionAgent;
 using extraction::ExtractionCadence;
-using extraction::ExtractionWatch;
 using Rule = extraction::ExtractionWatchRule;
 using Part = VarnelSetupPart;
 
-const utils::Instant kNow = utils::Instant(std::chrono::sys_days(std::chrono::year(2026) / 5 / 1));
 const collection::MediaPolicy kNoFiles{false, false, false};
 const collection::MediaPolicy kPhotos{true, false, false};
 
 const AssistantTexts kTexts{[](const QString& key) { return tableText(key); },
                             [](const QString& key, qint64 count) { return tablePlural(key, count); }};
-
-//! One collection of a set-up: its name, watch and choices.
-struct Entry
-{
-    const char* name;
-    Rule rule = Rule::all;
-    int catchUp = 100;
-    QStringList rooms = {};
-    bool keeps = false;
-    bool autoAccept = false;
-    collection::MediaPolicy media = {};
-};
-
-VarnelSetupPtr setupOf(const std::vector<Entry>& entries, ExtractionCadence cadence = ExtractionCadence::every6Hours)
-{
-    VarnelSetup::Make make;
-    std::vector<ExtractionWatch> watches;
-    std::map<QString, bool> keep;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const Entry& e = entries[i];
-        const QString uid = QStringLiteral("c%1").arg(i);
-        collection::Collection::Make c;
-        c.uid = uid;
-        c.organisation = QStringLiteral("org");
-        c.name = QString::fromUtf8(e.name);
-        make.collections.push_back(collection::Collection::make(std::move(c)));
-        make.media[uid] = e.media;
-        keep[uid] = e.keeps;
-        ExtractionWatch::Make w;
-        w.collection = uid;
-        w.rule = e.rule;
-        w.catchUp = e.catchUp;
-        w.roomIds = e.rooms;
-        w.autoAccept = e.autoAccept;
-        w.startFrom = kNow;
-        w.addedAt = kNow;
-        watches.emplace_back(std::move(w));
-    }
-    make.keep = keep;
-    make.names = {{QStringLiteral("g1"), QStringLiteral("Suppliers")}};
-    make.now = [] { return kNow; };
-    ExtractionAgent::Make agent;
-    agent.collections = std::move(watches);
-    agent.cadence = cadence;
-    return VarnelSetup::make(ExtractionAgent("org", "user", std::move(agent), [] { return kNow; }), std::move(make));
-}
 
 QString summaryOf(const VarnelSetupPtr& setup, std::vector<Part> parts)
 {
