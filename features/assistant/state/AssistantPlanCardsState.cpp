@@ -78,8 +78,9 @@ AssistantRow AssistantPlanCardsState::editRow(const dorvik::varnel::CollectionEd
     case CollectionEditStatus::rejected: row.answer = text(key("varnel.collection.edit.discarded")); break;
     case CollectionEditStatus::changesRequested: row.answer = text(key("varnel.collection.edit.changes_requested")); break;
     case CollectionEditStatus::failed:
-        row.answer = text(key("varnel.collection.edit.failed"))
-                     + (edit.error ? QStringLiteral(": ") + *edit.error : QString());
+        // What went wrong in the backend's or the check's words is in the log and the model's
+        // answer, not on the card.
+        row.answer = text(key("varnel.collection.edit.failed"));
         break;
     case CollectionEditStatus::proposed: break;
     }
@@ -191,7 +192,7 @@ std::vector<AssistantRow> AssistantPlanCardsState::planRows(const dorvik::varnel
     case CollectionPlanStatus::rejected: row.answer = text(key("varnel.collection.plan.discarded")); break;
     case CollectionPlanStatus::changesRequested: row.answer = text(key("varnel.collection.plan.changes_requested")); break;
     case CollectionPlanStatus::failed:
-        row.answer = text(key("varnel.collection.plan.failed")) + (plan.error ? QStringLiteral(": ") + *plan.error : QString());
+        row.answer = text(key("varnel.collection.plan.failed"));
         break;
     case CollectionPlanStatus::proposed:
     case CollectionPlanStatus::created: break;

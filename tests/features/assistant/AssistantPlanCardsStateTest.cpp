@@ -58,7 +58,8 @@ TEST_F(AssistantPlanCardsStateTest, APlanShowsItsCollectionsWithTheirFieldsAndIt
     for (const AssistantRow& row : host->transcript()->model()->rows()) {
         if (row.kind == QLatin1String("plan")) {
             EXPECT_EQ(row.state, QStringLiteral("failed"));
-            EXPECT_EQ(row.answer, QStringLiteral("varnel.collection.plan.failed: the backend refused"));
+            // The backend's own words stay off the card.
+            EXPECT_EQ(row.answer, QStringLiteral("varnel.collection.plan.failed"));
         }
     }
 }
@@ -90,6 +91,20 @@ TEST_F(AssistantPlanCardsStateTest, AChangeUnderAPlansCardFoldsAndOpensFromItsBu
         host->refresh();
         EXPECT_EQ(expanded(), std::optional<bool>(open));
     }
+
+    // A change that failed says so in the text table's words, not the check's.
+    edit->status = CollectionEditStatus::failed;
+    edit->error = QStringLiteral("Clients changed since: its field Amount is gone.");
+    host->refresh();
+    bool shown = false;
+    for (const AssistantRow& row : host->transcript()->model()->rows()) {
+        if (row.kind == QLatin1String("edit") && row.itemId == edit->id) {
+            shown = true;
+            EXPECT_EQ(row.state, QStringLiteral("failed"));
+            EXPECT_EQ(row.answer, QStringLiteral("varnel.collection.edit.failed"));
+        }
+    }
+    EXPECT_TRUE(shown);
 }
 
 TEST_F(AssistantPlanCardsStateTest, APlanCardShowsEachCollectionsSetUpChoicesAndTakesChangesUntilItIsDecided)
