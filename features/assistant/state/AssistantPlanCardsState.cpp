@@ -172,7 +172,7 @@ QString stateOf(CollectionPlanStatus status)
 
 } // namespace assistant_plan_cards_local
 
-std::vector<AssistantRow> AssistantPlanCardsState::planRows(const dorvik::varnel::CollectionPlan& plan) const
+std::vector<AssistantRow> AssistantPlanCardsState::planRows(const dorvik::varnel::CollectionPlan& plan, bool latest) const
 {
     using namespace dorvik::varnel;
     using namespace assistant_plan_cards_local;
@@ -199,9 +199,20 @@ std::vector<AssistantRow> AssistantPlanCardsState::planRows(const dorvik::varnel
     }
     row.lines << plan.names().join(QStringLiteral(", "));
     QVariantList& d = row.details;
+    int number = 0;
     for (const PlannedCollection& planned : plan.collections) {
-        d << entry("heading", planned.name + QStringLiteral(" · ")
-                                  + plural(key("varnel.collection.plan.fields_count"), qint64(planned.fields.size())));
+        const bool open = m_ports.isEntryExpanded(plan.id, planned.uid, latest);
+        QVariantMap head = entry("entry", QString::number(++number) + QStringLiteral(". ") + planned.name);
+        head.insert({{QStringLiteral("count"), plural(key("varnel.collection.plan.fields_count"), qint64(planned.fields.size()))},
+                     {QStringLiteral("updated"), planned.changed ? text(key("varnel.collection.plan.updated")) : QString()},
+                     {QStringLiteral("openLabel"), text(key("varnel.collection.plan.open"))},
+                     {QStringLiteral("expanded"), open},
+                     {QStringLiteral("planId"), plan.id},
+                     {QStringLiteral("uid"), planned.uid},
+                     {QStringLiteral("latest"), latest}});
+        d << head;
+        if (!open)
+            continue;
         d << entry("note", assistantFirstLine(planned.description));
         const collection::SchemaFieldPtr primary = planned.primaryField();
         for (const collection::SchemaFieldPtr& field : planned.fields) {
@@ -229,6 +240,8 @@ AssistantPlanCardsState::AssistantPlanCardsState(Ports ports, QObject* parent) :
     requirePorts("AssistantPlanCardsState", {{"messages", bool(m_ports.messages)},
                                              {"isEditExpanded", bool(m_ports.isEditExpanded)},
                                              {"toggleEdit", bool(m_ports.toggleEdit)},
+                                             {"isEntryExpanded", bool(m_ports.isEntryExpanded)},
+                                             {"toggleEntry", bool(m_ports.toggleEntry)},
                                              {"planSetup", bool(m_ports.planSetup)},
                                              {"setupEntry", bool(m_ports.setupEntry)}});
 }
@@ -239,6 +252,11 @@ std::vector<AssistantRow> AssistantPlanCardsState::editRows(const dorvik::Dorvik
     for (const dorvik::varnel::CollectionEditPtr& edit : assistant_plan_cards_local::editsOf(call))
         rows.push_back(editRow(*edit, m_ports.isEditExpanded(*edit, false)));
     return rows;
+}
+
+void AssistantPlanCardsState::toggleEntry(const QString& planId, const QString& uid, bool latest)
+{
+    m_ports.toggleEntry(planId, uid, latest);
 }
 
 void AssistantPlanCardsState::toggleEdit(const QString& editId)

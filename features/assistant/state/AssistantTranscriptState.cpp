@@ -93,6 +93,7 @@ void AssistantTranscriptState::refresh()
     std::vector<AssistantRow> rows;
     std::map<QString, std::weak_ptr<CollectionPlan>> plans;
     std::set<const VarnelSetupStep*> steps;
+    std::vector<std::pair<std::size_t, std::shared_ptr<CollectionPlan>>> planAt;
     // What a design showed: what it understood, or its plan with the changes of existing
     // collections under it.
     std::function<void(const std::any&)> outcomeRows = [&](const std::any& outcome) {
@@ -118,8 +119,8 @@ void AssistantTranscriptState::refresh()
             if (proposal->message)
                 rows.push_back(replyRow(*proposal->message));
             plans[proposal->plan->id] = proposal->plan;
-            for (AssistantRow& row : m_ports.planRows(*proposal->plan))
-                rows.push_back(std::move(row));
+            // Its rows come once every plan is met: the last one's entries open by themselves.
+            planAt.emplace_back(rows.size(), proposal->plan);
         }
     };
     auto exchangeRows = [&](const std::string& callId) {
@@ -193,6 +194,11 @@ void AssistantTranscriptState::refresh()
                 }
             }
         }
+    }
+    for (auto at = planAt.rbegin(); at != planAt.rend(); ++at) {
+        std::vector<AssistantRow> cards = m_ports.planRows(*at->second, at == planAt.rbegin());
+        rows.insert(rows.begin() + static_cast<std::ptrdiff_t>(at->first), std::make_move_iterator(cards.begin()),
+                    std::make_move_iterator(cards.end()));
     }
     // The last answer of a turn that ended can be rated.
     if (!running && !rows.empty() && rows.back().kind == QLatin1String("text")) {

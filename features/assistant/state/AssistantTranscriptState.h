@@ -65,8 +65,9 @@ public:
         std::function<void(const std::string& traceId, bool up, const std::optional<QString>& reason,
                            const std::optional<QString>& text)>
             rateAnswer;
-        //! The cards of a proposed plan, and of the changes a call proposed.
-        std::function<std::vector<AssistantRow>(const dorvik::varnel::CollectionPlan& plan)> planRows;
+        //! The cards of a proposed plan (\a latest: the last plan the transcript shows), and of
+        //! the changes a call proposed.
+        std::function<std::vector<AssistantRow>(const dorvik::varnel::CollectionPlan& plan, bool latest)> planRows;
         std::function<std::vector<AssistantRow>(const dorvik::DorvikLlmToolCall& call)> editRows;
         //! The row of a set-up step (without its reply); none when it shows nothing.
         std::function<std::optional<AssistantRow>(const std::shared_ptr<dorvik::varnel::VarnelSetupStep>& step)> setupRow;
