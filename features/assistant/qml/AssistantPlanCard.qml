@@ -162,18 +162,32 @@ Rectangle {
                     }
                 }
 
+                // A line, under the icon of its field's kind when it names a field.
                 Component {
                     id: detailText
-                    AppText {
-                        wrapMode: Text.Wrap
-                        textFormat: Text.PlainText
-                        text: detailLoader.modelData.text
-                        textStyle: detailLoader.modelData.kind === "heading" ? Theme.typography.labelSmall
-                                   : detailLoader.modelData.kind === "line" ? Theme.typography.bodyMedium
-                                   : Theme.typography.bodySmall
-                        color: detailLoader.modelData.kind === "warning" ? Theme.colors.error
-                               : detailLoader.modelData.kind === "line" ? Theme.colors.onSurface
-                               : Theme.colors.onSurfaceVariant
+                    RowLayout {
+                        spacing: Theme.spaceXS
+                        AppIcon {
+                            objectName: "assistantPlanFieldIcon"
+                            visible: !!detailLoader.modelData.icon
+                            Layout.alignment: Qt.AlignTop
+                            Layout.topMargin: 2
+                            size: 14
+                            name: detailLoader.modelData.icon || ""
+                            color: Theme.colors.onSurfaceVariant
+                        }
+                        AppText {
+                            Layout.fillWidth: true
+                            wrapMode: Text.Wrap
+                            textFormat: Text.PlainText
+                            text: detailLoader.modelData.text
+                            textStyle: detailLoader.modelData.kind === "heading" ? Theme.typography.labelSmall
+                                       : detailLoader.modelData.kind === "line" ? Theme.typography.bodyMedium
+                                       : Theme.typography.bodySmall
+                            color: detailLoader.modelData.kind === "warning" ? Theme.colors.error
+                                   : detailLoader.modelData.kind === "line" ? Theme.colors.onSurface
+                                   : Theme.colors.onSurfaceVariant
+                        }
                     }
                 }
 

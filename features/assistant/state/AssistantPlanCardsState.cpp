@@ -1,6 +1,7 @@
 #include "features/assistant/state/AssistantPlanCardsState.h"
 
 #include "core/errors/RequiredPorts.h"
+#include "features/collection/create/FieldKindText.h"
 #include "services/dorvik/models/DorvikLlmConversation.h"
 #include "services/dorvik/varnel/VarnelTool.h"
 #include "services/dorvik/varnel/models/CollectionPlan.h"
@@ -104,7 +105,9 @@ AssistantRow AssistantPlanCardsState::editRow(const dorvik::varnel::CollectionEd
     if (!edit.added.empty()) {
         d << entry("heading", text(key("varnel.collection.edit.new_fields")));
         for (const collection::SchemaFieldPtr& field : edit.added) {
-            d << entry("line", field->name() + QStringLiteral(" · ") + collection::storedValue(field->type()));
+            QVariantMap row = entry("line", field->name() + QStringLiteral(" · ") + text(collection::fieldKindLabelKey(*field)));
+            row.insert(QStringLiteral("icon"), collection::fieldKindIcon(*field));
+            d << row;
             if (field->description())
                 d << entry("note", *field->description());
         }
@@ -216,10 +219,14 @@ std::vector<AssistantRow> AssistantPlanCardsState::planRows(const dorvik::varnel
         d << entry("note", assistantFirstLine(planned.description));
         const collection::SchemaFieldPtr primary = planned.primaryField();
         for (const collection::SchemaFieldPtr& field : planned.fields) {
-            QString line = field->name() + QStringLiteral(" · ") + collection::storedValue(field->type());
+            QString line = field->name() + QStringLiteral(" · ") + text(collection::fieldKindLabelKey(*field));
             if (primary && field->uid() == primary->uid())
                 line += QStringLiteral(" · ") + text(key("varnel.collection.plan.primary_field"));
-            d << entry("line", line);
+            QVariantMap row = entry("line", line);
+            row.insert(QStringLiteral("icon"), collection::fieldKindIcon(*field));
+            d << row;
+            if (field->description() && !field->description()->isEmpty())
+                d << entry("note", *field->description());
         }
         if (setup && setup->agent.watchFor(planned.uid))
             d << m_ports.setupEntry(plan, planned.uid, *setup);

@@ -49,12 +49,16 @@ TEST_F(AssistantPlanCardsStateTest, APlanShowsItsCollectionsWithTheirFieldsAndIt
                        + entry.toMap().value(QStringLiteral("text")).toString();
     // The last plan shown opens its numbered entries by itself.
     EXPECT_EQ(details, (QStringList{"entry:1. Customer orders", "note:One order a customer places.",
-                                    "line:Customer · text · varnel.collection.plan.primary_field", "line:Amount · number",
+                                    "line:Customer · collections.field_types.text · varnel.collection.plan.primary_field",
+                                    "line:Amount · collections.field_types.number",
                                     "entry:2. Payments", "note:A payment."}));
     const QVariantMap first = planRow->details.front().toMap();
     EXPECT_EQ(first.value(QStringLiteral("count")).toString(), QStringLiteral("varnel.collection.plan.fields_count#2"));
     EXPECT_TRUE(first.value(QStringLiteral("expanded")).toBool());
     EXPECT_EQ(first.value(QStringLiteral("updated")).toString(), QString());
+    // A field's line names its kind in the text table's words, under the kind's glyph.
+    EXPECT_EQ(planRow->details.at(2).toMap().value(QStringLiteral("icon")).toString(), QStringLiteral("notes"));
+    EXPECT_EQ(planRow->details.at(3).toMap().value(QStringLiteral("icon")).toString(), QStringLiteral("tag"));
 
     plan->status = CollectionPlanStatus::failed;
     plan->error = QStringLiteral("the backend refused");
