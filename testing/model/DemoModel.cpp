@@ -793,7 +793,7 @@ std::optional<Decision> demoDesign(const Conversation& c, const std::string& idB
         if (std::regex_search(text, found, typed)
             && std::regex_search(found[1].str(), std::regex("\\borgani[sz]e\\b", std::regex::icase))) {
             Decision d;
-            call(d, "organise", Json{{"request", found[1].str()}});
+            call(d, "organise", Json{{"wants", "new"}, {"chats", "none"}, {"request", found[1].str()}});
             return d;
         }
     }

@@ -135,6 +135,39 @@ VarnelController::VarnelController(VarnelControllerPorts ports, QObject* parent)
          .analytics = m_ports.analytics,
          .text = m_ports.text},
         this);
+    VarnelReadPathPorts read = m_ports.readPath;
+    read.openRoom = [self]() -> std::optional<QString> {
+        if (!self || !self->m_pageContext->state().openRoom)
+            return std::nullopt;
+        return self->m_pageContext->state().openRoom->id();
+    };
+    read.attachedRooms = [self] {
+        return self ? std::vector<QString>(self->m_conv.composerRoomIds.begin(), self->m_conv.composerRoomIds.end())
+                    : std::vector<QString>{};
+    };
+    read.importKey = [self] { return self ? self->m_conv.importWaitNote : std::nullopt; };
+    read.setImportKey = [self](std::optional<QString> key) {
+        if (self)
+            self->m_conv.importWaitNote = std::move(key);
+    };
+    read.noteQueued = [self](QString conversationId, std::vector<collection::Collection> collections,
+                             Future<extraction::ExtractionFillStart> queued) {
+        if (!self)
+            return;
+        ConversationPtr conversation;
+        if (self->m_run.run && QString::fromStdString(self->m_run.run->conversation->id) == conversationId)
+            conversation = self->m_run.run->conversation;
+        else if (self->m_conversation && QString::fromStdString(self->m_conversation->id) == conversationId)
+            conversation = self->m_conversation;
+        if (conversation)
+            self->m_fillReports->noteQueuedRead(std::move(conversation), std::move(collections), std::move(queued));
+    };
+    read.startingText = [self] { return self ? self->textOf("varnel.fill.starting") : QString(); };
+    if (!read.now)
+        read.now = [self] { return self ? self->localNow() : QDateTime::currentDateTime(); };
+    if (!read.collections)
+        read.collections = m_ports.collections.types;
+    m_readPath = std::make_shared<VarnelReadPath>(std::move(read));
     m_tools = std::make_unique<VarnelTools>(toolEntries(), m_ports.moreTools, m_kept.repeatCounts);
 }
 
@@ -330,7 +363,7 @@ std::vector<VarnelToolEntry> VarnelController::toolEntries()
     const bool collections = bool(m_ports.collections.types);
     const bool setup = bool(m_ports.setup.saveAgent);
     std::shared_ptr<VarnelExtractionStatusSource> status = m_ports.extractionStatus;
-    VarnelReadChats readChats = m_ports.readChats;
+    const VarnelReadPathPtr readPath = m_readPath;
     return {
         {VarnelTool::clearFilters, [this] { return m_pageContext->clearFiltersTool(); }},
         {VarnelTool::extractionStatus,
@@ -340,7 +373,7 @@ std::vector<VarnelToolEntry> VarnelController::toolEntries()
         {VarnelTool::setFileReading, when(setup, [this] { return m_setupFlow->setFileReadingTool(); })},
         {VarnelTool::setKeepUpToDate, when(setup, [this] { return m_setupFlow->setKeepUpToDateTool(); })},
         {VarnelTool::readChats,
-         when(bool(readChats), [readChats] { return varnelReadChatsTool(readChats, wireName(VarnelTool::readChats)); })},
+         when(readPath->offered(), [readPath] { return readPath->readChatsTool(); })},
         {VarnelTool::pickChats, when(bool(m_ports.scope.visibleRooms), [this] { return pickChatsTool(); })},
         {VarnelTool::answerStep, [this] { return m_setupFlow->answerStepTool(); }},
         {VarnelTool::askUser, [this] { return askUserTool(); }},

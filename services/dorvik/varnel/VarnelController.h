@@ -148,9 +148,10 @@ struct VarnelControllerPorts
     std::function<Future<std::optional<VarnelOpenRecord>>(const QString& recordUid)> recordOfUid;
 
     // Reading chats into collections on request.
-    //! Starts (or queues) a read of chats and answers the text for the model. Unset:
-    //! read_chats is not offered.
-    VarnelReadChats readChats;
+    //! The chats, collections and fill queue behind read_chats and organise's fill route;
+    //! the controller gives the open and attached chats, the import warning key and the
+    //! queued-read notes. Unset `start`: read_chats is not offered.
+    VarnelReadPathPorts readPath;
     //! The chat store behind the which-chats and from-when question: visible rooms,
     //! message counts and last reads. Unset `visibleRooms`: pick_chats is not offered.
     VarnelScopeReads scope;
@@ -249,6 +250,8 @@ public:
     VarnelSetupFlow& setupFlow() const { return *m_setupFlow; }
     //! What the fills of this conversation did, told to the model.
     VarnelFillReports& fillReports() const { return *m_fillReports; }
+    //! Reading whole chats into collections: read_chats and organise's fill route.
+    const VarnelReadPathPtr& readPath() const { return m_readPath; }
     const ConversationState& conversationState() const { return m_conv; }
 
     VarnelStatus status() const { return m_run.status; }
@@ -390,6 +393,7 @@ private:
     VarnelEdits* m_edits = nullptr;
     VarnelSetupFlow* m_setupFlow = nullptr;
     VarnelFillReports* m_fillReports = nullptr;
+    VarnelReadPathPtr m_readPath;
     std::unique_ptr<VarnelTools> m_tools;
     std::unique_ptr<VarnelMediaCache> m_mediaCache;
     std::function<void()> m_stopWatchingRuns;

@@ -40,7 +40,14 @@ TEST_F(AiWiringTest, TheAssistantsPortsWhoseServicesExistAreBound)
         {"share.sendText", bool(ports.share.sendText)},
         {"collections.countEntities", bool(ports.collections.countEntities)},
         {"renderAttached", bool(ports.renderAttached)},
-        {"readChats", bool(ports.readChats)},
+        {"readPath.linkedAccounts", bool(ports.readPath.linkedAccounts)},
+        {"readPath.importingAccounts", bool(ports.readPath.importingAccounts)},
+        {"readPath.visibleRooms", bool(ports.readPath.visibleRooms)},
+        {"readPath.searchRooms", bool(ports.readPath.searchRooms)},
+        {"readPath.nthNewest", bool(ports.readPath.nthNewest)},
+        {"readPath.ownChats", bool(ports.readPath.ownChats)},
+        {"readPath.start", bool(ports.readPath.start)},
+        {"readPath.takeNew", bool(ports.readPath.takeNew)},
     };
     for (const auto& [name, isBound] : bound)
         EXPECT_TRUE(isBound) << name << " is left unset";

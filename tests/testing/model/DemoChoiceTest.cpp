@@ -245,6 +245,14 @@ std::vector<ChoiceCase> designCases()
         {"DesignSendsThePlanAgainWhenItCameBack", helper, refusedOnce, "propose_plan", {"Customer orders"}},
         {"DesignWaitsWhenThePlanCameBackTwice", helper, refusedTwice, "text", {"Waiting "}},
         {"DesignWaitsOnceThePlanIsShown", helper, planned, "text", {"Waiting "}},
+        // The assistant hands a typed "organise" to the design as a new request over no
+        // particular chats, the words as they were typed.
+        {"OrganiseTakesTheTypedWordsAsANewRequest",
+         {{"organise", "Design new collections.",
+           object({{"wants", kText}, {"request", kText}, {"chats", kText}}, Json::array({"wants", "request", "chats"}))}},
+         {{Turn::user, "<user_message>Please organise my chats</user_message>"}},
+         "organise",
+         {"wants", "new", "chats", "none", "Please organise my chats"}},
     };
 }
 

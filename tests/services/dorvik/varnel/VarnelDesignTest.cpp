@@ -363,6 +363,23 @@ protected:
     std::vector<extraction::ExtractionFillRequest> reads;
 };
 
+TEST_F(DesignSetupTest, OrganiseIsRefusedWhileTheUserWroteToAFirstSetUpStep)
+{
+    VarnelSetupPtr setup = await(controller->setupFlow().newSetup({collections.local[0]}, true, {"orders"}));
+    VarnelSetupStepPtr step = controller->setupFlow().firstStep(setup);
+    controller->ask("call_setup", controller->setupFlow().stepQuestion(step, nullptr, {}), controller->conversation());
+    // The user writes to the step's card instead of answering it; the model then calls organise.
+    await(controller->sendMessage(QStringLiteral("organise my chats")));
+    EXPECT_EQ(lastToolResult(),
+              "Organising is already under way: the user wrote to the step on which chats each collection reads, and how "
+              "far back; which collections are kept updated from new messages, how their new records go in, and how "
+              "often, and nothing has been read yet. Settle that step with "
+              "answer_step (\"continue\" when they said to go on) instead of starting over. To organise something else "
+              "instead, close it first with answer_step \"close\".");
+    EXPECT_TRUE(helperCalls.empty());
+    EXPECT_EQ(controller->conversationState().heardQuestions.size(), 1u) << "the step stays parked";
+}
+
 TEST_F(DesignSetupTest, CreatingThePlanHandsOverToTheSetupStepWhoseStartReadsTheNewCollections)
 {
     helper.push_back([](const ConversationPtr& c) {
@@ -585,6 +602,121 @@ TEST_F(DesignTest, WithoutLinkedChatsOrganiseDoesNotStart)
     await(controller->sendMessage(QStringLiteral("organise my chats")));
     EXPECT_TRUE(helperCalls.empty());
     EXPECT_EQ(lastToolResult(), kVarnelNoChatsToDesign);
+}
+
+TEST(OrganiseRoute, ConnectDesignOrFill)
+{
+    EXPECT_EQ(varnelOrganiseRoute(false, true, QStringLiteral("fill")), VarnelOrganiseRoute::connect);
+    EXPECT_EQ(varnelOrganiseRoute(true, false, QStringLiteral("fill")), VarnelOrganiseRoute::design);
+    EXPECT_EQ(varnelOrganiseRoute(true, true, QStringLiteral("new")), VarnelOrganiseRoute::design);
+    EXPECT_EQ(varnelOrganiseRoute(true, true, QStringLiteral("fill")), VarnelOrganiseRoute::fill);
+    EXPECT_TRUE(varnelSameRequest(QStringLiteral(" Leads "), QStringLiteral("leads")));
+    EXPECT_FALSE(varnelSameRequest(QStringLiteral("Leads"), QStringLiteral("Lead")));
+}
+
+//! organise over a read path whose reads are recorded.
+class OrganiseTest : public DesignTest
+{
+protected:
+    void adjust(VarnelControllerPorts& ports) override
+    {
+        chat::ChatBridge bridge;
+        bridge.id = QStringLiteral("a1");
+        bridge.network = QStringLiteral("whatsapp");
+        bridge.state = chat::BridgeState::connected;
+        ports.readPath.linkedAccounts = [bridge] { return std::vector<chat::ChatBridge>{bridge}; };
+        ports.readPath.importingAccounts = [this] { return importing; };
+        ports.readPath.searchRooms = [](QString query) {
+            return Future<std::vector<QString>>::ready(query == QLatin1String("Anna") ? std::vector<QString>{"!room3"}
+                                                                                       : std::vector<QString>{});
+        };
+        ports.readPath.start = [this](extraction::ReadChatsRequest request, QString) {
+            reads.push_back(request);
+            extraction::ReadChatsResult started;
+            started.kind = extraction::ReadChatsResult::Kind::started;
+            return Future<extraction::ReadChatsResult>::ready(started);
+        };
+    }
+
+    //! Runs organise with \a arguments; a refusal's messages joined by line breaks.
+    std::string organise(const Json& arguments)
+    {
+        try {
+            return await(designer->organiseTool().handler()("call_organise", arguments, {}, controller->conversation())).text;
+        } catch (const ToolValidationException& refused) {
+            std::string out;
+            for (const std::string& error : refused.errors())
+                out += (out.empty() ? "" : "\n") + error;
+            return out;
+        }
+    }
+
+    std::vector<chat::ChatBridge> importing;
+    std::vector<extraction::ReadChatsRequest> reads;
+};
+
+TEST_F(OrganiseTest, FillReadsTheNamedCollectionsThroughTheReadPath)
+{
+    const std::string text = organise(Json{{"wants", "fill"},
+                                           {"request", "read Anna's chat into Orders"},
+                                           {"collections", {" orders "}},
+                                           {"chats", "named"},
+                                           {"chat_names", {"Anna"}}});
+    ASSERT_EQ(reads.size(), 1u) << text;
+    EXPECT_EQ(reads.front().collectionNames, QStringList{"Orders"});
+    EXPECT_EQ(reads.front().roomIds, QStringList{"!room3"});
+    EXPECT_FALSE(reads.front().from) << "organise passes no start, count, again or instructions";
+    EXPECT_TRUE(helperCalls.empty());
+
+    // "all" and no names: every collection, each with its own chats.
+    organise(Json{{"wants", "fill"}, {"request", "add what's new"}, {"chats", "all"}});
+    ASSERT_EQ(reads.size(), 2u);
+    EXPECT_EQ(reads.back().collectionNames, QStringList{"Orders"});
+    EXPECT_FALSE(reads.back().roomIds);
+}
+
+TEST_F(OrganiseTest, RefusalsNameNoneAndTheCollectionLookup)
+{
+    EXPECT_EQ(organise(Json{{"wants", "new"}, {"request", "   "}, {"chats", "none"}}),
+              "`request` is empty: say in a sentence or two what they want, in their words.");
+    EXPECT_EQ(organise(Json{{"wants", "new"}, {"request", "suppliers"}, {"chats", "named"}, {"chat_names", {"Nope"}}}),
+              "No chat matches Nope.\nFind the chat with list_chats and pass its exact name, or call again with `chats` "
+              "\"none\".");
+    EXPECT_EQ(organise(Json{{"wants", "fill"}, {"request", "invoices"}, {"chats", "none"}, {"collections", {"orders-uid"}}}),
+              "Collection `orders-uid` does not exist. Existing collections: Orders. To make a new collection, call "
+              "organise with `wants` \"new\" and its name in `request`.");
+    EXPECT_TRUE(reads.empty());
+    EXPECT_TRUE(helperCalls.empty());
+}
+
+TEST_F(OrganiseTest, WithoutChatsFillIsRefusedAndANewDesignStartsFromTheWords)
+{
+    linked.clear();
+    EXPECT_EQ(organise(Json{{"wants", "fill"}, {"request", "add what's new"}, {"chats", "none"}, {"without_chats", true}}),
+              kVarnelNotConnectedToRead);
+    EXPECT_TRUE(helperCalls.empty());
+    organise(Json{{"wants", "new"}, {"request", "track my orders"}, {"chats", "none"}, {"without_chats", true}});
+    EXPECT_FALSE(helperCalls.empty()) << "a design from the request alone";
+}
+
+TEST_F(OrganiseTest, ImportingAccountsAreToldOnceThenTheDesignStarts)
+{
+    chat::ChatBridge bridge;
+    bridge.id = QStringLiteral("a1");
+    bridge.network = QStringLiteral("whatsapp");
+    bridge.networkName = QStringLiteral("WhatsApp");
+    bridge.phone = QStringLiteral("+971500000001");
+    importing = {bridge};
+    const std::string wait = organise(Json{{"wants", "new"}, {"request", "track my orders"}, {"chats", "none"}});
+    EXPECT_EQ(wait.rfind("Not started: WhatsApp (+971500000001) was just connected and its chats are still coming in, so "
+                         "organising now",
+                         0),
+              0u)
+        << wait;
+    EXPECT_NE(wait.find("call organise again and it starts."), std::string::npos);
+    EXPECT_TRUE(helperCalls.empty());
+    organise(Json{{"wants", "new"}, {"request", "track my orders"}, {"chats", "none"}});
+    EXPECT_FALSE(helperCalls.empty());
 }
 
 TEST_F(DesignTest, PresentUnderstandingChecks)

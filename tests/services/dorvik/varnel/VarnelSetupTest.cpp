@@ -475,7 +475,8 @@ TEST_F(VarnelSetupFlowTest, SettingsCallsThatChangeNothingOrNameNothingFail)
     EXPECT_EQ(failing(m_controller->setupFlow().setFileReadingTool(), R"({"changes":[{"collection":"Orders","look_inside":[]}]})"),
               std::vector<std::string>{"Nothing changes: those collections are already set up that way."});
     EXPECT_EQ(failing(m_controller->setupFlow().setFileReadingTool(), R"({"changes":[{"collection":"Invoices","look_inside":[]}]})"),
-              std::vector<std::string>{"Collection `Invoices` does not exist. Existing collections: Orders, Leads"});
+              std::vector<std::string>{"Collection `Invoices` does not exist. Existing collections: Orders, Leads. To make a "
+                                       "new collection, call organise with `wants` \"new\" and its name in `request`."});
     EXPECT_EQ(failing(m_controller->setupFlow().setKeepUpToDateTool(), R"({"changes":[{"collection":"Orders","every_hours":2}]})"),
               std::vector<std::string>{"`every_hours` must be 1, 3, 6, 12 or 24; it was 2."});
     EXPECT_EQ(pending(), nullptr);
