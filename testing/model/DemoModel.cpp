@@ -859,6 +859,17 @@ Decision decide(const Conversation& c, const std::string& idBase)
         d.text = {answer.dump()};
         return d;
     }
+    if (const Tool* suggest = findTool({"suggest_next"})) {
+        static const std::regex typed("<user_message>([\\s\\S]*?)</user_message>");
+        std::smatch found;
+        const std::string words = std::regex_search(userText, found, typed) ? found[1].str() : userText;
+        if (std::regex_search(words, std::regex("suggest", std::regex::icase))) {
+            call(*suggest, Json{{"ask", "Where next?"},
+                                {"steps", Json::array({Json{{"label", "Open chats"}, {"open", "app:chats"}},
+                                                       Json{{"label", "What can you do?"}, {"says", "What can you do?"}}})}});
+            return d;
+        }
+    }
     const std::vector<DemoChatMessage> messages = readChatMessages(allUserText(c));
     if (const Tool* draft = findTool({"draft_records"})) {
         std::vector<std::string> path;

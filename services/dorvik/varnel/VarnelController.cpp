@@ -376,6 +376,7 @@ std::vector<VarnelToolEntry> VarnelController::toolEntries()
          when(readPath->offered(), [readPath] { return readPath->readChatsTool(); })},
         {VarnelTool::pickChats, when(bool(m_ports.scope.visibleRooms), [this] { return pickChatsTool(); })},
         {VarnelTool::answerStep, [this] { return m_setupFlow->answerStepTool(); }},
+        {VarnelTool::suggestNext, [this] { return suggestNextTool(); }},
         {VarnelTool::askUser, [this] { return askUserTool(); }},
         {VarnelTool::updateCollection, when(collections, [this] { return m_edits->updateCollectionTool(); })},
     };

@@ -71,6 +71,17 @@ class VarnelMediaCache;
 //! The asset of the assistant's system prompt, read as the Qt resource ":/" + path.
 inline constexpr const char* kVarnelSystemPromptAsset = "lib/services/dorvik/varnel/varnel_system_prompt.md";
 
+//! \brief One button suggest_next offers under the reply: it sends `says` as the user's
+//! message, or opens the app: place `open`.
+struct VarnelSuggestedStep
+{
+    QString label;
+    std::optional<QString> open;
+    std::optional<QString> says;
+
+    bool operator==(const VarnelSuggestedStep&) const = default;
+};
+
 //! \brief What the assistant controller reaches of its neighbours.
 struct VarnelControllerPorts
 {
@@ -224,7 +235,8 @@ public:
         //! Answers recorded per question tool call id.
         std::map<std::string, std::vector<VarnelExchange>> exchanges;
         std::map<QString, bool> planEntryExpanded;
-        std::vector<std::pair<QString, QString>> suggestions;
+        //! The next steps suggest_next offered under the reply; cleared when a run starts.
+        std::vector<VarnelSuggestedStep> suggestions;
         std::optional<QString> suggestionAsk;
         std::set<QString> inspectedCollections;
         std::optional<QString> workspaceNoticeText;
@@ -299,6 +311,9 @@ public:
     std::string ask(const std::string& toolCallId, VarnelQuestionPtr question, const ConversationPtr& conversation);
     //! The ask_user tool.
     DorvikLlmTool askUserTool();
+    //! The suggest_next tool: one or two buttons under the reply, shown while no question
+    //! waits.
+    DorvikLlmTool suggestNextTool();
     //! The pick_chats tool: the which-chats card (unless the chats are settled), then the
     //! from-when card with its estimate (VarnelScopeTool.cpp).
     DorvikLlmTool pickChatsTool();

@@ -253,6 +253,13 @@ std::vector<ChoiceCase> designCases()
          {{Turn::user, "<user_message>Please organise my chats</user_message>"}},
          "organise",
          {"wants", "new", "chats", "none", "Please organise my chats"}},
+        // Typed words asking for a suggestion get the two demo buttons.
+        {"SuggestOffersAPlaceAndWordsToSend",
+         {{"suggest_next", "Offer next steps.", object({{"ask", kText}, {"steps", {{"type", "array"}}}}, Json::array({"steps"}))},
+          saveContact()},
+         {{Turn::user, "<user_message>suggest what I could do</user_message>"}},
+         "suggest_next",
+         {"Where next?", "Open chats", "app:chats", "What can you do?"}},
     };
 }
 
