@@ -366,6 +366,7 @@ std::vector<VarnelToolEntry> VarnelController::toolEntries()
     const VarnelReadPathPtr readPath = m_readPath;
     return {
         {VarnelTool::clearFilters, [this] { return m_pageContext->clearFiltersTool(); }},
+        {VarnelTool::draftRecords, when(bool(m_ports.draftRecords), [this] { return draftRecordsTool(); })},
         {VarnelTool::extractionStatus,
          when(status != nullptr,
               [status] { return ExtractionStatusTool::asTool(status, wireName(VarnelTool::extractionStatus)); })},
@@ -380,6 +381,27 @@ std::vector<VarnelToolEntry> VarnelController::toolEntries()
         {VarnelTool::askUser, [this] { return askUserTool(); }},
         {VarnelTool::updateCollection, when(collections, [this] { return m_edits->updateCollectionTool(); })},
     };
+}
+
+DorvikLlmTool VarnelController::draftRecordsTool()
+{
+    const std::vector<collection::Collection> collections =
+        m_ports.collections.types ? m_ports.collections.types() : std::vector<collection::Collection>{};
+    m_kept.draftToolSignature = varnelSchemaSignature(collections);
+    return m_ports.draftRecords(m_kept.repeatCounts, varnelTypedDraftFields(collections.size()));
+}
+
+void VarnelController::refreshDraftRecordsTool(const ConversationPtr& conversation)
+{
+    if (!m_ports.draftRecords || !conversation)
+        return;
+    const std::vector<collection::Collection> collections =
+        m_ports.collections.types ? m_ports.collections.types() : std::vector<collection::Collection>{};
+    if (varnelSchemaSignature(collections) == m_kept.draftToolSignature)
+        return;
+    if (!varnelOfferedBy(conversation->tools()).count(wireName(VarnelTool::draftRecords)))
+        return;
+    conversation->replaceTool(draftRecordsTool());
 }
 
 } // namespace pellum::dorvik::varnel

@@ -145,6 +145,11 @@ struct VarnelControllerPorts
     //! list, built anew for each conversation. They are wrapped by the repeat noting
     //! (draft_records excepted, which wraps itself). Unset: none.
     std::function<std::vector<DorvikLlmTool>(const std::shared_ptr<VarnelRepeatCounts>& counts)> moreTools;
+    //! Builds draft_records over the current collections, wrapped by the repeat noting over
+    //! \a counts (the one tool that wraps itself); \a typedFields says whether it drafts typed
+    //! fields. The controller builds it for each conversation and again at the start of a
+    //! run once the collections' schemas changed. Unset: draft_records is not offered.
+    std::function<DorvikLlmTool(const std::shared_ptr<VarnelRepeatCounts>& counts, bool typedFields)> draftRecords;
     //! Whether the application is paused or hidden. Unset: never.
     std::function<bool()> inBackground;
     //! The local time. Unset: QDateTime::currentDateTime.
@@ -388,6 +393,10 @@ private:
     Future<void> runCompletion(VarnelRunPtr run, std::string trigger, Json details = Json::object());
     //! The tools of the main list this controller and its parts make.
     std::vector<VarnelToolEntry> toolEntries();
+    //! draft_records over the current collections; stores their schema signature.
+    DorvikLlmTool draftRecordsTool();
+    //! Replaces draft_records in \a conversation when the schemas changed since it was built.
+    void refreshDraftRecordsTool(const ConversationPtr& conversation);
     QString textOf(const char* key) const;
     //! The plural text of \a key for \a count ("{}" filled with the count).
     QString pluralOf(const char* key, qint64 count) const;

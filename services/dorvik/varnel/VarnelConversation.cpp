@@ -341,6 +341,8 @@ Future<std::optional<std::pair<int, int>>> VarnelController::addComposerContext(
 
 Future<void> VarnelController::runCompletion(VarnelRunPtr run, std::string trigger, Json details)
 {
+    // Before anything else: the drafting tool follows schema changes made since it was built.
+    refreshDraftRecordsTool(run->conversation);
     const std::string conversationId = run->conversation->id;
     ++m_conv.turnCount;
     auto turn = std::make_shared<VarnelTurn>();

@@ -1,5 +1,7 @@
 #include "services/dorvik/varnel/VarnelTools.h"
 
+#include "services/collection/models/schema_fields/OptionsSchemaField.h"
+
 #include <algorithm>
 
 namespace pellum::dorvik::varnel {
@@ -16,6 +18,47 @@ const std::vector<VarnelTool>& varnelMainListOrder()
         VarnelTool::suggestNext,       VarnelTool::askUser,             VarnelTool::updateCollection,
     };
     return order;
+}
+
+const std::vector<VarnelTool>& varnelCollectionToolOrder()
+{
+    static const std::vector<VarnelTool> order = [] {
+        const std::vector<VarnelTool>& main = varnelMainListOrder();
+        const auto first = std::find(main.begin(), main.end(), VarnelTool::inspectCollection);
+        const auto last = std::find(main.begin(), main.end(), VarnelTool::pickChats);
+        return std::vector<VarnelTool>(first, last + 1);
+    }();
+    return order;
+}
+
+std::string varnelSchemaSignature(const std::vector<collection::Collection>& collections)
+{
+    Json signature = Json::array();
+    for (const collection::Collection& c : collections) {
+        Json fields = Json::array();
+        for (const collection::SchemaFieldPtr& field : c.fields()) {
+            Json options = Json::array();
+            if (const auto* choice = dynamic_cast<const collection::OptionsSchemaField*>(field.get())) {
+                for (const collection::FieldSelectOption& option : choice->options())
+                    options.push_back(option.label.toStdString());
+            }
+            fields.push_back(Json{{"id", field->uid().toStdString()}, {"key", field->key().toStdString()}, {"options", options}});
+        }
+        signature.push_back(Json{{"uid", c.uid().toStdString()}, {"name", c.name().toStdString()}, {"fields", fields}});
+    }
+    return signature.dump();
+}
+
+std::vector<DorvikLlmTool> VarnelTools::collectionTools(const std::vector<DorvikLlmTool>& tools)
+{
+    std::vector<DorvikLlmTool> out;
+    for (const VarnelTool wanted : varnelCollectionToolOrder()) {
+        for (const DorvikLlmTool& tool : tools) {
+            if (tool.name() == wireName(wanted))
+                out.push_back(tool);
+        }
+    }
+    return out;
 }
 
 VarnelTools::VarnelTools(std::vector<VarnelToolEntry> entries, More more, std::shared_ptr<VarnelRepeatCounts> counts)
