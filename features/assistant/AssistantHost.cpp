@@ -6,6 +6,7 @@
 #include "features/assistant/state/AssistantActivityState.h"
 #include "features/assistant/state/AssistantPlanCardsState.h"
 #include "features/assistant/state/AssistantQuestionState.h"
+#include "features/assistant/state/AssistantSuggestionsState.h"
 #include "features/assistant/state/AssistantSetupState.h"
 #include "features/assistant/state/AssistantTranscriptState.h"
 #include "features/collection/state/CollectionScopeState.h"
@@ -100,6 +101,17 @@ void AssistantHost::wireStates()
     question.chats = m_ports.chats;
     question.texts = texts;
     m_question = new AssistantQuestionState(std::move(question), this);
+
+    AssistantSuggestionsState::Ports suggestions;
+    suggestions.steps = [c] { return c().conversationState().suggestions; };
+    suggestions.ask = [c] { return c().conversationState().suggestionAsk; };
+    suggestions.busy = [c] { return c().isRunning() || c().conversationState().pendingQuestion.has_value(); };
+    suggestions.send = [this](const QString& text) { send(text); };
+    suggestions.open = [this](const QString& place) {
+        if (m_ports.openPlace)
+            m_ports.openPlace(place);
+    };
+    m_suggestions = new AssistantSuggestionsState(std::move(suggestions), this);
 }
 
 dorvik::varnel::VarnelController& AssistantHost::controller()
@@ -278,6 +290,7 @@ void AssistantHost::rebuild()
         m_contextChats << room.displayName();
 
     m_question->refresh();
+    m_suggestions->refresh();
     m_inputHint = m_question->inputHint().value_or(t(QStringLiteral("varnel.input.hint")));
     emit changed();
 }

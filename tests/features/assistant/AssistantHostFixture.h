@@ -9,6 +9,7 @@
 #include "features/assistant/state/AssistantPlanCardsState.h"
 #include "features/assistant/state/AssistantQuestionState.h"
 #include "features/assistant/state/AssistantSetupState.h"
+#include "features/assistant/state/AssistantSuggestionsState.h"
 #include "features/assistant/state/AssistantTranscriptState.h"
 #include "services/dorvik/inference/ProviderErrors.h"
 #include "services/dorvik/models/DorvikLlmConversation.h"
@@ -49,6 +50,7 @@ protected:
         ports.text = [](const QString& key) { return key; };
         ports.plural = [](const QString& key, qint64 count) { return key + QLatin1Char('#') + QString::number(count); };
         ports.chats = [this] { return Future<std::vector<chat::ChatRoom>>::ready(pickable); };
+        ports.openPlace = [this](const QString& place) { opened << place; };
         host = std::make_unique<AssistantHost>(ports);
         host->refresh();
     }
@@ -92,6 +94,8 @@ protected:
     std::unique_ptr<AssistantHost> host;
     //! The chats the picker offers.
     std::vector<chat::ChatRoom> pickable;
+    //! The app: places the host was asked to open.
+    QStringList opened;
 };
 
 inline chat::ChatRoom roomNamed(const char* id, const char* name)
