@@ -214,6 +214,11 @@ VarnelOffered VarnelController::offeredTools() const
     return m_conversation ? varnelOfferedBy(m_conversation->tools()) : VarnelOffered{};
 }
 
+std::vector<DorvikLlmTool> VarnelController::tools() const
+{
+    return m_tools->build();
+}
+
 QString VarnelController::textOf(const char* key) const
 {
     const QString k = QString::fromLatin1(key);

@@ -291,6 +291,8 @@ public:
     void setInputText(QString text) { m_kept.inputText = std::move(text); }
     //! The wire names of the tools the current conversation offers; none without one.
     VarnelOffered offeredTools() const;
+    //! The tools a new conversation is given: the main list in its order, wrapped.
+    std::vector<DorvikLlmTool> tools() const;
 
     //! A typed message; completes when its turn ends. Fails when the controller cannot be
     //! initialised; declining the consent sends nothing.

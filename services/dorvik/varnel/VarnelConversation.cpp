@@ -44,7 +44,7 @@ void VarnelController::newConversation()
 
     // Rendering fails for a placeholder that names no tool: that fails initialisation. The
     // prompt names only the tools this conversation offers.
-    const std::vector<DorvikLlmTool> tools = m_tools->build();
+    const std::vector<DorvikLlmTool> tools = this->tools();
     ConversationPtr conversation = DorvikLlmConversation::withSystemPrompt(
         varnelRenderPrompt(m_kept.systemPromptTemplate, m_kept.draftingRules, varnelOfferedBy(tools)));
     conversation->spanName = "ask_ai";

@@ -1,13 +1,18 @@
 // The assistant as the program composes it: every port whose service exists is bound, so
 // that a port left unset in the composition fails here rather than in front of a user.
+#include "app/bindings/AssistantStatusBindings.h"
 #include "app/root/AppLifecycle.h"
 #include "app/startup/AiWiring.h"
 #include "app/startup/CompositionRoot.h"
+#include "services/dorvik/varnel/VarnelController.h"
 #include "services/dorvik/varnel/VarnelControllers.h"
+#include "services/dorvik/varnel/VarnelTool.h"
 #include "services/supabase/SecretStore.h"
 #include "tests/support/AsyncTestUtils.h"
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 namespace pellum::test {
 namespace {
@@ -74,6 +79,31 @@ TEST_F(AiWiringTest, TheDesignHelpersPortsWhoseServicesExistAreBound)
     const dorvik::varnel::VarnelCountryFacts facts = await(ports.countries());
     ASSERT_FALSE(facts.countries.empty()) << "the country list of the program";
     ASSERT_TRUE(facts.currencyOf);
+}
+
+// The assistant of the program offers its tools in the main list's order. The tools whose
+// builders this program does not have yet are named here; each joins the list at its place
+// once its builder is bound.
+TEST_F(AiWiringTest, TheAssistantOffersItsToolsInTheMainListsOrder)
+{
+    root.ai().setExtractionStatus(app::programExtractionStatus(root.chat(), root.collectionWiring()));
+    const std::vector<std::string> order{
+        "search_records", "clear_filters", "extraction_status", "draft_records", "describe_image",
+        "transcribe_voice_note", "read_document", "list_chats", "fetch_chat_messages", "search_chat_messages",
+        "inspect_collection", "organise", "set_file_reading", "set_keep_up_to_date", "read_chats", "fill_records",
+        "pick_chats", "answer_step", "suggest_next", "ask_user", "update_collection"};
+    const std::set<std::string> notBuiltYet{"search_records", "draft_records", "describe_image", "transcribe_voice_note",
+                                            "read_document", "list_chats", "fetch_chat_messages",
+                                            "search_chat_messages", "fill_records"};
+    std::vector<std::string> expected;
+    for (const std::string& name : order) {
+        if (!notBuiltYet.count(name))
+            expected.push_back(name);
+    }
+    std::vector<std::string> offered;
+    for (const dorvik::DorvikLlmTool& tool : root.ai().assistant().current().tools())
+        offered.push_back(tool.name());
+    EXPECT_EQ(offered, expected);
 }
 
 // Turns that end while the application is paused or hidden are recorded as such: the
