@@ -162,6 +162,7 @@ VarnelController::VarnelController(VarnelControllerPorts ports, QObject* parent)
         if (conversation)
             self->m_fillReports->noteQueuedRead(std::move(conversation), std::move(collections), std::move(queued));
     };
+    read.offers = [self](VarnelTool tool) { return self && self->m_tools && self->m_tools->builds(tool); };
     read.startingText = [self] { return self ? self->textOf("varnel.fill.starting") : QString(); };
     if (!read.now)
         read.now = [self] { return self ? self->localNow() : QDateTime::currentDateTime(); };

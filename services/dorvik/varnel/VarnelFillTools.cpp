@@ -31,17 +31,21 @@ QString countsLine()
     return counts.join(QStringLiteral(", "));
 }
 
-std::string description()
+std::string description(const std::function<bool(VarnelTool)>& offers)
 {
+    const auto offered = [&offers](VarnelTool tool) { return !offers || offers(tool); };
     return "Read whole chats into collections the user has, in the background and to the end, oldest message first: it "
            "makes records from them and updates the ones they already have. Use it when they ask to organise, update or "
            "add what is new from their chats (\"organise my chats\", \"update my Leads\", \"add what's new\"), to read "
-           "one chat they point at into a collection, and to organise again with `again` true, after pick_chats has "
-           "asked which chats and from when. With nothing else given it reads each collection's own chats from where "
+           "one chat they point at into a collection, and to organise again with `again` true"
+           + std::string(offered(VarnelTool::pickChats) ? ", after pick_chats has asked which chats and from when" : "")
+           + ". With nothing else given it reads each collection's own chats from where "
            "it left off, and tells you when there is nothing new. `chats`, `room_ids` or `chat_names` read other chats "
-           "into those collections for this request only, and `from` or `how_far_back` starts further back. It is not "
-           "for messages the user picked or details they typed: that is draft_records. The result gives facts and the "
-           "next step; it does not end your turn, and a note arrives when the reading is done.";
+           "into those collections for this request only, and `from` or `how_far_back` starts further back. "
+           + std::string(offered(VarnelTool::draftRecords) ? "It is not for messages the user picked or details they "
+                                                              "typed: that is draft_records. "
+                                                            : "")
+           + "The result gives facts and the next step; it does not end your turn, and a note arrives when the reading is done.";
 }
 
 //! The value as text: a string as it is, null or absent as empty, anything else as its JSON.
@@ -301,7 +305,9 @@ Future<std::optional<QStringList>> VarnelReadPath::pinnedRooms(Json arguments, Q
         const std::string first = names.isEmpty()
                                       ? std::string("`chat_names` is empty.")
                                       : "No chat matches " + missing.join(QStringLiteral(", ")).toStdString() + ".";
-        throw ToolValidationException({first, "Find the chat with list_chats and pass its exact name, or " + orNone});
+        throw ToolValidationException({first, (offers(VarnelTool::listChats) ? "Find the chat with list_chats and pass its exact name, or "
+                                                                               : "Pass the chat's exact name, or ")
+                                                  + orNone});
     }
     if (chats == QLatin1String("all"))
         co_return QStringList{};
@@ -458,7 +464,9 @@ Future<ToolAnswer> VarnelReadPath::readOwnChats(std::vector<collection::Collecti
             allNothingNew = false;
             lines << c.name()
                          + QStringLiteral(" has no chats of its own to read from, so nothing was read for it. Ask the "
-                                          "user which chats (pick_chats), then call read_chats again with `room_ids`.");
+                                          "user which chats")
+                         + (offers(VarnelTool::pickChats) ? QStringLiteral(" (pick_chats)") : QString())
+                         + QStringLiteral(", then call read_chats again with `room_ids`.");
             continue;
         }
         QStringList chats;
@@ -542,8 +550,9 @@ DorvikLlmTool VarnelReadPath::readChatsTool()
         {"chat_names", JsonSchema::array(text, JsonSchema::ArrayFields().withDescription(
                                                    "For \"named\": the chat names as the user wrote them."))},
         {"room_ids", JsonSchema::array(text, JsonSchema::ArrayFields().withDescription(
-                                                 "Exact chat ids, as pick_chats or the chat list gave them. These take the "
-                                                 "place of `chats`."))},
+                                                 (offers(VarnelTool::pickChats) ? "Exact chat ids, as pick_chats or the chat list gave them. "
+                                                                                : "Exact chat ids, as the chat list gave them. ")
+                                                 + std::string("These take the place of `chats`.")))},
         {"from", JsonSchema(Type::String, Fields().withDescription("Read these chats from this day on, written YYYY-MM-DD. "
                                                                    "Leave out to read what is new."))},
         {"how_far_back",
@@ -564,7 +573,7 @@ DorvikLlmTool VarnelReadPath::readChatsTool()
     };
     const std::weak_ptr<VarnelReadPath> weak = weak_from_this();
     return DorvikLlmTool(
-        wireName(VarnelTool::readChats), vft::description(),
+        wireName(VarnelTool::readChats), vft::description(m_ports.offers),
         [weak](const std::string&, const std::optional<Json>& arguments, const ToolPreviewCallback& preview,
                const std::shared_ptr<DorvikLlmConversation>& conversation) -> Future<ToolAnswer> {
             const VarnelReadPathPtr path = weak.lock();

@@ -67,6 +67,9 @@ struct VarnelReadOptions
 //! assistant conversation. The read is offered only with `start` set.
 struct VarnelReadPathPorts
 {
+    //! Whether the conversation's main list holds \a tool: the texts name only those. Unset:
+    //! every tool.
+    std::function<bool(VarnelTool tool)> offers;
     //! The chat-network accounts that are linked. Unset: none.
     std::function<std::vector<chat::ChatBridge>()> linkedAccounts;
     //! The linked accounts whose history still comes in for the first time. Unset: none.
@@ -135,6 +138,8 @@ public:
                                  QString conversationId);
     //! The read_chats tool.
     DorvikLlmTool readChatsTool();
+    //! Whether the main list holds \a tool, so that a text may name it.
+    bool offers(VarnelTool tool) const { return !m_ports.offers || m_ports.offers(tool); }
 
 private:
     Future<ToolAnswer> startRead(std::vector<collection::Collection> collections, std::optional<QStringList> rooms,

@@ -66,16 +66,22 @@ VarnelTools::VarnelTools(std::vector<VarnelToolEntry> entries, More more, std::s
 {
 }
 
+bool VarnelTools::builds(VarnelTool tool) const
+{
+    return m_outside.count(wireName(tool))
+           || std::any_of(m_entries.begin(), m_entries.end(),
+                          [tool](const VarnelToolEntry& entry) { return entry.tool == tool && entry.make; });
+}
+
 std::vector<DorvikLlmTool> VarnelTools::build() const
 {
-    std::vector<DorvikLlmTool> tools;
+    std::vector<DorvikLlmTool> tools = m_more ? m_more(m_counts) : std::vector<DorvikLlmTool>{};
+    m_outside.clear();
+    for (const DorvikLlmTool& tool : tools)
+        m_outside.insert(tool.name());
     for (const VarnelToolEntry& entry : m_entries) {
         if (entry.make)
             tools.push_back(entry.make());
-    }
-    if (m_more) {
-        for (DorvikLlmTool& tool : m_more(m_counts))
-            tools.push_back(std::move(tool));
     }
     const std::vector<VarnelTool>& order = varnelMainListOrder();
     const auto rank = [&order](const DorvikLlmTool& tool) {

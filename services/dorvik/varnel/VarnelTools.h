@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -58,10 +59,14 @@ public:
     //! The collection tools among \a tools, in their order.
     static std::vector<DorvikLlmTool> collectionTools(const std::vector<DorvikLlmTool>& tools);
     const std::vector<VarnelToolEntry>& entries() const { return m_entries; }
+    //! Whether the list holds \a tool: one of the entries makes it, or the tools made outside
+    //! held it when last built (they are built before the entries, so an entry's maker sees them).
+    bool builds(VarnelTool tool) const;
 
 private:
     std::vector<VarnelToolEntry> m_entries;
     More m_more;
+    mutable std::set<std::string> m_outside;
     std::shared_ptr<VarnelRepeatCounts> m_counts;
 };
 

@@ -8,6 +8,7 @@
 #include "services/dorvik/varnel/VarnelControllers.h"
 #include "services/dorvik/varnel/VarnelTool.h"
 #include "services/supabase/SecretStore.h"
+#include "tests/services/dorvik/varnel/VarnelToolMentions.h"
 #include "tests/support/AsyncTestUtils.h"
 
 #include <gtest/gtest.h>
@@ -81,9 +82,9 @@ TEST_F(AiWiringTest, TheDesignHelpersPortsWhoseServicesExistAreBound)
     ASSERT_TRUE(facts.currencyOf);
 }
 
-// The assistant of the program offers its tools in the main list's order. The tools whose
-// builders this program does not have yet are named here; each joins the list at its place
-// once its builder is bound.
+// The assistant of the program offers its tools in the main list's order, and their texts
+// name only tools of the list. The tools whose builders this program does not have yet are
+// named here; each joins the list at its place once its builder is bound.
 TEST_F(AiWiringTest, TheAssistantOffersItsToolsInTheMainListsOrder)
 {
     root.ai().setExtractionStatus(app::programExtractionStatus(root.chat(), root.collectionWiring()));
@@ -100,10 +101,20 @@ TEST_F(AiWiringTest, TheAssistantOffersItsToolsInTheMainListsOrder)
         if (!notBuiltYet.count(name))
             expected.push_back(name);
     }
+    const std::vector<dorvik::DorvikLlmTool> tools = root.ai().assistant().current().tools();
     std::vector<std::string> offered;
-    for (const dorvik::DorvikLlmTool& tool : root.ai().assistant().current().tools())
+    for (const dorvik::DorvikLlmTool& tool : tools)
         offered.push_back(tool.name());
     EXPECT_EQ(offered, expected);
+
+    // What the tools tell the model names only tools of this list.
+    for (const dorvik::DorvikLlmTool& tool : tools) {
+        QString text = QString::fromStdString(tool.description());
+        if (tool.parameters())
+            text += QString::fromStdString(tool.parameters()->toJson().dump());
+        for (const std::string& said : dorvik::varnel::test::varnelToolsSaidIn(text))
+            EXPECT_NE(std::find(offered.begin(), offered.end(), said), offered.end()) << tool.name() << " names " << said;
+    }
 }
 
 // Turns that end while the application is paused or hidden are recorded as such: the

@@ -10,6 +10,7 @@
 #include "services/dorvik/varnel/VarnelTurn.h"
 #include "tests/services/dorvik/varnel/VarnelEditFixtures.h"
 #include "tests/services/dorvik/varnel/VarnelFixtures.h"
+#include "tests/services/dorvik/varnel/VarnelToolMentions.h"
 #include "tests/support/AsyncTestUtils.h"
 #include "tests/support/RequiredPortCases.h"
 
@@ -108,6 +109,59 @@ TEST_F(VarnelControllerTest, TheSystemPromptNamesNoToolTheConversationDoesNotOff
             EXPECT_EQ(prompt.find(later) != std::string::npos, more) << later;
         EXPECT_EQ(prompt.find("RULES") != std::string::npos, more) << "the drafting rules go with draft_records";
         EXPECT_EQ(prompt.find("{{"), std::string::npos);
+    }
+}
+
+// What each tool tells the model in its description and its parameters names only tools the
+// same conversation offers, whichever of the optional tools the controller builds.
+TEST_F(VarnelControllerTest, ToolDescriptionsNameOnlyToolsTheConversationOffers)
+{
+    FakeCollections collections;
+    collections.local = {ordersCollection()};
+    struct Case
+    {
+        const char* name;
+        bool collections;
+        bool chats;
+        //! Tools made outside the controller.
+        std::vector<VarnelTool> outside;
+    };
+    for (const Case& c : {Case{"the tools every controller has", false, false, {}}, Case{"with collections", true, false, {}},
+                          Case{"with collections and chats", true, true, {}},
+                          Case{"with drafting made outside", true, true, {VarnelTool::draftRecords}}})
+    {
+        SCOPED_TRACE(c.name);
+        h.tools.clear();
+        for (const VarnelTool tool : c.outside)
+            h.offer({tool});
+        VarnelControllerPorts ports = h.ports();
+        if (c.collections)
+            ports.collections = collections.ports();
+        if (c.chats) {
+            ports.scope.visibleRooms = [](std::optional<bool>) { return Future<std::vector<QString>>::ready({"!g1"}); };
+            ports.readPath.start = [](extraction::ReadChatsRequest, QString) {
+                return Future<extraction::ReadChatsResult>::ready(extraction::ReadChatsResult{});
+            };
+        }
+        const VarnelController controller(std::move(ports));
+        const std::vector<DorvikLlmTool> tools = controller.tools();
+        const VarnelOffered offered = varnelOfferedBy(tools);
+        EXPECT_EQ(offered.count("inspect_collection"), c.collections ? 1u : 0u);
+        EXPECT_EQ(offered.count("read_chats"), c.chats ? 1u : 0u);
+        std::map<std::string, std::set<std::string>> saidBy;
+        for (const DorvikLlmTool& tool : tools) {
+            QString text = QString::fromStdString(tool.description());
+            if (tool.parameters())
+                text += QString::fromStdString(tool.parameters()->toJson().dump());
+            saidBy[tool.name()] = varnelToolsSaidIn(text);
+            for (const std::string& said : saidBy[tool.name()])
+                EXPECT_TRUE(offered.count(said)) << tool.name() << " names " << said;
+        }
+        if (c.chats) {
+            EXPECT_TRUE(saidBy["read_chats"].count("pick_chats"));
+            EXPECT_EQ(saidBy["read_chats"].count("draft_records"), offered.count("draft_records"))
+                << "a tool made outside is named once it is offered";
+        }
     }
 }
 

@@ -680,8 +680,8 @@ TEST_F(OrganiseTest, RefusalsNameNoneAndTheCollectionLookup)
     EXPECT_EQ(organise(Json{{"wants", "new"}, {"request", "   "}, {"chats", "none"}}),
               "`request` is empty: say in a sentence or two what they want, in their words.");
     EXPECT_EQ(organise(Json{{"wants", "new"}, {"request", "suppliers"}, {"chats", "named"}, {"chat_names", {"Nope"}}}),
-              "No chat matches Nope.\nFind the chat with list_chats and pass its exact name, or call again with `chats` "
-              "\"none\".");
+              "No chat matches Nope.\nPass the chat's exact name, or call again with `chats` \"none\".")
+        << "this conversation has no chat list to name";
     EXPECT_EQ(organise(Json{{"wants", "fill"}, {"request", "invoices"}, {"chats", "none"}, {"collections", {"orders-uid"}}}),
               "Collection `orders-uid` does not exist. Existing collections: Orders. To make a new collection, call "
               "organise with `wants` \"new\" and its name in `request`.");

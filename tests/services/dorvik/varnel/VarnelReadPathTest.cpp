@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <QtCore/QTimeZone>
 
 #include <cstdlib>
@@ -108,6 +110,7 @@ protected:
         p.setImportKey = [this](std::optional<QString> key) { importKey = std::move(key); };
         p.startingText = [] { return QStringLiteral("Starting to read"); };
         p.now = [this] { return now; };
+        p.offers = [this](VarnelTool tool) { return !notOffered.count(tool); };
         return std::make_shared<VarnelReadPath>(std::move(p));
     }
 
@@ -151,6 +154,8 @@ protected:
     QStringList conversations;
     QStringList taken;
     QStringList queuedNotes;
+    //! The tools the conversation lacks: the texts do not name them.
+    std::set<VarnelTool> notOffered;
     std::optional<QString> open;
     std::vector<QString> attached;
     std::optional<QString> importKey;
@@ -335,6 +340,27 @@ TEST_F(ReadPathTest, MessagesPerChatReachBackToTheEarliestOfTheRoomsNthNewestMes
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(utils::isoTimeText(*requests.back().from),
               utils::isoTimeText(utils::Instant(std::chrono::milliseconds(now.toMSecsSinceEpoch()))));
+}
+
+TEST_F(ReadPathTest, TheTextsNameTheChatListAndThePickerOnlyWhenTheConversationHasThem)
+{
+    notOffered = {VarnelTool::listChats, VarnelTool::pickChats, VarnelTool::draftRecords};
+    own[QStringLiteral("c-leads")] = {};
+    const std::vector<std::string> named = refusal(Json{{"collections", {"Orders"}}, {"chats", "named"}, {"chat_names", {"Nope"}}});
+    EXPECT_EQ(named, (std::vector<std::string>{"No chat matches Nope.",
+                                               "Pass the chat's exact name, or call again with `chats` \"own\"."}));
+    const ToolAnswer answer = call(Json{{"collections", {"Leads"}}, {"from", "2025-02-01"}});
+    EXPECT_EQ(answer.text, "Leads has no chats of its own to read from, so nothing was read for it. Ask the user which "
+                           "chats, then call read_chats again with `room_ids`.");
+    const DorvikLlmTool tool = path()->readChatsTool();
+    const std::string text = tool.description() + tool.parameters()->toJson().dump();
+    for (const char* name : {"list_chats", "pick_chats", "draft_records"})
+        EXPECT_EQ(text.find(name), std::string::npos) << name;
+
+    notOffered.clear();
+    const DorvikLlmTool full = path()->readChatsTool();
+    EXPECT_NE(full.description().find("after pick_chats has asked which chats and from when"), std::string::npos);
+    EXPECT_NE(full.description().find("that is draft_records."), std::string::npos);
 }
 
 TEST_F(ReadPathTest, AStartWithoutChatsReadsEachCollectionsOwnChatsOneAfterAnother)
