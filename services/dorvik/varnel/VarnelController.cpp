@@ -359,6 +359,20 @@ int VarnelController::aiSurfaceClosed()
     return m_kept.surfaceClosedCount++;
 }
 
+VarnelOpenChat VarnelController::openChat()
+{
+    return [self = QPointer<VarnelController>(this)]() -> std::optional<QString> {
+        return self ? self->m_pageContext->state().openRoomId : std::nullopt;
+    };
+}
+
+VarnelAttachedChats VarnelController::attachedChats()
+{
+    return [self = QPointer<VarnelController>(this)] {
+        return self ? self->m_conv.composerRoomIds : std::set<QString>{};
+    };
+}
+
 std::vector<VarnelToolEntry> VarnelController::toolEntries()
 {
     // Unset makers are tools this program does not offer; VarnelTools puts the rest in the
@@ -370,7 +384,10 @@ std::vector<VarnelToolEntry> VarnelController::toolEntries()
     const bool setup = bool(m_ports.setup.saveAgent);
     std::shared_ptr<VarnelExtractionStatusSource> status = m_ports.extractionStatus;
     const VarnelReadPathPtr readPath = m_readPath;
+    const bool chats = bool(m_ports.chatReads.timeline);
     return {
+        {VarnelTool::searchRecords,
+         when(bool(m_ports.searchRecords), [this] { return m_ports.searchRecords(recordReach()); })},
         {VarnelTool::clearFilters, [this] { return m_pageContext->clearFiltersTool(); }},
         {VarnelTool::draftRecords, when(bool(m_ports.draftRecords), [this] { return draftRecordsTool(); })},
         {VarnelTool::extractionStatus,
@@ -386,6 +403,19 @@ std::vector<VarnelToolEntry> VarnelController::toolEntries()
         {VarnelTool::suggestNext, [this] { return suggestNextTool(); }},
         {VarnelTool::askUser, [this] { return askUserTool(); }},
         {VarnelTool::updateCollection, when(collections, [this] { return m_edits->updateCollectionTool(); })},
+        {VarnelTool::listChats, when(chats, [this] {
+             return VarnelChatTools::listChats(m_ports.chatReads, attachedChats(), wireName(VarnelTool::listChats), openChat());
+         })},
+        {VarnelTool::fetchChatMessages, when(chats, [this] {
+             return VarnelChatTools::fetchChatMessages(m_ports.chatReads, attachedChats(),
+                                                       wireName(VarnelTool::fetchChatMessages), openChat(),
+                                                       m_conv.messageRegistry);
+         })},
+        {VarnelTool::searchChatMessages, when(chats, [this] {
+             return VarnelChatTools::searchChatMessages(m_ports.chatReads, attachedChats(),
+                                                        wireName(VarnelTool::searchChatMessages), openChat(),
+                                                        m_conv.messageRegistry);
+         })},
     };
 }
 
@@ -394,7 +424,9 @@ DorvikLlmTool VarnelController::draftRecordsTool()
     const std::vector<collection::Collection> collections =
         m_ports.collections.types ? m_ports.collections.types() : std::vector<collection::Collection>{};
     m_kept.draftToolSignature = varnelSchemaSignature(collections);
-    return m_ports.draftRecords(m_kept.repeatCounts, varnelTypedDraftFields(collections.size()));
+    VarnelRecordReach reach = recordReach();
+    reach.typedFields = varnelTypedDraftFields(collections.size());
+    return m_ports.draftRecords(reach);
 }
 
 void VarnelController::refreshDraftRecordsTool(const ConversationPtr& conversation)
@@ -408,6 +440,40 @@ void VarnelController::refreshDraftRecordsTool(const ConversationPtr& conversati
     if (!varnelOfferedBy(conversation->tools()).count(wireName(VarnelTool::draftRecords)))
         return;
     conversation->replaceTool(draftRecordsTool());
+}
+
+VarnelRecordReach VarnelController::recordReach()
+{
+    QPointer<VarnelController> self(this);
+    VarnelRecordReach reach;
+    reach.knownRecords = m_kept.knownRecords;
+    reach.subAgentCache = m_kept.subAgentCache;
+    reach.showSearch = [self](RecordSearch search) -> Future<std::string> {
+        if (!self)
+            return Future<std::string>::ready(std::string("Not shown: the assistant was closed."));
+        return self->m_pageContext->showSearch(search);
+    };
+    reach.messagesOf = [](const ConversationPtr& conversation) {
+        std::vector<RoomMessagePtr> shown;
+        if (conversation) {
+            for (const MessagePtr& message : conversation->messages) {
+                if (auto room = std::dynamic_pointer_cast<const DorvikRoomMessageExtended>(message))
+                    shown.push_back(std::move(room));
+            }
+        }
+        return DraftMessages(shown);
+    };
+    // Made on first need, so a conversation that never drafts opens none; a new
+    // conversation starts without one.
+    reach.staging = [self]() -> ChatDraftStaging {
+        if (!self || !self->m_ports.openDraftStaging)
+            return {};
+        if (!self->m_conv.draftStaging)
+            self->m_conv.draftStaging = self->m_ports.openDraftStaging();
+        return *self->m_conv.draftStaging;
+    };
+    reach.repeatCounts = m_kept.repeatCounts;
+    return reach;
 }
 
 } // namespace pellum::dorvik::varnel
