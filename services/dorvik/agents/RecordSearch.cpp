@@ -93,7 +93,7 @@ std::vector<QString> RecordSearch::filteredFieldIds() const
 {
     std::vector<QString> out;
     for (const collection::FieldValuePtr& filter : m_d->filters) {
-        if (filter && filter->field())
+        if (filter && filter->field() && std::find(out.begin(), out.end(), filter->field()->uid()) == out.end())
             out.push_back(filter->field()->uid());
     }
     return out;
@@ -106,31 +106,6 @@ QString RecordSearch::toString(const collection::CollectionEnvironment& environm
            + (m_d->searched ? QStringLiteral("true") : QStringLiteral("false")) + QStringLiteral(", criteria: ")
            + appliedCriteria(environment) + QStringLiteral(", count: ") + QString::number(m_d->count)
            + QLatin1Char(')');
-}
-
-std::optional<std::vector<collection::Record>> RecordSearch::loadedPreview() const
-{
-    if (!m_d->sample)
-        return std::nullopt;
-    const auto& sample = *m_d->sample;
-    return std::vector<collection::Record>(sample.begin(), sample.begin() + std::min<std::ptrdiff_t>(kPreviewSize, std::ssize(sample)));
-}
-
-Future<std::vector<collection::Record>> RecordSearch::preview()
-{
-    RecordSearch self = *this;
-    co_await self.sample();
-    co_return *self.loadedPreview();
-}
-
-QStringList RecordSearch::filteredFieldIds() const
-{
-    QStringList uids;
-    for (const collection::FieldValuePtr& filter : m_d->filters) {
-        if (filter && filter->field() && !uids.contains(filter->field()->uid()))
-            uids << filter->field()->uid();
-    }
-    return uids;
 }
 
 QString RecordSearch::appliedCriteria(const collection::CollectionEnvironment& environment) const

@@ -66,8 +66,8 @@ public:
     QString summary(const collection::CollectionEnvironment& environment) const;
     //! "RecordSearch(id: …, collection: …, searched: …, criteria: …, count: …)".
     QString toString(const collection::CollectionEnvironment& environment) const;
-    //! The schema field uid of each filter, in filter order: the columns the matches show
-    //! first.
+    //! The schema field uid of each filter, in filter order and each once: the columns the
+    //! matches show first.
     std::vector<QString> filteredFieldIds() const;
 
     //! Up to \a limit matches from \a offset, nearest first, each remembered in the known
@@ -81,15 +81,6 @@ public:
     Future<std::vector<collection::Record>> preview();
     //! The first kPreviewSize records of the kept sample; none before the sample is loaded.
     std::optional<std::vector<collection::Record>> loadedPreview() const;
-
-    //! How many matches a results card shows.
-    static constexpr int kPreviewSize = 5;
-    //! The first kPreviewSize matches when the sample is loaded already; none otherwise.
-    std::optional<std::vector<collection::Record>> loadedPreview() const;
-    //! The first kPreviewSize matches, loading the sample once.
-    Future<std::vector<collection::Record>> preview();
-    //! The uids of the fields the search filters on, in criterion order, each once.
-    QStringList filteredFieldIds() const;
 
 private:
     struct Data

@@ -158,7 +158,7 @@ public:
 
 dorvik::RecordSearch searchOver(std::shared_ptr<dorvik::RecordLookups> lookups)
 {
-    return ::pellum::test::await(dorvik::RecordSearch::create(std::make_shared<dorvik::SeenRecords>(), std::move(lookups),
+    return ::pellum::test::await(dorvik::RecordSearch::create(std::make_shared<dorvik::KnownRecords>(), std::move(lookups),
                                                               textCollection(3), "all", {}, {}, "s1", std::nullopt));
 }
 

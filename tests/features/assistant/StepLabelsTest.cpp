@@ -39,7 +39,7 @@ RecordSearch searchCounting(int count)
         lookups->records.push_back(collection::Record::make(std::move(make)));
     }
     return ::pellum::test::await(
-        RecordSearch::create(std::make_shared<SeenRecords>(), lookups, orders, "from Anna", {}, {}, "s1", QStringLiteral("anna")));
+        RecordSearch::create(std::make_shared<KnownRecords>(), lookups, orders, "from Anna", {}, {}, "s1", QStringLiteral("anna")));
 }
 
 ToolCallPtr callOf(const char* name, DorvikLlmToolCallStatus status, const char* preview = nullptr, std::any result = {})
