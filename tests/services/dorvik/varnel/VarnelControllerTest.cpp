@@ -715,13 +715,13 @@ protected:
         h.autoAnswer = "Done.";
         VarnelControllerPorts ports = h.ports();
         ports.collections.types = [this] { return collections; };
-        ports.draftRecords = [this](const std::shared_ptr<VarnelRepeatCounts>& counts, bool typedFields) {
-            typed.push_back(typedFields);
+        ports.draftRecords = [this](const VarnelRecordReach& reach) {
+            typed.push_back(reach.typedFields);
             DorvikLlmTool inner(wireName(VarnelTool::draftRecords), "build " + std::to_string(typed.size()),
                                 [](const std::string&, const std::optional<Json>&, const ToolPreviewCallback&,
                                    const ConversationPtr&) { return Future<ToolAnswer>::ready(ToolAnswer{"drafted", {}}); },
                                 {});
-            return varnelNotingRepeats(inner, counts);
+            return varnelNotingRepeats(inner, reach.repeatCounts);
         };
         controller = std::make_unique<VarnelController>(std::move(ports));
         await(controller->initialize());
