@@ -44,7 +44,6 @@
 #include "core/async/Async.h"
 #include "core/errors/ErrorReporting.h"
 #include "core/lifecycle/RetiringSlot.h"
-#include "core/logging/LogCategories.h"
 #include "core/ui/AvatarImageLoader.h"
 #include "core/ui/BuddyItem.h"
 #include "core/ui/MapTileStore.h"
@@ -546,13 +545,6 @@ QWindow* Program::start()
     assistantPorts.text = [texts = &texts](const QString& key) { return texts->tr(key); };
     assistantPorts.plural = [texts = &texts](const QString& key, qint64 count) {
         return texts->plural(key, count, {QString::number(count)});
-    };
-    // A suggested step opens its app: place; the chat list is the one place there is yet.
-    assistantPorts.openPlace = [router = &p.router](const QString& place) {
-        if (place == QLatin1String("app:chats"))
-            router->go(RoutePaths::build(RoutePath::chat));
-        else
-            qCWarning(lcApp) << "VARNEL: no place to open for" << place;
     };
     // The chat picker offers the visible chats in chat-list order.
     assistantPorts.chats = [wiring = &p.root.chat()]() -> Future<std::vector<chat::ChatRoom>> {

@@ -3,11 +3,12 @@
 #include "core/errors/Errors.h"
 #include "core/errors/RequiredPorts.h"
 #include "features/assistant/AssistantCollectionView.h"
+#include "features/assistant/VarnelAppLinks.h"
 #include "features/assistant/state/AssistantActivityState.h"
 #include "features/assistant/state/AssistantPlanCardsState.h"
 #include "features/assistant/state/AssistantQuestionState.h"
-#include "features/assistant/state/AssistantSuggestionsState.h"
 #include "features/assistant/state/AssistantSetupState.h"
+#include "features/assistant/state/AssistantSuggestionsState.h"
 #include "features/assistant/state/AssistantTranscriptState.h"
 #include "features/collection/state/CollectionScopeState.h"
 #include "services/chat/models/ChatEvent.h"
@@ -110,9 +111,12 @@ void AssistantHost::wireStates()
     suggestions.ask = [c] { return c().conversationState().suggestionAsk; };
     suggestions.busy = [c] { return c().isRunning() || c().conversationState().pendingQuestion.has_value(); };
     suggestions.send = [this](const QString& text) { send(text); };
-    suggestions.open = [this](const QString& place) {
-        if (m_ports.openPlace)
-            m_ports.openPlace(place);
+    // A step's place is an in-app link, followed as the answers' links are.
+    suggestions.open = [links = m_ports.appLinks](const QString& place, bool inSheet) {
+        if (!links)
+            return;
+        if (const std::optional<VarnelAppLinks::Action> action = links->resolve(place))
+            (*action)(inSheet);
     };
     m_suggestions = new AssistantSuggestionsState(std::move(suggestions), this);
 }

@@ -84,8 +84,6 @@ public:
         std::function<QString(const QString& key, qint64 count)> plural;
         //! The chats the chat picker offers, in chat-list order. Unset: none.
         std::function<Future<std::vector<chat::ChatRoom>>()> chats;
-        //! Opens an app: place a suggested step names ("app:chats"). Unset: nothing opens.
-        std::function<void(const QString& place)> openPlace;
         //! The extraction run of a uid, for the labels of fill calls. Unset: none is known.
         std::function<std::shared_ptr<const extraction::ExtractionRun>(const QString& uid)> run;
         //! The places "app:" links of answers lead to. Unset: they stay plain text.

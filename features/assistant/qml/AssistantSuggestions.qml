@@ -9,6 +9,8 @@ ColumnLayout {
     id: row
     //! The suggestions state of the assistant host.
     property var suggestions: null
+    //! Whether the view stands in the assistant's sheet, which a place opened hides.
+    property bool inSheet: false
     objectName: "assistantSuggestions"
     visible: !!suggestions && suggestions.shown
     spacing: Theme.spaceXS
@@ -34,7 +36,7 @@ ColumnLayout {
                 type: index === 0 ? AppButton.Primary : AppButton.Outlined
                 text: modelData.label
                 tooltip: modelData.tooltip
-                pressHandler: function () { row.suggestions.tap(index) }
+                pressHandler: function () { row.suggestions.tap(index, row.inSheet) }
             }
         }
     }

@@ -149,6 +149,7 @@ Item {
             Layout.leftMargin: Theme.spaceM
             Layout.rightMargin: Theme.spaceM
             suggestions: root.host ? root.host.suggestions : null
+            inSheet: root.inSheet
         }
 
         // The activity line of the running turn, with the work in progress folded under it.

@@ -25,14 +25,14 @@ QList<AssistantSuggestedStep> AssistantSuggestionsState::steps() const
     return out;
 }
 
-void AssistantSuggestionsState::tap(int index)
+void AssistantSuggestionsState::tap(int index, bool inSheet)
 {
     if (!shown() || index < 0 || index >= static_cast<int>(m_steps.size()))
         return;
     // Copied first: sending starts a run, which clears the steps this reads.
     const dorvik::varnel::VarnelSuggestedStep step = m_steps[static_cast<std::size_t>(index)];
     if (step.open)
-        m_ports.open(*step.open);
+        m_ports.open(*step.open, inSheet);
     else if (step.says)
         m_ports.send(*step.says);
 }

@@ -55,8 +55,9 @@ public:
         std::function<bool()> busy;
         //! Sends words as the user's message.
         std::function<void(const QString& text)> send;
-        //! Opens an app: place ("app:chats").
-        std::function<void(const QString& place)> open;
+        //! Follows an in-app link ("app:chats"); \a inSheet when the buttons stand in the
+        //! assistant's sheet.
+        std::function<void(const QString& place, bool inSheet)> open;
     };
 
     explicit AssistantSuggestionsState(Ports ports, QObject* parent = nullptr);
@@ -66,8 +67,9 @@ public:
     QString ask() const { return m_ask; }
     QList<AssistantSuggestedStep> steps() const;
 
-    //! The button of step \a index was tapped.
-    Q_INVOKABLE void tap(int index);
+    //! The button of step \a index was tapped; \a inSheet when it stands in the assistant's
+    //! sheet.
+    Q_INVOKABLE void tap(int index, bool inSheet = false);
 
     //! Reads the steps again.
     void refresh();

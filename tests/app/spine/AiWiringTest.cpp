@@ -1,6 +1,7 @@
 // The assistant as the program composes it: every port whose service exists is bound, so
 // that a port left unset in the composition fails here rather than in front of a user.
 #include "app/bindings/AssistantStatusBindings.h"
+#include "app/bindings/ExtractionSessionBindings.h"
 #include "app/root/AppLifecycle.h"
 #include "app/startup/AiWiring.h"
 #include "app/startup/CompositionRoot.h"
@@ -83,19 +84,20 @@ TEST_F(AiWiringTest, TheDesignHelpersPortsWhoseServicesExistAreBound)
 }
 
 // The assistant of the program offers its tools in the main list's order, and their texts
-// name only tools of the list. The tools whose builders this program does not have yet are
-// named here; each joins the list at its place once its builder is bound.
+// name only tools of the list. The tools this composition does not bind are named here:
+// draft_records, which the program binds over its native chat store, and the tools whose
+// builders are not bound yet; each joins the list at its place once bound.
 TEST_F(AiWiringTest, TheAssistantOffersItsToolsInTheMainListsOrder)
 {
     root.ai().setExtractionStatus(app::programExtractionStatus(root.chat(), root.collectionWiring()));
+    root.ai().setRecordSearch(app::programRecordLookups(root.chat(), root.collectionWiring()), root.places());
     const std::vector<std::string> order{
         "search_records", "clear_filters", "extraction_status", "draft_records", "describe_image",
         "transcribe_voice_note", "read_document", "list_chats", "fetch_chat_messages", "search_chat_messages",
         "inspect_collection", "organise", "set_file_reading", "set_keep_up_to_date", "read_chats", "fill_records",
         "pick_chats", "answer_step", "suggest_next", "ask_user", "update_collection"};
-    const std::set<std::string> notBuiltYet{"search_records", "draft_records", "describe_image", "transcribe_voice_note",
-                                            "read_document", "list_chats", "fetch_chat_messages",
-                                            "search_chat_messages", "fill_records"};
+    const std::set<std::string> notBuiltYet{"draft_records", "describe_image", "transcribe_voice_note", "read_document",
+                                            "fill_records"};
     std::vector<std::string> expected;
     for (const std::string& name : order) {
         if (!notBuiltYet.count(name))

@@ -126,10 +126,11 @@ TEST_F(AssistantHostTest, SuggestedStepsShowAsButtonsThatOpenAPlaceOrSendTheirWo
                                              {QStringLiteral("What can you do?"), QStringLiteral("What can you do, in short?"),
                                               false}}));
 
-    suggestions.tap(0);
-    EXPECT_EQ(opened, QStringList{"app:chats"});
+    suggestions.tap(0, true);
+    EXPECT_EQ(opened, (QStringList{"hide", "go /home/chat"})) << "from the sheet, the sheet is hidden first";
+    opened.clear();
     suggestions.tap(7);
-    EXPECT_EQ(opened.size(), 1) << "a tap beside the buttons does nothing";
+    EXPECT_TRUE(opened.isEmpty()) << "a tap beside the buttons does nothing";
 
     // The words button sends its words as the user's message; the run clears the steps.
     h.autoAnswer = "In short: I organise your chats.";

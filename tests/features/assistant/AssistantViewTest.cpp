@@ -7,6 +7,7 @@
 #include "features/assistant/state/AssistantSetupState.h"
 #include "features/assistant/state/AssistantTranscriptState.h"
 #include "services/dorvik/models/DorvikLlmConversation.h"
+#include "tests/features/assistant/AssistantHostFixture.h"
 #include "tests/services/dorvik/varnel/VarnelEditFixtures.h"
 #include "tests/services/dorvik/varnel/VarnelFixtures.h"
 #include "tests/support/AsyncTestUtils.h"
@@ -216,7 +217,7 @@ TEST(AssistantView, SuggestedStepsShowUnderTheReplyAsButtons)
     QStringList opened;
     AssistantHost::Ports ports;
     ports.controller = [&]() -> VarnelController& { return *controller; };
-    ports.openPlace = [&opened](const QString& place) { opened << place; };
+    ports.appLinks = assistant_host_fixture::recordingLinks(opened);
     AssistantHost host(ports);
 
     QQmlEngine engine;
@@ -249,7 +250,7 @@ TEST(AssistantView, SuggestedStepsShowUnderTheReplyAsButtons)
     shoot(window, theme, "assistant-suggestions");
 
     ::pellum::test::clickCentre(window, open);
-    EXPECT_TRUE(spinUntil([&] { return opened == QStringList{QStringLiteral("app:chats")}; }));
+    EXPECT_TRUE(spinUntil([&] { return opened == QStringList{QStringLiteral("go /home/chat")}; }));
 }
 
 //! The seeded Orders collection with more fields and the long descriptions a real
