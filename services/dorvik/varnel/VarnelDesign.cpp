@@ -183,6 +183,8 @@ Future<VarnelDesignPtr> VarnelDesigner::startDesign(std::set<QString> allowed, Q
     try {
         Future<QString> briefing = designBrief(design);
         design->brief = co_await async::guarded(this, briefing);
+        // The brief holds the chat list's first page.
+        research->markBriefListed(design->conversation);
         Future<void> running = runDesign(design, design->brief, design->budget);
         co_await async::guarded(this, running);
     } catch (const async::OwnerGoneError&) {
@@ -260,7 +262,7 @@ Future<QString> VarnelDesigner::restartDesignIfLarge(VarnelDesignPtr design, QSt
         pieces << QStringLiteral("They wrote to you: ") + quotedWords(design->userWords);
     if (const std::optional<QString> notes = design->research->notes())
         pieces << QStringLiteral("Your notes:\n") + *notes;
-    pieces << QStringLiteral("What you had read, now gone from here:\n") + design->research->readLines();
+    pieces << QStringLiteral("What you had read, now gone from here:\n") + design->research->takeReads(old);
     pieces << QStringLiteral("The chat and message handles you used before (c1, m14) still work. Read again only what "
                              "you need.");
     pieces << QStringLiteral("</held_by_the_app>");
@@ -280,7 +282,7 @@ Future<void> VarnelDesigner::runDesign(VarnelDesignPtr design, QString message, 
     design->nextSteps.reset();
     design->settled.reset();
     design->runStart = helper->messages.size();
-    design->research->startTurn(steps);
+    design->research->startTurn(helper, steps);
     helper->beginRun();
     helper->maxSteps = steps + 1;
     QPointer<VarnelDesigner> self(this);
@@ -468,7 +470,7 @@ std::vector<DorvikLlmTool> VarnelDesigner::designTools(const VarnelDesignPtr& de
                     const std::set<QString>& read = design->research->roomsRead();
                     const auto readCount = std::count_if(rooms.begin(), rooms.end(),
                                                          [&](const VarnelResearchRoom& r) { return read.count(r.id) > 0; });
-                    const int left = design->research->stepsLeft();
+                    const int left = design->research->stepsLeft(design->conversation);
                     if (static_cast<std::size_t>(readCount) < rooms.size() && left > 1)
                         throw ToolValidationException(
                             {"Nothing was shown yet. You and your readers read " + std::to_string(readCount) + " of their "
@@ -484,7 +486,7 @@ std::vector<DorvikLlmTool> VarnelDesigner::designTools(const VarnelDesignPtr& de
                     design->questions = varnelParseAsks(args["questions"]);
                 if (hasNext)
                     design->nextSteps = std::make_pair(actions, ask);
-                design->stepsLeftWhenShown = design->research->stepsLeft();
+                design->stepsLeftWhenShown = design->research->stepsLeft(design->conversation);
                 design->wordsWhenShown = static_cast<int>(design->userWords.size());
                 design->understanding =
                     design->understood(message, business.isEmpty() ? std::nullopt : std::optional<QString>(business));
@@ -513,7 +515,7 @@ std::vector<DorvikLlmTool> VarnelDesigner::designTools(const VarnelDesignPtr& de
                     return Future<ToolAnswer>::ready(ToolAnswer{"The design is gone.", {}});
                 const Json questions = arguments && arguments->contains("questions") ? (*arguments)["questions"] : Json();
                 design->questions = varnelParseAsks(questions);
-                design->stepsLeftWhenShown = design->research->stepsLeft();
+                design->stepsLeftWhenShown = design->research->stepsLeft(design->conversation);
                 return Future<ToolAnswer>::ready(
                     ToolAnswer{"Shown to the user. Stop here: their answers come as the next message.", {}});
             },

@@ -265,7 +265,8 @@ TEST_F(DesignTest, OrganiseRoadFromTheRequestToTheCreatedCollections)
                                             {"header", "Payments"},
                                             {"options", Json::array({Json{{"label", "Yes"}}, Json{{"label", "No"}}})}}})}};
         const std::string refused = useTool(c, "present_understanding", understanding);
-        EXPECT_EQ(refused.rfind("Nothing was shown yet. You and your readers read 1 of their 25 chats, and 10 of", 0), 0u)
+        // Three of the turn's eleven model steps went: the read, the check and this one.
+        EXPECT_EQ(refused.rfind("Nothing was shown yet. You and your readers read 1 of their 25 chats, and 8 of", 0), 0u)
             << refused;
         EXPECT_EQ(useTool(c, "present_understanding", understanding),
                   "Shown to the user. Stop here: their answers, tap or reply come as the next message.");
@@ -771,8 +772,8 @@ TEST_F(DesignTest, CheckSetupSaysWhatAProposedSetupReadsAgainstWhatWasRead)
 {
     VarnelResearch research(designPorts().research, {});
     research.chatListPage();
-    research.startTurn(5);
     ConversationPtr conversation = DorvikLlmConversation::withSystemPrompt("s");
+    research.startTurn(conversation, 5);
     conversation->addTools(research.tools());
     conversation->addTools({VarnelSetupFlow::checkSetupTool(
         std::function<const VarnelSetupResearch*()>([&research]() -> const VarnelSetupResearch* { return &research; }))});
@@ -805,6 +806,132 @@ TEST_F(DesignTest, CheckSetupSaysWhatAProposedSetupReadsAgainstWhatWasRead)
         EXPECT_EQ(useTool(conversation, "check_setup", c.arguments), c.report) << c.arguments.dump();
 }
 
+// Each conversation's turn counts its model steps: a reader's seventh reading step is told
+// it was its last, its eighth is refused, and the design conversation is told of its last
+// steps in its own words; a conversation without a turn reads nothing.
+TEST_F(DesignTest, TheReadingBudgetCountsModelStepsPerConversation)
+{
+    VarnelResearch research(designPorts().research, {});
+    research.chatListPage();
+    const auto conversationOf = [&research] {
+        ConversationPtr conversation = DorvikLlmConversation::withSystemPrompt("s");
+        conversation->addTools(research.tools());
+        return conversation;
+    };
+    const ConversationPtr reader = conversationOf();
+    research.startTurn(reader, 8, true);
+    std::vector<std::string> answers;
+    for (int i = 1; i <= 8; ++i)
+        answers.push_back(useTool(reader, "read_chat", Json{{"chat", "c1"}, {"limit", i}}));
+    const std::string read = "m1 Omar: Send 3 rolls of blue linen to !room0";
+    EXPECT_EQ(answers[4], read + "\n(2 more steps for reading, then write your report.)");
+    EXPECT_EQ(answers[5], read + "\n(1 more step for reading, then write your report.)");
+    EXPECT_EQ(answers[6], read + "\n(That was your last step for reading. Write your report next.)");
+    EXPECT_EQ(answers[7], "That was your last step for reading. Write your report now from what you read.");
+    EXPECT_EQ(answers[3], read) << "no note while more than two steps are left";
+    EXPECT_EQ(research.stepsLeft(reader), 0);
+    EXPECT_EQ(research.callsAnswered(), 7) << "the refused call was not answered";
+
+    const ConversationPtr design = conversationOf();
+    research.startTurn(design, 3);
+    EXPECT_EQ(research.stepsLeft(design), 3) << "a turn of its own, whatever the reader spent";
+    EXPECT_EQ(useTool(design, "read_chat", Json{{"chat", "c2"}}),
+              "m1 Omar: Send 3 rolls of blue linen to !room1\n(1 more step for reading, then show what you have.)");
+    EXPECT_EQ(useTool(design, "read_chat", Json{{"chat", "c3"}}),
+              "m1 Omar: Send 3 rolls of blue linen to !room2\n(That was your last step for reading. Show what you have next.)");
+    EXPECT_EQ(useTool(design, "read_chat", Json{{"chat", "c4"}}),
+              "That was your last step for reading. Show what you have now: present_understanding, or propose_plan when "
+              "the user already agreed to what you understood.");
+
+    const ConversationPtr without = conversationOf();
+    EXPECT_EQ(research.stepsLeft(without), 0);
+    EXPECT_EQ(useTool(without, "read_chat", Json{{"chat", "c1"}}).rfind("That was your last step for reading.", 0), 0u);
+
+    // A long conversation is told to read less.
+    const ConversationPtr heavy = conversationOf();
+    research.startTurn(heavy, 10);
+    heavy->lastInputTokens = 120001;
+    EXPECT_EQ(useTool(heavy, "read_chat", Json{{"chat", "c5"}}),
+              "m1 Omar: Send 3 rolls of blue linen to !room4\n(You have read a lot. Read only what you still need.)");
+}
+
+// A call made before is answered as a repeat, in later turns too, while a call that failed
+// is not recorded; the brief's chat list counts as listed; the calls are given back in
+// their order at a restart.
+TEST_F(DesignTest, RepeatedCallsAreAnsweredFromWhatTheyReturnedThen)
+{
+    VarnelResearch research(designPorts().research, {});
+    research.chatListPage();
+    ConversationPtr conversation = DorvikLlmConversation::withSystemPrompt("s");
+    conversation->addTools(research.tools());
+    research.startTurn(conversation, 30);
+    research.markBriefListed(conversation);
+    const std::string repeat = "You already made this call. Use what it returned then.";
+    struct Case
+    {
+        const char* tool;
+        Json arguments;
+        bool repeated;
+    };
+    const std::vector<Case> cases{
+        {"list_chats", Json::object(), true},
+        {"list_chats", Json{{"page", 1}}, true},
+        {"list_chats", Json{{"kind", "groups"}}, false},
+        {"read_chat", Json{{"chat", "c1"}}, false},
+        {"read_chat", Json{{"chat", "c1"}}, true},
+        {"read_chat", Json{{"chat", "c1"}, {"limit", 20}}, false},
+        {"read_chat", Json{{"chat", "c99"}}, false},
+        {"read_chat", Json{{"chat", "c99"}}, false},
+    };
+    for (const Case& c : cases) {
+        const std::string answer = useTool(conversation, c.tool, c.arguments);
+        EXPECT_EQ(answer == repeat, c.repeated) << c.tool << " " << c.arguments.dump() << ": " << answer;
+    }
+    EXPECT_EQ(useTool(conversation, "read_chat", Json{{"chat", "c99"}}),
+              "There is no chat `c99`. Use a handle from the chat list or a result, such as \"c2\".")
+        << "a failed call runs again";
+
+    research.startTurn(conversation, 30);
+    EXPECT_EQ(useTool(conversation, "read_chat", Json{{"chat", "c1"}}), repeat) << "a later turn remembers the call";
+    ConversationPtr other = DorvikLlmConversation::withSystemPrompt("s");
+    other->addTools(research.tools());
+    research.startTurn(other, 30, true);
+    EXPECT_NE(useTool(other, "read_chat", Json{{"chat", "c1"}}), repeat) << "another conversation has calls of its own";
+
+    EXPECT_EQ(research.takeReads(conversation),
+              QStringLiteral("list_chats all||1\nlist_chats groups||1\nread_chat {\"chat\":\"c1\"}\n"
+                             "read_chat {\"chat\":\"c1\",\"limit\":20}"));
+    EXPECT_EQ(research.takeReads(conversation), QStringLiteral("Nothing yet."));
+    research.endTurn(other);
+    EXPECT_EQ(research.takeReads(other), QStringLiteral("Nothing yet.")) << "an ended turn forgets its calls";
+}
+
+// Chat handles are found with blanks around them; a request about some chats reads only
+// those, and a chat the user picks later joins them, while an open inbox stays open.
+TEST_F(DesignTest, HandlesNameChatsOfTheRequestOnly)
+{
+    VarnelResearch open(designPorts().research, {});
+    const QString c1 = open.handleOf(QStringLiteral("!room1"));
+    EXPECT_EQ(open.roomOfHandle(QStringLiteral(" c1 ")), QStringLiteral("!room1"));
+    EXPECT_EQ(open.allow(QStringLiteral("!room7")), QStringLiteral("c2"));
+    EXPECT_TRUE(open.allowedRooms().empty()) << "the whole inbox stays readable";
+
+    VarnelResearch pointed(designPorts().research, {QStringLiteral("!room2"), QStringLiteral("!room3")});
+    pointed.handleOf(QStringLiteral("!room1"));
+    const auto refusal = [&pointed](const char* handle) {
+        try {
+            pointed.roomOfHandle(QString::fromLatin1(handle));
+        } catch (const ToolValidationException& refused) {
+            return refused.errors().front();
+        }
+        return std::string("(found)");
+    };
+    EXPECT_EQ(refusal("c1"), "This request is about these chats only: c2, c3. Read nothing else.");
+    EXPECT_EQ(refusal(" c9"), "There is no chat ` c9`. Use a handle from the chat list or a result, such as \"c2\".");
+    EXPECT_EQ(pointed.allow(QStringLiteral("!room1")), QStringLiteral("c1"));
+    EXPECT_EQ(refusal("c1"), "(found)");
+}
+
 TEST_F(DesignTest, LookAtRefusesTheFileAfterTheCap)
 {
     helper.push_back([](const ConversationPtr& c) {
@@ -813,13 +940,13 @@ TEST_F(DesignTest, LookAtRefusesTheFileAfterTheCap)
     });
     auto research = std::make_shared<VarnelResearch>(designPorts().research, std::set<QString>{});
     research->chatListPage();
-    research->startTurn(500);
     ConversationPtr conversation = DorvikLlmConversation::withSystemPrompt("s");
+    research->startTurn(conversation, 500);
     conversation->addTools(research->tools());
     for (int i = 0; i < kVarnelDesignFileCap; ++i)
-        EXPECT_EQ(useTool(conversation, "look_at", Json{{"chat", "c1"}, {"message", "m1"}}), "An invoice.");
+        EXPECT_EQ(useTool(conversation, "look_at", Json{{"chat", "c1"}, {"message", "m" + std::to_string(i)}}), "An invoice.");
     EXPECT_EQ(research->filesOpened(), kVarnelDesignFileCap);
-    EXPECT_EQ(useTool(conversation, "look_at", Json{{"chat", "c1"}, {"message", "m1"}}),
+    EXPECT_EQ(useTool(conversation, "look_at", Json{{"chat", "c1"}, {"message", "m500"}}),
               "Not opened: this design has opened 200 files, the most it may. Go on with what you read.");
     EXPECT_EQ(research->filesOpened(), kVarnelDesignFileCap);
     EXPECT_NE(varnelBudgetLine(5, research->filesOpened()).find(" 0 files can still be opened."), std::string::npos);
@@ -846,8 +973,8 @@ TEST_F(DesignTest, LookAtSpendsAFileOnlyOnOneNotReadBefore)
     };
     VarnelResearch research(ports, {});
     research.chatListPage();
-    research.startTurn(20);
     ConversationPtr conversation = DorvikLlmConversation::withSystemPrompt("s");
+    research.startTurn(conversation, 20);
     conversation->addTools(research.tools());
     struct Case
     {
@@ -904,8 +1031,8 @@ TEST_F(DesignTest, UnopenedFilesNameTheKindsThePlanLeavesUnreadInsideWithinTheFi
             << c.chats << " " << c.howFarBack;
 
     // A voice note opened in one of the chats: that kind is looked at there.
-    research.startTurn(5);
     ConversationPtr conversation = DorvikLlmConversation::withSystemPrompt("s");
+    research.startTurn(conversation, 5);
     conversation->addTools(research.tools());
     useTool(conversation, "look_at", Json{{"chat", "c1"}, {"message", "m1"}});
     EXPECT_EQ(await(research.unopenedFiles(QStringLiteral("all"), 100, {}, {}, QStringLiteral("Orders"))),
