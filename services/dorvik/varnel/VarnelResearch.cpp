@@ -20,6 +20,18 @@ static JsonSchema textParam(std::string description, bool required = true)
     return JsonSchema(JsonParameterType::String, JsonSchema::Fields().withDescription(std::move(description)).withRequired(required));
 }
 
+//! \a name on one line: a chat's name is set by its members, and a line break in it would
+//! start a line of its own in what the model reads.
+static QString oneLine(const QString& name)
+{
+    QString out = name;
+    for (QChar& c : out) {
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            c = QLatin1Char(' ');
+    }
+    return out;
+}
+
 //! Above this many input tokens in its last model call a conversation is told to read less.
 constexpr std::int64_t kManyInputTokens = 120000;
 
@@ -187,7 +199,7 @@ QString VarnelResearch::chatListPage()
     const std::vector<VarnelResearchRoom> rooms = readableRooms();
     for (std::size_t i = 0; i < rooms.size() && i < static_cast<std::size_t>(kPage); ++i) {
         const VarnelResearchRoom& room = rooms[i];
-        lines << handleOf(room.id) + QLatin1Char(' ') + room.name
+        lines << handleOf(room.id) + QLatin1Char(' ') + oneLine(room.name)
                      + (room.group ? QStringLiteral(" (group)") : QStringLiteral(" (one-to-one)"));
     }
     if (rooms.size() > static_cast<std::size_t>(kPage))
