@@ -3,11 +3,13 @@
 #include "core/errors/Errors.h"
 #include "core/errors/RequiredPorts.h"
 #include "features/assistant/AssistantCollectionView.h"
+#include "features/assistant/VarnelAppLinks.h"
 #include "features/assistant/state/AssistantActivityState.h"
 #include "features/assistant/state/AssistantPlanCardsState.h"
 #include "features/assistant/state/AssistantQuestionState.h"
 #include "features/assistant/state/AssistantSetupState.h"
 #include "features/assistant/state/AssistantSetupStepsState.h"
+#include "features/assistant/state/AssistantSuggestionsState.h"
 #include "features/assistant/state/AssistantTranscriptState.h"
 #include "features/collection/state/CollectionScopeState.h"
 #include "services/chat/models/ChatEvent.h"
@@ -115,6 +117,20 @@ void AssistantHost::wireStates()
     question.chats = m_ports.chats;
     question.texts = texts;
     m_question = new AssistantQuestionState(std::move(question), this);
+
+    AssistantSuggestionsState::Ports suggestions;
+    suggestions.steps = [c] { return c().conversationState().suggestions; };
+    suggestions.ask = [c] { return c().conversationState().suggestionAsk; };
+    suggestions.busy = [c] { return c().isRunning() || c().conversationState().pendingQuestion.has_value(); };
+    suggestions.send = [this](const QString& text) { send(text); };
+    // A step's place is an in-app link, followed as the answers' links are.
+    suggestions.open = [links = m_ports.appLinks](const QString& place, bool inSheet) {
+        if (!links)
+            return;
+        if (const std::optional<VarnelAppLinks::Action> action = links->resolve(place))
+            (*action)(inSheet);
+    };
+    m_suggestions = new AssistantSuggestionsState(std::move(suggestions), this);
 }
 
 dorvik::varnel::VarnelController& AssistantHost::controller()
@@ -293,6 +309,7 @@ void AssistantHost::rebuild()
         m_contextChats << room.displayName();
 
     m_question->refresh();
+    m_suggestions->refresh();
     m_inputHint = m_question->inputHint().value_or(t(QStringLiteral("varnel.input.hint")));
     emit changed();
 }

@@ -31,6 +31,7 @@ class VarnelAppLinks;
 class AssistantActivityState;
 class AssistantPlanCardsState;
 class AssistantQuestionState;
+class AssistantSuggestionsState;
 class AssistantSetupState;
 class AssistantSetupStepsState;
 class AssistantTranscriptState;
@@ -39,7 +40,8 @@ class AssistantTranscriptState;
 //! controller: the input with its attachments, the send-error bar and the consent dialog
 //! itself, and a state of each card kind the view composes: the transcript rows
 //! (`transcript`), the plan and change cards (`planCards`), their set-up steps (`setup`),
-//! the footer's activity line (`activity`) and the waiting question card (`question`).
+//! the footer's activity line (`activity`), the waiting question card (`question`) and the
+//! next steps suggested under the latest reply (`suggestions`).
 //!
 //! Built by the program and given to QML (`appAssistant`). It follows the controller the
 //! program holds now (a reset controller is replaced by a fresh one) and has every state
@@ -53,6 +55,7 @@ class AssistantHost : public QObject
     Q_MOC_INCLUDE("features/assistant/state/AssistantActivityState.h")
     Q_MOC_INCLUDE("features/assistant/state/AssistantPlanCardsState.h")
     Q_MOC_INCLUDE("features/assistant/state/AssistantQuestionState.h")
+    Q_MOC_INCLUDE("features/assistant/state/AssistantSuggestionsState.h")
     Q_MOC_INCLUDE("features/assistant/state/AssistantSetupState.h")
     Q_MOC_INCLUDE("features/assistant/state/AssistantTranscriptState.h")
     Q_PROPERTY(pellum::assistant::AssistantTranscriptState* transcript READ transcript CONSTANT)
@@ -60,6 +63,7 @@ class AssistantHost : public QObject
     Q_PROPERTY(pellum::assistant::AssistantSetupState* setup READ setup CONSTANT)
     Q_PROPERTY(pellum::assistant::AssistantActivityState* activity READ activity CONSTANT)
     Q_PROPERTY(pellum::assistant::AssistantQuestionState* question READ question CONSTANT)
+    Q_PROPERTY(pellum::assistant::AssistantSuggestionsState* suggestions READ suggestions CONSTANT)
     Q_PROPERTY(bool running READ running NOTIFY changed)
     Q_PROPERTY(bool empty READ empty NOTIFY changed)
     Q_PROPERTY(QString sendError READ sendError NOTIFY changed)
@@ -97,6 +101,7 @@ public:
     AssistantSetupState* setup() const { return m_setup; }
     AssistantActivityState* activity() const { return m_activity; }
     AssistantQuestionState* question() const { return m_question; }
+    AssistantSuggestionsState* suggestions() const { return m_suggestions; }
 
     bool running() const { return m_running; }
     bool empty() const { return m_empty; }
@@ -153,6 +158,7 @@ private:
     AssistantSetupStepsState* m_setupSteps = nullptr;
     AssistantActivityState* m_activity = nullptr;
     AssistantQuestionState* m_question = nullptr;
+    AssistantSuggestionsState* m_suggestions = nullptr;
     QPointer<QObject> m_connected;
     bool m_running = false;
     bool m_empty = true;

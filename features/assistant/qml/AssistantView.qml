@@ -143,6 +143,15 @@ Item {
             }
         }
 
+        // The next steps suggested under the latest reply, while nothing runs or waits.
+        AssistantSuggestions {
+            Layout.fillWidth: true
+            Layout.leftMargin: Theme.spaceM
+            Layout.rightMargin: Theme.spaceM
+            suggestions: root.host ? root.host.suggestions : null
+            inSheet: root.inSheet
+        }
+
         // The activity line of the running turn, with the work in progress folded under it.
         AssistantActivity {
             Layout.fillWidth: true

@@ -111,5 +111,53 @@ TEST_F(AssistantHostTest, ThePageFollowsTheShellsContextAndLocation)
     EXPECT_FALSE(controller->pageContext().state().openPage) << "the assistant on its own page";
 }
 
+TEST_F(AssistantHostTest, SuggestedStepsShowAsButtonsThatOpenAPlaceOrSendTheirWords)
+{
+    AssistantSuggestionsState& suggestions = *host->suggestions();
+    EXPECT_FALSE(suggestions.shown());
+    modelCalls("suggest-1", controller->suggestNextTool(),
+               Json::parse(R"({"ask":"Where next?","steps":[{"label":"Open chats","open":"app:chats"},)"
+                           R"({"label":"What can you do?","says":"What can you do, in short?"}]})"));
+    host->refresh();
+    ASSERT_TRUE(suggestions.shown());
+    EXPECT_EQ(suggestions.ask(), QStringLiteral("Where next?"));
+    EXPECT_EQ(suggestions.steps(),
+              (QList<AssistantSuggestedStep>{{QStringLiteral("Open chats"), QString(), true},
+                                             {QStringLiteral("What can you do?"), QStringLiteral("What can you do, in short?"),
+                                              false}}));
+
+    suggestions.tap(0, true);
+    EXPECT_EQ(opened, (QStringList{"hide", "go /home/chat"})) << "from the sheet, the sheet is hidden first";
+    opened.clear();
+    suggestions.tap(7);
+    EXPECT_TRUE(opened.isEmpty()) << "a tap beside the buttons does nothing";
+
+    // The words button sends its words as the user's message; the run clears the steps.
+    h.autoAnswer = "In short: I organise your chats.";
+    suggestions.tap(1);
+    spinUntil([this] { return !controller->isRunning(); });
+    host->refresh();
+    EXPECT_FALSE(suggestions.shown());
+    bool sent = false;
+    for (const MessagePtr& message : controller->conversation()->messages)
+        sent = sent || (message->role() == DorvikLlmMessageRole::user
+                        && dorvik::varnel::test::textOf(message).find("What can you do, in short?") != std::string::npos);
+    EXPECT_TRUE(sent);
+}
+
+TEST_F(AssistantHostTest, SuggestedStepsHideWhileAQuestionWaits)
+{
+    modelCalls("suggest-1", controller->suggestNextTool(), Json::parse(R"({"steps":[{"label":"Go on","says":"go on"}]})"));
+    host->refresh();
+    ASSERT_TRUE(host->suggestions()->shown());
+    modelAsks(Json{{"questions", Json::array({Json{{"question", "Which one?"},
+                                                     {"options", Json::array({Json{{"label", "A"}}, Json{{"label", "B"}}})}}})}});
+    host->refresh();
+    EXPECT_FALSE(host->suggestions()->shown());
+    host->suggestions()->tap(0);
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_FALSE(controller->isRunning()) << "a hidden button sends nothing";
+}
+
 } // namespace assistant_host_test
 } // namespace pellum::assistant::test

@@ -79,6 +79,20 @@ bool shown(QQuickItem* root, const char* name)
     return item && item->isVisible();
 }
 
+//! The assistant view over \a host in a 560 px window of \a engine, drawn in \a theme.
+std::unique_ptr<QObject> viewOver(QQmlEngine& engine, ::pellum::test::ScopedTheme& theme, AssistantHost& host,
+                                  const char* url)
+{
+    theme.giveTo(engine);
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    engine.rootContext()->setContextProperty(QStringLiteral("testHost"), &host);
+    QQmlComponent component(&engine);
+    component.setData(kViewQml, QUrl(QString::fromLatin1(url)));
+    std::unique_ptr<QObject> root(component.create());
+    EXPECT_TRUE(root) << component.errorString().toStdString();
+    return root;
+}
+
 TEST(AssistantView, DrawsEachStateOfTheConversation)
 {
     ::pellum::test::ScopedTheme theme;
@@ -90,13 +104,8 @@ TEST(AssistantView, DrawsEachStateOfTheConversation)
     AssistantHost host(ports);
 
     QQmlEngine engine;
-    theme.giveTo(engine);
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    engine.rootContext()->setContextProperty(QStringLiteral("testHost"), &host);
-    QQmlComponent component(&engine);
-    component.setData(kViewQml, QUrl(QStringLiteral("qrc:/assistant-view-test.qml")));
-    std::unique_ptr<QObject> root(component.create());
-    ASSERT_TRUE(root) << component.errorString().toStdString();
+    std::unique_ptr<QObject> root = viewOver(engine, theme, host, "qrc:/assistant-view-test.qml");
+    ASSERT_TRUE(root);
     auto* window = qobject_cast<QQuickWindow*>(root.get());
     QQuickItem* content = window->contentItem();
 
@@ -190,13 +199,8 @@ TEST(AssistantView, TheOwnAnswerFieldFollowsTheDraftOfTheAsk)
     ::pellum::test::await(tool.handler()("ask-1", arguments, {}, conversation));
 
     QQmlEngine engine;
-    theme.giveTo(engine);
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    engine.rootContext()->setContextProperty(QStringLiteral("testHost"), &host);
-    QQmlComponent component(&engine);
-    component.setData(kViewQml, QUrl(QStringLiteral("qrc:/assistant-ask-test.qml")));
-    std::unique_ptr<QObject> root(component.create());
-    ASSERT_TRUE(root) << component.errorString().toStdString();
+    std::unique_ptr<QObject> root = viewOver(engine, theme, host, "qrc:/assistant-ask-test.qml");
+    ASSERT_TRUE(root);
     QQuickItem* content = qobject_cast<QQuickWindow*>(root.get())->contentItem();
     ASSERT_TRUE(spinUntil([&] { return shown(content, "assistantCardOwn"); }));
     auto ownText = [&] { return findItem(content, QStringLiteral("assistantCardOwn"))->property("text").toString(); };
@@ -205,6 +209,52 @@ TEST(AssistantView, TheOwnAnswerFieldFollowsTheDraftOfTheAsk)
     EXPECT_TRUE(spinUntil([&] { return ownText() == QLatin1String("the big one"); }));
     host.question()->tick(0);
     EXPECT_TRUE(spinUntil([&] { return ownText().isEmpty(); })) << "a tick clears the own answer on the card too";
+}
+
+//! The steps suggest_next offered show under the reply once the run ended: the first as the
+//! main button, a step that sends words with them as its tooltip; a click opens the place.
+TEST(AssistantView, SuggestedStepsShowUnderTheReplyAsButtons)
+{
+    ::pellum::test::ScopedTheme theme;
+    dorvik::varnel::test::VarnelHarness h;
+    std::unique_ptr<VarnelController> controller = h.started();
+    QStringList opened;
+    AssistantHost::Ports ports;
+    ports.controller = [&]() -> VarnelController& { return *controller; };
+    ports.appLinks = assistant_host_fixture::recordingLinks(opened);
+    AssistantHost host(ports);
+
+    QQmlEngine engine;
+    std::unique_ptr<QObject> root = viewOver(engine, theme, host, "qrc:/assistant-suggest-test.qml");
+    ASSERT_TRUE(root);
+    auto* window = qobject_cast<QQuickWindow*>(root.get());
+    QQuickItem* content = window->contentItem();
+
+    host.send(QStringLiteral("suggest what I could do"));
+    ASSERT_TRUE(spinUntil([&] { return h.calls.size() == 1; }));
+    const ConversationPtr conversation = h.calls[0]->conversation;
+    const Json arguments = Json::parse(R"({"ask":"Where next?","steps":[{"label":"Open chats","open":"app:chats"},)"
+                                       R"({"label":"What can you do?","says":"What can you do?"}]})");
+    const DorvikLlmTool tool = controller->suggestNextTool();
+    ::pellum::test::await(tool.handler()("suggest-1", arguments, {}, conversation));
+    settle();
+    EXPECT_FALSE(shown(content, "assistantSuggestions")) << "hidden while the run goes";
+    h.calls[0]->answer("Here are two ways on.");
+    ASSERT_TRUE(spinUntil([&] { return shown(content, "assistantSuggestion1"); }));
+
+    auto* ask = findItem(content, QStringLiteral("assistantSuggestionsAsk"));
+    ASSERT_NE(ask, nullptr);
+    EXPECT_EQ(ask->property("text").toString(), QStringLiteral("Where next?"));
+    QQuickItem* open = findItem(content, QStringLiteral("assistantSuggestion0"));
+    QQuickItem* says = findItem(content, QStringLiteral("assistantSuggestion1"));
+    EXPECT_EQ(open->property("text").toString(), QStringLiteral("Open chats"));
+    EXPECT_EQ(open->property("tooltip").toString(), QString()) << "a place has no words to show";
+    EXPECT_EQ(says->property("text").toString(), QStringLiteral("What can you do?"));
+    EXPECT_EQ(says->property("tooltip").toString(), QStringLiteral("What can you do?"));
+    shoot(window, theme, "assistant-suggestions");
+
+    ::pellum::test::clickCentre(window, open);
+    EXPECT_TRUE(spinUntil([&] { return opened == QStringList{QStringLiteral("go /home/chat")}; }));
 }
 
 //! The seeded Orders collection with more fields and the long descriptions a real
