@@ -576,6 +576,7 @@ QWindow* Program::start()
         ui::UrlOpener* opener = ui::QmlProgramObjects::provided<ui::UrlOpener>(engine);
         return opener && opener->canOpen(url) && opener->open(url);
     };
+    assistantPorts.environment = p.root.collectionWiring().sharedEnvironment();
     p.assistant = std::make_unique<assistant::AssistantHost>(std::move(assistantPorts));
     p.root.ai().setConsentDialog([host = p.assistant.get()] { return host->askConsent(); });
     p.root.ai().setInBackground([lifecycle = &p.lifecycle] { return lifecycle->inBackground(); });

@@ -79,6 +79,7 @@ void AssistantHost::wireStates()
     transcript.run = m_ports.run;
     transcript.appLinks = m_ports.appLinks;
     transcript.openWeb = m_ports.openWeb;
+    transcript.environment = m_ports.environment;
     m_transcript = new AssistantTranscriptState(std::move(transcript), this);
 
     AssistantActivityState::Ports activity;

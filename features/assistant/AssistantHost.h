@@ -25,6 +25,10 @@ namespace pellum::extraction {
 class ExtractionRun;
 } // namespace pellum::extraction
 
+namespace pellum::collection {
+struct CollectionEnvironment;
+} // namespace pellum::collection
+
 namespace pellum::assistant {
 
 class VarnelAppLinks;
@@ -86,6 +90,8 @@ public:
         std::shared_ptr<const VarnelAppLinks> appLinks;
         //! Opens an https address outside the program. Unset: web links stay plain text.
         std::function<bool(const QUrl& url)> openWeb;
+        //! What results cards write values with. Unset: their rows show titles only.
+        std::shared_ptr<const collection::CollectionEnvironment> environment;
     };
 
     explicit AssistantHost(Ports ports, QObject* parent = nullptr);

@@ -3,6 +3,8 @@
 #include "core/errors/RequiredPorts.h"
 #include "features/assistant/MarkdownText.h"
 #include "features/assistant/VarnelAppLinks.h"
+#include "features/assistant/state/RecordSearchCardState.h"
+#include "services/dorvik/agents/RecordSearch.h"
 #include "services/chat/models/ChatEvent.h"
 #include "services/dorvik/models/DorvikLlmConversation.h"
 #include "services/dorvik/varnel/VarnelDesign.h"
@@ -67,6 +69,18 @@ void AssistantTranscriptState::openLink(const QString& target, bool inSheet)
     m_ports.openWeb(QUrl(target, QUrl::StrictMode));
 }
 
+QObject* AssistantTranscriptState::searchCard(const QString& searchId) const
+{
+    const auto found = m_cards.find(searchId);
+    return found == m_cards.end() ? nullptr : found->second;
+}
+
+void AssistantTranscriptState::openSearchCollection(const QString& collectionUid, const QString& recordUid, bool inSheet)
+{
+    if (m_ports.appLinks && !collectionUid.isEmpty())
+        m_ports.appLinks->openCollection(collectionUid, recordUid, inSheet);
+}
+
 AssistantRow AssistantTranscriptState::replyRow(const QString& text) const
 {
     AssistantRow row(QStringLiteral("text"), text);
@@ -89,6 +103,21 @@ void AssistantTranscriptState::refresh()
 
     std::vector<AssistantRow> rows;
     std::map<QString, std::weak_ptr<CollectionPlan>> plans;
+    std::map<QString, RecordSearchCardState*> cards;
+    // A search that ran and matched shows as a results card under its step.
+    const auto searchRows = [&](const VarnelStepSegment& step) {
+        for (const ToolCallPtr& call : step.calls) {
+            const auto* search = call ? std::any_cast<RecordSearch>(&call->result) : nullptr;
+            if (!search || !search->searched() || search->count() <= 0)
+                continue;
+            const QString id = QString::fromStdString(search->id());
+            if (cards.count(id))
+                continue;
+            const auto kept = m_cards.find(id);
+            cards[id] = kept != m_cards.end() ? kept->second : new RecordSearchCardState(*search, m_ports.environment, this);
+            rows.emplace_back(QStringLiteral("search"), search->collection().name(), id);
+        }
+    };
     // What a design showed: what it understood, or its plan with the changes of existing
     // collections under it.
     std::function<void(const std::any&)> outcomeRows = [&](const std::any& outcome) {
@@ -170,6 +199,7 @@ void AssistantTranscriptState::refresh()
                                                {QStringLiteral("text"), detail.text}};
                 row.expanded = m_ports.isExpanded(row.itemId);
                 rows.push_back(std::move(row));
+                searchRows(step);
                 if (step.kind == VarnelToolKind::present) {
                     for (AssistantRow& edit : m_ports.editRows(*step.calls.back()))
                         rows.push_back(std::move(edit));
@@ -188,7 +218,16 @@ void AssistantTranscriptState::refresh()
             rows.push_back(std::move(row));
         }
     }
+    // Cards whose searches left the transcript go once the rows no longer name them.
+    std::vector<RecordSearchCardState*> gone;
+    for (const auto& [id, card] : m_cards) {
+        if (!cards.count(id))
+            gone.push_back(card);
+    }
+    m_cards = std::move(cards);
     m_model->setRows(std::move(rows));
+    for (RecordSearchCardState* card : gone)
+        card->deleteLater();
     m_plans = std::move(plans);
     m_empty = messages.empty() || m_model->rowCount() == 0;
 }

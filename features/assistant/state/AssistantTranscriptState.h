@@ -21,6 +21,10 @@ class DorvikLlmMessage;
 class DorvikLlmToolCall;
 } // namespace pellum::dorvik
 
+namespace pellum::collection {
+struct CollectionEnvironment;
+} // namespace pellum::collection
+
 namespace pellum::dorvik::varnel {
 class CollectionPlan;
 struct VarnelExchange;
@@ -28,6 +32,7 @@ struct VarnelExchange;
 
 namespace pellum::assistant {
 
+class RecordSearchCardState;
 class VarnelAppLinks;
 
 //! \brief The transcript's rows: user bubbles with their attached messages and chats,
@@ -74,6 +79,8 @@ public:
         //! Opens an https address outside the program; true when the system took it. Unset:
         //! web links stay plain text.
         std::function<bool(const QUrl& url)> openWeb;
+        //! What results cards write values with. Unset: their rows show titles only.
+        std::shared_ptr<const collection::CollectionEnvironment> environment;
     };
 
     explicit AssistantTranscriptState(Ports ports, QObject* parent = nullptr);
@@ -96,6 +103,12 @@ public:
     //! \a inSheet), or an https address. A link that no longer resolves does nothing.
     Q_INVOKABLE void openLink(const QString& target, bool inSheet);
 
+    //! The results card of the search \a searchId while the transcript shows it; null
+    //! otherwise. A card keeps its rows while its search stays on screen.
+    Q_INVOKABLE QObject* searchCard(const QString& searchId) const;
+    //! Opens the collection of a results card, at \a recordUid when given.
+    Q_INVOKABLE void openSearchCollection(const QString& collectionUid, const QString& recordUid, bool inSheet);
+
     //! Whether a link to \a target leads somewhere now.
     bool linkResolves(const QString& target) const;
 
@@ -109,6 +122,8 @@ private:
     Ports m_ports;
     AssistantTranscriptModel* m_model = nullptr;
     bool m_empty = true;
+    //! The results cards the transcript shows, by search id.
+    std::map<QString, RecordSearchCardState*> m_cards;
     //! The plans the transcript shows, by id.
     std::map<QString, std::weak_ptr<dorvik::varnel::CollectionPlan>> m_plans;
 };

@@ -2,6 +2,7 @@
 // column widths, and its rows loaded once, or its failure.
 #include "features/assistant/state/RecordSearchCardState.h"
 #include "services/collection/models/CollectionEnvironment.h"
+#include "services/collection/models/field_value/ScalarFieldValues.h"
 #include "services/collection/models/field_value/StringFieldValues.h"
 #include "tests/services/dorvik/FakeRecordLookups.h"
 #include "tests/services/dorvik/varnel/VarnelEditFixtures.h"
@@ -199,6 +200,68 @@ TEST(RecordSearchCard, AFailedLoadShowsTheFailureAndNoShowMoreRow)
     auto gone = std::make_unique<RecordSearchCardState>(searchOver(std::make_shared<FailingLookups>()));
     gone.reset();
     settle();
+}
+
+TEST(RecordSearchCard, ItsRowsWriteTheirFirstThreeValuesAndOneCellPerColumn)
+{
+    for (const bool withPrimary : {true, false}) {
+        collection::Collection::Make make;
+        make.uid = QStringLiteral("orders");
+        make.organisation = QStringLiteral("org");
+        make.name = QStringLiteral("Orders");
+        make.prefix = QStringLiteral("ORD");
+        make.fields = {makeField(FieldType::text, "name", "orders", 0, "Name"),
+                       makeField(FieldType::text, "city", "orders", 1, "City"),
+                       makeField(FieldType::number, "total", "orders", 2, "Total"),
+                       makeField(FieldType::text, "note", "orders", 3, "Note"),
+                       makeField(FieldType::text, "empty", "orders", 4, "Empty"),
+                       makeField(FieldType::text, "ref", "orders", 5, "Ref"),
+                       makeField(FieldType::text, "tag", "orders", 6, "Tag")};
+        if (withPrimary)
+            make.primaryFieldUid = QStringLiteral("name");
+        const collection::Collection orders = collection::Collection::make(std::move(make));
+        collection::Record::Make record;
+        record.collection = orders.uid();
+        record.uid = QStringLiteral("r1");
+        record.organisationId = QStringLiteral("org");
+        record.reviewed = false;
+        const auto text = [&](int index, const char* value) {
+            record.values.push_back(std::make_shared<collection::TextFieldValue>(
+                collection::FieldValue::fresh(orders.fields()[index], QStringLiteral("r1")), QString::fromUtf8(value)));
+        };
+        text(0, "Anna's order");
+        text(1, "Lyon");
+        record.values.push_back(std::make_shared<collection::NumberFieldValue>(
+            collection::FieldValue::fresh(orders.fields()[2], QStringLiteral("r1")), 7, std::nullopt));
+        text(3, "by Friday");
+        text(5, "A-7");
+        auto lookups = std::make_shared<dorvik::test::FakeRecordLookups>();
+        lookups->records.push_back(collection::Record::make(std::move(record)));
+        auto environment = std::make_shared<const collection::CollectionEnvironment>();
+        // Filtered on the note: it comes first.
+        const collection::FieldValuePtr onNote = std::make_shared<collection::TextFieldValue>(
+            collection::FieldValue::fresh(orders.fields()[3], QStringLiteral("filter")), QStringLiteral("Friday"));
+        RecordSearchCardState card(::pellum::test::await(dorvik::RecordSearch::create(
+                                       std::make_shared<dorvik::SeenRecords>(), lookups, orders, "all", {onNote}, {},
+                                       "s1", std::nullopt)),
+                                   environment);
+        ASSERT_TRUE(spinUntil([&] { return card.phase() == RecordSearchCardState::Phase::loaded; }));
+        const QVariantList rows = card.rows();
+        ASSERT_EQ(rows.size(), 1);
+        const QVariantMap row = rows[0].toMap();
+        EXPECT_FALSE(row.value("reviewed").toBool()) << "a draft";
+        if (withPrimary) {
+            EXPECT_EQ(row.value("title").toString(), QStringLiteral("Anna's order"));
+            EXPECT_EQ(card.columnNames(), (QStringList{"Name", "Note", "City", "Total", "Ref"}))
+                << "the empty field gets no column";
+            EXPECT_EQ(row.value("values").toStringList(), (QStringList{"by Friday", "Lyon", "Total: 7"}));
+            EXPECT_EQ(row.value("cells").toStringList(), (QStringList{"by Friday", "Lyon", "7", "A-7"}));
+        } else {
+            EXPECT_EQ(card.columnNames().front(), QString()) << "no primary field: an empty title header";
+            EXPECT_EQ(card.columnNames().size(), 5);
+            EXPECT_EQ(row.value("values").toStringList(), (QStringList{"by Friday", "Anna's order", "Lyon"}));
+        }
+    }
 }
 
 } // namespace record_search_card_test
