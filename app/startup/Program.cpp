@@ -581,6 +581,7 @@ QWindow* Program::start()
     p.root.ai().setConsentDialog([host = p.assistant.get()] { return host->askConsent(); });
     p.root.ai().setInBackground([lifecycle = &p.lifecycle] { return lifecycle->inBackground(); });
     p.root.ai().setExtractionStatus(programExtractionStatus(chats, p.root.collectionWiring()));
+    p.root.ai().setRecordSearch(programRecordLookups(chats, p.root.collectionWiring()), p.root.places());
     context->setContextProperty(QStringLiteral("appAssistant"), p.assistant.get());
     // The window's items outlive the program's parts (the engine is the caller's): an open
     // collection torn down with the window finds the assistant gone and skips it.
@@ -608,7 +609,8 @@ QWindow* Program::start()
                                                std::move(collectionAssistant));
     context->setContextProperty(QStringLiteral("appCollections"), p.collections.get());
     p.autopilot = std::make_unique<AutopilotBindings>(chats, p.root.collectionWiring(), p.root.accounts(), texts,
-                                                      p.root.network(), *p.reviewPrompts, *p.collections, p.router);
+                                                      p.root.network(), *p.reviewPrompts, *p.collections, p.router,
+                                                      *p.bars);
     context->setContextProperty(QStringLiteral("appAutopilot"), &p.autopilot->host());
     // The chat lists and seen-by lists the window's views make take these ports when they start.
     p.chatTexts = std::make_shared<chat::ChatTexts>(p.root.lastingTexts());
@@ -641,6 +643,12 @@ QWindow* Program::start()
                                         [root = &p.root] { return root->openContactStaging(); }, p.root.files().storage(),
                                         ChatMediaStore::access(chatRepository, p.root.nativeCore()),
                                         p.root.accounts().workspaceNotes(), p.root.ai().services(), p.root.fills().unlisted());
+    // The assistant drafts from its chat with the same drafting, committed at once.
+    p.root.ai().setDraftRecords(programDraftRecords(chats, p.root.collectionWiring(), p.root.contacts(), p.root.places(),
+                                                    p.root.files().storage(),
+                                                    ChatMediaStore::access(chatRepository, p.root.nativeCore()),
+                                                    p.root.fills().unlisted()),
+                                programDraftStaging([root = &p.root] { return root->openContactStaging(); }));
     // The assistant's fills launch their sessions through the same launcher.
     p.root.fills().setSessionLaunches(
         {.fill = programFillLaunch(p.sessions, p.root.ai().services(), chats, p.root.collectionWiring()),
