@@ -141,16 +141,26 @@ QString RecordSearchCardState::phaseText() const
     return QStringLiteral("loading");
 }
 
+QStringList RecordSearchCardState::filteredIds() const
+{
+    QStringList ids;
+    for (const QString& uid : m_search.filteredFieldIds()) {
+        if (!ids.contains(uid))
+            ids << uid;
+    }
+    return ids;
+}
+
 std::vector<SchemaFieldPtr> RecordSearchCardState::shownFields() const
 {
     if (!m_environment)
         return {};
-    return RecordSearchFields::shownFields(m_search.collection(), m_records, m_search.filteredFieldIds(), *m_environment);
+    return RecordSearchFields::shownFields(m_search.collection(), m_records, filteredIds(), *m_environment);
 }
 
 std::vector<SchemaFieldPtr> RecordSearchCardState::columns() const
 {
-    return RecordSearchFields::tableColumns(shownFields(), static_cast<int>(m_search.filteredFieldIds().size()));
+    return RecordSearchFields::tableColumns(shownFields(), static_cast<int>(filteredIds().size()));
 }
 
 QVariantList RecordSearchCardState::rows() const

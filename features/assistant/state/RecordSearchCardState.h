@@ -116,6 +116,8 @@ signals:
 private:
     void load();
 
+    //! The filtered fields' uids, each once.
+    QStringList filteredIds() const;
     std::vector<collection::SchemaFieldPtr> shownFields() const;
     std::vector<collection::SchemaFieldPtr> columns() const;
 

@@ -108,31 +108,6 @@ QString RecordSearch::toString(const collection::CollectionEnvironment& environm
            + QLatin1Char(')');
 }
 
-std::optional<std::vector<collection::Record>> RecordSearch::loadedPreview() const
-{
-    if (!m_d->sample)
-        return std::nullopt;
-    const auto& sample = *m_d->sample;
-    return std::vector<collection::Record>(sample.begin(), sample.begin() + std::min<std::ptrdiff_t>(kPreviewSize, std::ssize(sample)));
-}
-
-Future<std::vector<collection::Record>> RecordSearch::preview()
-{
-    RecordSearch self = *this;
-    co_await self.sample();
-    co_return *self.loadedPreview();
-}
-
-QStringList RecordSearch::filteredFieldIds() const
-{
-    QStringList uids;
-    for (const collection::FieldValuePtr& filter : m_d->filters) {
-        if (filter && filter->field() && !uids.contains(filter->field()->uid()))
-            uids << filter->field()->uid();
-    }
-    return uids;
-}
-
 QString RecordSearch::appliedCriteria(const collection::CollectionEnvironment& environment) const
 {
     QStringList parts;

@@ -82,15 +82,6 @@ public:
     //! The first kPreviewSize records of the kept sample; none before the sample is loaded.
     std::optional<std::vector<collection::Record>> loadedPreview() const;
 
-    //! How many matches a results card shows.
-    static constexpr int kPreviewSize = 5;
-    //! The first kPreviewSize matches when the sample is loaded already; none otherwise.
-    std::optional<std::vector<collection::Record>> loadedPreview() const;
-    //! The first kPreviewSize matches, loading the sample once.
-    Future<std::vector<collection::Record>> preview();
-    //! The uids of the fields the search filters on, in criterion order, each once.
-    QStringList filteredFieldIds() const;
-
 private:
     struct Data
     {

@@ -20,7 +20,7 @@ inline dorvik::RecordSearch ordersSearch(const char* id, int count)
         make.organisationId = QStringLiteral("org");
         lookups->records.push_back(collection::Record::make(std::move(make)));
     }
-    return ::pellum::test::await(dorvik::RecordSearch::create(std::make_shared<dorvik::SeenRecords>(), lookups, orders,
+    return ::pellum::test::await(dorvik::RecordSearch::create(std::make_shared<dorvik::KnownRecords>(), lookups, orders,
                                                               "from Anna", {}, {}, id, QStringLiteral("anna")));
 }
 
