@@ -19,7 +19,8 @@ struct AssistantRow
     {
     }
 
-    //! "user", "text", "error", "thought", "step", "exchange", "edit", "plan" or "rating".
+    //! "user", "text", "error", "thought", "step", "exchange", "edit", "plan", "rating" or
+    //! "search" (a results card, its search id the item id).
     QString kind;
     //! What the row says: the typed text, the reply as the model wrote it, the error, the
     //! thought or step label, the question of an exchange.

@@ -34,6 +34,7 @@ Loader {
                      : kind === "edit" || kind === "plan" ? editCard
                      : kind === "rating" ? ratingRow
                      : kind === "step" ? stepLine
+                     : kind === "search" ? searchCard
                      : foldable
 
     // The rows' forms, here so that they read this row's roles.
@@ -170,6 +171,20 @@ Component {
     }
 }
 
+// The results card of a record search that matched; its tab, rows and show-more row open
+// the collection, at the record tapped.
+Component {
+    id: searchCard
+    RecordSearchView {
+        card: rowLoader.transcript ? rowLoader.transcript.searchCard(rowLoader.itemId) : null
+        t: function (key) { return rowLoader.transcript ? rowLoader.transcript.t(key) : key }
+        tf: function (key, args) { return rowLoader.transcript ? rowLoader.transcript.tf(key, args) : key }
+        onOpenCollection: rowLoader.transcript.openSearchCollection(card.collectionUid, "", rowLoader.inSheet)
+        onOpenRecord: function (recordUid) { rowLoader.transcript.openSearchCollection(card.collectionUid, recordUid, rowLoader.inSheet) }
+        onOpenMatches: rowLoader.transcript.openSearchCollection(card.collectionUid, "", rowLoader.inSheet)
+    }
+}
+
 // A step of the assistant's work, which opens to its details.
 Component {
     id: stepLine
@@ -218,6 +233,9 @@ Component {
                 Layout.preferredWidth: 24
                 cursorShape: Qt.PointingHandCursor
                 onClicked: rowLoader.transcript.toggleExpanded(rowLoader.itemId)
+                Accessible.role: Accessible.Button
+                Accessible.name: rowLoader.transcript ? rowLoader.transcript.t(rowLoader.expanded ? "a11y.collapse" : "a11y.expand") : ""
+                Accessible.onPressAction: rowLoader.transcript.toggleExpanded(rowLoader.itemId)
                 AppIcon {
                     anchors.centerIn: parent
                     name: rowLoader.expanded ? "arrow_down" : "forward"

@@ -93,6 +93,8 @@ public:
 
     //! The text of \a key in the text table.
     Q_INVOKABLE QString t(const QString& key) const { return m_ports.texts.t(key); }
+    //! The text of \a key with its `{}` filled by \a args.
+    Q_INVOKABLE QString tf(const QString& key, const QStringList& args) const { return m_ports.texts.t(key, args); }
     //! Opens or folds the thought or step \a itemId.
     Q_INVOKABLE void toggleExpanded(const QString& itemId);
     //! Rates the answer of \a traceId up, or down with the form's \a reason (a wire value) and

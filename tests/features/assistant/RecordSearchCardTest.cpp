@@ -6,7 +6,14 @@
 #include "services/collection/models/field_value/StringFieldValues.h"
 #include "tests/services/dorvik/FakeRecordLookups.h"
 #include "tests/services/dorvik/varnel/VarnelEditFixtures.h"
+#include "tests/features/assistant/ViewWindow.h"
 #include "tests/support/AsyncTestUtils.h"
+#include "tests/support/QuickItems.h"
+#include "tests/support/ScopedTheme.h"
+
+#include <QtQml/QQmlContext>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
 
 #include <gtest/gtest.h>
 
@@ -159,7 +166,7 @@ public:
 
 dorvik::RecordSearch searchOver(std::shared_ptr<dorvik::RecordLookups> lookups)
 {
-    return ::pellum::test::await(dorvik::RecordSearch::create(std::make_shared<dorvik::SeenRecords>(), std::move(lookups),
+    return ::pellum::test::await(dorvik::RecordSearch::create(std::make_shared<dorvik::KnownRecords>(), std::move(lookups),
                                                               textCollection(3), "all", {}, {}, "s1", std::nullopt));
 }
 
@@ -242,7 +249,7 @@ TEST(RecordSearchCard, ItsRowsWriteTheirFirstThreeValuesAndOneCellPerColumn)
         const collection::FieldValuePtr onNote = std::make_shared<collection::TextFieldValue>(
             collection::FieldValue::fresh(orders.fields()[3], QStringLiteral("filter")), QStringLiteral("Friday"));
         RecordSearchCardState card(::pellum::test::await(dorvik::RecordSearch::create(
-                                       std::make_shared<dorvik::SeenRecords>(), lookups, orders, "all", {onNote}, {},
+                                       std::make_shared<dorvik::KnownRecords>(), lookups, orders, "all", {onNote}, {},
                                        "s1", std::nullopt)),
                                    environment);
         ASSERT_TRUE(spinUntil([&] { return card.phase() == RecordSearchCardState::Phase::loaded; }));
@@ -262,6 +269,134 @@ TEST(RecordSearchCard, ItsRowsWriteTheirFirstThreeValuesAndOneCellPerColumn)
             EXPECT_EQ(row.value("values").toStringList(), (QStringList{"by Friday", "Anna's order", "Lyon"}));
         }
     }
+}
+
+//! Lookups that count 40 matches and answer each fetch when the test says.
+class HeldLookups final : public dorvik::RecordLookups
+{
+public:
+    std::vector<Completer<std::vector<collection::Record>>> fetches;
+
+    Future<std::vector<dorvik::RankedRecord>> findRanked(collection::Collection, std::optional<utils::Instant>,
+                                                         std::optional<double>, std::optional<QString>) override
+    {
+        return Future<std::vector<dorvik::RankedRecord>>::ready({});
+    }
+    Future<std::vector<collection::Record>> fetchRecords(collection::Collection, std::vector<collection::FieldValuePtr>,
+                                                         std::optional<QString>, int, int) override
+    {
+        fetches.emplace_back();
+        return fetches.back().future();
+    }
+    Future<int> countRecords(collection::Collection, std::vector<collection::FieldValuePtr>, std::optional<QString>) override
+    {
+        return Future<int>::ready(40);
+    }
+    Future<std::map<QString, int>> countPins(collection::Collection, std::vector<collection::SchemaFieldPtr>) override
+    {
+        return Future<std::map<QString, int>>::ready({});
+    }
+};
+
+const char* kCardQml = R"(
+import QtQuick
+import Pellum.Ui
+import Pellum.Features.Assistant
+Window {
+    width: 900
+    height: 700
+    visible: true
+    color: Theme.colors.pageBackground
+    property int cardWidth: 400
+    property var opened: []
+    RecordSearchView {
+        objectName: "view"
+        x: 20
+        y: 20
+        width: cardWidth
+        card: testCard
+        tf: function (key, args) { return key + ":" + args.join(",") }
+        onOpenRecord: function (uid) { opened = opened.concat([uid]) }
+        onOpenMatches: opened = opened.concat(["more"])
+        onOpenCollection: opened = opened.concat(["collection"])
+    }
+}
+)";
+
+TEST(RecordSearchCardView, LoadsThenShowsRowsOrATableByWidthAndOpensWhatIsTapped)
+{
+    using ::pellum::test::findItem;
+    const collection::Collection notes = textCollection(6);
+    auto lookups = std::make_shared<HeldLookups>();
+    RecordSearchCardState card(searchOver(lookups), std::make_shared<const collection::CollectionEnvironment>());
+    ::pellum::test::ScopedTheme theme;
+    QQmlEngine engine;
+    engine.rootContext()->setContextProperty(QStringLiteral("testCard"), &card);
+    std::string error;
+    std::unique_ptr<QObject> root = makeViewWindow(engine, theme, kCardQml, error);
+    ASSERT_TRUE(root) << error;
+    QQuickWindow* window = qobject_cast<QQuickWindow*>(root.get());
+    QQuickItem* content = window->contentItem();
+    const auto shown = [&](const char* name) {
+        QQuickItem* item = findItem(content, QString::fromLatin1(name));
+        return item && item->isVisible();
+    };
+    const auto count = [&](const char* name) {
+        int n = 0;
+        std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+            if (item->objectName() == QLatin1String(name) && item->isVisible())
+                ++n;
+            for (QQuickItem* child : item->childItems())
+                walk(child);
+        };
+        walk(content);
+        return n;
+    };
+
+    // Loading: the rows' height, no show-more row.
+    ASSERT_TRUE(spinUntil([&] { return shown("recordSearchLoading"); }));
+    EXPECT_EQ(findItem(content, QStringLiteral("recordSearchLoading"))->height(), 260);
+    EXPECT_FALSE(shown("recordSearchShowMore"));
+    EXPECT_EQ(findItem(content, QStringLiteral("recordSearchCount"))->property("text").toString(), QStringLiteral("40"));
+
+    // Loaded at 400: five compact rows, then the show-more row for the other 35.
+    ASSERT_EQ(lookups->fetches.size(), 1u);
+    std::vector<collection::Record> records;
+    for (int i = 0; i < 20; ++i)
+        records.push_back(recordWith(notes, qPrintable(QStringLiteral("r%1").arg(i)),
+                                     {{"t0", QStringLiteral("Note %1").arg(i)}, {"t2", "kept"}}));
+    lookups->fetches[0].complete(records);
+    ASSERT_TRUE(spinUntil([&] { return count("recordSearchRow") == 5; }));
+    EXPECT_FALSE(shown("recordSearchLoading"));
+    EXPECT_FALSE(shown("recordSearchTable"));
+    EXPECT_EQ(count("recordSearchValue"), 5) << "one value each: the only field the rows hold";
+    ASSERT_TRUE(shown("recordSearchShowMore"));
+    EXPECT_EQ(findItem(content, QStringLiteral("recordSearchShowMoreText"))->property("text").toString(),
+              QStringLiteral("varnel.search.show_more:35"));
+    ::pellum::test::clickCentre(window, findItem(content, QStringLiteral("recordSearchRow")));
+    ::pellum::test::clickCentre(window, findItem(content, QStringLiteral("recordSearchShowMore")));
+    ::pellum::test::clickCentre(window, findItem(content, QStringLiteral("recordSearchTab")));
+    EXPECT_EQ(root->property("opened").toStringList(), (QStringList{"r0", "more", "collection"}));
+
+    // At 560: a table of the one held field, its last column taking the spare width.
+    root->setProperty("cardWidth", 560);
+    ASSERT_TRUE(spinUntil([&] { return shown("recordSearchTable"); }));
+    EXPECT_EQ(count("recordSearchRow"), 0);
+    EXPECT_EQ(count("recordSearchTableRow"), 5);
+    EXPECT_EQ(count("recordSearchHeader"), 2) << "the title and the one held field";
+    EXPECT_FALSE(shown("recordSearchSendBorder")) << "the table fits: no border";
+    EXPECT_EQ(findItem(content, QStringLiteral("recordSearchTableScroll"))->property("contentWidth").toReal(), 512);
+
+    // A second card whose load fails shows the failure and no rows.
+    auto failing = std::make_shared<HeldLookups>();
+    RecordSearchCardState failed(searchOver(failing), nullptr);
+    engine.rootContext()->setContextProperty(QStringLiteral("testCard"), &failed);
+    ASSERT_EQ(failing->fetches.size(), 1u);
+    failing->fetches[0].completeError(std::make_exception_ptr(std::runtime_error("disk")));
+    ASSERT_TRUE(spinUntil([&] { return shown("recordSearchFailed"); }));
+    EXPECT_FALSE(shown("recordSearchLoading"));
+    EXPECT_FALSE(shown("recordSearchTable"));
+    EXPECT_FALSE(shown("recordSearchShowMore"));
 }
 
 } // namespace record_search_card_test
