@@ -80,12 +80,14 @@ Item {
             AppIconButton {
                 objectName: "assistantNewChat"
                 icon: "add_comment"
+                label: root.host ? root.host.t("chat.new_chat") : ""
                 pressHandler: function () { root.host.newChat() }
             }
             AppIconButton {
                 objectName: "assistantClose"
                 visible: root.closeHandler !== null
                 icon: "close"
+                label: root.host ? root.host.t("common.close") : ""
                 pressHandler: function () { root.closeHandler() }
             }
         }
@@ -150,6 +152,7 @@ Item {
             Layout.rightMargin: Theme.spaceM
             visible: root.running
             activity: root.host ? root.host.activity : null
+            t: function (key) { return root.host ? root.host.t(key) : key }
         }
 
         // The send-error bar.

@@ -13,6 +13,7 @@
 #include "tests/support/QuickItems.h"
 #include "tests/support/ScopedTheme.h"
 
+#include <QtGui/QAccessible>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlContext>
 #include <QtQml/QQmlEngine>
@@ -130,6 +131,11 @@ TEST(AssistantView, DrawsEachStateOfTheConversation)
     h.calls[0]->answer("It is 900.");
     settle();
     EXPECT_TRUE(spinUntil([&] { return shown(content, "assistantSend") && shown(content, "assistantStepLine"); }));
+
+    // The icon-only new-chat button reads by what it does.
+    QAccessibleInterface* newChat = QAccessible::queryAccessibleInterface(findItem(content, QStringLiteral("assistantNewChat")));
+    ASSERT_TRUE(newChat);
+    EXPECT_EQ(newChat->text(QAccessible::Name), QStringLiteral("T:chat.new_chat"));
 
     // A card waiting.
     auto question = std::make_shared<VarnelQuestion>();
