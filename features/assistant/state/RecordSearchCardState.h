@@ -32,7 +32,7 @@ struct RecordTableLayout
 };
 
 //! \brief Which fields a record search's results show and how a table of them is laid out;
-//! shared by the results card and the matches page.
+//! shared by the results card's rows and its table.
 class RecordSearchFields
 {
 public:
