@@ -8,6 +8,7 @@
 #include "features/assistant/state/AssistantQuestionState.h"
 #include "features/assistant/state/AssistantSetupState.h"
 #include "features/assistant/state/AssistantTranscriptState.h"
+#include "features/assistant/state/RecordSendState.h"
 #include "features/collection/state/CollectionScopeState.h"
 #include "services/chat/models/ChatEvent.h"
 #include "services/dorvik/models/DorvikLlmConversation.h"
@@ -61,6 +62,18 @@ void AssistantHost::wireStates()
     };
     cards.texts = texts;
     m_planCards = new AssistantPlanCardsState(std::move(cards), this);
+
+    if (m_ports.shareFile) {
+        RecordSendState::Ports send;
+        send.openRoom = [c] { return c().pageContext().state().openRoom; };
+        send.share = [c](VarnelShareRecord record, QString roomId) {
+            return c().reactions().shareRecordToRoom(std::move(record), std::move(roomId));
+        };
+        send.shareFile = m_ports.shareFile;
+        send.environment = m_ports.environment;
+        send.texts = texts;
+        m_recordSend = new RecordSendState(std::move(send), this);
+    }
 
     AssistantTranscriptState::Ports transcript;
     transcript.messages = messages;
@@ -272,6 +285,8 @@ void AssistantHost::rebuild()
     m_empty = m_transcript->empty();
     m_sendError = c.sendError().value_or(QString());
     m_activity->refresh();
+    if (m_recordSend)
+        m_recordSend->refresh();
 
     // Attachments of the next message.
     m_attached.clear();

@@ -19,7 +19,12 @@
 
 namespace pellum::dorvik::varnel {
 class VarnelController;
+struct VarnelShareFile;
 } // namespace pellum::dorvik::varnel
+
+namespace pellum::files {
+class RemoteFile;
+} // namespace pellum::files
 
 namespace pellum::extraction {
 class ExtractionRun;
@@ -37,6 +42,7 @@ class AssistantPlanCardsState;
 class AssistantQuestionState;
 class AssistantSetupState;
 class AssistantTranscriptState;
+class RecordSendState;
 
 //! \brief What the assistant view draws and sends, over the program's one assistant
 //! controller: the input with its attachments, the send-error bar and the consent dialog
@@ -57,10 +63,12 @@ class AssistantHost : public QObject
     Q_MOC_INCLUDE("features/assistant/state/AssistantPlanCardsState.h")
     Q_MOC_INCLUDE("features/assistant/state/AssistantQuestionState.h")
     Q_MOC_INCLUDE("features/assistant/state/AssistantSetupState.h")
+    Q_MOC_INCLUDE("features/assistant/state/RecordSendState.h")
     Q_MOC_INCLUDE("features/assistant/state/AssistantTranscriptState.h")
     Q_PROPERTY(pellum::assistant::AssistantTranscriptState* transcript READ transcript CONSTANT)
     Q_PROPERTY(pellum::assistant::AssistantPlanCardsState* planCards READ planCards CONSTANT)
     Q_PROPERTY(pellum::assistant::AssistantSetupState* setup READ setup CONSTANT)
+    Q_PROPERTY(pellum::assistant::RecordSendState* recordSend READ recordSend CONSTANT)
     Q_PROPERTY(pellum::assistant::AssistantActivityState* activity READ activity CONSTANT)
     Q_PROPERTY(pellum::assistant::AssistantQuestionState* question READ question CONSTANT)
     Q_PROPERTY(bool running READ running NOTIFY changed)
@@ -92,6 +100,9 @@ public:
         std::function<bool(const QUrl& url)> openWeb;
         //! What results cards write values with. Unset: their rows show titles only.
         std::shared_ptr<const collection::CollectionEnvironment> environment;
+        //! A record's stored file as a send to a chat downloads it. Unset: results cards
+        //! send nothing.
+        std::function<dorvik::varnel::VarnelShareFile(files::RemoteFile file)> shareFile;
     };
 
     explicit AssistantHost(Ports ports, QObject* parent = nullptr);
@@ -100,6 +111,8 @@ public:
     AssistantTranscriptState* transcript() const { return m_transcript; }
     AssistantPlanCardsState* planCards() const { return m_planCards; }
     AssistantSetupState* setup() const { return m_setup; }
+    //! Null when the host was given no way to send files.
+    RecordSendState* recordSend() const { return m_recordSend; }
     AssistantActivityState* activity() const { return m_activity; }
     AssistantQuestionState* question() const { return m_question; }
 
@@ -155,6 +168,7 @@ private:
     AssistantTranscriptState* m_transcript = nullptr;
     AssistantPlanCardsState* m_planCards = nullptr;
     AssistantSetupState* m_setup = nullptr;
+    RecordSendState* m_recordSend = nullptr;
     AssistantActivityState* m_activity = nullptr;
     AssistantQuestionState* m_question = nullptr;
     QPointer<QObject> m_connected;

@@ -13,6 +13,8 @@ Loader {
     //! The states of the plan and change cards and of their set-up steps.
     property var planCards: null
     property var setup: null
+    //! Sends the records of results cards into the open chat; null: they carry no control.
+    property var recordSend: null
     required property string kind
     required property string text
     required property string itemId
@@ -179,6 +181,7 @@ Component {
         card: rowLoader.transcript ? rowLoader.transcript.searchCard(rowLoader.itemId) : null
         t: function (key) { return rowLoader.transcript ? rowLoader.transcript.t(key) : key }
         tf: function (key, args) { return rowLoader.transcript ? rowLoader.transcript.tf(key, args) : key }
+        send: rowLoader.recordSend
         onOpenCollection: rowLoader.transcript.openSearchCollection(card.collectionUid, "", rowLoader.inSheet)
         onOpenRecord: function (recordUid) { rowLoader.transcript.openSearchCollection(card.collectionUid, recordUid, rowLoader.inSheet) }
         onOpenMatches: rowLoader.transcript.openSearchCollection(card.collectionUid, "", rowLoader.inSheet)

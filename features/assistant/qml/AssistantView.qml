@@ -31,6 +31,16 @@ Item {
     onHasCardChanged: if (hasCard) Qt.callLater(transcript.positionViewAtEnd)
 
     Component.onCompleted: if (host) host.viewMounted(true)
+    // A record sent from a results card tells how it went.
+    Connections {
+        target: root.host ? root.host.recordSend : null
+        function onFinished(message, ok) {
+            if (ok)
+                Snackbars.showSuccess(message)
+            else
+                Snackbars.showError(message)
+        }
+    }
     Component.onDestruction: if (host) host.viewMounted(false)
 
     // While this view shows, the assistant is told about the page beside it.
@@ -115,6 +125,7 @@ Item {
                 transcript: root.host ? root.host.transcript : null
                 planCards: root.host ? root.host.planCards : null
                 setup: root.host ? root.host.setup : null
+                recordSend: root.host ? root.host.recordSend : null
                 inSheet: root.inSheet
             }
 

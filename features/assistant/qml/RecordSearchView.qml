@@ -15,6 +15,9 @@ Column {
     //! The text of a key, and of a key with its `{}` filled.
     property var t: function (key) { return key }
     property var tf: function (key, args) { return key }
+    //! Sends a record into the chat open beside the assistant (a RecordSendState); null:
+    //! the records carry no send control.
+    property var send: null
     //! Whether the layout runs right to left: the tab, the square corner and the fillet move
     //! to the right.
     readonly property bool rightToLeft: LayoutMirroring.enabled
@@ -211,6 +214,53 @@ Column {
         opacity: 0.5
     }
 
+    // A reviewed record's send control: with a chat open beside the assistant, a menu that
+    // names the chat and sends the record into it. Drafts have none.
+    component RecordSendButton: Item {
+        id: sendControl
+        required property var record
+        readonly property bool offered: !!root.send && sendControl.record.reviewed && root.send.openChatName.length > 0
+        objectName: offered ? "recordSendButton" : ""
+        implicitWidth: offered ? 32 : 0
+        implicitHeight: offered ? 32 : 0
+        visible: offered
+        AppPopupMenu {
+            anchors.centerIn: parent
+            tooltip: root.t("varnel.search.send")
+            minWidth: 220
+            backgroundColor: Theme.colors.surfaceContainerHigh
+            entries: [
+                AppPopupMenuCustom { component: chatHeader },
+                AppPopupMenuItem {
+                    text: root.t("varnel.search.send")
+                    leadingIcon: "send"
+                    pressHandler: function () { root.send.send(root.card, sendControl.record.uid) }
+                }
+            ]
+            AppIcon {
+                name: "send"
+                size: 20
+                color: Theme.colors.onSurfaceVariant
+            }
+        }
+        Component {
+            id: chatHeader
+            AppText {
+                objectName: "recordSendChat"
+                leftPadding: 12
+                rightPadding: 12
+                topPadding: 4
+                bottomPadding: 4
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                textFormat: Text.PlainText
+                text: root.send ? root.send.openChatName : ""
+                textStyle: Theme.typography.bodyMedium
+                color: Theme.colors.onSurfaceVariant
+            }
+        }
+    }
+
     // A record's title as the rows and the table show it.
     component TitleText: AppText {
         elide: Text.ElideRight
@@ -246,11 +296,17 @@ Column {
                         Accessible.role: Accessible.Button
                         Accessible.name: compact.modelData.title
                         Accessible.onPressAction: root.openRecord(compact.modelData.uid)
+                        RecordSendButton {
+                            id: compactSend
+                            record: compact.modelData
+                            x: root.rightToLeft ? 4 : parent.width - width - 4
+                            anchors.verticalCenter: parent.verticalCenter
+                        }
                         ColumnLayout {
                             id: compactContent
-                            x: root.rightToLeft ? 4 : 12
+                            x: root.rightToLeft ? 4 + compactSend.width + (compactSend.offered ? 12 : 0) : 12
                             y: 10
-                            width: parent.width - 16
+                            width: parent.width - 16 - compactSend.width - (compactSend.offered ? 12 : 0)
                             spacing: 4
                             TitleText {
                                 Layout.fillWidth: true
@@ -401,9 +457,18 @@ Column {
                 Repeater {
                     model: root.rows
                     Column {
+                        id: sendCell
+                        required property var modelData
                         width: 48
                         ResultDivider { width: 48 }
-                        Item { width: 48; height: 44 }
+                        Item {
+                            width: 48
+                            height: 44
+                            RecordSendButton {
+                                anchors.centerIn: parent
+                                record: sendCell.modelData
+                            }
+                        }
                     }
                 }
             }
