@@ -143,12 +143,8 @@ QString RecordSearchCardState::phaseText() const
 
 QStringList RecordSearchCardState::filteredIds() const
 {
-    QStringList ids;
-    for (const QString& uid : m_search.filteredFieldIds()) {
-        if (!ids.contains(uid))
-            ids << uid;
-    }
-    return ids;
+    const std::vector<QString> ids = m_search.filteredFieldIds();
+    return QStringList(ids.begin(), ids.end());
 }
 
 std::vector<SchemaFieldPtr> RecordSearchCardState::shownFields() const

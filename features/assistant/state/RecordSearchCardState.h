@@ -116,7 +116,7 @@ signals:
 private:
     void load();
 
-    //! The filtered fields' uids, each once.
+    //! The filtered fields' uids.
     QStringList filteredIds() const;
     std::vector<collection::SchemaFieldPtr> shownFields() const;
     std::vector<collection::SchemaFieldPtr> columns() const;

@@ -93,7 +93,7 @@ std::vector<QString> RecordSearch::filteredFieldIds() const
 {
     std::vector<QString> out;
     for (const collection::FieldValuePtr& filter : m_d->filters) {
-        if (filter && filter->field())
+        if (filter && filter->field() && std::find(out.begin(), out.end(), filter->field()->uid()) == out.end())
             out.push_back(filter->field()->uid());
     }
     return out;
