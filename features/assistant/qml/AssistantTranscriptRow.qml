@@ -37,6 +37,7 @@ Loader {
                      : kind === "rating" ? ratingRow
                      : kind === "step" ? stepLine
                      : kind === "search" ? searchCard
+                     : kind === "separator" ? separatorLine
                      : foldable
 
     // The rows' forms, here so that they read this row's roles.
@@ -115,14 +116,59 @@ Component {
     }
 }
 
+// An error inside the answer, with a link that tries again on the last message only. The
+// row takes only the room it needs; a long message wraps.
 Component {
     id: inlineError
-    AppText {
-        objectName: "assistantInlineError"
-        wrapMode: Text.Wrap
-        textFormat: Text.PlainText
-        text: rowLoader.text
-        color: Theme.colors.error
+    Item {
+        implicitHeight: errorRow.implicitHeight
+        RowLayout {
+            id: errorRow
+            width: Math.min(implicitWidth, parent.width)
+            spacing: Theme.spaceXS
+            AppIcon {
+                Layout.alignment: Qt.AlignTop
+                name: "error_outline"
+                size: 12
+                color: Theme.colors.onSurfaceVariant
+            }
+            AppText {
+                objectName: "assistantInlineError"
+                Layout.maximumWidth: rowLoader.width - 12 - 2 * Theme.spaceXS - (retryLink.visible ? retryLink.implicitWidth : 0)
+                wrapMode: Text.Wrap
+                textFormat: Text.PlainText
+                text: rowLoader.text
+                textStyle: Theme.typography.bodySmall
+                color: Theme.colors.onSurfaceVariant
+            }
+            AppText {
+                id: retryLink
+                objectName: "assistantInlineRetry"
+                Layout.alignment: Qt.AlignTop
+                visible: rowLoader.state === "retry"
+                textFormat: Text.PlainText
+                text: rowLoader.transcript ? rowLoader.transcript.t("common.retry") : ""
+                textStyle: Theme.typography.labelSmall
+                font.weight: Font.Bold
+                color: Theme.colors.primary
+                Accessible.role: Accessible.Link
+                Accessible.name: text
+                Accessible.onPressAction: rowLoader.transcript.retry()
+                MouseArea {
+                    anchors.fill: parent
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: rowLoader.transcript.retry()
+                }
+            }
+        }
+    }
+}
+
+// Where the history before was summarised.
+Component {
+    id: separatorLine
+    VarnelModeSeparator {
+        label: rowLoader.text
     }
 }
 

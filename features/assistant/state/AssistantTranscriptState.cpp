@@ -8,6 +8,7 @@
 #include "services/chat/models/ChatEvent.h"
 #include "services/dorvik/models/DorvikLlmConversation.h"
 #include "services/dorvik/varnel/VarnelDesign.h"
+#include "services/dorvik/varnel/VarnelPrompt.h"
 #include "services/dorvik/varnel/VarnelViewModel.h"
 #include "services/dorvik/varnel/models/CollectionPlan.h"
 #include "services/dorvik/varnel/models/VarnelQuestion.h"
@@ -73,6 +74,12 @@ QObject* AssistantTranscriptState::searchCard(const QString& searchId) const
 {
     const auto found = m_cards.find(searchId);
     return found == m_cards.end() ? nullptr : found->second;
+}
+
+void AssistantTranscriptState::retry()
+{
+    if (m_ports.send)
+        m_ports.send(QStringLiteral("Retry"));
 }
 
 void AssistantTranscriptState::openSearchCollection(const QString& collectionUid, const QString& recordUid, bool inSheet)
@@ -150,6 +157,11 @@ void AssistantTranscriptState::refresh()
         const MessagePtr& message = messages[i];
         if (!message)
             continue;
+        // Where the history before was summarised: a separator line.
+        if (dynamic_cast<const VarnelSummaryMessage*>(message.get())) {
+            rows.emplace_back(QStringLiteral("separator"), text(QStringLiteral("varnel.summarised")));
+            continue;
+        }
         if (message->role() == DorvikLlmMessageRole::user) {
             const std::optional<VarnelUserBubble> bubble = varnelUserBubble(messages, i);
             if (!bubble)
@@ -168,9 +180,13 @@ void AssistantTranscriptState::refresh()
             continue;
         for (const VarnelSegment& segment : varnelSegmentsOf(messages, i, hide, running)) {
             if (const auto* reply = std::get_if<VarnelTextSegment>(&segment)) {
-                if (reply->text.startsWith(QLatin1String("::error::")))
-                    rows.emplace_back(QStringLiteral("error"), reply->text.mid(9).trimmed());
-                else
+                if (reply->text.startsWith(QLatin1String("::error::"))) {
+                    AssistantRow row(QStringLiteral("error"), reply->text.mid(9).trimmed());
+                    // Only an error of the last message offers to try again.
+                    if (i + 1 == messages.size())
+                        row.state = QStringLiteral("retry");
+                    rows.push_back(std::move(row));
+                } else
                     rows.push_back(replyRow(reply->text));
             } else if (const auto* thought = std::get_if<VarnelThoughtSegment>(&segment)) {
                 AssistantRow row(QStringLiteral("thought"), text(QStringLiteral("varnel.thought")), thought->id);

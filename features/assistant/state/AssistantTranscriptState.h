@@ -81,6 +81,8 @@ public:
         std::function<bool(const QUrl& url)> openWeb;
         //! What results cards write values with. Unset: their rows show titles only.
         std::shared_ptr<const collection::CollectionEnvironment> environment;
+        //! Sends a message as the user typed it. Unset: errors offer no retry.
+        std::function<void(const QString& text)> send;
     };
 
     explicit AssistantTranscriptState(Ports ports, QObject* parent = nullptr);
@@ -109,6 +111,8 @@ public:
     //! otherwise. A card keeps its rows while its search stays on screen.
     Q_INVOKABLE QObject* searchCard(const QString& searchId) const;
     //! Opens the collection of a results card, at \a recordUid when given.
+    //! Tries again after an inline error: "Retry" goes out as a new message.
+    Q_INVOKABLE void retry();
     Q_INVOKABLE void openSearchCollection(const QString& collectionUid, const QString& recordUid, bool inSheet);
 
     //! Whether a link to \a target leads somewhere now.

@@ -6,6 +6,7 @@
 #include "features/assistant/state/RecordSearchCardState.h"
 #include "tests/features/assistant/AssistantHostFixture.h"
 #include "tests/features/assistant/SearchFixture.h"
+#include "services/dorvik/varnel/VarnelPrompt.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
@@ -163,6 +164,33 @@ TEST_F(AssistantHostTest, ASearchThatMatchedShowsAResultsCardThatLastsWhileItsSe
     // Deferred deletions run outside any event loop only when sent.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(card.isNull()) << "a card whose search left the transcript goes";
+}
+
+TEST_F(AssistantHostTest, ASummaryShowsAsASeparatorAndOnlyTheLastMessagesErrorOffersARetry)
+{
+    const ConversationPtr conversation = controller->conversation();
+    const auto answer = [&](const char* text) {
+        DorvikLlmMessage::AssistantParts parts;
+        parts.content = text;
+        conversation->addMessage(DorvikLlmMessage::assistant(std::move(parts)));
+    };
+    conversation->addMessage(std::make_shared<VarnelSummaryMessage>("we talked about rent"));
+    conversation->addMessage(DorvikLlmMessage::user("<user_message>hi</user_message>"));
+    answer("::error::  first failure ");
+    conversation->addMessage(DorvikLlmMessage::user("<user_message>again</user_message>"));
+    answer("::error::second failure");
+    host->refresh();
+    EXPECT_EQ(kinds(*host->transcript()->model()),
+              (std::vector<std::string>{"separator:varnel.summarised", "user:hi", "error:first failure", "user:again",
+                                        "error:second failure"}));
+    const auto& rows = host->transcript()->model()->rows();
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(rows[2].state, QString()) << "an earlier error offers no retry";
+    EXPECT_EQ(rows[4].state, QStringLiteral("retry"));
+
+    host->transcript()->retry();
+    ASSERT_TRUE(spinUntil([&] { return h.calls.size() == 1; }));
+    EXPECT_EQ(kinds(*host->transcript()->model()).back(), "user:Retry") << "the retry goes out as a new message";
 }
 
 } // namespace assistant_host_test

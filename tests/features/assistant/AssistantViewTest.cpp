@@ -7,6 +7,8 @@
 #include "features/assistant/state/AssistantSetupState.h"
 #include "features/assistant/state/AssistantTranscriptState.h"
 #include "services/dorvik/models/DorvikLlmConversation.h"
+#include "services/dorvik/varnel/VarnelPrompt.h"
+#include "tests/features/assistant/ViewWindow.h"
 #include "tests/services/dorvik/varnel/VarnelEditFixtures.h"
 #include "tests/services/dorvik/varnel/VarnelFixtures.h"
 #include "tests/support/AsyncTestUtils.h"
@@ -166,6 +168,41 @@ TEST(AssistantView, DrawsEachStateOfTheConversation)
     EXPECT_NE(error->property("text").toString().indexOf(QStringLiteral("HTTP 400: bad request")), -1);
     EXPECT_TRUE(shown(content, "assistantErrorRetry"));
     shoot(window, theme, "h110-error");
+}
+
+//! A summarised history shows its separator; an error offers a retry on the last message only.
+TEST(AssistantView, DrawsTheSummarySeparatorAndTheLastErrorsRetry)
+{
+    ::pellum::test::ScopedTheme theme;
+    dorvik::varnel::test::VarnelHarness h;
+    std::unique_ptr<VarnelController> controller = h.started();
+    AssistantHost::Ports ports;
+    ports.controller = [&]() -> VarnelController& { return *controller; };
+    AssistantHost host(ports);
+    const ConversationPtr conversation = controller->conversation();
+    conversation->addMessage(std::make_shared<VarnelSummaryMessage>("rent"));
+    for (const char* failure : {"::error::first", "::error::second"}) {
+        conversation->addMessage(DorvikLlmMessage::user("<user_message>again</user_message>"));
+        DorvikLlmMessage::AssistantParts parts;
+        parts.content = failure;
+        conversation->addMessage(DorvikLlmMessage::assistant(std::move(parts)));
+    }
+    host.refresh();
+
+    QQmlEngine engine;
+    engine.rootContext()->setContextProperty(QStringLiteral("testHost"), &host);
+    std::string error;
+    std::unique_ptr<QObject> root = makeViewWindow(engine, theme, kViewQml, error);
+    ASSERT_TRUE(root) << error;
+    auto* window = qobject_cast<QQuickWindow*>(root.get());
+    QQuickItem* content = window->contentItem();
+    ASSERT_TRUE(spinUntil([&] { return shown(content, "varnelModeSeparator"); }));
+    EXPECT_EQ(findItem(content, QStringLiteral("varnelModeSeparatorLabel"))->property("text").toString(),
+              QStringLiteral("varnel.summarised"));
+    ASSERT_TRUE(spinUntil([&] { return findItem(content, QStringLiteral("assistantInlineRetry")) != nullptr; }));
+    settle();
+    EXPECT_EQ(countShown(content, QStringLiteral("assistantInlineRetry")), 1) << "only the last message's error offers a retry";
+    shoot(qobject_cast<QQuickWindow*>(root.get()), theme, "transcript-separator-errors");
 }
 
 //! The ask card's own-answer field follows the ask's draft as the question state changes it.

@@ -381,17 +381,7 @@ TEST(RecordSearchCardView, LoadsThenShowsRowsOrATableByWidthAndOpensWhatIsTapped
         QQuickItem* item = findItem(content, QString::fromLatin1(name));
         return item && item->isVisible();
     };
-    const auto count = [&](const char* name) {
-        int n = 0;
-        std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
-            if (item->objectName() == QLatin1String(name) && item->isVisible())
-                ++n;
-            for (QQuickItem* child : item->childItems())
-                walk(child);
-        };
-        walk(content);
-        return n;
-    };
+    const auto count = [&](const char* name) { return countShown(content, QString::fromLatin1(name)); };
 
     // Loading: the rows' height, no show-more row.
     ASSERT_TRUE(spinUntil([&] { return shown("recordSearchLoading"); }));
