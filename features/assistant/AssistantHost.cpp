@@ -11,6 +11,7 @@
 #include "features/assistant/state/AssistantSetupStepsState.h"
 #include "features/assistant/state/AssistantSuggestionsState.h"
 #include "features/assistant/state/AssistantTranscriptState.h"
+#include "features/assistant/state/RecordSendState.h"
 #include "features/collection/state/CollectionScopeState.h"
 #include "services/chat/models/ChatEvent.h"
 #include "services/dorvik/models/DorvikLlmConversation.h"
@@ -74,6 +75,17 @@ void AssistantHost::wireStates()
     steps.rebuild = [this] { rebuild(); };
     steps.texts = texts;
     m_setupSteps = new AssistantSetupStepsState(std::move(steps), this);
+    if (m_ports.shareFile) {
+        RecordSendState::Ports send;
+        send.openRoom = [c] { return c().pageContext().state().openRoom; };
+        send.share = [c](VarnelShareRecord record, QString roomId) {
+            return c().reactions().shareRecordToRoom(std::move(record), std::move(roomId));
+        };
+        send.shareFile = m_ports.shareFile;
+        send.environment = m_ports.environment;
+        send.texts = texts;
+        m_recordSend = new RecordSendState(std::move(send), this);
+    }
 
     AssistantTranscriptState::Ports transcript;
     transcript.messages = messages;
@@ -93,6 +105,8 @@ void AssistantHost::wireStates()
     transcript.run = m_ports.run;
     transcript.appLinks = m_ports.appLinks;
     transcript.openWeb = m_ports.openWeb;
+    transcript.environment = m_ports.environment;
+    transcript.send = [this](const QString& text) { send(text); };
     m_transcript = new AssistantTranscriptState(std::move(transcript), this);
 
     AssistantActivityState::Ports activity;
@@ -299,6 +313,8 @@ void AssistantHost::rebuild()
     m_empty = m_transcript->empty();
     m_sendError = c.sendError().value_or(QString());
     m_activity->refresh();
+    if (m_recordSend)
+        m_recordSend->refresh();
 
     // Attachments of the next message.
     m_attached.clear();

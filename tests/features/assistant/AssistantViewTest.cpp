@@ -9,12 +9,15 @@
 #include "features/assistant/state/AssistantTranscriptState.h"
 #include "services/dorvik/models/DorvikLlmConversation.h"
 #include "tests/features/assistant/AssistantHostFixture.h"
+#include "services/dorvik/varnel/VarnelPrompt.h"
+#include "tests/features/assistant/ViewWindow.h"
 #include "tests/services/dorvik/varnel/VarnelEditFixtures.h"
 #include "tests/services/dorvik/varnel/VarnelFixtures.h"
 #include "tests/support/AsyncTestUtils.h"
 #include "tests/support/QuickItems.h"
 #include "tests/support/ScopedTheme.h"
 
+#include <QtGui/QAccessible>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlContext>
 #include <QtQml/QQmlEngine>
@@ -145,6 +148,11 @@ TEST(AssistantView, DrawsEachStateOfTheConversation)
     settle();
     EXPECT_TRUE(spinUntil([&] { return shown(content, "assistantSend") && shown(content, "assistantStepLine"); }));
 
+    // The icon-only new-chat button reads by what it does.
+    QAccessibleInterface* newChat = QAccessible::queryAccessibleInterface(findItem(content, QStringLiteral("assistantNewChat")));
+    ASSERT_TRUE(newChat);
+    EXPECT_EQ(newChat->text(QAccessible::Name), QStringLiteral("T:chat.new_chat"));
+
     // A card waiting.
     auto question = std::make_shared<VarnelQuestion>();
     question->title = QStringLiteral("Keep it up to date?");
@@ -174,6 +182,41 @@ TEST(AssistantView, DrawsEachStateOfTheConversation)
     EXPECT_NE(error->property("text").toString().indexOf(QStringLiteral("HTTP 400: bad request")), -1);
     EXPECT_TRUE(shown(content, "assistantErrorRetry"));
     shoot(window, theme, "h110-error");
+}
+
+//! A summarised history shows its separator; an error offers a retry on the last message only.
+TEST(AssistantView, DrawsTheSummarySeparatorAndTheLastErrorsRetry)
+{
+    ::pellum::test::ScopedTheme theme;
+    dorvik::varnel::test::VarnelHarness h;
+    std::unique_ptr<VarnelController> controller = h.started();
+    AssistantHost::Ports ports;
+    ports.controller = [&]() -> VarnelController& { return *controller; };
+    AssistantHost host(ports);
+    const ConversationPtr conversation = controller->conversation();
+    conversation->addMessage(std::make_shared<VarnelSummaryMessage>("rent"));
+    for (const char* failure : {"::error::first", "::error::second"}) {
+        conversation->addMessage(DorvikLlmMessage::user("<user_message>again</user_message>"));
+        DorvikLlmMessage::AssistantParts parts;
+        parts.content = failure;
+        conversation->addMessage(DorvikLlmMessage::assistant(std::move(parts)));
+    }
+    host.refresh();
+
+    QQmlEngine engine;
+    engine.rootContext()->setContextProperty(QStringLiteral("testHost"), &host);
+    std::string error;
+    std::unique_ptr<QObject> root = makeViewWindow(engine, theme, kViewQml, error);
+    ASSERT_TRUE(root) << error;
+    auto* window = qobject_cast<QQuickWindow*>(root.get());
+    QQuickItem* content = window->contentItem();
+    ASSERT_TRUE(spinUntil([&] { return shown(content, "varnelModeSeparator"); }));
+    EXPECT_EQ(findItem(content, QStringLiteral("varnelModeSeparatorLabel"))->property("text").toString(),
+              QStringLiteral("varnel.summarised"));
+    ASSERT_TRUE(spinUntil([&] { return findItem(content, QStringLiteral("assistantInlineRetry")) != nullptr; }));
+    settle();
+    EXPECT_EQ(countShown(content, QStringLiteral("assistantInlineRetry")), 1) << "only the last message's error offers a retry";
+    shoot(qobject_cast<QQuickWindow*>(root.get()), theme, "transcript-separator-errors");
 }
 
 //! The ask card's own-answer field follows the ask's draft as the question state changes it.
