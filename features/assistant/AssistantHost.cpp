@@ -10,6 +10,7 @@
 #include "features/assistant/state/AssistantTranscriptState.h"
 #include "features/collection/state/CollectionScopeState.h"
 #include "services/chat/models/ChatEvent.h"
+#include "services/chat/models/ChatModelContext.h"
 #include "services/dorvik/models/DorvikLlmConversation.h"
 #include "services/dorvik/varnel/VarnelController.h"
 
@@ -21,6 +22,11 @@ AssistantHost::AssistantHost(Ports ports, QObject* parent) : QObject(parent), m_
 {
     requirePorts("AssistantHost", {{"controller", bool(m_ports.controller)}});
     wireStates();
+    if (m_ports.suggestions) {
+        VarnelSuggestionSource::Ports suggestions = *m_ports.suggestions;
+        suggestions.texts = AssistantTexts{[this](const QString& key) { return t(key); }, m_ports.plural};
+        m_suggestions = new VarnelSuggestionSource(std::move(suggestions), this);
+    }
 }
 
 AssistantHost::~AssistantHost()
@@ -77,6 +83,7 @@ void AssistantHost::wireStates()
     transcript.planRows = [this](const CollectionPlan& plan) { return m_planCards->planRows(plan); };
     transcript.editRows = [this](const DorvikLlmToolCall& call) { return m_planCards->editRows(call); };
     transcript.texts = texts;
+    transcript.modelContext = m_ports.modelContext;
     m_transcript = new AssistantTranscriptState(std::move(transcript), this);
 
     AssistantActivityState::Ports activity;
@@ -184,13 +191,28 @@ void AssistantHost::newChat()
     rebuild();
 }
 
-void AssistantHost::removeAttached(int index)
+void AssistantHost::removeAttachedEvent(const QString& eventId)
 {
     auto& c = controller();
-    const auto& events = c.reactions().attachedEvents();
-    if (index < 0 || index >= static_cast<int>(events.size()))
-        return;
-    c.reactions().removeEvents({*events[static_cast<std::size_t>(index)]});
+    for (const chat::ChatEventPtr& event : c.reactions().attachedEvents()) {
+        if (event->id() == eventId) {
+            const chat::ChatEvent removed = *event;
+            c.reactions().removeEvents({removed});
+            emit attachedEventRemoved(eventId);
+            return;
+        }
+    }
+}
+
+void AssistantHost::removeContextChat(const QString& roomId)
+{
+    controller().reactions().removeContextRoom(roomId);
+}
+
+void AssistantHost::fillDraft(const QString& prompt)
+{
+    setInputText(prompt);
+    emit changed();
 }
 
 Future<std::optional<bool>> AssistantHost::askConsent()
@@ -259,6 +281,37 @@ void AssistantHost::detachCollectionView(const QString& collectionId, QObject* s
     m_views.erase(found);
 }
 
+void AssistantHost::refreshContextPage()
+{
+    using dorvik::varnel::VarnelPage;
+    const std::optional<VarnelPage>& page = controller().pageContext().state().openPage;
+    const bool onCollection = page && page->kind == VarnelPage::Kind::collection;
+    if (!onCollection || !m_ports.contextPage) {
+        m_chipsPage.reset();
+        m_pageChips.reset();
+        return;
+    }
+    if (m_chipsPage == page)
+        return;
+    m_chipsPage = page;
+    m_pageChips.reset();
+    // Only the newest read lands: the page may change again before an older one answers.
+    const int read = ++m_pageReads;
+    Future<std::optional<VarnelContextPage>> reading = m_ports.contextPage(page->collectionId, page->recordId);
+    QPointer<AssistantHost> self(this);
+    reading.onComplete([self, reading, read] {
+        if (!self || read != self->m_pageReads)
+            return;
+        if (reading.hasError()) {
+            qWarning().noquote() << "VARNEL: the open page's chips could not be read:"
+                                 << QString::fromStdString(errorText(reading.error()));
+            return;
+        }
+        self->m_pageChips = reading.result();
+        self->rebuild();
+    });
+}
+
 void AssistantHost::rebuild()
 {
     dorvik::varnel::VarnelController& c = controller();
@@ -269,13 +322,19 @@ void AssistantHost::rebuild()
     m_sendError = c.sendError().value_or(QString());
     m_activity->refresh();
 
-    // Attachments of the next message.
-    m_attached.clear();
+    // Attachments of the next message, and what it is about.
+    const AssistantTexts texts{[this](const QString& key) { return t(key); }, m_ports.plural};
+    const std::shared_ptr<const chat::ChatModelContext> session = m_ports.modelContext ? m_ports.modelContext() : nullptr;
+    // The latest attached first.
+    m_attachedCards.clear();
     for (const chat::ChatEventPtr& event : c.reactions().attachedEvents())
-        m_attached << assistantFirstLine(event->content());
-    m_contextChats.clear();
-    for (const chat::ChatRoom& room : c.reactions().contextRooms())
-        m_contextChats << room.displayName();
+        if (varnelStripHasCard(event->contentType()))
+            m_attachedCards.prepend(varnelAttachedCardOf(*event, texts, session.get()));
+    refreshContextPage();
+    const auto& page = c.pageContext().state();
+    const bool onChat = page.openPage && page.openPage->kind == dorvik::varnel::VarnelPage::Kind::chat;
+    m_contextRow = varnelContextRowOf(m_pageChips, onChat ? page.openRoom : std::nullopt, c.reactions().contextRooms(),
+                                      texts, session.get());
 
     m_question->refresh();
     m_inputHint = m_question->inputHint().value_or(t(QStringLiteral("varnel.input.hint")));

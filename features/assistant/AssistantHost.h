@@ -1,6 +1,9 @@
 #pragma once
 
 #include "core/async/Future.h"
+#include "features/assistant/state/VarnelAttachedCards.h"
+#include "features/assistant/state/VarnelContextRow.h"
+#include "features/assistant/state/VarnelSuggestionChipsState.h"
 #include "services/chat/models/ChatRoom.h"
 #include "services/dorvik/varnel/VarnelPage.h"
 
@@ -59,8 +62,15 @@ class AssistantHost : public QObject
     Q_PROPERTY(QString inputHint READ inputHint NOTIFY changed)
     //! The input field's text, which the controller keeps.
     Q_PROPERTY(QString inputText READ inputText WRITE setInputText NOTIFY changed)
-    Q_PROPERTY(QStringList attached READ attached NOTIFY changed)
-    Q_PROPERTY(QStringList contextChats READ contextChats NOTIFY changed)
+    //! The cards of the messages attached to the next message, the latest attached first;
+    //! a message of a kind the strip shows no card of (a sticker) is left out.
+    Q_PROPERTY(QList<pellum::assistant::VarnelAttachedCard> attachedCards READ attachedCards NOTIFY changed)
+    //! The context row: the open collection and record, then the open chat and the chats
+    //! attached as context.
+    Q_PROPERTY(QList<pellum::assistant::VarnelPageChip> contextPages READ contextPages NOTIFY changed)
+    Q_PROPERTY(QList<pellum::assistant::VarnelChatChip> contextChats READ contextChats NOTIFY changed)
+    //! What the suggestion rows follow; null when the program gave no such ports.
+    Q_PROPERTY(pellum::assistant::VarnelSuggestionSource* suggestions READ suggestions CONSTANT)
     Q_PROPERTY(bool consentPending READ consentPending NOTIFY changed)
 
 public:
@@ -74,6 +84,14 @@ public:
         std::function<QString(const QString& key, qint64 count)> plural;
         //! The chats the chat picker offers, in chat-list order. Unset: none.
         std::function<Future<std::vector<chat::ChatRoom>>()> chats;
+        //! The chat session, for avatar pictures. Unset: initials only.
+        std::function<std::shared_ptr<const chat::ChatModelContext>()> modelContext;
+        //! The open collection page's chips: the collection's name and the record's primary
+        //! title (none when there is no such collection). Unset: no page chips.
+        std::function<Future<std::optional<VarnelContextPage>>(QString collectionId, std::optional<QString> recordUid)>
+            contextPage;
+        //! What the suggestion rows follow. Unset (any port): no suggestion rows.
+        std::optional<VarnelSuggestionSource::Ports> suggestions;
     };
 
     explicit AssistantHost(Ports ports, QObject* parent = nullptr);
@@ -91,8 +109,10 @@ public:
     QString inputHint() const { return m_inputHint; }
     QString inputText() const;
     void setInputText(const QString& text);
-    QStringList attached() const { return m_attached; }
-    QStringList contextChats() const { return m_contextChats; }
+    QList<VarnelAttachedCard> attachedCards() const { return m_attachedCards; }
+    QList<VarnelPageChip> contextPages() const { return m_contextRow.pages; }
+    QList<VarnelChatChip> contextChats() const { return m_contextRow.chats; }
+    VarnelSuggestionSource* suggestions() const { return m_suggestions; }
     bool consentPending() const { return bool(m_consent); }
 
     //! The consent dialog's question, asked on the mounted view; none when no view shows.
@@ -106,7 +126,12 @@ public:
     Q_INVOKABLE void retry();
     Q_INVOKABLE void dismissError();
     Q_INVOKABLE void newChat();
-    Q_INVOKABLE void removeAttached(int index);
+    //! Takes the message of \a eventId off the next message, and tells `attachedEventRemoved`.
+    Q_INVOKABLE void removeAttachedEvent(const QString& eventId);
+    //! Takes the chat of \a roomId off the context of the next message.
+    Q_INVOKABLE void removeContextChat(const QString& roomId);
+    //! Puts \a prompt into the draft (a suggestion's tap); nothing is sent.
+    Q_INVOKABLE void fillDraft(const QString& prompt);
     Q_INVOKABLE void answerConsent(bool agreed);
     //! A view is mounted (true) or went away (false).
     Q_INVOKABLE void viewMounted(bool mounted);
@@ -123,6 +148,9 @@ signals:
     void changed();
     //! A request failed in a way the view reports (an answer handler that raised).
     void failed(const QString& message);
+    //! A card's remove took the message of \a eventId off: the chat windows drop it from
+    //! their selection.
+    void attachedEventRemoved(const QString& eventId);
 
 private:
     dorvik::varnel::VarnelController& controller();
@@ -130,6 +158,8 @@ private:
     //! what each state takes of the controller and of the other states.
     void wireStates();
     void rebuild();
+    //! Reads the open page's chips again when the page changed.
+    void refreshContextPage();
     //! Runs \a work to its end; a failure is logged as \a what and reported through `failed`.
     void runDetached(Future<void> work, const char* what);
 
@@ -144,8 +174,13 @@ private:
     bool m_empty = true;
     QString m_sendError;
     QString m_inputHint;
-    QStringList m_attached;
-    QStringList m_contextChats;
+    QList<VarnelAttachedCard> m_attachedCards;
+    VarnelContextRow m_contextRow;
+    VarnelSuggestionSource* m_suggestions = nullptr;
+    //! The page whose chips `m_pageChips` holds, and how many reads of them were begun.
+    std::optional<dorvik::varnel::VarnelPage> m_chipsPage;
+    std::optional<VarnelContextPage> m_pageChips;
+    int m_pageReads = 0;
     int m_mountedViews = 0;
     std::shared_ptr<Completer<std::optional<bool>>> m_consent;
     std::optional<dorvik::varnel::VarnelPage> m_page;

@@ -1324,7 +1324,7 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
         || !turnEnds(window, [&] { return lastReply(window).contains(QLatin1String("7946 0958")); },
                      "the question with the attached message was not answered"))
         return describePanel(window, model), false;
-    const QStringList attached = rowTexts(window, QStringLiteral("assistantAttachedMessage"));
+    const QStringList attached = rowTexts(window, QStringLiteral("varnelAttachedCompactLabel"));
     if (attached.isEmpty() || !attached.last().contains(QLatin1String("Maria Lopez")))
         return fail("the bubble does not show the attached message");
     const QString last = QJsonDocument(askRequests(model).last().toObject()).toJson();

@@ -108,6 +108,7 @@ Item {
                 transcript: root.host ? root.host.transcript : null
                 planCards: root.host ? root.host.planCards : null
                 setup: root.host ? root.host.setup : null
+                texts: root.host
             }
 
             // The empty conversation.
@@ -193,34 +194,48 @@ Item {
             }
         }
 
-        // Messages and chats attached to the next message.
-        Flow {
-            objectName: "assistantAttachments"
+        // What the next message is about: the open page and chats.
+        VarnelContextChats {
             Layout.fillWidth: true
             Layout.leftMargin: Theme.spaceM
             Layout.rightMargin: Theme.spaceM
             Layout.topMargin: Theme.spaceS
-            spacing: Theme.spaceXS
-            visible: !!root.host && (root.host.attached.length > 0 || root.host.contextChats.length > 0)
-            Repeater {
-                model: root.host ? root.host.attached : []
-                AppChip {
-                    required property string modelData
-                    required property int index
-                    label: modelData.length > 40 ? modelData.substring(0, 40) + "…" : modelData
-                    type: "input"
-                    showCheckmark: false
-                    pressHandler: function () { root.host.removeAttached(index) }
-                }
+            visible: pages.length > 0 || chats.length > 0
+            pages: root.host ? root.host.contextPages : []
+            chats: root.host ? root.host.contextChats : []
+            texts: root.host
+            removeHandler: function (roomId) { root.host.removeContextChat(roomId) }
+        }
+
+        // The messages attached to the next message, each with its remove menu.
+        ListView {
+            objectName: "assistantAttachments"
+            Layout.fillWidth: true
+            Layout.leftMargin: Theme.spaceM
+            Layout.rightMargin: Theme.spaceM
+            Layout.preferredHeight: 58
+            visible: count > 0
+            orientation: ListView.Horizontal
+            clip: true
+            model: root.host ? root.host.attachedCards : []
+            delegate: VarnelAttachedEvents {
+                required property var modelData
+                card: modelData
+                removable: true
+                texts: root.host
+                removeHandler: function (eventId) { root.host.removeAttachedEvent(eventId) }
             }
-            Repeater {
-                model: root.host ? root.host.contextChats : []
-                AppChip {
-                    required property string modelData
-                    label: modelData
-                    showCheckmark: false
-                }
-            }
+        }
+
+        // Starter prompts of a fresh conversation.
+        VarnelSuggestionChips {
+            Layout.fillWidth: true
+            Layout.leftMargin: Theme.spaceM
+            Layout.rightMargin: Theme.spaceM
+            Layout.topMargin: Theme.spaceS
+            visible: !!root.host && !!root.host.suggestions && root.host.empty && !root.running
+            source: root.host ? root.host.suggestions : null
+            pickHandler: function (prompt) { root.host.fillDraft(prompt) }
         }
 
         // The input.

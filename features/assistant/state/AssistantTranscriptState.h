@@ -24,6 +24,10 @@ class CollectionPlan;
 struct VarnelExchange;
 } // namespace pellum::dorvik::varnel
 
+namespace pellum::chat {
+class ChatModelContext;
+} // namespace pellum::chat
+
 namespace pellum::assistant {
 
 //! \brief The transcript's rows: user bubbles with their attached messages and chats,
@@ -58,6 +62,8 @@ public:
         std::function<std::vector<AssistantRow>(const dorvik::varnel::CollectionPlan& plan)> planRows;
         std::function<std::vector<AssistantRow>(const dorvik::DorvikLlmToolCall& call)> editRows;
         AssistantTexts texts;
+        //! The chat session, for the avatars of senders and chats. Unset: initials only.
+        std::function<std::shared_ptr<const chat::ChatModelContext>()> modelContext;
     };
 
     explicit AssistantTranscriptState(Ports ports, QObject* parent = nullptr);
