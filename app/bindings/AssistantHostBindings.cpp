@@ -37,23 +37,11 @@ assistant::AssistantHost::Ports programAssistantHostPorts(CompositionRoot& root,
     ports.plural = [texts = &texts](const QString& key, qint64 count) {
         return texts->plural(key, count, {QString::number(count)});
     };
+    ports.pluralWith = [texts = &texts](const QString& key, qint64 count, const QStringList& args) {
+        return texts->plural(key, count, args);
+    };
     ChatWiring* chats = &root.chat();
     CollectionWiring* collections = &root.collectionWiring();
-    // The chat picker offers the visible chats in chat-list order.
-    ports.chats = [chats]() -> Future<std::vector<chat::ChatRoom>> {
-        auto& service = chats->service();
-        Future<std::vector<QString>> listing = service.queries().fetchVisibleRoomIds();
-        const std::vector<QString> ids = co_await listing;
-        Future<std::map<QString, chat::ChatRoom>> fetching =
-            service.queries().fetchRoomsByIds(QSet<QString>(ids.begin(), ids.end()));
-        const std::map<QString, chat::ChatRoom> rooms = co_await fetching;
-        std::vector<chat::ChatRoom> out;
-        for (const QString& id : ids) {
-            if (const auto room = rooms.find(id); room != rooms.end())
-                out.push_back(room->second);
-        }
-        co_return out;
-    };
     ports.modelContext = [chats] { return chats->modelContext(); };
     // The open collection's name, and the primary title of the record open on it.
     ports.contextPage = [collections](QString collectionId,
@@ -96,6 +84,14 @@ assistant::AssistantHost::Ports programAssistantHostPorts(CompositionRoot& root,
             collections->service().removeListener(name);
     };
     ports.suggestions = std::move(suggestions);
+    // The chat pickers search the visible chats, pinned ones not first.
+    assistant::VarnelRoomPickerState::Ports rooms;
+    rooms.searchRoomIds = [chats](QString query) { return chats->service().queries().searchRoomIds(std::move(query), false); };
+    rooms.fetchRoomsByIds = [chats](QSet<QString> ids) { return chats->service().queries().fetchRoomsByIds(std::move(ids)); };
+    rooms.fetchMessageCounts = [chats](QSet<QString> ids) {
+        return chats->service().queries().fetchMessageCounts(std::move(ids));
+    };
+    ports.rooms = std::move(rooms);
     return ports;
 }
 

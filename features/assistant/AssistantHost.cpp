@@ -8,11 +8,13 @@
 #include "features/assistant/state/AssistantQuestionState.h"
 #include "features/assistant/state/AssistantSetupState.h"
 #include "features/assistant/state/AssistantTranscriptState.h"
+#include "features/assistant/state/VarnelInputKeys.h"
 #include "features/collection/state/CollectionScopeState.h"
 #include "services/chat/models/ChatEvent.h"
 #include "services/chat/models/ChatModelContext.h"
 #include "services/dorvik/models/DorvikLlmConversation.h"
 #include "services/dorvik/varnel/VarnelController.h"
+#include "services/dorvik/varnel/VarnelTurn.h"
 
 #include <algorithm>
 
@@ -24,7 +26,7 @@ AssistantHost::AssistantHost(Ports ports, QObject* parent) : QObject(parent), m_
     wireStates();
     if (m_ports.suggestions) {
         VarnelSuggestionSource::Ports suggestions = *m_ports.suggestions;
-        suggestions.texts = AssistantTexts{[this](const QString& key) { return t(key); }, m_ports.plural};
+        suggestions.texts = hostTexts();
         m_suggestions = new VarnelSuggestionSource(std::move(suggestions), this);
     }
 }
@@ -39,7 +41,7 @@ void AssistantHost::wireStates()
 {
     using namespace dorvik;
     using namespace dorvik::varnel;
-    const AssistantTexts texts{[this](const QString& key) { return t(key); }, m_ports.plural};
+    const AssistantTexts texts = hostTexts();
     // Every state asks for the controller the program holds at the time of each call.
     const auto c = [this]() -> VarnelController& { return controller(); };
     const auto messages = [c]() -> std::vector<MessagePtr> {
@@ -104,7 +106,9 @@ void AssistantHost::wireStates()
     };
     question.answer = [c](VarnelReply reply) { return c().answer(std::move(reply)); };
     question.run = [this](Future<void> work, const char* what) { runDetached(std::move(work), what); };
-    question.chats = m_ports.chats;
+    question.rooms = m_ports.rooms;
+    if (question.rooms && !question.rooms->modelContext)
+        question.rooms->modelContext = m_ports.modelContext;
     question.texts = texts;
     m_question = new AssistantQuestionState(std::move(question), this);
 }
@@ -121,15 +125,85 @@ dorvik::varnel::VarnelController& AssistantHost::controller()
     return current;
 }
 
-QString AssistantHost::inputText() const
+QString AssistantHost::draftText() const
 {
-    return m_ports.controller ? m_ports.controller().inputText() : QString();
+    return m_ports.controller().inputText();
 }
 
-void AssistantHost::setInputText(const QString& text)
+int AssistantHost::draftSelectionStart() const
 {
-    if (m_ports.controller && m_ports.controller().inputText() != text)
-        m_ports.controller().setInputText(text);
+    return m_ports.controller().inputSelection().first;
+}
+
+int AssistantHost::draftSelectionEnd() const
+{
+    return m_ports.controller().inputSelection().second;
+}
+
+void AssistantHost::setDraft(const QString& text, int selectionStart, int selectionEnd)
+{
+    auto& c = controller();
+    const bool emptied = c.inputText().isEmpty() != text.isEmpty();
+    c.setInputText(text);
+    c.setInputSelection(selectionStart, selectionEnd);
+    // Whether the draft is empty decides the button and the suggestions.
+    if (emptied)
+        rebuild();
+}
+
+bool AssistantHost::handleKey(int key, int modifiers, bool autoRepeat, bool composing)
+{
+    auto& c = controller();
+    const auto [start, end] = c.inputSelection();
+    const VarnelKeyOutcome outcome = varnelInputKey(key, Qt::KeyboardModifiers(modifiers), autoRepeat, composing,
+                                                    VarnelDraft{c.inputText(), start, end});
+    switch (outcome.action) {
+    case VarnelKeyOutcome::Action::pass:
+        return false;
+    case VarnelKeyOutcome::Action::send:
+        sendDraft();
+        return true;
+    case VarnelKeyOutcome::Action::handled:
+        if (outcome.draft != VarnelDraft{c.inputText(), start, end}) {
+            c.setInputText(outcome.draft.text);
+            c.setInputSelection(outcome.draft.selectionStart, outcome.draft.selectionEnd);
+            emit draftChanged();
+            rebuild();
+        }
+        return true;
+    }
+    return false;
+}
+
+void AssistantHost::sendDraft()
+{
+    QPointer<AssistantHost> self(this);
+    sendText(controller().inputText(), [self] {
+        if (!self)
+            return;
+        auto& c = self->controller();
+        c.setInputText(QString());
+        c.setInputSelection(0, 0);
+        emit self->draftChanged();
+        self->rebuild();
+    });
+}
+
+void AssistantHost::pressSendButton()
+{
+    if (m_sendButton == QLatin1String("stop"))
+        stop();
+    else if (m_sendButton == QLatin1String("send"))
+        sendDraft();
+}
+
+AssistantTexts AssistantHost::hostTexts() const
+{
+    AssistantTexts texts;
+    texts.text = [this](const QString& key) { return t(key); };
+    texts.plural = m_ports.plural;
+    texts.pluralWith = m_ports.pluralWith;
+    return texts;
 }
 
 QString AssistantHost::t(const QString& key) const
@@ -162,17 +236,28 @@ void AssistantHost::refresh()
 
 void AssistantHost::send(const QString& text)
 {
+    sendText(text, {});
+}
+
+void AssistantHost::sendText(const QString& text, std::function<void()> taken)
+{
     const QString trimmed = text.trimmed();
     auto& c = controller();
+    // A controller that failed to start takes nothing until it is started again; one not
+    // started yet starts with the send.
+    if (c.status() == dorvik::varnel::VarnelStatus::error || c.isRunning())
+        return;
     if (trimmed.isEmpty() && c.reactions().attachedEvents().empty())
         return;
-    runDetached(c.sendMessage(trimmed), "AssistantHost: send failed:");
+    runDetached(c.sendMessage(trimmed, std::move(taken)), "AssistantHost: send failed:");
     rebuild();
 }
 
 void AssistantHost::stop()
 {
     runDetached(controller().stopConversation(), "AssistantHost: stop failed:");
+    // The button turns into a disabled stop until the run has ended.
+    rebuild();
 }
 
 void AssistantHost::retry()
@@ -209,10 +294,48 @@ void AssistantHost::removeContextChat(const QString& roomId)
     controller().reactions().removeContextRoom(roomId);
 }
 
+VarnelRoomPickerState* AssistantHost::openContextPicker()
+{
+    if (!m_ports.rooms)
+        return nullptr;
+    if (m_contextPicker)
+        m_contextPicker->dismiss();
+    VarnelRoomPickerState::Ports ports = *m_ports.rooms;
+    ports.texts = hostTexts();
+    if (!ports.modelContext)
+        ports.modelContext = m_ports.modelContext;
+    VarnelRoomPickerState::Options options;
+    options.initial = controller().reactions().contextRooms();
+    options.showCounts = false;
+    const QString add = t(QStringLiteral("common.add"));
+    options.confirmLabel = [add](int) { return add; };
+    QPointer<AssistantHost> self(this);
+    auto* picker = new VarnelRoomPickerState(
+        std::move(ports), std::move(options),
+        [self](std::optional<std::vector<chat::ChatRoom>> chosen) {
+            if (self && chosen)
+                self->controller().reactions().setContextRooms(*chosen);
+        },
+        this);
+    connect(picker, &VarnelRoomPickerState::closed, this, [this, picker] {
+        if (m_contextPicker == picker) {
+            m_contextPicker = nullptr;
+            emit pickerChanged();
+        }
+        picker->deleteLater();
+    });
+    m_contextPicker = picker;
+    emit pickerChanged();
+    return picker;
+}
+
 void AssistantHost::fillDraft(const QString& prompt)
 {
-    setInputText(prompt);
-    emit changed();
+    auto& c = controller();
+    c.setInputText(prompt);
+    c.setInputSelection(int(prompt.size()), int(prompt.size()));
+    emit draftChanged();
+    rebuild();
 }
 
 Future<std::optional<bool>> AssistantHost::askConsent()
@@ -323,7 +446,7 @@ void AssistantHost::rebuild()
     m_activity->refresh();
 
     // Attachments of the next message, and what it is about.
-    const AssistantTexts texts{[this](const QString& key) { return t(key); }, m_ports.plural};
+    const AssistantTexts texts = hostTexts();
     const std::shared_ptr<const chat::ChatModelContext> session = m_ports.modelContext ? m_ports.modelContext() : nullptr;
     // The latest attached first.
     m_attachedCards.clear();
@@ -338,6 +461,18 @@ void AssistantHost::rebuild()
 
     m_question->refresh();
     m_inputHint = m_question->inputHint().value_or(t(QStringLiteral("varnel.input.hint")));
+
+    // The send/stop button and the suggestions under the input.
+    const bool active = c.status() == dorvik::varnel::VarnelStatus::active;
+    const bool ready = c.status() != dorvik::varnel::VarnelStatus::error;
+    const bool hasAttached = !c.reactions().attachedEvents().empty();
+    const bool canSend = !c.inputText().trimmed().isEmpty() || hasAttached;
+    if (active && m_running)
+        m_sendButton = c.runState().run && c.runState().run->stopped ? QStringLiteral("stopping") : QStringLiteral("stop");
+    else
+        m_sendButton = ready && canSend ? QStringLiteral("send") : QStringLiteral("sendDisabled");
+    m_showSuggestions = !c.hasUserMessages() && c.inputText().isEmpty() && !c.conversationState().pendingQuestion &&
+                        !m_running && !hasAttached;
     emit changed();
 }
 

@@ -40,13 +40,6 @@ Item {
     onVisibleChanged: feedPage()
     onShellChanged: feedPage()
 
-    function send() {
-        if (!root.host || root.running)
-            return
-        root.host.send(input.text)
-        input.text = ""
-    }
-
     Rectangle {
         anchors.fill: parent
         color: Theme.colors.surface
@@ -194,84 +187,37 @@ Item {
             }
         }
 
-        // What the next message is about: the open page and chats.
-        VarnelContextChats {
-            Layout.fillWidth: true
-            Layout.leftMargin: Theme.spaceM
-            Layout.rightMargin: Theme.spaceM
-            Layout.topMargin: Theme.spaceS
-            visible: pages.length > 0 || chats.length > 0
-            pages: root.host ? root.host.contextPages : []
-            chats: root.host ? root.host.contextChats : []
-            texts: root.host
-            removeHandler: function (roomId) { root.host.removeContextChat(roomId) }
-        }
-
-        // The messages attached to the next message, each with its remove menu.
-        ListView {
-            objectName: "assistantAttachments"
-            Layout.fillWidth: true
-            Layout.leftMargin: Theme.spaceM
-            Layout.rightMargin: Theme.spaceM
-            Layout.preferredHeight: 58
-            visible: count > 0
-            orientation: ListView.Horizontal
-            clip: true
-            model: root.host ? root.host.attachedCards : []
-            delegate: VarnelAttachedEvents {
-                required property var modelData
-                card: modelData
-                removable: true
-                texts: root.host
-                removeHandler: function (eventId) { root.host.removeAttachedEvent(eventId) }
-            }
-        }
-
-        // Starter prompts of a fresh conversation.
-        VarnelSuggestionChips {
-            Layout.fillWidth: true
-            Layout.leftMargin: Theme.spaceM
-            Layout.rightMargin: Theme.spaceM
-            Layout.topMargin: Theme.spaceS
-            visible: !!root.host && !!root.host.suggestions && root.host.empty && !root.running
-            source: root.host ? root.host.suggestions : null
-            pickHandler: function (prompt) { root.host.fillDraft(prompt) }
-        }
-
-        // The input.
-        RowLayout {
+        // The input with what the next message is about and the starter prompts.
+        VarnelInputField {
+            id: input
             Layout.fillWidth: true
             Layout.margins: Theme.spaceM
-            spacing: Theme.spaceS
-            AppInputField {
-                id: input
-                objectName: "assistantInput"
-                Layout.fillWidth: true
-                maxLines: 5
-                hintText: root.host ? root.host.inputHint : ""
-                // The controller keeps what is typed: a new chat and the analytics read it.
-                text: root.host ? root.host.inputText : ""
-                onTextChanged: if (root.host) root.host.inputText = text
-                onSubmitted: root.send()
-            }
-            AppButton {
-                objectName: root.running ? "assistantStop" : "assistantSend"
-                text: root.host ? root.host.t(root.running ? "varnel.input.stop" : "varnel.input.send") : ""
-                type: root.running ? AppButton.Outlined : AppButton.Primary
-                pressHandler: function () {
-                    if (root.running)
-                        root.host.stop()
-                    else
-                        root.send()
-                }
-            }
+            host: root.host
+            onContextPickerRequested: function (anchor) { contextPicker.openAt(anchor) }
+        }
+    }
+
+    // The context chat picker, opened from the input's attach menu.
+    VarnelChatPickerPopover {
+        id: contextPicker
+        anchors.fill: parent
+        z: 10
+        texts: root.host
+        picker: root.host ? root.host.contextPicker : null
+        function openAt(anchor) {
+            anchorItem = anchor
+            if (root.host)
+                root.host.openContextPicker()
         }
     }
 
     // The chat picker of an option that picks chats.
-    AssistantChatPicker {
+    VarnelChatPickerPopover {
+        objectName: "assistantChatPicker"
         anchors.fill: parent
-        question: root.host ? root.host.question : null
+        z: 10
+        texts: root.host
+        picker: root.host ? root.host.question.chatPicker : null
     }
 
     // The consent to send chat content to the AI provider, asked before the first message.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 
 #include <functional>
 
@@ -16,9 +17,15 @@ struct AssistantTexts
 {
     std::function<QString(const QString& key)> text;
     std::function<QString(const QString& key, qint64 count)> plural;
+    //! A plural text for \a count with its placeholders filled by \a args. Unset: `plural`.
+    std::function<QString(const QString& key, qint64 count, const QStringList& args)> pluralWith;
 
     QString t(const QString& key) const { return text ? text(key) : key; }
     QString p(const QString& key, qint64 count) const { return plural ? plural(key, count) : key; }
+    QString p(const QString& key, qint64 count, const QStringList& args) const
+    {
+        return pluralWith ? pluralWith(key, count, args) : p(key, count);
+    }
 };
 
 //! The first line of \a text, trimmed.

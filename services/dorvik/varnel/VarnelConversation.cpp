@@ -142,7 +142,7 @@ Future<void> VarnelController::exclusively(Body body, bool continuesTurn)
         std::rethrow_exception(failure);
 }
 
-Future<void> VarnelController::sendMessage(QString text)
+Future<void> VarnelController::sendMessage(QString text, std::function<void()> taken)
 {
     Future<void> starting = initialize();
     co_await guarded(this, starting);
@@ -152,6 +152,8 @@ Future<void> VarnelController::sendMessage(QString text)
     const bool consent = co_await guarded(this, asking);
     if (!consent || m_run.status != VarnelStatus::active)
         co_return;
+    if (taken)
+        taken();
     if (!m_conv.pendingQuestion) {
         Body body = [this, text](VarnelRunPtr run) { return typedTurn(std::move(run), text); };
         Future<void> turn = exclusively(std::move(body), false);

@@ -28,7 +28,7 @@ namespace varnel_attachments_test {
 using namespace assistant_host_fixture;
 using chat::ChatContentType;
 
-const AssistantTexts kTexts{[](const QString& key) { return QStringLiteral("T:") + key; }, {}};
+const AssistantTexts kTexts{[](const QString& key) { return QStringLiteral("T:") + key; }, {}, {}};
 
 chat::ChatEvent event(const char* id, ChatContentType type, const char* content = "",
                       chat::ChatMediaInfoPtr info = nullptr)
