@@ -34,6 +34,7 @@
 #include "tests/app/HomeserverStandIn.h"
 #include "tests/app/ProgramRun.h"
 #include "tests/app/WalkthroughSupport.h"
+#include "tests/support/LogCapture.h"
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QJsonArray>
@@ -1261,13 +1262,19 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
                 {QStringLiteral("error"), QJsonObject{{QStringLiteral("status"), 400},
                                                      {QStringLiteral("message"), QStringLiteral("The request names an unknown tool.")}}}});
     const int before = askRequests(model).size();
-    if (!sendTyped(window, QStringLiteral("And the boiler service?")))
-        return false;
-    if (!spin([&] { return shown(window, QStringLiteral("assistantErrorBar")); }, 30000))
-        return fail("a refused request showed no error bar");
-    QQuickItem* errorText = find(window, QStringLiteral("assistantErrorText"));
-    if (!errorText || !errorText->property("text").toString().contains(QLatin1String("The request names an unknown tool.")))
-        return fail("the error bar does not show the provider's text");
+    {
+        // The bar shows fixed words; the provider's own text goes to the log.
+        pellum::test::LogCapture log;
+        if (!sendTyped(window, QStringLiteral("And the boiler service?")))
+            return false;
+        if (!spin([&] { return shown(window, QStringLiteral("assistantErrorBar")); }, 30000))
+            return fail("a refused request showed no error bar");
+        QQuickItem* errorText = find(window, QStringLiteral("assistantErrorText"));
+        if (!errorText || errorText->property("text").toString().contains(QLatin1String("unknown tool")))
+            return fail("the error bar shows the provider's own text");
+        if (log.countIn(QStringLiteral("services.dorvik.varnel"), QStringLiteral("The request names an unknown tool.")) == 0)
+            return fail("the provider's text did not reach the log");
+    }
     if (askRequests(model).size() != before + 1)
         return fail("the refused request was retried");
     idle(window);

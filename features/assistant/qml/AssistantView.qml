@@ -157,15 +157,13 @@ Item {
                     textStyle: Theme.typography.bodyMediumEmphasized
                     color: Theme.colors.error
                 }
-                TextEdit {
+                // What to do; the failure's own text goes to the log, never here.
+                AppText {
                     objectName: "assistantErrorText"
                     Layout.fillWidth: true
-                    readOnly: true
-                    selectByMouse: true
-                    wrapMode: TextEdit.Wrap
-                    textFormat: TextEdit.PlainText
-                    text: root.host ? root.host.sendError : ""
-                    font: Theme.typography.bodySmall.font
+                    wrapMode: Text.Wrap
+                    text: root.host ? root.host.t("varnel.send_error.hint") : ""
+                    textStyle: Theme.typography.bodySmall
                     color: Theme.colors.onSurface
                 }
                 RowLayout {

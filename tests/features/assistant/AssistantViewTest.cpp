@@ -10,6 +10,7 @@
 #include "tests/services/dorvik/varnel/VarnelEditFixtures.h"
 #include "tests/services/dorvik/varnel/VarnelFixtures.h"
 #include "tests/support/AsyncTestUtils.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/QuickItems.h"
 #include "tests/support/ScopedTheme.h"
 
@@ -149,15 +150,20 @@ TEST(AssistantView, DrawsEachStateOfTheConversation)
     h.calls[1]->answer("Skipped it.");
     settle();
 
-    // The send-error bar with its text.
+    // The send-error bar with its fixed texts; the failure's own words, scrubbed, go to the log.
+    ::pellum::test::LogCapture log;
     host.send(QStringLiteral("again"));
     ASSERT_TRUE(spinUntil([&] { return h.calls.size() >= 3; }));
-    h.calls.back()->fail(std::make_exception_ptr(std::runtime_error("HTTP 400: bad request")));
+    h.calls.back()->fail(
+        std::make_exception_ptr(std::runtime_error("HTTP 400: bad request to https://ai.example/v1?key=s3cret")));
     settle();
     EXPECT_TRUE(spinUntil([&] { return shown(content, "assistantErrorBar"); }));
     auto* error = findItem(content, QStringLiteral("assistantErrorText"));
     ASSERT_NE(error, nullptr);
-    EXPECT_NE(error->property("text").toString().indexOf(QStringLiteral("HTTP 400: bad request")), -1);
+    EXPECT_EQ(error->property("text").toString(), QStringLiteral("T:varnel.send_error.hint"));
+    EXPECT_EQ(log.countIn(QStringLiteral("services.dorvik.varnel"), QStringLiteral("HTTP 400: bad request")), 1);
+    EXPECT_EQ(log.countIn(QStringLiteral("services.dorvik.varnel"), QStringLiteral("s3cret")), 0);
+    EXPECT_EQ(log.countIn(QStringLiteral("services.dorvik.varnel"), QStringLiteral("key=[scrubbed]")), 1);
     EXPECT_TRUE(shown(content, "assistantErrorRetry"));
     shoot(window, theme, "h110-error");
 }
