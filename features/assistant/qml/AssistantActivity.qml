@@ -8,6 +8,8 @@ ColumnLayout {
     id: footer
     //! The activity state of the running turn.
     property var activity: null
+    //! The text table (`t(key)`).
+    property var texts: null
     objectName: "assistantActivity"
     spacing: 2
     RowLayout {
@@ -24,8 +26,12 @@ ColumnLayout {
             color: Theme.colors.onSurfaceVariant
         }
         AppIconButton {
+            objectName: "assistantActivityToggle"
             visible: !!footer.activity && footer.activity.footerLines.length > 0
             icon: footer.activity && footer.activity.footerExpanded ? "arrow_down" : "forward"
+            label: footer.texts
+                   ? footer.texts.t(footer.activity && footer.activity.footerExpanded ? "chat.show_less" : "chat.show_more")
+                   : ""
             pressHandler: function () { footer.activity.toggleFooter() }
         }
     }

@@ -68,12 +68,14 @@ Item {
             AppIconButton {
                 objectName: "assistantNewChat"
                 icon: "add_comment"
+                tooltip: root.host ? root.host.t("chat.new_chat") : ""
                 pressHandler: function () { root.host.newChat() }
             }
             AppIconButton {
                 objectName: "assistantClose"
                 visible: root.closeHandler !== null
                 icon: "close"
+                tooltip: root.host ? root.host.t("common.close") : ""
                 pressHandler: function () { root.closeHandler() }
             }
         }
@@ -125,6 +127,7 @@ Item {
             Layout.rightMargin: Theme.spaceM
             visible: root.running
             activity: root.host ? root.host.activity : null
+            texts: root.host
         }
 
         // The waiting question card.

@@ -18,6 +18,7 @@
 #include <QtQml/QQmlContext>
 #include <QtQml/QQmlEngine>
 #include <QtQml/QQmlExtensionPlugin>
+#include <QtQml/QQmlProperty>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 
@@ -75,6 +76,21 @@ bool shown(QQuickItem* root, const char* name)
     return item && item->isVisible();
 }
 
+//! The icon-only buttons shown under \a root that assistive technology would read without a
+//! name, each by its object name (or its icon when it has none).
+QStringList unnamedIconButtons(QQuickItem* root)
+{
+    QStringList unnamed;
+    if (!root || !root->isVisible())
+        return unnamed;
+    if (QString::fromLatin1(root->metaObject()->className()).startsWith(QLatin1String("AppIconButton"))
+        && QQmlProperty::read(root, QStringLiteral("Accessible.name"), qmlContext(root)).toString().isEmpty())
+        unnamed << (root->objectName().isEmpty() ? root->property("icon").toString() : root->objectName());
+    for (QQuickItem* child : root->childItems())
+        unnamed << unnamedIconButtons(child);
+    return unnamed;
+}
+
 TEST(AssistantView, DrawsEachStateOfTheConversation)
 {
     ::pellum::test::ScopedTheme theme;
@@ -101,6 +117,7 @@ TEST(AssistantView, DrawsEachStateOfTheConversation)
     EXPECT_TRUE(shown(content, "assistantSend"));
     EXPECT_FALSE(shown(content, "assistantCard"));
     EXPECT_FALSE(shown(content, "assistantErrorBar"));
+    EXPECT_EQ(unnamedIconButtons(content), QStringList());
     shoot(window, theme, "h110-empty");
 
     // Streaming: the reply grows while the turn runs, with Stop and the activity line.
@@ -126,6 +143,7 @@ TEST(AssistantView, DrawsEachStateOfTheConversation)
         auto* text = findItem(content, QStringLiteral("assistantActivityText"));
         return text && text->property("text").toString().startsWith(QStringLiteral("T:varnel.tool.running.extraction_status"));
     }));
+    EXPECT_EQ(unnamedIconButtons(content), QStringList());
     shoot(window, theme, "h110-step-running");
     running->setSuccess({});
     h.calls[0]->answer("It is 900.");
@@ -166,6 +184,52 @@ TEST(AssistantView, DrawsEachStateOfTheConversation)
     EXPECT_EQ(log.countIn(QStringLiteral("services.dorvik.varnel"), QStringLiteral("key=[scrubbed]")), 1);
     EXPECT_TRUE(shown(content, "assistantErrorRetry"));
     shoot(window, theme, "h110-error");
+}
+
+//! The activity line's fold toggle says what a press does: show the work in progress, or
+//! fold it away again.
+TEST(AssistantView, TheActivityToggleIsNamedByWhatItDoes)
+{
+    ::pellum::test::ScopedTheme theme;
+    QQmlEngine engine;
+    theme.giveTo(engine);
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlComponent component(&engine);
+    component.setData(R"(
+import QtQuick
+import Pellum.Features.Assistant
+Window {
+    width: 400
+    height: 200
+    visible: true
+    property alias footer: footer
+    AssistantActivity {
+        id: footer
+        width: 400
+        activity: QtObject {
+            property string activityText: "Reading"
+            property var footerLines: ["Read chats"]
+            property bool footerExpanded: false
+            function toggleFooter() { footerExpanded = !footerExpanded }
+        }
+        texts: QtObject { function t(key) { return "T:" + key } }
+    }
+}
+)",
+                      QUrl(QStringLiteral("qrc:/assistant-activity-test.qml")));
+    std::unique_ptr<QObject> root(component.create());
+    ASSERT_TRUE(root) << component.errorString().toStdString();
+    QQuickItem* content = qobject_cast<QQuickWindow*>(root.get())->contentItem();
+    settle();
+    QQuickItem* toggle = findItem(content, QStringLiteral("assistantActivityToggle"));
+    ASSERT_NE(toggle, nullptr);
+    ASSERT_TRUE(toggle->isVisible());
+    const auto name = [&] { return QQmlProperty::read(toggle, QStringLiteral("Accessible.name"), qmlContext(toggle)).toString(); };
+    EXPECT_EQ(name(), QStringLiteral("T:chat.show_more"));
+    QMetaObject::invokeMethod(toggle, "press");
+    settle();
+    EXPECT_EQ(name(), QStringLiteral("T:chat.show_less"));
+    EXPECT_EQ(unnamedIconButtons(content), QStringList());
 }
 
 //! The ask card's own-answer field follows the ask's draft as the question state changes it.
