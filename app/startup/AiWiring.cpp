@@ -52,6 +52,7 @@
 #include "services/chat/data/tables/ChatEventDataAccess.h"
 #include "services/chat/service/ChatReadResults.h"
 #include "services/chat/data/repository/Bridges.h"
+#include "services/chat/import/ChatImports.h"
 #include "services/supabase/SupabaseService.h"
 
 #include <QtCore/QFile>
@@ -73,6 +74,16 @@ struct Reach
     const TextTable* texts = nullptr;
     dorvik::DorvikServices* services = nullptr;
     dorvik::DorvikRoomMessage::Sources sources;
+    //! What search_records counts, pages and finds places with; unset until the program
+    //! gives them.
+    std::shared_ptr<std::shared_ptr<dorvik::RecordLookups>> recordLookups =
+        std::make_shared<std::shared_ptr<dorvik::RecordLookups>>();
+    std::shared_ptr<location::LocationService*> places = std::make_shared<location::LocationService*>(nullptr);
+    //! How draft_records is made and a conversation's staging opened; unset until given.
+    using DraftRecordsMaker = std::function<dorvik::DorvikLlmTool(const dorvik::varnel::VarnelRecordReach&)>;
+    std::shared_ptr<DraftRecordsMaker> draftRecords = std::make_shared<DraftRecordsMaker>();
+    std::shared_ptr<std::function<dorvik::varnel::ChatDraftStaging()>> openDraftStaging =
+        std::make_shared<std::function<dorvik::varnel::ChatDraftStaging()>>();
     //! The current assistant controller, which keeps the media readings; null before one.
     std::function<dorvik::varnel::VarnelController*()> controller;
 };
@@ -226,8 +237,71 @@ dorvik::DorvikMediaReadingDataAccess* mediaReadings(dorvik::DorvikServices* serv
     }
 }
 
+//! search_records over the AI service's conversations and the collection service's records.
+dorvik::AgentSearchRecord::ToolPorts searchPorts(dorvik::DorvikServices* services, CollectionWiring* collections,
+                                                 std::shared_ptr<dorvik::RecordLookups> lookups,
+                                                 location::LocationService& places,
+                                                 const dorvik::varnel::VarnelRecordReach& reach)
+{
+    dorvik::AgentSearchRecord::ToolPorts ports;
+    ports.services.dorvikService = [services](dorvik::ConversationPtr conversation, std::function<void()> onStep) {
+        return services->service().completeConversation(std::move(conversation), std::move(onStep));
+    };
+    // Not owned: the place search outlives the program's assistant.
+    ports.services.locationService = std::shared_ptr<location::LocationService>(std::shared_ptr<void>(), &places);
+    ports.services.subAgentCache = reach.subAgentCache;
+    ports.services.lookups = std::move(lookups);
+    ports.services.environment = collections->sharedEnvironment();
+    ports.collections = [collections] {
+        return collections->hasService() ? collections->service().types() : std::vector<collection::Collection>{};
+    };
+    ports.knownRecords = reach.knownRecords;
+    ports.show = reach.showSearch;
+    return ports;
+}
+
 //! What the assistant controller reaches in the program. Without a consent dialog (no
 //! assistant view is mounted) nothing is sent unless the consent was given before.
+//! The chat store as the assistant's chat reading tools read it.
+dorvik::varnel::VarnelChatReads chatReadsOf(const Reach& r)
+{
+    ChatWiring* chats = r.chats;
+    dorvik::varnel::VarnelChatReads reads;
+    reads.visibleRoomIds = [chats] { return chats->service().queries().fetchVisibleRoomIds(); };
+    reads.searchRoomIds = [chats](QString query) { return chats->service().queries().searchRoomIds(std::move(query)); };
+    reads.roomsByIds = [chats](QSet<QString> ids) { return chats->service().queries().fetchRoomsByIds(std::move(ids)); };
+    reads.timeline = [chats](QString roomId, int limit, chat::TimelineOptions options) {
+        return chats->service().queries().fetchTimeline(std::move(roomId), limit, std::move(options));
+    };
+    reads.searchMessages = [chats](QString query, int limit, std::optional<QSet<QString>> rooms) {
+        return chats->service().queries().searchMessages(std::move(query), limit, std::move(rooms));
+    };
+    reads.eventById = [chats](QString roomId, QString eventId) {
+        return chats->service().queries().fetchEventById(std::move(roomId), std::move(eventId));
+    };
+    reads.importingAccounts = [chats] {
+        std::set<QString> ids;
+        for (const chat::ChatBridge& bridge : chats->imports().importing(chats->service().bridges()))
+            ids.insert(bridge.id);
+        return ids;
+    };
+    reads.prepare = [chats](std::vector<chat::ChatEventPtr> events) {
+        std::vector<chat::ChatEvent> plain;
+        for (const chat::ChatEventPtr& event : events)
+            plain.push_back(*event);
+        return chats->cards().readIn(plain);
+    };
+    reads.chatFacts = [chats](std::vector<QString> roomIds) {
+        return extraction::ChunkChats::load(
+            [chats](QSet<QString> ids) { return chats->service().queries().fetchRoomsByIds(std::move(ids)); },
+            std::move(roomIds));
+    };
+    reads.userId = [chats] { return chats->service().userId().value_or(QString()); };
+    reads.sources = r.sources;
+    reads.text = [texts = r.texts](const QString& key) { return texts->tr(key); };
+    return reads;
+}
+
 dorvik::varnel::VarnelControllerPorts assistantPorts(const Reach& r,
                                                      std::shared_ptr<std::function<Future<std::optional<bool>>()>> consent,
                                                      std::shared_ptr<dorvik::varnel::VarnelExtractionStatusSource> status,
@@ -273,6 +347,15 @@ dorvik::varnel::VarnelControllerPorts assistantPorts(const Reach& r,
     ports.askAiTerms = [consent] {
         return *consent ? (*consent)() : Future<std::optional<bool>>::ready(std::nullopt);
     };
+    if (*r.recordLookups && *r.places)
+        ports.searchRecords = [services, collections, lookups = *r.recordLookups,
+                               places = *r.places](const dorvik::varnel::VarnelRecordReach& reach) {
+            return dorvik::AgentSearchRecord::asTool(searchPorts(services, collections, lookups, *places, reach));
+        };
+    if (*r.draftRecords) {
+        ports.draftRecords = *r.draftRecords;
+        ports.openDraftStaging = *r.openDraftStaging;
+    }
     ports.fetchRoom = [chats](const QString& roomId) { return chats->service().queries().fetchRoom(roomId); };
     ports.collectionName = [collections](const QString& collectionId) -> std::optional<QString> {
         if (!collections->hasService())
@@ -304,17 +387,11 @@ dorvik::varnel::VarnelControllerPorts assistantPorts(const Reach& r,
     ports.renderAttached = [chats, sources](std::vector<chat::ChatEventPtr> events) {
         const QString userId = chats->service().userId().value_or(QString());
         std::vector<dorvik::MessagePtr> messages;
-        for (const dorvik::DorvikRoomMessage& rendered : dorvik::DorvikRoomMessage::fromChatEvents(events, userId, sources)) {
-            for (const chat::ChatEventPtr& event : events) {
-                if (event->id() == rendered.id()) {
-                    messages.push_back(
-                        std::make_shared<dorvik::DorvikRoomMessageExtended>(event, rendered.toString().toStdString()));
-                    break;
-                }
-            }
-        }
+        for (auto& message : dorvik::DorvikRoomMessageExtended::fromChatEvents(std::move(events), userId, sources))
+            messages.push_back(std::move(message));
         return Future<std::vector<dorvik::MessagePtr>>::ready(std::move(messages));
     };
+    ports.chatReads = chatReadsOf(r);
     ports.initializeServices = [services, collections, accounts] {
         std::vector<Future<void>> starts{accounts->workspaces().initialize(), accounts->users().initialize(),
                                          services->service().initialize()};
@@ -740,6 +817,19 @@ dorvik::varnel::VarnelControllers& AiWiring::assistant()
 void AiWiring::setExtractionStatus(std::shared_ptr<dorvik::varnel::VarnelExtractionStatusSource> status)
 {
     *m->extractionStatus = std::move(status);
+}
+
+void AiWiring::setRecordSearch(std::shared_ptr<dorvik::RecordLookups> lookups, location::LocationService& places)
+{
+    *m->reach.recordLookups = std::move(lookups);
+    *m->reach.places = &places;
+}
+
+void AiWiring::setDraftRecords(std::function<dorvik::DorvikLlmTool(const dorvik::varnel::VarnelRecordReach&)> make,
+                               std::function<dorvik::varnel::ChatDraftStaging()> openStaging)
+{
+    *m->reach.draftRecords = std::move(make);
+    *m->reach.openDraftStaging = std::move(openStaging);
 }
 
 void AiWiring::setAssistantSurface(const QString& surface)

@@ -12,6 +12,7 @@
 #include <QtCore/QPointer>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
+#include <QtCore/QUrl>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
@@ -24,8 +25,13 @@ namespace pellum::dorvik::varnel {
 class VarnelController;
 } // namespace pellum::dorvik::varnel
 
+namespace pellum::extraction {
+class ExtractionRun;
+} // namespace pellum::extraction
+
 namespace pellum::assistant {
 
+class VarnelAppLinks;
 class AssistantActivityState;
 class AssistantPlanCardsState;
 class AssistantQuestionState;
@@ -106,6 +112,12 @@ public:
         //! What the chat pickers search and page through (their texts are the host's).
         //! Unset: no chat picker opens.
         std::optional<VarnelRoomPickerState::Ports> rooms;
+        //! The extraction run of a uid, for the labels of fill calls. Unset: none is known.
+        std::function<std::shared_ptr<const extraction::ExtractionRun>(const QString& uid)> run;
+        //! The places "app:" links of answers lead to. Unset: they stay plain text.
+        std::shared_ptr<const VarnelAppLinks> appLinks;
+        //! Opens an https address outside the program. Unset: web links stay plain text.
+        std::function<bool(const QUrl& url)> openWeb;
     };
 
     explicit AssistantHost(Ports ports, QObject* parent = nullptr);

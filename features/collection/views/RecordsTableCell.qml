@@ -31,7 +31,39 @@ Rectangle {
     readonly property bool hovered: tableState && tableState.hoveredUid === uid && uid.length > 0
     readonly property var columnInfo: tableState ? tableState.columns[column] : null
 
+    function t(key, arg) {
+        const host = root.tableState ? root.tableState.host : null
+        return host ? host.t(key, arg === undefined ? "" : String(arg)) : key
+    }
+    // Read as the row shows itself: the check box of the row, the number with its marks, and
+    // each field as its column's heading and the value the cell draws.
+    readonly property string accessibleName: {
+        if (kind === 0)
+            return t("a11y.select_record", seqNo)
+        if (kind === 1)
+            return [t("a11y.record_number", seqNo),
+                    draft ? t("a11y.draft") : pendingChange ? t("collections.review.change_pending") : "",
+                    needsReview ? t("a11y.needs_review") : ""].filter((part) => part.length > 0).join(", ")
+        const value = editor === 3 /* check box */ && kind === 2 ? t(checked ? "a11y.checked" : "a11y.not_checked")
+                    : empty || text.length === 0 ? t("common.empty") : text
+        return (columnInfo ? columnInfo.label + ": " : "") + value
+    }
+
     implicitHeight: 44
+    Accessible.role: kind === 0 ? Accessible.CheckBox : Accessible.Cell
+    Accessible.name: accessibleName
+    Accessible.ignored: skeleton || kind === 5
+    Accessible.checkable: kind === 0
+    Accessible.checked: kind === 0 && selected
+    Accessible.selectable: true
+    Accessible.selected: selected
+    Accessible.onPressAction: {
+        if (kind === 0)
+            root.tableState.setRowChecked(root.uid, !root.selected)
+        else if (root.table)
+            root.table.openRecord(root.uid)
+    }
+    Accessible.onToggleAction: if (kind === 0) root.tableState.setRowChecked(root.uid, !root.selected)
     color: selected ? Qt.alpha(Theme.colors.primary, 0.08) : rowColor
 
     Rectangle {
@@ -52,6 +84,7 @@ Rectangle {
             widthFraction: root.skeletonFraction
         }
         AppCheckbox {
+            Accessible.ignored: true
             visible: !root.skeleton && root.kind === 0
                      && (root.selected || root.hovered || (root.tableState && root.tableState.mobileShell))
             anchors.centerIn: parent

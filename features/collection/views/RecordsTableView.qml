@@ -62,6 +62,10 @@ Item {
                     required property int index
                     width: rts.columnWidth(index)
                     height: 44
+                    Accessible.role: modelData.kind === 5 ? Accessible.Button : Accessible.ColumnHeader
+                    Accessible.name: modelData.label
+                    Accessible.ignored: modelData.kind === 0
+                    Accessible.onPressAction: if (modelData.kind === 5 && root.onAddField) root.onAddField()
                     Row {
                         visible: parent.modelData.kind !== 0
                         anchors.verticalCenter: parent.verticalCenter
@@ -84,6 +88,7 @@ Item {
                     }
                     AppCheckbox {
                         objectName: "headerCheckbox"
+                        label: root.host ? root.host.t("a11y.select_all_records", "") : "a11y.select_all_records"
                         visible: parent.modelData.kind === 0
                         anchors.centerIn: parent
                         width: 24
@@ -113,6 +118,8 @@ Item {
     TableView {
         id: table
         objectName: "recordsTable"
+        Accessible.role: Accessible.Table
+        Accessible.name: root.host ? root.host.t("a11y.records", "") : "a11y.records"
         anchors.top: heading.bottom
         anchors.left: parent.left
         anchors.right: parent.right
@@ -172,6 +179,7 @@ Item {
         width: parent.width
         height: rts.paginationShown ? pagination.implicitHeight : 0
         CollectionPaginationBar {
+            host: root.host
             id: pagination
             objectName: "paginationBar"
             visible: rts.paginationShown

@@ -320,6 +320,20 @@ int VarnelController::aiSurfaceClosed()
     return m_kept.surfaceClosedCount++;
 }
 
+VarnelOpenChat VarnelController::openChat()
+{
+    return [self = QPointer<VarnelController>(this)]() -> std::optional<QString> {
+        return self ? self->m_pageContext->state().openRoomId : std::nullopt;
+    };
+}
+
+VarnelAttachedChats VarnelController::attachedChats()
+{
+    return [self = QPointer<VarnelController>(this)] {
+        return self ? self->m_conv.composerRoomIds : std::set<QString>{};
+    };
+}
+
 std::vector<VarnelToolEntry> VarnelController::toolEntries()
 {
     // Unset makers are tools this program does not offer; VarnelTools puts the rest in the
@@ -331,8 +345,13 @@ std::vector<VarnelToolEntry> VarnelController::toolEntries()
     const bool setup = bool(m_ports.setup.saveAgent);
     std::shared_ptr<VarnelExtractionStatusSource> status = m_ports.extractionStatus;
     VarnelReadChats readChats = m_ports.readChats;
+    const bool chats = bool(m_ports.chatReads.timeline);
     return {
+        {VarnelTool::searchRecords,
+         when(bool(m_ports.searchRecords), [this] { return m_ports.searchRecords(recordReach()); })},
         {VarnelTool::clearFilters, [this] { return m_pageContext->clearFiltersTool(); }},
+        {VarnelTool::draftRecords,
+         when(bool(m_ports.draftRecords), [this] { return m_ports.draftRecords(recordReach()); })},
         {VarnelTool::extractionStatus,
          when(status != nullptr,
               [status] { return ExtractionStatusTool::asTool(status, wireName(VarnelTool::extractionStatus)); })},
@@ -345,7 +364,54 @@ std::vector<VarnelToolEntry> VarnelController::toolEntries()
         {VarnelTool::answerStep, [this] { return m_setupFlow->answerStepTool(); }},
         {VarnelTool::askUser, [this] { return askUserTool(); }},
         {VarnelTool::updateCollection, when(collections, [this] { return m_edits->updateCollectionTool(); })},
+        {VarnelTool::listChats, when(chats, [this] {
+             return VarnelChatTools::listChats(m_ports.chatReads, attachedChats(), wireName(VarnelTool::listChats), openChat());
+         })},
+        {VarnelTool::fetchChatMessages, when(chats, [this] {
+             return VarnelChatTools::fetchChatMessages(m_ports.chatReads, attachedChats(),
+                                                       wireName(VarnelTool::fetchChatMessages), openChat(),
+                                                       m_conv.messageRegistry);
+         })},
+        {VarnelTool::searchChatMessages, when(chats, [this] {
+             return VarnelChatTools::searchChatMessages(m_ports.chatReads, attachedChats(),
+                                                        wireName(VarnelTool::searchChatMessages), openChat(),
+                                                        m_conv.messageRegistry);
+         })},
     };
+}
+
+VarnelRecordReach VarnelController::recordReach()
+{
+    QPointer<VarnelController> self(this);
+    VarnelRecordReach reach;
+    reach.knownRecords = m_kept.knownRecords;
+    reach.subAgentCache = m_kept.subAgentCache;
+    reach.showSearch = [self](RecordSearch search) -> Future<std::string> {
+        if (!self)
+            return Future<std::string>::ready(std::string("Not shown: the assistant was closed."));
+        return self->m_pageContext->showSearch(search);
+    };
+    reach.messagesOf = [](const ConversationPtr& conversation) {
+        std::vector<RoomMessagePtr> shown;
+        if (conversation) {
+            for (const MessagePtr& message : conversation->messages) {
+                if (auto room = std::dynamic_pointer_cast<const DorvikRoomMessageExtended>(message))
+                    shown.push_back(std::move(room));
+            }
+        }
+        return DraftMessages(shown);
+    };
+    // Made on first need, so a conversation that never drafts opens none; a new
+    // conversation starts without one.
+    reach.staging = [self]() -> ChatDraftStaging {
+        if (!self || !self->m_ports.openDraftStaging)
+            return {};
+        if (!self->m_conv.draftStaging)
+            self->m_conv.draftStaging = self->m_ports.openDraftStaging();
+        return *self->m_conv.draftStaging;
+    };
+    reach.repeatCounts = m_kept.repeatCounts;
+    return reach;
 }
 
 } // namespace pellum::dorvik::varnel

@@ -1,17 +1,23 @@
 // The records table as QML draws it over a scope of 60 records on the temporary store: its
 // heading, rows and pagination bar, a page chosen in the bar, and the no-results view of a
 // search.
+#include "features/collection/state/CollectionFeatureHost.h"
+#include "features/collection/views/RecordsTableModel.h"
 #include "tests/features/collection/ScopeFixture.h"
 #include "tests/support/AsyncTestUtils.h"
 #include "tests/support/QuickItems.h"
 #include "tests/support/ScopedTheme.h"
 
+#include <QtGui/QAccessible>
+#include <QtGui/QAccessibleActionInterface>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlContext>
 #include <QtQml/QQmlEngine>
 #include <QtQml/QQmlExtensionPlugin>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
+
+#include <map>
 
 Q_IMPORT_QML_PLUGIN(Pellum_Features_CollectionPlugin)
 Q_IMPORT_QML_PLUGIN(Pellum_UiPlugin)
@@ -89,6 +95,130 @@ TEST_F(ScopeTest, TheTableDrawsItsPageAndPagesThroughTheBar)
         ASSERT_NE(button, nullptr) << name;
         EXPECT_FALSE(button->parentItem()->inherits("QQuickLayout")) << name << " is a layout's child";
     }
+}
+
+const char* kNamedTableQml = R"(
+import QtQuick
+import Pellum.Ui
+import Pellum.Features.Collection
+Window {
+    width: 1280
+    height: 800
+    visible: true
+    property string opened: ""
+    RecordsTableView {
+        objectName: "table"
+        anchors.fill: parent
+        host: testHost
+        scope: testScope
+        showCheckboxes: true
+        showAddFieldColumn: true
+        onOpenRecord: function (uid) { opened = uid }
+    }
+}
+)";
+
+//! The cells the table has made under \a item, by row and column.
+void collectCells(QQuickItem* item, std::map<std::pair<int, int>, QQuickItem*>& found)
+{
+    if (item->property("accessibleName").isValid() && item->property("kind").isValid())
+        found[{item->property("row").toInt(), item->property("column").toInt()}] = item;
+    for (QQuickItem* child : item->childItems())
+        collectCells(child, found);
+}
+
+std::map<std::pair<int, int>, QQuickItem*> cellsOf(QQuickItem* table)
+{
+    std::map<std::pair<int, int>, QQuickItem*> found;
+    collectCells(table, found);
+    return found;
+}
+
+// A screen reader reads the table as it shows: its heading row, each row's check box and
+// number, and each field as its heading and value; the cells' actions do what a click does.
+TEST_F(ScopeTest, TheTableReadsToAssistiveTechnologyCellByCell)
+{
+    ScopedTheme theme;
+    storeEveryValue(QStringLiteral("r-7"), 7);
+    storeOne(QStringLiteral("r-8"), 8, true, QStringLiteral("u1"));
+    const std::map<QString, QString> texts{{"a11y.records", "Records"},
+                                           {"a11y.select_all_records", "Select all records"},
+                                           {"a11y.select_record", "Select record {}"},
+                                           {"a11y.record_number", "Record {}"},
+                                           {"a11y.checked", "Checked"},
+                                           {"a11y.not_checked", "Not checked"},
+                                           {"common.empty", "Empty"},
+                                           {"collections.settings_menu.add_field", "Add Field"}};
+    CollectionFeatureHost::Ports ports;
+    ports.syncs.collections = [] { return Future<bool>::ready(true); };
+    ports.isConnected = [] { return true; };
+    ports.watchConnectivity = [](QObject*, std::function<void()>) {};
+    ports.text = [&texts](QString key, QString arg) {
+        const auto found = texts.find(key);
+        return found == texts.end() ? key : QString(found->second).replace(QStringLiteral("{}"), arg);
+    };
+    CollectionFeatureHost host(std::move(ports));
+    auto scope = openScope();
+    ASSERT_TRUE(eventually([&] { return !scope->isLoading() && scope->rows().size() == 2u; }));
+    QQmlEngine engine;
+    theme.giveTo(engine);
+    engine.rootContext()->setContextProperty(QStringLiteral("testHost"), &host);
+    std::string error;
+    std::unique_ptr<QObject> root = makeScopeWindow(engine, kNamedTableQml, scope.get(), error);
+    ASSERT_TRUE(root) << error;
+    QQuickItem* content = qobject_cast<QQuickWindow*>(root.get())->contentItem();
+    QQuickItem* table = findItem(content, QStringLiteral("recordsTable"));
+    ASSERT_NE(table, nullptr);
+    QAccessibleInterface* tableNode = QAccessible::queryAccessibleInterface(table);
+    ASSERT_TRUE(tableNode);
+    EXPECT_EQ(tableNode->role(), QAccessible::Table);
+    EXPECT_EQ(tableNode->text(QAccessible::Name), QStringLiteral("Records"));
+    QAccessibleInterface* all = QAccessible::queryAccessibleInterface(findItem(content, QStringLiteral("headerCheckbox")));
+    ASSERT_TRUE(all);
+    EXPECT_EQ(all->role(), QAccessible::CheckBox);
+    EXPECT_EQ(all->text(QAccessible::Name), QStringLiteral("Select all records"));
+
+    std::map<std::pair<int, int>, QQuickItem*> cells;
+    ASSERT_TRUE(eventually([&] {
+        cells = cellsOf(table);
+        return cells.count({0, 0}) && cells.count({0, 1}) && cells.count({1, 2});
+    }));
+    const QVariantList columns = table->parentItem()->property("tableState").value<QObject*>()->property("columns").toList();
+    int firstRow = cells[{0, 1}]->property("seqNo").toString() == QStringLiteral("7") ? 0 : 1;
+    const QString uidOf7 = QStringLiteral("r-7");
+
+    struct Expected
+    {
+        int column;
+        QAccessible::Role role;
+        QString name;
+    };
+    const QString heading = columns[2].value<TableColumn>().label;
+    ASSERT_FALSE(heading.isEmpty());
+    const QString value = cells[{firstRow, 2}]->property("text").toString();
+    for (const Expected& expected :
+         {Expected{0, QAccessible::CheckBox, QStringLiteral("Select record 7")},
+          Expected{1, QAccessible::Cell, QStringLiteral("Record 7")},
+          Expected{2, QAccessible::Cell, heading + QStringLiteral(": ") + (value.isEmpty() ? QStringLiteral("Empty") : value)}}) {
+        QAccessibleInterface* node = QAccessible::queryAccessibleInterface(cells[{firstRow, expected.column}]);
+        ASSERT_TRUE(node) << expected.column;
+        EXPECT_EQ(node->role(), expected.role) << expected.column;
+        EXPECT_EQ(node->text(QAccessible::Name), expected.name) << expected.column;
+    }
+    // The record without values reads its cell as empty, not as nothing.
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(cells[{1 - firstRow, 2}])->text(QAccessible::Name),
+              heading + QStringLiteral(": Empty"));
+
+    // The check box cell checks the row; a field cell opens its record.
+    QAccessibleInterface* check = QAccessible::queryAccessibleInterface(cells[{firstRow, 0}]);
+    EXPECT_FALSE(check->state().checked);
+    check->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_TRUE(eventually([&] { return QAccessible::queryAccessibleInterface(cellsOf(table)[{firstRow, 0}])->state().checked; }))
+        << "the row is selected";
+    QAccessible::queryAccessibleInterface(cells[{firstRow, 2}])
+        ->actionInterface()
+        ->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(root->property("opened").toString(), uidOf7);
 }
 
 } // namespace records_table_view_test
