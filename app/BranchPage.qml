@@ -46,6 +46,8 @@ Loader {
         AssistantSheetPortal {
             shell: root.shell
             host: root.assistantHost
+            router: root.router
+            autopilotHost: root.autopilotHost
             CollectionListScreen {
                 anchors.fill: parent
                 host: typeof appCollections !== "undefined" ? appCollections : null
@@ -60,6 +62,8 @@ Loader {
         AssistantSheetPortal {
             shell: root.shell
             host: root.assistantHost
+            router: root.router
+            autopilotHost: root.autopilotHost
             collectionId: collectionScreen.collectionId
             CollectionScreen {
                 id: collectionScreen
@@ -91,6 +95,8 @@ Loader {
                 AssistantSheetPortal {
                     shell: root.shell
                     host: root.assistantHost
+                    router: root.router
+                    autopilotHost: root.autopilotHost
                     collectionId: collectionScreen.collectionId
                     recordId: collectionScreen.screenState.recordUid
                     Loader {
@@ -103,10 +109,12 @@ Loader {
     }
     Component {
         id: assistantPage
-        AssistantView {
+        VarnelChat {
+            mode: "fullscreen"
             host: root.assistantHost
             autopilotHost: root.autopilotHost
             shell: root.shell
+            router: root.router
         }
     }
     Component {

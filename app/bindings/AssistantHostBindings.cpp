@@ -92,6 +92,21 @@ assistant::AssistantHost::Ports programAssistantHostPorts(CompositionRoot& root,
         return chats->service().queries().fetchMessageCounts(std::move(ids));
     };
     ports.rooms = std::move(rooms);
+    // A press on the screen says where the assistant's product events come from.
+    ports.setSurface = [ai = &root.ai()](const QString& surface) { ai->setAssistantSurface(surface); };
+    // The header's drafts chip sums what waits for review in every collection.
+    ports.followUnreviewedDrafts = [collections](std::function<void(int)> changed) -> std::function<void()> {
+        auto& counts = collections->reviewWaiting().unreviewedCounts;
+        const auto total = [](const QHash<QString, int>& byCollection) {
+            int sum = 0;
+            for (const int count : byCollection)
+                sum += count;
+            return sum;
+        };
+        changed(total(counts.value()));
+        const int id = counts.listen([changed, total](const QHash<QString, int>& byCollection) { changed(total(byCollection)); });
+        return [&counts, id] { counts.unlisten(id); };
+    };
     return ports;
 }
 

@@ -9,7 +9,8 @@ class TextTable;
 
 //! The assistant view host's ports over the program's services: the controller the program
 //! holds now, the text table, the chats the pickers search and page through, the chat session for avatars,
-//! the open collection page's chips and what the suggestion rows follow. \a root and
+//! the open collection page's chips, what the suggestion rows follow, the analytics surface
+//! and the unreviewed drafts of the header's chip. \a root and
 //! \a texts outlive the ports.
 assistant::AssistantHost::Ports programAssistantHostPorts(CompositionRoot& root, const TextTable& texts);
 

@@ -1,6 +1,8 @@
 #include "features/assistant/AssistantHost.h"
 
+#include "core/async/Async.h"
 #include "core/errors/Errors.h"
+#include "core/errors/SecretScrub.h"
 #include "core/errors/RequiredPorts.h"
 #include "features/assistant/AssistantCollectionView.h"
 #include "features/assistant/state/AssistantActivityState.h"
@@ -29,10 +31,21 @@ AssistantHost::AssistantHost(Ports ports, QObject* parent) : QObject(parent), m_
         suggestions.texts = hostTexts();
         m_suggestions = new VarnelSuggestionSource(std::move(suggestions), this);
     }
+    if (m_ports.followUnreviewedDrafts) {
+        QPointer<AssistantHost> self(this);
+        m_stopFollowingDrafts = m_ports.followUnreviewedDrafts([self](int total) {
+            if (!self || self->m_unreviewedDrafts == total)
+                return;
+            self->m_unreviewedDrafts = total;
+            emit self->unreviewedDraftsChanged();
+        });
+    }
 }
 
 AssistantHost::~AssistantHost()
 {
+    if (m_stopFollowingDrafts)
+        m_stopFollowingDrafts();
     if (m_consent && !m_consent->isCompleted())
         m_consent->complete(std::nullopt);
 }
@@ -122,8 +135,13 @@ dorvik::varnel::VarnelController& AssistantHost::controller()
     if (m_connected != &current) {
         if (m_connected)
             disconnect(m_connected, nullptr, this, nullptr);
+        const bool replaced = bool(m_connected);
         m_connected = &current;
         connect(&current, &dorvik::varnel::VarnelController::changed, this, &AssistantHost::rebuild);
+        // A fresh controller in place of a reset one starts at once while a screen shows it,
+        // as the screen started the one before.
+        if (replaced && m_mountedViews > 0)
+            async::detach(current.initialize(), "VARNEL: the assistant did not start");
     }
     return current;
 }
@@ -361,6 +379,17 @@ void AssistantHost::answerConsent(bool agreed)
         consent->complete(agreed);
 }
 
+void AssistantHost::initialize()
+{
+    async::detach(controller().initialize(), "VARNEL: the assistant did not start");
+}
+
+void AssistantHost::pressedOn(const QString& surface)
+{
+    if (m_ports.setSurface)
+        m_ports.setSurface(surface);
+}
+
 void AssistantHost::viewMounted(bool mounted)
 {
     m_mountedViews = std::max(0, m_mountedViews + (mounted ? 1 : -1));
@@ -446,6 +475,17 @@ void AssistantHost::rebuild()
     m_running = c.isRunning();
     m_empty = m_transcript->empty();
     m_sendError = c.sendError().value_or(QString());
+    switch (c.status()) {
+    case dorvik::varnel::VarnelStatus::initial: m_status = QStringLiteral("initial"); break;
+    case dorvik::varnel::VarnelStatus::active: m_status = QStringLiteral("active"); break;
+    case dorvik::varnel::VarnelStatus::error: m_status = QStringLiteral("error"); break;
+    }
+    m_startError = c.status() == dorvik::varnel::VarnelStatus::error ? scrubSecrets(c.errorMessage().value_or(QString()))
+                                                                    : QString();
+    m_hasUserMessages = c.status() == dorvik::varnel::VarnelStatus::active && c.hasUserMessages();
+    m_conversationId = c.status() == dorvik::varnel::VarnelStatus::active && c.conversation()
+                           ? QString::fromStdString(c.conversation()->id)
+                           : QString();
     m_activity->refresh();
 
     // Attachments of the next message, and what it is about.

@@ -89,6 +89,16 @@ class AssistantHost : public QObject
     //! The open context chat picker; null while none is open.
     Q_PROPERTY(pellum::assistant::VarnelRoomPickerState* contextPicker READ contextPicker NOTIFY pickerChanged)
     Q_PROPERTY(bool consentPending READ consentPending NOTIFY changed)
+    //! The controller's start: "initial", "active" or "error".
+    Q_PROPERTY(QString status READ status NOTIFY changed)
+    //! Why the start failed, with keys, tokens and URL query values scrubbed; "" otherwise.
+    Q_PROPERTY(QString startError READ startError NOTIFY changed)
+    //! The conversation has a message of the user's: the screen shows the transcript.
+    Q_PROPERTY(bool hasUserMessages READ hasUserMessages NOTIFY changed)
+    //! The conversation's id; "" while the controller is not active.
+    Q_PROPERTY(QString conversationId READ conversationId NOTIFY changed)
+    //! The user's drafts and pending changes waiting for review, over all collections.
+    Q_PROPERTY(int unreviewedDrafts READ unreviewedDrafts NOTIFY unreviewedDraftsChanged)
 
 public:
     struct Ports
@@ -112,6 +122,12 @@ public:
         //! What the chat pickers search and page through (their texts are the host's).
         //! Unset: no chat picker opens.
         std::optional<VarnelRoomPickerState::Ports> rooms;
+        //! Where the assistant's product events say it is shown ("tab", "sidebar", "sheet").
+        //! Unset: they do not say.
+        std::function<void(const QString& surface)> setSurface;
+        //! Calls \a changed with the number of unreviewed drafts now and at each change; the
+        //! answer stops it. Unset: the drafts chip stays hidden.
+        std::function<std::function<void()>(std::function<void(int total)> changed)> followUnreviewedDrafts;
         //! The extraction run of a uid, for the labels of fill calls. Unset: none is known.
         std::function<std::shared_ptr<const extraction::ExtractionRun>(const QString& uid)> run;
         //! The places "app:" links of answers lead to. Unset: they stay plain text.
@@ -144,6 +160,11 @@ public:
     VarnelSuggestionSource* suggestions() const { return m_suggestions; }
     VarnelRoomPickerState* contextPicker() const { return m_contextPicker; }
     bool consentPending() const { return bool(m_consent); }
+    QString status() const { return m_status; }
+    QString startError() const { return m_startError; }
+    bool hasUserMessages() const { return m_hasUserMessages; }
+    QString conversationId() const { return m_conversationId; }
+    int unreviewedDrafts() const { return m_unreviewedDrafts; }
 
     //! The consent dialog's question, asked on the mounted view; none when no view shows.
     Future<std::optional<bool>> askConsent();
@@ -167,6 +188,11 @@ public:
     Q_INVOKABLE void retry();
     Q_INVOKABLE void dismissError();
     Q_INVOKABLE void newChat();
+    //! Starts the controller, or tries again after a failed start; a start under way is
+    //! waited for.
+    Q_INVOKABLE void initialize();
+    //! A pointer press on the assistant shown as \a surface ("tab", "sidebar", "sheet").
+    Q_INVOKABLE void pressedOn(const QString& surface);
     //! Takes the message of \a eventId off the next message, and tells `attachedEventRemoved`.
     Q_INVOKABLE void removeAttachedEvent(const QString& eventId);
     //! Takes the chat of \a roomId off the context of the next message.
@@ -199,6 +225,7 @@ signals:
     //! The draft changed other than by the input's own typing (a key, a suggestion, a send).
     void draftChanged();
     void pickerChanged();
+    void unreviewedDraftsChanged();
 
 private:
     dorvik::varnel::VarnelController& controller();
@@ -237,6 +264,12 @@ private:
     std::optional<VarnelContextPage> m_pageChips;
     int m_pageReads = 0;
     int m_mountedViews = 0;
+    QString m_status = QStringLiteral("initial");
+    QString m_startError;
+    bool m_hasUserMessages = false;
+    QString m_conversationId;
+    int m_unreviewedDrafts = 0;
+    std::function<void()> m_stopFollowingDrafts;
     std::shared_ptr<Completer<std::optional<bool>>> m_consent;
     std::optional<dorvik::varnel::VarnelPage> m_page;
     std::map<QObject*, dorvik::varnel::VarnelCollectionViewPtr> m_views;

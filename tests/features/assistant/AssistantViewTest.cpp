@@ -47,9 +47,11 @@ Window {
     height: 800
     visible: true
     color: Theme.colors.pageBackground
-    AssistantView {
+    VarnelChat {
         anchors.fill: parent
+        mode: "sidebar"
         host: testHost
+        closeHandler: function () {}
     }
 }
 )";
@@ -113,7 +115,7 @@ TEST(AssistantView, DrawsEachStateOfTheConversation)
     QQuickItem* content = window->contentItem();
 
     // Empty.
-    ASSERT_TRUE(spinUntil([&] { return shown(content, "assistantEmpty"); }));
+    ASSERT_TRUE(spinUntil([&] { return shown(content, "varnelWelcome"); }));
     EXPECT_TRUE(shown(content, "assistantSend"));
     EXPECT_FALSE(shown(content, "assistantCard"));
     EXPECT_FALSE(shown(content, "assistantErrorBar"));
@@ -130,7 +132,7 @@ TEST(AssistantView, DrawsEachStateOfTheConversation)
     h.calls[0]->onStep();
     EXPECT_TRUE(spinUntil([&] { return shown(content, "assistantStop") && shown(content, "assistantActivity"); }));
     EXPECT_TRUE(spinUntil([&] { return shown(content, "assistantUserBubble") && shown(content, "assistantReply"); }));
-    EXPECT_FALSE(shown(content, "assistantEmpty"));
+    EXPECT_TRUE(spinUntil([&] { return !shown(content, "varnelWelcomeLayer"); }));
     shoot(window, theme, "h110-streaming");
 
     // A step whose call runs: the footer names it.
