@@ -35,10 +35,20 @@ Loader {
 
     Component {
         id: chatHome
-        ChatScreen {
-            router: root.router
-            branchIndex: root.branchIndex
+        // With a room open, the chat owns the assistant's sheet on the narrow shell.
+        AssistantSheetPortal {
             shell: root.shell
+            host: root.assistantHost
+            router: root.router
+            autopilotHost: root.autopilotHost
+            roomId: chatScreen.roomId
+            ChatScreen {
+                id: chatScreen
+                anchors.fill: parent
+                router: root.router
+                branchIndex: root.branchIndex
+                shell: root.shell
+            }
         }
     }
     Component {

@@ -19,6 +19,8 @@ Item {
     property var router: null
     //! The autopilot's host, whose status pill the sheet header shows.
     property var autopilotHost: null
+    //! The chat page's open room: the page owns that chat's assistant.
+    property string roomId: ""
     property string collectionId: ""
     property string recordId: ""
     property bool narrow: Responsive.isMobile
@@ -31,6 +33,7 @@ Item {
     AssistantSheetPortalState {
         id: portal
         location: root.shell ? root.shell.location : ""
+        roomId: root.roomId
         collectionId: root.collectionId
         recordId: root.recordId
         narrow: root.narrow && root.inWindow
