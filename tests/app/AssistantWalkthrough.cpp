@@ -1217,7 +1217,7 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
     shotsBothThemes(window, out, QStringLiteral("assistant-3-step-running"));
     if (!spin([&] { return rowTexts(window, QStringLiteral("assistantStepLine")).contains(QStringLiteral("Checked extraction progress"))
                            && lastReply(window).contains(QLatin1String("brokers")); }, 30000))
-        return fail("the status step did not end and the answer did not stream in");
+        return describePanel(window, model), fail("the status step did not end and the answer did not stream in");
     shotsBothThemes(window, out, QStringLiteral("assistant-4-streaming"));
     if (!turnEnds(window, [&] { return lastReply(window).contains(QLatin1String("every hour")); },
                   "the long answer did not end"))
