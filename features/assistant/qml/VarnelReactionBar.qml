@@ -52,6 +52,7 @@ Item {
         AppIconButton {
             objectName: "assistantRateUp"
             icon: "thumb_up"
+            tooltip: bar.t("varnel.feedback.rate_up")
             buttonSize: bar.buttonSize
             // The rating given shows as the filled button.
             filled: bar.rating === "up"
@@ -62,6 +63,7 @@ Item {
             id: thumbDown
             objectName: "assistantRateDown"
             icon: "thumb_down"
+            tooltip: bar.t("varnel.feedback.rate_down")
             buttonSize: bar.buttonSize
             filled: bar.rating === "down"
             color: bar.rating === "down" ? Theme.colors.primary : Theme.colors.onSurfaceVariant
