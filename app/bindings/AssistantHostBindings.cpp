@@ -7,6 +7,7 @@
 #include "app/startup/CompositionRoot.h"
 #include "features/collection/extensions/RecordDisplay.h"
 #include "services/chat/data/repository/Bridges.h"
+#include "services/chat/service/ChatQueries.h"
 #include "services/chat/service/ChatService.h"
 #include "services/collection/service/CollectionService.h"
 #include "services/dorvik/varnel/VarnelControllers.h"
