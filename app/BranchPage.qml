@@ -51,10 +51,20 @@ Loader {
     }
     Component {
         id: chatHome
-        ChatScreen {
-            router: root.router
-            branchIndex: root.branchIndex
+        // With a room open, the chat owns the assistant's sheet on the narrow shell.
+        AssistantSheetPortal {
             shell: root.shell
+            host: root.assistantHost
+            router: root.router
+            autopilotHost: root.autopilotHost
+            roomId: chatScreen.roomId
+            ChatScreen {
+                id: chatScreen
+                anchors.fill: parent
+                router: root.router
+                branchIndex: root.branchIndex
+                shell: root.shell
+            }
         }
     }
     Component {
@@ -62,6 +72,8 @@ Loader {
         AssistantSheetPortal {
             shell: root.shell
             host: root.assistantHost
+            router: root.router
+            autopilotHost: root.autopilotHost
             CollectionListScreen {
                 anchors.fill: parent
                 host: typeof appCollections !== "undefined" ? appCollections : null
@@ -76,6 +88,8 @@ Loader {
         AssistantSheetPortal {
             shell: root.shell
             host: root.assistantHost
+            router: root.router
+            autopilotHost: root.autopilotHost
             collectionId: collectionScreen.collectionId
             CollectionScreen {
                 id: collectionScreen
@@ -107,6 +121,8 @@ Loader {
                 AssistantSheetPortal {
                     shell: root.shell
                     host: root.assistantHost
+                    router: root.router
+                    autopilotHost: root.autopilotHost
                     collectionId: collectionScreen.collectionId
                     recordId: collectionScreen.screenState.recordUid
                     Loader {
@@ -119,10 +135,12 @@ Loader {
     }
     Component {
         id: assistantPage
-        AssistantView {
+        VarnelChat {
+            mode: "fullscreen"
             host: root.assistantHost
             autopilotHost: root.autopilotHost
             shell: root.shell
+            router: root.router
         }
     }
     Component {

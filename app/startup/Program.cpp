@@ -4,6 +4,7 @@
 #include "app/startup/ReferenceWiring.h"
 #include "services/reference/service/SubscriptionService.h"
 
+#include "app/bindings/AssistantHostBindings.h"
 #include "app/bindings/AssistantStatusBindings.h"
 #include "app/bindings/ChatListBindings.h"
 #include "app/bindings/SearchBindings.h"
@@ -461,6 +462,13 @@ Program::Program(QQmlApplicationEngine& engine, CompositionRoot::Overrides overr
         if (dorvik::varnel::VarnelController* current = ai->assistant().existing())
             current->reactions().removeEvents(events);
     };
+    // A message the assistant's card took off leaves the chat window's selection too.
+    chatEnvironment.watchAssistantRemovals = [parts = m_parts.get()](QObject* context,
+                                                                     std::function<void(const QString&)> removed) {
+        if (parts->assistant)
+            QObject::connect(parts->assistant.get(), &assistant::AssistantHost::attachedEventRemoved, context,
+                             std::move(removed));
+    };
     chatEnvironment.clearAssistantAttachments = [ai = &m_parts->root.ai()] {
         if (dorvik::varnel::VarnelController* current = ai->assistant().existing())
             current->reactions().clearAllEvents();
@@ -547,29 +555,8 @@ QWindow* Program::start()
     context->setContextProperty(QStringLiteral("appReviewPrompts"), p.reviewPrompts.get());
     // The assistant view's host over the program's one assistant controller; it asks for
     // the consent to send chat content on the mounted view.
-    assistant::AssistantHost::Ports assistantPorts;
-    assistantPorts.controller = [ai = &p.root.ai()]() -> dorvik::varnel::VarnelController& {
-        return ai->assistant().current();
-    };
     const TextTable& texts = p.root.localization().table();
-    assistantPorts.text = [texts = &texts](const QString& key) { return texts->tr(key); };
-    assistantPorts.plural = [texts = &texts](const QString& key, qint64 count) {
-        return texts->plural(key, count, {QString::number(count)});
-    };
-    // The chat picker offers the visible chats in chat-list order.
-    assistantPorts.chats = [wiring = &p.root.chat()]() -> Future<std::vector<chat::ChatRoom>> {
-        auto& chats = wiring->service();
-        Future<std::vector<QString>> listing = chats.queries().fetchVisibleRoomIds();
-        const std::vector<QString> ids = co_await listing;
-        Future<std::map<QString, chat::ChatRoom>> fetching = chats.queries().fetchRoomsByIds(QSet<QString>(ids.begin(), ids.end()));
-        const std::map<QString, chat::ChatRoom> rooms = co_await fetching;
-        std::vector<chat::ChatRoom> out;
-        for (const QString& id : ids) {
-            if (const auto room = rooms.find(id); room != rooms.end())
-                out.push_back(room->second);
-        }
-        co_return out;
-    };
+    assistant::AssistantHost::Ports assistantPorts = programAssistantHostPorts(p.root, texts);
     // Fill calls are labelled by what their runs read and drafted.
     assistantPorts.run = [wiring = &p.root.collectionWiring()](const QString& uid) {
         return std::shared_ptr<const extraction::ExtractionRun>(wiring->extraction().service().run(uid));

@@ -1,6 +1,8 @@
 #include "features/assistant/AssistantHost.h"
 
+#include "core/async/Async.h"
 #include "core/errors/Errors.h"
+#include "core/errors/SecretScrub.h"
 #include "core/errors/RequiredPorts.h"
 #include "features/assistant/AssistantCollectionView.h"
 #include "features/assistant/VarnelAppLinks.h"
@@ -12,10 +14,13 @@
 #include "features/assistant/state/AssistantSuggestionsState.h"
 #include "features/assistant/state/AssistantTranscriptState.h"
 #include "features/assistant/state/RecordSendState.h"
+#include "features/assistant/state/VarnelInputKeys.h"
 #include "features/collection/state/CollectionScopeState.h"
 #include "services/chat/models/ChatEvent.h"
+#include "services/chat/models/ChatModelContext.h"
 #include "services/dorvik/models/DorvikLlmConversation.h"
 #include "services/dorvik/varnel/VarnelController.h"
+#include "services/dorvik/varnel/VarnelTurn.h"
 
 #include <algorithm>
 
@@ -25,10 +30,26 @@ AssistantHost::AssistantHost(Ports ports, QObject* parent) : QObject(parent), m_
 {
     requirePorts("AssistantHost", {{"controller", bool(m_ports.controller)}});
     wireStates();
+    if (m_ports.suggestions) {
+        VarnelSuggestionSource::Ports suggestions = *m_ports.suggestions;
+        suggestions.texts = hostTexts();
+        m_suggestions = new VarnelSuggestionSource(std::move(suggestions), this);
+    }
+    if (m_ports.followUnreviewedDrafts) {
+        QPointer<AssistantHost> self(this);
+        m_stopFollowingDrafts = m_ports.followUnreviewedDrafts([self](int total) {
+            if (!self || self->m_unreviewedDrafts == total)
+                return;
+            self->m_unreviewedDrafts = total;
+            emit self->unreviewedDraftsChanged();
+        });
+    }
 }
 
 AssistantHost::~AssistantHost()
 {
+    if (m_stopFollowingDrafts)
+        m_stopFollowingDrafts();
     if (m_consent && !m_consent->isCompleted())
         m_consent->complete(std::nullopt);
 }
@@ -37,7 +58,7 @@ void AssistantHost::wireStates()
 {
     using namespace dorvik;
     using namespace dorvik::varnel;
-    const AssistantTexts texts{[this](const QString& key) { return t(key); }, m_ports.plural};
+    const AssistantTexts texts = hostTexts();
     // Every state asks for the controller the program holds at the time of each call.
     const auto c = [this]() -> VarnelController& { return controller(); };
     const auto messages = [c]() -> std::vector<MessagePtr> {
@@ -102,6 +123,7 @@ void AssistantHost::wireStates()
     transcript.editRows = [this](const DorvikLlmToolCall& call) { return m_planCards->editRows(call); };
     transcript.setupRow = [this](const std::shared_ptr<VarnelSetupStep>& step) { return m_setupSteps->rowOf(step); };
     transcript.texts = texts;
+    transcript.modelContext = m_ports.modelContext;
     transcript.run = m_ports.run;
     transcript.appLinks = m_ports.appLinks;
     transcript.openWeb = m_ports.openWeb;
@@ -128,7 +150,9 @@ void AssistantHost::wireStates()
     };
     question.answer = [c](VarnelReply reply) { return c().answer(std::move(reply)); };
     question.run = [this](Future<void> work, const char* what) { runDetached(std::move(work), what); };
-    question.chats = m_ports.chats;
+    question.rooms = m_ports.rooms;
+    if (question.rooms && !question.rooms->modelContext)
+        question.rooms->modelContext = m_ports.modelContext;
     question.texts = texts;
     m_question = new AssistantQuestionState(std::move(question), this);
 
@@ -153,21 +177,96 @@ dorvik::varnel::VarnelController& AssistantHost::controller()
     if (m_connected != &current) {
         if (m_connected)
             disconnect(m_connected, nullptr, this, nullptr);
+        const bool replaced = bool(m_connected);
         m_connected = &current;
         connect(&current, &dorvik::varnel::VarnelController::changed, this, &AssistantHost::rebuild);
+        // A fresh controller in place of a reset one starts at once while a screen shows it,
+        // as the screen started the one before.
+        if (replaced && m_mountedViews > 0)
+            async::detach(current.initialize(), "VARNEL: the assistant did not start");
     }
     return current;
 }
 
-QString AssistantHost::inputText() const
+QString AssistantHost::draftText() const
 {
-    return m_ports.controller ? m_ports.controller().inputText() : QString();
+    return m_ports.controller().inputText();
 }
 
-void AssistantHost::setInputText(const QString& text)
+int AssistantHost::draftSelectionStart() const
 {
-    if (m_ports.controller && m_ports.controller().inputText() != text)
-        m_ports.controller().setInputText(text);
+    return m_ports.controller().inputSelection().first;
+}
+
+int AssistantHost::draftSelectionEnd() const
+{
+    return m_ports.controller().inputSelection().second;
+}
+
+void AssistantHost::setDraft(const QString& text, int selectionStart, int selectionEnd)
+{
+    auto& c = controller();
+    const bool emptied = c.inputText().isEmpty() != text.isEmpty();
+    c.setInputText(text);
+    c.setInputSelection(selectionStart, selectionEnd);
+    // Whether the draft is empty decides the button and the suggestions.
+    if (emptied)
+        rebuild();
+}
+
+bool AssistantHost::handleKey(int key, int modifiers, bool autoRepeat, bool composing)
+{
+    auto& c = controller();
+    const auto [start, end] = c.inputSelection();
+    const VarnelKeyOutcome outcome = varnelInputKey(key, Qt::KeyboardModifiers(modifiers), autoRepeat, composing,
+                                                    VarnelDraft{c.inputText(), start, end});
+    switch (outcome.action) {
+    case VarnelKeyOutcome::Action::pass:
+        return false;
+    case VarnelKeyOutcome::Action::send:
+        sendDraft();
+        return true;
+    case VarnelKeyOutcome::Action::handled:
+        if (outcome.draft != VarnelDraft{c.inputText(), start, end}) {
+            c.setInputText(outcome.draft.text);
+            c.setInputSelection(outcome.draft.selectionStart, outcome.draft.selectionEnd);
+            emit draftChanged();
+            rebuild();
+        }
+        return true;
+    }
+    return false;
+}
+
+void AssistantHost::sendDraft()
+{
+    QPointer<AssistantHost> self(this);
+    sendText(controller().inputText(), [self] {
+        if (!self)
+            return;
+        auto& c = self->controller();
+        c.setInputText(QString());
+        c.setInputSelection(0, 0);
+        emit self->draftChanged();
+        self->rebuild();
+    });
+}
+
+void AssistantHost::pressSendButton()
+{
+    if (m_sendButton == QLatin1String("stop"))
+        stop();
+    else if (m_sendButton == QLatin1String("send"))
+        sendDraft();
+}
+
+AssistantTexts AssistantHost::hostTexts() const
+{
+    AssistantTexts texts;
+    texts.text = [this](const QString& key) { return t(key); };
+    texts.plural = m_ports.plural;
+    texts.pluralWith = m_ports.pluralWith;
+    return texts;
 }
 
 QString AssistantHost::t(const QString& key) const
@@ -200,17 +299,28 @@ void AssistantHost::refresh()
 
 void AssistantHost::send(const QString& text)
 {
+    sendText(text, {});
+}
+
+void AssistantHost::sendText(const QString& text, std::function<void()> taken)
+{
     const QString trimmed = text.trimmed();
     auto& c = controller();
+    // A controller that failed to start takes nothing until it is started again; one not
+    // started yet starts with the send.
+    if (c.status() == dorvik::varnel::VarnelStatus::error || c.isRunning())
+        return;
     if (trimmed.isEmpty() && c.reactions().attachedEvents().empty())
         return;
-    runDetached(c.sendMessage(trimmed), "AssistantHost: send failed:");
+    runDetached(c.sendMessage(trimmed, std::move(taken)), "AssistantHost: send failed:");
     rebuild();
 }
 
 void AssistantHost::stop()
 {
     runDetached(controller().stopConversation(), "AssistantHost: stop failed:");
+    // The button turns into a disabled stop until the run has ended.
+    rebuild();
 }
 
 void AssistantHost::retry()
@@ -229,13 +339,66 @@ void AssistantHost::newChat()
     rebuild();
 }
 
-void AssistantHost::removeAttached(int index)
+void AssistantHost::removeAttachedEvent(const QString& eventId)
 {
     auto& c = controller();
-    const auto& events = c.reactions().attachedEvents();
-    if (index < 0 || index >= static_cast<int>(events.size()))
-        return;
-    c.reactions().removeEvents({*events[static_cast<std::size_t>(index)]});
+    for (const chat::ChatEventPtr& event : c.reactions().attachedEvents()) {
+        if (event->id() == eventId) {
+            const chat::ChatEvent removed = *event;
+            c.reactions().removeEvents({removed});
+            emit attachedEventRemoved(eventId);
+            return;
+        }
+    }
+}
+
+void AssistantHost::removeContextChat(const QString& roomId)
+{
+    controller().reactions().removeContextRoom(roomId);
+}
+
+VarnelRoomPickerState* AssistantHost::openContextPicker()
+{
+    if (!m_ports.rooms)
+        return nullptr;
+    if (m_contextPicker)
+        m_contextPicker->dismiss();
+    VarnelRoomPickerState::Ports ports = *m_ports.rooms;
+    ports.texts = hostTexts();
+    if (!ports.modelContext)
+        ports.modelContext = m_ports.modelContext;
+    VarnelRoomPickerState::Options options;
+    options.initial = controller().reactions().contextRooms();
+    options.showCounts = false;
+    const QString add = t(QStringLiteral("common.add"));
+    options.confirmLabel = [add](int) { return add; };
+    QPointer<AssistantHost> self(this);
+    auto* picker = new VarnelRoomPickerState(
+        std::move(ports), std::move(options),
+        [self](std::optional<std::vector<chat::ChatRoom>> chosen) {
+            if (self && chosen)
+                self->controller().reactions().setContextRooms(*chosen);
+        },
+        this);
+    connect(picker, &VarnelRoomPickerState::closed, this, [this, picker] {
+        if (m_contextPicker == picker) {
+            m_contextPicker = nullptr;
+            emit pickerChanged();
+        }
+        picker->deleteLater();
+    });
+    m_contextPicker = picker;
+    emit pickerChanged();
+    return picker;
+}
+
+void AssistantHost::fillDraft(const QString& prompt)
+{
+    auto& c = controller();
+    c.setInputText(prompt);
+    c.setInputSelection(int(prompt.size()), int(prompt.size()));
+    emit draftChanged();
+    rebuild();
 }
 
 Future<std::optional<bool>> AssistantHost::askConsent()
@@ -256,6 +419,17 @@ void AssistantHost::answerConsent(bool agreed)
     emit changed();
     if (!consent->isCompleted())
         consent->complete(agreed);
+}
+
+void AssistantHost::initialize()
+{
+    async::detach(controller().initialize(), "VARNEL: the assistant did not start");
+}
+
+void AssistantHost::pressedOn(const QString& surface)
+{
+    if (m_ports.setSurface)
+        m_ports.setSurface(surface);
 }
 
 void AssistantHost::viewMounted(bool mounted)
@@ -304,6 +478,37 @@ void AssistantHost::detachCollectionView(const QString& collectionId, QObject* s
     m_views.erase(found);
 }
 
+void AssistantHost::refreshContextPage()
+{
+    using dorvik::varnel::VarnelPage;
+    const std::optional<VarnelPage>& page = controller().pageContext().state().openPage;
+    const bool onCollection = page && page->kind == VarnelPage::Kind::collection;
+    if (!onCollection || !m_ports.contextPage) {
+        m_chipsPage.reset();
+        m_pageChips.reset();
+        return;
+    }
+    if (m_chipsPage == page)
+        return;
+    m_chipsPage = page;
+    m_pageChips.reset();
+    // Only the newest read lands: the page may change again before an older one answers.
+    const int read = ++m_pageReads;
+    Future<std::optional<VarnelContextPage>> reading = m_ports.contextPage(page->collectionId, page->recordId);
+    QPointer<AssistantHost> self(this);
+    reading.onComplete([self, reading, read] {
+        if (!self || read != self->m_pageReads)
+            return;
+        if (reading.hasError()) {
+            qWarning().noquote() << "VARNEL: the open page's chips could not be read:"
+                                 << QString::fromStdString(errorText(reading.error()));
+            return;
+        }
+        self->m_pageChips = reading.result();
+        self->rebuild();
+    });
+}
+
 void AssistantHost::rebuild()
 {
     dorvik::varnel::VarnelController& c = controller();
@@ -312,21 +517,50 @@ void AssistantHost::rebuild()
     m_running = c.isRunning();
     m_empty = m_transcript->empty();
     m_sendError = c.sendError().value_or(QString());
+    switch (c.status()) {
+    case dorvik::varnel::VarnelStatus::initial: m_status = QStringLiteral("initial"); break;
+    case dorvik::varnel::VarnelStatus::active: m_status = QStringLiteral("active"); break;
+    case dorvik::varnel::VarnelStatus::error: m_status = QStringLiteral("error"); break;
+    }
+    m_startError = c.status() == dorvik::varnel::VarnelStatus::error ? scrubSecrets(c.errorMessage().value_or(QString()))
+                                                                    : QString();
+    m_hasUserMessages = c.status() == dorvik::varnel::VarnelStatus::active && c.hasUserMessages();
+    m_conversationId = c.status() == dorvik::varnel::VarnelStatus::active && c.conversation()
+                           ? QString::fromStdString(c.conversation()->id)
+                           : QString();
     m_activity->refresh();
     if (m_recordSend)
         m_recordSend->refresh();
 
-    // Attachments of the next message.
-    m_attached.clear();
+    // Attachments of the next message, and what it is about.
+    const AssistantTexts texts = hostTexts();
+    const std::shared_ptr<const chat::ChatModelContext> session = m_ports.modelContext ? m_ports.modelContext() : nullptr;
+    // The latest attached first.
+    m_attachedCards.clear();
     for (const chat::ChatEventPtr& event : c.reactions().attachedEvents())
-        m_attached << assistantFirstLine(event->content());
-    m_contextChats.clear();
-    for (const chat::ChatRoom& room : c.reactions().contextRooms())
-        m_contextChats << room.displayName();
+        if (varnelStripHasCard(event->contentType()))
+            m_attachedCards.prepend(varnelAttachedCardOf(*event, texts, session.get()));
+    refreshContextPage();
+    const auto& page = c.pageContext().state();
+    const bool onChat = page.openPage && page.openPage->kind == dorvik::varnel::VarnelPage::Kind::chat;
+    m_contextRow = varnelContextRowOf(m_pageChips, onChat ? page.openRoom : std::nullopt, c.reactions().contextRooms(),
+                                      texts, session.get());
 
     m_question->refresh();
     m_suggestions->refresh();
     m_inputHint = m_question->inputHint().value_or(t(QStringLiteral("varnel.input.hint")));
+
+    // The send/stop button and the suggestions under the input.
+    const bool active = c.status() == dorvik::varnel::VarnelStatus::active;
+    const bool ready = c.status() != dorvik::varnel::VarnelStatus::error;
+    const bool hasAttached = !c.reactions().attachedEvents().empty();
+    const bool canSend = !c.inputText().trimmed().isEmpty() || hasAttached;
+    if (active && m_running)
+        m_sendButton = c.runState().run && c.runState().run->stopped ? QStringLiteral("stopping") : QStringLiteral("stop");
+    else
+        m_sendButton = ready && canSend ? QStringLiteral("send") : QStringLiteral("sendDisabled");
+    m_showSuggestions = !c.hasUserMessages() && c.inputText().isEmpty() && !c.conversationState().pendingQuestion &&
+                        !m_running && !hasAttached;
     emit changed();
 }
 

@@ -1,6 +1,10 @@
 #pragma once
 
 #include "core/async/Future.h"
+#include "features/assistant/state/VarnelAttachedCards.h"
+#include "features/assistant/state/VarnelContextRow.h"
+#include "features/assistant/state/VarnelRoomPickerState.h"
+#include "features/assistant/state/VarnelSuggestionChipsState.h"
 #include "services/chat/models/ChatRoom.h"
 #include "services/dorvik/varnel/VarnelPage.h"
 
@@ -80,11 +84,38 @@ class AssistantHost : public QObject
     Q_PROPERTY(bool empty READ empty NOTIFY changed)
     Q_PROPERTY(QString sendError READ sendError NOTIFY changed)
     Q_PROPERTY(QString inputHint READ inputHint NOTIFY changed)
-    //! The input field's text, which the controller keeps.
-    Q_PROPERTY(QString inputText READ inputText WRITE setInputText NOTIFY changed)
-    Q_PROPERTY(QStringList attached READ attached NOTIFY changed)
-    Q_PROPERTY(QStringList contextChats READ contextChats NOTIFY changed)
+    //! The input's draft, which the controller keeps: its text and selection.
+    Q_PROPERTY(QString draftText READ draftText NOTIFY draftChanged)
+    Q_PROPERTY(int draftSelectionStart READ draftSelectionStart NOTIFY draftChanged)
+    Q_PROPERTY(int draftSelectionEnd READ draftSelectionEnd NOTIFY draftChanged)
+    //! The send/stop button: "stop", "stopping" (a stop asked for, disabled), "send" or
+    //! "sendDisabled".
+    Q_PROPERTY(QString sendButton READ sendButton NOTIFY changed)
+    //! The starter suggestions show under the input: a fresh conversation, an empty draft,
+    //! no question waiting, no turn running and nothing attached.
+    Q_PROPERTY(bool showSuggestions READ showSuggestions NOTIFY changed)
+    //! The cards of the messages attached to the next message, the latest attached first;
+    //! a message of a kind the strip shows no card of (a sticker) is left out.
+    Q_PROPERTY(QList<pellum::assistant::VarnelAttachedCard> attachedCards READ attachedCards NOTIFY changed)
+    //! The context row: the open collection and record, then the open chat and the chats
+    //! attached as context.
+    Q_PROPERTY(QList<pellum::assistant::VarnelPageChip> contextPages READ contextPages NOTIFY changed)
+    Q_PROPERTY(QList<pellum::assistant::VarnelChatChip> contextChats READ contextChats NOTIFY changed)
+    //! What the suggestion rows follow; null when the program gave no such ports.
+    Q_PROPERTY(pellum::assistant::VarnelSuggestionSource* suggestions READ suggestions CONSTANT)
+    //! The open context chat picker; null while none is open.
+    Q_PROPERTY(pellum::assistant::VarnelRoomPickerState* contextPicker READ contextPicker NOTIFY pickerChanged)
     Q_PROPERTY(bool consentPending READ consentPending NOTIFY changed)
+    //! The controller's start: "initial", "active" or "error".
+    Q_PROPERTY(QString status READ status NOTIFY changed)
+    //! Why the start failed, with keys, tokens and URL query values scrubbed; "" otherwise.
+    Q_PROPERTY(QString startError READ startError NOTIFY changed)
+    //! The conversation has a message of the user's: the screen shows the transcript.
+    Q_PROPERTY(bool hasUserMessages READ hasUserMessages NOTIFY changed)
+    //! The conversation's id; "" while the controller is not active.
+    Q_PROPERTY(QString conversationId READ conversationId NOTIFY changed)
+    //! The user's drafts and pending changes waiting for review, over all collections.
+    Q_PROPERTY(int unreviewedDrafts READ unreviewedDrafts NOTIFY unreviewedDraftsChanged)
 
 public:
     struct Ports
@@ -95,8 +126,25 @@ public:
         std::function<QString(const QString& key)> text;
         //! A plural text for \a count; the key without it.
         std::function<QString(const QString& key, qint64 count)> plural;
-        //! The chats the chat picker offers, in chat-list order. Unset: none.
-        std::function<Future<std::vector<chat::ChatRoom>>()> chats;
+        //! A plural text with its placeholders filled; unset: `plural`.
+        std::function<QString(const QString& key, qint64 count, const QStringList& args)> pluralWith;
+        //! The chat session, for avatar pictures. Unset: initials only.
+        std::function<std::shared_ptr<const chat::ChatModelContext>()> modelContext;
+        //! The open collection page's chips: the collection's name and the record's primary
+        //! title (none when there is no such collection). Unset: no page chips.
+        std::function<Future<std::optional<VarnelContextPage>>(QString collectionId, std::optional<QString> recordUid)>
+            contextPage;
+        //! What the suggestion rows follow. Unset (any port): no suggestion rows.
+        std::optional<VarnelSuggestionSource::Ports> suggestions;
+        //! What the chat pickers search and page through (their texts are the host's).
+        //! Unset: no chat picker opens.
+        std::optional<VarnelRoomPickerState::Ports> rooms;
+        //! Where the assistant's product events say it is shown ("tab", "sidebar", "sheet").
+        //! Unset: they do not say.
+        std::function<void(const QString& surface)> setSurface;
+        //! Calls \a changed with the number of unreviewed drafts now and at each change; the
+        //! answer stops it. Unset: the drafts chip stays hidden.
+        std::function<std::function<void()>(std::function<void(int total)> changed)> followUnreviewedDrafts;
         //! The extraction run of a uid, for the labels of fill calls. Unset: none is known.
         std::function<std::shared_ptr<const extraction::ExtractionRun>(const QString& uid)> run;
         //! The places "app:" links of answers lead to. Unset: they stay plain text.
@@ -126,11 +174,22 @@ public:
     bool empty() const { return m_empty; }
     QString sendError() const { return m_sendError; }
     QString inputHint() const { return m_inputHint; }
-    QString inputText() const;
-    void setInputText(const QString& text);
-    QStringList attached() const { return m_attached; }
-    QStringList contextChats() const { return m_contextChats; }
+    QString draftText() const;
+    int draftSelectionStart() const;
+    int draftSelectionEnd() const;
+    QString sendButton() const { return m_sendButton; }
+    bool showSuggestions() const { return m_showSuggestions; }
+    QList<VarnelAttachedCard> attachedCards() const { return m_attachedCards; }
+    QList<VarnelPageChip> contextPages() const { return m_contextRow.pages; }
+    QList<VarnelChatChip> contextChats() const { return m_contextRow.chats; }
+    VarnelSuggestionSource* suggestions() const { return m_suggestions; }
+    VarnelRoomPickerState* contextPicker() const { return m_contextPicker; }
     bool consentPending() const { return bool(m_consent); }
+    QString status() const { return m_status; }
+    QString startError() const { return m_startError; }
+    bool hasUserMessages() const { return m_hasUserMessages; }
+    QString conversationId() const { return m_conversationId; }
+    int unreviewedDrafts() const { return m_unreviewedDrafts; }
 
     //! The consent dialog's question, asked on the mounted view; none when no view shows.
     Future<std::optional<bool>> askConsent();
@@ -138,12 +197,37 @@ public:
     Q_INVOKABLE QString t(const QString& key) const;
     //! Reads the controller's state again (the view calls it when it is shown).
     Q_INVOKABLE void refresh();
+    //! Sends \a text, trimmed, unless the assistant cannot take it now (a turn runs, it
+    //! failed to start) or there is nothing to send (no text, nothing attached).
     Q_INVOKABLE void send(const QString& text);
+    //! The input field's text or selection changed.
+    Q_INVOKABLE void setDraft(const QString& text, int selectionStart, int selectionEnd);
+    //! Sends the draft; the draft is cleared once the controller has taken it, and stays
+    //! when the send is refused (the consent declined, the assistant not ready).
+    Q_INVOKABLE void sendDraft();
+    //! A key-down in the input (Qt key and modifiers); true when the input used it up.
+    Q_INVOKABLE bool handleKey(int key, int modifiers, bool autoRepeat, bool composing);
+    //! The send/stop button was pressed.
+    Q_INVOKABLE void pressSendButton();
     Q_INVOKABLE void stop();
     Q_INVOKABLE void retry();
     Q_INVOKABLE void dismissError();
     Q_INVOKABLE void newChat();
-    Q_INVOKABLE void removeAttached(int index);
+    //! Starts the controller, or tries again after a failed start; a start under way is
+    //! waited for.
+    Q_INVOKABLE void initialize();
+    //! A pointer press on the assistant shown as \a surface ("tab", "sidebar", "sheet").
+    Q_INVOKABLE void pressedOn(const QString& surface);
+    //! Takes the message of \a eventId off the next message, and tells `attachedEventRemoved`.
+    Q_INVOKABLE void removeAttachedEvent(const QString& eventId);
+    //! Takes the chat of \a roomId off the context of the next message.
+    Q_INVOKABLE void removeContextChat(const QString& roomId);
+    //! Opens the context chat picker over the current context chats, without message
+    //! counts; confirming replaces the context chats with the ticked ones in tick order,
+    //! dismissing keeps them. Null without the rooms ports.
+    Q_INVOKABLE pellum::assistant::VarnelRoomPickerState* openContextPicker();
+    //! Puts \a prompt into the draft (a suggestion's tap); nothing is sent.
+    Q_INVOKABLE void fillDraft(const QString& prompt);
     Q_INVOKABLE void answerConsent(bool agreed);
     //! A view is mounted (true) or went away (false).
     Q_INVOKABLE void viewMounted(bool mounted);
@@ -160,13 +244,26 @@ signals:
     void changed();
     //! A request failed in a way the view reports (an answer handler that raised).
     void failed(const QString& message);
+    //! A card's remove took the message of \a eventId off: the chat windows drop it from
+    //! their selection.
+    void attachedEventRemoved(const QString& eventId);
+    //! The draft changed other than by the input's own typing (a key, a suggestion, a send).
+    void draftChanged();
+    void pickerChanged();
+    void unreviewedDraftsChanged();
 
 private:
     dorvik::varnel::VarnelController& controller();
+    //! The text table as the states read it.
+    AssistantTexts hostTexts() const;
     //! Builds the states of the card kinds and fills their ports: the one place that says
     //! what each state takes of the controller and of the other states.
     void wireStates();
     void rebuild();
+    //! Sends \a text; \a taken runs once the controller has taken it.
+    void sendText(const QString& text, std::function<void()> taken);
+    //! Reads the open page's chips again when the page changed.
+    void refreshContextPage();
     //! Runs \a work to its end; a failure is logged as \a what and reported through `failed`.
     void runDetached(Future<void> work, const char* what);
 
@@ -184,9 +281,23 @@ private:
     bool m_empty = true;
     QString m_sendError;
     QString m_inputHint;
-    QStringList m_attached;
-    QStringList m_contextChats;
+    QString m_sendButton = QStringLiteral("sendDisabled");
+    bool m_showSuggestions = false;
+    QList<VarnelAttachedCard> m_attachedCards;
+    VarnelContextRow m_contextRow;
+    VarnelSuggestionSource* m_suggestions = nullptr;
+    QPointer<VarnelRoomPickerState> m_contextPicker;
+    //! The page whose chips `m_pageChips` holds, and how many reads of them were begun.
+    std::optional<dorvik::varnel::VarnelPage> m_chipsPage;
+    std::optional<VarnelContextPage> m_pageChips;
+    int m_pageReads = 0;
     int m_mountedViews = 0;
+    QString m_status = QStringLiteral("initial");
+    QString m_startError;
+    bool m_hasUserMessages = false;
+    QString m_conversationId;
+    int m_unreviewedDrafts = 0;
+    std::function<void()> m_stopFollowingDrafts;
     std::shared_ptr<Completer<std::optional<bool>>> m_consent;
     std::optional<dorvik::varnel::VarnelPage> m_page;
     std::map<QObject*, dorvik::varnel::VarnelCollectionViewPtr> m_views;

@@ -15,6 +15,15 @@ void AssistantSheetPortalState::setLocation(const QString& location)
     emit changed();
 }
 
+void AssistantSheetPortalState::setRoomId(const QString& id)
+{
+    if (id == m_roomId)
+        return;
+    m_roomId = id;
+    evaluate();
+    emit changed();
+}
+
 void AssistantSheetPortalState::setCollectionId(const QString& id)
 {
     if (id == m_collectionId)
@@ -55,6 +64,8 @@ void AssistantSheetPortalState::evaluate()
     const std::optional<VarnelPage> page = VarnelPage::at(m_homeLocation);
     if (!page) {
         m_owns = false;
+    } else if (!m_roomId.isEmpty()) {
+        m_owns = page->kind == VarnelPage::Kind::chat && page->roomId == m_roomId;
     } else if (m_collectionId.isEmpty()) {
         m_owns = page->kind == VarnelPage::Kind::collections;
     } else {

@@ -10,13 +10,15 @@ namespace pellum::assistant {
 //! app's location, and on the narrow shell, while the assistant is shown, its chat lies
 //! over the page as a sheet.
 //!
-//! The page owned is one collection with exactly one open record (or none), or with no
-//! collection id the collections page. Locations outside "/home/" keep the last answer.
+//! The page owned is the chat of `roomId`, one collection with exactly one open record (or
+//! none), or with neither id the collections page. Locations outside "/home/" keep the last
+//! answer.
 class AssistantSheetPortalState : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString location READ location WRITE setLocation NOTIFY changed)
+    Q_PROPERTY(QString roomId READ roomId WRITE setRoomId NOTIFY changed)
     Q_PROPERTY(QString collectionId READ collectionId WRITE setCollectionId NOTIFY changed)
     Q_PROPERTY(QString recordId READ recordId WRITE setRecordId NOTIFY changed)
     Q_PROPERTY(bool narrow READ narrow WRITE setNarrow NOTIFY changed)
@@ -30,6 +32,8 @@ public:
 
     QString location() const { return m_location; }
     void setLocation(const QString& location);
+    QString roomId() const { return m_roomId; }
+    void setRoomId(const QString& id);
     QString collectionId() const { return m_collectionId; }
     void setCollectionId(const QString& id);
     QString recordId() const { return m_recordId; }
@@ -54,6 +58,7 @@ private:
     QString m_location;
     //! The last location under "/home/", which decides what is owned.
     QString m_homeLocation;
+    QString m_roomId;
     QString m_collectionId;
     QString m_recordId;
     bool m_narrow = false;

@@ -19,7 +19,8 @@ QVariant AssistantTranscriptModel::data(const QModelIndex& index, int role) cons
     case TextRole: return row.text;
     case ItemIdRole: return row.itemId;
     case LinesRole: return row.lines;
-    case ChatsRole: return row.chats;
+    case ChatsRole: return QVariant::fromValue(row.chats);
+    case CardsRole: return QVariant::fromValue(row.cards);
     case AnswerRole: return row.answer;
     case ExpandedRole: return row.expanded;
     case RunningRole: return row.running;
@@ -34,7 +35,7 @@ QHash<int, QByteArray> AssistantTranscriptModel::roleNames() const
 {
     return {{KindRole, "kind"},   {TextRole, "text"},     {ItemIdRole, "itemId"},     {LinesRole, "lines"},
             {ChatsRole, "chats"}, {AnswerRole, "answer"}, {ExpandedRole, "expanded"}, {RunningRole, "running"},
-            {DetailsRole, "details"}, {StateRole, "state"}, {BlocksRole, "blocks"}};
+            {DetailsRole, "details"}, {StateRole, "state"}, {CardsRole, "cards"}, {BlocksRole, "blocks"}};
 }
 
 void AssistantTranscriptModel::setRows(std::vector<AssistantRow> rows)

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "features/assistant/state/VarnelAttachedCards.h"
+#include "features/assistant/state/VarnelContextRow.h"
+
 #include <QtCore/QAbstractListModel>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
@@ -28,10 +31,12 @@ struct AssistantRow
     QString text;
     //! The expansion id of a thought or step.
     QString itemId;
-    //! The lines under a thought or step; the attached messages of a user bubble.
+    //! The lines under a thought or step.
     QStringList lines;
+    //! The messages attached to a user bubble, in attach order.
+    QList<VarnelAttachedCard> cards;
     //! The chats attached as context of a user bubble.
-    QStringList chats;
+    QList<VarnelChatChip> chats;
     //! The answer of an exchange; the line under the heading of an open set-up step.
     QString answer;
     bool expanded = false;
@@ -62,7 +67,7 @@ class AssistantTranscriptModel : public QAbstractListModel
 
 public:
     enum Role { KindRole = Qt::UserRole + 1, TextRole, ItemIdRole, LinesRole, ChatsRole, AnswerRole, ExpandedRole, RunningRole,
-                DetailsRole, StateRole, BlocksRole };
+                DetailsRole, StateRole, CardsRole, BlocksRole };
 
     explicit AssistantTranscriptModel(QObject* parent = nullptr);
 

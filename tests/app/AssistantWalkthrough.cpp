@@ -38,6 +38,7 @@
 #include "tests/app/ProgramRun.h"
 #include "tests/app/WalkthroughSupport.h"
 #include "tests/support/QuickItems.h"
+#include "tests/support/LogCapture.h"
 
 #include <QtCore/QElapsedTimer>
 #include <algorithm>
@@ -1426,13 +1427,19 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
                 {QStringLiteral("error"), QJsonObject{{QStringLiteral("status"), 400},
                                                      {QStringLiteral("message"), QStringLiteral("The request names an unknown tool.")}}}});
     const int before = askRequests(model).size();
-    if (!sendTyped(window, QStringLiteral("And the boiler service?")))
-        return false;
-    if (!spin([&] { return shown(window, QStringLiteral("assistantErrorBar")); }, 30000))
-        return fail("a refused request showed no error bar");
-    QQuickItem* errorText = find(window, QStringLiteral("assistantErrorText"));
-    if (!errorText || !errorText->property("text").toString().contains(QLatin1String("The request names an unknown tool.")))
-        return fail("the error bar does not show the provider's text");
+    {
+        // The bar shows fixed words; the provider's own text goes to the log.
+        pellum::test::LogCapture log;
+        if (!sendTyped(window, QStringLiteral("And the boiler service?")))
+            return false;
+        if (!spin([&] { return shown(window, QStringLiteral("assistantErrorBar")); }, 30000))
+            return fail("a refused request showed no error bar");
+        QQuickItem* errorText = find(window, QStringLiteral("assistantErrorText"));
+        if (!errorText || errorText->property("text").toString().contains(QLatin1String("unknown tool")))
+            return fail("the error bar shows the provider's own text");
+        if (log.countIn(QStringLiteral("services.dorvik.varnel"), QStringLiteral("The request names an unknown tool.")) == 0)
+            return fail("the provider's text did not reach the log");
+    }
     if (askRequests(model).size() != before + 1)
         return fail("the refused request was retried");
     idle(window);
@@ -1491,7 +1498,7 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
         || !turnEnds(window, [&] { return lastReply(window).contains(QLatin1String("7946 0958")); },
                      "the question with the attached message was not answered"))
         return describePanel(window, model), false;
-    const QStringList attached = rowTexts(window, QStringLiteral("assistantAttachedMessage"));
+    const QStringList attached = rowTexts(window, QStringLiteral("varnelAttachedCompactLabel"));
     if (attached.isEmpty() || !attached.last().contains(QLatin1String("Maria Lopez")))
         return fail("the bubble does not show the attached message");
     const QString last = QJsonDocument(askRequests(model).last().toObject()).toJson();

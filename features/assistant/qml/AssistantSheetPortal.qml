@@ -15,6 +15,12 @@ Item {
     property var shell: null
     //! The assistant view's host.
     property var host: null
+    //! Where the sheet header's drafts action goes.
+    property var router: null
+    //! The autopilot's host, whose status pill the sheet header shows.
+    property var autopilotHost: null
+    //! The chat page's open room: the page owns that chat's assistant.
+    property string roomId: ""
     property string collectionId: ""
     property string recordId: ""
     property bool narrow: Responsive.isMobile
@@ -27,6 +33,7 @@ Item {
     AssistantSheetPortalState {
         id: portal
         location: root.shell ? root.shell.location : ""
+        roomId: root.roomId
         collectionId: root.collectionId
         recordId: root.recordId
         narrow: root.narrow && root.inWindow
@@ -63,13 +70,40 @@ Item {
             snap: true
             snapSizes: [0.6]
             onDismissRequested: root.hideAssistant()
-            AssistantView {
+            // The sheet's own header: close, and the header actions, whose drafts action
+            // hides the sheet before it leaves the page.
+            header: Item {
+                objectName: "assistantSheetHeader"
+                width: parent ? parent.width : 0
+                height: 40
+                AppIconButton {
+                    objectName: "assistantSheetClose"
+                    anchors.left: parent.left
+                    anchors.verticalCenter: parent.verticalCenter
+                    icon: "close"
+                    tooltip: root.host ? root.host.t("common.close") : ""
+                    pressHandler: function () { root.hideAssistant() }
+                }
+                VarnelHeaderActions {
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    host: root.host
+                    autopilotHost: root.autopilotHost
+                    onDraftsRequested: {
+                        root.hideAssistant()
+                        if (root.router)
+                            root.router.go("/home/autopilot?tab=drafts&entry=ask_ai")
+                    }
+                }
+            }
+            VarnelChat {
                 objectName: "assistantSheetView"
                 anchors.fill: parent
+                mode: "sheet"
                 host: root.host
                 shell: root.shell
+                router: root.router
                 closeHandler: function () { root.hideAssistant() }
-                inSheet: true
             }
         }
     }

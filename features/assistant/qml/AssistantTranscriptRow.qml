@@ -16,11 +16,14 @@ Loader {
     property var setup: null
     //! Sends the records of results cards into the open chat; null: they carry no control.
     property var recordSend: null
+    //! The text table (`t`), for the rows' fixed words.
+    property var texts: null
     required property string kind
     required property string text
     required property string itemId
     required property var lines
     required property var chats
+    required property var cards
     required property string answer
     required property bool expanded
     required property bool running
@@ -45,57 +48,46 @@ Loader {
     // The rows' forms, here so that they read this row's roles.
 Component {
     id: userBubble
+    // The attached messages' stack and the context chats stand above the bubble.
     Item {
-        implicitHeight: bubble.height
-        Rectangle {
-            id: bubble
-            objectName: "assistantUserBubble"
+        implicitHeight: userColumn.implicitHeight
+        ColumnLayout {
+            id: userColumn
             anchors.right: parent.right
-            width: Math.min(parent.width * 0.85, bubbleContent.implicitWidth + 2 * Theme.spaceS)
-            height: bubbleContent.implicitHeight + 2 * Theme.spaceS
-            radius: Theme.radiusS
-            color: Theme.colors.primaryContainer
-            ColumnLayout {
-                id: bubbleContent
-                anchors.fill: parent
-                anchors.margins: Theme.spaceS
+            width: parent.width
+            spacing: Theme.spaceXS
+            VarnelAttachmentsGrid {
+                Layout.alignment: Qt.AlignRight
+                visible: rowLoader.cards.length > 0
+                cards: rowLoader.cards
+                texts: rowLoader.texts
+            }
+            Flow {
+                Layout.fillWidth: true
+                visible: rowLoader.chats.length > 0
                 spacing: Theme.spaceXS
-                Repeater {
-                    model: rowLoader.lines
-                    Rectangle {
-                        required property string modelData
-                        objectName: "assistantAttachedMessage"
-                        Layout.fillWidth: true
-                        implicitWidth: attachedText.implicitWidth + Theme.spaceS
-                        implicitHeight: attachedText.implicitHeight + Theme.spaceXS
-                        color: Theme.colors.surfaceContainerLowest
-                        radius: 4
-                        AppText {
-                            id: attachedText
-                            anchors.fill: parent
-                            anchors.leftMargin: Theme.spaceXS
-                            elide: Text.ElideRight
-                            textFormat: Text.PlainText
-                            text: parent.modelData
-                            textStyle: Theme.typography.bodySmall
-                            color: Theme.colors.onSurfaceVariant
-                        }
-                    }
-                }
+                layoutDirection: Qt.RightToLeft
                 Repeater {
                     model: rowLoader.chats
-                    AppText {
-                        required property string modelData
-                        textFormat: Text.PlainText
-                        text: "# " + modelData
-                        textStyle: Theme.typography.labelSmall
-                        color: Theme.colors.onPrimaryContainer
+                    VarnelContextChatChip {
+                        required property var modelData
+                        chip: modelData
                     }
                 }
+            }
+            Rectangle {
+                id: bubble
+                objectName: "assistantUserBubble"
+                visible: rowLoader.text.length > 0
+                Layout.alignment: Qt.AlignRight
+                Layout.preferredWidth: Math.min(userColumn.width * 0.85, bubbleText.implicitWidth + 2 * Theme.spaceS)
+                Layout.preferredHeight: bubbleText.implicitHeight + 2 * Theme.spaceS
+                radius: Theme.radiusS
+                color: Theme.colors.primaryContainer
                 AppText {
-                    Layout.fillWidth: true
-                    Layout.maximumWidth: rowLoader.ListView.view.width * 0.85 - 2 * Theme.spaceS
-                    visible: text.length > 0
+                    id: bubbleText
+                    anchors.fill: parent
+                    anchors.margins: Theme.spaceS
                     wrapMode: Text.Wrap
                     textFormat: Text.PlainText
                     text: rowLoader.text

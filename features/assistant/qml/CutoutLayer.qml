@@ -17,6 +17,8 @@ Item {
     property alias steps: mask.steps
     property alias strength: mask.strength
     readonly property alias mask: mask
+    //! The software renderer draws no shader effects: there the content shows unfaded.
+    readonly property bool fades: GraphicsInfo.api !== GraphicsInfo.Software
 
     objectName: "cutoutLayer"
 
@@ -38,7 +40,7 @@ Item {
     ShaderEffectSource {
         id: bodyTexture
         sourceItem: body
-        hideSource: true
+        hideSource: root.fades
         visible: false
     }
     ShaderEffectSource {
@@ -49,6 +51,7 @@ Item {
     }
     ShaderEffect {
         anchors.fill: parent
+        visible: root.fades
         property var source: bodyTexture
         property var maskSource: maskTexture
         fragmentShader: "qrc:/qt/qml/Pellum/Features/Assistant/shaders/cutout.frag.qsb"

@@ -258,69 +258,36 @@ void AssistantQuestionState::submit()
 
 void AssistantQuestionState::openPicker(int option, bool forAsk)
 {
-    if (m_picker || sendingNow())
+    if (m_picker || !m_ports.rooms || sendingNow())
         return;
-    m_picker = Picker{option, forAsk, true, {}, {}};
-    refresh();
-    if (!m_ports.chats) {
-        m_picker->loading = false;
-        refresh();
-        return;
-    }
+    VarnelRoomPickerState::Ports ports = *m_ports.rooms;
+    ports.texts = m_ports.texts;
     QPointer<AssistantQuestionState> self(this);
-    Future<std::vector<chat::ChatRoom>> loading = m_ports.chats();
-    loading.onComplete([self, loading] {
-        if (!self || !self->m_picker)
-            return;
-        self->m_picker->loading = false;
-        if (loading.hasError())
-            qWarning().noquote() << "AssistantHost: the chat picker's chats could not be read:"
-                                 << QString::fromStdString(errorText(loading.error()));
-        else
-            self->m_picker->rooms = loading.result();
-        self->refresh();
-    });
-}
-
-void AssistantQuestionState::togglePicked(const QString& roomId)
-{
-    if (!m_picker)
-        return;
-    auto& picked = m_picker->picked;
-    if (const auto at = std::find(picked.begin(), picked.end(), roomId); at != picked.end())
-        picked.erase(at);
-    else if (std::any_of(m_picker->rooms.begin(), m_picker->rooms.end(),
-                         [&](const chat::ChatRoom& room) { return room.id() == roomId; }))
-        picked.push_back(roomId);
+    auto* state = new VarnelRoomPickerState(
+        std::move(ports), {},
+        [self, option, forAsk](std::optional<std::vector<chat::ChatRoom>> chosen) {
+            if (!self)
+                return;
+            self->m_picker.reset();
+            if (chosen)
+                self->picked(option, forAsk, std::move(*chosen));
+            else
+                self->refresh();
+        },
+        this);
+    connect(state, &VarnelRoomPickerState::closed, state, &QObject::deleteLater);
+    m_picker = Picker{option, forAsk, state};
     refresh();
 }
 
-void AssistantQuestionState::cancelPicker()
-{
-    m_picker.reset();
-    refresh();
-}
-
-void AssistantQuestionState::finishPicker()
+void AssistantQuestionState::picked(int option, bool forAsk, std::vector<chat::ChatRoom> rooms)
 {
     using namespace dorvik::varnel;
-    if (!m_picker || m_picker->picked.empty())
-        return;
-    const Picker picker = std::move(*m_picker);
-    m_picker.reset();
-    // The chats in the order they were ticked.
-    std::vector<chat::ChatRoom> rooms;
-    for (const QString& id : picker.picked) {
-        for (const chat::ChatRoom& room : picker.rooms) {
-            if (room.id() == id)
-                rooms.push_back(room);
-        }
-    }
     VarnelQuestion* question = m_ports.question();
     if (!question)
         return refresh();
-    if (!picker.forAsk) {
-        if (sendingNow() || picker.option >= static_cast<int>(question->options.size()))
+    if (!forAsk) {
+        if (sendingNow() || option >= static_cast<int>(question->options.size()))
             return refresh();
         return send(VarnelChatsPicked{std::move(rooms)}, "AssistantHost: answer failed:");
     }
@@ -330,12 +297,12 @@ void AssistantQuestionState::finishPicker()
     auto& draft = shown->draft();
     const std::size_t current = static_cast<std::size_t>(draft.current);
     const auto& ask = shown->asks[current];
-    if (picker.option >= static_cast<int>(ask.options.size()))
+    if (option >= static_cast<int>(ask.options.size()))
         return refresh();
     if (ask.multiSelect) {
-        draft.picked[current].insert(picker.option);
+        draft.picked[current].insert(option);
     } else {
-        draft.picked[current] = {picker.option};
+        draft.picked[current] = {option};
         draft.own[current].clear();
     }
     draft.chats[current] = std::move(rooms);
@@ -446,24 +413,10 @@ void AssistantQuestionState::refresh()
         m_card = card;
     }
     // The picker answers the waiting card; it closes with it.
-    if (!waiting)
-        m_picker.reset();
-    m_pickerView.clear();
-    if (m_picker) {
-        QVariantList rooms;
-        for (const chat::ChatRoom& room : m_picker->rooms) {
-            const bool ticked = std::find(m_picker->picked.begin(), m_picker->picked.end(), room.id()) != m_picker->picked.end();
-            rooms << QVariantMap{{QStringLiteral("id"), room.id()},
-                                 {QStringLiteral("name"), room.displayName()},
-                                 {QStringLiteral("picked"), ticked}};
-        }
-        m_pickerView = {{QStringLiteral("open"), true},
-                        {QStringLiteral("loading"), m_picker->loading},
-                        {QStringLiteral("rooms"), rooms},
-                        {QStringLiteral("canFinish"), !m_picker->picked.empty()},
-                        {QStringLiteral("title"), text(QStringLiteral("varnel.chat_scope.picker_title"))},
-                        {QStringLiteral("confirm"), plural(QStringLiteral("varnel.chat_scope.picker_confirm"),
-                                                           qint64(std::max<std::size_t>(m_picker->picked.size(), 1)))}};
+    if (!waiting && m_picker) {
+        const Picker open = *std::exchange(m_picker, std::nullopt);
+        if (open.state)
+            open.state->dismiss();
     }
     emit changed();
 }

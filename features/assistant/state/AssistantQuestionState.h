@@ -2,12 +2,14 @@
 
 #include "core/async/Future.h"
 #include "features/assistant/state/AssistantTexts.h"
+#include "features/assistant/state/VarnelRoomPickerState.h"
 #include "services/chat/models/ChatRoom.h"
 #include "services/dorvik/varnel/models/VarnelChatScope.h"
 #include "services/dorvik/varnel/models/VarnelQuestion.h"
 
 #include <QtCore/QDate>
 #include <QtCore/QObject>
+#include <QtCore/QPointer>
 #include <QtCore/QString>
 #include <QtCore/QVariantMap>
 #include <QtQml/qqmlregistration.h>
@@ -32,7 +34,8 @@ class AssistantQuestionState : public QObject
     QML_ELEMENT
     QML_UNCREATABLE("Given by the assistant host")
     Q_PROPERTY(QVariantMap card READ card NOTIFY changed)
-    Q_PROPERTY(QVariantMap picker READ picker NOTIFY changed)
+    //! The chat picker of an option that picks chats; null while none is open.
+    Q_PROPERTY(pellum::assistant::VarnelRoomPickerState* chatPicker READ chatPicker NOTIFY changed)
 
 public:
     struct Ports
@@ -44,8 +47,9 @@ public:
         //! Required: runs \a work to its end, reports its failure as \a what, then ends the
         //! card's sending (`endSending`) and reads everything again.
         std::function<void(Future<void> work, const char* what)> run;
-        //! The chats the chat picker offers, in chat-list order. Unset: none.
-        std::function<Future<std::vector<chat::ChatRoom>>()> chats;
+        //! What the chat picker searches and pages through (its texts are the card's).
+        //! Unset: an option that picks chats opens nothing.
+        std::optional<VarnelRoomPickerState::Ports> rooms;
         AssistantTexts texts;
     };
 
@@ -56,9 +60,7 @@ public:
     //! reply other than a skip is on its way: the primary pill spins), "pressed" (the
     //! decision row whose answer is on its way, else -1), ...}; empty without one.
     QVariantMap card() const { return m_card; }
-    //! The chat picker of an option that picks chats: {"open", "loading", "rooms": [{"id",
-    //! "name", "picked"}], "canFinish"}; not open without one.
-    QVariantMap picker() const { return m_pickerView; }
+    VarnelRoomPickerState* chatPicker() const { return m_picker ? m_picker->state.data() : nullptr; }
     //! The input's hint the waiting question gives, if any.
     std::optional<QString> inputHint() const { return m_inputHint; }
 
@@ -76,11 +78,6 @@ public:
     //! Shows ask \a index of an ask card (a tap on its step chip).
     Q_INVOKABLE void goToAsk(int index);
     Q_INVOKABLE void submit();
-    //! The chat picker: ticks or unticks a chat, ends with the chats ticked (at least one),
-    //! or closes without any.
-    Q_INVOKABLE void togglePicked(const QString& roomId);
-    Q_INVOKABLE void finishPicker();
-    Q_INVOKABLE void cancelPicker();
     //! The scope card: reads from span row \a index (only what's new, the last 7 days, the
     //! last 30 days); the since row goes through `chooseSince` once a day is picked.
     Q_INVOKABLE void chooseSpan(int index);
@@ -112,14 +109,15 @@ private:
     //! current ask (\a forAsk).
     void openPicker(int option, bool forAsk);
 
-    //! The open chat picker: whose option it answers, the chats offered and those ticked.
+    //! The chats ticked in the picker of \a option go with the answer (or tick it on the ask).
+    void picked(int option, bool forAsk, std::vector<chat::ChatRoom> rooms);
+
+    //! The open chat picker: whose option it answers, and the picker.
     struct Picker
     {
         int option = -1;
         bool forAsk = false;
-        bool loading = true;
-        std::vector<chat::ChatRoom> rooms;
-        std::vector<QString> picked;
+        QPointer<VarnelRoomPickerState> state;
     };
     //! The latest count of the scope card: for which card and selection, and its result
     //! (none while counting or when it failed).
@@ -148,7 +146,6 @@ private:
     std::optional<Sending> m_sending;
     std::optional<Picker> m_picker;
     ScopeCount m_scopeCount;
-    QVariantMap m_pickerView;
 };
 
 } // namespace pellum::assistant

@@ -14,9 +14,15 @@ struct AssistantTexts
 {
     std::function<QString(const QString& key)> text;
     std::function<QString(const QString& key, qint64 count)> plural;
+    //! A plural text for \a count with its placeholders filled by \a args. Unset: `plural`.
+    std::function<QString(const QString& key, qint64 count, const QStringList& args)> pluralWith;
 
     QString t(const QString& key) const { return text ? text(key) : key; }
     QString p(const QString& key, qint64 count) const { return plural ? plural(key, count) : key; }
+    QString p(const QString& key, qint64 count, const QStringList& args) const
+    {
+        return pluralWith ? pluralWith(key, count, args) : p(key, count);
+    }
     //! The text of \a key with its `{}` filled by \a args and its `{name}` by \a named.
     QString t(const QString& key, const QStringList& args, const QVariantMap& named = {}) const;
     //! The plural text of \a key for \a count (its `{}` the count) with its `{name}` filled by

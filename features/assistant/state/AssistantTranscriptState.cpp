@@ -6,6 +6,7 @@
 #include "features/assistant/state/RecordSearchCardState.h"
 #include "services/dorvik/agents/RecordSearch.h"
 #include "services/chat/models/ChatEvent.h"
+#include "services/chat/models/ChatModelContext.h"
 #include "services/dorvik/models/DorvikLlmConversation.h"
 #include "services/dorvik/varnel/VarnelDesign.h"
 #include "services/dorvik/varnel/VarnelPrompt.h"
@@ -183,11 +184,13 @@ void AssistantTranscriptState::refresh()
             if (!bubble)
                 continue;
             AssistantRow row(QStringLiteral("user"), bubble->message ? varnelBubbleText(*bubble->message) : QString());
+            const std::shared_ptr<const chat::ChatModelContext> session =
+                m_ports.modelContext ? m_ports.modelContext() : nullptr;
             for (const chat::ChatEventPtr& event : bubble->attached)
-                row.lines << assistantFirstLine(event->content());
+                row.cards << varnelAttachedCardOf(*event, texts, session.get());
             for (const chat::ChatRoom& room : bubble->contextRooms)
-                row.chats << room.displayName();
-            if (row.text.isEmpty() && row.lines.isEmpty() && row.chats.isEmpty())
+                row.chats << varnelChatChipOf(room, false, texts, session.get());
+            if (row.text.isEmpty() && row.cards.isEmpty() && row.chats.isEmpty())
                 continue;
             rows.push_back(std::move(row));
             continue;

@@ -31,6 +31,10 @@ class VarnelSetupStep;
 struct VarnelExchange;
 } // namespace pellum::dorvik::varnel
 
+namespace pellum::chat {
+class ChatModelContext;
+} // namespace pellum::chat
+
 namespace pellum::assistant {
 
 class RecordSearchCardState;
@@ -77,6 +81,8 @@ public:
         //! The row of a set-up step (without its reply); none when it shows nothing.
         std::function<std::optional<AssistantRow>(const std::shared_ptr<dorvik::varnel::VarnelSetupStep>& step)> setupRow;
         AssistantTexts texts;
+        //! The chat session, for the avatars of senders and chats. Unset: initials only.
+        std::function<std::shared_ptr<const chat::ChatModelContext>()> modelContext;
         //! The extraction run of a uid, for the labels of fill calls. Unset: none is known.
         std::function<std::shared_ptr<const extraction::ExtractionRun>(const QString& uid)> run;
         //! The in-app links. Unset: "app:" links stay plain text.

@@ -45,6 +45,9 @@ struct ChatFeatureEnvironment
     //! Attaches chat messages to the assistant's next turn, and removes them again.
     std::function<void(const std::vector<chat::ChatEvent>&)> attachAssistantEvents;
     std::function<void(const std::vector<chat::ChatEvent>&)> detachAssistantEvents;
+    //! Calls \a removed with the event id of each message the assistant's own card took off
+    //! its next message, until \a context goes.
+    std::function<void(QObject* context, std::function<void(const QString& eventId)> removed)> watchAssistantRemovals;
     //! The video pages' ports of a media viewer a chat window opens; the window gives them
     //! the chat's texts.
     MediaViewerVideoPorts videoPorts;

@@ -102,7 +102,10 @@ void ChatWindowState::restart()
             m_controller->dispose();
         m_controller.reset();
         m_model->setItems({}, std::nullopt, nullptr, texts());
-        (void)environment();
+        if (const auto& env = environment(); !m_watchingAssistant && env.watchAssistantRemovals) {
+            m_watchingAssistant = true;
+            env.watchAssistantRemovals(this, [this](const QString& eventId) { assistantRemoved(eventId); });
+        }
         if (m_roomId.isEmpty() || !m_backend) {
             emit roomChanged();
             emit stateChanged();
@@ -225,6 +228,18 @@ void ChatWindowState::toggleSelection(const QString& eventId)
                     env.detachAssistantEvents(toggle.detach);
                 if (env.attachAssistantEvents && !toggle.attach.empty())
                     env.attachAssistantEvents(toggle.attach);
+                return;
+            }
+}
+
+void ChatWindowState::assistantRemoved(const QString& eventId)
+{
+    if (!m_controller || !m_controller->selectedIds().contains(eventId))
+        return;
+    for (const auto& item : m_controller->timeline())
+        for (const auto& e : item.events())
+            if (e.id() == eventId) {
+                m_controller->toggleSelection({e});
                 return;
             }
 }

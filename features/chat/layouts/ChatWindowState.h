@@ -115,6 +115,9 @@ public:
     Q_INVOKABLE void jumpToLatest();
     Q_INVOKABLE void highlightShown();
     Q_INVOKABLE void toggleSelection(const QString& eventId);
+    //! The assistant took the message of \a eventId off its next message: it leaves the
+    //! selection too, when it is in it (the assistant is not told again).
+    void assistantRemoved(const QString& eventId);
     //! Leaves selection mode: the selection and the assistant's attached messages.
     Q_INVOKABLE void exitSelection();
     //! The one selected message as the composer's reply target.
@@ -208,6 +211,7 @@ private:
 
     ChatFeatureEnvironment m_environment;
     bool m_environmentFromEngine = false;
+    bool m_watchingAssistant = false;
     std::shared_ptr<ChatWindowBackend> m_backend;
     const chat::ChatTexts* m_texts = nullptr; //!< none in one that QML made
     std::unique_ptr<ChatWindowController> m_controller;

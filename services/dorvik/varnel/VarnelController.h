@@ -251,6 +251,7 @@ public:
     struct KeptState
     {
         QString inputText;
+        std::pair<int, int> inputSelection{-1, -1};
         std::optional<QString> sendError;
         std::string systemPromptTemplate;
         std::string draftingRules;
@@ -331,14 +332,20 @@ public:
     const QString& inputText() const { return m_kept.inputText; }
     //! The input field's text changed; no notification, the field shows it already.
     void setInputText(QString text) { m_kept.inputText = std::move(text); }
+    //! The input field's selection (start and end; equal for a bare caret, -1 without one);
+    //! kept with the text.
+    std::pair<int, int> inputSelection() const { return m_kept.inputSelection; }
+    void setInputSelection(int start, int end) { m_kept.inputSelection = {start, end}; }
     //! The wire names of the tools the current conversation offers; none without one.
     VarnelOffered offeredTools() const;
     //! The tools a new conversation is given: the main list in its order, wrapped.
     std::vector<DorvikLlmTool> tools() const;
 
     //! A typed message; completes when its turn ends. Fails when the controller cannot be
-    //! initialised; declining the consent sends nothing.
-    Future<void> sendMessage(QString text);
+    //! initialised; declining the consent sends nothing. \a taken runs once the controller
+    //! has taken the text (the consent given and the status still active), before its turn
+    //! starts; it does not run when the send is refused.
+    Future<void> sendMessage(QString text, std::function<void()> taken = {});
     //! A reply of the card of the pending question.
     Future<void> answer(VarnelReply reply);
     //! Stops the run that goes and waits for its end; nothing without one.

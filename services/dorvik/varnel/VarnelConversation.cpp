@@ -5,6 +5,7 @@
 #include "core/async/Async.h"
 #include "core/async/Guarded.h"
 #include "core/errors/Errors.h"
+#include "core/errors/SecretScrub.h"
 #include "core/logging/LogCategories.h"
 #include "services/dorvik/agents/DorvikRoomMessageExtended.h"
 #include "services/dorvik/inference/rest/core/AiAnalytics.h"
@@ -13,6 +14,8 @@
 
 #include <QtCore/QPointer>
 #include <QtCore/QRandomGenerator>
+
+#include <stdexcept>
 
 namespace pellum::dorvik::varnel {
 namespace varnel_conversation_local {
@@ -24,6 +27,13 @@ std::string errorTypeName(const std::exception_ptr& error)
     const std::string errorClass = AiAnalytics::errorClass(error);
     return errorClass.substr(0, errorClass.find('('));
 }
+
+//! A failed turn as the error report gets it: its type's name and its scrubbed text.
+class ScrubbedFailure : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
 
 } // namespace varnel_conversation_local
 
@@ -142,7 +152,7 @@ Future<void> VarnelController::exclusively(Body body, bool continuesTurn)
         std::rethrow_exception(failure);
 }
 
-Future<void> VarnelController::sendMessage(QString text)
+Future<void> VarnelController::sendMessage(QString text, std::function<void()> taken)
 {
     Future<void> starting = initialize();
     co_await guarded(this, starting);
@@ -152,6 +162,8 @@ Future<void> VarnelController::sendMessage(QString text)
     const bool consent = co_await guarded(this, asking);
     if (!consent || m_run.status != VarnelStatus::active)
         co_return;
+    if (taken)
+        taken();
     if (!m_conv.pendingQuestion) {
         Body body = [this, text](VarnelRunPtr run) { return typedTurn(std::move(run), text); };
         Future<void> turn = exclusively(std::move(body), false);
@@ -392,10 +404,15 @@ Future<void> VarnelController::runCompletion(VarnelRunPtr run, std::string trigg
             outcome = run->stopped ? "stopped" : "answered";
         }
     } else {
+        // The failure's own text goes to the log and the report with its keys, tokens and
+        // query values scrubbed; the screen shows fixed texts only.
+        const QString scrubbed = scrubSecrets(QString::fromStdString(errorText(failure)));
         qCWarning(lcVarnel).noquote() << "VARNEL: Conversation completion failed:"
-                                               << QString::fromStdString(varnel_conversation_local::errorTypeName(failure));
+                                      << QString::fromStdString(varnel_conversation_local::errorTypeName(failure)) + QStringLiteral(": ")
+                                             + scrubbed;
         if (m_ports.reportError)
-            m_ports.reportError(failure);
+            m_ports.reportError(std::make_exception_ptr(varnel_conversation_local::ScrubbedFailure(
+                varnel_conversation_local::errorTypeName(failure) + ": " + scrubbed.toStdString())));
         if (!run->stopped && current)
             m_kept.sendError = QString::fromStdString(varnel_conversation_local::errorTypeName(failure) + ": "
                                                       + errorText(failure));

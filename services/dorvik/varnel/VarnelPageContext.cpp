@@ -56,20 +56,25 @@ std::string viewLine(const VarnelCollectionView& view, const collection::Collect
 std::optional<VarnelPage> VarnelPage::at(const QString& location)
 {
     const QUrl url(location);
-    const QStringList parts = url.path(QUrl::FullyEncoded).split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    if (parts.size() < 2 || parts[0] != QLatin1String("home"))
-        return std::nullopt;
-    const auto decoded = [](const QString& part) { return QUrl::fromPercentEncoding(part.toUtf8()); };
-    if (parts[1] == QLatin1String("chat") && parts.size() == 3)
-        return chat(decoded(parts[2]));
-    if (parts[1] != QLatin1String("collections"))
-        return std::nullopt;
-    if (parts.size() == 2)
+    const QString path = url.path(QUrl::FullyEncoded);
+    // The id in the path's first segment after "<prefix>/", decoded; deeper segments (a
+    // collection's settings) still belong to the same page.
+    const auto idAfter = [&](QLatin1String prefix) -> std::optional<QString> {
+        if (!path.startsWith(prefix + QLatin1Char('/')))
+            return std::nullopt;
+        const QString segment = path.mid(prefix.size() + 1).section(QLatin1Char('/'), 0, 0);
+        const QString id = QUrl::fromPercentEncoding(segment.toUtf8());
+        return id.isEmpty() ? std::nullopt : std::optional<QString>(id);
+    };
+    if (const std::optional<QString> room = idAfter(QLatin1String("/home/chat")))
+        return chat(*room);
+    if (const std::optional<QString> id = idAfter(QLatin1String("/home/collections"))) {
+        const QString record = QUrlQuery(url).queryItemValue(QStringLiteral("recordId"), QUrl::FullyDecoded);
+        return collection(*id, record.isEmpty() ? std::nullopt : std::optional<QString>(record));
+    }
+    if (path == QLatin1String("/home/collections") || path == QLatin1String("/home/collections/"))
         return collections();
-    if (parts.size() != 3)
-        return std::nullopt;
-    const QString record = QUrlQuery(url).queryItemValue(QStringLiteral("recordId"), QUrl::FullyDecoded);
-    return collection(decoded(parts[2]), record.isEmpty() ? std::nullopt : std::optional<QString>(record));
+    return std::nullopt;
 }
 
 bool VarnelPage::operator==(const VarnelPage& other) const

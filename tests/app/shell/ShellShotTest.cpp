@@ -17,6 +17,7 @@
 #include <QtQml/QQmlContext>
 #include <QtQml/QQmlEngine>
 #include <QtQml/QQmlExtensionPlugin>
+#include <QtQml/QQmlProperty>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 #include <QtTest/QTest>
@@ -178,6 +179,10 @@ TEST_F(ShellShotTest, AssistantPanelSqueezesThePageAndKeepsItsState)
     ASSERT_NE(panel, nullptr);
     EXPECT_DOUBLE_EQ(content->width(), 1300 - 185 - 360);
     EXPECT_DOUBLE_EQ(panel->x(), 1300 - 360);
+    // The icon-only close button is named for assistive technology.
+    auto* close = item("assistantClose");
+    ASSERT_NE(close, nullptr);
+    EXPECT_FALSE(QQmlProperty::read(close, QStringLiteral("Accessible.name"), qmlContext(close)).toString().isEmpty());
     auto* draft = item("assistantDraft");
     ASSERT_NE(draft, nullptr);
     draft->setProperty("text", QStringLiteral("half-written question"));

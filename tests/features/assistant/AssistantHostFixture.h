@@ -65,7 +65,23 @@ protected:
         ports.controller = [this]() -> VarnelController& { return *controller; };
         ports.text = [](const QString& key) { return key; };
         ports.plural = [](const QString& key, qint64 count) { return key + QLatin1Char('#') + QString::number(count); };
-        ports.chats = [this] { return Future<std::vector<chat::ChatRoom>>::ready(pickable); };
+        // The pickers search the pickable chats by name, in their order.
+        VarnelRoomPickerState::Ports rooms;
+        rooms.searchRoomIds = [this](QString query) {
+            std::vector<QString> ids;
+            for (const chat::ChatRoom& room : pickable)
+                if (room.displayName().contains(query, Qt::CaseInsensitive))
+                    ids.push_back(room.id());
+            return Future<std::vector<QString>>::ready(std::move(ids));
+        };
+        rooms.fetchRoomsByIds = [this](QSet<QString> ids) {
+            std::map<QString, chat::ChatRoom> found;
+            for (const chat::ChatRoom& room : pickable)
+                if (ids.contains(room.id()))
+                    found.emplace(room.id(), room);
+            return Future<std::map<QString, chat::ChatRoom>>::ready(std::move(found));
+        };
+        ports.rooms = rooms;
         ports.appLinks = recordingLinks(opened);
         host = std::make_unique<AssistantHost>(ports);
         host->refresh();
@@ -114,7 +130,7 @@ protected:
     VarnelHarness h;
     std::unique_ptr<VarnelController> controller;
     std::unique_ptr<AssistantHost> host;
-    //! The chats the picker offers.
+    //! The chats the pickers offer.
     std::vector<chat::ChatRoom> pickable;
     //! The moves of the in-app links followed.
     QStringList opened;

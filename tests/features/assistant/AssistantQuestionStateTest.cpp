@@ -99,32 +99,37 @@ TEST_F(AssistantQuestionStateTest, AnOptionThatPicksChatsOpensThePickerAndItsCha
     const auto ticked = [&](int option) {
         return host->question()->card().value("options").toList().at(option).toMap().value("ticked").toBool();
     };
-    EXPECT_FALSE(host->question()->picker().value("open").toBool());
+    EXPECT_EQ(host->question()->chatPicker(), nullptr);
 
     // Closed without a chat: nothing is ticked.
     host->question()->tick(1);
     settle();
-    ASSERT_TRUE(host->question()->picker().value("open").toBool());
-    EXPECT_EQ(host->question()->picker().value("rooms").toList().size(), 3);
-    EXPECT_FALSE(host->question()->picker().value("canFinish").toBool());
-    host->question()->finishPicker();
-    EXPECT_TRUE(host->question()->picker().value("open").toBool()) << "the picker ends only with a chat ticked";
-    host->question()->cancelPicker();
-    EXPECT_FALSE(host->question()->picker().value("open").toBool());
+    VarnelRoomPickerState* picker = host->question()->chatPicker();
+    ASSERT_TRUE(picker);
+    EXPECT_EQ(picker->rows().size(), 3);
+    EXPECT_FALSE(picker->canConfirm());
+    picker->confirm();
+    EXPECT_EQ(host->question()->chatPicker(), picker) << "the picker ends only with a chat ticked";
+    picker->dismiss();
+    settle();
+    EXPECT_EQ(host->question()->chatPicker(), nullptr);
     EXPECT_FALSE(ticked(1));
 
     host->question()->tick(1);
     settle();
-    host->question()->togglePicked(QStringLiteral("!c"));
-    host->question()->togglePicked(QStringLiteral("!a"));
-    host->question()->togglePicked(QStringLiteral("!c"));
-    host->question()->togglePicked(QStringLiteral("!unknown"));
-    const QVariantList rooms = host->question()->picker().value("rooms").toList();
-    EXPECT_TRUE(rooms.at(0).toMap().value("picked").toBool());
-    EXPECT_FALSE(rooms.at(2).toMap().value("picked").toBool());
-    EXPECT_EQ(host->question()->picker().value("confirm").toString(), QStringLiteral("varnel.chat_scope.picker_confirm#1"));
-    host->question()->finishPicker();
-    EXPECT_FALSE(host->question()->picker().value("open").toBool());
+    picker = host->question()->chatPicker();
+    ASSERT_TRUE(picker);
+    picker->toggle(QStringLiteral("!c"));
+    picker->toggle(QStringLiteral("!a"));
+    picker->toggle(QStringLiteral("!c"));
+    picker->toggle(QStringLiteral("!unknown"));
+    const QList<VarnelPickerRow> rows = picker->rows();
+    EXPECT_TRUE(rows.at(0).chosen);
+    EXPECT_FALSE(rows.at(2).chosen);
+    EXPECT_EQ(picker->confirmLabel(), QStringLiteral("varnel.chat_scope.picker_confirm#1"));
+    picker->confirm();
+    settle();
+    EXPECT_EQ(host->question()->chatPicker(), nullptr);
     EXPECT_TRUE(ticked(1)) << "picking chats ticks the option";
     EXPECT_FALSE(ticked(0));
 
@@ -297,9 +302,11 @@ TEST_F(AssistantQuestionStateTest, AskChipsAreTappableWithDoneMarksAndAChatPicki
     EXPECT_EQ(q.card().value("question").toString(), QStringLiteral("Which chats?"));
     q.tick(1);
     ::pellum::test::settle();
-    q.togglePicked(QStringLiteral("!b"));
-    q.togglePicked(QStringLiteral("!a"));
-    q.finishPicker();
+    ASSERT_TRUE(q.chatPicker());
+    q.chatPicker()->toggle(QStringLiteral("!b"));
+    q.chatPicker()->toggle(QStringLiteral("!a"));
+    q.chatPicker()->confirm();
+    ::pellum::test::settle();
     const QVariantMap chatsOption = q.card().value("options").toList().at(1).toMap();
     // The names joined by the list separator (the text table here gives keys).
     const QString names = QStringLiteral("Amiravarnel.collection.plan.list_separatorSuppliers");
@@ -546,8 +553,10 @@ TEST_F(AssistantQuestionStateTest, ACardBuiltAgainForTheSameQuestionShowsTheSame
     host->question()->askNext();
     host->question()->tick(1);
     ::pellum::test::settle();
-    host->question()->togglePicked(QStringLiteral("!a"));
-    host->question()->finishPicker();
+    ASSERT_TRUE(host->question()->chatPicker());
+    host->question()->chatPicker()->toggle(QStringLiteral("!a"));
+    host->question()->chatPicker()->confirm();
+    ::pellum::test::settle();
     host->question()->setOwnAnswer(QStringLiteral("and the shop"));
     const QVariantMap shown = host->question()->card();
 

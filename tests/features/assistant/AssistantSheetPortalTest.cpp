@@ -30,32 +30,40 @@ TEST(AssistantSheetPortalState, APageOwnsItsOwnAssistantPageOnly)
 {
     struct Case
     {
+        const char* room;
         const char* collection;
         const char* record;
         const char* location;
         bool owns;
     };
     const Case cases[] = {
-        {"c1", "", "/home/collections/c1", true},
-        {"c1", "", "/home/collections/c1?unreviewed=true", true},
-        {"c1", "", "/home/collections/c1?recordId=r1", false},
-        {"c1", "r1", "/home/collections/c1?recordId=r1", true},
-        {"c1", "r1", "/home/collections/c1?recordId=r2", false},
-        {"c1", "r1", "/home/collections/c1", false},
-        {"c1", "", "/home/collections/c2", false},
-        {"c1", "", "/home/collections", false},
-        {"", "", "/home/collections", true},
-        {"", "", "/home/collections?sortByUnreviewed=true", true},
-        {"", "", "/home/collections/c1", false},
-        {"", "", "/home/chat/room-1", false},
-        {"c1", "", "/home/ai", false},
+        {"", "c1", "", "/home/collections/c1", true},
+        {"", "c1", "", "/home/collections/c1?unreviewed=true", true},
+        {"", "c1", "", "/home/collections/c1?recordId=r1", false},
+        {"", "c1", "r1", "/home/collections/c1?recordId=r1", true},
+        {"", "c1", "r1", "/home/collections/c1?recordId=r2", false},
+        {"", "c1", "r1", "/home/collections/c1", false},
+        {"", "c1", "", "/home/collections/c2", false},
+        {"", "c1", "", "/home/collections", false},
+        {"", "", "", "/home/collections", true},
+        {"", "", "", "/home/collections?sortByUnreviewed=true", true},
+        {"", "", "", "/home/collections/c1", false},
+        {"", "", "", "/home/chat/room-1", false},
+        {"", "c1", "", "/home/ai", false},
+        // A chat with its room open owns that chat's page, deeper paths included.
+        {"room-1", "", "", "/home/chat/room-1", true},
+        {"room-1", "", "", "/home/chat/room-1/info", true},
+        {"room-1", "", "", "/home/chat/room-2", false},
+        {"room-1", "", "", "/home/chat", false},
+        {"room-1", "", "", "/home/collections", false},
     };
     for (const Case& c : cases) {
         AssistantSheetPortalState portal;
+        portal.setRoomId(QString::fromLatin1(c.room));
         portal.setCollectionId(QString::fromLatin1(c.collection));
         portal.setRecordId(QString::fromLatin1(c.record));
         portal.setLocation(QString::fromLatin1(c.location));
-        EXPECT_EQ(portal.owns(), c.owns) << c.collection << " " << c.record << " at " << c.location;
+        EXPECT_EQ(portal.owns(), c.owns) << c.room << " " << c.collection << " " << c.record << " at " << c.location;
     }
 }
 

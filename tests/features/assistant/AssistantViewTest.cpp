@@ -14,6 +14,7 @@
 #include "tests/services/dorvik/varnel/VarnelEditFixtures.h"
 #include "tests/services/dorvik/varnel/VarnelFixtures.h"
 #include "tests/support/AsyncTestUtils.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/QuickItems.h"
 #include "tests/support/ScopedTheme.h"
 
@@ -22,6 +23,7 @@
 #include <QtQml/QQmlContext>
 #include <QtQml/QQmlEngine>
 #include <QtQml/QQmlExtensionPlugin>
+#include <QtQml/QQmlProperty>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 #include <QtGui/QGuiApplication>
@@ -53,9 +55,11 @@ Window {
     height: 800
     visible: true
     color: Theme.colors.pageBackground
-    AssistantView {
+    VarnelChat {
         anchors.fill: parent
+        mode: "sidebar"
         host: testHost
+        closeHandler: function () {}
     }
 }
 )";
@@ -96,6 +100,21 @@ std::unique_ptr<QObject> viewOver(QQmlEngine& engine, ::pellum::test::ScopedThem
     return root;
 }
 
+//! The icon-only buttons shown under \a root that assistive technology would read without a
+//! name, each by its object name (or its icon when it has none).
+QStringList unnamedIconButtons(QQuickItem* root)
+{
+    QStringList unnamed;
+    if (!root || !root->isVisible())
+        return unnamed;
+    if (QString::fromLatin1(root->metaObject()->className()).startsWith(QLatin1String("AppIconButton"))
+        && QQmlProperty::read(root, QStringLiteral("Accessible.name"), qmlContext(root)).toString().isEmpty())
+        unnamed << (root->objectName().isEmpty() ? root->property("icon").toString() : root->objectName());
+    for (QQuickItem* child : root->childItems())
+        unnamed << unnamedIconButtons(child);
+    return unnamed;
+}
+
 TEST(AssistantView, DrawsEachStateOfTheConversation)
 {
     ::pellum::test::ScopedTheme theme;
@@ -113,10 +132,11 @@ TEST(AssistantView, DrawsEachStateOfTheConversation)
     QQuickItem* content = window->contentItem();
 
     // Empty.
-    ASSERT_TRUE(spinUntil([&] { return shown(content, "assistantEmpty"); }));
+    ASSERT_TRUE(spinUntil([&] { return shown(content, "varnelWelcome"); }));
     EXPECT_TRUE(shown(content, "assistantSend"));
     EXPECT_FALSE(shown(content, "assistantCard"));
     EXPECT_FALSE(shown(content, "assistantErrorBar"));
+    EXPECT_EQ(unnamedIconButtons(content), QStringList());
     shoot(window, theme, "h110-empty");
 
     // Streaming: the reply grows while the turn runs, with Stop and the activity line.
@@ -129,7 +149,7 @@ TEST(AssistantView, DrawsEachStateOfTheConversation)
     h.calls[0]->onStep();
     EXPECT_TRUE(spinUntil([&] { return shown(content, "assistantStop") && shown(content, "assistantActivity"); }));
     EXPECT_TRUE(spinUntil([&] { return shown(content, "assistantUserBubble") && shown(content, "assistantReply"); }));
-    EXPECT_FALSE(shown(content, "assistantEmpty"));
+    EXPECT_TRUE(spinUntil([&] { return !shown(content, "varnelWelcomeLayer"); }));
     shoot(window, theme, "h110-streaming");
 
     // A step whose call runs: the footer names it.
@@ -142,6 +162,7 @@ TEST(AssistantView, DrawsEachStateOfTheConversation)
         auto* text = findItem(content, QStringLiteral("assistantActivityText"));
         return text && text->property("text").toString().startsWith(QStringLiteral("T:varnel.tool.running.extraction_status"));
     }));
+    EXPECT_EQ(unnamedIconButtons(content), QStringList());
     shoot(window, theme, "h110-step-running");
     running->setSuccess({});
     h.calls[0]->answer("It is 900.");
@@ -171,15 +192,20 @@ TEST(AssistantView, DrawsEachStateOfTheConversation)
     h.calls[1]->answer("Skipped it.");
     settle();
 
-    // The send-error bar with its text.
+    // The send-error bar with its fixed texts; the failure's own words, scrubbed, go to the log.
+    ::pellum::test::LogCapture log;
     host.send(QStringLiteral("again"));
     ASSERT_TRUE(spinUntil([&] { return h.calls.size() >= 3; }));
-    h.calls.back()->fail(std::make_exception_ptr(std::runtime_error("HTTP 400: bad request")));
+    h.calls.back()->fail(
+        std::make_exception_ptr(std::runtime_error("HTTP 400: bad request to https://ai.example/v1?key=s3cret")));
     settle();
     EXPECT_TRUE(spinUntil([&] { return shown(content, "assistantErrorBar"); }));
     auto* error = findItem(content, QStringLiteral("assistantErrorText"));
     ASSERT_NE(error, nullptr);
-    EXPECT_NE(error->property("text").toString().indexOf(QStringLiteral("HTTP 400: bad request")), -1);
+    EXPECT_EQ(error->property("text").toString(), QStringLiteral("T:varnel.send_error.hint"));
+    EXPECT_EQ(log.countIn(QStringLiteral("services.dorvik.varnel"), QStringLiteral("HTTP 400: bad request")), 1);
+    EXPECT_EQ(log.countIn(QStringLiteral("services.dorvik.varnel"), QStringLiteral("s3cret")), 0);
+    EXPECT_EQ(log.countIn(QStringLiteral("services.dorvik.varnel"), QStringLiteral("key=[scrubbed]")), 1);
     EXPECT_TRUE(shown(content, "assistantErrorRetry"));
     shoot(window, theme, "h110-error");
 }
@@ -217,6 +243,52 @@ TEST(AssistantView, DrawsTheSummarySeparatorAndTheLastErrorsRetry)
     settle();
     EXPECT_EQ(countShown(content, QStringLiteral("assistantInlineRetry")), 1) << "only the last message's error offers a retry";
     shoot(qobject_cast<QQuickWindow*>(root.get()), theme, "transcript-separator-errors");
+}
+
+//! The activity line's fold toggle says what a press does: show the work in progress, or
+//! fold it away again.
+TEST(AssistantView, TheActivityToggleIsNamedByWhatItDoes)
+{
+    ::pellum::test::ScopedTheme theme;
+    QQmlEngine engine;
+    theme.giveTo(engine);
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlComponent component(&engine);
+    component.setData(R"(
+import QtQuick
+import Pellum.Features.Assistant
+Window {
+    width: 400
+    height: 200
+    visible: true
+    property alias footer: footer
+    AssistantActivity {
+        id: footer
+        width: 400
+        activity: QtObject {
+            property string activityText: "Reading"
+            property var footerLines: ["Read chats"]
+            property bool footerExpanded: false
+            function toggleFooter() { footerExpanded = !footerExpanded }
+        }
+        texts: QtObject { function t(key) { return "T:" + key } }
+    }
+}
+)",
+                      QUrl(QStringLiteral("qrc:/assistant-activity-test.qml")));
+    std::unique_ptr<QObject> root(component.create());
+    ASSERT_TRUE(root) << component.errorString().toStdString();
+    QQuickItem* content = qobject_cast<QQuickWindow*>(root.get())->contentItem();
+    settle();
+    QQuickItem* toggle = findItem(content, QStringLiteral("assistantActivityToggle"));
+    ASSERT_NE(toggle, nullptr);
+    ASSERT_TRUE(toggle->isVisible());
+    const auto name = [&] { return QQmlProperty::read(toggle, QStringLiteral("Accessible.name"), qmlContext(toggle)).toString(); };
+    EXPECT_EQ(name(), QStringLiteral("T:a11y.expand"));
+    QMetaObject::invokeMethod(toggle, "press");
+    settle();
+    EXPECT_EQ(name(), QStringLiteral("T:a11y.collapse"));
+    EXPECT_EQ(unnamedIconButtons(content), QStringList());
 }
 
 //! The ask card's own-answer field follows the ask's draft as the question state changes it.

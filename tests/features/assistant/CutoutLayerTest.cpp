@@ -203,10 +203,15 @@ TEST(CutoutLayerView, DrawsItsContentLessTheCutouts)
     mask->setHoleStrength(0.5);
     ASSERT_TRUE(spinUntil([&] { return draw() && mask->masksMade() == 2; }));
 
-    // The software renderer of headless runs draws no shader effects; a run with a GPU
-    // renderer (under Xvfb) checks the drawing itself.
-    if (window->rendererInterface()->graphicsApi() == QSGRendererInterface::Software)
+    // The software renderer of headless runs draws no shader effects: the content shows
+    // unfaded there, cutouts included. A run with a GPU renderer (under Xvfb) checks the
+    // drawing itself.
+    if (window->rendererInterface()->graphicsApi() == QSGRendererInterface::Software) {
+        ASSERT_TRUE(spinUntil([&] { return draw() && qGray(shot.pixel(shot.width() / 2, shot.height() / 10)) < 10; }));
+        const qreal scale = shot.width() / 200.0;
+        EXPECT_LT(qGray(shot.pixel(int(40 * scale), int(40 * scale))), 10) << "nothing is faded";
         return;
+    }
     mask->setHoleStrength(1);
     ASSERT_TRUE(spinUntil([&] { return draw() && qGray(shot.pixel(shot.width() / 2, shot.height() / 10)) < 10; }))
         << "the content shows away from the cutouts";

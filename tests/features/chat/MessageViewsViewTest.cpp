@@ -473,6 +473,37 @@ TEST(MessageSelection, AnAlbumTogglesItsEventsAndTheAssistantContextTogether)
     EXPECT_EQ(attached[1], (QStringList{QStringLiteral("$p0"), QStringLiteral("$p2"), QStringLiteral("$p3")}));
 }
 
+TEST(MessageSelection, AMessageTheAssistantTookOffLeavesTheSelection)
+{
+    auto backend = std::make_shared<FakeWindowBackend>();
+    backend->events.push_back(message(QStringLiteral("$a"), 100, kAnn));
+    backend->events.push_back(message(QStringLiteral("$b"), 200000, kAnn));
+    std::function<void(const QString&)> removed;
+    int detaches = 0;
+    chatui::ChatFeatureEnvironment env;
+    env.watchAssistantRemovals = [&](QObject*, std::function<void(const QString&)> callback) {
+        removed = std::move(callback);
+    };
+    env.detachAssistantEvents = [&](const std::vector<chat::ChatEvent>&) { ++detaches; };
+    const chat::EnglishChatTexts texts;
+    chatui::ChatWindowState state(backend, texts, std::move(env));
+    state.setRoomId(kRoom);
+    ASSERT_TRUE(spinUntil([&] { return state.loaded() && state.controller() && !state.controller()->timeline().empty(); }));
+    ASSERT_TRUE(removed) << "the window listens to the assistant once its room opens";
+    state.toggleSelection(QStringLiteral("$a"));
+    state.toggleSelection(QStringLiteral("$b"));
+    ASSERT_EQ(state.selectedCount(), 2);
+
+    removed(QStringLiteral("$a"));
+    EXPECT_EQ(state.selectedCount(), 1);
+    EXPECT_TRUE(state.controller()->selectedIds().contains(QStringLiteral("$b")));
+    EXPECT_EQ(detaches, 0) << "the assistant already took it off";
+    // One that is not selected leaves the selection alone.
+    removed(QStringLiteral("$a"));
+    removed(QStringLiteral("$elsewhere"));
+    EXPECT_EQ(state.selectedCount(), 1);
+}
+
 // The decorations of a message: reply snippet, reaction chip, footline, hover strip, quick
 // bar and emoji picker, against a chat window over the scripted store.
 class MessageDecorationsViewTest : public MessageViewsViewTest

@@ -399,14 +399,27 @@ TEST(VarnelPageAt, ALocationNamesItsPage)
         {"/home/collections/c1?recordId=r%201&unreviewed=true", VarnelPage::collection(QStringLiteral("c1"), QStringLiteral("r 1"))},
         {"/home/collections/c1?recordId=", VarnelPage::collection(QStringLiteral("c1"))},
         {"/home/collections/c1?record=r1", VarnelPage::collection(QStringLiteral("c1"))},
-        {"/home/collections/c1/settings", std::nullopt},
+        {"/home/collections/c1/settings", VarnelPage::collection(QStringLiteral("c1"))},
+        {"/home/chat/abc/info", VarnelPage::chat(QStringLiteral("abc"))},
+        {"/home/chat/a%20b", VarnelPage::chat(QStringLiteral("a b"))},
         {"/home/chat", std::nullopt},
+        {"/home/chat/", std::nullopt},
+        {"/home/chat//abc", std::nullopt},
+        {"/home/collectionsX", std::nullopt},
+        {"/home/collectionsX/c1", std::nullopt},
+        {"/home/autopilot", std::nullopt},
         {"/home/ai", std::nullopt},
         {"/sign-in", std::nullopt},
         {"", std::nullopt},
     };
     for (const Case& c : cases)
         EXPECT_EQ(VarnelPage::at(QString::fromLatin1(c.location)), c.page) << c.location;
+    // Pages compare by value: the same location read twice is the same page, a record makes
+    // another one.
+    EXPECT_EQ(VarnelPage::at(QStringLiteral("/home/collections/c1?recordId=r9")),
+              VarnelPage::at(QStringLiteral("/home/collections/c1?recordId=r9")));
+    EXPECT_NE(VarnelPage::at(QStringLiteral("/home/collections/c1?recordId=r9")),
+              VarnelPage::at(QStringLiteral("/home/collections/c1")));
 }
 
 } // namespace varnel_page_context_test

@@ -1,0 +1,114 @@
+#include "app/bindings/AssistantHostBindings.h"
+
+#include "app/localization/TextTable.h"
+#include "app/startup/AiWiring.h"
+#include "app/startup/ChatWiring.h"
+#include "app/startup/CollectionWiring.h"
+#include "app/startup/CompositionRoot.h"
+#include "features/collection/extensions/RecordDisplay.h"
+#include "services/chat/data/repository/Bridges.h"
+#include "services/chat/service/ChatQueries.h"
+#include "services/chat/service/ChatService.h"
+#include "services/collection/service/CollectionService.h"
+#include "services/dorvik/varnel/VarnelControllers.h"
+
+#include <QtCore/QSet>
+
+namespace pellum::app {
+
+namespace {
+
+//! Whether the chat service has any linked account; false before it has started.
+bool anyLinkedAccount(ChatWiring& chats)
+{
+    try {
+        return !chats.service().bridges().linked().empty();
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace
+
+assistant::AssistantHost::Ports programAssistantHostPorts(CompositionRoot& root, const TextTable& texts)
+{
+    assistant::AssistantHost::Ports ports;
+    ports.controller = [ai = &root.ai()]() -> dorvik::varnel::VarnelController& { return ai->assistant().current(); };
+    ports.text = [texts = &texts](const QString& key) { return texts->tr(key); };
+    ports.plural = [texts = &texts](const QString& key, qint64 count) {
+        return texts->plural(key, count, {QString::number(count)});
+    };
+    ports.pluralWith = [texts = &texts](const QString& key, qint64 count, const QStringList& args) {
+        return texts->plural(key, count, args);
+    };
+    ChatWiring* chats = &root.chat();
+    CollectionWiring* collections = &root.collectionWiring();
+    ports.modelContext = [chats] { return chats->modelContext(); };
+    // The open collection's name, and the primary title of the record open on it.
+    ports.contextPage = [collections](QString collectionId,
+                                      std::optional<QString> recordUid) -> Future<std::optional<assistant::VarnelContextPage>> {
+        if (!collections->hasService())
+            co_return std::nullopt;
+        auto& service = collections->service();
+        std::optional<collection::Collection> type;
+        for (const collection::Collection& candidate : service.types())
+            if (candidate.uid() == collectionId)
+                type = candidate;
+        if (!type)
+            co_return std::nullopt;
+        assistant::VarnelContextPage page{collectionId, type->name(), recordUid, {}};
+        if (recordUid) {
+            Future<std::optional<collection::Record>> fetching = service.getAnyByUid(*recordUid);
+            const std::optional<collection::Record> record = co_await fetching;
+            if (record && record->collectionUid() == collectionId)
+                page.recordTitle = collection::RecordDisplay::primaryTitle(*record, *type, collections->environment());
+        }
+        co_return page;
+    };
+    // The suggestion rows follow the linked accounts and the collections.
+    assistant::VarnelSuggestionSource::Ports suggestions;
+    suggestions.anyLinkedAccount = [chats] { return anyLinkedAccount(*chats); };
+    suggestions.anyCollection = [collections] { return collections->hasService() && !collections->service().types().empty(); };
+    suggestions.watchAccounts = [chats](QObject* context, std::function<void()> changed) {
+        try {
+            QObject::connect(&chats->service().bridges(), &chat::Bridges::changed, context, std::move(changed));
+        } catch (...) {
+            qWarning().noquote() << "VARNEL: the linked accounts cannot be watched yet";
+        }
+    };
+    suggestions.setCollectionListener = [collections](const std::string& name, std::function<void()> changed) {
+        if (collections->hasService())
+            collections->service().setListener(name, std::move(changed));
+    };
+    suggestions.removeCollectionListener = [collections](const std::string& name) {
+        if (collections->hasService())
+            collections->service().removeListener(name);
+    };
+    ports.suggestions = std::move(suggestions);
+    // The chat pickers search the visible chats, pinned ones not first.
+    assistant::VarnelRoomPickerState::Ports rooms;
+    rooms.searchRoomIds = [chats](QString query) { return chats->service().queries().searchRoomIds(std::move(query), false); };
+    rooms.fetchRoomsByIds = [chats](QSet<QString> ids) { return chats->service().queries().fetchRoomsByIds(std::move(ids)); };
+    rooms.fetchMessageCounts = [chats](QSet<QString> ids) {
+        return chats->service().queries().fetchMessageCounts(std::move(ids));
+    };
+    ports.rooms = std::move(rooms);
+    // A press on the screen says where the assistant's product events come from.
+    ports.setSurface = [ai = &root.ai()](const QString& surface) { ai->setAssistantSurface(surface); };
+    // The header's drafts chip sums what waits for review in every collection.
+    ports.followUnreviewedDrafts = [collections](std::function<void(int)> changed) -> std::function<void()> {
+        auto& counts = collections->reviewWaiting().unreviewedCounts;
+        const auto total = [](const QHash<QString, int>& byCollection) {
+            int sum = 0;
+            for (const int count : byCollection)
+                sum += count;
+            return sum;
+        };
+        changed(total(counts.value()));
+        const int id = counts.listen([changed, total](const QHash<QString, int>& byCollection) { changed(total(byCollection)); });
+        return [&counts, id] { counts.unlisten(id); };
+    };
+    return ports;
+}
+
+} // namespace pellum::app
