@@ -168,7 +168,7 @@ void AssistantHost::wireStates()
         if (const std::optional<VarnelAppLinks::Action> action = links->resolve(place))
             (*action)(inSheet);
     };
-    m_suggestions = new AssistantSuggestionsState(std::move(suggestions), this);
+    m_nextSteps = new AssistantSuggestionsState(std::move(suggestions), this);
 }
 
 dorvik::varnel::VarnelController& AssistantHost::controller()
@@ -547,7 +547,7 @@ void AssistantHost::rebuild()
                                       texts, session.get());
 
     m_question->refresh();
-    m_suggestions->refresh();
+    m_nextSteps->refresh();
     m_inputHint = m_question->inputHint().value_or(t(QStringLiteral("varnel.input.hint")));
 
     // The send/stop button and the suggestions under the input.

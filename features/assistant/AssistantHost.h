@@ -55,7 +55,7 @@ class RecordSendState;
 //! itself, and a state of each card kind the view composes: the transcript rows
 //! (`transcript`), the plan and change cards (`planCards`), their set-up steps (`setup`),
 //! the footer's activity line (`activity`), the waiting question card (`question`) and the
-//! next steps suggested under the latest reply (`suggestions`).
+//! next steps suggested under the latest reply (`nextSteps`).
 //!
 //! Built by the program and given to QML (`appAssistant`). It follows the controller the
 //! program holds now (a reset controller is replaced by a fresh one) and has every state
@@ -79,7 +79,7 @@ class AssistantHost : public QObject
     Q_PROPERTY(pellum::assistant::RecordSendState* recordSend READ recordSend CONSTANT)
     Q_PROPERTY(pellum::assistant::AssistantActivityState* activity READ activity CONSTANT)
     Q_PROPERTY(pellum::assistant::AssistantQuestionState* question READ question CONSTANT)
-    Q_PROPERTY(pellum::assistant::AssistantSuggestionsState* suggestions READ suggestions CONSTANT)
+    Q_PROPERTY(pellum::assistant::AssistantSuggestionsState* nextSteps READ nextSteps CONSTANT)
     Q_PROPERTY(bool running READ running NOTIFY changed)
     Q_PROPERTY(bool empty READ empty NOTIFY changed)
     Q_PROPERTY(QString sendError READ sendError NOTIFY changed)
@@ -168,7 +168,7 @@ public:
     RecordSendState* recordSend() const { return m_recordSend; }
     AssistantActivityState* activity() const { return m_activity; }
     AssistantQuestionState* question() const { return m_question; }
-    AssistantSuggestionsState* suggestions() const { return m_suggestions; }
+    AssistantSuggestionsState* nextSteps() const { return m_nextSteps; }
 
     bool running() const { return m_running; }
     bool empty() const { return m_empty; }
@@ -275,7 +275,7 @@ private:
     RecordSendState* m_recordSend = nullptr;
     AssistantActivityState* m_activity = nullptr;
     AssistantQuestionState* m_question = nullptr;
-    AssistantSuggestionsState* m_suggestions = nullptr;
+    AssistantSuggestionsState* m_nextSteps = nullptr;
     QPointer<QObject> m_connected;
     bool m_running = false;
     bool m_empty = true;

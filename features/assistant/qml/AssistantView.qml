@@ -140,7 +140,7 @@ Item {
             // The next steps suggested under the latest reply, while nothing runs or waits.
             AssistantSuggestions {
                 Layout.fillWidth: true
-                suggestions: root.host ? root.host.suggestions : null
+                suggestions: root.host ? root.host.nextSteps : null
                 inSheet: root.inSheet
             }
 

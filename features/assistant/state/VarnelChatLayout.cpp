@@ -6,11 +6,11 @@
 
 namespace pellum::assistant {
 
-namespace {
+namespace varnel_chat_layout_local {
 
 constexpr async::Clock::Duration kFrame{16};
 
-} // namespace
+} // namespace varnel_chat_layout_local
 
 VarnelChatLayout::VarnelChatLayout(QObject* parent) : QObject(parent) {}
 
@@ -61,7 +61,7 @@ void VarnelChatLayout::setConversation(bool conversation)
     emit targetChanged();
     m_lastTick = async::Clock::now();
     if (!m_timer.isPending())
-        m_timer.start(kFrame, [this] { tick(); });
+        m_timer.start(varnel_chat_layout_local::kFrame, [this] { tick(); });
 }
 
 void VarnelChatLayout::jump(bool conversation)
@@ -84,7 +84,7 @@ void VarnelChatLayout::tick()
     m_progress = m_target > m_progress ? std::min(m_target, m_progress + step) : std::max(m_target, m_progress - step);
     emit changed();
     if (m_progress != m_target)
-        m_timer.start(kFrame, [this] { tick(); });
+        m_timer.start(varnel_chat_layout_local::kFrame, [this] { tick(); });
 }
 
 double VarnelChatLayout::t() const

@@ -119,7 +119,7 @@ TEST_F(AssistantHostTest, ThePageFollowsTheShellsContextAndLocation)
 
 TEST_F(AssistantHostTest, SuggestedStepsShowAsButtonsThatOpenAPlaceOrSendTheirWords)
 {
-    AssistantSuggestionsState& suggestions = *host->suggestions();
+    AssistantSuggestionsState& suggestions = *host->nextSteps();
     EXPECT_FALSE(suggestions.shown());
     modelCalls("suggest-1", controller->suggestNextTool(),
                Json::parse(R"({"ask":"Where next?","steps":[{"label":"Open chats","open":"app:chats"},)"
@@ -155,12 +155,12 @@ TEST_F(AssistantHostTest, SuggestedStepsHideWhileAQuestionWaits)
 {
     modelCalls("suggest-1", controller->suggestNextTool(), Json::parse(R"({"steps":[{"label":"Go on","says":"go on"}]})"));
     host->refresh();
-    ASSERT_TRUE(host->suggestions()->shown());
+    ASSERT_TRUE(host->nextSteps()->shown());
     modelAsks(Json{{"questions", Json::array({Json{{"question", "Which one?"},
                                                      {"options", Json::array({Json{{"label", "A"}}, Json{{"label", "B"}}})}}})}});
     host->refresh();
-    EXPECT_FALSE(host->suggestions()->shown());
-    host->suggestions()->tap(0);
+    EXPECT_FALSE(host->nextSteps()->shown());
+    host->nextSteps()->tap(0);
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_FALSE(controller->isRunning()) << "a hidden button sends nothing";
 }

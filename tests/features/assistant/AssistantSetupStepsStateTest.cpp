@@ -28,7 +28,8 @@ using Part = VarnelSetupPart;
 using Rule = extraction::ExtractionWatchRule;
 
 const AssistantTexts kTexts{[](const QString& key) { return tableText(key); },
-                            [](const QString& key, qint64 count) { return tablePlural(key, count); }};
+                            [](const QString& key, qint64 count) { return tablePlural(key, count); },
+                            {}};
 
 QString text(const char* key)
 {

@@ -24,7 +24,8 @@ const collection::MediaPolicy kNoFiles{false, false, false};
 const collection::MediaPolicy kPhotos{true, false, false};
 
 const AssistantTexts kTexts{[](const QString& key) { return tableText(key); },
-                            [](const QString& key, qint64 count) { return tablePlural(key, count); }};
+                            [](const QString& key, qint64 count) { return tablePlural(key, count); },
+                            {}};
 
 QString summaryOf(const VarnelSetupPtr& setup, std::vector<Part> parts)
 {

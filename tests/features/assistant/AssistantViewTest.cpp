@@ -593,7 +593,8 @@ TEST_F(AssistantPlanViewTest, ATapOnAnEntrysHeaderFoldsItAndAnotherOpensIt)
     ASSERT_EQ(planTexts(), (QStringList{"1. Orders", "An order."}));
 
     for (const QStringList& after : {QStringList{"1. Orders"}, QStringList{"1. Orders", "An order."}}) {
-        // The rebuilt header once the card is laid out again.
+        // The rebuilt header once the card is laid out again and the list has moved to its end.
+        settle();
         QQuickItem* header = nullptr;
         ASSERT_TRUE(spinUntil([&] {
             header = findItem(content, QStringLiteral("assistantPlanEntry"));
