@@ -22,7 +22,7 @@
 #include "services/chat/service/ChatSender.h"
 #include "services/dorvik/data/DorvikMediaReadingDataAccess.h"
 #include "services/dorvik/drafting/AttachmentResolver.h"
-#include "services/dorvik/varnel/VarnelMediaTools.h"
+#include "services/dorvik/varnel/tools/VarnelMediaTools.h"
 #include "services/files/models/AppFile.h"
 #include "services/files/models/MatrixFile.h"
 #include "services/files/service/ChatMediaDownloads.h"

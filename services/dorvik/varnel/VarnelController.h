@@ -28,7 +28,7 @@
 #include "services/dorvik/varnel/models/CollectionEdit.h"
 #include "services/dorvik/varnel/models/VarnelChatScope.h"
 #include "services/dorvik/varnel/models/VarnelQuestion.h"
-#include "services/dorvik/varnel/VarnelMediaTools.h"
+#include "services/dorvik/varnel/tools/VarnelMediaTools.h"
 #include "services/dorvik/varnel/tools/VarnelChatTools.h"
 
 #include <QtCore/QDateTime>

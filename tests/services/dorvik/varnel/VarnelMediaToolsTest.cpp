@@ -6,7 +6,7 @@
 #include "services/dorvik/inference/ProviderErrors.h"
 #include "services/dorvik/models/DorvikLlmConversation.h"
 #include "services/dorvik/varnel/VarnelMediaCache.h"
-#include "services/dorvik/varnel/VarnelMediaTools.h"
+#include "services/dorvik/varnel/tools/VarnelMediaTools.h"
 #include "services/chat/models/ChatMediaInfo.h"
 #include "services/files/models/AppFile.h"
 #include "tests/services/dorvik/DorvikStoreFixture.h"

@@ -1,4 +1,4 @@
-#include "services/dorvik/varnel/VarnelMediaTools.h"
+#include "services/dorvik/varnel/tools/VarnelMediaTools.h"
 
 #include "core/errors/Errors.h"
 #include "core/utils/JsonSchema.h"
