@@ -23,6 +23,9 @@
 #include "services/dorvik/drafting/CollectionDraftLookups.h"
 #include "services/dorvik/drafting/LocationResolver.h"
 #include "services/dorvik/drafting/UnlistedValues.h"
+#include "services/dorvik/varnel/ChatDraftRoute.h"
+#include "services/dorvik/varnel/VarnelController.h"
+#include "services/dorvik/varnel/VarnelTool.h"
 #include "services/dorvik/services/DorvikService.h"
 #include "services/dorvik/services/DorvikServices.h"
 #include "services/extraction/data/repository/ExtractionRepository.h"
@@ -156,6 +159,8 @@ public:
         collection::EntityQuery query = queryOf(collection, std::move(filters), std::move(textQuery));
         query.offset = offset;
         query.limit = limit;
+        // Nearest the first location filter first; without one the newest first.
+        query.sort = collection::EntitySort::nearby;
         return r.collections().service().getEntities(std::move(query));
     }
     Future<int> countRecords(collection::Collection collection, std::vector<collection::FieldValuePtr> filters,
@@ -166,12 +171,30 @@ public:
         return r.collections().service().countEntities(
             queryOf(collection, std::move(filters), std::move(textQuery)));
     }
-    Future<std::map<QString, int>> countPins(collection::Collection, std::vector<collection::SchemaFieldPtr>) override
+    Future<std::map<QString, int>> countPins(collection::Collection collection,
+                                             std::vector<collection::SchemaFieldPtr> locationFields) override
     {
-        return Future<std::map<QString, int>>::ready({});
+        if (!r.collections().hasService())
+            return Future<std::map<QString, int>>::ready({});
+        QStringList uids;
+        for (const collection::SchemaFieldPtr& field : locationFields) {
+            if (field)
+                uids << field->uid();
+        }
+        auto& service = r.collections().service();
+        return pinCounts(service.countPositioned(collection.uid(), std::move(uids), service.mine()));
     }
 
 private:
+    static Future<std::map<QString, int>> pinCounts(Future<QHash<QString, int>> counting)
+    {
+        const QHash<QString, int> counts = co_await counting;
+        std::map<QString, int> out;
+        for (auto it = counts.begin(); it != counts.end(); ++it)
+            out[it.key()] = it.value();
+        co_return out;
+    }
+
     collection::EntityQuery queryOf(const collection::Collection& collection,
                                            std::vector<collection::FieldValuePtr> filters,
                                            std::optional<QString> textQuery)
@@ -210,6 +233,12 @@ extraction::ExtractionScopeStores scopeStores(Reach r)
 }
 
 } // namespace extraction_session_bindings
+
+std::shared_ptr<dorvik::RecordLookups> programRecordLookups(ChatWiring& chats, CollectionWiring& collections)
+{
+    return std::make_shared<extraction_session_bindings::CollectionRecordLookups>(
+        extraction_session_bindings::Reach{&chats, &collections});
+}
 
 extraction::ExtractionScopeStores programScopeStores(ChatWiring& chats, CollectionWiring& collections)
 {
@@ -320,6 +349,44 @@ std::shared_ptr<extraction::CachingMediaReader> mediaReader(files::FileStorage s
 }
 
 //! The runner's ports over the program's services.
+//! The drafting tool's reach in the program: contacts, places, files, the records and
+//! chats it looks up; shared by background extraction and the assistant.
+dorvik::DraftRecordsTool::Inputs draftingInputs(Reach r, contact::ContactService& contacts, location::LocationService& places,
+                                                const files::FileStorage& storage, const files::ChatMediaAccess& media,
+                                                std::shared_ptr<dorvik::UnlistedValues> unlisted,
+                                                std::shared_ptr<dorvik::RecordLookups> lookups)
+{
+    dorvik::DraftRecordsTool::Inputs d;
+    d.me = [r] { return r.collections().accounts().signedInUserId(); };
+    d.unlisted = std::move(unlisted);
+    d.resolver.locations = std::make_shared<dorvik::LocationResolver>(
+        unowned(places), [](const QString&) { return std::optional<QString>(); });
+    d.resolver.attachments = std::make_shared<dorvik::AttachmentResolver>(storage, media);
+    d.resolver.contacts.contacts = unowned(contacts);
+    d.resolver.contacts.cards = [r](const chat::ChatEvent& event) {
+        return r.wiring().cards().cached(event);
+    };
+    d.resolver.lookups = std::make_shared<dorvik::CollectionDraftLookups>(r.collections().service());
+    d.resolver.records = lookups;
+    d.resolver.render = [environment = r.collections().sharedEnvironment()](
+                                     const collection::Record& record, const collection::Collection& collection,
+                                     const std::vector<std::string>& marks) {
+        std::string out = extraction::ExtractionKnownRecords::render(record, collection, *environment).toStdString();
+        for (const std::string& mark : marks)
+            out += "\n  " + mark;
+        return out;
+    };
+    d.resolver.phraseSearch = [r](QString phrase, QString excludedRoom) {
+        return r.chats().queries().fetchMessagesHolding(std::move(phrase), std::move(excludedRoom));
+    };
+    d.resolver.isFile = [](const chat::ChatEvent& event) { return extraction::FileRuns::isFile(event); };
+    d.resolver.environment = r.collections().sharedEnvironment();
+    d.resolver.fileRunsBeside = [](const std::vector<chat::ChatEventPtr>& roomEvents, const QString& eventId) {
+        return extraction::FileRuns::besideForDrafts(roomEvents, eventId);
+    };
+    return d;
+}
+
 extraction::ExtractionRunnerPorts runnerPorts(Reach r, contact::ContactService& contacts, location::LocationService& places,
                                               const files::FileStorage& storage, const files::ChatMediaAccess& media,
                                               organisation::OrganisationAiContextService& notes, dorvik::DorvikServices& ai,
@@ -355,34 +422,8 @@ extraction::ExtractionRunnerPorts runnerPorts(Reach r, contact::ContactService& 
     };
     auto lookups = std::make_shared<CollectionRecordLookups>(r);
     p.recordLookups = lookups;
-    p.drafting.me = [r] { return r.collections().accounts().signedInUserId(); };
-    p.drafting.unlisted = std::move(unlisted);
-    p.drafting.resolver.locations = std::make_shared<dorvik::LocationResolver>(
-        unowned(places), [](const QString&) { return std::optional<QString>(); });
-    p.drafting.resolver.attachments = std::make_shared<dorvik::AttachmentResolver>(storage, media);
-    p.drafting.resolver.contacts.contacts = unowned(contacts);
-    p.drafting.resolver.contacts.cards = [r](const chat::ChatEvent& event) {
-        return r.wiring().cards().cached(event);
-    };
-    p.drafting.resolver.lookups = std::make_shared<dorvik::CollectionDraftLookups>(r.collections().service());
-    p.drafting.resolver.records = lookups;
-    p.drafting.resolver.render = [environment = r.collections().sharedEnvironment()](
-                                     const collection::Record& record, const collection::Collection& collection,
-                                     const std::vector<std::string>& marks) {
-        std::string out = extraction::ExtractionKnownRecords::render(record, collection, *environment).toStdString();
-        for (const std::string& mark : marks)
-            out += "\n  " + mark;
-        return out;
-    };
-    p.drafting.resolver.phraseSearch = [r](QString phrase, QString excludedRoom) {
-        return r.chats().queries().fetchMessagesHolding(std::move(phrase), std::move(excludedRoom));
-    };
-    p.drafting.resolver.isFile = [](const chat::ChatEvent& event) { return extraction::FileRuns::isFile(event); };
-    p.drafting.resolver.environment = r.collections().sharedEnvironment();
+    p.drafting = draftingInputs(r, contacts, places, storage, media, std::move(unlisted), lookups);
     p.environment = r.collections().sharedEnvironment();
-    p.drafting.resolver.fileRunsBeside = [](const std::vector<chat::ChatEventPtr>& roomEvents, const QString& eventId) {
-        return extraction::FileRuns::besideForDrafts(roomEvents, eventId);
-    };
     p.complete = [ai = &ai](dorvik::ConversationPtr conversation, std::function<void()> onStep) {
         return ai->service().completeConversation(std::move(conversation), std::move(onStep));
     };
@@ -562,6 +603,111 @@ programRefillLaunch(std::weak_ptr<extraction::ExtractionLauncher> launcher, dorv
             };
         }
         return extraction_session_bindings::plannedLaunch(held, ai, std::move(planned));
+    };
+}
+
+namespace extraction_session_bindings {
+
+//! Writes a chat draft on this device: the staged contacts it names become contacts of
+//! the workspace first, then the record is stored for the collection sync to push.
+Future<void> writeChatDraft(Reach r, contact::ContactService* contacts, collection::Record record,
+                            dorvik::varnel::ChatDraftStaging staging)
+{
+    QStringList made;
+    if (staging.drafting) {
+        for (const QString& uid : collection::CollectionService::referencedContactUids(record)) {
+            if (const std::optional<contact::SupabaseContact> staged = staging.drafting->stagedByUid(uid)) {
+                Future<void> storing = contacts->upsertSupabaseContact(*staged);
+                co_await storing;
+                made << uid;
+            }
+        }
+    }
+    if (staging.commits && !made.isEmpty())
+        staging.commits->markCommitted(made);
+    auto& service = r.collections().service();
+    Future<collection::Record> writing = service.writeRecord(std::move(record));
+    co_await writing;
+    Future<void> told = service.recordsWritten();
+    co_await told;
+}
+
+Future<std::optional<collection::RecordReviewOutcome>> flushAcceptOf(Reach r, QString uid)
+{
+    Future<collection::CollectionRepository::ReviewOutcomes> flushing =
+        r.collections().service().flushReviewDecisions(QStringList{uid});
+    const collection::CollectionRepository::ReviewOutcomes outcomes = co_await flushing;
+    const auto found = outcomes.constFind(uid);
+    co_return found == outcomes.constEnd() ? std::nullopt : std::optional<collection::RecordReviewOutcome>(*found);
+}
+
+//! The chat draft route's reach over the collection and extraction services.
+dorvik::varnel::ChatDraftServices chatDraftServices(Reach r, contact::ContactService* contacts)
+{
+    dorvik::varnel::ChatDraftServices s;
+    s.currentUserId = [r] { return r.collections().accounts().signedInUserId(); };
+    s.recordByUid = [r](QString uid) { return r.collections().service().getAnyByUid(std::move(uid)); };
+    s.refreshFromServer = [r](QSet<QString> uids) { return r.service().refreshFromServer(std::move(uids)); };
+    s.flushAccept = [r](QString uid) { return flushAcceptOf(r, std::move(uid)); };
+    s.commit = [r](extraction::AiCommitPayload payload, QString conversation) {
+        // The workspace is read at each commit: the one the user works in now.
+        return r.repository().chatCommit(std::move(conversation), r.collections().environment().currentOrganisation(),
+                                         std::move(payload));
+    };
+    s.applyResult = [r](extraction::AiCommitResult result) { return r.repository().applyCommitResult(std::move(result)); };
+    s.writeOnDevice = [r, contacts](collection::Record record, dorvik::varnel::ChatDraftStaging staging) {
+        return writeChatDraft(r, contacts, std::move(record), std::move(staging));
+    };
+    s.files = std::make_shared<const extraction::ExtractionCommitFiles>(extraction::ExtractionCommitFiles::standardSteps(
+        extraction::ExtractionCommitFiles::programStorage(r.collections().fileStorage())));
+    s.environment = r.collections().sharedEnvironment();
+    return s;
+}
+
+} // namespace extraction_session_bindings
+
+std::function<dorvik::DorvikLlmTool(const dorvik::varnel::VarnelRecordReach&)>
+programDraftRecords(ChatWiring& chats, CollectionWiring& collections, contact::ContactService& contacts,
+                    location::LocationService& places, files::FileStorage storage, files::ChatMediaAccess media,
+                    std::shared_ptr<dorvik::UnlistedValues> unlisted)
+{
+    namespace esb = extraction_session_bindings;
+    const esb::Reach r{&chats, &collections};
+    const dorvik::DraftRecordsTool::Inputs base =
+        esb::draftingInputs(r, contacts, places, storage, media, std::move(unlisted),
+                            std::make_shared<esb::CollectionRecordLookups>(r));
+    auto route = std::make_shared<const dorvik::varnel::ChatDraftRoute>(esb::chatDraftServices(r, &contacts));
+    return [r, base, route](const dorvik::varnel::VarnelRecordReach& reach) {
+        dorvik::DraftRecordsTool::Inputs inputs = base;
+        std::vector<collection::Collection> types =
+            r.collections().hasService() ? r.collections().service().types() : std::vector<collection::Collection>{};
+        // Typed fields make one schema per collection: up to eight stay readable.
+        inputs.typedFields = types.size() <= 8;
+        inputs.collections = [r] {
+            return r.collections().hasService() ? r.collections().service().types() : std::vector<collection::Collection>{};
+        };
+        inputs.stagingOf = [staging = reach.staging] { return staging ? staging().drafting : nullptr; };
+        inputs.messagesOf = reach.messagesOf;
+        inputs.toolName = dorvik::varnel::wireName(dorvik::varnel::VarnelTool::draftRecords);
+        inputs.organisationUid = r.collections().environment().currentOrganisation();
+        inputs.knownRecords = reach.knownRecords;
+        const QString chatUser = r.chats().userId().value_or(QString());
+        inputs.userId = chatUser.isEmpty() ? std::nullopt : std::optional<QString>(chatUser);
+        // The assistant opens files itself and may take what the user says beside the chats.
+        inputs.strictSources = false;
+        inputs.target = route->targetLookup(reach.knownRecords);
+        const dorvik::DorvikLlmTool wrapped = route->wrapBatch(dorvik::DraftRecordsTool::asTool(std::move(inputs)), reach.staging);
+        return dorvik::varnel::varnelNotingRepeats(wrapped, reach.repeatCounts);
+    };
+}
+
+std::function<dorvik::varnel::ChatDraftStaging()>
+programDraftStaging(std::function<std::unique_ptr<contact::RunContactStaging>()> openStaging)
+{
+    return [openStaging = std::move(openStaging)] {
+        std::shared_ptr<contact::RunContactStaging> area = openStaging();
+        return dorvik::varnel::ChatDraftStaging{area,
+                                                std::make_shared<extraction_session_bindings::RunStagingCommits>(area)};
     };
 }
 

@@ -11,11 +11,19 @@
 
 namespace pellum::dorvik {
 class DorvikServices;
+class RecordLookups;
 class UnlistedValues;
 }
 namespace pellum::contact {
 class ContactService;
 class RunContactStaging;
+}
+namespace pellum::dorvik::varnel {
+struct ChatDraftStaging;
+struct VarnelRecordReach;
+}
+namespace pellum::dorvik {
+class DorvikLlmTool;
 }
 namespace pellum::location {
 class LocationService;
@@ -53,6 +61,24 @@ std::shared_ptr<extraction::ExtractionLauncher> programSessionLauncher(
     std::function<std::unique_ptr<contact::RunContactStaging>()> openStaging, files::FileStorage storage,
     files::ChatMediaAccess media, organisation::OrganisationAiContextService& notes, dorvik::DorvikServices& ai,
     std::shared_ptr<dorvik::UnlistedValues> unlisted);
+
+//! The record lookups of the assistant's record search over the collection service of
+//! \a collections, among the signed-in user's reviewed records and own drafts; both wirings
+//! outlive the lookups.
+std::shared_ptr<dorvik::RecordLookups> programRecordLookups(ChatWiring& chats, CollectionWiring& collections);
+
+//! The assistant's draft_records: the program's drafting tool over the assistant
+//! conversation's messages, known records and staging, its edits checked and its drafts
+//! committed by the chat draft route, its calls counted by repeat noting.
+std::function<dorvik::DorvikLlmTool(const dorvik::varnel::VarnelRecordReach&)>
+programDraftRecords(ChatWiring& chats, CollectionWiring& collections, contact::ContactService& contacts,
+                    location::LocationService& places, files::FileStorage storage, files::ChatMediaAccess media,
+                    std::shared_ptr<dorvik::UnlistedValues> unlisted);
+
+//! The contact staging of one assistant conversation, both sides over one area of
+//! \a openStaging.
+std::function<dorvik::varnel::ChatDraftStaging()>
+programDraftStaging(std::function<std::unique_ptr<contact::RunContactStaging>()> openStaging);
 
 //! Where scope resolution reads in the program: the local coverage of the extraction
 //! repository of \a collections and the stored messages of the chat service of \a chats,

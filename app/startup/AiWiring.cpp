@@ -77,6 +77,16 @@ struct Reach
     const TextTable* texts = nullptr;
     dorvik::DorvikServices* services = nullptr;
     dorvik::DorvikRoomMessage::Sources sources;
+    //! What search_records counts, pages and finds places with; unset until the program
+    //! gives them.
+    std::shared_ptr<std::shared_ptr<dorvik::RecordLookups>> recordLookups =
+        std::make_shared<std::shared_ptr<dorvik::RecordLookups>>();
+    std::shared_ptr<location::LocationService*> places = std::make_shared<location::LocationService*>(nullptr);
+    //! How draft_records is made and a conversation's staging opened; unset until given.
+    using DraftRecordsMaker = std::function<dorvik::DorvikLlmTool(const dorvik::varnel::VarnelRecordReach&)>;
+    std::shared_ptr<DraftRecordsMaker> draftRecords = std::make_shared<DraftRecordsMaker>();
+    std::shared_ptr<std::function<dorvik::varnel::ChatDraftStaging()>> openDraftStaging =
+        std::make_shared<std::function<dorvik::varnel::ChatDraftStaging()>>();
     //! The current assistant controller, which keeps the media readings; null before one.
     std::function<dorvik::varnel::VarnelController*()> controller;
 };
@@ -230,6 +240,29 @@ dorvik::DorvikMediaReadingDataAccess* mediaReadings(dorvik::DorvikServices* serv
     }
 }
 
+//! search_records over the AI service's conversations and the collection service's records.
+dorvik::AgentSearchRecord::ToolPorts searchPorts(dorvik::DorvikServices* services, CollectionWiring* collections,
+                                                 std::shared_ptr<dorvik::RecordLookups> lookups,
+                                                 location::LocationService& places,
+                                                 const dorvik::varnel::VarnelRecordReach& reach)
+{
+    dorvik::AgentSearchRecord::ToolPorts ports;
+    ports.services.dorvikService = [services](dorvik::ConversationPtr conversation, std::function<void()> onStep) {
+        return services->service().completeConversation(std::move(conversation), std::move(onStep));
+    };
+    // Not owned: the place search outlives the program's assistant.
+    ports.services.locationService = std::shared_ptr<location::LocationService>(std::shared_ptr<void>(), &places);
+    ports.services.subAgentCache = reach.subAgentCache;
+    ports.services.lookups = std::move(lookups);
+    ports.services.environment = collections->sharedEnvironment();
+    ports.collections = [collections] {
+        return collections->hasService() ? collections->service().types() : std::vector<collection::Collection>{};
+    };
+    ports.knownRecords = reach.knownRecords;
+    ports.show = reach.showSearch;
+    return ports;
+}
+
 //! What the assistant controller reaches in the program. Without a consent dialog (no
 //! assistant view is mounted) nothing is sent unless the consent was given before.
 dorvik::varnel::VarnelMediaReads mediaReads(dorvik::DorvikServices* services, FileWiring* files);
@@ -319,6 +352,15 @@ dorvik::varnel::VarnelControllerPorts assistantPorts(const Reach& r,
     ports.askAiTerms = [consent] {
         return *consent ? (*consent)() : Future<std::optional<bool>>::ready(std::nullopt);
     };
+    if (*r.recordLookups && *r.places)
+        ports.searchRecords = [services, collections, lookups = *r.recordLookups,
+                               places = *r.places](const dorvik::varnel::VarnelRecordReach& reach) {
+            return dorvik::AgentSearchRecord::asTool(searchPorts(services, collections, lookups, *places, reach));
+        };
+    if (*r.draftRecords) {
+        ports.draftRecords = *r.draftRecords;
+        ports.openDraftStaging = *r.openDraftStaging;
+    }
     ports.fetchRoom = [chats](const QString& roomId) { return chats->service().queries().fetchRoom(roomId); };
     ports.collectionName = [collections](const QString& collectionId) -> std::optional<QString> {
         if (!collections->hasService())
@@ -794,6 +836,19 @@ dorvik::varnel::VarnelControllers& AiWiring::assistant()
 void AiWiring::setExtractionStatus(std::shared_ptr<dorvik::varnel::VarnelExtractionStatusSource> status)
 {
     *m->extractionStatus = std::move(status);
+}
+
+void AiWiring::setRecordSearch(std::shared_ptr<dorvik::RecordLookups> lookups, location::LocationService& places)
+{
+    *m->reach.recordLookups = std::move(lookups);
+    *m->reach.places = &places;
+}
+
+void AiWiring::setDraftRecords(std::function<dorvik::DorvikLlmTool(const dorvik::varnel::VarnelRecordReach&)> make,
+                               std::function<dorvik::varnel::ChatDraftStaging()> openStaging)
+{
+    *m->reach.draftRecords = std::move(make);
+    *m->reach.openDraftStaging = std::move(openStaging);
 }
 
 void AiWiring::setAssistantSurface(const QString& surface)

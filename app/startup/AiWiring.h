@@ -16,10 +16,17 @@ namespace pellum::supabase {
 class SecretStore;
 class SupabaseService;
 }
+namespace pellum::location {
+class LocationService;
+}
 namespace pellum::dorvik {
+class DorvikLlmTool;
 class DorvikServices;
+class RecordLookups;
 }
 namespace pellum::dorvik::varnel {
+struct ChatDraftStaging;
+struct VarnelRecordReach;
 class VarnelControllers;
 class VarnelExtractionStatusSource;
 struct VarnelControllerPorts;
@@ -71,6 +78,14 @@ public:
     //! The reports of extraction_status for the controllers made from now on; unset, the
     //! assistant does not offer the tool.
     void setExtractionStatus(std::shared_ptr<dorvik::varnel::VarnelExtractionStatusSource> status);
+    //! What search_records counts and pages with, and the place search its sub-agent
+    //! offers (\a places outlives the wiring), for the controllers made from now on; unset,
+    //! the assistant does not offer the tool.
+    void setRecordSearch(std::shared_ptr<dorvik::RecordLookups> lookups, location::LocationService& places);
+    //! How draft_records is made and how a conversation's contact staging is opened, for
+    //! the controllers made from now on; unset, the assistant does not offer the tool.
+    void setDraftRecords(std::function<dorvik::DorvikLlmTool(const dorvik::varnel::VarnelRecordReach&)> make,
+                         std::function<dorvik::varnel::ChatDraftStaging()> openStaging);
     //! Where the assistant is shown ("tab", "sheet" or "sidebar"), sent with its product events.
     void setAssistantSurface(const QString& surface);
     //! Whether the application is paused or hidden (the program's lifecycle); unset, never.

@@ -31,6 +31,7 @@ dorvik::varnel::VarnelSetupPorts assistantSetupPorts(ChatWiring& chats, Collecti
         const std::optional<std::string> id = backend.currentUserId();
         return id ? std::optional<QString>(QString::fromStdString(*id)) : std::nullopt;
     };
+    ports.searchRooms = [&chats](QString query) { return chats.service().queries().searchRoomIds(std::move(query)); };
     ports.roomNames = [&chats](QSet<QString> roomIds) -> Future<std::map<QString, QString>> {
         Future<std::map<QString, chat::ChatRoom>> fetching = chats.service().queries().fetchRoomsByIds(std::move(roomIds));
         const std::map<QString, chat::ChatRoom> rooms = co_await fetching;

@@ -322,9 +322,12 @@ BackendServer::Handler BackendServer::guarded(Area area, Handler handler)
         if (fault && fault->delayMs > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(fault->delayMs));
         try {
-            if (fault && fault->status > 0)
-                throw HttpError(fault->status, fault->code.empty() ? "injected_fault" : fault->code,
-                                fault->message.empty() ? "Injected fault" : fault->message, fault->details, fault->hint);
+            const auto injected = [&fault] {
+                return HttpError(fault->status, fault->code.empty() ? "injected_fault" : fault->code,
+                                 fault->message.empty() ? "Injected fault" : fault->message, fault->details, fault->hint);
+            };
+            if (fault && fault->status > 0 && !fault->afterWork)
+                throw injected();
             if (fault && fault->refreshTokenNotFound && req.path == "/auth/v1/token")
                 throw HttpError(400, "refresh_token_not_found", "Invalid Refresh Token: Refresh Token Not Found");
             if (!keyed)
@@ -337,6 +340,8 @@ BackendServer::Handler BackendServer::guarded(Area area, Handler handler)
             }
             if (auto gate = std::exchange(t_answerGate, nullptr))
                 gate->wait();
+            if (fault && fault->status > 0 && fault->afterWork)
+                throw injected();
         } catch (const HttpError& e) {
             if (e.status() == 413)
                 forgetBody(logged);
@@ -651,6 +656,7 @@ void BackendServer::testRoutes(httplib::Server& server)
                     f.pathPrefix = b.value("path_prefix", std::string());
                     f.method = b.value("method", std::string());
                     f.status = b.value("status", 0);
+                    f.afterWork = b.value("after_work", false);
                     f.delayMs = b.value("delay_ms", 0);
                     f.wrongShape = b.value("wrong_shape", false);
                     f.wrongFieldTypes = b.value("wrong_field_types", false);

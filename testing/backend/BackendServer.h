@@ -81,6 +81,9 @@ struct Fault
     std::string method;
     //! Answer with this status instead (0: answer normally).
     int status = 0;
+    //! The request is carried out first and the status answered after: the work is stored
+    //! but the caller hears a failure (a reply lost after a commit).
+    bool afterWork = false;
     int delayMs = 0;
     //! Arrays become objects and objects arrays.
     bool wrongShape = false;

@@ -143,6 +143,33 @@ json pendingChange(ProcedureContext& c, const Origin& o, const json& stored, con
                          {"status", "pending"},
                          {"auto_accepted", false}};
     const TableInfo& changes = *BackendSchema::instance().table("public", "ai_record_changes");
+    // The same conversation (or run) proposing again for a record it has a change waiting
+    // on replaces that change: a commit sent twice, or repeated, leaves one to review.
+    const std::string origin = o.run.is_string() ? "run" : "conversation";
+    const json& originValue = o.run.is_string() ? o.run : o.conversation;
+    if (originValue.is_string()) {
+        SQLite::Statement waiting(c.db, R"(SELECT "id" FROM "ai_record_changes" WHERE "record_uid" = ? AND "status" = 'pending' AND "created_by" = ? AND ")"
+                                            + origin + R"(" = ? ORDER BY "id" LIMIT 1)");
+        waiting.bind(1, stored["uid"].get<std::string>());
+        waiting.bind(2, c.caller.userId);
+        waiting.bind(3, originValue.get<std::string>());
+        if (waiting.executeStep()) {
+            const std::int64_t id = waiting.getColumn(0).getInt64();
+            std::string sets;
+            std::vector<SqlValue> binds;
+            for (const char* key : {"record", "base_values", "base_updated_at"}) {
+                sets += std::string(sets.empty() ? "" : ", ") + quoteIdentifier(key) + " = ?";
+                binds.push_back(restquery::bindJson(changes, restquery::requireColumn(changes, key), change[key]));
+            }
+            binds.push_back(restquery::bindJson(changes, restquery::requireColumn(changes, "updated_at"), now));
+            binds.emplace_back(id);
+            SQLite::Statement replace(c.db, R"(UPDATE "ai_record_changes" SET )" + sets + R"(, "updated_at" = ? WHERE "id" = ?)");
+            restquery::bindAll(replace, binds);
+            replace.exec();
+            const json rows = c.rest.fetch(changes, {R"("id" = ?)", {id}}, restquery::parseSelect("*"), c.caller);
+            return rows.empty() ? json() : rows[0];
+        }
+    }
     const std::int64_t id = c.rest.insertRow(changes, change, c.caller);
     const json rows = c.rest.fetch(changes, {R"("id" = ?)", {id}}, restquery::parseSelect("*"), c.caller);
     return rows.empty() ? json() : rows[0];

@@ -642,7 +642,7 @@ bool narrowRecordSheetRun(QQuickWindow* window, app::Program& program, const QDi
 bool keepUpToDateRun(QQuickWindow* window, const QString& model, const QDir& out, const QString& ordersUid)
 {
     if (!script(model, toolReply(QStringLiteral("call_keep"), QStringLiteral("set_keep_up_to_date"),
-                                 {QStringLiteral(R"({"changes":[{"collection":"Orders","keep_up_to_date":true,"every_hours":3}]})")}))
+                                 {QStringLiteral(R"({"changes":[{"collection":"Orders","keep_up_to_date":true}],"every_hours":3})")}))
         || !script(model, textReply({QStringLiteral("Orders is checked for new orders every 3 hours.")})))
         return false;
     if (!sendTyped(window, QStringLiteral("keep Orders up to date every 3 hours")))
@@ -666,7 +666,7 @@ bool keepUpToDateRun(QQuickWindow* window, const QString& model, const QDir& out
         return fail("the backend's extraction_agents row has no active Orders watch");
 
     if (!script(model, toolReply(QStringLiteral("call_files"), QStringLiteral("set_file_reading"),
-                                 {QStringLiteral(R"({"changes":[{"collection":"Orders","look_inside":["voice_notes"]}]})")}))
+                                 {QStringLiteral(R"({"changes":[{"collection":"Orders","photos":false,"voice_notes":true,"documents":false}]})")}))
         || !script(model, textReply({QStringLiteral("Orders reads voice notes now.")})))
         return false;
     if (!sendTyped(window, QStringLiteral("read the voice notes for Orders")))

@@ -329,6 +329,14 @@ Future<QHash<QString, int>> CollectionService::countHolding(QString collection, 
                                                        repository().currentOrganisation(), std::move(scope));
 }
 
+Future<QHash<QString, int>> CollectionService::countPositioned(QString collection, QStringList fields, ReviewScope scope)
+{
+    if (fields.isEmpty())
+        return Future<QHash<QString, int>>::ready({});
+    return repository().local().records().countPositioned(std::move(collection), std::move(fields),
+                                                          repository().currentOrganisation(), std::move(scope));
+}
+
 Future<int> CollectionService::countHoldingOption(QString collection, QString field, QString option, ReviewScope scope)
 {
     return repository().local().records().countHoldingOption(std::move(collection), std::move(field), std::move(option),

@@ -127,6 +127,9 @@ public:
     //! Per field uid, the distinct records of \a collection in \a scope holding a value in
     //! it; fields nobody holds are absent; an empty list answers at once.
     Future<QHash<QString, int>> countHolding(QString collection, QStringList fields, ReviewScope scope);
+    //! Per location field uid, the records of \a collection in \a scope with coordinates
+    //! there; an empty list answers at once.
+    Future<QHash<QString, int>> countPositioned(QString collection, QStringList fields, ReviewScope scope);
     //! The records of \a collection in \a scope whose value of \a field holds \a option.
     Future<int> countHoldingOption(QString collection, QString field, QString option, ReviewScope scope);
     //! The records of \a collection in \a scope whose files in \a field (with its new

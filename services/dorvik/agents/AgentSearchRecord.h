@@ -57,8 +57,8 @@ public:
         std::function<std::vector<collection::Collection>()> collections;
         //! The tool's name ("search_records").
         std::string name = "search_records";
-        //! The records the assistant has seen, by uid; every sampled record is added.
-        std::shared_ptr<SeenRecords> seen;
+        //! The conversation's known records, by uid; every sampled record is added.
+        std::shared_ptr<KnownRecords> knownRecords;
         //! Shows a search on the user's screen and answers a sentence saying what happened.
         std::function<Future<std::string>(RecordSearch search)> show;
         //! The time a call begins, for the prompt. Optional: unset, the current time.

@@ -120,12 +120,12 @@ Future<ToolAnswer> searchRecords(AgentSearchRecord::ToolPorts ports, std::string
     for (const NotApplied& entry : state.notApplied)
         notes.push_back(entry.criterion);
     if (const std::optional<std::string> reason = state.notSearchedReason()) {
-        RecordSearch search = RecordSearch::notSearched(ports.seen, ports.services.lookups, collection, instructions,
+        RecordSearch search = RecordSearch::notSearched(ports.knownRecords, ports.services.lookups, collection, instructions,
                                                         std::move(notes), id);
         co_return ToolAnswer{state.notSearchedReport(*reason), search};
     }
     showProgress(preview, *ports.services.environment, "varnel.progress.counting_matches");
-    RecordSearch search = co_await RecordSearch::create(ports.seen, ports.services.lookups, collection, instructions,
+    RecordSearch search = co_await RecordSearch::create(ports.knownRecords, ports.services.lookups, collection, instructions,
                                                         state.filterValues(), std::move(notes), id, state.textQuery);
     const std::vector<collection::Record> shown = co_await search.sample();
     std::string text = state.report(search, shown);
@@ -145,9 +145,9 @@ DorvikLlmTool AgentSearchRecord::asTool(ToolPorts ports)
     using namespace agent_search_record_tool_local;
     const Services& services = ports.services;
     if (!ports.collections || !services.dorvikService || !services.locationService || !services.subAgentCache
-        || !services.lookups || !services.environment || !ports.seen || !ports.show)
+        || !services.lookups || !services.environment || !ports.knownRecords || !ports.show)
         throw ArgumentError("search_records needs the collections, the AI service, places, a sub-agent cache, the "
-                            "record lookups, the collection environment, the records seen and the show callback");
+                            "record lookups, the collection environment, the known records and the show callback");
     DorvikLlmTool::Options options;
     options.parameters = DorvikLlmTool::Properties{
         {"collection", JsonSchema(JsonParameterType::String,

@@ -6,6 +6,7 @@
 #include "services/collection/models/RecordChat.h"
 #include "services/dorvik/drafting/DraftMessages.h"
 #include "services/dorvik/models/DorvikJson.h"
+#include "services/dorvik/models/KnownRecords.h"
 #include "services/files/models/RemoteFile.h"
 
 #include <QtCore/QHash>
@@ -19,11 +20,6 @@
 #include <vector>
 
 namespace pellum::dorvik {
-
-//! The records one run of drafting knows, by uid. The references are weak: each record
-//! is owned by whoever holds it (a drafted record by its outcome), and an entry whose
-//! record has gone simply finds nothing.
-using KnownRecords = QHash<QString, std::weak_ptr<const collection::Record>>;
 
 //! \brief Turns a checked draft into a record: typed values from the model's forms, the
 //! prepared files on the file fields, the links to the chat messages it came from, and

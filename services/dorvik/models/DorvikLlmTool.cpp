@@ -47,6 +47,13 @@ DorvikLlmTool DorvikLlmTool::copyWith(Handler handler) const
     return copy;
 }
 
+DorvikLlmTool DorvikLlmTool::copyWith(Handler handler, NeedsReading needsReading) const
+{
+    DorvikLlmTool copy = copyWith(std::move(handler));
+    copy.m_options.needsReading = std::move(needsReading);
+    return copy;
+}
+
 std::string DorvikLlmTool::toString() const
 {
     std::vector<std::string> names;

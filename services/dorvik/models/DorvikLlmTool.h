@@ -84,6 +84,9 @@ public:
     //! This tool with \a handler in place of its own; every other member is kept. The new
     //! handler must yield payloads of the same type (wrapping the old one, typically).
     DorvikLlmTool copyWith(Handler handler) const;
+    //! The same with another handler and another test of its payloads (unset: none needs
+    //! reading).
+    DorvikLlmTool copyWith(Handler handler, NeedsReading needsReading) const;
 
     //! "DorvikLlmTool(name: <name>, parameters: {<names joined by ", ">})".
     std::string toString() const;

@@ -355,7 +355,11 @@ std::vector<VarnelToolEntry> VarnelController::toolEntries()
     const bool chats = bool(m_ports.chatReads.timeline);
     const bool media = bool(m_ports.mediaReads.download);
     return {
+        {VarnelTool::searchRecords,
+         when(bool(m_ports.searchRecords), [this] { return m_ports.searchRecords(recordReach()); })},
         {VarnelTool::clearFilters, [this] { return m_pageContext->clearFiltersTool(); }},
+        {VarnelTool::draftRecords,
+         when(bool(m_ports.draftRecords), [this] { return m_ports.draftRecords(recordReach()); })},
         {VarnelTool::extractionStatus,
          when(status != nullptr,
               [status] { return ExtractionStatusTool::asTool(status, wireName(VarnelTool::extractionStatus)); })},
@@ -394,6 +398,40 @@ std::vector<VarnelToolEntry> VarnelController::toolEntries()
                                                         m_conv.messageRegistry);
          })},
     };
+}
+
+VarnelRecordReach VarnelController::recordReach()
+{
+    QPointer<VarnelController> self(this);
+    VarnelRecordReach reach;
+    reach.knownRecords = m_kept.knownRecords;
+    reach.subAgentCache = m_kept.subAgentCache;
+    reach.showSearch = [self](RecordSearch search) -> Future<std::string> {
+        if (!self)
+            return Future<std::string>::ready(std::string("Not shown: the assistant was closed."));
+        return self->m_pageContext->showSearch(search);
+    };
+    reach.messagesOf = [](const ConversationPtr& conversation) {
+        std::vector<RoomMessagePtr> shown;
+        if (conversation) {
+            for (const MessagePtr& message : conversation->messages) {
+                if (auto room = std::dynamic_pointer_cast<const DorvikRoomMessageExtended>(message))
+                    shown.push_back(std::move(room));
+            }
+        }
+        return DraftMessages(shown);
+    };
+    // Made on first need, so a conversation that never drafts opens none; a new
+    // conversation starts without one.
+    reach.staging = [self]() -> ChatDraftStaging {
+        if (!self || !self->m_ports.openDraftStaging)
+            return {};
+        if (!self->m_conv.draftStaging)
+            self->m_conv.draftStaging = self->m_ports.openDraftStaging();
+        return *self->m_conv.draftStaging;
+    };
+    reach.repeatCounts = m_kept.repeatCounts;
+    return reach;
 }
 
 } // namespace pellum::dorvik::varnel

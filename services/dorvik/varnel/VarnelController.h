@@ -5,6 +5,10 @@
 #include "core/lifecycle/Initializer.h"
 #include "core/lifecycle/Reset.h"
 #include "services/chat/models/ChatEvent.h"
+#include "services/dorvik/agents/RecordSearch.h"
+#include "services/dorvik/agents/VarnelSubAgentCache.h"
+#include "services/dorvik/drafting/DraftMessages.h"
+#include "services/dorvik/varnel/ChatDraftRoute.h"
 #include "services/dorvik/inference/rest/AgentLoop.h"
 #include "services/dorvik/models/DorvikLlmConversation.h"
 #include "services/dorvik/varnel/VarnelCollectionPorts.h"
@@ -52,7 +56,6 @@ class RemoteFile;
 namespace pellum::dorvik {
 class AiAnalyticsSink;
 class DorvikMediaReadingDataAccess;
-class RecordSearch;
 } // namespace pellum::dorvik
 
 namespace pellum::collection {
@@ -72,6 +75,24 @@ class VarnelMediaCache;
 
 //! The asset of the assistant's system prompt, read as the Qt resource ":/" + path.
 inline constexpr const char* kVarnelSystemPromptAsset = "lib/services/dorvik/varnel/varnel_system_prompt.md";
+
+//! \brief What the controller lends the record tools it offers: its known records (the
+//! records its searches, drafts and fill reports loaded), its cache of sub-agent
+//! conversations and the way a search is shown on the user's screen.
+struct VarnelRecordReach
+{
+    std::shared_ptr<KnownRecords> knownRecords;
+    std::shared_ptr<VarnelSubAgentCache> subAgentCache;
+    //! Shows a search on screen and answers what happened, as a sentence for the model.
+    std::function<Future<std::string>(RecordSearch search)> showSearch;
+    //! The chat messages a conversation's model may cite: the messages it was shown, by
+    //! event id.
+    std::function<DraftMessages(const ConversationPtr& conversation)> messagesOf;
+    //! The current conversation's contact staging, opened on first need.
+    std::function<ChatDraftStaging()> staging;
+    //! What repeat noting counts into; draft_records wraps itself with it.
+    std::shared_ptr<VarnelRepeatCounts> repeatCounts;
+};
 
 //! \brief What the assistant controller reaches of its neighbours.
 struct VarnelControllerPorts
@@ -136,6 +157,15 @@ struct VarnelControllerPorts
     //! list, built anew for each conversation. They are wrapped by the repeat noting
     //! (draft_records excepted, which wraps itself). Unset: none.
     std::function<std::vector<DorvikLlmTool>(const std::shared_ptr<VarnelRepeatCounts>& counts)> moreTools;
+    //! Makes search_records over the controller's known records, sub-agent cache and
+    //! search display. Unset: the tool is not offered.
+    std::function<DorvikLlmTool(const VarnelRecordReach& reach)> searchRecords;
+    //! Makes draft_records (the drafting tool wrapped by the chat draft route) over the
+    //! controller's known records, messages and staging. Unset: the tool is not offered.
+    std::function<DorvikLlmTool(const VarnelRecordReach& reach)> draftRecords;
+    //! Opens the contact staging of a new conversation for the current workspace.
+    //! Unset: drafting stages into nothing.
+    std::function<ChatDraftStaging()> openDraftStaging;
     //! Whether the application is paused or hidden. Unset: never.
     std::function<bool()> inBackground;
     //! The local time. Unset: QDateTime::currentDateTime.
@@ -217,6 +247,9 @@ public:
         int userMessageCount = 0;
         //! Cleared, never replaced: the wrapped tools count into this map.
         std::shared_ptr<VarnelRepeatCounts> repeatCounts = std::make_shared<VarnelRepeatCounts>();
+        //! Shared with the record tools, which only add to it; entries are weak.
+        std::shared_ptr<KnownRecords> knownRecords = std::make_shared<KnownRecords>();
+        std::shared_ptr<VarnelSubAgentCache> subAgentCache = std::make_shared<VarnelSubAgentCache>();
         std::map<QString, VarnelCollectionFacts> collectionFacts;
         std::optional<QDateTime> factsLoadedAt;
     };
@@ -241,6 +274,8 @@ public:
         std::map<QString, VarnelSetupPtr> setups;
         //! The chat messages the chat tools showed the model, which it may name by id.
         VarnelRegistryPtr messageRegistry = std::make_shared<DorvikMessageRegistry>();
+        //! The contact staging of this conversation's drafts; none until first needed.
+        std::optional<ChatDraftStaging> draftStaging;
     };
 
     const RunState& runState() const { return m_run; }
@@ -387,6 +422,8 @@ private:
     VarnelAttachedChats attachedChats();
     //! The media cache the media tools read through: a copy sharing this controller's.
     VarnelMediaCache sessionCache();
+    //! What the record tools reach of this controller.
+    VarnelRecordReach recordReach();
     QString textOf(const char* key) const;
     //! The plural text of \a key for \a count ("{}" filled with the count).
     QString pluralOf(const char* key, qint64 count) const;

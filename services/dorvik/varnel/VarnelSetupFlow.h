@@ -121,6 +121,14 @@ private:
     std::vector<std::pair<collection::Collection, Json>> settingChanges(const std::optional<Json>& arguments) const;
     collection::Collection collectionNamed(const QString& nameOrUid) const;
     //! The settings tools' shared part: the setup to change, \a apply on it, then the card.
+    //! The parked step's set-up, else a new one for \a named, with its baseline marked
+    //! unless the parked step is a change step.
+    Future<VarnelSetupPtr> setupToChange(std::vector<collection::Collection> named, std::optional<ParkedSetup> parked);
+    //! set_keep_up_to_date's call: the cadence for every collection, then each change.
+    Future<ToolAnswer> keepUpToDateCall(std::string callId, std::optional<Json> arguments, ConversationPtr conversation);
+    //! The first chat of the room search for each of \a names, by display name; refuses a
+    //! name without a match.
+    Future<std::vector<std::pair<QString, QString>>> chatsNamed(QStringList names);
     Future<ToolAnswer> settingsCall(std::string callId, std::optional<Json> arguments, ConversationPtr conversation,
                                     std::vector<VarnelSetupPart> parts,
                                     std::function<void(VarnelSetup&, const collection::Collection&, const Json&)> apply);

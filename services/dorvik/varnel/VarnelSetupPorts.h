@@ -70,6 +70,9 @@ struct VarnelSetupPorts
     std::function<std::optional<QString>()> backendUser;
     //! The display names of the visible rooms among \a roomIds.
     std::function<Future<std::map<QString, QString>>(QSet<QString> roomIds)> roomNames;
+    //! The room ids whose chat matches \a query, best first (the chat service's room
+    //! search). Unset: no chat is found by name.
+    std::function<Future<std::vector<QString>>(QString query)> searchRooms;
     //! Stores a collection with a new media policy.
     std::function<Future<void>(collection::Collection collection)> updateCollection;
     //! The extraction service's save of the autopilot settings.

@@ -29,6 +29,78 @@ std::optional<QString> textOfKey(const Json& object, const char* key)
 
 } // namespace varnel_setup_tools_local
 
+namespace varnel_setup_tools_local {
+
+//! The hours new messages can be checked every.
+std::vector<int> cadenceHours()
+{
+    std::vector<int> hours;
+    for (extraction::ExtractionCadence cadence : extraction::kAllExtractionCadences)
+        hours.push_back(extraction::cadenceMinutes(cadence) / 60);
+    return hours;
+}
+
+QString joinedNumbers(const std::vector<int>& values)
+{
+    QStringList parts;
+    for (int value : values)
+        parts << QString::number(value);
+    return parts.join(QStringLiteral(", "));
+}
+
+//! The first-read choices the model may name: none, then the counts of past messages.
+std::vector<int> firstReadChoices()
+{
+    std::vector<int> choices{0};
+    choices.insert(choices.end(), kVarnelFirstPassCatchUps.begin(), kVarnelFirstPassCatchUps.end());
+    return choices;
+}
+
+//! A whole number of \a key, or none (a number written as 3.0 counts).
+std::optional<long long> wholeOfKey(const Json& object, const char* key)
+{
+    if (!object.is_object() || !object.contains(key))
+        return std::nullopt;
+    const Json& value = object[key];
+    if (value.is_number_integer())
+        return value.get<long long>();
+    if (value.is_number_float() && value.get<double>() == static_cast<double>(static_cast<long long>(value.get<double>())))
+        return static_cast<long long>(value.get<double>());
+    return std::nullopt;
+}
+
+int clampedInt(long long value)
+{
+    return static_cast<int>(std::clamp<long long>(value, -1000000, 1000000));
+}
+
+QStringList textsOfKey(const Json& object, const char* key)
+{
+    QStringList out;
+    if (!object.contains(key) || !object[key].is_array())
+        return out;
+    for (const Json& item : object[key]) {
+        if (!item.is_string())
+            continue;
+        const QString trimmed = QString::fromStdString(item.get<std::string>()).trimmed();
+        if (!trimmed.isEmpty())
+            out << trimmed;
+    }
+    return out;
+}
+
+std::optional<QString> saidOf(const std::optional<Json>& arguments)
+{
+    return arguments && arguments->is_object() ? varnelBlankToNull(textOfKey(*arguments, "say")) : std::nullopt;
+}
+
+const char* kSayDescription = "What you tell the user, in a sentence or two: the answer to what they asked, or what you "
+                              "could not do and why. Leave it out when they only said to go on or to stop.";
+const char* kEmptyChanges = "`changes` is empty: say what to change. To show a step the user wrote to again as it was, "
+                            "use answer_step \"again\".";
+
+} // namespace varnel_setup_tools_local
+
 using namespace varnel_setup_tools_local;
 
 collection::Collection VarnelSetupFlow::collectionNamed(const QString& nameOrUid) const
@@ -107,142 +179,219 @@ DorvikLlmTool VarnelSetupFlow::answerStepTool()
         std::move(options));
 }
 
+Future<VarnelSetupPtr> VarnelSetupFlow::setupToChange(std::vector<collection::Collection> named,
+                                                     std::optional<ParkedSetup> parked)
+{
+    VarnelSetupPtr setup;
+    if (parked) {
+        setup = parked->second->setup;
+    } else {
+        Future<VarnelSetupPtr> making = newSetup(std::move(named));
+        setup = co_await guarded(this, making);
+    }
+    // A change step keeps the baseline it was first shown against.
+    if (!parked || !parked->second->isChange)
+        setup->markBaseline();
+    co_return setup;
+}
+
 Future<ToolAnswer> VarnelSetupFlow::settingsCall(std::string callId, std::optional<Json> arguments,
                                                   ConversationPtr conversation, std::vector<VarnelSetupPart> parts,
                                                   std::function<void(VarnelSetup&, const collection::Collection&, const Json&)> apply)
 {
     const std::vector<std::pair<collection::Collection, Json>> changes = settingChanges(arguments);
     if (changes.empty())
-        throw ToolValidationException({"`changes` is empty: say what to change. To show a step the user wrote to again as "
-                                       "it was, use answer_step \"again\"."});
+        throw ToolValidationException({kEmptyChanges});
     std::vector<collection::Collection> named;
     for (const auto& change : changes) {
         if (!findUid(named, change.first.uid()))
             named.push_back(change.first);
     }
     const std::optional<ParkedSetup> parked = parkedSetup(named);
-    VarnelSetupPtr setup;
-    if (parked) {
-        setup = parked->second->setup;
-    } else {
-        Future<VarnelSetupPtr> making = newSetup(named);
-        setup = co_await guarded(this, making);
-    }
-    if (!parked || !parked->second->isChange)
-        setup->markBaseline();
+    Future<VarnelSetupPtr> making = setupToChange(named, parked);
+    const VarnelSetupPtr setup = co_await guarded(this, making);
     const QString before = varnelDescribeSetup(*setup, kAllParts);
     for (const auto& [collection, raw] : changes)
         apply(*setup, collection, raw);
     Future<VarnelNext> showing = showSetupChange(setup, parked, before, std::move(parts));
     VarnelNext next = co_await guarded(this, showing);
-    co_return asCall(callId, std::move(next), conversation);
+    co_return asCall(callId, varnelWithSaid(std::move(next), saidOf(arguments)), conversation);
+}
+
+
+Future<std::vector<std::pair<QString, QString>>> VarnelSetupFlow::chatsNamed(QStringList names)
+{
+    std::vector<std::pair<QString, QString>> found;
+    for (const QString& name : names) {
+        std::vector<QString> hits;
+        if (m_ports.setup.searchRooms) {
+            Future<std::vector<QString>> searching = m_ports.setup.searchRooms(name);
+            hits = co_await guarded(this, searching);
+        }
+        if (hits.empty())
+            throw ToolValidationException({("No chat matches \"" + name + "\". Find it with list_chats first.").toStdString()});
+        if (std::none_of(found.begin(), found.end(), [&hits](const auto& chat) { return chat.first == hits.front(); }))
+            found.emplace_back(hits.front(), name);
+    }
+    QSet<QString> ids;
+    for (const auto& chat : found)
+        ids.insert(chat.first);
+    if (!ids.isEmpty() && m_ports.setup.roomNames) {
+        Future<std::map<QString, QString>> naming = m_ports.setup.roomNames(ids);
+        const std::map<QString, QString> shown = co_await guarded(this, naming);
+        for (auto& chat : found) {
+            if (const auto name = shown.find(chat.first); name != shown.end())
+                chat.second = name->second;
+        }
+    }
+    co_return found;
+}
+
+Future<ToolAnswer> VarnelSetupFlow::keepUpToDateCall(std::string callId, std::optional<Json> arguments,
+                                                     ConversationPtr conversation)
+{
+    const Json args = arguments.value_or(Json::object());
+    const std::optional<long long> everyHours = wholeOfKey(args, "every_hours");
+    const std::vector<int> hours = cadenceHours();
+    if (everyHours && std::find(hours.begin(), hours.end(), *everyHours) == hours.end()) {
+        const int nearest = varnelNearest(clampedInt(*everyHours), hours);
+        throw ToolValidationException({("Every " + QString::number(*everyHours)
+                                        + " hours is not a choice: new messages are checked every " + joinedNumbers(hours)
+                                        + " hours. Nothing was changed. Send `every_hours` " + QString::number(nearest)
+                                        + ", the nearest, and say in `say` that it is the closest there is.")
+                                           .toStdString()});
+    }
+    const std::vector<std::pair<collection::Collection, Json>> changes = settingChanges(arguments);
+    std::vector<collection::Collection> named;
+    for (const auto& change : changes) {
+        if (!findUid(named, change.first.uid()))
+            named.push_back(change.first);
+    }
+    const std::optional<ParkedSetup> parked = parkedSetup(named);
+    if (changes.empty() && !(parked && everyHours))
+        throw ToolValidationException({kEmptyChanges});
+
+    // Collections the current agent does not watch yet: an added chat becomes their only one.
+    const std::optional<extraction::ExtractionAgent> agent = m_ports.setup.agent ? m_ports.setup.agent() : std::nullopt;
+    QSet<QString> unwatched;
+    for (const collection::Collection& c : named) {
+        if (!agent || !agent->watchFor(c.uid()))
+            unwatched.insert(c.uid());
+    }
+    Future<VarnelSetupPtr> making = setupToChange(named, parked);
+    const VarnelSetupPtr setup = co_await guarded(this, making);
+    const QString before = varnelDescribeSetup(*setup, kAllParts);
+
+    for (const auto& [collection, raw] : changes) {
+        const QString uid = collection.uid();
+        const std::optional<QString> chats = textOfKey(raw, "chats");
+        const QStringList chatNames = textsOfKey(raw, "chat_names");
+        const bool listed = chats && (*chats == QLatin1String("these_chats") || *chats == QLatin1String("all_except"));
+        if (!chatNames.isEmpty() && !listed)
+            throw ToolValidationException(
+                {(collection.name()
+                  + QStringLiteral(": `chat_names` only go with `chats` \"these_chats\" (read only them) or \"all_except\" "
+                                   "(every chat but them). A collection reads one kind of chat or a list of chats: to read "
+                                   "one-to-one chats and a group as well, use \"all\", or \"these_chats\" with every chat it "
+                                   "should read."))
+                     .toStdString()});
+        if (listed) {
+            if (chatNames.isEmpty())
+                throw ToolValidationException({("\"" + *chats + "\" needs `chat_names`.").toStdString()});
+            Future<std::vector<std::pair<QString, QString>>> finding = chatsNamed(chatNames);
+            const std::vector<std::pair<QString, QString>> found = co_await guarded(this, finding);
+            setup->setPicks(uid, found,
+                            *chats == QLatin1String("all_except") ? ExtractionWatchRule::except : ExtractionWatchRule::selected);
+        } else if (chats == QLatin1String("all")) {
+            setup->setRule(uid, ExtractionWatchRule::all);
+        } else if (chats == QLatin1String("groups")) {
+            setup->setRule(uid, ExtractionWatchRule::groups);
+        } else if (chats == QLatin1String("one_to_one")) {
+            setup->setRule(uid, ExtractionWatchRule::individuals);
+        }
+        const QStringList added = textsOfKey(raw, "add_chats");
+        if (!added.isEmpty()) {
+            Future<std::vector<std::pair<QString, QString>>> finding = chatsNamed(added);
+            const std::vector<std::pair<QString, QString>> found = co_await guarded(this, finding);
+            if (!unwatched.contains(uid) || setup->fresh.contains(uid))
+                setup->addChats(uid, found);
+            else
+                setup->setPicks(uid, found, ExtractionWatchRule::selected);
+        }
+        if (raw.contains("keep_up_to_date") && raw["keep_up_to_date"].is_boolean())
+            setup->setKeep(uid, raw["keep_up_to_date"].get<bool>());
+        if (const std::optional<long long> back = wholeOfKey(raw, "how_far_back"))
+            setup->setCatchUp(uid, varnelNearest(clampedInt(*back), firstReadChoices()));
+        if (raw.contains("approve_automatically") && raw["approve_automatically"].is_boolean())
+            setup->setAutoAccept(uid, raw["approve_automatically"].get<bool>());
+    }
+    if (everyHours)
+        setup->setCadence(extraction::cadenceFromMinutes(*everyHours * 60));
+
+    Future<VarnelNext> showing = showSetupChange(setup, parked, before, {VarnelSetupPart::chats, VarnelSetupPart::keeping});
+    VarnelNext next = co_await guarded(this, showing);
+    co_return asCall(callId, varnelWithSaid(std::move(next), saidOf(arguments)), conversation);
 }
 
 DorvikLlmTool VarnelSetupFlow::setKeepUpToDateTool()
 {
     using utils::JsonParameterType;
     using utils::JsonSchema;
+    const auto described = [](JsonParameterType type, std::string description) {
+        return JsonSchema(type, JsonSchema::Fields().withDescription(std::move(description)));
+    };
+    const auto names = [](std::string description) {
+        return JsonSchema::array(JsonSchema(JsonParameterType::String),
+                                 JsonSchema::ArrayFields().withDescription(std::move(description)));
+    };
     const JsonSchema change(
         JsonParameterType::Object,
         JsonSchema::Fields().withProperties({
             {"collection", JsonSchema(JsonParameterType::String,
-                                      JsonSchema::Fields().withDescription("The collection's exact name.").withRequired())},
+                                      JsonSchema::Fields().withDescription("The exact name of an existing collection.").withRequired())},
+            {"keep_up_to_date", described(JsonParameterType::Boolean,
+                                          "Optional. Check new messages for it automatically and add what fits, on the "
+                                          "schedule set by `every_hours`.")},
             {"chats", JsonSchema(JsonParameterType::String,
                                  JsonSchema::Fields()
-                                     .withDescription("Which chats it reads: every chat, group chats, one-to-one chats, "
-                                                      "only the picked chats, or every chat but the excluded ones.")
-                                     .withEnum({"all", "groups", "one_to_one", "picked", "all_except"}))},
-            {"chat_ids", JsonSchema::array(JsonSchema(JsonParameterType::String),
-                                           JsonSchema::ArrayFields().withDescription(
-                                               "For \"picked\" and \"all_except\": the room ids of those chats."))},
-            {"how_far_back", JsonSchema(JsonParameterType::Integer,
-                                        JsonSchema::Fields().withDescription(
-                                            "Messages per chat of the first read: 0 (new messages only), 50, 100, 500 "
-                                            "or 1000."))},
-            {"keep_up_to_date", JsonSchema(JsonParameterType::Boolean,
-                                           JsonSchema::Fields().withDescription(
-                                               "Whether new messages keep being checked for this collection."))},
-            {"add_automatically", JsonSchema(JsonParameterType::Boolean,
-                                             JsonSchema::Fields().withDescription(
-                                                 "Whether its new records go in without the user checking them."))},
-            {"every_hours", JsonSchema(JsonParameterType::Integer,
-                                       JsonSchema::Fields().withDescription(
-                                           "How often new messages are checked, for all collections: 1, 3, 6, 12 or 24 "
-                                           "hours."))},
+                                     .withDescription("Optional. Which chats it reads. \"these_chats\": only `chat_names`; "
+                                                      "\"all_except\": every chat but `chat_names`.")
+                                     .withEnum({"all", "groups", "one_to_one", "these_chats", "all_except"}))},
+            {"chat_names", names("For \"these_chats\" and \"all_except\": the chat names.")},
+            {"add_chats", names("Optional. Chats to add to the ones it reads, by name. The chats it already reads stay: use "
+                                "this, never `chats`, when the user wants one more chat read.")},
+            {"how_far_back", described(JsonParameterType::Integer,
+                                       ("Optional. Messages per chat to read the first time a chat is read: one of "
+                                        + joinedNumbers(firstReadChoices()) + ".")
+                                           .toStdString())},
+            {"approve_automatically", described(JsonParameterType::Boolean,
+                                                "Optional. New records go in without the user checking them. Only when "
+                                                "they asked for it.")},
         }));
     DorvikLlmTool::Options options;
     options.parameters = DorvikLlmTool::Properties{
-        {"changes", JsonSchema::array(change, JsonSchema::ArrayFields()
-                                                  .withDescription("One entry per collection; leave out what stays.")
-                                                  .withRequired())}};
-    QPointer<VarnelSetupFlow> self(this);
-    auto apply = [](VarnelSetup& setup, const collection::Collection& collection, const Json& raw) {
-        const QString uid = collection.uid();
-        if (const std::optional<QString> chats = textOfKey(raw, "chats")) {
-            QStringList ids;
-            if (raw.contains("chat_ids") && raw["chat_ids"].is_array()) {
-                for (const Json& id : raw["chat_ids"]) {
-                    if (id.is_string())
-                        ids << QString::fromStdString(id.get<std::string>());
-                }
-            }
-            if ((*chats == QLatin1String("picked") || *chats == QLatin1String("all_except")) && !ids.isEmpty()) {
-                std::vector<std::pair<QString, QString>> picks;
-                for (const QString& id : ids)
-                    picks.emplace_back(id, setup.nameOfRoom(id));
-                setup.setPicks(uid, picks,
-                               *chats == QLatin1String("picked") ? ExtractionWatchRule::selected : ExtractionWatchRule::except);
-            } else if (*chats == QLatin1String("all")) {
-                setup.setRule(uid, ExtractionWatchRule::all);
-            } else if (*chats == QLatin1String("groups")) {
-                setup.setRule(uid, ExtractionWatchRule::groups);
-            } else if (*chats == QLatin1String("one_to_one")) {
-                setup.setRule(uid, ExtractionWatchRule::individuals);
-            }
-        }
-        if (raw.contains("how_far_back") && raw["how_far_back"].is_number_integer()) {
-            const long long back = raw["how_far_back"].get<long long>();
-            setup.setCatchUp(uid, back <= 0 ? 0 : varnelNearestCatchUp(static_cast<int>(std::min<long long>(back, 1000000))));
-        }
-        if (raw.contains("keep_up_to_date") && raw["keep_up_to_date"].is_boolean())
-            setup.setKeep(uid, raw["keep_up_to_date"].get<bool>());
-        if (raw.contains("add_automatically") && raw["add_automatically"].is_boolean())
-            setup.setAutoAccept(uid, raw["add_automatically"].get<bool>());
-        if (raw.contains("every_hours") && raw["every_hours"].is_number_integer()) {
-            const long long hours = raw["every_hours"].get<long long>();
-            for (extraction::ExtractionCadence cadence : extraction::kAllExtractionCadences) {
-                if (extraction::cadenceMinutes(cadence) == hours * 60)
-                    setup.setCadence(cadence);
-            }
-        }
+        {"changes", JsonSchema::array(change, JsonSchema::ArrayFields().withRequired())},
+        {"every_hours", described(JsonParameterType::Integer,
+                                  ("Optional. How often new messages are checked, for every collection: every "
+                                   + joinedNumbers(cadenceHours()) + " hours.")
+                                      .toStdString())},
+        {"say", described(JsonParameterType::String, kSayDescription)},
     };
+    QPointer<VarnelSetupFlow> self(this);
     return DorvikLlmTool(
         wireName(VarnelTool::setKeepUpToDate),
-        "Change which chats collections read and how far back their first read goes, whether they are kept updated from "
-        "new messages, whether their new records go in without checking, and how often new messages are checked. The "
-        "user applies or discards the change on a card.",
-        [self, apply](const std::string& callId, const std::optional<Json>& arguments, const ToolPreviewCallback&,
-                      const ConversationPtr& conversation) -> Future<ToolAnswer> {
+        "Change how collections are filled from the user's chats: which chats, how far back a chat is read the first "
+        "time, whether new messages are organised automatically, how often, and whether new records go in without being "
+        "checked. These are the user's own settings for their own chats. `add_chats` adds chats to the ones a collection "
+        "reads and never replaces them; set `keep_up_to_date` true with it when <workspace> shows the collection is not "
+        "kept updated yet. List only the collections the user named, with only what they asked for, and set "
+        "`approve_automatically` only when they asked for it in their own words. The user sees the change and applies "
+        "it; when they wrote it to a setup step, that step shows again with it. It ends your turn.",
+        [self](const std::string& callId, const std::optional<Json>& arguments, const ToolPreviewCallback&,
+               const ConversationPtr& conversation) -> Future<ToolAnswer> {
             if (!self)
                 return Future<ToolAnswer>::ready(ToolAnswer{"The assistant is gone.", {}});
-            // Checked before anything changes, so a refused call leaves a parked step as it was.
-            if (arguments && arguments->contains("changes") && (*arguments)["changes"].is_array()) {
-                for (const Json& change : (*arguments)["changes"]) {
-                    if (!change.is_object() || !change.contains("every_hours"))
-                        continue;
-                    const Json& hours = change["every_hours"];
-                    const bool known = hours.is_number_integer()
-                        && std::any_of(extraction::kAllExtractionCadences.begin(), extraction::kAllExtractionCadences.end(),
-                                       [&hours](extraction::ExtractionCadence cadence) {
-                                           return extraction::cadenceMinutes(cadence) == hours.get<long long>() * 60;
-                                       });
-                    if (!known)
-                        return Future<ToolAnswer>::failed(std::make_exception_ptr(ToolValidationException(
-                            {"`every_hours` must be 1, 3, 6, 12 or 24; it was " + hours.dump() + "."})));
-                }
-            }
-            return self->settingsCall(callId, arguments, conversation, {VarnelSetupPart::chats, VarnelSetupPart::keeping},
-                                      apply);
+            return self->keepUpToDateCall(callId, arguments, conversation);
         },
         std::move(options));
 }
@@ -251,43 +400,42 @@ DorvikLlmTool VarnelSetupFlow::setFileReadingTool()
 {
     using utils::JsonParameterType;
     using utils::JsonSchema;
+    const auto flag = [](std::string description) {
+        return JsonSchema(JsonParameterType::Boolean, JsonSchema::Fields().withDescription(std::move(description)));
+    };
     const JsonSchema change(
         JsonParameterType::Object,
         JsonSchema::Fields().withProperties({
             {"collection", JsonSchema(JsonParameterType::String,
-                                      JsonSchema::Fields().withDescription("The collection's exact name.").withRequired())},
-            {"look_inside",
-             JsonSchema::array(JsonSchema(JsonParameterType::String,
-                                          JsonSchema::Fields().withEnum({"photos", "voice_notes", "documents"})),
-                               JsonSchema::ArrayFields()
-                                   .withDescription("Every kind of file it reads inside from now on; empty for none. "
-                                                    "Files go on the record's file column either way.")
-                                   .withRequired())},
+                                      JsonSchema::Fields().withDescription("The exact name of an existing collection.").withRequired())},
+            {"photos", flag("Optional. Look inside photos.")},
+            {"voice_notes", flag("Optional. Listen to voice notes.")},
+            {"documents", flag("Optional. Read documents.")},
         }));
     DorvikLlmTool::Options options;
     options.parameters = DorvikLlmTool::Properties{
-        {"changes", JsonSchema::array(change, JsonSchema::ArrayFields().withDescription("One entry per collection.").withRequired())}};
+        {"changes", JsonSchema::array(change, JsonSchema::ArrayFields().withRequired())},
+        {"say", JsonSchema(JsonParameterType::String, JsonSchema::Fields().withDescription(kSayDescription))},
+    };
     QPointer<VarnelSetupFlow> self(this);
     auto apply = [](VarnelSetup& setup, const collection::Collection& collection, const Json& raw) {
-        if (!raw.contains("look_inside") || !raw["look_inside"].is_array())
-            return;
-        auto has = [&raw](const char* kind) {
-            for (const Json& item : raw["look_inside"]) {
-                if (item.is_string() && item.get<std::string>() == kind)
-                    return true;
-            }
-            return false;
+        const auto held = setup.media.find(collection.uid());
+        collection::MediaPolicy policy = held != setup.media.end() ? held->second : collection.media();
+        const auto take = [&raw](const char* key, bool& flag) {
+            if (raw.contains(key) && raw[key].is_boolean())
+                flag = raw[key].get<bool>();
         };
-        collection::MediaPolicy policy;
-        policy.image = has("photos");
-        policy.audio = has("voice_notes");
-        policy.pdf = has("documents");
+        take("photos", policy.image);
+        take("voice_notes", policy.audio);
+        take("documents", policy.pdf);
         setup.setMedia(collection.uid(), policy);
     };
     return DorvikLlmTool(
         wireName(VarnelTool::setFileReading),
-        "Change which kinds of file collections look inside to fill their columns: photos, voice notes, documents. The "
-        "user applies or discards the change on a card.",
+        "Change which files collections look inside to fill in details: photos, voice notes and documents (PDFs). Files "
+        "go on the record's file column either way: this only says whether what is inside them is read. List only the "
+        "collections the user named, with only what they asked for. The user sees the change and applies it; when they "
+        "wrote it to a setup step, that step shows again with it. It ends your turn.",
         [self, apply](const std::string& callId, const std::optional<Json>& arguments, const ToolPreviewCallback&,
                       const ConversationPtr& conversation) -> Future<ToolAnswer> {
             if (!self)

@@ -82,7 +82,7 @@ protected:
         AgentSearchRecord::ToolPorts ports;
         ports.services = services();
         ports.collections = [this] { return m_collections; };
-        ports.seen = m_seen;
+        ports.knownRecords = m_seen;
         ports.show = [this](RecordSearch search) {
             m_shown.push_back(search.id());
             return Future<std::string>::ready("Shown on their screen: Listings now shows " + std::to_string(search.count())
@@ -101,7 +101,7 @@ protected:
     collection::Collection m_listings = collectionOf("none", "None", {});
     std::vector<collection::Collection> m_collections;
     std::shared_ptr<FakeRecordLookups> m_lookups = std::make_shared<FakeRecordLookups>();
-    std::shared_ptr<SeenRecords> m_seen = std::make_shared<SeenRecords>();
+    std::shared_ptr<KnownRecords> m_seen = std::make_shared<KnownRecords>();
     std::vector<std::string> m_shown;
     std::unique_ptr<AgentSearchRecord> m_agent;
 };

@@ -63,7 +63,7 @@ TEST(RecordSearch, CountsOnCreateAndLoadsItsSampleOnce)
     for (int i = 0; i < 25; ++i)
         lookups->records.push_back(test::recordOf("listings", "r" + std::to_string(i), {}));
     lookups->records.push_back(test::recordOf("other", "x", {}));
-    auto seen = std::make_shared<SeenRecords>();
+    auto seen = std::make_shared<KnownRecords>();
     const auto filter = test::textValue(listings.fields()[0], "filter", "Flat");
 
     RecordSearch search = ::pellum::test::await(RecordSearch::create(seen, lookups, listings, "flats in Mitte", {filter},
@@ -93,6 +93,126 @@ TEST(RecordSearch, CountsOnCreateAndLoadsItsSampleOnce)
     EXPECT_TRUE(none.filters().empty());
     EXPECT_TRUE(::pellum::test::await(none.sample()).empty());
     EXPECT_EQ(lookups->fetches.size(), 1u);
+}
+
+namespace {
+
+struct SearchFixture
+{
+    test::DraftingEnvironment workspace;
+    collection::Collection leads =
+        test::collectionOf("leads", "Leads", {{"text", "Name"}, {"number", "Amount"}}, 0);
+    std::shared_ptr<test::FakeRecordLookups> lookups = std::make_shared<test::FakeRecordLookups>();
+    std::shared_ptr<KnownRecords> known = std::make_shared<KnownRecords>();
+
+    explicit SearchFixture(int records)
+    {
+        for (int i = 0; i < records; ++i)
+            lookups->records.push_back(test::recordOf("leads", "r" + std::to_string(i), {}));
+    }
+    RecordSearch searched(std::vector<collection::FieldValuePtr> filters = {},
+                          std::optional<QString> text = std::nullopt)
+    {
+        return ::pellum::test::await(
+            RecordSearch::create(known, lookups, leads, "leads", std::move(filters), {}, "s1", std::move(text)));
+    }
+};
+
+} // namespace
+
+TEST(RecordSearch, ItemsOutOfRangeAnswerNothingWithoutAsking)
+{
+    SearchFixture f(12);
+    RecordSearch search = f.searched();
+    ASSERT_EQ(search.count(), 12);
+    const std::pair<int, int> outOfRange[] = {{12, 10}, {-1, 10}, {0, 0}, {3, -2}};
+    for (const auto& [offset, limit] : outOfRange)
+        EXPECT_TRUE(::pellum::test::await(search.items(offset, limit)).empty()) << offset << "," << limit;
+    EXPECT_TRUE(f.lookups->fetches.empty());
+
+    RecordSearch none = RecordSearch::notSearched(f.known, f.lookups, f.leads, "all", {}, "s2");
+    EXPECT_TRUE(::pellum::test::await(none.items(0, 10)).empty());
+    EXPECT_TRUE(::pellum::test::await(none.preview()).empty());
+    EXPECT_TRUE(f.lookups->fetches.empty()) << "a search that did not run never asks";
+
+    const std::vector<RecordSearch::RecordPtr> page = ::pellum::test::await(search.items(10, 25));
+    ASSERT_EQ(page.size(), 2u);
+    EXPECT_EQ(page[0]->uid(), "r10");
+    ASSERT_EQ(f.lookups->fetches.size(), 1u);
+    EXPECT_EQ(f.lookups->fetches[0].offset, 10);
+    EXPECT_EQ(f.lookups->fetches[0].limit, 25);
+}
+
+TEST(RecordSearch, KnownRecordsResolveOnlyWhileSomethingHoldsThem)
+{
+    SearchFixture f(30);
+    {
+        RecordSearch search = f.searched();
+        std::vector<RecordSearch::RecordPtr> page = ::pellum::test::await(search.items(25, 25));
+        ASSERT_EQ(page.size(), 5u);
+        EXPECT_TRUE(knownRecord(*f.known, QStringLiteral("r27")));
+        page.clear();
+        EXPECT_FALSE(knownRecord(*f.known, QStringLiteral("r27"))) << "a page nobody holds any more";
+        EXPECT_TRUE(f.known->contains(QStringLiteral("r27"))) << "the entry stays, it just finds nothing";
+
+        ::pellum::test::await(search.sample());
+        EXPECT_TRUE(knownRecord(*f.known, QStringLiteral("r19")));
+        EXPECT_FALSE(knownRecord(*f.known, QStringLiteral("r20")));
+        RecordSearch copy = search;
+        search = f.searched();
+        EXPECT_TRUE(knownRecord(*f.known, QStringLiteral("r3"))) << "the copy holds the sample";
+    }
+    EXPECT_FALSE(knownRecord(*f.known, QStringLiteral("r3"))) << "every holder of the search is gone";
+    EXPECT_FALSE(knownRecord(*f.known, QStringLiteral("nobody")));
+}
+
+TEST(RecordSearch, PreviewIsTheSamplesFirstFiveAndLoadedPreviewWaitsForIt)
+{
+    const std::pair<int, std::size_t> cases[] = {{30, 5}, {3, 3}, {0, 0}};
+    for (const auto& [records, shown] : cases) {
+        SearchFixture f(records);
+        RecordSearch search = f.searched();
+        EXPECT_FALSE(search.loadedPreview()) << records;
+        const std::vector<collection::Record> preview = ::pellum::test::await(search.preview());
+        EXPECT_EQ(preview.size(), shown) << records;
+        ASSERT_TRUE(search.loadedPreview()) << records;
+        EXPECT_EQ(search.loadedPreview()->size(), shown) << records;
+        ::pellum::test::await(search.preview());
+        EXPECT_EQ(f.lookups->fetches.size(), records ? 1u : 0u) << "the sample is loaded once";
+    }
+}
+
+TEST(RecordSearch, SummaryCriteriaFieldIdsAndTextForm)
+{
+    SearchFixture f(1);
+    const collection::SchemaFieldPtr amount = f.leads.fields()[1];
+    const auto over = test::numberValue(amount, "filter", 500);
+    const RecordSearch one = f.searched({over}, QStringLiteral("Anna"));
+    const QString criteria = one.appliedCriteria(f.workspace.environment());
+    EXPECT_TRUE(criteria.startsWith(amount->key() + QLatin1Char(' '))) << criteria.toStdString();
+    EXPECT_TRUE(criteria.endsWith(QStringLiteral("; text \"Anna\""))) << criteria.toStdString();
+    EXPECT_EQ(one.summary(f.workspace.environment()), QStringLiteral("1 match in Leads for ") + criteria);
+    EXPECT_EQ(one.filteredFieldIds(), (std::vector<QString>{amount->uid()}));
+    EXPECT_EQ(one.toString(f.workspace.environment()),
+              QStringLiteral("RecordSearch(id: s1, collection: Leads, searched: true, criteria: ") + criteria
+                  + QStringLiteral(", count: 1)"));
+
+    SearchFixture empty(0);
+    const RecordSearch nothing = empty.searched();
+    EXPECT_EQ(nothing.summary(empty.workspace.environment()), QStringLiteral("0 matches in Leads for every record"));
+    EXPECT_TRUE(nothing.appliedCriteria(empty.workspace.environment()).isEmpty());
+    EXPECT_TRUE(nothing.filteredFieldIds().empty());
+
+    const std::pair<std::vector<std::string>, const char*> notRun[] = {
+        {{"a", "b"}, "couldn't search Leads (a; b)"},
+        {{}, "couldn't search Leads"},
+    };
+    for (const auto& [notes, expected] : notRun) {
+        const RecordSearch failed = RecordSearch::notSearched(f.known, f.lookups, f.leads, "x", notes, "s3");
+        EXPECT_EQ(failed.summary(f.workspace.environment()), QString::fromUtf8(expected));
+        EXPECT_EQ(failed.toString(f.workspace.environment()),
+                  QStringLiteral("RecordSearch(id: s3, collection: Leads, searched: false, criteria: , count: 0)"));
+    }
 }
 
 TEST(DorvikRoomMessageExtended, IsAUserMessageOfTheRenderedTextThatKeepsItsEvent)

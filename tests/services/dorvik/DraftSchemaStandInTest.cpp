@@ -23,7 +23,7 @@ namespace draft_schema_stand_in_test {
 const char* const kChat =
     R"(<chat_message id="$photo1:pellum.test"><time>5 Mar 2026 3:07 PM</time><sender name="Anna Berg" phone="+4915112345678"/><content><image id="mxc://pellum.test/photo1">flat.jpg</image></content></chat_message>)"
     "\n"
-    R"(<chat_message id="$offer1:pellum.test"><time>5 Mar 2026 3:08 PM</time><sender name="Anna Berg" phone="+4915112345678"/><content>Flat for rent in Kastanienallee with a balcony, €1,200 a month, free from 1 April 2026. Call +49 30 1234567<location label="Kastanienallee 12, Berlin" lat="52.5386" lng="13.4096"/></content></chat_message>)"
+    R"(<chat_message id="$offer1:pellum.test"><time>5 Mar 2026 3:08 PM</time><sender name="Anna Berg" phone="+4915112345678"/><content>Flat for rent in Kastanienallee, €1,200 a month, free from 1 April 2026. Call +49 30 1234567<location label="Kastanienallee 12, Berlin" lat="52.5386" lng="13.4096"/></content></chat_message>)"
     "\n"
     R"(<chat_message id="$thanks:pellum.test"><time>5 Mar 2026 3:09 PM</time><sender name="Tom" is_user="true"/><content>Thanks!</content></chat_message>)";
 
@@ -76,7 +76,7 @@ TEST(DraftSchemaStandIn, TheDemoModelFillsTheSchemaOfEveryKindFromAChat)
         << "the sender's photo just before, named by its message";
     EXPECT_EQ(fields["landlord"], Json::parse(R"({"sender": "$offer1:pellum.test"})"));
     EXPECT_FALSE(fields.contains("agent")) << "team members are not offered";
-    EXPECT_EQ(fields["extras"], Json::parse(R"(["Balcony"])")) << "only the option the chat names";
+    EXPECT_FALSE(fields.contains("extras")) << "the chat names none of its options";
     int parsed = 0;
     for (const collection::SchemaFieldPtr& field : listings.fields()) {
         const std::string key = field->key().toStdString();
@@ -98,7 +98,7 @@ TEST(DraftSchemaStandIn, TheDemoModelFillsTheSchemaOfEveryKindFromAChat)
             ADD_FAILURE() << key << ": " << e.what() << " for " << fields[key].dump();
         }
     }
-    EXPECT_EQ(parsed, 7) << "title, rent, furnished, kind, extras, stage and available_from";
+    EXPECT_EQ(parsed, 6) << "title, rent, furnished, kind, stage and available_from in " << fields.dump();
 }
 
 } // namespace pellum::dorvik

@@ -171,7 +171,7 @@ protected:
         AgentSearchRecord::ToolPorts ports;
         ports.services = AgentSearchRecord::Services{complete(), m_places, m_cache, m_lookups, m_texts.sharedEnvironment()};
         ports.collections = [this] { return std::vector<collection::Collection>{m_orders}; };
-        ports.seen = std::make_shared<SeenRecords>();
+        ports.knownRecords = std::make_shared<KnownRecords>();
         ports.show = [](RecordSearch) { return Future<std::string>::ready(std::string("Shown.")); };
         return ports;
     }

@@ -321,5 +321,41 @@ TEST_F(ExtractionBackendTest, ACommitAnswersEachOutcomeAndIsWholeOrAbsent)
               "42501");
 }
 
+TEST_F(ExtractionBackendTest, AChatCommitKeepsOneChangePerRecordAndALostReplyStoresOnce)
+{
+    push(m_owner, record("r-saved"), {text("f-a", "kept")});
+    auto commit = [&](json records, json updates) {
+        return rpc(m_member, "v1_ai_chat_commit", {{"p_org", m_org}, {"p_conversation", "conv-1"}, {"p_records", std::move(records)},
+                                                   {"p_updates", std::move(updates)}, {"p_contacts", json::array()}});
+    };
+    const auto update = [](const std::string& value) {
+        return json::array({{{"record_uid", "r-saved"}, {"values", json::array({text("f-a", value)})}}});
+    };
+    const json first = commit(json::array(), update("proposed"));
+    const json second = commit(json::array(), update("proposed again"));
+    EXPECT_EQ(second["updates"][0]["outcome"], "change_pending");
+    EXPECT_EQ(second["updates"][0]["change"]["uid"], first["updates"][0]["change"]["uid"]) << "the waiting change is replaced";
+    EXPECT_EQ(m_server->scalar("SELECT COUNT(*) FROM ai_record_changes WHERE record_uid = 'r-saved' AND status = 'pending'"), "1");
+    EXPECT_EQ(m_server->scalar("SELECT json_extract(record, '$.collection_record_field_values[0].value.string') FROM "
+                               "ai_record_changes WHERE record_uid = 'r-saved'"),
+              "proposed again");
+
+    // The commit is stored, then the caller hears 503: the device copy that its sync then
+    // pushes lands on the same record.
+    pellum::backend::Fault lost;
+    lost.pathPrefix = "/rest/v1/rpc/v1_ai_chat_commit";
+    lost.status = 503;
+    lost.afterWork = true;
+    lost.remaining = 1;
+    m_server->addFault(lost);
+    const json created = {{{"uid", "r-lost"}, {"collection", m_collection}, {"values", json::array({text("f-a", "n")})}}};
+    EXPECT_EQ(failure([&] { commit(created, json::array()); }).status(), 503);
+    EXPECT_EQ(m_server->scalar("SELECT COUNT(*) FROM collection_records WHERE uid = 'r-lost'"), "1");
+    json copy = record("r-lost", false);
+    copy["conversation"] = "conv-1";
+    push(m_member, copy, {text("f-a", "n")});
+    EXPECT_EQ(m_server->scalar("SELECT COUNT(*) FROM collection_records WHERE uid = 'r-lost'"), "1");
+}
+
 } // namespace
 } // namespace pellum::test

@@ -117,7 +117,7 @@ TEST(VarnelTranscriptTest, SearchesPlansAndEditsAreRenderedFromWhatTheyHold)
     const collection::Collection listings = dorvik::test::collectionOf("listings", "Listings", {{"text", "Title"}}, 0);
     auto lookups = std::make_shared<dorvik::test::FakeRecordLookups>();
     lookups->records.push_back(dorvik::test::recordOf("listings", "r1", {}));
-    auto seen = std::make_shared<SeenRecords>();
+    auto seen = std::make_shared<KnownRecords>();
     const collection::FieldValuePtr flat = dorvik::test::textValue(listings.fields()[0], "filter", "Flat");
     const RecordSearch filtered = await(RecordSearch::create(seen, lookups, listings, "flats in Mitte", {flat}, {}, "s1",
                                                              QStringLiteral("loft")));

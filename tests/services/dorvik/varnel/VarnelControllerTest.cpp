@@ -500,6 +500,63 @@ TEST_F(VarnelControllerTest, ANewConversationResetsItsStateAndKeepsTheRest)
     EXPECT_EQ(controller->runState().workedBefore, async::Clock::Duration(0));
 }
 
+TEST_F(VarnelControllerTest, TheRecordToolsShareTheControllersKnownRecordsAndAStagingPerConversation)
+{
+    std::vector<VarnelRecordReach> lent;
+    const auto tool = [](const char* name) {
+        return DorvikLlmTool(name, "Records.", [](const std::string&, const std::optional<Json>&,
+                                                  const ToolPreviewCallback&, const std::shared_ptr<DorvikLlmConversation>&) {
+            return Future<ToolAnswer>::ready(ToolAnswer{"done", {}});
+        });
+    };
+    int opened = 0;
+    VarnelControllerPorts ports = h.ports();
+    ports.searchRecords = [&](const VarnelRecordReach& reach) {
+        lent.push_back(reach);
+        return tool("search_records");
+    };
+    ports.draftRecords = [&](const VarnelRecordReach& reach) {
+        lent.push_back(reach);
+        return tool("draft_records");
+    };
+    ports.openDraftStaging = [&opened] {
+        ++opened;
+        return ChatDraftStaging{};
+    };
+    auto controller = std::make_unique<VarnelController>(std::move(ports));
+    await(controller->initialize());
+
+    const std::vector<DorvikLlmTool> offered = controller->conversation()->tools();
+    ASSERT_GE(offered.size(), 2u);
+    EXPECT_EQ(offered[0].name(), "search_records") << "first in the main list";
+    EXPECT_TRUE(std::any_of(offered.begin(), offered.end(), [](const DorvikLlmTool& t) { return t.name() == "draft_records"; }));
+    ASSERT_EQ(lent.size(), 2u);
+    EXPECT_EQ(lent[0].knownRecords, controller->kept().knownRecords);
+    EXPECT_EQ(lent[1].knownRecords, controller->kept().knownRecords);
+    EXPECT_EQ(lent[0].subAgentCache, controller->kept().subAgentCache);
+    EXPECT_EQ(lent[1].repeatCounts, controller->kept().repeatCounts);
+
+    EXPECT_EQ(opened, 0) << "opened on first need";
+    lent[1].staging();
+    lent[1].staging();
+    EXPECT_EQ(opened, 1) << "one staging for the conversation";
+    controller->newConversation();
+    ASSERT_EQ(lent.size(), 4u);
+    EXPECT_EQ(lent[3].knownRecords, lent[1].knownRecords);
+    lent[3].staging();
+    EXPECT_EQ(opened, 2) << "a new conversation opens its own";
+
+    chat::ChatEvent::Fields fields;
+    fields.id = QStringLiteral("$e1:pellum.test");
+    fields.roomId = QStringLiteral("!r:pellum.test");
+    const auto event = std::make_shared<const chat::ChatEvent>(fields);
+    ConversationPtr conversation = controller->conversation();
+    conversation->addMessage(std::make_shared<DorvikRoomMessageExtended>(event, "<chat_message/>"));
+    const DraftMessages messages = lent[3].messagesOf(conversation);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages.eventOf("$e1:pellum.test"), event);
+}
+
 TEST_F(VarnelControllerTest, RepeatsAreCountedWithinOneCompletionAndAfreshForTheNext)
 {
     int ran = 0;

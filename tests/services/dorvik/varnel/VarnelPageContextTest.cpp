@@ -307,7 +307,7 @@ TEST_F(VarnelPageContextTest, ASearchIsShownOnTheOpenCollectionOrThroughTheOpene
     const auto listings = dorvik::test::collectionOf("listings", "Listings", {{"text", "Title"}}, 0);
     const auto flats = dorvik::test::collectionOf("flats", "Flats", {{"text", "Title"}}, 0);
     auto lookups = std::make_shared<dorvik::test::FakeRecordLookups>();
-    auto seen = std::make_shared<SeenRecords>();
+    auto seen = std::make_shared<KnownRecords>();
     const RecordSearch search = RecordSearch::notSearched(seen, lookups, listings, "all", {}, "s1");
     const RecordSearch other = RecordSearch::notSearched(seen, lookups, flats, "all", {}, "s2");
     auto controller = part();

@@ -318,6 +318,15 @@ struct FakeSetupServices
                 names[id] = QStringLiteral("Chat ") + id;
             return Future<std::map<QString, QString>>::ready(names);
         };
+        // Chats "Chat d1" … "Chat g2" and one long-named group, found by any part of the name.
+        p.searchRooms = [](QString query) {
+            std::vector<QString> hits;
+            for (const char* id : {"d1", "d2", "g1", "g2"}) {
+                if ((QStringLiteral("Chat ") + QLatin1String(id)).contains(query, Qt::CaseInsensitive))
+                    hits.emplace_back(QLatin1String(id));
+            }
+            return Future<std::vector<QString>>::ready(hits);
+        };
         p.updateCollection = [this](collection::Collection c) {
             if (offline)
                 return Future<void>::failed(std::make_exception_ptr(std::runtime_error("offline")));
@@ -435,7 +444,7 @@ protected:
 TEST_F(VarnelSetupFlowTest, KeepingOrdersUpToDateEveryThreeHoursShowsTheChangeAndApplySavesIt)
 {
     EXPECT_EQ(call(m_controller->setupFlow().setKeepUpToDateTool(),
-                   R"({"changes":[{"collection":"orders","keep_up_to_date":true,"every_hours":3}]})"),
+                   R"({"changes":[{"collection":"orders","keep_up_to_date":true}],"every_hours":3})"),
               kVarnelWaitingText);
     const VarnelQuestionPtr card = pending();
     ASSERT_NE(card, nullptr);
@@ -460,7 +469,7 @@ TEST_F(VarnelSetupFlowTest, KeepingOrdersUpToDateEveryThreeHoursShowsTheChangeAn
 
 TEST_F(VarnelSetupFlowTest, FileReadingChangesTheCollectionsMediaPolicy)
 {
-    call(m_controller->setupFlow().setFileReadingTool(), R"({"changes":[{"collection":"Orders","look_inside":["voice_notes"]}]})");
+    call(m_controller->setupFlow().setFileReadingTool(), R"({"changes":[{"collection":"Orders","voice_notes":true}]})");
     const VarnelAfterWords after = await(pending()->onReply(VarnelPicked{0}));
     EXPECT_EQ(std::get<VarnelDone>(after).text, "The user applied the change. Saved now:\n- Orders: looks inside voice notes.");
     EXPECT_EQ(m_services.collections[0].media(), (collection::MediaPolicy{false, true, false}));
@@ -472,13 +481,92 @@ TEST_F(VarnelSetupFlowTest, SettingsCallsThatChangeNothingOrNameNothingFail)
     EXPECT_EQ(failing(m_controller->setupFlow().setKeepUpToDateTool(), R"({"changes":[]})"),
               std::vector<std::string>{"`changes` is empty: say what to change. To show a step the user wrote to again as "
                                        "it was, use answer_step \"again\"."});
-    EXPECT_EQ(failing(m_controller->setupFlow().setFileReadingTool(), R"({"changes":[{"collection":"Orders","look_inside":[]}]})"),
+    EXPECT_EQ(failing(m_controller->setupFlow().setFileReadingTool(), R"({"changes":[{"collection":"Orders","photos":false}]})"),
               std::vector<std::string>{"Nothing changes: those collections are already set up that way."});
-    EXPECT_EQ(failing(m_controller->setupFlow().setFileReadingTool(), R"({"changes":[{"collection":"Invoices","look_inside":[]}]})"),
+    EXPECT_EQ(failing(m_controller->setupFlow().setFileReadingTool(), R"({"changes":[{"collection":"Invoices","photos":false}]})"),
               std::vector<std::string>{"Collection `Invoices` does not exist. Existing collections: Orders, Leads"});
-    EXPECT_EQ(failing(m_controller->setupFlow().setKeepUpToDateTool(), R"({"changes":[{"collection":"Orders","every_hours":2}]})"),
-              std::vector<std::string>{"`every_hours` must be 1, 3, 6, 12 or 24; it was 2."});
+    EXPECT_EQ(failing(m_controller->setupFlow().setKeepUpToDateTool(), R"({"changes":[{"collection":"Orders"}],"every_hours":2})"),
+              std::vector<std::string>{"Every 2 hours is not a choice: new messages are checked every 1, 3, 6, 12, 24 hours. "
+                                       "Nothing was changed. Send `every_hours` 1, the nearest, and say in `say` that it "
+                                       "is the closest there is."});
     EXPECT_EQ(pending(), nullptr);
+}
+
+TEST_F(VarnelSetupFlowTest, KeepUpToDateTakesTheNearestChoicesAndRefusesWhatCannotBeRead)
+{
+    const std::pair<const char*, std::string> refused[] = {
+        {R"({"changes":[{"collection":"Orders","keep_up_to_date":true}],"every_hours":9})",
+         "Every 9 hours is not a choice: new messages are checked every 1, 3, 6, 12, 24 hours. Nothing was changed. Send "
+         "`every_hours` 6, the nearest, and say in `say` that it is the closest there is."},
+        {R"({"changes":[{"collection":"Orders","chats":"all","chat_names":["Chat g1"]}]})",
+         "Orders: `chat_names` only go with `chats` \"these_chats\" (read only them) or \"all_except\" (every chat but "
+         "them). A collection reads one kind of chat or a list of chats: to read one-to-one chats and a group as well, "
+         "use \"all\", or \"these_chats\" with every chat it should read."},
+        {R"({"changes":[{"collection":"Orders","chats":"these_chats","chat_names":["Nobody"]}]})",
+         "No chat matches \"Nobody\". Find it with list_chats first."},
+        {R"({"changes":[{"collection":"Orders","chats":"all_except"}]})", "\"all_except\" needs `chat_names`."},
+        {R"({"changes":[],"every_hours":6})",
+         "`changes` is empty: say what to change. To show a step the user wrote to again as it was, use answer_step "
+         "\"again\"."},
+        {R"({"changes":[{"collection":"Orders","chats":"all"}]})",
+         "Nothing changes: those collections are already set up that way."},
+    };
+    for (const auto& [arguments, text] : refused)
+        EXPECT_EQ(failing(m_controller->setupFlow().setKeepUpToDateTool(), arguments), std::vector<std::string>{text})
+            << arguments;
+    EXPECT_EQ(pending(), nullptr);
+
+    const std::pair<int, int> backs[] = {{75, 50}, {300, 100}, {-4, 0}, {5000, 1000}};
+    for (const auto& [asked, stored] : backs) {
+        const std::string arguments = R"({"changes":[{"collection":"Orders","keep_up_to_date":true,"how_far_back":)"
+                                      + std::to_string(asked) + "}],\"every_hours\":24,\"say\":\" Done. \"}";
+        call(m_controller->setupFlow().setKeepUpToDateTool(), arguments.c_str());
+        const auto step = std::any_cast<VarnelSetupStepPtr>(pending()->step);
+        EXPECT_EQ(step->setup->watchOf("orders").catchUp(), stored) << asked;
+        EXPECT_EQ(step->setup->agent.cadence(), ExtractionCadence::every24Hours);
+    }
+}
+
+TEST_F(VarnelSetupFlowTest, NamedChatsAreFoundByTheRoomSearchAndAddedChatsKeepTheOnesRead)
+{
+    call(m_controller->setupFlow().setKeepUpToDateTool(),
+         R"({"changes":[{"collection":"Orders","chats":"these_chats","chat_names":[" chat g1 ","","Chat d2"]},
+                        {"collection":"Leads","add_chats":["Chat g2"]}]})");
+    auto step = std::any_cast<VarnelSetupStepPtr>(pending()->step);
+    const ExtractionWatch& orders = step->setup->watchOf("orders");
+    EXPECT_EQ(orders.rule(), Rule::selected);
+    EXPECT_EQ(orders.roomIds(), (QStringList{"g1", "d2"}));
+    EXPECT_EQ(step->setup->nameOfRoom("g1"), "Chat g1") << "the chat's own name replaces the one the model wrote";
+    const ExtractionWatch& leads = step->setup->watchOf("leads");
+    EXPECT_EQ(leads.rule(), Rule::selected) << "an unwatched collection reads only the added chat";
+    EXPECT_EQ(leads.roomIds(), (QStringList{"g2"}));
+
+    // A watched collection keeps what it reads and reads one more.
+    m_services.agent = agentOf({watchOf("orders", Rule::selected, true, 100, {"d1"})});
+    call(m_controller->setupFlow().setKeepUpToDateTool(), R"({"changes":[{"collection":"Orders","add_chats":["Chat g2"]}]})");
+    step = std::any_cast<VarnelSetupStepPtr>(pending()->step);
+    EXPECT_EQ(step->setup->watchOf("orders").roomIds(), (QStringList{"d1", "g2"}));
+}
+
+TEST_F(VarnelSetupFlowTest, FileReadingKeepsTheFlagsItIsNotGiven)
+{
+    m_services.collections[0] = collectionOf("orders", "Orders", collection::MediaPolicy{true, true, true});
+    call(m_controller->setupFlow().setFileReadingTool(), R"({"changes":[{"collection":"Orders","photos":false}]})");
+    await(pending()->onReply(VarnelPicked{0}));
+    EXPECT_EQ(m_services.collections[0].media(), (collection::MediaPolicy{false, true, true}));
+}
+
+TEST_F(VarnelSetupFlowTest, AnEmptyChangeWithEveryHoursOnAParkedStepChangesOnlyTheCadence)
+{
+    call(m_controller->setupFlow().setKeepUpToDateTool(), R"({"changes":[{"collection":"orders","keep_up_to_date":true}]})");
+    const auto first = std::any_cast<VarnelSetupStepPtr>(pending()->step);
+    await(m_controller->sendMessage(QStringLiteral("and check every six hours")));
+    ASSERT_EQ(m_controller->conversationState().heardQuestions.size(), 1u);
+    call(m_controller->setupFlow().setKeepUpToDateTool(), R"({"changes":[],"every_hours":6})");
+    const auto shown = std::any_cast<VarnelSetupStepPtr>(pending()->step);
+    EXPECT_EQ(shown->setup, first->setup);
+    EXPECT_EQ(shown->setup->agent.cadence(), ExtractionCadence::every6Hours);
+    EXPECT_TRUE(shown->setup->keeps("orders")) << "the rest of the step stays as it was";
 }
 
 TEST_F(VarnelSetupFlowTest, ApplyingWhileOfflineSavesNothingAndSaysSo)
@@ -605,7 +693,7 @@ TEST_F(VarnelSetupFlowTest, AWordedChangeCardShowsAgainWithEveryPartThatDiffers)
     ASSERT_EQ(m_controller->conversationState().heardQuestions.size(), 1u);
     EXPECT_TRUE(first->parked);
 
-    call(m_controller->setupFlow().setFileReadingTool(), R"({"changes":[{"collection":"orders","look_inside":["voice_notes"]}]})");
+    call(m_controller->setupFlow().setFileReadingTool(), R"({"changes":[{"collection":"orders","voice_notes":true}]})");
     EXPECT_TRUE(m_controller->conversationState().heardQuestions.empty());
     const auto second = std::any_cast<VarnelSetupStepPtr>(pending()->step);
     EXPECT_EQ(second->earlier, first);

@@ -376,7 +376,7 @@ protected:
 
 TEST_F(VarnelSetupStandInTest, KeepingOrdersUpToDateAndReadingItsVoiceNotesLandInTheBackendRows)
 {
-    scriptCall("set_keep_up_to_date", R"({"changes":[{"collection":"Orders","keep_up_to_date":true,"every_hours":3}]})",
+    scriptCall("set_keep_up_to_date", R"({"changes":[{"collection":"Orders","keep_up_to_date":true}],"every_hours":3})",
                "call_keep");
     await(controller().sendMessage(QStringLiteral("keep Orders up to date every 3 hours")));
     ASSERT_NE(pending(), nullptr);
@@ -395,7 +395,8 @@ TEST_F(VarnelSetupStandInTest, KeepingOrdersUpToDateAndReadingItsVoiceNotesLandI
     EXPECT_NE(resultOf("call_keep").find("New messages are checked every 3 hours"), std::string::npos)
         << resultOf("call_keep");
 
-    scriptCall("set_file_reading", R"({"changes":[{"collection":"Orders","look_inside":["voice_notes"]}]})", "call_files");
+    scriptCall("set_file_reading", R"({"changes":[{"collection":"Orders","photos":false,"voice_notes":true,"documents":false}]})",
+               "call_files");
     await(controller().sendMessage(QStringLiteral("read the voice notes for Orders")));
     ASSERT_NE(pending(), nullptr);
     m_model->enqueueReply(model::Format::openAi, textReply({"Orders reads voice notes now."}), {}, "ask_ai");
