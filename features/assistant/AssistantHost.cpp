@@ -7,6 +7,7 @@
 #include "features/assistant/state/AssistantPlanCardsState.h"
 #include "features/assistant/state/AssistantQuestionState.h"
 #include "features/assistant/state/AssistantSetupState.h"
+#include "features/assistant/state/AssistantSetupStepsState.h"
 #include "features/assistant/state/AssistantTranscriptState.h"
 #include "features/collection/state/CollectionScopeState.h"
 #include "services/chat/models/ChatEvent.h"
@@ -56,11 +57,21 @@ void AssistantHost::wireStates()
     };
     cards.toggleEdit = [c](const CollectionEdit& edit, bool ofPlan) { c().edits().toggleEdit(edit, ofPlan); };
     cards.planSetup = planSetup;
+    cards.isEntryExpanded = [c](const QString& planId, const QString& uid, bool latest) {
+        return c().isPlanEntryExpanded(planId, uid, latest);
+    };
+    cards.toggleEntry = [c](const QString& planId, const QString& uid, bool latest) { c().togglePlanEntry(planId, uid, latest); };
     cards.setupEntry = [this](const CollectionPlan& plan, const QString& uid, const VarnelSetup& planned) {
         return m_setup->entry(plan, uid, planned);
     };
     cards.texts = texts;
     m_planCards = new AssistantPlanCardsState(std::move(cards), this);
+
+    AssistantSetupStepsState::Ports steps;
+    steps.isExpanded = [c](const QString& itemId) { return c().isExpanded(itemId); };
+    steps.rebuild = [this] { rebuild(); };
+    steps.texts = texts;
+    m_setupSteps = new AssistantSetupStepsState(std::move(steps), this);
 
     AssistantTranscriptState::Ports transcript;
     transcript.messages = messages;
@@ -73,8 +84,9 @@ void AssistantHost::wireStates()
     transcript.ratingOf = [c](const std::string& traceId) { return c().reactions().ratingOf(traceId); };
     transcript.rateAnswer = [c](const std::string& traceId, bool up, const std::optional<QString>& reason,
                                 const std::optional<QString>& text) { c().reactions().rateAnswer(traceId, text, reason, up); };
-    transcript.planRows = [this](const CollectionPlan& plan) { return m_planCards->planRows(plan); };
+    transcript.planRows = [this](const CollectionPlan& plan, bool latest) { return m_planCards->planRows(plan, latest); };
     transcript.editRows = [this](const DorvikLlmToolCall& call) { return m_planCards->editRows(call); };
+    transcript.setupRow = [this](const std::shared_ptr<VarnelSetupStep>& step) { return m_setupSteps->rowOf(step); };
     transcript.texts = texts;
     transcript.run = m_ports.run;
     transcript.appLinks = m_ports.appLinks;

@@ -32,6 +32,7 @@ class AssistantActivityState;
 class AssistantPlanCardsState;
 class AssistantQuestionState;
 class AssistantSetupState;
+class AssistantSetupStepsState;
 class AssistantTranscriptState;
 
 //! \brief What the assistant view draws and sends, over the program's one assistant
@@ -149,6 +150,7 @@ private:
     AssistantTranscriptState* m_transcript = nullptr;
     AssistantPlanCardsState* m_planCards = nullptr;
     AssistantSetupState* m_setup = nullptr;
+    AssistantSetupStepsState* m_setupSteps = nullptr;
     AssistantActivityState* m_activity = nullptr;
     AssistantQuestionState* m_question = nullptr;
     QPointer<QObject> m_connected;

@@ -6,6 +6,8 @@
 2. Every file that reads a text table singleton (`ChatTexts.t(...)` and the like) imports the
    module that registers it: without the import the name is undefined at run time and the
    text reads as nothing, which no compiler and no build step reports.
+3. Every `Theme.typography.<style>` names a style the theme's typography has: an unknown one
+   is undefined at run time, and the text falls back to no font of its own.
 
 Prints each finding with its file and line; exits 1 when there is one, 0 otherwise.
 
@@ -19,6 +21,8 @@ NAMED = re.compile(r"^\s*(label|tooltip|Accessible\.name)\s*:", re.M)
 OPENING = re.compile(r"\bAppIconButton\s*\{")
 SINGLETON_CLASS = re.compile(r"class\s+(\w+Texts)\b[^;{]*\{[^}]*?QML_SINGLETON", re.S)
 URI = re.compile(r"^\s*URI\s+([\w.]+)", re.M)
+TYPOGRAPHY_MEMBER = re.compile(r"Q_PROPERTY\([\w:]+\s+(\w+)\s+READ|Q_INVOKABLE\s+[\w:]+\s+(\w+)\s*\(")
+TYPOGRAPHY_USE = re.compile(r"\bTheme\.typography\.(\w+)")
 # Controls whose root is an AppIconButton are named where they are used.
 WRAPPERS = {"ComposerFilledButton.qml", "ComposerPlainButton.qml"}
 
@@ -90,6 +94,18 @@ def missing_imports(text, singletons):
             yield line_of(text, use.start()), name, module
 
 
+def typography_styles(root):
+    """The members of the theme's typography that QML can read."""
+    header = root / "core" / "themes" / "ThemeTypography.h"
+    return {a or b for a, b in TYPOGRAPHY_MEMBER.findall(header.read_text(encoding="utf-8"))}
+
+
+def unknown_styles(text, styles):
+    for use in TYPOGRAPHY_USE.finditer(text):
+        if use.group(1) not in styles:
+            yield line_of(text, use.start()), use.group(1)
+
+
 def sources(root, pattern):
     for path in sorted(root.rglob(pattern)):
         first = path.relative_to(root).parts[0]
@@ -104,6 +120,10 @@ def main():
     if not singletons:
         print("no text table singletons found under %s: the check reads nothing" % root)
         return 1
+    styles = typography_styles(root)
+    if not styles:
+        print("no typography styles found under %s: the check reads nothing" % root)
+        return 1
     findings = []
     for path in sources(root, "*.qml"):
         relative = path.relative_to(root)
@@ -113,6 +133,8 @@ def main():
                          for line in unnamed_buttons(text)]
         findings += ["%s:%d: reads %s without importing %s" % (relative, line, name, module)
                      for line, name, module in missing_imports(text, singletons)]
+        findings += ["%s:%d: Theme.typography has no style %s" % (relative, line, style)
+                     for line, style in unknown_styles(text, styles)]
     for finding in findings:
         print(finding)
     return 1 if findings else 0

@@ -5,7 +5,8 @@ import Pellum.Ui
 
 // One row of the assistant's transcript, by its kind: a user bubble with its attached
 // messages and chats, a reply, an inline error, the exchange of a question card, a plan or
-// change card, the rating of the last answer, or a step line or thought that folds.
+// change card, a set-up step, the rating of the last answer, or a step line or thought
+// that folds.
 Loader {
     id: rowLoader
     //! The transcript state, which folds rows and takes ratings.
@@ -34,6 +35,7 @@ Loader {
                      : kind === "edit" || kind === "plan" ? editCard
                      : kind === "rating" ? ratingRow
                      : kind === "step" ? stepLine
+                     : kind === "setup" ? setupStep
                      : foldable
 
     // The rows' forms, here so that they read this row's roles.
@@ -189,6 +191,22 @@ Component {
             expanded: rowLoader.expanded
             onToggle: rowLoader.transcript.toggleExpanded(rowLoader.itemId)
         }
+    }
+}
+
+// A set-up step: open with its choices, or folded into its summary line.
+Component {
+    id: setupStep
+    VarnelSetupStepView {
+        phase: rowLoader.state
+        heading: rowLoader.text
+        summary: rowLoader.text
+        body: rowLoader.answer
+        blocks: rowLoader.blocks
+        details: rowLoader.details
+        expanded: rowLoader.expanded
+        linkHandler: function (target) { rowLoader.transcript.openLink(target, rowLoader.inSheet) }
+        onToggle: rowLoader.transcript.toggleExpanded(rowLoader.itemId)
     }
 }
 

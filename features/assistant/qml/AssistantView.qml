@@ -125,7 +125,7 @@ Item {
                     y: Theme.spaceS
                     width: parent.width
                     question: root.host ? root.host.question : null
-                    pointer: questionPointer.state
+                    pointer: questionPointer.tracker
                 }
             }
 

@@ -9,9 +9,11 @@
 #include "services/dorvik/varnel/VarnelViewModel.h"
 #include "services/dorvik/varnel/models/CollectionPlan.h"
 #include "services/dorvik/varnel/models/VarnelQuestion.h"
+#include "services/dorvik/varnel/models/VarnelSetup.h"
 
 #include <algorithm>
 #include <any>
+#include <set>
 
 namespace pellum::assistant {
 
@@ -24,7 +26,8 @@ AssistantTranscriptState::AssistantTranscriptState(Ports ports, QObject* parent)
                   {"isExpanded", bool(m_ports.isExpanded)}, {"toggleExpanded", bool(m_ports.toggleExpanded)},
                   {"lastAnswerTraceId", bool(m_ports.lastAnswerTraceId)}, {"ratingOf", bool(m_ports.ratingOf)},
                   {"rateAnswer", bool(m_ports.rateAnswer)}, {"planRows", bool(m_ports.planRows)},
-                  {"editRows", bool(m_ports.editRows)}});
+                  {"editRows", bool(m_ports.editRows)},
+                  {"setupRow", bool(m_ports.setupRow)}});
 }
 
 std::shared_ptr<dorvik::varnel::CollectionPlan> AssistantTranscriptState::shownPlan(const QString& planId) const
@@ -89,6 +92,8 @@ void AssistantTranscriptState::refresh()
 
     std::vector<AssistantRow> rows;
     std::map<QString, std::weak_ptr<CollectionPlan>> plans;
+    std::set<const VarnelSetupStep*> steps;
+    std::vector<std::pair<std::size_t, std::shared_ptr<CollectionPlan>>> planAt;
     // What a design showed: what it understood, or its plan with the changes of existing
     // collections under it.
     std::function<void(const std::any&)> outcomeRows = [&](const std::any& outcome) {
@@ -99,12 +104,23 @@ void AssistantTranscriptState::refresh()
             rows.push_back(replyRow(said->text));
         } else if (const auto* understood = std::any_cast<VarnelUnderstanding>(&outcome)) {
             rows.push_back(replyRow(understood->text));
+        } else if (const auto* shown = std::any_cast<std::shared_ptr<VarnelShownAgain>>(&outcome)) {
+            // A set-up step shows once, where it first came, however many answers lead to it.
+            const auto step = std::dynamic_pointer_cast<VarnelSetupStep>(*shown);
+            if (!step || !steps.insert(step.get()).second)
+                return;
+            std::optional<AssistantRow> row = m_ports.setupRow(step);
+            if (!row)
+                return;
+            if (step->reply && !step->reply->isEmpty())
+                row->blocks = replyRow(*step->reply).blocks;
+            rows.push_back(std::move(*row));
         } else if (const auto* proposal = std::any_cast<VarnelPlanProposal>(&outcome); proposal && proposal->plan) {
             if (proposal->message)
                 rows.push_back(replyRow(*proposal->message));
             plans[proposal->plan->id] = proposal->plan;
-            for (AssistantRow& row : m_ports.planRows(*proposal->plan))
-                rows.push_back(std::move(row));
+            // Its rows come once every plan is met: the last one's entries open by themselves.
+            planAt.emplace_back(rows.size(), proposal->plan);
         }
     };
     auto exchangeRows = [&](const std::string& callId) {
@@ -178,6 +194,11 @@ void AssistantTranscriptState::refresh()
                 }
             }
         }
+    }
+    for (auto at = planAt.rbegin(); at != planAt.rend(); ++at) {
+        std::vector<AssistantRow> cards = m_ports.planRows(*at->second, at == planAt.rbegin());
+        rows.insert(rows.begin() + static_cast<std::ptrdiff_t>(at->first), std::make_move_iterator(cards.begin()),
+                    std::make_move_iterator(cards.end()));
     }
     // The last answer of a turn that ended can be rated.
     if (!running && !rows.empty() && rows.back().kind == QLatin1String("text")) {

@@ -23,6 +23,7 @@ class DorvikLlmToolCall;
 
 namespace pellum::dorvik::varnel {
 class CollectionPlan;
+class VarnelSetupStep;
 struct VarnelExchange;
 } // namespace pellum::dorvik::varnel
 
@@ -32,7 +33,8 @@ class VarnelAppLinks;
 
 //! \brief The transcript's rows: user bubbles with their attached messages and chats,
 //! replies, inline errors, folded thoughts and step lines, the exchanges of question cards,
-//! the plan and change cards (built by their own state) and the rating of the last answer.
+//! the plan and change cards and the set-up steps (built by their own states) and the
+//! rating of the last answer.
 //! Replies are Markdown blocks whose links are resolved each time the rows are built; a
 //! step line is labelled by its last successful call, or by the running call's preview.
 class AssistantTranscriptState : public QObject
@@ -63,9 +65,12 @@ public:
         std::function<void(const std::string& traceId, bool up, const std::optional<QString>& reason,
                            const std::optional<QString>& text)>
             rateAnswer;
-        //! The cards of a proposed plan, and of the changes a call proposed.
-        std::function<std::vector<AssistantRow>(const dorvik::varnel::CollectionPlan& plan)> planRows;
+        //! The cards of a proposed plan (\a latest: the last plan the transcript shows), and of
+        //! the changes a call proposed.
+        std::function<std::vector<AssistantRow>(const dorvik::varnel::CollectionPlan& plan, bool latest)> planRows;
         std::function<std::vector<AssistantRow>(const dorvik::DorvikLlmToolCall& call)> editRows;
+        //! The row of a set-up step (without its reply); none when it shows nothing.
+        std::function<std::optional<AssistantRow>(const std::shared_ptr<dorvik::varnel::VarnelSetupStep>& step)> setupRow;
         AssistantTexts texts;
         //! The extraction run of a uid, for the labels of fill calls. Unset: none is known.
         std::function<std::shared_ptr<const extraction::ExtractionRun>(const QString& uid)> run;

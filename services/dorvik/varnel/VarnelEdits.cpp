@@ -482,6 +482,7 @@ Future<void> VarnelEdits::applyEdit(CollectionEditPtr edit, bool trimFiles)
     } catch (const EditConflict& conflict) {
         edit->status = CollectionEditStatus::failed;
         edit->error = QString::fromStdString(conflict.what());
+        qCWarning(lcVarnel).noquote() << "VARNEL: The change of" << edit->collectionName << "was not applied:" << *edit->error;
     } catch (const collection::SchemaSavedRemotelyError& error) {
         // The backend holds the change; only this device's copy is behind.
         saved = true;

@@ -74,6 +74,12 @@ protected:
     //! Puts an organise call into the conversation that showed \a plan with \a message.
     void showPlan(const CollectionPlanPtr& plan, std::optional<QString> message)
     {
+        showOutcome(std::any(VarnelPlanProposal{plan, std::move(message)}));
+    }
+
+    //! Puts an organise call into the conversation whose result is \a outcome.
+    void showOutcome(std::any outcome)
+    {
         const ConversationPtr conversation = controller->conversation();
         conversation->addMessage(DorvikLlmMessage::user("organise my chats"));
         auto call = std::make_shared<DorvikLlmToolCall>("org-1", "organise", "{}");
@@ -81,7 +87,7 @@ protected:
         parts.toolCalls = std::make_shared<ToolCallList>(ToolCallList{call});
         conversation->addMessage(DorvikLlmMessage::assistant(std::move(parts)));
         call->status = DorvikLlmToolCallStatus::success;
-        call->result = std::any(VarnelPlanProposal{plan, std::move(message)});
+        call->result = std::move(outcome);
         conversation->addMessage(DorvikLlmMessage::tool("org-1", "Waiting for the user to answer.",
                                                         DorvikLlmTool("organise", "d", {}, {})));
         host->refresh();

@@ -1,5 +1,6 @@
 // The plain assistant view drawn over its host: empty, a reply streaming with Stop and the
-// activity line, a step whose call runs, a question card waiting, and the send-error bar.
+// activity line, a step whose call runs, a question card waiting, the send-error bar, and a
+// plan card whose entries fold and open from their headers.
 #include "features/assistant/AssistantHost.h"
 #include "features/assistant/state/AssistantActivityState.h"
 #include "features/assistant/state/AssistantPlanCardsState.h"
@@ -7,6 +8,7 @@
 #include "features/assistant/state/AssistantSetupState.h"
 #include "features/assistant/state/AssistantTranscriptState.h"
 #include "services/dorvik/models/DorvikLlmConversation.h"
+#include "tests/features/assistant/AssistantHostFixture.h"
 #include "tests/services/dorvik/varnel/VarnelEditFixtures.h"
 #include "tests/services/dorvik/varnel/VarnelFixtures.h"
 #include "tests/support/AsyncTestUtils.h"
@@ -19,6 +21,9 @@
 #include <QtQml/QQmlExtensionPlugin>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QStyleHints>
+#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
@@ -366,4 +371,76 @@ TEST_F(AssistantEditViewTest, DrawsTheFileFitCard)
 }
 
 } // namespace assistant_view_test
+} // namespace pellum::assistant::test
+
+namespace pellum::assistant::test {
+namespace assistant_plan_view_test {
+
+using namespace assistant_host_fixture;
+using assistant_view_test::kViewQml;
+using assistant_view_test::shown;
+using ::pellum::test::findItem;
+
+//! The plan card drawn over the host: a tap on an entry's header folds it.
+class AssistantPlanViewTest : public AssistantHostTest
+{
+protected:
+    void draw()
+    {
+        theme.giveTo(engine);
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        engine.rootContext()->setContextProperty(QStringLiteral("testHost"), host.get());
+        QQmlComponent component(&engine);
+        component.setData(kViewQml, QUrl(QStringLiteral("qrc:/assistant-plan-test.qml")));
+        root.reset(component.create());
+        ASSERT_TRUE(root) << component.errorString().toStdString();
+        window = qobject_cast<QQuickWindow*>(root.get());
+    }
+    QStringList planTexts() const
+    {
+        QStringList out;
+        for (const AssistantRow& row : host->transcript()->model()->rows())
+            if (row.kind == QLatin1String("plan"))
+                for (const QVariant& entry : row.details)
+                    out << entry.toMap().value(QStringLiteral("text")).toString();
+        return out;
+    }
+
+    ::pellum::test::ScopedTheme theme;
+    QQmlEngine engine;
+    std::unique_ptr<QObject> root;
+    QQuickWindow* window = nullptr;
+};
+
+TEST_F(AssistantPlanViewTest, ATapOnAnEntrysHeaderFoldsItAndAnotherOpensIt)
+{
+    auto plan = std::make_shared<CollectionPlan>();
+    PlannedCollection orders(QStringLiteral("p1"), QStringLiteral("Orders"), QStringLiteral("An order."), std::nullopt);
+    orders.changed = true;
+    plan->collections.push_back(orders);
+    showPlan(plan, std::nullopt);
+    draw();
+    ASSERT_TRUE(window);
+    QQuickItem* content = window->contentItem();
+    ASSERT_TRUE(spinUntil([&] { return shown(content, "assistantPlanEntry"); }));
+    EXPECT_TRUE(shown(content, "assistantPlanEntryUpdated"));
+    EXPECT_EQ(findItem(content, QStringLiteral("assistantPlanEntryTitle"))->property("text").toString(), QStringLiteral("1. Orders"));
+    ASSERT_EQ(planTexts(), (QStringList{"1. Orders", "An order."}));
+
+    for (const QStringList& after : {QStringList{"1. Orders"}, QStringList{"1. Orders", "An order."}}) {
+        // The rebuilt header once the card is laid out again.
+        QQuickItem* header = nullptr;
+        ASSERT_TRUE(spinUntil([&] {
+            header = findItem(content, QStringLiteral("assistantPlanEntry"));
+            return header && header->isVisible() && header->width() > 0;
+        }));
+        // Far enough from the last click not to count as a double click.
+        QTest::mouseClick(window, Qt::LeftButton, {}, header->mapToScene(QPointF(header->width() / 2, header->height() / 2)).toPoint(),
+                          QGuiApplication::styleHints()->mouseDoubleClickInterval() + 100);
+        EXPECT_TRUE(spinUntil([&] { return planTexts() == after; })) << planTexts().join(QStringLiteral(" | ")).toStdString();
+    }
+    assistant_view_test::shoot(window, theme, "plan-entries");
+}
+
+} // namespace assistant_plan_view_test
 } // namespace pellum::assistant::test
