@@ -82,6 +82,7 @@
 #include "services/collection/models/CollectionEnvironment.h"
 #include "services/dorvik/services/DorvikServices.h"
 #include "services/dorvik/varnel/VarnelControllers.h"
+#include "services/dorvik/varnel/VarnelReactions.h"
 #include "services/files/paths/FilePaths.h"
 #include "services/database/service/DatabaseService.h"
 #include "services/notifications/MessageNotifier.h"
@@ -584,6 +585,10 @@ QWindow* Program::start()
     assistantPorts.openWeb = [engine = &p.engine](const QUrl& url) {
         ui::UrlOpener* opener = ui::QmlProgramObjects::provided<ui::UrlOpener>(engine);
         return opener && opener->canOpen(url) && opener->open(url);
+    };
+    assistantPorts.environment = p.root.collectionWiring().sharedEnvironment();
+    assistantPorts.shareFile = [storage = p.root.files().storage()](files::RemoteFile file) {
+        return dorvik::varnel::varnelShareFileOf(std::move(file), storage);
     };
     p.assistant = std::make_unique<assistant::AssistantHost>(std::move(assistantPorts));
     p.root.ai().setConsentDialog([host = p.assistant.get()] { return host->askConsent(); });

@@ -998,7 +998,10 @@ bool organiseRun(QQuickWindow* window, const QString& model, const QDir& out, co
     reading.insert(QStringLiteral("reasoning"),
                    QJsonArray{QStringLiteral("**Reading "), QStringLiteral("your order chats**\n"), QStringLiteral("They hold orders.")});
     const QString organise =
-        QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("request"), request}}).toJson(QJsonDocument::Compact));
+        QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("wants"), QStringLiteral("new")},
+                                                    {QStringLiteral("chats"), QStringLiteral("none")},
+                                                    {QStringLiteral("request"), request}})
+                              .toJson(QJsonDocument::Compact));
     // The understanding and the plan are the demo model's.
     if (!script(model, toolReply(QStringLiteral("call_org"), QStringLiteral("organise"), {organise}))
         || !script(model, reading, 300, design))

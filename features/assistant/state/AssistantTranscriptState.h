@@ -21,6 +21,10 @@ class DorvikLlmMessage;
 class DorvikLlmToolCall;
 } // namespace pellum::dorvik
 
+namespace pellum::collection {
+struct CollectionEnvironment;
+} // namespace pellum::collection
+
 namespace pellum::dorvik::varnel {
 class CollectionPlan;
 class VarnelSetupStep;
@@ -29,6 +33,7 @@ struct VarnelExchange;
 
 namespace pellum::assistant {
 
+class RecordSearchCardState;
 class VarnelAppLinks;
 
 //! \brief The transcript's rows: user bubbles with their attached messages and chats,
@@ -79,6 +84,10 @@ public:
         //! Opens an https address outside the program; true when the system took it. Unset:
         //! web links stay plain text.
         std::function<bool(const QUrl& url)> openWeb;
+        //! What results cards write values with. Unset: their rows show titles only.
+        std::shared_ptr<const collection::CollectionEnvironment> environment;
+        //! Sends a message as the user typed it. Unset: errors offer no retry.
+        std::function<void(const QString& text)> send;
     };
 
     explicit AssistantTranscriptState(Ports ports, QObject* parent = nullptr);
@@ -91,6 +100,8 @@ public:
 
     //! The text of \a key in the text table.
     Q_INVOKABLE QString t(const QString& key) const { return m_ports.texts.t(key); }
+    //! The text of \a key with its `{}` filled by \a args.
+    Q_INVOKABLE QString tf(const QString& key, const QStringList& args) const { return m_ports.texts.t(key, args); }
     //! Opens or folds the thought or step \a itemId.
     Q_INVOKABLE void toggleExpanded(const QString& itemId);
     //! Rates the answer of \a traceId up, or down with the form's \a reason (a wire value) and
@@ -100,6 +111,14 @@ public:
     //! Follows a link chip of a reply: an in-app place (hiding the sheet first when
     //! \a inSheet), or an https address. A link that no longer resolves does nothing.
     Q_INVOKABLE void openLink(const QString& target, bool inSheet);
+
+    //! The results card of the search \a searchId while the transcript shows it; null
+    //! otherwise. A card keeps its rows while its search stays on screen.
+    Q_INVOKABLE QObject* searchCard(const QString& searchId) const;
+    //! Opens the collection of a results card, at \a recordUid when given.
+    //! Tries again after an inline error: "Retry" goes out as a new message.
+    Q_INVOKABLE void retry();
+    Q_INVOKABLE void openSearchCollection(const QString& collectionUid, const QString& recordUid, bool inSheet);
 
     //! Whether a link to \a target leads somewhere now.
     bool linkResolves(const QString& target) const;
@@ -114,6 +133,8 @@ private:
     Ports m_ports;
     AssistantTranscriptModel* m_model = nullptr;
     bool m_empty = true;
+    //! The results cards the transcript shows, by search id.
+    std::map<QString, RecordSearchCardState*> m_cards;
     //! The plans the transcript shows, by id.
     std::map<QString, std::weak_ptr<dorvik::varnel::CollectionPlan>> m_plans;
 };
