@@ -5,7 +5,9 @@
 #   scripts/phone.sh pair [CODE]              enter the pairing code the program shows
 #   scripts/phone.sh say CONTACT TEXT [MS]    a message from a contact (a name's start or a number);
 #                                             MS: when the phone wrote it, for one it delivers late
-#   scripts/phone.sh do KIND CONTACT [TEXT]   the contact sends an image, reply, reaction, edit or delete
+#   scripts/phone.sh do KIND CONTACT [TEXT]   the contact sends an image, reply, reaction, edit or delete;
+#                                             voice (Ogg/Opus) or m4a (AAC) voice note; pdf (one page)
+#                                             or pdf21 (21 pages) document; TEXT replaces the file's name
 #   scripts/phone.sh phone CONTACTS CHATS [SEED]  the phone that the next link brings (before scanning)
 #   scripts/phone.sh state STATE [ERROR]      the linked account's state, e.g. BAD_CREDENTIALS
 #   scripts/phone.sh show                     logins, portal rooms and imports
@@ -28,5 +30,5 @@ case "${1:-}" in
   state) [ $# -ge 2 ] || { echo "usage: $0 state STATE [ERROR]" >&2; exit 2; }
          post state "$(json state "$2" error "${3:-}")" ;;
   show) curl -sS --fail-with-body "$base/_test/bridge" | python3 -m json.tool ;;
-  *) sed -n 2,12p "$0" >&2; exit 2 ;;
+  *) sed -n 2,14p "$0" >&2; exit 2 ;;
 esac

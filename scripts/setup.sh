@@ -53,6 +53,8 @@ packages=(
   # PDF family of the media library: qpdf opens, decrypts and decodes; poppler's tools
   # are the tests' reference readers
   libqpdf-dev poppler-utils
+  # identify reads back the images the assistant gave the model stand-in
+  imagemagick
   # QR codes of the network login, and the reader the walkthroughs check them with
   libqrencode-dev zbar-tools
   # the composer walkthrough's voice note is made with sox (its Ogg writer is in the base formats)

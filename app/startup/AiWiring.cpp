@@ -22,9 +22,12 @@
 #include "services/chat/service/ChatSender.h"
 #include "services/dorvik/data/DorvikMediaReadingDataAccess.h"
 #include "services/dorvik/drafting/AttachmentResolver.h"
-#include "services/dorvik/varnel/VarnelMediaTools.h"
+#include "services/dorvik/varnel/tools/VarnelMediaTools.h"
 #include "services/files/models/AppFile.h"
 #include "services/files/models/MatrixFile.h"
+#include "services/files/service/ChatMediaDownloads.h"
+#include "services/files/service/FileActions.h"
+#include "services/dorvik/media/ModelMedia.h"
 #include "services/files/service/FileService.h"
 #include "services/app/service/AppService.h"
 #include "services/collection/service/CollectionService.h"
@@ -286,6 +289,8 @@ dorvik::AgentSearchRecord::ToolPorts searchPorts(dorvik::DorvikServices* service
 
 //! What the assistant controller reaches in the program. Without a consent dialog (no
 //! assistant view is mounted) nothing is sent unless the consent was given before.
+dorvik::varnel::VarnelMediaReads mediaReads(dorvik::DorvikServices* services, FileWiring* files);
+
 //! The chat store as the assistant's chat reading tools read it.
 dorvik::varnel::VarnelChatReads chatReadsOf(const Reach& r)
 {
@@ -416,6 +421,8 @@ dorvik::varnel::VarnelControllerPorts assistantPorts(const Reach& r,
         return Future<std::vector<dorvik::MessagePtr>>::ready(std::move(messages));
     };
     ports.chatReads = chatReadsOf(r);
+    if (r.files)
+        ports.mediaReads = mediaReads(services, r.files);
     ports.initializeServices = [services, collections, accounts] {
         std::vector<Future<void>> starts{accounts->workspaces().initialize(), accounts->users().initialize(),
                                          services->service().initialize()};
@@ -489,33 +496,45 @@ struct DesignState
     std::map<QString, chat::ChatEvent> events;
 };
 
-//! The bytes of \a event's medium, downloaded into the chat media cache when not there yet;
-//! a medium over the attachment limit is not read.
-Future<QByteArray> chatMediumBytes(FileWiring* files, chat::ChatEvent event)
+//! \a event's medium, downloaded into the chat media cache when not there yet (a transfer
+//! past what the model is given stops while it is received) and detected by its content;
+//! null when it could not be downloaded.
+Future<std::shared_ptr<files::AppFile>> chatMedium(FileWiring* files, chat::ChatEvent event)
 {
-    Future<std::optional<QString>> resolving = files->service().resolveChatMedia(files::MatrixFile::fromChatEvent(event));
-    const std::optional<QString> path = co_await resolving;
-    if (!path)
-        throw StateError("the medium of message " + event.id().toStdString() + " could not be downloaded");
-    QFile file(*path);
-    if (file.size() > dorvik::AttachmentResolver::kMaxBytes || !file.open(QIODevice::ReadOnly))
-        throw StateError("the medium of message " + event.id().toStdString() + " could not be read");
-    co_return file.readAll();
+    auto medium = std::make_shared<files::MatrixFile>(files::MatrixFile::fromChatEvent(event));
+    Future<bool> downloading = medium->download(files->storage(), files->service().chatMedia().access(), {},
+                                                dorvik::varnel::VarnelMediaTools::kMaxBytes);
+    const bool downloaded = co_await downloading;
+    co_return downloaded ? medium->localFile() : nullptr;
 }
 
-//! The AI service's readings of chat media, over media downloaded through \a files.
+//! The AI service's readings of chat media, over media downloaded through \a files and made
+//! ready by the media library.
 dorvik::varnel::VarnelMediaReads mediaReads(dorvik::DorvikServices* services, FileWiring* files)
 {
     dorvik::varnel::VarnelMediaReads reads;
-    reads.download = [files](chat::ChatEvent event) { return chatMediumBytes(files, std::move(event)); };
-    reads.describeImage = [services](QByteArray bytes, std::optional<QString> caption, QString mimeType) {
-        return services->service().describeImage(std::move(bytes), std::move(caption), std::nullopt, std::move(mimeType));
+    reads.download = [files](chat::ChatEvent event) { return chatMedium(files, std::move(event)); };
+    reads.mediaSupport = [services] { return services->service().mediaSupport(); };
+    reads.prepareImage = [files](std::shared_ptr<files::ImageFile> image) {
+        return files::ImageFileConversion::compressForModel(files->paths(), files->storage().media, std::move(image));
     };
-    reads.transcribeAudio = [services](QByteArray bytes, double seconds, QString mimeType) {
-        return services->service().transcribeAudio(std::move(bytes), seconds, std::nullopt, std::move(mimeType));
+    reads.remuxAudio = [files](std::shared_ptr<files::AudioFile> audio) -> Future<std::shared_ptr<files::AudioFile>> {
+        const dorvik::ModelMedia media(files->paths(), files->storage().media);
+        Future<std::shared_ptr<files::AudioFile>> converting = media.toSupportedAudio(std::move(audio));
+        co_return co_await converting;
     };
-    reads.readDocument = [services](QByteArray bytes, std::optional<QString> caption, std::optional<QString> name) {
-        return services->service().readDocument(std::move(bytes), std::move(caption), std::move(name), std::nullopt, 0);
+    reads.pdfPageCount = [files](QString path) { return files->storage().media.pdfPageCountAsync(std::move(path)); };
+    reads.describeImage = [services](QByteArray bytes, std::optional<QString> caption, std::optional<QString> focus,
+                                     QString mimeType) {
+        return services->service().describeImage(std::move(bytes), std::move(caption), std::move(focus), std::move(mimeType));
+    };
+    reads.transcribeAudio = [services](QByteArray bytes, double seconds, std::optional<QString> hint, QString mimeType) {
+        return services->service().transcribeAudio(std::move(bytes), seconds, std::move(hint), std::move(mimeType));
+    };
+    reads.readDocument = [services](QByteArray bytes, std::optional<QString> caption, std::optional<QString> name,
+                                    std::optional<QString> focus, int pages) {
+        return services->service().readDocument(std::move(bytes), std::move(caption), std::move(name), std::move(focus),
+                                                pages);
     };
     return reads;
 }

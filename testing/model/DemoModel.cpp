@@ -279,6 +279,8 @@ struct FillSource
     //! The words the user typed (the `<user_message>` of the last user turn); empty when
     //! that turn holds none.
     std::string typed;
+    //! The id of the newest `<chat_message>` of the user turns: a text keyed `message_id`.
+    std::string newestMessageId;
 };
 
 bool hasWord(const std::set<std::string>& words, std::initializer_list<const char*> wanted)
@@ -406,7 +408,9 @@ std::string trimmedText(const std::string& text)
 std::string textFor(const Json& schema, const std::string& key, const FillSource& source, bool required)
 {
     const std::set<std::string> words = wordsOf(key + " " + str(schema, "description"));
-    std::string value = namedFact(schema, key, source);
+    std::string value = key == "message_id" && source.messageId.empty() ? source.newestMessageId : std::string();
+    if (value.empty())
+        value = namedFact(schema, key, source);
     if (value.empty() && hasWord(words, {"summary", "outcome", "report", "result", "answer", "reason", "note", "notes", "content",
                                          "text", "message", "response", "digest"}))
         value = source.summary;
@@ -957,6 +961,8 @@ Decision decide(const Conversation& c, const std::string& idBase)
     source.facts = readFacts(source.text);
     source.summary = summaryOf(source.facts);
     source.typed = typed;
+    if (!messages.empty())
+        source.newestMessageId = messages.back().id;
     const std::set<std::string> userWords = wordsOf(typed.empty() ? userText : typed);
     const Tool* best = nullptr;
     std::size_t bestScore = 0;

@@ -41,6 +41,8 @@
 #include "tests/support/LogCapture.h"
 
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
+#include <QtCore/QRegularExpression>
 #include <algorithm>
 #include <functional>
 #include <QtCore/QJsonArray>
@@ -1125,6 +1127,134 @@ bool organiseRun(QQuickWindow* window, const QString& model, const QDir& out, co
     return fillReportRun(window, model, out, ordersPlanUid, waiting);
 }
 
+//! The first file a media request carried, from its base64 in the request's body.
+QByteArray sentFile(const QJsonValue& request)
+{
+    const QString body = QString::fromUtf8(QJsonDocument(request.toObject()).toJson(QJsonDocument::Compact));
+    static const QRegularExpression encoded(QStringLiteral("([A-Za-z0-9+/]{64,}={0,2})"));
+    const QRegularExpressionMatch match = encoded.match(body);
+    return match.hasMatch() ? QByteArray::fromBase64(match.captured(1).toLatin1()) : QByteArray();
+}
+
+//! What \a tool (ImageMagick's identify or pdfinfo) says of \a bytes, written to
+//! \a name under \a out first.
+QString toolSays(const QDir& out, const QString& name, const QByteArray& bytes, const QString& tool, QStringList args)
+{
+    QFile file(out.filePath(name));
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return {};
+    file.close();
+    args << file.fileName();
+    QByteArray said;
+    return runTool(tool, args, &said) == 0 ? QString::fromUtf8(said) : QString();
+}
+
+//! A contact of the linked phone sends a photo, a voice note, a PDF and a 21-page PDF; each
+//! is attached in a new conversation and asked about, and the media tools read it once.
+bool mediaToolsRun(QQuickWindow* window, app::Program& program, const QString& model, const QString& hs, const QDir& out)
+{
+    chat::ChatService& chats = programChats().service();
+    std::vector<QString> direct;
+    waitFor(chats.queries().fetchVisibleRoomIds(true, false), &direct);
+    std::map<QString, chat::ChatRoom> rooms;
+    waitFor(chats.queries().fetchRoomsByIds(QSet<QString>(direct.begin(), direct.end())), &rooms);
+    QString contact;
+    for (const QString& id : direct)
+        if (contact.isEmpty() && rooms.count(id))
+            contact = rooms.at(id).displayName();
+    if (contact.isEmpty())
+        return fail("the linked phone brought no direct chat");
+
+    struct Ask
+    {
+        const char* kind;
+        const char* request;
+        const char* span;
+        const char* shotName;
+        //! What the tool answers instead of a reading; none: the file is read once.
+        const char* refusal;
+    };
+    // The backend's provider here takes no Ogg audio: the voice note is refused, unread.
+    const Ask asks[] = {
+        {"image", "describe the image", "image_description", "assistant-22-image", nullptr},
+        {"voice", "transcribe the voice note", "voice_transcription", "assistant-23-voice-note",
+         "This voice note cannot be transcribed right now"},
+        {"pdf", "read the PDF document", "document_read", "assistant-24-document", nullptr},
+        {"pdf21", "read the PDF document", "document_read", "assistant-25-long-document",
+         "This PDF is 21 pages long, over the 20-page limit"},
+    };
+    for (const Ask& ask : asks) {
+        const QJsonObject said = homeserver(hs, "POST", QStringLiteral("/_test/bridge/say"),
+                                            {{QStringLiteral("contact"), contact}, {QStringLiteral("kind"), QString::fromUtf8(ask.kind)}});
+        const QString room = said.value(QStringLiteral("room_id")).toString();
+        const QString event = said.value(QStringLiteral("event_id")).toString();
+        if (room.isEmpty() || event.isEmpty())
+            return fail("the phone's contact sent no file");
+        if (!spin([&] {
+                std::optional<chat::ChatEvent> arrived;
+                return waitFor(chats.queries().fetchEventById(room, event), &arrived) && arrived.has_value();
+            }, 60000))
+            return fail("the file the contact sent did not reach this device");
+        program.router().go(QStringLiteral("/home/chat/") + QString::fromUtf8(QUrl::toPercentEncoding(room)));
+        chatui::ChatWindowState* chatWindow = nullptr;
+        if (!spin([&] { return (chatWindow = chatWindowState(window->contentItem())) != nullptr
+                               && shown(window, QStringLiteral("chatMessageList")); }, 30000))
+            return fail("the contact's chat did not open");
+        // A new conversation: the attached file is the only chat message the model sees.
+        if (!press(window, QStringLiteral("assistantNewChat")) || !idleAssistant(window))
+            return false;
+        // The file's message is attached once the open chat has loaded it.
+        if (!spin([&] {
+                if (!shown(window, QStringLiteral("assistantAttachments")))
+                    chatWindow->askAssistant({event});
+                return shown(window, QStringLiteral("assistantAttachments"));
+            }, 30000))
+            return fail("asking the assistant on the file attached nothing");
+        const qsizetype mediaBefore = askRequests(model, QString::fromUtf8(ask.span)).size();
+        const qsizetype asksBefore = askRequests(model).size();
+        for (int time = 0; time < 2; ++time) {
+            if (!sendTyped(window, QString::fromUtf8(ask.request))
+                || !turnEnds(window, [&] { return askRequests(model).size() >= asksBefore + 2 * (time + 1); },
+                             "the media question was not answered"))
+                return describePanel(window, model), false;
+        }
+        const QJsonArray media = askRequests(model, QString::fromUtf8(ask.span));
+        const qsizetype read = media.size() - mediaBefore;
+        if (read != (ask.refusal ? 0 : 1))
+            return std::printf("walkthrough: %lld %s requests\n", static_cast<long long>(read), ask.span),
+                   describePanel(window, model), fail("a file was not read exactly once (never when it is refused)");
+        const QString told = QJsonDocument(askRequests(model).last().toObject()).toJson(QJsonDocument::Compact);
+        if (ask.refusal) {
+            if (told.count(QString::fromUtf8(ask.refusal)) < 2)
+                return describePanel(window, model), fail("a refused file was not answered so on both calls");
+            std::printf("walkthrough: the %s was answered \"%s\" twice, unread\n", ask.kind, ask.refusal);
+        } else {
+            const QByteArray bytes = sentFile(media.last());
+            QString check;
+            if (QByteArray(ask.kind) == "image")
+                check = toolSays(out, QStringLiteral("sent-image"), bytes, QStringLiteral("identify"),
+                                 {QStringLiteral("-format"), QStringLiteral("%m %w %h")});
+            else
+                check = toolSays(out, QStringLiteral("sent-document.pdf"), bytes, QStringLiteral("pdfinfo"), {});
+            std::printf("walkthrough: the %s the model was given reads as [%s]\n", ask.kind, qPrintable(check.simplified()));
+            const QStringList parts = check.simplified().split(QLatin1Char(' '));
+            const bool fits = QByteArray(ask.kind) == "image"
+                                  ? parts.size() == 3 && parts[0] == QLatin1String("JPEG") && parts[1].toInt() <= 1024
+                                        && parts[2].toInt() <= 1024
+                                  : check.contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\b")));
+            if (!fits)
+                return fail("the file the model was given is not what it should be");
+        }
+        idle(window);
+        window->resize(560, 800);
+        idle(window);
+        shotsBothThemes(window, out, QString::fromUtf8(ask.shotName));
+        window->resize(1280, 800);
+    }
+    std::printf("walkthrough: the photo and the PDF were each read once, the voice note and the long PDF answered unread\n");
+    return true;
+}
+
 //! Python's json module reads the ask card's answer from the tool result of \a request
 //! (a request body the model stand-in logged): the picked chats include \a chatName as it
 //! stands, and the third ask's own words are \a ownWords.
@@ -1521,7 +1651,7 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
         || !staleProposalRun(window, model, out, ordersUid) || !fileFitRun(window, base, model, out)
         || !narrowRecordSheetRun(window, program, out, ordersUid, firstOrder)
         || !keepUpToDateRun(window, model, out, ordersUid) || !readChatsRun(window, model, hs, out)
-        || !organiseRun(window, model, out, roomId))
+        || !organiseRun(window, model, out, roomId) || !mediaToolsRun(window, program, model, hs, out))
         return false;
     window->resize(560, 800);
     idle(window);

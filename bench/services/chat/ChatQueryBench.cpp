@@ -18,6 +18,7 @@
 #include "bench/services/chat/RawReplay.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QTemporaryDir>
 
@@ -25,6 +26,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -201,6 +203,57 @@ const Query kSeenBy = [](Store& s) {
                                                                     QDateTime::fromMSecsSinceEpoch(1700000002000LL, Qt::UTC))));
 };
 
+// The assistant's any-word search: each of eight words within 20 chats, five times the
+// shown limit of 20 hits apiece, against one plain search of one word.
+const QStringList kAnyWords{"topic", "about", "512", "513", "514", "515", "516", "517"};
+QSet<QString> scopeOf20()
+{
+    QSet<QString> rooms;
+    for (int i = 0; i < 20; ++i)
+        rooms.insert(roomId(i * 97));
+    return rooms;
+}
+const Query kAnyWordScoped = [](Store& s) {
+    const QSet<QString> rooms = scopeOf20();
+    for (const QString& word : kAnyWords)
+        benchmark::DoNotOptimize(wait(s.events->search(word, 100, rooms)));
+};
+const Query kPlainOneWord = [](Store& s) { benchmark::DoNotOptimize(wait(s.events->search(QStringLiteral("topic"), 100))); };
+// The hit events of a search result: 40 loaded one after another, or in one read.
+std::vector<std::pair<QString, QString>> hits40()
+{
+    std::vector<std::pair<QString, QString>> out;
+    for (int i = 0; i < 40; ++i)
+        out.emplace_back(roomId(i * 41), QStringLiteral("$e%1_%2").arg(i * 41).arg(i * 7));
+    return out;
+}
+const Query kHitsOneByOne = [](Store& s) {
+    for (const auto& [room, id] : hits40())
+        benchmark::DoNotOptimize(wait(s.events->getEventsByIds(room, {id})));
+};
+const Query kHitsBatched = [](Store& s) {
+    QSet<QString> ids;
+    for (const auto& hit : hits40())
+        ids.insert(hit.second);
+    benchmark::DoNotOptimize(wait(s.events->getEventsByIdsAcrossRooms(ids)));
+};
+
+//! How many times slower \a slow is than \a fast, each timed over \a runs runs.
+void printRatio(const char* what, const Query& slow, const Query& fast, int runs = 20)
+{
+    Store& s = store();
+    const auto timed = [&s, runs](const Query& query) {
+        QElapsedTimer timer;
+        timer.start();
+        for (int i = 0; i < runs; ++i)
+            query(s);
+        return static_cast<double>(timer.nsecsElapsed()) / runs;
+    };
+    const double a = timed(slow);
+    const double b = timed(fast);
+    std::printf("ratio %s: %.2f (%.0f us against %.0f us)\n", what, a / b, a / 1000, b / 1000);
+}
+
 #define CHAT_BENCH(name, query)                                                                                        \
     void BM_##name(benchmark::State& state) { runQuery(state, query); }                                                \
     void BM_##name##_RawSqlite(benchmark::State& state) { runRaw(state, query); }                                      \
@@ -214,6 +267,10 @@ CHAT_BENCH(SearchLongTerm, kSearchLong);
 CHAT_BENCH(SearchShortTermsOnly, kSearchShort);
 CHAT_BENCH(MemberSearch, kMemberSearch);
 CHAT_BENCH(SeenByPreview, kSeenBy);
+CHAT_BENCH(AnyWordOf8In20Chats, kAnyWordScoped);
+CHAT_BENCH(PlainSearchOneWord, kPlainOneWord);
+CHAT_BENCH(HitEventsOneByOne40, kHitsOneByOne);
+CHAT_BENCH(HitEventsBatched40, kHitsBatched);
 
 } // namespace
 
@@ -223,6 +280,8 @@ int main(int argc, char** argv)
     QLoggingCategory::setFilterRules(QStringLiteral("services.database.info=false"));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    printRatio("any-word search of 8 words in 20 chats / one plain search", kAnyWordScoped, kPlainOneWord);
+    printRatio("40 hit events one by one / batched", kHitsOneByOne, kHitsBatched);
     benchmark::Shutdown();
     return 0;
 }

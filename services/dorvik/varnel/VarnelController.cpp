@@ -359,6 +359,13 @@ int VarnelController::aiSurfaceClosed()
     return m_kept.surfaceClosedCount++;
 }
 
+VarnelMediaCache VarnelController::sessionCache()
+{
+    if (!m_mediaCache)
+        m_mediaCache = std::make_unique<VarnelMediaCache>(m_ports.mediaReadings);
+    return *m_mediaCache;
+}
+
 VarnelOpenChat VarnelController::openChat()
 {
     return [self = QPointer<VarnelController>(this)]() -> std::optional<QString> {
@@ -385,6 +392,7 @@ std::vector<VarnelToolEntry> VarnelController::toolEntries()
     std::shared_ptr<VarnelExtractionStatusSource> status = m_ports.extractionStatus;
     const VarnelReadPathPtr readPath = m_readPath;
     const bool chats = bool(m_ports.chatReads.timeline);
+    const bool media = bool(m_ports.mediaReads.download);
     return {
         {VarnelTool::searchRecords,
          when(bool(m_ports.searchRecords), [this] { return m_ports.searchRecords(recordReach()); })},
@@ -403,6 +411,18 @@ std::vector<VarnelToolEntry> VarnelController::toolEntries()
         {VarnelTool::suggestNext, [this] { return suggestNextTool(); }},
         {VarnelTool::askUser, [this] { return askUserTool(); }},
         {VarnelTool::updateCollection, when(collections, [this] { return m_edits->updateCollectionTool(); })},
+        {VarnelTool::describeImage, when(media, [this] {
+             return VarnelMediaTools::describeImage(sessionCache(), m_ports.mediaReads, wireName(VarnelTool::describeImage),
+                                                    m_conv.messageRegistry);
+         })},
+        {VarnelTool::transcribeVoiceNote, when(media, [this] {
+             return VarnelMediaTools::transcribeVoiceNote(sessionCache(), m_ports.mediaReads,
+                                                          wireName(VarnelTool::transcribeVoiceNote), m_conv.messageRegistry);
+         })},
+        {VarnelTool::readDocument, when(media, [this] {
+             return VarnelMediaTools::readDocument(sessionCache(), m_ports.mediaReads, wireName(VarnelTool::readDocument),
+                                                   m_conv.messageRegistry);
+         })},
         {VarnelTool::listChats, when(chats, [this] {
              return VarnelChatTools::listChats(m_ports.chatReads, attachedChats(), wireName(VarnelTool::listChats), openChat());
          })},

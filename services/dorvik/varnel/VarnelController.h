@@ -32,6 +32,7 @@
 #include "services/dorvik/varnel/models/CollectionEdit.h"
 #include "services/dorvik/varnel/models/VarnelChatScope.h"
 #include "services/dorvik/varnel/models/VarnelQuestion.h"
+#include "services/dorvik/varnel/tools/VarnelMediaTools.h"
 #include "services/dorvik/varnel/tools/VarnelChatTools.h"
 
 #include <QtCore/QDateTime>
@@ -208,6 +209,9 @@ struct VarnelControllerPorts
     //! The chat store behind list_chats, fetch_chat_messages and search_chat_messages.
     //! Unset `timeline`: those tools are not offered.
     VarnelChatReads chatReads;
+    //! The downloads, preparation and readings behind describe_image, transcribe_voice_note
+    //! and read_document. Unset `download`: those tools are not offered.
+    VarnelMediaReads mediaReads;
     //! The collection service behind update_collection and inspect_collection.
     VarnelCollectionPorts collections;
     //! The chats, extraction and fills behind setting up how collections read chats.
@@ -451,6 +455,8 @@ private:
     //! What the chat tools read of the page and the composer, for as long as this lives.
     VarnelOpenChat openChat();
     VarnelAttachedChats attachedChats();
+    //! The media cache the media tools read through: a copy sharing this controller's.
+    VarnelMediaCache sessionCache();
     //! What the record tools reach of this controller.
     VarnelRecordReach recordReach();
     QString textOf(const char* key) const;

@@ -43,7 +43,7 @@ void VarnelController::newConversation()
         async::detach(run->conversation->stopGeneration(), "VARNEL: stop for a new conversation");
 
     if (m_mediaCache)
-        m_mediaCache->clearConversation();
+        m_mediaCache->clearSession();
     m_conv = ConversationState{};
     m_reactions->resetConversation();
     m_pageContext->resetConversation();

@@ -9,6 +9,7 @@
 #include "services/dorvik/data/DorvikMediaReadingDataAccess.h"
 #include "services/dorvik/models/DorvikRoomMessage.h"
 #include "services/dorvik/services/DorvikService.h"
+#include "services/dorvik/varnel/VarnelMediaCache.h"
 #include "services/files/models/AppFile.h"
 
 #include <algorithm>
@@ -22,16 +23,13 @@ MediaReadingTools::~MediaReadingTools() = default;
 
 CachingMediaReader::CachingMediaReader(Read image, Read voiceNote, Read document,
                                        dorvik::DorvikMediaReadingDataAccess* stored)
-    : m_image(std::move(image)), m_voiceNote(std::move(voiceNote)), m_document(std::move(document)), m_stored(stored)
+    : m_image(std::move(image)), m_voiceNote(std::move(voiceNote)), m_document(std::move(document)),
+      m_readings(stored ? dorvik::varnel::VarnelMediaCache::Table([stored] { return stored; })
+                        : dorvik::varnel::VarnelMediaCache::Table())
 {
 }
 
 namespace {
-
-QString mediaKeyOf(const ChatEvent& event)
-{
-    return event.mediaUrl().value_or(event.id());
-}
 
 void logNotRead(dorvik::MediaModality kind, const ChatEvent& event, const std::string& why)
 {
@@ -39,28 +37,11 @@ void logNotRead(dorvik::MediaModality kind, const ChatEvent& event, const std::s
                                                           + event.id().toStdString() + " was not read", why);
 }
 
-} // namespace
-
-Future<QString> CachingMediaReader::read(const Read& call, ChatEvent event, dorvik::MediaModality kind, QString failure)
+//! One new reading of \a event by \a call, kept in \a readings when it succeeds; \a failure
+//! when it does not.
+Future<QString> readOnce(dorvik::varnel::VarnelMediaCache readings, CachingMediaReader::Read call, ChatEvent event,
+                         dorvik::MediaModality kind, QString failure)
 {
-    const auto cache = m_cache;
-    if (const auto known = cache->find(event.id()); known != cache->end())
-        co_return known->second;
-    dorvik::DorvikMediaReadingDataAccess* stored = m_stored;
-    if (stored) {
-        std::optional<dorvik::DorvikMediaReading> kept;
-        try {
-            Future<std::optional<dorvik::DorvikMediaReading>> asked = stored->select(mediaKeyOf(event));
-            kept = co_await asked;
-        } catch (...) {
-            // An unreadable table only costs a new read.
-            kept.reset();
-        }
-        if (kept && !kept->content.trimmed().isEmpty()) {
-            (*cache)[event.id()] = kept->content;
-            co_return kept->content;
-        }
-    }
     QString reading;
     try {
         Future<QString> asked = call(event);
@@ -73,23 +54,33 @@ Future<QString> CachingMediaReader::read(const Read& call, ChatEvent event, dorv
         logNotRead(kind, event, "the reading is empty");
         co_return failure;
     }
-    (*cache)[event.id()] = reading;
-    if (stored) {
-        dorvik::DorvikMediaReading row;
-        row.mediaKey = mediaKeyOf(event);
-        row.kind = kind;
-        row.content = reading;
-        row.eventId = event.id();
-        row.roomId = event.roomId();
-        try {
-            Future<void> kept = stored->insertIfAbsent(std::move(row));
-            co_await kept;
-        } catch (...) {
-            // The reading still serves this run; it is only read again later.
-            qCInfo(lcExtractionRunner).noquote() << logging::text("keeping the reading of " + event.id().toStdString() + " failed");
-        }
-    }
+    Future<void> keeping = readings.put(event, kind, reading);
+    co_await keeping;
     co_return reading;
+}
+
+} // namespace
+
+Future<QString> CachingMediaReader::read(const Read& call, ChatEvent event, dorvik::MediaModality kind, QString failure)
+{
+    const auto known = m_cache;
+    if (const auto held = known->find(event.id()); held != known->end())
+        co_return held->second;
+    // The same cache as the assistant's: a file is read once per cycle, fill or refill, and a
+    // reading the table holds from any earlier one is not read again.
+    dorvik::varnel::VarnelMediaCache readings = m_readings;
+    Future<std::optional<QString>> looking = readings.get(event);
+    const std::optional<QString> stored = co_await looking;
+    if (stored && !stored->trimmed().isEmpty()) {
+        (*known)[event.id()] = *stored;
+        co_return *stored;
+    }
+    Future<QString> reading = readings.singleFlight(
+        event, [readings, call, event, kind, failure] { return readOnce(readings, call, event, kind, failure); });
+    const QString text = co_await reading;
+    if (readings.reading(dorvik::varnel::VarnelMediaCache::keyOf(event)))
+        (*known)[event.id()] = text;
+    co_return text;
 }
 
 Future<QString> CachingMediaReader::readImage(const ChatEvent& event)

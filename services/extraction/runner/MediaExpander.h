@@ -6,6 +6,7 @@
 #include "services/collection/models/MediaPolicy.h"
 #include "services/dorvik/media/ModelMedia.h"
 #include "services/dorvik/models/MediaModality.h"
+#include "services/dorvik/varnel/VarnelMediaCache.h"
 
 #include <QtCore/QByteArray>
 
@@ -55,9 +56,11 @@ public:
 //! answered, then and whenever the event is asked for again; a failing call answers the
 //! kind's failure sentence, caches nothing and logs why it failed.
 //!
-//! With the AI layer's media-readings table, a medium read before (by its media URL, or
-//! the event id without one) is answered from the table without a new read, and every
-//! new reading is kept there too.
+//! The readings go through a media cache of the assistant's kind, one per reader: a file
+//! (by its media URL, or the event id without one) is read once even when two events
+//! carry it or two reads of it overlap. With the AI layer's media-readings table, a medium
+//! read before is answered from the table without a new read, and every new reading is
+//! kept there too.
 class CachingMediaReader final : public MediaReadingTools
 {
 public:
@@ -107,7 +110,9 @@ private:
     Read m_image;
     Read m_voiceNote;
     Read m_document;
-    dorvik::DorvikMediaReadingDataAccess* m_stored = nullptr;
+    //! The readings of this reader's session, by media key, over the table when given.
+    dorvik::varnel::VarnelMediaCache m_readings;
+    //! What each event read answered, for cached().
     std::shared_ptr<std::map<QString, QString>> m_cache = std::make_shared<std::map<QString, QString>>();
 };
 

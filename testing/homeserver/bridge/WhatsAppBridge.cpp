@@ -14,6 +14,32 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
+//! A file the contact can send, from the stand-in's fixtures folder.
+struct SentFile
+{
+    const char* kind;
+    const char* msgtype;
+    const char* mimeType;
+    const char* fixture;
+    //! A voice note's length in milliseconds; 0 for a document.
+    int durationMs;
+};
+
+constexpr SentFile kSentFiles[] = {
+    {"voice", "m.audio", "audio/ogg", "voice.ogg", 1000},
+    {"m4a", "m.audio", "audio/mp4", "voice.m4a", 1000},
+    {"pdf", "m.file", "application/pdf", "invoice.pdf", 0},
+    {"pdf21", "m.file", "application/pdf", "catalogue.pdf", 0},
+};
+
+std::string fixtureBytes(const std::string& name)
+{
+    std::ifstream in(std::string(PELLUM_HOMESERVER_FIXTURES) + "/" + name, std::ios::binary);
+    if (!in)
+        throw MatrixError(500, "M_UNKNOWN", "The fixture " + name + " is missing");
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 const char* const kNetworkName = "WhatsApp";
 const char* const kNetworkUrl = "https://www.whatsapp.com/";
 const char* const kCommandPrefix = "!wa";
@@ -620,6 +646,24 @@ Json WhatsAppBridge::phoneSays(const std::string& wanted, const std::string& con
              {"body", text.empty() ? "photo.png" : text},
              {"url", url},
              {"info", {{"mimetype", "image/png"}, {"w", 320}, {"h", 240}, {"size", png.size()}}}}, std::nullopt, written);
+    } else if (const auto sent = std::find_if(std::begin(kSentFiles), std::end(kSentFiles),
+                                              [&kind](const SentFile& f) { return kind == f.kind; });
+               sent != std::end(kSentFiles)) {
+        const std::string bytes = fixtureBytes(sent->fixture);
+        const std::string url = m_homeserver.uploadMedia(puppet, sent->mimeType, sent->fixture, bytes);
+        Json info = {{"mimetype", sent->mimeType}, {"size", bytes.size()}};
+        Json content = {{"msgtype", sent->msgtype},
+                        {"body", text.empty() ? sent->fixture : text},
+                        {"filename", sent->fixture},
+                        {"url", url}};
+        if (sent->durationMs > 0) {
+            info["duration"] = sent->durationMs;
+            // As the bridge marks a voice note recorded on the phone.
+            content["org.matrix.msc3245.voice"] = Json::object();
+            content["org.matrix.msc1767.audio"] = {{"duration", sent->durationMs}};
+        }
+        content["info"] = std::move(info);
+        eventId = m_homeserver.send(puppet, room, "m.room.message", content, std::nullopt, written);
     } else if (kind == "reply" || kind == "reaction") {
         std::string target = newest(userId);
         if (target.empty())

@@ -97,5 +97,30 @@ TEST_F(MediaReadingsTableTest, AFailedReadAnswersItsSentenceAndKeepsNothing)
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM dorvik_media_readings").toInt(), 0);
 }
 
+TEST_F(MediaReadingsTableTest, OverlappingReadsOfOneFileMakeOneRead)
+{
+    Completer<QString> answer;
+    const auto fail = [](const ChatEvent&) {
+        return Future<QString>::failed(std::make_exception_ptr(std::runtime_error("offline")));
+    };
+    CachingMediaReader reader(
+        [this, answer](const ChatEvent&) {
+            ++m_reads;
+            return answer.future();
+        },
+        fail, fail, m_table.get());
+    // The photo and its forward share one upload.
+    Future<QString> first = reader.readImage(photo("$a"));
+    Future<QString> forward = reader.readImage(photo("$b"));
+    ASSERT_TRUE(spinUntil([this] { return m_reads == 1; }));
+    settle();
+    EXPECT_EQ(m_reads, 1) << "the second read joins the running one";
+    answer.complete(QStringLiteral("A sponge cake with strawberries."));
+    EXPECT_EQ(await(first), QStringLiteral("A sponge cake with strawberries."));
+    EXPECT_EQ(await(forward), QStringLiteral("A sponge cake with strawberries."));
+    EXPECT_EQ(reader.cached(QStringLiteral("$b")), QStringLiteral("A sponge cake with strawberries."));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM dorvik_media_readings").toInt(), 1);
+}
+
 } // namespace media_readings_table_test
 } // namespace pellum::test

@@ -6,6 +6,8 @@
 #include "testing/homeserver/bridge/PhoneNetwork.h"
 #include "testing/homeserver/bridge/WhatsAppBridge.h"
 
+#include <httplib.h>
+
 #include <chrono>
 #include <future>
 #include <set>
@@ -302,6 +304,47 @@ TEST_F(BridgeTest, ThePhoneEditsDeletesAndReacts)
         if (std::string(c.kind) == "reaction" || std::string(c.kind) == "reply") {
             const Json relates = e.body["content"]["m.relates_to"];
             EXPECT_EQ(relates.contains("event_id") ? relates["event_id"] : relates["m.in_reply_to"]["event_id"], mine);
+        }
+    }
+}
+
+TEST_F(BridgeTest, ThePhoneSendsVoiceNotesAndDocuments)
+{
+    const MatrixUser ada = makeUser("ada");
+    linkByQr(ada);
+    struct Case
+    {
+        const char* kind;
+        const char* msgtype;
+        const char* mimeType;
+        //! The file's first bytes from \a at.
+        std::size_t at;
+        const char* magic;
+        bool voice;
+    };
+    for (const Case c : {Case{"voice", "m.audio", "audio/ogg", 0, "OggS", true},
+                         Case{"m4a", "m.audio", "audio/mp4", 4, "ftyp", true},
+                         Case{"pdf", "m.file", "application/pdf", 0, "%PDF", false},
+                         Case{"pdf21", "m.file", "application/pdf", 0, "%PDF", false}}) {
+        SCOPED_TRACE(c.kind);
+        const Reply sent = call("POST", "/_test/bridge/say", {{"contact", "a"}, {"kind", c.kind}});
+        ASSERT_EQ(sent.status, 200) << sent.raw;
+        const Reply e = call("GET", room(sent.body["room_id"]) + "/event/" + sent.body["event_id"].get<std::string>(),
+                             nullptr, ada);
+        ASSERT_EQ(e.status, 200) << e.raw;
+        const Json content = e.body["content"];
+        EXPECT_EQ(content["msgtype"], c.msgtype);
+        EXPECT_EQ(content["info"]["mimetype"], c.mimeType);
+        EXPECT_EQ(content.contains("org.matrix.msc3245.voice"), c.voice);
+        httplib::Client client("127.0.0.1", server().port());
+        const auto file = client.Get("/_matrix/client/v1/media/download/" + content["url"].get<std::string>().substr(6),
+                                     {{"Authorization", "Bearer " + ada.token}});
+        ASSERT_TRUE(file);
+        EXPECT_EQ(file->status, 200);
+        EXPECT_EQ(file->body.size(), content["info"]["size"].get<std::size_t>());
+        EXPECT_EQ(file->body.substr(c.at, 4), c.magic);
+        if (std::string(c.kind) == "pdf21") {
+            EXPECT_NE(file->body.find("/Count 21"), std::string::npos);
         }
     }
 }

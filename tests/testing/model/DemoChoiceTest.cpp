@@ -251,6 +251,37 @@ std::vector<ChoiceCase> chatToolCases()
     };
 }
 
+//! The assistant's media tools beside draft_records, over an attached conversation whose
+//! newest message carries the file and no facts.
+std::vector<ChoiceCase> mediaToolCases()
+{
+    const auto mediaTool = [](const char* name, const char* description, const char* extra) {
+        return Tool{name, description, object({{"message_id", kText}, {extra, kText}}, Json::array({"message_id"}))};
+    };
+    const Json record = object({{"name", kText}, {"photos", {{"type", "array"}, {"items", kText}}}}, Json::array({"name"}));
+    const std::vector<Tool> tools{
+        {"draft_records", "Draft records", object({{"records", {{"type", "array"}, {"items", record}}}}, Json::array())},
+        mediaTool("describe_image", "LOOK at an image in a chat message and get back a written description of it.", "focus"),
+        mediaTool("transcribe_voice_note", "LISTEN to a voice note in a chat message and get back a transcript.", "hint"),
+        mediaTool("read_document", "READ a PDF attached to a chat message and get back everything it contains.", "focus"),
+    };
+    const auto attached = [](const std::string& file, const std::string& words) {
+        return R"(<chat_message id="$old"><sender name="Anna"/><content>Hello</content></chat_message>)"
+               "\n<chat_message id=\"$new\"><sender name=\"Anna\"/><content>"
+               + file + "</content></chat_message>\n<user_message>" + words + "</user_message>";
+    };
+    return {
+        {"DescribesTheNewestImage", tools, {{Turn::user, attached(R"(<image id="mxc://x/p">photo.jpg</image>)", "describe the image")}},
+         "describe_image", {"$new"}, {"$old", "focus"}},
+        {"TranscribesTheNewestVoiceNote", tools,
+         {{Turn::user, attached(R"(<voice_note id="mxc://x/v">note.ogg</voice_note>)", "transcribe the voice note")}},
+         "transcribe_voice_note", {"$new"}, {"$old"}},
+        {"ReadsTheNewestDocument", tools,
+         {{Turn::user, attached(R"(<document id="mxc://x/d">invoice.pdf</document>)", "read the PDF document")}},
+         "read_document", {"$new"}, {"$old"}},
+    };
+}
+
 std::vector<ChoiceCase> designCases()
 {
     const std::vector<Tool> helper{
@@ -312,6 +343,11 @@ INSTANTIATE_TEST_SUITE_P(ToolChoice, DemoChoice,
 
 INSTANTIATE_TEST_SUITE_P(ChatTools, DemoChoice,
                          ::testing::Combine(::testing::ValuesIn(chatToolCases()),
+                                            ::testing::Values(Wire::openAi, Wire::anthropic, Wire::gemini)),
+                         caseName);
+
+INSTANTIATE_TEST_SUITE_P(MediaTools, DemoChoice,
+                         ::testing::Combine(::testing::ValuesIn(mediaToolCases()),
                                             ::testing::Values(Wire::openAi, Wire::anthropic, Wire::gemini)),
                          caseName);
 

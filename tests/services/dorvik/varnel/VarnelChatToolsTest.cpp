@@ -163,12 +163,7 @@ protected:
     //! The validation failure of the call, "" when it did not fail validation.
     std::string refusal(const DorvikLlmTool& tool, const std::string& arguments)
     {
-        try {
-            call(tool, arguments);
-        } catch (const ToolValidationException& e) {
-            return e.errors().empty() ? std::string("(no message)") : e.errors().front();
-        }
-        return {};
+        return validationFailure([&] { call(tool, arguments); });
     }
 
     DorvikLlmTool list() { return VarnelChatTools::listChats(chats.reads(), attachedOf(), "list_chats", openOf()); }

@@ -539,7 +539,7 @@ TEST_F(VarnelControllerTest, ANewConversationResetsItsStateAndKeepsTheRest)
     auto controller = h.started();
     await(controller->sendMessage(QStringLiteral("one")));
     controller->reactions().attachEvents({chatEvent("$x", "x")});
-    await(controller->mediaCache()->remember(chatEvent("$a", "a"), MediaModality::image, QStringLiteral("A cat.")));
+    await(controller->mediaCache()->put(chatEvent("$a", "a"), MediaModality::image, QStringLiteral("A cat.")));
     EXPECT_EQ(controller->mediaCache()->size(), 1u);
     controller->aiSurfaceClosed();
     const long long tokens = controller->compaction().lastPromptTokens();

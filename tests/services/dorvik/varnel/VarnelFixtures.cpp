@@ -4,6 +4,16 @@
 
 namespace pellum::dorvik::varnel::test {
 
+std::string validationFailure(const std::function<void()>& call)
+{
+    try {
+        call();
+    } catch (const ToolValidationException& e) {
+        return e.errors().empty() ? std::string("(no message)") : e.errors().front();
+    }
+    return {};
+}
+
 std::vector<Json> RecordingAnalytics::named(const std::string& name) const
 {
     std::vector<Json> out;

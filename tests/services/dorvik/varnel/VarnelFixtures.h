@@ -8,12 +8,16 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace pellum::dorvik::varnel::test {
+
+//! The first message of the validation failure \a call raises, "" when it raises none.
+std::string validationFailure(const std::function<void()>& call);
 
 //! Keeps every event sent, in order.
 class RecordingAnalytics final : public AiAnalyticsSink
