@@ -135,6 +135,31 @@ VarnelController::VarnelController(VarnelControllerPorts ports, QObject* parent)
          .analytics = m_ports.analytics,
          .text = m_ports.text},
         this);
+    if (m_ports.collections.types && m_ports.collections.refillTarget && m_ports.collections.startRefill)
+        m_refills = new VarnelRefills(
+            {.collections = m_ports.collections,
+             .conversation =
+                 [self]() -> ConversationPtr {
+                     if (!self)
+                         return nullptr;
+                     return self->m_run.run && self->m_run.run->conversation ? self->m_run.run->conversation
+                                                                            : self->m_conversation;
+                 },
+             .noteQueued =
+                 [self](ConversationPtr conversation, std::vector<collection::Collection> collections,
+                        Future<extraction::ExtractionFillStart> queued, QString filling) {
+                     if (self)
+                         self->m_fillReports->noteQueuedRead(std::move(conversation), std::move(collections),
+                                                             std::move(queued), std::move(filling));
+                 },
+             .collectionNamesLine = [self] { return self ? self->collectionNamesLine() : QStringLiteral("none"); },
+             .text = m_ports.text},
+            this);
+    if (m_ports.workspace.identity) {
+        VarnelWorkspacePorts workspace = m_ports.workspace;
+        workspace.conversation = current;
+        m_workspace = new VarnelWorkspace(std::move(workspace), this);
+    }
     m_tools = std::make_unique<VarnelTools>(toolEntries(), m_ports.moreTools, m_kept.repeatCounts);
 }
 
@@ -198,6 +223,15 @@ QDateTime VarnelController::localNow() const
     return m_ports.now ? m_ports.now() : QDateTime::currentDateTime();
 }
 
+Future<extraction::ExtractionFillStart> VarnelController::startRefill(extraction::ExtractionRefillTarget target,
+                                                                      std::optional<QString> instructions)
+{
+    if (!m_refills)
+        return Future<extraction::ExtractionFillStart>::failed(
+            std::make_exception_ptr(StateError("Refills are not offered here")));
+    return m_refills->startRefill(std::move(target), std::move(instructions));
+}
+
 Future<void> VarnelController::onInitialize()
 {
     // Started together; each is awaited in turn, so the slowest decides.
@@ -245,13 +279,18 @@ Future<void> VarnelController::onInitialize()
     if (m_ports.watchExtractionRuns && !m_stopWatchingRuns) {
         m_stopWatchingRuns = m_ports.watchExtractionRuns([self] {
             if (self)
-                self->m_kept.factsLoadedAt.reset();
+                if (self->m_workspace)
+                    self->m_workspace->factsStale();
         });
     }
     if (m_ports.watchFinishedFills && !m_stopWatchingFills) {
         m_stopWatchingFills = m_ports.watchFinishedFills([self](const VarnelFinishedFill& fill) {
-            if (self)
-                self->m_fillReports->fillFinished(fill);
+            if (!self)
+                return;
+            // What the fill read changes what is new in the chats.
+            if (self->m_workspace)
+                self->m_workspace->factsStale();
+            self->m_fillReports->fillFinished(fill);
         });
     }
     if (m_ports.watchCollections && !m_stopWatchingCollections) {
@@ -345,6 +384,7 @@ std::vector<VarnelToolEntry> VarnelController::toolEntries()
         {VarnelTool::setKeepUpToDate, when(setup, [this] { return m_setupFlow->setKeepUpToDateTool(); })},
         {VarnelTool::readChats,
          when(bool(readChats), [readChats] { return varnelReadChatsTool(readChats, wireName(VarnelTool::readChats)); })},
+        {VarnelTool::fillRecords, when(m_refills != nullptr, [this] { return m_refills->fillRecordsTool(); })},
         {VarnelTool::pickChats, when(bool(m_ports.scope.visibleRooms), [this] { return pickChatsTool(); })},
         {VarnelTool::answerStep, [this] { return m_setupFlow->answerStepTool(); }},
         {VarnelTool::askUser, [this] { return askUserTool(); }},

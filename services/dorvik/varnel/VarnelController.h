@@ -28,6 +28,8 @@
 #include "services/dorvik/varnel/VarnelTools.h"
 #include "services/dorvik/varnel/VarnelTurn.h"
 #include "services/dorvik/varnel/VarnelViewModel.h"
+#include "services/dorvik/varnel/VarnelRefills.h"
+#include "services/dorvik/varnel/VarnelWorkspace.h"
 #include "services/collection/service/SchemaSavedRemotelyError.h"
 #include "services/dorvik/varnel/models/CollectionEdit.h"
 #include "services/dorvik/varnel/models/VarnelChatScope.h"
@@ -192,6 +194,9 @@ struct VarnelControllerPorts
     VarnelCollectionPorts collections;
     //! The chats, extraction and fills behind setting up how collections read chats.
     VarnelSetupPorts setup;
+    //! What the workspace event before each turn reads; its `conversation` is the
+    //! controller's own. Unset `identity`: no workspace event is added.
+    VarnelWorkspacePorts workspace;
     //! How long one file of a shared record may take to download.
     async::Clock::Duration shareDownloadLimit{15000};
 };
@@ -242,8 +247,6 @@ public:
         //! Shared with the record tools, which only add to it; entries are weak.
         std::shared_ptr<KnownRecords> knownRecords = std::make_shared<KnownRecords>();
         std::shared_ptr<VarnelSubAgentCache> subAgentCache = std::make_shared<VarnelSubAgentCache>();
-        std::map<QString, VarnelCollectionFacts> collectionFacts;
-        std::optional<QDateTime> factsLoadedAt;
     };
 
     //! What a new conversation starts afresh.
@@ -284,6 +287,14 @@ public:
     VarnelSetupFlow& setupFlow() const { return *m_setupFlow; }
     //! What the fills of this conversation did, told to the model.
     VarnelFillReports& fillReports() const { return *m_fillReports; }
+    //! Starts a refill of \a target tied to the conversation a turn runs in (else the
+    //! current one): what the fill queue answered. For the fill offer and a collection's
+    //! field page. Raises extraction::ExtractionStartException when the server cannot be
+    //! reached, StateError when refills are not offered.
+    Future<extraction::ExtractionFillStart> startRefill(extraction::ExtractionRefillTarget target,
+                                                        std::optional<QString> instructions = std::nullopt);
+    //! The workspace event and the collection facts behind it; null when not offered.
+    VarnelWorkspace* workspace() const { return m_workspace; }
     const ConversationState& conversationState() const { return m_conv; }
 
     VarnelStatus status() const { return m_run.status; }
@@ -395,6 +406,8 @@ private:
     //! The consent check before chat content reaches the provider: asks when \a mayAsk.
     Future<bool> consentGiven(bool mayAsk);
     Future<void> exclusively(Body body, bool continuesTurn);
+    //! The collection facts made fresh enough, then the workspace event when it changed.
+    Future<void> announceWorkspace();
     Future<void> typedTurn(VarnelRunPtr run, QString text);
     using Settle = std::function<Future<VarnelAfterWords>()>;
     Future<void> answerTurn(VarnelRunPtr run, VarnelPendingQuestion question, VarnelExchange exchange, Settle settle,
@@ -427,6 +440,8 @@ private:
     VarnelEdits* m_edits = nullptr;
     VarnelSetupFlow* m_setupFlow = nullptr;
     VarnelFillReports* m_fillReports = nullptr;
+    VarnelRefills* m_refills = nullptr;
+    VarnelWorkspace* m_workspace = nullptr;
     std::unique_ptr<VarnelTools> m_tools;
     std::unique_ptr<VarnelMediaCache> m_mediaCache;
     std::function<void()> m_stopWatchingRuns;

@@ -3,6 +3,8 @@
 // and the note of a read that waited behind another one.
 #include "services/dorvik/varnel/VarnelFillReports.h"
 
+#include "services/extraction/models/ExtractionStartException.h"
+
 #include "core/async/Async.h"
 #include "core/async/Guarded.h"
 #include "core/errors/Errors.h"
@@ -123,8 +125,34 @@ std::string varnelFillFinishedNote(const VarnelFinishedFill& fill, const std::ma
 }
 
 std::string varnelQueuedReadNote(const std::vector<collection::Collection>& collections,
-                                 const extraction::ExtractionFillStart* start, const std::exception_ptr& failure)
+                                 const extraction::ExtractionFillStart* start, const std::exception_ptr& failure,
+                                 const QString& filling)
 {
+    if (!filling.isEmpty()) {
+        // A started refill reports when it ends; only a turn that started nothing is told here.
+        const std::string names = vfrep::namesOf(collections);
+        const std::string subject =
+            "Filling " + filling.toStdString() + " on " + names + " records, which was waiting behind another read,";
+        if (failure) {
+            try {
+                std::rethrow_exception(failure);
+            } catch (const extraction::ExtractionStartException&) {
+                return subject + " could not start: the app could not reach the server. Nothing was changed. Tell the "
+                                 "user, and that they can ask again in a moment.";
+            } catch (...) {
+                return {};
+            }
+        }
+        if (!start || start->fill || start->queued())
+            return {};
+        const std::string notHere = start->notOnDevice > 0
+            ? " " + std::to_string(start->notOnDevice)
+                + " came from chats that are not on this device, so they are left as they are."
+            : std::string();
+        return subject + " has had its turn: no " + names
+            + " record needs it filled from its chats any more, so nothing was started." + notHere
+            + " Tell the user in a line.";
+    }
     const std::string head = "The read into " + vfrep::namesOf(collections) + " that waited behind another read ";
     if (failure)
         return head + "could not start: " + errorText(failure) + ". Nothing of it was read. Tell the user.";
@@ -152,18 +180,19 @@ void VarnelFillReports::resetConversation()
 }
 
 void VarnelFillReports::noteQueuedRead(ConversationPtr conversation, std::vector<collection::Collection> collections,
-                                      Future<extraction::ExtractionFillStart> queued)
+                                      Future<extraction::ExtractionFillStart> queued, QString filling)
 {
     QPointer<VarnelFillReports> self(this);
-    queued.onComplete([self, conversation, collections = std::move(collections), queued] {
+    queued.onComplete([self, conversation, collections = std::move(collections), queued, filling] {
         if (!self || !conversation || self->m_ports.conversation() != conversation)
             return;
         const std::exception_ptr failure = queued.error();
         std::optional<extraction::ExtractionFillStart> start;
         if (!failure)
             start = queued.result();
-        conversation->addMessage(
-            VarnelSystemEventMessage::event(varnelQueuedReadNote(collections, start ? &*start : nullptr, failure)));
+        const std::string note = varnelQueuedReadNote(collections, start ? &*start : nullptr, failure, filling);
+        if (!note.empty())
+            conversation->addMessage(VarnelSystemEventMessage::event(note));
     });
 }
 

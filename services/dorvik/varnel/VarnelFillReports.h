@@ -64,9 +64,10 @@ public:
     //! Whether a fill note named values outside a collection's options, forgetting it.
     bool takeUnlistedNoted(const QString& collectionUid) { return m_unlistedNoted.erase(collectionUid) > 0; }
     //! Once the read of \a collections that waits in the queue starts (or cannot), tells
-    //! \a conversation so, while it is still the current one.
+    //! \a conversation so, while it is still the current one; \a filling names the fields
+    //! of a waiting refill.
     void noteQueuedRead(ConversationPtr conversation, std::vector<collection::Collection> collections,
-                        Future<extraction::ExtractionFillStart> queued);
+                        Future<extraction::ExtractionFillStart> queued, QString filling = {});
 
 private:
     //! Tells the model of the finished fills in a run of its own, when nothing else runs or

@@ -50,7 +50,8 @@ QString varnelFirstReadNotes(const std::vector<VarnelFirstReadStart>& starts);
 //! Every first read started nothing: neither a fill nor a place in the queue.
 bool varnelNothingToFill(const std::vector<VarnelFirstReadStart>& starts);
 
-//! \brief What a refill of records reaches: the fill queue and the stored fill offer.
+//! \brief What a refill of records reaches: the fill queue, the stored fill offer and the
+//! values outside option lists gathered so far.
 struct VarnelRefillPorts
 {
     //! Hands the refill to the fill queue; raises extraction::ExtractionStartException when
@@ -58,13 +59,40 @@ struct VarnelRefillPorts
     std::function<Future<extraction::ExtractionFillStart>(extraction::ExtractionFillRequest request)> begin;
     //! Takes fields out of the fill offer. Unset: nothing.
     std::function<Future<void>(QString collectionUid, QStringList fieldUids)> takeFields;
+    //! Forgets the values outside option lists gathered for a collection, so the refill's
+    //! report lists only what it meets. Unset: nothing.
+    std::function<void(const QString& collectionUid)> dropUnlisted;
 };
 
+//! The names of \a collection's fields the refill \a target fills, in schema order.
+QStringList varnelRefillFieldNames(const collection::Collection& collection,
+                                   const extraction::ExtractionRefillTarget& target);
+
 //! Starts a refill of \a target through the fill queue with \a agent for the assistant
-//! conversation \a conversationId, and answers the text for the model: the collection is
-//! gone, the refill waits behind a running read, no record needs it, or how many records
-//! are being filled. An unreachable server answers that filling could not start; other
-//! failures propagate.
+//! conversation \a conversationId: nothing started when \a workspace no longer has the
+//! collection. Raises extraction::ExtractionStartException when the server cannot be
+//! reached, and the fill offer is then left as it is.
+Future<extraction::ExtractionFillStart> varnelStartRefill(VarnelRefillPorts ports,
+                                                          std::vector<collection::Collection> workspace,
+                                                          extraction::ExtractionRefillTarget target,
+                                                          extraction::ExtractionAgent agent, QString conversationId,
+                                                          std::optional<QString> instructions = std::nullopt);
+
+//! What the model reads once a refill of \a fields (names) on \a collection answered
+//! \a start: it waits behind a running read, no record needs it, or how many records are
+//! being filled.
+std::string varnelRefillAnswer(const collection::Collection& collection, const QString& fields,
+                               const extraction::ExtractionFillStart& start);
+
+//! The text for the model when a refill cannot start because the server is out of reach.
+inline constexpr const char* kVarnelRefillUnreachable =
+    "Filling could not start: the app could not reach the server. Nothing was changed. Tell the user, and that they "
+    "can ask again in a moment.";
+//! The text for the model when the collection of a refill is gone.
+inline constexpr const char* kVarnelRefillGone = "That collection no longer exists, so nothing was filled.";
+
+//! Starts a refill (varnelStartRefill) and answers the text for the model: the collection
+//! is gone, the server is out of reach, or varnelRefillAnswer. Other failures propagate.
 Future<std::string> varnelFillRecords(VarnelRefillPorts ports, std::vector<collection::Collection> workspace,
                                       extraction::ExtractionRefillTarget target, extraction::ExtractionAgent agent,
                                       QString conversationId, std::optional<QString> instructions = std::nullopt);
@@ -99,7 +127,11 @@ std::string varnelFillFinishedNote(const VarnelFinishedFill& fill, const std::ma
 //! The note that tells the model that a read which waited behind another one has now
 //! started (\a start has a fill), found nothing to go through, or could not start
 //! (\a failure set). Without its tag.
+//! With \a filling (the field names of a queued refill) the note says whether the records
+//! still needed it once its turn came, or that the server could not be reached; a refill
+//! that started or failed otherwise gives "".
 std::string varnelQueuedReadNote(const std::vector<collection::Collection>& collections,
-                                 const extraction::ExtractionFillStart* start, const std::exception_ptr& failure);
+                                 const extraction::ExtractionFillStart* start, const std::exception_ptr& failure,
+                                 const QString& filling = {});
 
 } // namespace pellum::dorvik::varnel
