@@ -3,13 +3,15 @@ import Pellum.Features.Chat
 import Pellum.Features.Collection
 import Pellum.Features.Assistant
 import Pellum.Features.Autopilot
+import Pellum.Features.AutopilotTabs
 import Pellum.Ui
 import Pellum.App.Shell
 
 // One shell branch's page: the chat home for the chat branch, the collection list on
 // "/home/collections", the collection screen for a collection's route (with the pages the
 // narrow shell pushes for it), the stand-in page for the branches not built yet, and the
-// assistant on its own page, and the autopilot page on "/home/autopilot". On the narrow shell the collection pages show the assistant
+// assistant on its own page, and the autopilot page on "/home/autopilot" (with the drafts
+// queue the narrow shell pushes for it). On the narrow shell the collection pages show the assistant
 // as a sheet of their own.
 Loader {
     id: root
@@ -109,13 +111,31 @@ Loader {
     }
     Component {
         id: autopilotPage
-        AutopilotScreen {
-            host: root.autopilotHost
-            tab: root.router && root.router.query ? (root.router.query.tab || "") : ""
-            entry: root.router && root.router.query ? (root.router.query.entry || "") : ""
-            collection: root.router && root.router.query ? (root.router.query.collection || "") : ""
-            narrowShell: Responsive.isMobile
-            openMenu: function () { if (root.shell) root.shell.toggleSidebarVisibility() }
+        Item {
+            AutopilotScreen {
+                id: autopilotScreen
+                anchors.fill: parent
+                host: root.autopilotHost
+                tab: root.router && root.router.query ? (root.router.query.tab || "") : ""
+                entry: root.router && root.router.query ? (root.router.query.entry || "") : ""
+                collection: root.router && root.router.query ? (root.router.query.collection || "") : ""
+                narrowShell: Responsive.isMobile
+                openMenu: function () { if (root.shell) root.shell.toggleSidebarVisibility() }
+                tabs: Component {
+                    AutopilotTabs {
+                        host: root.autopilotHost
+                        collectionHost: typeof appCollections !== "undefined" ? appCollections : null
+                    }
+                }
+            }
+            // The narrow shell's drafts queue, a page of its own.
+            ShellPagePortal {
+                readonly property var tabs: autopilotScreen.section ? autopilotScreen.section.tabsItem : null
+                pageLayer: root.pageLayer
+                active: !!tabs && tabs.queue.pageShown && root.visible
+                page: tabs ? tabs.queuePage : null
+                onClosed: if (tabs) tabs.queue.closeQueue()
+            }
         }
     }
     Component {

@@ -15,6 +15,7 @@
 Q_IMPORT_QML_PLUGIN(Pellum_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Pellum_Features_CollectionPlugin)
 Q_IMPORT_QML_PLUGIN(Pellum_Features_AutopilotPlugin)
+Q_IMPORT_QML_PLUGIN(Pellum_Features_AutopilotTabsPlugin)
 Q_IMPORT_QML_PLUGIN(Pellum_Features_AssistantPlugin)
 Q_IMPORT_QML_PLUGIN(Pellum_Features_ChatPlugin)
 Q_IMPORT_QML_PLUGIN(Pellum_App_ShellPlugin)

@@ -28,6 +28,8 @@ packages=(
   curl jq diffutils file xclip
   # typefaces of the design system
   fonts-inter fonts-comfortaa fonts-material-design-icons-iconfont
+  # the CLDR date patterns of record exports, and the reader their tests check workbooks with
+  libicu-dev python3-openpyxl
   # HTML parsing of link previews
   libgumbo-dev
   # phone number normalisation in the stand-in core

@@ -8,12 +8,14 @@
 #include "app/startup/CollectionWiring.h"
 #include "app/startup/ExtractionWiring.h"
 #include "core/network/NetworkUtils.h"
+#include "core/ui/Snackbars.h"
 #include "core/utils/IsoTime.h"
 #include "features/autopilot/review/ReviewPrompts.h"
 #include "features/autopilot/state/AutopilotActivity.h"
 #include "features/autopilot/state/AutopilotHost.h"
 #include "features/collection/state/CollectionFeatureHost.h"
 #include "services/chat/data/repository/ChatRepository.h"
+#include "services/chat/models/ChatRoom.h"
 #include "services/chat/service/ChatQueries.h"
 #include "services/chat/service/ChatService.h"
 #include "services/chat/service/ChatSync.h"
@@ -95,8 +97,10 @@ autopilot::AutopilotActivityPorts activityPorts(ChatWiring& chats, CollectionWir
 
 //! The page's view of the chats, the extraction service and scheduler, the collections,
 //! the review and the root view.
-autopilot::AutopilotPagePorts pagePorts(ChatWiring& chats, CollectionWiring& wiring, autopilot::ReviewPrompts& prompts,
-                                        collection::CollectionFeatureHost& collections, Router& router)
+autopilot::AutopilotPagePorts pagePorts(ChatWiring& chats, CollectionWiring& wiring, AccountsWiring& accounts,
+                                        autopilot::ReviewPrompts& prompts,
+                                        collection::CollectionFeatureHost& collections, Router& router,
+                                        ui::Snackbars& bars)
 {
     ExtractionWiring* extractions = &wiring.extraction();
     autopilot::AutopilotPagePorts p;
@@ -138,6 +142,53 @@ autopilot::AutopilotPagePorts pagePorts(ChatWiring& chats, CollectionWiring& wir
         if (host)
             host->requestCreateForm(QStringLiteral("autopilot_empty"));
     };
+    p.collectionName = [&wiring](QString uid) {
+        for (const collection::Collection& type : wiring.service().types())
+            if (type.uid() == uid)
+                return type.name();
+        return QString();
+    };
+    p.saveAgent = [extractions](extraction::ExtractionAgent agent) {
+        return extractions->service().saveAgent(std::move(agent));
+    };
+    p.newAgent = [&accounts]() -> std::optional<extraction::ExtractionAgent> {
+        const std::optional<QString> workspace = accounts.currentWorkspaceUid();
+        const std::optional<QString> user = accounts.signedInUserId();
+        if (!workspace || !user)
+            return std::nullopt;
+        return extraction::ExtractionAgent(*workspace, *user, {}, extraction::systemWallClock());
+    };
+    p.showError = [bars = &bars](QString text) { bars->showError(text); };
+    p.fetchRooms = [&chats](QSet<QString> ids) -> Future<std::map<QString, autopilot::PickedRoom>> {
+        Future<std::map<QString, chat::ChatRoom>> fetching = chats.service().queries().fetchRoomsByIds(std::move(ids));
+        const std::map<QString, chat::ChatRoom> rooms = co_await fetching;
+        std::map<QString, autopilot::PickedRoom> out;
+        for (const auto& [id, room] : rooms)
+            // Without pictures: the chip shows the names and the count.
+            out.emplace(id, autopilot::PickedRoom{id, room.displayName(), QString()});
+        co_return out;
+    };
+    p.switchedOn = [analytics = extractions->autopilotAnalytics()](QString uid, QString entryPoint) {
+        if (analytics)
+            analytics->enabled(uid, entryPoint);
+    };
+    p.flowEvent = [analytics = extractions->autopilotAnalytics()](std::string event,
+                                                                   std::map<std::string, std::string> properties) {
+        if (!analytics)
+            return;
+        std::vector<std::pair<QString, QString>> shown;
+        for (const auto& [key, value] : properties)
+            shown.emplace_back(QString::fromStdString(key), QString::fromStdString(value));
+        analytics->flowEvent(QString::fromStdString(event), shown);
+    };
+    p.settingChanged = [analytics = extractions->autopilotAnalytics()](extraction::AutopilotSettingUpdate update) {
+        if (analytics)
+            analytics->updated(update);
+    };
+    p.switchedOff = [analytics = extractions->autopilotAnalytics()](QString uid, std::optional<utils::Instant> addedAt) {
+        if (analytics)
+            analytics->disabled(uid, addedAt);
+    };
     return p;
 }
 
@@ -146,11 +197,11 @@ autopilot::AutopilotPagePorts pagePorts(ChatWiring& chats, CollectionWiring& wir
 AutopilotBindings::AutopilotBindings(ChatWiring& chats, CollectionWiring& wiring, AccountsWiring& accounts,
                                      const TextTable& texts, network::NetworkUtils& network,
                                      autopilot::ReviewPrompts& prompts, collection::CollectionFeatureHost& collections,
-                                     Router& router)
+                                     Router& router, ui::Snackbars& bars)
     : m_activity(std::make_unique<autopilot::AutopilotActivity>(
           autopilot_bindings::activityPorts(chats, wiring, accounts, texts, network)))
     , m_host(std::make_unique<autopilot::AutopilotHost>(*m_activity,
-                                                        autopilot_bindings::pagePorts(chats, wiring, prompts, collections, router)))
+                                                        autopilot_bindings::pagePorts(chats, wiring, accounts, prompts, collections, router, bars)))
 {
 }
 

@@ -13,6 +13,9 @@ class CollectionFeatureHost;
 namespace pellum::network {
 class NetworkUtils;
 }
+namespace pellum::ui {
+class Snackbars;
+}
 
 namespace pellum::app {
 
@@ -25,7 +28,9 @@ class TextTable;
 //! \brief The program's autopilot for its views: one activity over the current scheduler,
 //! extraction service, chats and network, and the host the autopilot page takes, whose
 //! questions go to the root view's \a prompts, whose create-collection action opens the
-//! collections' create form through \a collections and whose links go through \a router.
+//! collections' create form through \a collections, whose links go through \a router and
+//! whose errors show in \a bars. Its cards save the autopilot settings through the
+//! extraction service, as the signed-in user's in the current workspace.
 //!
 //! Each call reaches the wiring's current objects, so those rebuilt after a sign-out are
 //! used; a view that listens follows the scheduler and service that were current when it
@@ -35,7 +40,7 @@ class AutopilotBindings
 public:
     AutopilotBindings(ChatWiring& chats, CollectionWiring& wiring, AccountsWiring& accounts, const TextTable& texts,
                       network::NetworkUtils& network, autopilot::ReviewPrompts& prompts,
-                      collection::CollectionFeatureHost& collections, Router& router);
+                      collection::CollectionFeatureHost& collections, Router& router, ui::Snackbars& bars);
     ~AutopilotBindings();
     AutopilotBindings(const AutopilotBindings&) = delete;
     AutopilotBindings& operator=(const AutopilotBindings&) = delete;

@@ -1,6 +1,7 @@
 #include "app/localization/TextTable.h"
 
 #include "core/logging/LogCategories.h"
+#include "core/utils/TextFormat.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QFile>
@@ -43,32 +44,7 @@ bool TextTable::contains(const QString& key) const
 
 QString TextTable::fill(const QString& text, const QStringList& args, const QVariantMap& named)
 {
-    QString out;
-    out.reserve(text.size());
-    int next = 0;
-    qsizetype i = 0;
-    while (i < text.size()) {
-        const QChar c = text.at(i);
-        if (c == QLatin1Char('{')) {
-            const qsizetype close = text.indexOf(QLatin1Char('}'), i + 1);
-            if (close > i) {
-                const QString name = text.mid(i + 1, close - i - 1);
-                if (name.isEmpty() && next < args.size()) {
-                    out += args.at(next++);
-                    i = close + 1;
-                    continue;
-                }
-                if (!name.isEmpty() && named.contains(name)) {
-                    out += named.value(name).toString();
-                    i = close + 1;
-                    continue;
-                }
-            }
-        }
-        out += c;
-        ++i;
-    }
-    return out;
+    return utils::TextFormat::fillPlaceholders(text, args, named);
 }
 
 QString TextTable::tr(const QString& key, const QStringList& args, const QVariantMap& named) const

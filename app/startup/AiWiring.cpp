@@ -56,6 +56,7 @@
 #include "services/chat/data/tables/ChatEventDataAccess.h"
 #include "services/chat/service/ChatReadResults.h"
 #include "services/chat/data/repository/Bridges.h"
+#include "services/chat/import/ChatImports.h"
 #include "services/supabase/SupabaseService.h"
 
 #include <QtCore/QFile>
@@ -381,6 +382,46 @@ dorvik::varnel::VarnelWorkspacePorts workspacePorts(const Reach& r, const dorvik
 
 //! What the assistant controller reaches in the program. Without a consent dialog (no
 //! assistant view is mounted) nothing is sent unless the consent was given before.
+//! The chat store as the assistant's chat reading tools read it.
+dorvik::varnel::VarnelChatReads chatReadsOf(const Reach& r)
+{
+    ChatWiring* chats = r.chats;
+    dorvik::varnel::VarnelChatReads reads;
+    reads.visibleRoomIds = [chats] { return chats->service().queries().fetchVisibleRoomIds(); };
+    reads.searchRoomIds = [chats](QString query) { return chats->service().queries().searchRoomIds(std::move(query)); };
+    reads.roomsByIds = [chats](QSet<QString> ids) { return chats->service().queries().fetchRoomsByIds(std::move(ids)); };
+    reads.timeline = [chats](QString roomId, int limit, chat::TimelineOptions options) {
+        return chats->service().queries().fetchTimeline(std::move(roomId), limit, std::move(options));
+    };
+    reads.searchMessages = [chats](QString query, int limit, std::optional<QSet<QString>> rooms) {
+        return chats->service().queries().searchMessages(std::move(query), limit, std::move(rooms));
+    };
+    reads.eventById = [chats](QString roomId, QString eventId) {
+        return chats->service().queries().fetchEventById(std::move(roomId), std::move(eventId));
+    };
+    reads.importingAccounts = [chats] {
+        std::set<QString> ids;
+        for (const chat::ChatBridge& bridge : chats->imports().importing(chats->service().bridges()))
+            ids.insert(bridge.id);
+        return ids;
+    };
+    reads.prepare = [chats](std::vector<chat::ChatEventPtr> events) {
+        std::vector<chat::ChatEvent> plain;
+        for (const chat::ChatEventPtr& event : events)
+            plain.push_back(*event);
+        return chats->cards().readIn(plain);
+    };
+    reads.chatFacts = [chats](std::vector<QString> roomIds) {
+        return extraction::ChunkChats::load(
+            [chats](QSet<QString> ids) { return chats->service().queries().fetchRoomsByIds(std::move(ids)); },
+            std::move(roomIds));
+    };
+    reads.userId = [chats] { return chats->service().userId().value_or(QString()); };
+    reads.sources = r.sources;
+    reads.text = [texts = r.texts](const QString& key) { return texts->tr(key); };
+    return reads;
+}
+
 dorvik::varnel::VarnelControllerPorts assistantPorts(const Reach& r,
                                                      std::shared_ptr<std::function<Future<std::optional<bool>>()>> consent,
                                                      std::shared_ptr<dorvik::varnel::VarnelExtractionStatusSource> status,
@@ -466,17 +507,11 @@ dorvik::varnel::VarnelControllerPorts assistantPorts(const Reach& r,
     ports.renderAttached = [chats, sources](std::vector<chat::ChatEventPtr> events) {
         const QString userId = chats->service().userId().value_or(QString());
         std::vector<dorvik::MessagePtr> messages;
-        for (const dorvik::DorvikRoomMessage& rendered : dorvik::DorvikRoomMessage::fromChatEvents(events, userId, sources)) {
-            for (const chat::ChatEventPtr& event : events) {
-                if (event->id() == rendered.id()) {
-                    messages.push_back(
-                        std::make_shared<dorvik::DorvikRoomMessageExtended>(event, rendered.toString().toStdString()));
-                    break;
-                }
-            }
-        }
+        for (auto& message : dorvik::DorvikRoomMessageExtended::fromChatEvents(std::move(events), userId, sources))
+            messages.push_back(std::move(message));
         return Future<std::vector<dorvik::MessagePtr>>::ready(std::move(messages));
     };
+    ports.chatReads = chatReadsOf(r);
     ports.initializeServices = [services, collections, accounts] {
         std::vector<Future<void>> starts{accounts->workspaces().initialize(), accounts->users().initialize(),
                                          services->service().initialize()};

@@ -33,6 +33,7 @@
 #include "app/root/AppLifecycle.h"
 #include "app/root/RootView.h"
 #include "app/router/Router.h"
+#include "app/bindings/AssistantLinkBindings.h"
 #include "app/shell/ShellHost.h"
 #include "app/shell/ShellPorts.h"
 #include "app/window/WindowService.h"
@@ -47,6 +48,7 @@
 #include "core/ui/BuddyItem.h"
 #include "core/ui/MapTileStore.h"
 #include "core/ui/QmlProgramObjects.h"
+#include "services/extraction/models/ExtractionRun.h"
 #include "core/ui/Snackbars.h"
 #include "core/ui/UrlOpener.h"
 #include "features/app_update/AppUpdateController.h"
@@ -558,6 +560,22 @@ QWindow* Program::start()
         }
         co_return out;
     };
+    // Fill calls are labelled by what their runs read and drafted.
+    assistantPorts.run = [wiring = &p.root.collectionWiring()](const QString& uid) {
+        return std::shared_ptr<const extraction::ExtractionRun>(wiring->extraction().service().run(uid));
+    };
+    // Links in answers: "app:" places over the router and the shell, https addresses
+    // through the engine's opener (a run may have put a recorder in its place).
+    assistantPorts.appLinks = assistantAppLinks(
+        p.root.accounts(), p.root.collectionWiring(), p.router, [&p] { return p.shell.get(); },
+        [parts = &p](const QString& source) {
+            if (parts->collections && parts->collections->scopePorts().usage)
+                parts->collections->scopePorts().usage->openingCollection(source);
+        });
+    assistantPorts.openWeb = [engine = &p.engine](const QUrl& url) {
+        ui::UrlOpener* opener = ui::QmlProgramObjects::provided<ui::UrlOpener>(engine);
+        return opener && opener->canOpen(url) && opener->open(url);
+    };
     p.assistant = std::make_unique<assistant::AssistantHost>(std::move(assistantPorts));
     p.root.ai().setConsentDialog([host = p.assistant.get()] { return host->askConsent(); });
     p.root.ai().setInBackground([lifecycle = &p.lifecycle] { return lifecycle->inBackground(); });
@@ -590,7 +608,8 @@ QWindow* Program::start()
                                                std::move(collectionAssistant));
     context->setContextProperty(QStringLiteral("appCollections"), p.collections.get());
     p.autopilot = std::make_unique<AutopilotBindings>(chats, p.root.collectionWiring(), p.root.accounts(), texts,
-                                                      p.root.network(), *p.reviewPrompts, *p.collections, p.router);
+                                                      p.root.network(), *p.reviewPrompts, *p.collections, p.router,
+                                                      *p.bars);
     context->setContextProperty(QStringLiteral("appAutopilot"), &p.autopilot->host());
     // The chat lists and seen-by lists the window's views make take these ports when they start.
     p.chatTexts = std::make_shared<chat::ChatTexts>(p.root.lastingTexts());

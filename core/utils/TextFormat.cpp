@@ -34,6 +34,36 @@ QString grouped(const QString& digits, const QString& separator)
 
 } // namespace
 
+QString TextFormat::fillPlaceholders(const QString& text, const QStringList& args, const QVariantMap& named)
+{
+    QString out;
+    out.reserve(text.size());
+    int next = 0;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('{')) {
+            const qsizetype close = text.indexOf(QLatin1Char('}'), i + 1);
+            if (close > i) {
+                const QString name = text.mid(i + 1, close - i - 1);
+                if (name.isEmpty() && next < args.size()) {
+                    out += args.at(next++);
+                    i = close + 1;
+                    continue;
+                }
+                if (!name.isEmpty() && named.contains(name)) {
+                    out += named.value(name).toString();
+                    i = close + 1;
+                    continue;
+                }
+            }
+        }
+        out += c;
+        ++i;
+    }
+    return out;
+}
+
 QString TextFormat::toCapitalized(const QString& text)
 {
     if (text.isEmpty())

@@ -4,6 +4,7 @@
 #include <QtCore/QLocale>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
+#include <QtCore/QVariantMap>
 
 namespace pellum::utils {
 
@@ -20,6 +21,11 @@ class TextFormat
 {
 public:
     TextFormat() = delete;
+
+    //! \a text with each `{}` filled by the next of \a args and each `{name}` by \a named, in
+    //! one pass: an inserted value is never scanned again, so a name holding "{}" stays as it
+    //! is. A placeholder without a value stays as written.
+    static QString fillPlaceholders(const QString& text, const QStringList& args, const QVariantMap& named = {});
 
     //! \a text with its first UTF-16 unit upper-cased.
     static QString toCapitalized(const QString& text);

@@ -71,12 +71,14 @@ void AssistantHost::wireStates()
     transcript.toggleExpanded = [c](const QString& itemId) { c().toggleExpanded(itemId); };
     transcript.lastAnswerTraceId = [c] { return c().reactions().lastAnswerTraceId(); };
     transcript.ratingOf = [c](const std::string& traceId) { return c().reactions().ratingOf(traceId); };
-    transcript.rateAnswer = [c](const std::string& traceId, bool up) {
-        c().reactions().rateAnswer(traceId, std::nullopt, std::nullopt, up);
-    };
+    transcript.rateAnswer = [c](const std::string& traceId, bool up, const std::optional<QString>& reason,
+                                const std::optional<QString>& text) { c().reactions().rateAnswer(traceId, text, reason, up); };
     transcript.planRows = [this](const CollectionPlan& plan) { return m_planCards->planRows(plan); };
     transcript.editRows = [this](const DorvikLlmToolCall& call) { return m_planCards->editRows(call); };
     transcript.texts = texts;
+    transcript.run = m_ports.run;
+    transcript.appLinks = m_ports.appLinks;
+    transcript.openWeb = m_ports.openWeb;
     m_transcript = new AssistantTranscriptState(std::move(transcript), this);
 
     AssistantActivityState::Ports activity;
@@ -88,6 +90,7 @@ void AssistantHost::wireStates()
     activity.workInProgress = [c] { return c().workInProgress(); };
     activity.toggleExpanded = [c](const QString& itemId) { c().toggleExpanded(itemId); };
     activity.texts = texts;
+    activity.run = m_ports.run;
     m_activity = new AssistantActivityState(std::move(activity), this);
 
     AssistantQuestionState::Ports question;

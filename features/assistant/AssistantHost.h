@@ -8,6 +8,7 @@
 #include <QtCore/QPointer>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
+#include <QtCore/QUrl>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
@@ -20,8 +21,13 @@ namespace pellum::dorvik::varnel {
 class VarnelController;
 } // namespace pellum::dorvik::varnel
 
+namespace pellum::extraction {
+class ExtractionRun;
+} // namespace pellum::extraction
+
 namespace pellum::assistant {
 
+class VarnelAppLinks;
 class AssistantActivityState;
 class AssistantPlanCardsState;
 class AssistantQuestionState;
@@ -74,6 +80,12 @@ public:
         std::function<QString(const QString& key, qint64 count)> plural;
         //! The chats the chat picker offers, in chat-list order. Unset: none.
         std::function<Future<std::vector<chat::ChatRoom>>()> chats;
+        //! The extraction run of a uid, for the labels of fill calls. Unset: none is known.
+        std::function<std::shared_ptr<const extraction::ExtractionRun>(const QString& uid)> run;
+        //! The places "app:" links of answers lead to. Unset: they stay plain text.
+        std::shared_ptr<const VarnelAppLinks> appLinks;
+        //! Opens an https address outside the program. Unset: web links stay plain text.
+        std::function<bool(const QUrl& url)> openWeb;
     };
 
     explicit AssistantHost(Ports ports, QObject* parent = nullptr);

@@ -1,7 +1,5 @@
 #include "features/assistant/AssistantTranscriptModel.h"
 
-#include <QtCore/QRegularExpression>
-
 namespace pellum::assistant {
 
 AssistantTranscriptModel::AssistantTranscriptModel(QObject* parent) : QAbstractListModel(parent) {}
@@ -27,6 +25,7 @@ QVariant AssistantTranscriptModel::data(const QModelIndex& index, int role) cons
     case RunningRole: return row.running;
     case DetailsRole: return row.details;
     case StateRole: return row.state;
+    case BlocksRole: return row.blocks;
     default: return {};
     }
 }
@@ -35,7 +34,7 @@ QHash<int, QByteArray> AssistantTranscriptModel::roleNames() const
 {
     return {{KindRole, "kind"},   {TextRole, "text"},     {ItemIdRole, "itemId"},     {LinesRole, "lines"},
             {ChatsRole, "chats"}, {AnswerRole, "answer"}, {ExpandedRole, "expanded"}, {RunningRole, "running"},
-            {DetailsRole, "details"}, {StateRole, "state"}};
+            {DetailsRole, "details"}, {StateRole, "state"}, {BlocksRole, "blocks"}};
 }
 
 void AssistantTranscriptModel::setRows(std::vector<AssistantRow> rows)
@@ -61,17 +60,6 @@ void AssistantTranscriptModel::setRows(std::vector<AssistantRow> rows)
     }
     if (m_rows.size() != before)
         emit countChanged();
-}
-
-QString AssistantTranscriptModel::richText(const QString& text)
-{
-    static const QRegularExpression bold(QStringLiteral("\\*\\*(.+?)\\*\\*"));
-    static const QRegularExpression code(QStringLiteral("`([^`]+)`"));
-    QString out = text.toHtmlEscaped();
-    out.replace(bold, QStringLiteral("<b>\\1</b>"));
-    out.replace(code, QStringLiteral("<code>\\1</code>"));
-    out.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
-    return out;
 }
 
 } // namespace pellum::assistant

@@ -19,10 +19,10 @@ struct AssistantRow
     {
     }
 
-    //! "user", "text", "error", "thought", "step", "exchange", "edit" or "plan".
+    //! "user", "text", "error", "thought", "step", "exchange", "edit", "plan" or "rating".
     QString kind;
-    //! What the row says: the typed text, the reply (already safe rich text), the error,
-    //! the thought or step label, the question of an exchange.
+    //! What the row says: the typed text, the reply as the model wrote it, the error, the
+    //! thought or step label, the question of an exchange.
     QString text;
     //! The expansion id of a thought or step.
     QString itemId;
@@ -36,11 +36,14 @@ struct AssistantRow
     //! A step whose call still runs.
     bool running = false;
     //! The sections of an edit card: maps with "kind" ("heading", "line", "note" or
-    //! "warning") and "text".
+    //! "warning") and "text"; the details of a step: maps with "kind" ("reasoning" or
+    //! "line") and "text".
     QVariantList details;
     //! The state of an edit card: "proposed", "applying", "applied", "rejected",
     //! "changesRequested" or "failed".
     QString state;
+    //! A reply's Markdown blocks (`MarkdownBlock` values), its links resolved at this build.
+    QVariantList blocks;
 
     bool operator==(const AssistantRow& other) const = default;
 };
@@ -56,7 +59,7 @@ class AssistantTranscriptModel : public QAbstractListModel
 
 public:
     enum Role { KindRole = Qt::UserRole + 1, TextRole, ItemIdRole, LinesRole, ChatsRole, AnswerRole, ExpandedRole, RunningRole,
-                DetailsRole, StateRole };
+                DetailsRole, StateRole, BlocksRole };
 
     explicit AssistantTranscriptModel(QObject* parent = nullptr);
 
@@ -66,10 +69,6 @@ public:
 
     const std::vector<AssistantRow>& rows() const { return m_rows; }
     void setRows(std::vector<AssistantRow> rows);
-
-    //! \a text as the styled text the view shows: every character of markup escaped, then
-    //! **bold**, `code` and line breaks drawn.
-    static QString richText(const QString& text);
 
 signals:
     void countChanged();

@@ -277,6 +277,9 @@ struct FillSource
     std::vector<std::string> messageIds;
     std::string text;
     std::string summary;
+    //! The words the user typed (the `<user_message>` of the last user turn); empty when
+    //! that turn holds none.
+    std::string typed;
 };
 
 bool hasWord(const std::set<std::string>& words, std::initializer_list<const char*> wanted)
@@ -392,6 +395,14 @@ std::string namedFact(const Json& schema, const std::string& key, const FillSour
     return byKey.empty() ? byWords(wordsOf(str(schema, "description"))) : byKey;
 }
 
+std::string trimmedText(const std::string& text)
+{
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
 //! A text value chosen by the words of its key and description.
 std::string textFor(const Json& schema, const std::string& key, const FillSource& source, bool required)
 {
@@ -410,6 +421,8 @@ std::string textFor(const Json& schema, const std::string& key, const FillSource
         } catch (const std::regex_error&) {
         }
     }
+    if (value.empty() && required && !source.typed.empty())
+        value = key == "query" ? demoQuotedOrAll(source.typed) : trimmedText(source.typed);
     if (value.empty() && required)
         value = source.summary.empty() ? utf8Prefix(source.text, 80) : source.summary;
     return value;
@@ -535,6 +548,20 @@ Json fill(const Json& raw, const std::string& key, const FillSource& source, boo
             return Json(source.files);
         if (hasWord(keyWords, {"message", "messages", "source", "sources"}) && !source.messageId.empty() && typeOf(items) == "string")
             return source.messageIds.empty() ? Json::array({source.messageId}) : Json(source.messageIds);
+        if (hasEnum(firstOption(items)) && !required) {
+            // Only the options the text names; none named leaves the list out.
+            const std::set<std::string> textWords = wordsOf(source.typed.empty() ? source.text : source.typed);
+            Json named = Json::array();
+            for (const auto& option : firstOption(items)["enum"]) {
+                const std::set<std::string> optionWords = wordsOf(option.is_string() ? option.get<std::string>() : option.dump());
+                const bool all = !optionWords.empty() && std::all_of(optionWords.begin(), optionWords.end(), [&](const std::string& w) {
+                    return textWords.count(w) > 0;
+                });
+                if (all)
+                    named.push_back(option);
+            }
+            return named;
+        }
         if (typeOf(items) == "string") {
             Json one = fill(items, key, source, false);
             return one.is_string() && !one.get<std::string>().empty() ? Json::array({one}) : Json::array();
@@ -593,6 +620,15 @@ std::string lastUserText(const Conversation& c)
         if (it->role == "user" && !it->text.empty())
             return it->text;
     return {};
+}
+
+//! What the user typed in the last user turn: its `<user_message>`; empty without one.
+std::string typedText(const Conversation& c)
+{
+    static const std::regex typed("<user_message>([\\s\\S]*?)</user_message>");
+    const std::string text = lastUserText(c);
+    std::smatch found;
+    return std::regex_search(text, found, typed) ? found[1].str() : std::string();
 }
 
 std::string allUserText(const Conversation& c)
@@ -890,7 +926,8 @@ Decision decide(const Conversation& c, const std::string& idBase)
         offeredTools.push_back({tool.name, tool.schema});
     const std::optional<std::string> toolResult =
         last && last->role == "tool" ? std::optional<std::string>(last->text) : std::nullopt;
-    if (const auto searchCalls = searchToolCalls(offeredTools, lastUserText(c), toolResult)) {
+    const std::string typed = typedText(c);
+    if (const auto searchCalls = searchToolCalls(offeredTools, typed.empty() ? lastUserText(c) : typed, toolResult)) {
         for (const DemoToolCall& searchCall : *searchCalls)
             d.calls.push_back({idBase + "_" + std::to_string(d.calls.size() + 1), searchCall.name,
                                {searchCall.arguments.dump()}, {}});
@@ -986,10 +1023,11 @@ Decision decide(const Conversation& c, const std::string& idBase)
         }
     }
     FillSource source;
-    source.text = messages.empty() ? userText : allUserText(c);
+    source.text = messages.empty() ? (typed.empty() ? userText : typed) : allUserText(c);
     source.facts = readFacts(source.text);
     source.summary = summaryOf(source.facts);
-    const std::set<std::string> userWords = wordsOf(userText);
+    source.typed = typed;
+    const std::set<std::string> userWords = wordsOf(typed.empty() ? userText : typed);
     const Tool* best = nullptr;
     std::size_t bestScore = 0;
     for (const auto& tool : c.tools) {

@@ -254,6 +254,11 @@ std::vector<DemoToolCall> recordSearchCalls(const DemoOfferedTool& setFilter, co
 
 } // namespace demo_search_rules_local
 
+std::string demoQuotedOrAll(const std::string& text)
+{
+    return demo_search_rules_local::quotedOrAll(text);
+}
+
 std::optional<std::vector<DemoToolCall>> searchToolCalls(const std::vector<DemoOfferedTool>& tools,
                                                          const std::string& lastUserText,
                                                          const std::optional<std::string>& lastToolResult)

@@ -30,4 +30,7 @@ std::optional<std::vector<DemoToolCall>> searchToolCalls(const std::vector<DemoO
                                                          const std::string& lastUserText,
                                                          const std::optional<std::string>& lastToolResult);
 
+//! The first quoted phrase of \a text, else the whole text trimmed.
+std::string demoQuotedOrAll(const std::string& text);
+
 } // namespace pellum::model

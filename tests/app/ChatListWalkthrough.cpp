@@ -31,6 +31,7 @@
 
 Q_IMPORT_QML_PLUGIN(Pellum_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Pellum_Features_CollectionPlugin)
+Q_IMPORT_QML_PLUGIN(Pellum_Features_AutopilotTabsPlugin)
 Q_IMPORT_QML_PLUGIN(Pellum_Features_AssistantPlugin)
 Q_IMPORT_QML_PLUGIN(Pellum_App_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(Pellum_UiPlugin)

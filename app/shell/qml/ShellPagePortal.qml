@@ -76,6 +76,7 @@ Item {
             width: parent.width
             height: visible ? 48 : 0
             AppIconButton {
+                label: ShellTexts.t("common.back")
                 objectName: "shellPageBack"
                 anchors.left: parent.left
                 anchors.leftMargin: 8

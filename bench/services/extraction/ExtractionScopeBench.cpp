@@ -9,8 +9,8 @@
 //
 // Resolving: one room of 30,000 messages read for 3 collections, each with 1,000 done
 // segments of 30 messages (as chunks leave them: from a window's first to its last
-// message), planned again. Its late-arrival checks (one per segment and collection) and
-// the other statements are counted; the baseline is one indexed SELECT over the room's
+// message), planned again. Its late-arrival checks (one statement for every segment of the
+// room), its range sizes (one for every uncovered range) and the other statements are counted; the baseline is one indexed SELECT over the room's
 // whole span, on a bare handle, that finds no late arrival. The same pair runs again with
 // an index on (room, server time, received time).
 #include "bench/services/chat/RawReplay.h"
@@ -428,7 +428,9 @@ public:
                     std::printf(", statements %.0f (late-arrival checks %.0f) against %.0f",
                                 counter(own->second, "statements"), counter(own->second, "late_checks"),
                                 counter(twin, "statements"));
-                std::printf("\n");
+                // The goals this bench holds the paths to.
+                std::printf(suffix == "_PlainLoop" ? " (goal: at most 2x, linear in the messages)\n"
+                                                   : " (goal: at most 3x, a few statements per room)\n");
             }
         }
     }

@@ -137,12 +137,12 @@ Rectangle {
                 Layout.fillWidth: true
                 spacing: Theme.spaceS
                 AppIconButton { icon: "edit"; pressHandler: function () {}; tooltip: "Squircle" }
-                AppIconButton { icon: "edit"; filled: true; pressHandler: function () {} }
-                AppIconButton { icon: "close"; isCircle: true; filled: true; buttonSize: Theme.spaceXXL + Theme.spaceXS; pressHandler: function () {} }
-                AppIconButton { icon: "play_arrow"; borderColor: Theme.colors.outline; pressHandler: function () {} }
-                AppIconButton { icon: "sync"; isLoading: true; buttonSize: Theme.spaceXXL + Theme.spaceL; pressHandler: function () {} }
-                AppIconButton { icon: "block"; disabled: true; pressHandler: function () {} }
-                AppIconButton { icon: "star"; backgroundColor: Theme.colors.primaryContainer; color: Theme.colors.onPrimaryContainer; pressHandler: function () {} }
+                AppIconButton { icon: "edit"; filled: true; pressHandler: function () {}; tooltip: "Filled" }
+                AppIconButton { icon: "close"; isCircle: true; filled: true; buttonSize: Theme.spaceXXL + Theme.spaceXS; pressHandler: function () {}; tooltip: "Circle" }
+                AppIconButton { icon: "play_arrow"; borderColor: Theme.colors.outline; pressHandler: function () {}; tooltip: "Outlined" }
+                AppIconButton { icon: "sync"; isLoading: true; buttonSize: Theme.spaceXXL + Theme.spaceL; pressHandler: function () {}; tooltip: "Loading" }
+                AppIconButton { icon: "block"; disabled: true; pressHandler: function () {}; tooltip: "Disabled" }
+                AppIconButton { icon: "star"; backgroundColor: Theme.colors.primaryContainer; color: Theme.colors.onPrimaryContainer; pressHandler: function () {}; tooltip: "Coloured" }
             }
 
             GallerySection { title: "Input fields" }

@@ -25,6 +25,7 @@ Item {
         visible: files.path === ""
         color: Theme.colors.surfaceContainerHighest
         AppIconButton {
+            label: qsTr("Download")
             objectName: "downloadButton"
             anchors.centerIn: parent
             isCircle: true

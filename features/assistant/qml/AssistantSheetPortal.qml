@@ -69,6 +69,7 @@ Item {
                 host: root.host
                 shell: root.shell
                 closeHandler: function () { root.hideAssistant() }
+                inSheet: true
             }
         }
     }

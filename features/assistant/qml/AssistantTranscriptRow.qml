@@ -23,6 +23,9 @@ Loader {
     required property bool running
     required property var details
     required property string state
+    required property var blocks
+    //! Whether the row stands in the assistant's sheet, which an in-app link hides first.
+    property bool inSheet: false
     width: ListView.view.width - ListView.view.leftMargin - ListView.view.rightMargin
     sourceComponent: kind === "user" ? userBubble
                      : kind === "text" ? replyText
@@ -30,6 +33,7 @@ Loader {
                      : kind === "exchange" ? exchangeLine
                      : kind === "edit" || kind === "plan" ? editCard
                      : kind === "rating" ? ratingRow
+                     : kind === "step" ? stepLine
                      : foldable
 
     // The rows' forms, here so that they read this row's roles.
@@ -98,16 +102,12 @@ Component {
 
 Component {
     id: replyText
-    TextEdit {
+    MarkdownTextView {
         objectName: "assistantReply"
-        readOnly: true
-        selectByMouse: true
-        wrapMode: TextEdit.Wrap
-        // Styled from escaped text: the model's words cannot bring markup of their own.
-        textFormat: TextEdit.RichText
-        text: rowLoader.text
-        font: Theme.typography.bodyMedium.font
+        blocks: rowLoader.blocks
+        baseFont: Theme.typography.bodyMedium.font
         color: Theme.colors.onSurface
+        linkHandler: function (target) { rowLoader.transcript.openLink(target, rowLoader.inSheet) }
     }
 }
 
@@ -155,40 +155,43 @@ Component {
     }
 }
 
-// The rating of the last answer: up or down, and thanks once rated.
+// The rating of the last answer: thumbs up or down (down with a reason), and thanks once
+// rated. Its state is made again for a newer answer.
 Component {
     id: ratingRow
-    RowLayout {
-        objectName: "assistantRating"
-        spacing: Theme.spaceXS
-        AppIconButton {
-            objectName: "assistantRateUp"
-            icon: "thumb_up"
-            buttonSize: 28
-            color: rowLoader.state === "up" ? Theme.colors.primary : Theme.colors.onSurfaceVariant
-            pressHandler: function () { rowLoader.transcript.rate(rowLoader.itemId, true) }
+    Item {
+        implicitHeight: reactions.implicitHeight
+        VarnelReactionBar {
+            id: reactions
+            rating: rowLoader.state
+            t: function (key) { return rowLoader.transcript ? rowLoader.transcript.t(key) : key }
+            onRated: function (up, reason, text) { rowLoader.transcript.rate(rowLoader.itemId, up, reason, text) }
         }
-        AppIconButton {
-            objectName: "assistantRateDown"
-            icon: "thumb_down"
-            buttonSize: 28
-            color: rowLoader.state === "down" ? Theme.colors.primary : Theme.colors.onSurfaceVariant
-            pressHandler: function () { rowLoader.transcript.rate(rowLoader.itemId, false) }
-        }
-        AppText {
-            objectName: "assistantRatingThanks"
-            visible: rowLoader.state !== ""
-            Layout.fillWidth: true
-            textFormat: Text.PlainText
-            text: rowLoader.text
-            textStyle: Theme.typography.bodySmall
-            color: Theme.colors.onSurfaceVariant
-        }
-        Item { Layout.fillWidth: rowLoader.state === "" }
     }
 }
 
-// A step line or a folded thought, with its detail lines when open.
+// A step of the assistant's work, which opens to its details.
+Component {
+    id: stepLine
+    RowLayout {
+        spacing: Theme.spaceS
+        Spinner {
+            visible: rowLoader.running
+            Layout.alignment: Qt.AlignTop
+            implicitWidth: 12
+            implicitHeight: 12
+        }
+        VarnelStepLine {
+            Layout.fillWidth: true
+            label: rowLoader.text
+            details: rowLoader.details
+            expanded: rowLoader.expanded
+            onToggle: rowLoader.transcript.toggleExpanded(rowLoader.itemId)
+        }
+    }
+}
+
+// A folded thought, with its detail lines when open.
 Component {
     id: foldable
     ColumnLayout {
@@ -202,7 +205,7 @@ Component {
                 implicitHeight: 12
             }
             AppText {
-                objectName: rowLoader.kind === "step" ? "assistantStepLine" : "assistantThought"
+                objectName: "assistantThought"
                 Layout.fillWidth: true
                 elide: Text.ElideRight
                 textFormat: Text.PlainText

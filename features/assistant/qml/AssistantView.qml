@@ -20,10 +20,15 @@ Item {
     property var closeHandler: null
     //! The autopilot's host, whose status pill the header shows.
     property var autopilotHost: null
+    //! Set in the sheet over a page: an in-app link hides the sheet before it moves.
+    property bool inSheet: false
 
     objectName: "assistantView"
     readonly property bool running: !!host && host.running
     readonly property bool hasCard: !!host && !!host.question.card.kind
+
+    // A new question's card shows at the end of the transcript.
+    onHasCardChanged: if (hasCard) Qt.callLater(transcript.positionViewAtEnd)
 
     Component.onCompleted: if (host) host.viewMounted(true)
     Component.onDestruction: if (host) host.viewMounted(false)
@@ -100,7 +105,7 @@ Item {
             ScrollBar.vertical: ScrollBar {}
             onCountChanged: Qt.callLater(positionViewAtEnd)
             onContentHeightChanged: if (atYEnd || root.running) Qt.callLater(positionViewAtEnd)
-            // A card or the error bar taking room under the list keeps the newest row in view.
+            // The error bar taking room under the list keeps the newest row in view.
             onHeightChanged: if (root.running || root.hasCard || (!!root.host && root.host.sendError.length > 0))
                                  Qt.callLater(positionViewAtEnd)
 
@@ -108,6 +113,20 @@ Item {
                 transcript: root.host ? root.host.transcript : null
                 planCards: root.host ? root.host.planCards : null
                 setup: root.host ? root.host.setup : null
+                inSheet: root.inSheet
+            }
+
+            // The waiting question's card, at the end of the transcript.
+            footer: Item {
+                width: transcript.width - transcript.leftMargin - transcript.rightMargin
+                height: root.hasCard ? questionBar.implicitHeight + 2 * Theme.spaceS : 0
+                VarnelQuestionBar {
+                    id: questionBar
+                    y: Theme.spaceS
+                    width: parent.width
+                    question: root.host ? root.host.question : null
+                    pointer: questionPointer.state
+                }
             }
 
             // The empty conversation.
@@ -131,14 +150,6 @@ Item {
             Layout.rightMargin: Theme.spaceM
             visible: root.running
             activity: root.host ? root.host.activity : null
-        }
-
-        // The waiting question card.
-        AssistantQuestionCard {
-            Layout.fillWidth: true
-            Layout.margins: Theme.spaceM
-            visible: root.hasCard
-            question: root.host ? root.host.question : null
         }
 
         // The send-error bar.
@@ -225,6 +236,7 @@ Item {
 
         // The input.
         RowLayout {
+            id: inputRow
             Layout.fillWidth: true
             Layout.margins: Theme.spaceM
             spacing: Theme.spaceS
@@ -251,6 +263,17 @@ Item {
                 }
             }
         }
+    }
+
+    // The pill that points to the waiting question's card while it is scrolled away,
+    // centred above the input.
+    VarnelQuestionPointer {
+        id: questionPointer
+        x: (root.width - width) / 2
+        y: inputRow.y - height - Theme.spaceS
+        question: root.host ? root.host.question : null
+        view: transcript
+        running: root.running
     }
 
     // The chat picker of an option that picks chats.

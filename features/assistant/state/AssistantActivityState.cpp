@@ -52,13 +52,14 @@ void AssistantActivityState::refresh()
     using namespace dorvik;
     using namespace dorvik::varnel;
     const AssistantTexts& texts = m_ports.texts;
+    const VarnelLabelContext labels{texts, m_ports.run};
     m_activityText.clear();
     m_footerLines.clear();
     if (m_ports.running()) {
         const VarnelActivity activity = m_ports.activity();
         const std::optional<QString> progress = m_ports.progressText();
         if (activity.call && activity.call->status == DorvikLlmToolCallStatus::pending)
-            m_activityText = progress ? *progress : assistantCallLabel(*activity.call, 1, texts);
+            m_activityText = progress ? *progress : varnelRunningLabel(*activity.call, texts);
         else if (progress)
             m_activityText = *progress;
         else if (const QString thought = assistant_activity_local::newestThought(m_ports.messages()); !thought.isEmpty())
@@ -66,13 +67,15 @@ void AssistantActivityState::refresh()
         else
             m_activityText = texts.t(activity.key);
         if (activity.call && activity.call->status != DorvikLlmToolCallStatus::pending)
-            m_activityText += QStringLiteral(" · ") + assistantCallLabel(*activity.call, 1, texts);
+            m_activityText += QStringLiteral(" · ") + varnelCallLabel(*activity.call, labels);
         const long long seconds = std::chrono::duration_cast<std::chrono::seconds>(m_ports.workedFor()).count();
         if (seconds > 0)
             m_activityText += QStringLiteral(" · ") + QString::number(seconds) + QStringLiteral("s");
         if (const std::optional<VarnelStepSegment> work = m_ports.workInProgress()) {
             for (const VarnelStepItem& item : work->items)
-                m_footerLines << (item.call ? assistantCallLabel(*item.call, 1, texts)
+                m_footerLines << (item.call ? (item.call->status == DorvikLlmToolCallStatus::pending
+                                                   ? varnelRunningLabel(*item.call, texts)
+                                                   : varnelCallLabel(*item.call, labels))
                                             : assistantFirstLine(item.reasoning.value_or(QString())));
         }
     }

@@ -2,6 +2,7 @@
 
 #include "core/async/Clock.h"
 #include "features/assistant/state/AssistantTexts.h"
+#include "features/assistant/state/VarnelStepLabels.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QString>
@@ -51,6 +52,8 @@ public:
         //! Tells the conversation that the item \a itemId was folded or opened.
         std::function<void(const QString& itemId)> toggleExpanded;
         AssistantTexts texts;
+        //! The extraction run of a uid, for the labels of fill calls. Unset: none is known.
+        std::function<std::shared_ptr<const extraction::ExtractionRun>(const QString& uid)> run;
     };
 
     explicit AssistantActivityState(Ports ports, QObject* parent = nullptr);

@@ -6,9 +6,11 @@
 
 #include <QtCore/QLocale>
 #include <QtCore/QPointer>
+#include <QtCore/QStringList>
 
 #include <algorithm>
 #include <array>
+#include <variant>
 
 namespace pellum::assistant {
 
@@ -19,9 +21,9 @@ AssistantQuestionState::AssistantQuestionState(Ports ports, QObject* parent) : Q
                                             {"run", bool(m_ports.run)}});
 }
 
-void AssistantQuestionState::send(dorvik::varnel::VarnelReply reply, const char* what)
+void AssistantQuestionState::send(dorvik::varnel::VarnelReply reply, const char* what, int pressed)
 {
-    m_sending = true;
+    m_sending = Sending{m_ports.question(), std::holds_alternative<dorvik::varnel::VarnelSkipped>(reply), pressed};
     m_ports.run(m_ports.answer(std::move(reply)), what);
     refresh();
 }
@@ -31,7 +33,7 @@ void AssistantQuestionState::chooseSpan(int index)
     using namespace dorvik::varnel;
     static constexpr std::array<VarnelSpan, 3> kRows{VarnelSpan::onlyNew, VarnelSpan::last7Days, VarnelSpan::last30Days};
     VarnelQuestion* question = m_ports.question();
-    if (!question || !question->scopeAsk || m_sending || index < 0 || index >= int(kRows.size()))
+    if (!question || !question->scopeAsk || sendingNow() || index < 0 || index >= int(kRows.size()))
         return;
     VarnelScopeAsk& ask = *question->scopeAsk;
     ask.selection().replaceIfChanged(ask.current().copyWith(kRows[static_cast<std::size_t>(index)]));
@@ -42,7 +44,7 @@ void AssistantQuestionState::chooseSince(const QDate& day)
 {
     using namespace dorvik::varnel;
     VarnelQuestion* question = m_ports.question();
-    if (!question || !question->scopeAsk || m_sending || !day.isValid())
+    if (!question || !question->scopeAsk || sendingNow() || !day.isValid())
         return;
     VarnelScopeAsk& ask = *question->scopeAsk;
     ask.selection().replaceIfChanged(ask.current().copyWith(VarnelSpan::since, day));
@@ -60,7 +62,8 @@ void AssistantQuestionState::scopeCard(QVariantMap& card, const std::shared_ptr<
 
     card[QStringLiteral("note")] = ask->note().value_or(QString());
     QString sinceLabel = text("varnel.chat_scope.since");
-    if (selection.since)
+    // The chosen day shows only while since is the chosen span; it is kept for the next time.
+    if (selection.span == VarnelSpan::since && selection.since)
         sinceLabel = text("varnel.chat_scope.since_date").replace(QStringLiteral("{}"), locale.toString(*selection.since, QStringLiteral("MMM d")));
     const std::array<std::pair<VarnelSpan, QString>, 4> rows{{
         {VarnelSpan::onlyNew, text("varnel.chat_scope.only_new")},
@@ -80,7 +83,7 @@ void AssistantQuestionState::scopeCard(QVariantMap& card, const std::shared_ptr<
     card[QStringLiteral("latestDay")] = today;
 
     const bool complete = selection.isComplete();
-    card[QStringLiteral("canConfirm")] = complete && !m_sending;
+    card[QStringLiteral("canConfirm")] = complete && !sendingNow();
     card[QStringLiteral("showEstimate")] = complete;
     if (!complete) {
         card[QStringLiteral("estimate")] = QString();
@@ -125,17 +128,19 @@ void AssistantQuestionState::pick(int index)
 {
     using namespace dorvik::varnel;
     VarnelQuestion* question = m_ports.question();
-    if (!question || m_sending || index < 0 || index >= static_cast<int>(question->options.size()))
+    if (!question || sendingNow() || index < 0 || index >= static_cast<int>(question->options.size()))
         return;
     if (question->options[static_cast<std::size_t>(index)].picksChats)
         return openPicker(index, false); // the picker sends the picked chats
-    send(VarnelPicked{index}, "AssistantHost: answer failed:");
+    // A decision's pressed row spins; the scope and choice cards spin their primary pill.
+    const bool decision = question->asks.empty() && !question->scopeAsk && question->isDecision();
+    send(VarnelPicked{index}, "AssistantHost: answer failed:", decision ? index : -1);
 }
 
 void AssistantQuestionState::choose(int index)
 {
     dorvik::varnel::VarnelQuestion* question = m_ports.question();
-    if (!question || index < 0 || index >= static_cast<int>(question->options.size()))
+    if (!question || sendingNow() || index < 0 || index >= static_cast<int>(question->options.size()))
         return;
     question->draft().choice = index;
     refresh();
@@ -143,7 +148,7 @@ void AssistantQuestionState::choose(int index)
 
 void AssistantQuestionState::skip()
 {
-    if (!m_ports.question() || m_sending)
+    if (!m_ports.question() || sendingNow())
         return;
     send(dorvik::varnel::VarnelSkipped{}, "AssistantHost: skip failed:");
 }
@@ -151,7 +156,8 @@ void AssistantQuestionState::skip()
 dorvik::varnel::VarnelQuestion* AssistantQuestionState::questionShowingAnAsk()
 {
     dorvik::varnel::VarnelQuestion* question = m_ports.question();
-    if (!question || question->asks.empty())
+    // Nothing on the card changes while its answer is on its way.
+    if (!question || question->asks.empty() || sendingNow())
         return nullptr;
     if (static_cast<std::size_t>(question->draft().current) >= question->asks.size())
         return nullptr;
@@ -218,8 +224,16 @@ void AssistantQuestionState::stepAsk(int by)
     dorvik::varnel::VarnelQuestion* question = m_ports.question();
     if (!question || question->asks.empty())
         return;
+    goToAsk(question->draft().current + by);
+}
+
+void AssistantQuestionState::goToAsk(int index)
+{
+    dorvik::varnel::VarnelQuestion* question = m_ports.question();
+    if (!question || question->asks.empty() || sendingNow())
+        return;
     auto& draft = question->draft();
-    draft.current = std::clamp(draft.current + by, 0, static_cast<int>(question->asks.size()) - 1);
+    draft.current = std::clamp(index, 0, static_cast<int>(question->asks.size()) - 1);
     refresh();
 }
 
@@ -227,7 +241,7 @@ void AssistantQuestionState::submit()
 {
     using namespace dorvik::varnel;
     VarnelQuestion* waiting = m_ports.question();
-    if (!waiting || waiting->asks.empty() || m_sending)
+    if (!waiting || waiting->asks.empty() || sendingNow())
         return;
     auto& question = *waiting;
     auto& draft = question.draft();
@@ -244,7 +258,7 @@ void AssistantQuestionState::submit()
 
 void AssistantQuestionState::openPicker(int option, bool forAsk)
 {
-    if (m_picker)
+    if (m_picker || sendingNow())
         return;
     m_picker = Picker{option, forAsk, true, {}, {}};
     refresh();
@@ -306,7 +320,7 @@ void AssistantQuestionState::finishPicker()
     if (!question)
         return refresh();
     if (!picker.forAsk) {
-        if (m_sending || picker.option >= static_cast<int>(question->options.size()))
+        if (sendingNow() || picker.option >= static_cast<int>(question->options.size()))
             return refresh();
         return send(VarnelChatsPicked{std::move(rooms)}, "AssistantHost: answer failed:");
     }
@@ -345,7 +359,10 @@ void AssistantQuestionState::refresh()
         card[QStringLiteral("canSkip")] = question.canSkip;
         card[QStringLiteral("skipLabel")] = question.skipLabel.value_or(text(QStringLiteral("varnel.question.skip")));
         card[QStringLiteral("skipDoes")] = question.skipDoes.value_or(QString());
-        card[QStringLiteral("sending")] = m_sending;
+        const std::optional<Sending> sending = sendingNow() ? m_sending : std::nullopt;
+        card[QStringLiteral("sending")] = sending.has_value();
+        card[QStringLiteral("busy")] = sending && !sending->skip;
+        card[QStringLiteral("pressed")] = sending ? sending->pressed : -1;
         card[QStringLiteral("recommendedLabel")] = text(QStringLiteral("varnel.question.recommended"));
         card[QStringLiteral("pointer")] =
             question.pointerText ? *question.pointerText
@@ -366,20 +383,33 @@ void AssistantQuestionState::refresh()
             const int current = std::clamp(draft.current, 0, static_cast<int>(question.asks.size()) - 1);
             const VarnelAsk& ask = question.asks[static_cast<std::size_t>(current)];
             card[QStringLiteral("kind")] = QStringLiteral("ask");
+            // One chip per ask, tappable and marked done once answered; a single ask shows
+            // its header alone, not tappable, and no chip without one.
             QVariantList chips;
+            const bool several = question.asks.size() >= 2;
             for (std::size_t k = 0; k < question.asks.size(); ++k) {
-                const QString label = question.asks.size() >= 2
-                                          ? question.asks[k].header.value_or(QString::number(k + 1))
-                                          : question.asks[k].header.value_or(QString());
-                chips.append(QVariantMap{{QStringLiteral("label"), label},
-                                         {QStringLiteral("current"), int(k) == current}});
+                const std::optional<QString>& header = question.asks[k].header;
+                if (!several && !header)
+                    continue;
+                const bool answered = !draft.picked[k].empty() || !draft.own[k].trimmed().isEmpty();
+                chips.append(QVariantMap{{QStringLiteral("label"), header.value_or(QString::number(k + 1))},
+                                         {QStringLiteral("current"), int(k) == current},
+                                         {QStringLiteral("done"), several && answered},
+                                         {QStringLiteral("tappable"), several}});
             }
             card[QStringLiteral("chips")] = chips;
             card[QStringLiteral("question")] = ask.question;
             card[QStringLiteral("multi")] = ask.multiSelect;
             const auto& ticked = draft.picked[static_cast<std::size_t>(current)];
+            // A chat-picking option that has chats is titled by their names.
+            QStringList chosenNames;
+            for (const chat::ChatRoom& room : draft.chats[static_cast<std::size_t>(current)])
+                chosenNames << room.displayName();
+            const QString chosenTitle = chosenNames.join(text(QStringLiteral("varnel.collection.plan.list_separator")));
             for (std::size_t k = 0; k < ask.options.size(); ++k)
-                options.append(QVariantMap{{QStringLiteral("label"), ask.options[k].label},
+                options.append(QVariantMap{{QStringLiteral("label"), ask.options[k].picksChats && !chosenNames.isEmpty()
+                                                                         ? chosenTitle
+                                                                         : ask.options[k].label},
                                            {QStringLiteral("description"), ask.options[k].description.value_or(QString())},
                                            {QStringLiteral("ticked"), ticked.count(int(k)) > 0},
                                            {QStringLiteral("picksChats"), ask.options[k].picksChats}});
@@ -391,6 +421,8 @@ void AssistantQuestionState::refresh()
             card[QStringLiteral("canBack")] = current > 0;
         } else if (question.scopeAsk) {
             card[QStringLiteral("kind")] = QStringLiteral("scope");
+            card[QStringLiteral("confirmLabel")] = question.options.empty() ? text(QStringLiteral("varnel.chat_scope.confirm"))
+                                                                             : question.options.front().label;
             scopeCard(card, question.scopeAsk);
             for (const VarnelOption& option : question.options)
                 options.append(QVariantMap{{QStringLiteral("label"), option.label},

@@ -52,7 +52,9 @@ public:
     explicit AssistantQuestionState(Ports ports, QObject* parent = nullptr);
 
     //! The waiting card: {"kind": "ask", "scope", "action" or "choice", "title", the
-    //! options, the draft of the current ask, ...}; empty without one.
+    //! options, the draft of the current ask, "sending" (every control inert), "busy" (a
+    //! reply other than a skip is on its way: the primary pill spins), "pressed" (the
+    //! decision row whose answer is on its way, else -1), ...}; empty without one.
     QVariantMap card() const { return m_card; }
     //! The chat picker of an option that picks chats: {"open", "loading", "rooms": [{"id",
     //! "name", "picked"}], "canFinish"}; not open without one.
@@ -71,6 +73,8 @@ public:
     Q_INVOKABLE void setOwnAnswer(const QString& text);
     Q_INVOKABLE void askNext();
     Q_INVOKABLE void askBack();
+    //! Shows ask \a index of an ask card (a tap on its step chip).
+    Q_INVOKABLE void goToAsk(int index);
     Q_INVOKABLE void submit();
     //! The chat picker: ticks or unticks a chat, ends with the chats ticked (at least one),
     //! or closes without any.
@@ -83,8 +87,9 @@ public:
     //! The scope card: reads from the local midnight of \a day on.
     Q_INVOKABLE void chooseSince(const QDate& day);
 
-    //! An answer the card sent has ended (or other work the host ran).
-    void endSending() { m_sending = false; }
+    //! An answer the card sent has ended (or other work the host ran): its controls come
+    //! back, with the draft as it was.
+    void endSending() { m_sending.reset(); }
     //! Reads the waiting question again; the picker closes with its card.
     void refresh();
 
@@ -96,7 +101,10 @@ private:
     dorvik::varnel::VarnelQuestion* questionShowingAnAsk();
     //! Shows the ask \a by places on (or back) of the current one on an ask card.
     void stepAsk(int by);
-    void send(dorvik::varnel::VarnelReply reply, const char* what);
+    //! Sends \a reply; \a pressed is the decision row it answers, if any.
+    void send(dorvik::varnel::VarnelReply reply, const char* what, int pressed = -1);
+    //! A reply of the waiting question's card is on its way: its controls are inert.
+    bool sendingNow() const { return m_sending && m_sending->question == m_ports.question(); }
     //! The scope card's part of the waiting card: its span rows, note and estimate; starts
     //! a count when the selection changed since the last one.
     void scopeCard(QVariantMap& card, const std::shared_ptr<dorvik::varnel::VarnelScopeAsk>& ask);
@@ -124,10 +132,20 @@ private:
         int generation = 0;
     };
 
+    //! The reply on its way: the question it answers (a new question's card is not
+    //! sending; the one sent stays alive while its answer runs), whether it is a skip (no
+    //! spinner) and the decision row it answers (-1 for none).
+    struct Sending
+    {
+        const void* question = nullptr;
+        bool skip = false;
+        int pressed = -1;
+    };
+
     Ports m_ports;
     QVariantMap m_card;
     std::optional<QString> m_inputHint;
-    bool m_sending = false;
+    std::optional<Sending> m_sending;
     std::optional<Picker> m_picker;
     ScopeCount m_scopeCount;
     QVariantMap m_pickerView;

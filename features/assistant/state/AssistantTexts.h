@@ -1,12 +1,10 @@
 #pragma once
 
 #include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <QtCore/QVariantMap>
 
 #include <functional>
-
-namespace pellum::dorvik {
-class DorvikLlmToolCall;
-} // namespace pellum::dorvik
 
 namespace pellum::assistant {
 
@@ -19,13 +17,15 @@ struct AssistantTexts
 
     QString t(const QString& key) const { return text ? text(key) : key; }
     QString p(const QString& key, qint64 count) const { return plural ? plural(key, count) : key; }
+    //! The text of \a key with its `{}` filled by \a args and its `{name}` by \a named.
+    QString t(const QString& key, const QStringList& args, const QVariantMap& named = {}) const;
+    //! The plural text of \a key for \a count (its `{}` the count) with its `{name}` filled by
+    //! \a named.
+    QString p(const QString& key, qint64 count, const QVariantMap& named) const;
 };
 
 //! The first line of \a text, trimmed.
 QString assistantFirstLine(const QString& text);
 
-//! The line of a tool call: its running or done label (\a count calls of the same tool
-//! done), "failed" or "stopped", else its name in words.
-QString assistantCallLabel(const dorvik::DorvikLlmToolCall& call, int count, const AssistantTexts& texts);
 
 } // namespace pellum::assistant

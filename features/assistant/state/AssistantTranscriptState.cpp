@@ -1,6 +1,8 @@
 #include "features/assistant/state/AssistantTranscriptState.h"
 
 #include "core/errors/RequiredPorts.h"
+#include "features/assistant/MarkdownText.h"
+#include "features/assistant/VarnelAppLinks.h"
 #include "services/chat/models/ChatEvent.h"
 #include "services/dorvik/models/DorvikLlmConversation.h"
 #include "services/dorvik/varnel/VarnelDesign.h"
@@ -36,10 +38,42 @@ void AssistantTranscriptState::toggleExpanded(const QString& itemId)
     m_ports.toggleExpanded(itemId);
 }
 
-void AssistantTranscriptState::rate(const QString& traceId, bool up)
+void AssistantTranscriptState::rate(const QString& traceId, bool up, const QString& reason, const QString& text)
 {
-    if (!traceId.isEmpty())
-        m_ports.rateAnswer(traceId.toStdString(), up);
+    if (traceId.isEmpty())
+        return;
+    const auto given = [](const QString& value) { return value.isEmpty() ? std::nullopt : std::optional<QString>(value); };
+    m_ports.rateAnswer(traceId.toStdString(), up, up ? std::nullopt : given(reason), up ? std::nullopt : given(text));
+}
+
+bool AssistantTranscriptState::linkResolves(const QString& target) const
+{
+    if (target.startsWith(QLatin1String("app:")))
+        return m_ports.appLinks && m_ports.appLinks->resolve(target).has_value();
+    // Only https addresses open: anything else an answer links to stays text.
+    const QUrl url(target, QUrl::StrictMode);
+    return m_ports.openWeb && url.isValid() && url.scheme() == QLatin1String("https") && !url.host().isEmpty();
+}
+
+void AssistantTranscriptState::openLink(const QString& target, bool inSheet)
+{
+    if (!linkResolves(target))
+        return;
+    if (target.startsWith(QLatin1String("app:"))) {
+        if (const std::optional<VarnelAppLinks::Action> action = m_ports.appLinks->resolve(target))
+            (*action)(inSheet);
+        return;
+    }
+    m_ports.openWeb(QUrl(target, QUrl::StrictMode));
+}
+
+AssistantRow AssistantTranscriptState::replyRow(const QString& text) const
+{
+    AssistantRow row(QStringLiteral("text"), text);
+    for (MarkdownBlock& block :
+         MarkdownTextUtil::build(text, [this](const QString& target) { return linkResolves(target); }))
+        row.blocks << QVariant::fromValue(std::move(block));
+    return row;
 }
 
 void AssistantTranscriptState::refresh()
@@ -51,6 +85,7 @@ void AssistantTranscriptState::refresh()
     const std::vector<MessagePtr> messages = m_ports.messages();
     const bool running = m_ports.running();
     const VarnelHide hide = m_ports.isToolCallRunning;
+    const VarnelLabelContext labels{texts, m_ports.run};
 
     std::vector<AssistantRow> rows;
     std::map<QString, std::weak_ptr<CollectionPlan>> plans;
@@ -61,12 +96,12 @@ void AssistantTranscriptState::refresh()
             for (const std::any& item : *list)
                 outcomeRows(item);
         } else if (const auto* said = std::any_cast<VarnelSaid>(&outcome)) {
-            rows.emplace_back(QStringLiteral("text"), AssistantTranscriptModel::richText(said->text));
+            rows.push_back(replyRow(said->text));
         } else if (const auto* understood = std::any_cast<VarnelUnderstanding>(&outcome)) {
-            rows.emplace_back(QStringLiteral("text"), AssistantTranscriptModel::richText(understood->text));
+            rows.push_back(replyRow(understood->text));
         } else if (const auto* proposal = std::any_cast<VarnelPlanProposal>(&outcome); proposal && proposal->plan) {
             if (proposal->message)
-                rows.emplace_back(QStringLiteral("text"), AssistantTranscriptModel::richText(*proposal->message));
+                rows.push_back(replyRow(*proposal->message));
             plans[proposal->plan->id] = proposal->plan;
             for (AssistantRow& row : m_ports.planRows(*proposal->plan))
                 rows.push_back(std::move(row));
@@ -107,7 +142,7 @@ void AssistantTranscriptState::refresh()
                 if (reply->text.startsWith(QLatin1String("::error::")))
                     rows.emplace_back(QStringLiteral("error"), reply->text.mid(9).trimmed());
                 else
-                    rows.emplace_back(QStringLiteral("text"), AssistantTranscriptModel::richText(reply->text));
+                    rows.push_back(replyRow(reply->text));
             } else if (const auto* thought = std::get_if<VarnelThoughtSegment>(&segment)) {
                 AssistantRow row(QStringLiteral("thought"), text(QStringLiteral("varnel.thought")), thought->id);
                 for (const QString& line : thought->texts)
@@ -122,17 +157,17 @@ void AssistantTranscriptState::refresh()
                     continue;
                 }
                 AssistantRow row(QStringLiteral("step"), QString(), step.key());
-                bool anyRunning = false;
-                for (const ToolCallPtr& call : step.calls)
-                    anyRunning = anyRunning || call->status == DorvikLlmToolCallStatus::pending;
-                const ToolCallPtr& head = step.calls.front();
-                const int sameName = static_cast<int>(std::count_if(step.calls.begin(), step.calls.end(),
-                                                                    [&](const ToolCallPtr& k) { return k->name == head->name; }));
-                row.text = assistantCallLabel(*head, sameName, texts);
-                row.running = anyRunning;
-                for (const VarnelStepItem& item : step.items)
-                    row.lines << (item.call ? assistantCallLabel(*item.call, 1, texts)
-                                            : assistantFirstLine(item.reasoning.value_or(QString())));
+                const auto runningCall = std::find_if(step.calls.rbegin(), step.calls.rend(), [](const ToolCallPtr& call) {
+                    return call && call->status == DorvikLlmToolCallStatus::pending;
+                });
+                // A call that runs shows what its handler says it does; a finished step what
+                // its last successful call did.
+                row.running = runningCall != step.calls.rend();
+                row.text = row.running ? varnelRunningLabel(**runningCall, texts) : varnelStepLabel(step.calls, labels);
+                for (const VarnelStepDetail& detail : varnelStepDetails(step, labels))
+                    row.details << QVariantMap{{QStringLiteral("kind"), detail.reasoning ? QStringLiteral("reasoning")
+                                                                                         : QStringLiteral("line")},
+                                               {QStringLiteral("text"), detail.text}};
                 row.expanded = m_ports.isExpanded(row.itemId);
                 rows.push_back(std::move(row));
                 if (step.kind == VarnelToolKind::present) {

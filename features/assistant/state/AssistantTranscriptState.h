@@ -2,9 +2,11 @@
 
 #include "features/assistant/AssistantTranscriptModel.h"
 #include "features/assistant/state/AssistantTexts.h"
+#include "features/assistant/state/VarnelStepLabels.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QString>
+#include <QtCore/QUrl>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
@@ -26,9 +28,13 @@ struct VarnelExchange;
 
 namespace pellum::assistant {
 
+class VarnelAppLinks;
+
 //! \brief The transcript's rows: user bubbles with their attached messages and chats,
 //! replies, inline errors, folded thoughts and step lines, the exchanges of question cards,
 //! the plan and change cards (built by their own state) and the rating of the last answer.
+//! Replies are Markdown blocks whose links are resolved each time the rows are built; a
+//! step line is labelled by its last successful call, or by the running call's preview.
 class AssistantTranscriptState : public QObject
 {
     Q_OBJECT
@@ -37,7 +43,7 @@ class AssistantTranscriptState : public QObject
     Q_PROPERTY(pellum::assistant::AssistantTranscriptModel* model READ model CONSTANT)
 
 public:
-    //! Every port is required.
+    //! Every port is required except the links' and the runs'.
     struct Ports
     {
         //! The conversation's messages; empty without one.
@@ -53,11 +59,21 @@ public:
         std::function<std::optional<std::string>()> lastAnswerTraceId;
         //! "up" or "down" once rated.
         std::function<std::optional<QString>(const std::string& traceId)> ratingOf;
-        std::function<void(const std::string& traceId, bool up)> rateAnswer;
+        //! Records a rating, with the feedback's text and reason (a wire value) of a thumb down.
+        std::function<void(const std::string& traceId, bool up, const std::optional<QString>& reason,
+                           const std::optional<QString>& text)>
+            rateAnswer;
         //! The cards of a proposed plan, and of the changes a call proposed.
         std::function<std::vector<AssistantRow>(const dorvik::varnel::CollectionPlan& plan)> planRows;
         std::function<std::vector<AssistantRow>(const dorvik::DorvikLlmToolCall& call)> editRows;
         AssistantTexts texts;
+        //! The extraction run of a uid, for the labels of fill calls. Unset: none is known.
+        std::function<std::shared_ptr<const extraction::ExtractionRun>(const QString& uid)> run;
+        //! The in-app links. Unset: "app:" links stay plain text.
+        std::shared_ptr<const VarnelAppLinks> appLinks;
+        //! Opens an https address outside the program; true when the system took it. Unset:
+        //! web links stay plain text.
+        std::function<bool(const QUrl& url)> openWeb;
     };
 
     explicit AssistantTranscriptState(Ports ports, QObject* parent = nullptr);
@@ -68,15 +84,28 @@ public:
     //! Plan \a planId while the transcript shows it; null otherwise.
     std::shared_ptr<dorvik::varnel::CollectionPlan> shownPlan(const QString& planId) const;
 
+    //! The text of \a key in the text table.
+    Q_INVOKABLE QString t(const QString& key) const { return m_ports.texts.t(key); }
     //! Opens or folds the thought or step \a itemId.
     Q_INVOKABLE void toggleExpanded(const QString& itemId);
-    //! Rates the answer of \a traceId up or down.
-    Q_INVOKABLE void rate(const QString& traceId, bool up);
+    //! Rates the answer of \a traceId up, or down with the form's \a reason (a wire value) and
+    //! free \a text (empty for none).
+    Q_INVOKABLE void rate(const QString& traceId, bool up, const QString& reason = QString(),
+                          const QString& text = QString());
+    //! Follows a link chip of a reply: an in-app place (hiding the sheet first when
+    //! \a inSheet), or an https address. A link that no longer resolves does nothing.
+    Q_INVOKABLE void openLink(const QString& target, bool inSheet);
+
+    //! Whether a link to \a target leads somewhere now.
+    bool linkResolves(const QString& target) const;
 
     //! Reads the conversation again.
     void refresh();
 
 private:
+    //! A reply row of \a text, its Markdown blocks built now.
+    AssistantRow replyRow(const QString& text) const;
+
     Ports m_ports;
     AssistantTranscriptModel* m_model = nullptr;
     bool m_empty = true;

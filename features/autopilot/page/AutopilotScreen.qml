@@ -14,6 +14,8 @@ Item {
     property string entry
     property string collection
     property bool narrowShell: false
+    //! The tabs' contents (see AutopilotSection.tabs).
+    property Component tabs: null
     //! The narrow shell's menu button action.
     property var openMenu: null
     //! The page's current body, for the views and tests that reach into it.
@@ -63,6 +65,7 @@ Item {
                 collection: root.collection
                 narrowShell: root.narrowShell
                 shown: root.visible
+                tabs: root.tabs
             }
         }
     }

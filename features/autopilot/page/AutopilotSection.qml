@@ -15,6 +15,10 @@ Item {
     property alias collection: pageState.collection
     property alias shown: pageState.shown
     property bool narrowShell: false
+    //! The tabs' contents, made with `page`, `section`, `pane` and `narrowShell`.
+    property Component tabs: null
+    //! The tabs' contents as made, while the pane shows.
+    property Item tabsItem: null
     readonly property AutopilotPageState state: pageState
     readonly property Item pane: bodyLoader.item && pageState.body === "pane" ? bodyLoader.item : null
 
@@ -58,6 +62,7 @@ Item {
     Component {
         id: paneView
         SettingsPane {
+            id: pane
             objectName: "autopilotPane"
             title: root.t("nav.autopilot")
             showTitle: !root.narrowShell
@@ -78,10 +83,18 @@ Item {
                 page: pageState
             }
             // The tabs' contents.
-            Item {
+            Loader {
                 objectName: "autopilotTabContent"
                 Layout.fillWidth: true
-                implicitHeight: 0
+                sourceComponent: root.tabs
+                onLoaded: {
+                    item.page = pageState
+                    item.section = root
+                    item.pane = pane
+                    item.narrowShell = Qt.binding(function () { return root.narrowShell })
+                    root.tabsItem = item
+                }
+                Component.onDestruction: if (root.tabsItem === item) root.tabsItem = null
             }
         }
     }

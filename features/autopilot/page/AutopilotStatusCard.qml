@@ -132,7 +132,7 @@ Rectangle {
         }
     }
 
-    AppCometBar {
+    AutopilotProgressBar {
         objectName: "statusProgress"
         visible: cardState.running
         anchors.left: parent.left

@@ -53,28 +53,16 @@ Popup {
         }
         Repeater {
             model: root.stage === "first" ? root.firstReasons : root.mistakeReasons
-            delegate: Rectangle {
+            delegate: VarnelOptionRow {
                 required property var modelData
                 objectName: "declineReason_" + (modelData.opensMistakes ? "ai_mistake" : modelData.value)
                 Layout.fillWidth: true
-                implicitHeight: 36
-                radius: 8
-                color: hover.hovered ? Theme.colors.surfaceContainerHighest : "transparent"
-                HoverHandler { id: hover; cursorShape: Qt.PointingHandCursor }
-                TapHandler {
-                    onTapped: {
-                        if (modelData.opensMistakes)
-                            root.stage = "mistake"
-                        else
-                            root.chosen(modelData.value)
-                    }
-                }
-                AppText {
-                    x: 10
-                    width: parent.width - 20
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: root.t(modelData.key)
-                    elide: Text.ElideRight
+                label: root.t(modelData.key)
+                pressHandler: function () {
+                    if (modelData.opensMistakes)
+                        root.stage = "mistake"
+                    else
+                        root.chosen(modelData.value)
                 }
             }
         }

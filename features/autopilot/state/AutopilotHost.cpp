@@ -79,4 +79,12 @@ void AutopilotHost::scrollTo(const QString& collectionUid)
     emit scrollRequested();
 }
 
+QString AutopilotHost::collectionName(const QString& collectionUid) const
+{
+    if (!m_ports.collectionName)
+        return collectionUid;
+    const QString name = m_ports.collectionName(collectionUid);
+    return name.isEmpty() ? collectionUid : name;
+}
+
 } // namespace pellum::autopilot

@@ -1,7 +1,11 @@
 #pragma once
 
 #include "core/async/Future.h"
+#include "core/utils/IsoTime.h"
 #include "features/autopilot/review/ReviewActions.h"
+#include "features/autopilot/state/AutopilotWatchPanelState.h"
+#include "services/extraction/models/ExtractionAgent.h"
+#include "services/extraction/scheduler/AutopilotAnalytics.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QObject>
@@ -12,6 +16,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -55,6 +60,29 @@ struct AutopilotPagePorts
     std::function<void(QString location)> navigate;
     //! The status details were opened from \a surface while the autopilot was \a state.
     std::function<void(QString surface, QString state)> detailsOpened;
+    //! A collection's name; the uid stands in without it.
+    std::function<QString(QString collectionUid)> collectionName;
+    //! Saves the autopilot settings and answers them as saved. Without it no card saves.
+    std::function<Future<extraction::ExtractionAgent>(extraction::ExtractionAgent agent)> saveAgent;
+    //! A new agent of the current workspace and the signed-in user; none outside one.
+    std::function<std::optional<extraction::ExtractionAgent>()> newAgent;
+    //! The rooms with these ids that the chat list knows, for a watch's picked chats.
+    std::function<Future<std::map<QString, PickedRoom>>(QSet<QString> ids)> fetchRooms;
+    //! The chat picker for a watch's rule, starting from \a initial; none when dismissed.
+    //! Without it the rules that pick chats are not offered.
+    std::function<Future<std::optional<std::vector<PickedRoom>>>(extraction::ExtractionWatchRule rule,
+                                                                std::vector<PickedRoom> initial)>
+        pickChats;
+    //! An error message bar in the root view.
+    std::function<void(QString text)> showError;
+    //! A collection's autopilot setting changed from a card.
+    std::function<void(extraction::AutopilotSettingUpdate update)> settingChanged;
+    //! The autopilot was switched on for a collection from \a entryPoint.
+    std::function<void(QString collectionUid, QString entryPoint)> switchedOn;
+    //! One event of a set-up flow with its properties.
+    std::function<void(std::string event, std::map<std::string, std::string> properties)> flowEvent;
+    //! The autopilot was switched off for a collection whose watch was added at \a addedAt.
+    std::function<void(QString collectionUid, std::optional<utils::Instant> addedAt)> switchedOff;
 };
 
 //! \brief The program's autopilot for its views: the activity, the page's ports and the
@@ -91,6 +119,8 @@ public:
     Q_INVOKABLE QPointF detailsPlace(const QRectF& anchor, double width, bool rightToLeft) const;
     //! Reports that the status details opened from \a surface.
     Q_INVOKABLE void detailsOpened(const QString& surface) const;
+    //! The collection's name, or its uid without a name port.
+    Q_INVOKABLE QString collectionName(const QString& collectionUid) const;
 
     //! Asks the autopilot page to show the collections tab scrolled to \a collectionUid.
     Q_INVOKABLE void scrollTo(const QString& collectionUid);

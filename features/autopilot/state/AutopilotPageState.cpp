@@ -5,8 +5,12 @@
 #include "core/logging/LogText.h"
 #include "features/autopilot/state/AutopilotActivity.h"
 #include "features/autopilot/state/AutopilotHost.h"
+#include "features/autopilot/state/AutopilotRunRow.h"
+#include "features/autopilot/state/AutopilotTabs.h"
 
 #include <QtCore/QLoggingCategory>
+
+#include <algorithm>
 
 Q_DECLARE_LOGGING_CATEGORY(lcAutopilot)
 
@@ -190,6 +194,89 @@ QString AutopilotPageState::highlightCollection() const
     if (requested)
         return *m_host->pendingScrollTarget();
     return named ? m_collection : QString();
+}
+
+QStringList AutopilotPageState::draftsOrder() const
+{
+    if (!m_host)
+        return {};
+    const AutopilotActivity& activity = m_host->activity();
+    const std::vector<QString> order = AutopilotTabs::draftsOrder(
+        activity.ports().collections(), m_host->ports().unreviewedCounts(),
+        [&activity](const QString& uid) { return activity.isOn(uid); });
+    return QStringList(order.begin(), order.end());
+}
+
+QStringList AutopilotPageState::collectionsOrder() const
+{
+    if (!m_host)
+        return {};
+    const AutopilotActivityPorts& ports = m_host->activity().ports();
+    const std::vector<QString> order = AutopilotTabs::collectionsOrder(ports.collections(), ports.agent());
+    return QStringList(order.begin(), order.end());
+}
+
+QStringList AutopilotPageState::collectionRows(double width) const
+{
+    const QStringList order = collectionsOrder();
+    QStringList rows;
+    for (const std::vector<QString>& row :
+         AutopilotTabs::gridRows(std::vector<QString>(order.begin(), order.end()), width))
+        rows.push_back(QStringList(row.begin(), row.end()).join(QChar(0x1)));
+    return rows;
+}
+
+int AutopilotPageState::unreviewedCount(const QString& collectionUid) const
+{
+    return m_host ? m_host->ports().unreviewedCounts().value(collectionUid, 0) : 0;
+}
+
+bool AutopilotPageState::anyUnreviewed() const
+{
+    if (!m_host)
+        return false;
+    for (const int count : m_host->ports().unreviewedCounts())
+        if (count > 0)
+            return true;
+    return false;
+}
+
+bool AutopilotPageState::isOn(const QString& collectionUid) const
+{
+    return m_host && m_host->activity().isOn(collectionUid);
+}
+
+QString AutopilotPageState::flashingCard() const
+{
+    if (!m_host || m_highlightConsumed)
+        return {};
+    const QString uid = highlightCollection();
+    if (uid.isEmpty())
+        return {};
+    const std::vector<QString> collections = m_host->activity().ports().collections();
+    return std::find(collections.begin(), collections.end(), uid) != collections.end() ? uid : QString();
+}
+
+const std::vector<extraction::ExtractionRunPtr>& AutopilotPageState::history() const
+{
+    if (m_historyRevision != m_revision) {
+        m_history = m_host ? m_host->activity().history() : std::vector<extraction::ExtractionRunPtr>{};
+        m_historyRevision = m_revision;
+    }
+    return m_history;
+}
+
+int AutopilotPageState::historyCount() const
+{
+    return int(history().size());
+}
+
+QVariant AutopilotPageState::historyRow(int index) const
+{
+    const std::vector<extraction::ExtractionRunPtr>& runs = history();
+    if (!m_host || index < 0 || index >= int(runs.size()) || !runs[std::size_t(index)])
+        return QVariant::fromValue(AutopilotRunRow{});
+    return QVariant::fromValue(AutopilotRunRow::of(m_host->activity(), *runs[std::size_t(index)]));
 }
 
 void AutopilotPageState::retry()

@@ -1,16 +1,19 @@
 #pragma once
 
 #include "core/async/Future.h"
+#include "services/extraction/models/ExtractionRun.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
+#include <QtCore/QVariant>
 #include <QtQml/QQmlParserStatus>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace pellum::autopilot {
 
@@ -52,6 +55,16 @@ class AutopilotPageState : public QObject, public QQmlParserStatus
     Q_PROPERTY(bool highlightConsumed READ highlightConsumed NOTIFY changed)
     //! Moves on every change of what the page shows, so views that derive texts re-read.
     Q_PROPERTY(int revision READ revision NOTIFY changed)
+    //! The drafts tab's collections in their order, and the collections tab's.
+    Q_PROPERTY(QStringList draftsOrder READ draftsOrder NOTIFY changed)
+    Q_PROPERTY(QStringList collectionsOrder READ collectionsOrder NOTIFY changed)
+    //! Some collection has items awaiting the user's review.
+    Q_PROPERTY(bool anyUnreviewed READ anyUnreviewed NOTIFY changed)
+    //! The runs of the history tab.
+    Q_PROPERTY(int historyCount READ historyCount NOTIFY changed)
+    //! The collection whose card flashes now: the highlighted one while it exists and its
+    //! flash was not shown; empty for none.
+    Q_PROPERTY(QString flashingCard READ flashingCard NOTIFY changed)
 
 public:
     static constexpr const char* kListenerName = "ai_autopilot_section";
@@ -93,6 +106,19 @@ public:
     //! The entry point as analytics records it: "tab" for none, the known senders' values
     //! as they are, "other" for anything else a link may carry.
     static QString entryPointOf(const QString& entry);
+
+    QStringList draftsOrder() const;
+    QStringList collectionsOrder() const;
+    bool anyUnreviewed() const;
+    int historyCount() const;
+    QString flashingCard() const;
+    //! The collections tab's rows at \a width, each "uid" or "uid\u0001uid" (the second
+    //! empty for an odd count's last row).
+    Q_INVOKABLE QStringList collectionRows(double width) const;
+    Q_INVOKABLE int unreviewedCount(const QString& collectionUid) const;
+    Q_INVOKABLE bool isOn(const QString& collectionUid) const;
+    //! The line of the history's run at \a index (newest first).
+    Q_INVOKABLE QVariant historyRow(int index) const;
 
     //! The error view's retry: clears the failure and loads again.
     Q_INVOKABLE void retry();
@@ -144,6 +170,11 @@ private:
     bool m_highlightConsumed = false;
     int m_revision = 0;
 
+    const std::vector<extraction::ExtractionRunPtr>& history() const;
+
+    //! The history as of `m_historyRevision`.
+    mutable std::vector<extraction::ExtractionRunPtr> m_history;
+    mutable int m_historyRevision = -1;
     int m_activityListener = 0;
     std::function<void()> m_unwatchUnreviewed;
     QMetaObject::Connection m_scrollConnection;

@@ -53,6 +53,7 @@ Item {
             }
         ]
         AppIconButton {
+            label: ChatTexts.t("chat.input.enhancer.title")
             objectName: "composerAiPen"
             buttonSize: 32
             size: 18

@@ -31,6 +31,7 @@ Item {
             }
         ]
         AppIconButton {
+            label: ChatTexts.t("chat.input.attachment")
             objectName: "composerAttachButton"
             buttonSize: 32
             size: 16

@@ -49,6 +49,7 @@ ColumnLayout {
                 onTextChanged: view.picker.searchText = text
             }
             AppIconButton {
+                label: ChatTexts.t("a11y.clear_search")
                 visible: searchField.text !== ""
                 icon: "close"
                 buttonSize: 28

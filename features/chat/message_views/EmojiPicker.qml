@@ -177,6 +177,7 @@ Item {
             Layout.preferredHeight: 44
             Rectangle { width: parent.width; height: 1; color: Theme.colors.outlineVariant }
             AppIconButton {
+                label: ChatTexts.t("common.search")
                 objectName: "emojiSearchButton"
                 visible: !root.searching
                 anchors.left: parent.left
@@ -193,6 +194,7 @@ Item {
                 anchors.leftMargin: 4
                 anchors.rightMargin: 8
                 AppIconButton {
+                    label: ChatTexts.t("common.back")
                     icon: "arrow_back"
                     buttonSize: 36
                     color: Theme.colors.onSurfaceVariant

@@ -78,6 +78,7 @@ MediaBubbleFrame {
                 uploadProgress: root.uploadProgress
             }
             AppIconButton {
+                label: ChatTexts.t("a11y.download")
                 objectName: "fileDownload"
                 visible: !root.message.pending && state_.hasUri
                 icon: "download"

@@ -26,6 +26,7 @@ Item {
             Layout.rightMargin: 8
             spacing: 8
             AppIconButton {
+                label: ChatTexts.t("common.back")
                 objectName: "pickerBack"
                 visible: root.asPage
                 icon: "arrow_back"
@@ -41,6 +42,7 @@ Item {
                 horizontalAlignment: root.asPage ? Text.AlignHCenter : Text.AlignLeft
             }
             AppIconButton {
+                label: ChatTexts.t("common.close")
                 objectName: "pickerClose"
                 visible: root.asDialog
                 icon: "close"
@@ -75,6 +77,7 @@ Item {
                     onChanged: text => root.controller.query = text
                 }
                 AppIconButton {
+                    label: ChatTexts.t("a11y.clear_search")
                     objectName: "pickerClear"
                     visible: root.controller.query.length > 0
                     icon: "close"

@@ -35,6 +35,7 @@ Item {
             Layout.preferredWidth: 40
             Layout.preferredHeight: 40
             AppIconButton {
+                label: ChatTexts.t("common.back")
                 anchors.centerIn: parent
                 visible: typeof root.onBack === "function"
                 icon: "arrow_back"
@@ -53,6 +54,7 @@ Item {
             Layout.preferredWidth: 40
             Layout.preferredHeight: 40
             AppIconButton {
+                label: ChatTexts.t("common.close")
                 objectName: "chatConfigClose"
                 anchors.centerIn: parent
                 visible: typeof root.onClose === "function"

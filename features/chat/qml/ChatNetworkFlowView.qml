@@ -262,6 +262,7 @@ Item {
                 font.weight: Font.DemiBold
             }
             AppIconButton {
+                label: ChatTexts.t("a11y.copy")
                 objectName: "chatFlowCopyCode"
                 icon: "content_copy"
                 pressHandler: function () { root.flow.copyCode() }

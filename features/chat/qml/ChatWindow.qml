@@ -160,6 +160,7 @@ Item {
         }
 
         AppIconButton {
+            label: ChatTexts.t("a11y.jump_to_latest")
             objectName: "jumpToLatest"
             visible: windowState.showJumpToLatest
             anchors.right: parent.right

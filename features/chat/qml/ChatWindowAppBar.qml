@@ -45,6 +45,7 @@ Rectangle {
                 visible: opacity > 0
                 Behavior on opacity { NumberAnimation { duration: 200 } }
                 AppIconButton {
+                    label: ChatTexts.t("common.back")
                     objectName: "chatBack"
                     visible: root.asPage
                     icon: "back"
@@ -80,6 +81,7 @@ Rectangle {
                 visible: opacity > 0
                 Behavior on opacity { NumberAnimation { duration: 200 } }
                 AppIconButton {
+                    label: ChatTexts.t("a11y.clear_selection")
                     objectName: "selectionClose"
                     icon: "close"
                     buttonSize: 32

@@ -9,6 +9,8 @@ ColumnLayout {
 
     property string leadingIcon: ""
     property var leadingAction: null
+    // What assistive technology reads for the leading icon.
+    property string leadingLabel: ""
     property string trailingIcon: ""
     property string hint: ""
     property alias text: field.text
@@ -23,6 +25,7 @@ ColumnLayout {
         Layout.preferredHeight: 36
         spacing: 4
         AppIconButton {
+            label: root.leadingLabel
             visible: root.leadingIcon.length > 0
             icon: root.leadingIcon
             buttonSize: 36

@@ -134,12 +134,14 @@ Flickable {
                             }
                         }
                         AppIconButton {
+                            label: root.t("common.edit")
                             icon: "edit"
                             buttonSize: 28
                             disabled: modelData.system
                             pressHandler: function () { if (!modelData.system) root.form.editField(modelData.key) }
                         }
                         AppIconButton {
+                            label: root.t("common.delete")
                             icon: "delete"
                             buttonSize: 28
                             disabled: modelData.system

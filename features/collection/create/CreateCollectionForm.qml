@@ -48,6 +48,7 @@ Popup {
             Layout.fillWidth: true
             spacing: 0
             AppIconButton {
+                label: root.t("common.back")
                 objectName: "createFormBack"
                 visible: formState.canGoBack
                 icon: "arrow_back"
@@ -75,6 +76,7 @@ Popup {
                 }
             }
             AppIconButton {
+                label: root.t("common.close")
                 objectName: "createFormClose"
                 icon: "close"
                 buttonSize: 28

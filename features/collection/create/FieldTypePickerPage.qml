@@ -13,6 +13,7 @@ ColumnLayout {
     ButtonTextField {
         Layout.fillWidth: true
         leadingIcon: "search"
+        leadingLabel: root.t("common.search")
         hint: root.t("collections.search_field_type")
         onEdited: function (text) { root.form.fieldSearch = text }
     }

@@ -10,6 +10,7 @@ Item {
     property bool framed: false
     property string noDetailsText
     property var copyHandler: null
+    property string copyLabel: ""
 
     implicitHeight: rows.length === 0 ? none.implicitHeight + 14 : frame.height
 
@@ -54,6 +55,7 @@ Item {
                         phone: modelData.phone
                         value: modelData.value
                         copyHandler: root.copyHandler
+                        copyLabel: root.copyLabel
                     }
                 }
             }

@@ -45,6 +45,7 @@ Item {
             width: parent.width
             rows: root.cardState ? root.cardState.rows : []
             noDetailsText: root.t("contact.no_details")
+            copyLabel: root.t("a11y.copy")
             copyHandler: function (value) { root.cardState.copy(value) }
         }
         Loader {
@@ -62,6 +63,7 @@ Item {
         }
     }
     AppIconButton {
+        label: root.t("common.edit")
         objectName: "contactCardEdit"
         visible: root.cardState !== null && root.cardState.editable && !root.cardState.editing
         anchors.top: parent.top

@@ -54,6 +54,7 @@ Column {
                     }
                 }
                 AppIconButton {
+                    label: root.t("common.remove")
                     objectName: "contactRemovePhone"
                     visible: root.form !== null && root.form.phoneRows.length >= 2
                     buttonSize: 28
@@ -92,6 +93,7 @@ Column {
                     }
                 }
                 AppIconButton {
+                    label: root.t("common.remove")
                     objectName: "contactRemoveEmail"
                     visible: root.form !== null && root.form.emailRows.length >= 2
                     buttonSize: 28

@@ -11,6 +11,7 @@ Item {
     property string value
     // Copies the value; the caller's clipboard.
     property var copyHandler: null
+    property string copyLabel: ""
     property bool copied: false
 
     implicitHeight: Math.max(28, valueText.implicitHeight) + 12
@@ -58,6 +59,7 @@ Item {
         width: 28
         height: 28
         AppIconButton {
+            label: root.copyLabel
             objectName: "contactCopyButton"
             anchors.fill: parent
             visible: hover.hovered || root.copied || Responsive.isMobile

@@ -50,6 +50,7 @@ Item {
         width: parent ? parent.width : 0
         height: 44
         AppIconButton {
+            label: root.t("common.back")
             id: backButton
             objectName: "contactPickerBack"
             x: 4
@@ -185,6 +186,7 @@ Item {
                         Component.onCompleted: if (!root.sheet) forceActiveFocus()
                     }
                     AppIconButton {
+                        label: root.t("a11y.clear_search")
                         id: clearButton
                         objectName: "contactPickerClear"
                         visible: list.ps.query.length > 0
@@ -449,6 +451,7 @@ Item {
                 Component {
                     id: editButton
                     AppIconButton {
+                        label: root.t("common.edit")
                         objectName: "contactDetailsEdit"
                         buttonSize: 32
                         icon: "edit"
@@ -483,6 +486,7 @@ Item {
                         framed: true
                         rows: detailsColumn.contact.rows || []
                         noDetailsText: root.t("contact.no_details")
+                        copyLabel: root.t("a11y.copy")
                         copyHandler: function (value) { root.pickerState.copy(value) }
                     }
                     Loader {

@@ -104,6 +104,7 @@ Rectangle {
     }
 
     AppIconButton {
+        label: root.t("common.close")
         objectName: "mediaClose"
         x: 16
         y: 16
@@ -112,6 +113,7 @@ Rectangle {
         pressHandler: function () { root.closeRequested() }
     }
     AppIconButton {
+        label: root.t("common.delete")
         objectName: "mediaDelete"
         visible: root.viewer.canDelete
         anchors.right: parent.right

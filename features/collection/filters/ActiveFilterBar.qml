@@ -124,18 +124,21 @@ Item {
             }
         }
         AppIconButton {
+            label: root.t("a11y.scroll_back")
             objectName: "scrollBack"
             icon: "chevron_left"
             buttonSize: 28
             pressHandler: function () { root.scrollBy(-200) }
         }
         AppIconButton {
+            label: root.t("a11y.scroll_forward")
             objectName: "scrollForward"
             icon: "chevron_right"
             buttonSize: 28
             pressHandler: function () { root.scrollBy(200) }
         }
         AppIconButton {
+            label: root.t("collections.add_filter")
             id: addButton
             objectName: "addFilterButton"
             icon: "add"

@@ -307,6 +307,7 @@ Item {
                 maximumLineCount: 1
             }
             AppIconButton {
+                label: root.t("common.delete")
                 objectName: "compactDelete"
                 visible: !!root.page && root.page.isExisting
                 icon: "delete"

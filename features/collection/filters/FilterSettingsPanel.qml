@@ -32,6 +32,7 @@ Item {
             Layout.margins: 8
             spacing: 8
             AppIconButton {
+                label: root.t("common.back")
                 objectName: "filterPanelBack"
                 icon: "arrow_back"
                 pressHandler: function () { panel.back() }

@@ -9,6 +9,7 @@ Item {
     id: root
 
     property var screenState: null
+    function t(key) { return root.screenState && root.screenState.host ? root.screenState.host.t(key, "") : key }
     property var scope: null
     property string recordId: ""
     property bool shownAsPage: false
@@ -30,18 +31,21 @@ Item {
             textStyle: Theme.typography.titleMedium
         }
         AppIconButton {
+            label: root.t("collections.record_chats.title")
             objectName: "recordPanelChats"
             visible: root.kind === "record"
             icon: "chat"
             pressHandler: function () { root.screenState.toggleRecordChats() }
         }
         AppIconButton {
+            label: root.t(root.screenState && root.screenState.fullWidth ? "a11y.collapse" : "a11y.expand")
             objectName: "recordPanelExpand"
             visible: root.kind === "record" && !root.shownAsPage
             icon: root.screenState && root.screenState.fullWidth ? "close_fullscreen" : "open_in_full"
             pressHandler: function () { root.screenState.toggleExpand() }
         }
         AppIconButton {
+            label: root.t("common.close")
             objectName: root.kind + "PanelClose"
             Layout.rightMargin: 8
             icon: "close"

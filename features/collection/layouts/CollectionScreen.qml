@@ -536,6 +536,7 @@ Item {
             objectName: "selectionBar"
             spacing: 4
             AppIconButton {
+                label: root.t("a11y.clear_selection")
                 objectName: "selectionClear"
                 icon: "close"
                 size: barsState.actionIconSize

@@ -19,6 +19,7 @@ Item {
     Behavior on implicitWidth { NumberAnimation { duration: 220; easing.type: Easing.OutCubic } }
 
     AppIconButton {
+        label: root.t("common.search")
         objectName: "collectionSearchOpen"
         visible: !root.bars || !root.bars.searchOpen
         anchors.centerIn: parent
@@ -35,6 +36,7 @@ Item {
         hintText: root.t("search.title")
         leadingIcon: "search"
         trailingIcon: "close"
+        trailingLabel: root.t("a11y.clear_search")
         trailingAction: function () { root.bars.closeSearchControl() }
         onChanged: function (text) { if (root.bars && root.bars.searchText !== text) root.bars.editSearch(text) }
         onVisibleChanged: if (visible && root.bars && root.bars.searchText.length === 0) field.focusField()

@@ -81,6 +81,7 @@ Item {
                 pressHandler: function () { if (root.host) root.host.openSearch() }
             }
             AppIconButton {
+                label: root.t("collections.new_collection")
                 objectName: "collectionListAdd"
                 icon: "add"
                 pressHandler: function () { if (root.host) root.host.requestCreateForm("list") }

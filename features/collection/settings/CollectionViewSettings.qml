@@ -103,6 +103,8 @@ Item {
             Layout.rightMargin: 8
             title: ctrl.title
             showBack: ctrl.canPop
+            backLabel: root.t("common.back")
+            closeLabel: root.t("common.close")
             onBack: ctrl.navigateBack()
             onClose: root.close()
         }

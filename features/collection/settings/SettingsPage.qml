@@ -51,6 +51,7 @@ Item {
                 objectName: "settingsNameInput"
                 Layout.fillWidth: true
                 leadingIcon: "folder"
+                leadingLabel: root.t("common.collection")
                 text: page.name
                 errorText: page.nameError
                 onEdited: text => page.editName(text)

@@ -68,6 +68,26 @@ void CollectionScope::setInitialSearch(const QString& text)
     changed();
 }
 
+QVariant CollectionScope::recordUids() const
+{
+    if (!m_config.recordUids)
+        return {};
+    return QStringList(m_config.recordUids->begin(), m_config.recordUids->end());
+}
+
+void CollectionScope::setRecordUids(const QVariant& uids)
+{
+    std::optional<QSet<QString>> limit;
+    if (uids.isValid() && !uids.isNull()) {
+        const QStringList list = uids.toStringList();
+        limit = QSet<QString>(list.begin(), list.end());
+    }
+    if (m_config.recordUids == limit)
+        return;
+    m_config.recordUids = std::move(limit);
+    changed();
+}
+
 void CollectionScope::componentComplete()
 {
     m_complete = true;

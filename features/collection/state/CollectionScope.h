@@ -5,6 +5,7 @@
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
+#include <QtCore/QVariant>
 #include <QtQml/QQmlParserStatus>
 #include <QtQml/qqmlregistration.h>
 
@@ -29,6 +30,8 @@ class CollectionScope : public QObject, public QQmlParserStatus
     Q_PROPERTY(bool ownPendingOnly READ ownPendingOnly WRITE setOwnPendingOnly NOTIFY configChanged)
     Q_PROPERTY(bool attachToAssistant READ attachToAssistant WRITE setAttachToAssistant NOTIFY configChanged)
     Q_PROPERTY(QString initialSearch READ initialSearch WRITE setInitialSearch NOTIFY configChanged)
+    //! A list of record uids the scope is limited to; undefined for no limit.
+    Q_PROPERTY(QVariant recordUids READ recordUids WRITE setRecordUids NOTIFY configChanged)
     Q_PROPERTY(pellum::collection::CollectionFeatureHost* host READ host WRITE setHost NOTIFY hostChanged)
     Q_PROPERTY(pellum::collection::CollectionScopeState* state READ state NOTIFY hostChanged)
 
@@ -53,6 +56,8 @@ public:
     void setAttachToAssistant(bool on);
     QString initialSearch() const { return m_config.initialSearch.value_or(QString()); }
     void setInitialSearch(const QString& text);
+    QVariant recordUids() const;
+    void setRecordUids(const QVariant& uids);
 
     void classBegin() override {}
     void componentComplete() override;

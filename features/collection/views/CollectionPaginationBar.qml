@@ -9,6 +9,8 @@ Item {
     id: root
 
     property var scope: null
+    property var host: null
+    function t(key) { return root.host ? root.host.t(key, "") : key }
     property bool mobile: false
 
     PaginationState {
@@ -39,6 +41,7 @@ Item {
         RowLayout {
             spacing: 4
             AppIconButton {
+                label: root.t("a11y.previous_page")
                 objectName: "previousPage"
                 icon: root.LayoutMirroring.enabled ? "chevron_right" : "chevron_left"
                 disabled: !pages.canGoBack
@@ -83,6 +86,7 @@ Item {
                 }
             }
             AppIconButton {
+                label: root.t("a11y.next_page")
                 objectName: "nextPage"
                 icon: root.LayoutMirroring.enabled ? "chevron_left" : "chevron_right"
                 disabled: !pages.canGoOn

@@ -8,6 +8,8 @@ RowLayout {
 
     property string title: ""
     property bool showBack: false
+    property string backLabel: ""
+    property string closeLabel: ""
 
     signal back()
     signal close()
@@ -15,6 +17,7 @@ RowLayout {
     spacing: Theme.spaceS
 
     AppIconButton {
+        label: root.backLabel
         objectName: "stepHeaderBack"
         visible: root.showBack
         icon: "arrow_back"
@@ -30,6 +33,7 @@ RowLayout {
         elide: Text.ElideRight
     }
     AppIconButton {
+        label: root.closeLabel
         objectName: "stepHeaderClose"
         icon: "close"
         size: 16

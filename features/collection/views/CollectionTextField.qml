@@ -12,6 +12,8 @@ Rectangle {
     property string leadingIcon: ""
     property string trailingIcon: ""
     property var trailingAction: null
+    // What assistive technology reads for the trailing icon.
+    property string trailingLabel: ""
     property string keyboard: "text"
     property int minLines: 1
     property int maxLines: 1
@@ -67,6 +69,7 @@ Rectangle {
             }
         }
         AppIconButton {
+            label: root.trailingLabel
             visible: root.trailingIcon.length > 0
             anchors.verticalCenter: parent.verticalCenter
             icon: root.trailingIcon

@@ -117,6 +117,7 @@ Item {
         }
 
         CollectionPaginationBar {
+            host: root.host
             id: pagination
             objectName: "galleryPagination"
             y: grid.contentHeight - height

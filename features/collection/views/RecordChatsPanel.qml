@@ -60,6 +60,7 @@ Item {
                 anchors.rightMargin: 12
                 spacing: 8
                 AppIconButton {
+                    label: root.listState.t(typeof root.backAction === "function" || root.shownAsPage ? "common.back" : "common.close")
                     objectName: "recordChatsLeading"
                     icon: typeof root.backAction === "function" || root.shownAsPage ? "arrow_back" : "close"
                     pressHandler: function () {

@@ -36,11 +36,13 @@ RowLayout {
     spacing: Theme.spaceXS
 
     AppIconButton {
+        label: root.viewState.t(root.showBack || root.compact || root.fullWidth ? "common.back" : "common.close")
         objectName: "recordViewLeading"
         icon: root.showBack || root.compact || root.fullWidth ? "arrow_back" : "close"
         pressHandler: function () { root.closeRequested() }
     }
     AppIconButton {
+        label: root.viewState.t(root.fullWidth ? "a11y.collapse" : "a11y.expand")
         objectName: "recordViewFullWidth"
         visible: !root.compact && root.hasFullWidthToggle
         icon: root.fullWidth ? "close_fullscreen" : "open_in_full"
@@ -117,7 +119,7 @@ RowLayout {
                 pressHandler: function () { shareMenu.close(); root.sendToChat() }
             }
         ]
-        AppIconButton { id: shareIcon; icon: "share" }
+        AppIconButton { id: shareIcon; icon: "share"; label: root.viewState.t("common.share") }
     }
     // The share sheet of send to chat, anchored at the share button.
     ShareToChat {
@@ -140,6 +142,6 @@ RowLayout {
                 pressHandler: function () { moreMenu.close(); root.deleteAsked() }
             }
         ]
-        AppIconButton { id: moreIcon; icon: "more_vert" }
+        AppIconButton { id: moreIcon; icon: "more_vert"; label: root.viewState.t("a11y.more_actions") }
     }
 }

@@ -179,6 +179,7 @@ Item {
         width: parent.width
         height: rts.paginationShown ? pagination.implicitHeight : 0
         CollectionPaginationBar {
+            host: root.host
             id: pagination
             objectName: "paginationBar"
             visible: rts.paginationShown

@@ -110,7 +110,7 @@ Future<TimelinePage> ChatQueries::fetchTimeline(QString roomId, int limit, Timel
     LocalChatRepository& local = m_repository().local();
     std::optional<PageAnchor> anchor;
     if (options.from)
-        anchor = PageAnchor{*options.from, std::nullopt};
+        anchor = PageAnchor{*options.from, options.fromEventId};
     Future<std::vector<ChatEvent>> read =
         local.events().getPage(roomId, anchor, limit, {options.contentTypes, options.older});
     std::vector<ChatEvent> page = co_await read;
@@ -259,12 +259,13 @@ Future<std::vector<PhraseHit>> ChatQueries::fetchMessagesHolding(QString phrase,
     return m_repository().local().events().holding(std::move(phrase), std::move(excludedRoomId));
 }
 
-Future<std::vector<MessageSearchHit>> ChatQueries::searchMessages(QString query, int limit)
+Future<std::vector<MessageSearchHit>> ChatQueries::searchMessages(QString query, int limit,
+                                                               std::optional<QSet<QString>> rooms)
 {
     const QString trimmed = query.trimmed();
     if (trimmed.isEmpty())
         return Future<std::vector<MessageSearchHit>>::ready(std::vector<MessageSearchHit>{});
-    return m_repository().local().events().search(trimmed, limit);
+    return m_repository().local().events().search(trimmed, limit, std::move(rooms));
 }
 
 Future<std::vector<RoomSearchHit>> ChatQueries::searchRooms(QString query)

@@ -61,8 +61,10 @@ public:
     Future<QHash<QString, std::int64_t>> fetchOwnMessageCounts(QSet<QString> roomIds);
     Future<QHash<QString, QDateTime>> fetchCatchUpStarts(QSet<QString> roomIds, int n);
     Future<std::vector<PhraseHit>> fetchMessagesHolding(QString phrase, QString excludedRoomId);
-    //! Typed text is data: it reaches the store only as bound FTS phrases.
-    Future<std::vector<MessageSearchHit>> searchMessages(QString query, int limit);
+    //! Typed text is data: it reaches the store only as bound FTS phrases. With \a rooms,
+    //! only those rooms' messages are searched, so the limit counts within them.
+    Future<std::vector<MessageSearchHit>> searchMessages(QString query, int limit,
+                                                         std::optional<QSet<QString>> rooms = std::nullopt);
     //! The best hit of each visible room, best first.
     Future<std::vector<RoomSearchHit>> searchRooms(QString query);
     //! The visible rooms matching \a query in the visible-room order (not by rank).

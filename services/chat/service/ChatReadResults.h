@@ -25,6 +25,9 @@ struct TimelineOptions
     //! The page lies strictly before (older) or after this time; none: from the newest
     //! (older) or the oldest (newer) message.
     std::optional<QDateTime> from;
+    //! The event at `from` the page continues from: events of the same time on the far
+    //! side of it in (time, id) order are on the page. None: the whole time is left out.
+    std::optional<QString> fromEventId;
     bool older = true;
     //! Only these content types; none or empty filters nothing.
     std::optional<QList<ChatContentType>> contentTypes;

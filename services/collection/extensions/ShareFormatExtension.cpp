@@ -21,8 +21,6 @@ const char* const shareFormatTokenPattern =
 
 namespace share_format {
 
-//! The name alone, the extras alone when there is no name, else "name (extras)"; extras
-//! that are empty or repeat the name are left out.
 QString nameWithExtras(const QString& name, const QStringList& candidates)
 {
     QStringList extras;

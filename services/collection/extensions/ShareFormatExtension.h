@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 
 namespace pellum::collection {
 
@@ -30,5 +31,14 @@ extern const char* const shareFormatTokenPattern;
 //! fails.
 ShareFormatResult shareContent(const Record& record, const Collection& collection,
                                const CollectionEnvironment& environment);
+
+namespace share_format {
+
+//! The name alone, the extras alone (joined with ", ") when there is no name, else
+//! "name (extras)"; extras that are empty or repeat the name are left out. Shares and
+//! exports name members and contacts this way.
+QString nameWithExtras(const QString& name, const QStringList& candidates);
+
+} // namespace share_format
 
 } // namespace pellum::collection

@@ -5,6 +5,8 @@
 
 #include <QtCore/QStringList>
 
+#include <algorithm>
+
 namespace pellum::dorvik {
 
 Future<RecordSearch> RecordSearch::create(std::shared_ptr<KnownRecords> known, std::shared_ptr<RecordLookups> lookups,
@@ -91,7 +93,7 @@ std::vector<QString> RecordSearch::filteredFieldIds() const
 {
     std::vector<QString> out;
     for (const collection::FieldValuePtr& filter : m_d->filters) {
-        if (filter && filter->field())
+        if (filter && filter->field() && std::find(out.begin(), out.end(), filter->field()->uid()) == out.end())
             out.push_back(filter->field()->uid());
     }
     return out;

@@ -7,6 +7,7 @@
 #include "services/dorvik/models/KnownRecords.h"
 
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 
 #include <map>
 #include <memory>
@@ -65,8 +66,8 @@ public:
     QString summary(const collection::CollectionEnvironment& environment) const;
     //! "RecordSearch(id: …, collection: …, searched: …, criteria: …, count: …)".
     QString toString(const collection::CollectionEnvironment& environment) const;
-    //! The schema field uid of each filter, in filter order: the columns the matches show
-    //! first.
+    //! The schema field uid of each filter, in filter order and each once: the columns the
+    //! matches show first.
     std::vector<QString> filteredFieldIds() const;
 
     //! Up to \a limit matches from \a offset, nearest first, each remembered in the known

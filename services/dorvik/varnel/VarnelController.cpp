@@ -359,6 +359,20 @@ int VarnelController::aiSurfaceClosed()
     return m_kept.surfaceClosedCount++;
 }
 
+VarnelOpenChat VarnelController::openChat()
+{
+    return [self = QPointer<VarnelController>(this)]() -> std::optional<QString> {
+        return self ? self->m_pageContext->state().openRoomId : std::nullopt;
+    };
+}
+
+VarnelAttachedChats VarnelController::attachedChats()
+{
+    return [self = QPointer<VarnelController>(this)] {
+        return self ? self->m_conv.composerRoomIds : std::set<QString>{};
+    };
+}
+
 std::vector<VarnelToolEntry> VarnelController::toolEntries()
 {
     // Unset makers are tools this program does not offer; VarnelTools puts the rest in the
@@ -370,6 +384,7 @@ std::vector<VarnelToolEntry> VarnelController::toolEntries()
     const bool setup = bool(m_ports.setup.saveAgent);
     std::shared_ptr<VarnelExtractionStatusSource> status = m_ports.extractionStatus;
     VarnelReadChats readChats = m_ports.readChats;
+    const bool chats = bool(m_ports.chatReads.timeline);
     return {
         {VarnelTool::searchRecords,
          when(bool(m_ports.searchRecords), [this] { return m_ports.searchRecords(recordReach()); })},
@@ -389,6 +404,19 @@ std::vector<VarnelToolEntry> VarnelController::toolEntries()
         {VarnelTool::answerStep, [this] { return m_setupFlow->answerStepTool(); }},
         {VarnelTool::askUser, [this] { return askUserTool(); }},
         {VarnelTool::updateCollection, when(collections, [this] { return m_edits->updateCollectionTool(); })},
+        {VarnelTool::listChats, when(chats, [this] {
+             return VarnelChatTools::listChats(m_ports.chatReads, attachedChats(), wireName(VarnelTool::listChats), openChat());
+         })},
+        {VarnelTool::fetchChatMessages, when(chats, [this] {
+             return VarnelChatTools::fetchChatMessages(m_ports.chatReads, attachedChats(),
+                                                       wireName(VarnelTool::fetchChatMessages), openChat(),
+                                                       m_conv.messageRegistry);
+         })},
+        {VarnelTool::searchChatMessages, when(chats, [this] {
+             return VarnelChatTools::searchChatMessages(m_ports.chatReads, attachedChats(),
+                                                        wireName(VarnelTool::searchChatMessages), openChat(),
+                                                        m_conv.messageRegistry);
+         })},
     };
 }
 

@@ -34,6 +34,7 @@
 #include "services/dorvik/varnel/models/CollectionEdit.h"
 #include "services/dorvik/varnel/models/VarnelChatScope.h"
 #include "services/dorvik/varnel/models/VarnelQuestion.h"
+#include "services/dorvik/varnel/tools/VarnelChatTools.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QObject>
@@ -190,6 +191,9 @@ struct VarnelControllerPorts
     std::function<Future<std::vector<chat::ChatRoom>>()> visibleChats;
     //! The chat service's sends of a shared record. Unset: sharing fails.
     VarnelSharePorts share;
+    //! The chat store behind list_chats, fetch_chat_messages and search_chat_messages.
+    //! Unset `timeline`: those tools are not offered.
+    VarnelChatReads chatReads;
     //! The collection service behind update_collection and inspect_collection.
     VarnelCollectionPorts collections;
     //! The chats, extraction and fills behind setting up how collections read chats.
@@ -267,6 +271,8 @@ public:
         std::optional<QString> importWaitNote;
         //! The set-up choices shown on each plan's card, by plan id.
         std::map<QString, VarnelSetupPtr> setups;
+        //! The chat messages the chat tools showed the model, which it may name by id.
+        VarnelRegistryPtr messageRegistry = std::make_shared<DorvikMessageRegistry>();
         //! The contact staging of this conversation's drafts; none until first needed.
         std::optional<ChatDraftStaging> draftStaging;
     };
@@ -308,6 +314,8 @@ public:
     //! Active, and the conversation holds a user or assistant message.
     bool hasUserMessages() const;
     VarnelMediaCache* mediaCache() const { return m_mediaCache.get(); }
+    //! The chat messages of this conversation's tool results, by event id.
+    const VarnelRegistryPtr& messageRegistry() const { return m_conv.messageRegistry; }
     //! The workspace's collection names joined by ", ", or "none": what tool texts that list
     //! the existing collections say.
     QString collectionNamesLine() const;
@@ -418,6 +426,9 @@ private:
     Future<void> runCompletion(VarnelRunPtr run, std::string trigger, Json details = Json::object());
     //! The tools of the main list this controller and its parts make.
     std::vector<VarnelToolEntry> toolEntries();
+    //! What the chat tools read of the page and the composer, for as long as this lives.
+    VarnelOpenChat openChat();
+    VarnelAttachedChats attachedChats();
     //! What the record tools reach of this controller.
     VarnelRecordReach recordReach();
     QString textOf(const char* key) const;

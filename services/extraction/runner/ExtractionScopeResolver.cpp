@@ -100,15 +100,18 @@ Future<std::set<QString>> ExtractionScopeResolver::segmentsWithLateArrivals(chat
                                                                              QString roomId,
                                                                              std::vector<ExtractionCoverage> segments)
 {
+    std::vector<chat::ChatEventDataAccess::ReadStretch> stretches;
+    stretches.reserve(segments.size());
+    for (const auto& s : segments)
+        stretches.push_back({scope_resolver_local::firstMillisFrom(s.fromTs()),
+                             scope_resolver_local::lastMillisUntil(s.processedAt()),
+                             scope_resolver_local::lastMillisUntil(s.toTs())});
+    Future<std::vector<std::size_t>> asked = events.stretchesWithLateArrivals(roomId, std::move(stretches));
+    const std::vector<std::size_t> positions = co_await asked;
     std::set<QString> late;
-    for (const auto& s : segments) {
-        Future<bool> asked = events.hasLateArrivals(roomId, scope_resolver_local::firstMillisFrom(s.fromTs()),
-                                                    scope_resolver_local::lastMillisUntil(s.processedAt()),
-                                                    scope_resolver_local::lastMillisUntil(s.toTs()));
-        const bool arrived = co_await asked;
-        if (arrived)
-            late.insert(s.uid());
-    }
+    for (std::size_t at : positions)
+        if (at < segments.size())
+            late.insert(segments[at].uid());
     co_return late;
 }
 
@@ -120,37 +123,50 @@ Future<ExtractionScopeResolver::RoomResolution> ExtractionScopeResolver::resolve
     std::map<QString, std::vector<ExtractionRange>> uncoveredByCollection;
     std::vector<ExtractionCoverage> failed;
     std::set<QString> failedUids;
+    // Each collection's wanted range and done segments first, so that one question to the
+    // chat store finds the late arrivals of every collection's segments in the room.
+    struct Wanted
+    {
+        const collection::Collection* collection;
+        ExtractionRange range;
+        std::vector<ExtractionCoverage> segments;
+    };
+    std::vector<Wanted> wanted;
+    std::vector<ExtractionCoverage> overlapping;
     for (const auto& c : request.collections) {
-        ExtractionRange wanted = request.range;
+        ExtractionRange range = request.range;
         if (request.starts) {
             const auto start = request.starts->find(c.uid());
-            if (start != request.starts->end() && start->second > wanted.from) {
-                if (start->second > wanted.to)
+            if (start != request.starts->end() && start->second > range.from) {
+                if (start->second > range.to)
                     continue;
-                wanted.from = start->second;
+                range.from = start->second;
             }
         }
         Future<std::vector<ExtractionCoverage>> readDone = coverage.doneSegments(c.uid(), request.organisation, room);
         std::vector<ExtractionCoverage> segments = co_await readDone;
-        std::set<QString> late;
-        if (!request.reprocess) {
-            std::vector<ExtractionCoverage> overlapping;
+        if (!request.reprocess)
             std::copy_if(segments.begin(), segments.end(), std::back_inserter(overlapping),
-                         [&](const ExtractionCoverage& s) { return stretchOf(s).meets(wanted); });
-            Future<std::set<QString>> checked = segmentsWithLateArrivals(events, room, std::move(overlapping));
-            late = co_await checked;
-        }
+                         [&](const ExtractionCoverage& s) { return stretchOf(s).meets(range); });
+        wanted.push_back({&c, range, std::move(segments)});
+    }
+    std::set<QString> late;
+    if (!overlapping.empty()) {
+        Future<std::set<QString>> checked = segmentsWithLateArrivals(events, room, std::move(overlapping));
+        late = co_await checked;
+    }
+    for (Wanted& w : wanted) {
         if (request.resumeRun) {
             Future<std::vector<ExtractionCoverage>> readFailed =
-                coverage.failedSegmentsOfRun(c.uid(), room, *request.resumeRun);
+                coverage.failedSegmentsOfRun(w.collection->uid(), room, *request.resumeRun);
             const std::vector<ExtractionCoverage> ofRun = co_await readFailed;
             for (const auto& s : ofRun) {
                 failedUids.insert(s.uid());
                 failed.push_back(s);
-                segments.push_back(s);
+                w.segments.push_back(s);
             }
         }
-        uncoveredByCollection[c.uid()] = uncovered(failedUids, late, request.reprocess, wanted, segments);
+        uncoveredByCollection[w.collection->uid()] = uncovered(failedUids, late, request.reprocess, w.range, w.segments);
     }
     if (uncoveredByCollection.empty() && request.startsGiven)
         co_return RoomResolution{ExtractionSkip{room, ExtractionSkipReason::empty}, {}};
@@ -163,14 +179,24 @@ Future<ExtractionScopeResolver::RoomResolution> ExtractionScopeResolver::resolve
         co_return RoomResolution{ExtractionSkip{room, ExtractionSkipReason::covered}, {}};
 
     RoomResolution resolution;
-    for (const auto& range : ranges) {
+    // A plan measures every range in one question to the chat store.
+    std::vector<chat::RangeSize> sizes;
+    if (request.planOnly) {
+        std::vector<std::pair<QDateTime, QDateTime>> bounds;
+        bounds.reserve(ranges.size());
+        for (const auto& range : ranges)
+            bounds.emplace_back(firstMillisFrom(range.from), lastMillisUntil(range.to));
+        Future<std::vector<chat::RangeSize>> measured = events.getRangeSizes(room, std::move(bounds));
+        sizes = co_await measured;
+    }
+    for (std::size_t i = 0; i < ranges.size(); ++i) {
+        const ExtractionRange& range = ranges[i];
         std::vector<collection::Collection> needing =
             collectionsNeeding(range, uncoveredByCollection, request.collections);
         const QDateTime from = firstMillisFrom(range.from);
         const QDateTime to = lastMillisUntil(range.to);
         if (request.planOnly) {
-            Future<chat::RangeSize> measured = events.getRangeSize(room, from, to);
-            const chat::RangeSize size = co_await measured;
+            const chat::RangeSize size = sizes.at(i);
             if (size.count == 0)
                 continue;
             resolution.windows.push_back(ExtractionWindow::planned({

@@ -163,7 +163,7 @@ struct ExtractionScopeResolver
         const ExtractionRange& range, const std::map<QString, std::vector<ExtractionRange>>& uncoveredByCollection,
         const std::vector<collection::Collection>& collections);
     //! The uids of the segments into whose stretch a message arrived after the segment was
-    //! read. One query per segment: segments read at different times cannot share one.
+    //! read, found by one statement for all of them.
     static Future<std::set<QString>> segmentsWithLateArrivals(chat::ChatEventDataAccess& events, QString roomId,
                                                               std::vector<ExtractionCoverage> segments);
     //! The planned size of a stretch: 120 per message, its text length, and 1,000 per

@@ -3,6 +3,7 @@
 #include "core/logging/LogCategories.h"
 
 #include <QtCore/QDebug>
+#include <QtCore/QStringList>
 
 namespace pellum::extraction {
 
@@ -15,6 +16,42 @@ void AutopilotAnalytics::runCompleted(const AutopilotRunCompleted&) {}
 void AutopilotAnalytics::tabViewed(const QString&, const QString&) {}
 
 void AutopilotAnalytics::detailsOpened(const QString&, const QString&) {}
+
+void AutopilotAnalytics::updated(const AutopilotSettingUpdate&) {}
+
+void AutopilotAnalytics::disabled(const QString&, const std::optional<utils::Instant>&) {}
+
+void AutopilotAnalytics::enabled(const QString&, const QString&) {}
+
+void AutopilotAnalytics::flowEvent(const QString&, const std::vector<std::pair<QString, QString>>&) {}
+
+void RecordingAutopilotAnalytics::enabled(const QString& collection, const QString& entryPoint)
+{
+    m_enablings.emplace_back(collection, entryPoint);
+    qCDebug(lcExtraction).noquote() << "Autopilot analytics: enabled:" << collection << "from" << entryPoint;
+}
+
+void RecordingAutopilotAnalytics::flowEvent(const QString& event, const std::vector<std::pair<QString, QString>>& properties)
+{
+    m_flowEvents.push_back(event);
+    QStringList shown;
+    for (const auto& [key, value] : properties)
+        shown << key + QLatin1Char('=') + value;
+    qCDebug(lcExtraction).noquote() << "Autopilot analytics:" << event << shown.join(QLatin1Char(' '));
+}
+
+void RecordingAutopilotAnalytics::updated(const AutopilotSettingUpdate& update)
+{
+    m_updates.push_back(update);
+    qCDebug(lcExtraction).noquote() << "Autopilot analytics: updated:" << update.collection << update.setting
+                                    << update.from.toString() << "->" << update.to.toString();
+}
+
+void RecordingAutopilotAnalytics::disabled(const QString& collection, const std::optional<utils::Instant>& addedAt)
+{
+    m_disablings.emplace_back(collection, addedAt);
+    qCDebug(lcExtraction).noquote() << "Autopilot analytics: disabled:" << collection;
+}
 
 void RecordingAutopilotAnalytics::runRequested(const QString& from)
 {

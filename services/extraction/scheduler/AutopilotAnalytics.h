@@ -1,10 +1,12 @@
 #pragma once
 
+#include "core/utils/IsoTime.h"
 #include "services/collection/models/Record.h"
 #include "services/extraction/models/AiCommitResult.h"
 #include "services/extraction/models/ExtractionJson.h"
 
 #include <QtCore/QString>
+#include <QtCore/QVariant>
 
 #include <chrono>
 #include <memory>
@@ -39,6 +41,18 @@ struct AutopilotRunCompleted
     std::optional<QString> wakeReason;
 };
 
+//! \brief One changed setting of a collection's autopilot.
+struct AutopilotSettingUpdate
+{
+    QString entryPoint;
+    QString collection;
+    QString setting;
+    QVariant from;
+    QVariant to;
+
+    bool operator==(const AutopilotSettingUpdate&) const = default;
+};
+
 //! \brief Where the autopilot's product analytics go.
 class AutopilotAnalytics
 {
@@ -59,6 +73,19 @@ public:
     //! The status details were opened from \a surface ("ask_ai_header", "list_header")
     //! while the autopilot was \a state ("running", "off", "offline", ...). Nothing by default.
     virtual void detailsOpened(const QString& surface, const QString& state);
+    //! One setting of a collection's autopilot changed from \a entryPoint ("settings"):
+    //! \a setting ("auto_approval", "chats_rule", "picked_chats", "catch_up") went from
+    //! \a from to \a to (null for a missing watch). Nothing by default.
+    virtual void updated(const AutopilotSettingUpdate& update);
+    //! The autopilot was switched off for \a collection, whose watch was added at \a addedAt
+    //! (none without a watch). Nothing by default.
+    virtual void disabled(const QString& collection, const std::optional<utils::Instant>& addedAt);
+    //! The autopilot was switched on for \a collection from \a entryPoint ("setup_dialog").
+    //! Nothing by default.
+    virtual void enabled(const QString& collection, const QString& entryPoint);
+    //! One event of a set-up flow ("flow_started", "flow_step_viewed", "flow_cancelled")
+    //! with its properties. Nothing by default.
+    virtual void flowEvent(const QString& event, const std::vector<std::pair<QString, QString>>& properties);
 };
 
 //! \brief Keeps what was reported and logs it. It is the program's sink until the program
@@ -72,6 +99,17 @@ public:
     void runCompleted(const AutopilotRunCompleted& completed) override;
     void tabViewed(const QString& entryPoint, const QString& tab) override;
     void detailsOpened(const QString& surface, const QString& state) override;
+    void updated(const AutopilotSettingUpdate& update) override;
+    void disabled(const QString& collection, const std::optional<utils::Instant>& addedAt) override;
+    void enabled(const QString& collection, const QString& entryPoint) override;
+    void flowEvent(const QString& event, const std::vector<std::pair<QString, QString>>& properties) override;
+    //! Each switching on as (collection, entry point), oldest first.
+    const std::vector<std::pair<QString, QString>>& enablings() const { return m_enablings; }
+    //! Each flow event's name, oldest first.
+    const std::vector<QString>& flowEvents() const { return m_flowEvents; }
+    const std::vector<AutopilotSettingUpdate>& updates() const { return m_updates; }
+    //! Each switching off as (collection, added at), oldest first.
+    const std::vector<std::pair<QString, std::optional<utils::Instant>>>& disablings() const { return m_disablings; }
     //! The uids of each report, oldest first.
     const std::vector<std::vector<QString>>& reports() const { return m_reports; }
     const std::vector<QString>& requested() const { return m_requested; }
@@ -89,6 +127,10 @@ private:
     std::vector<AutopilotRunCompleted> m_completed;
     std::vector<std::pair<QString, QString>> m_tabViews;
     std::vector<std::pair<QString, QString>> m_detailsOpenings;
+    std::vector<AutopilotSettingUpdate> m_updates;
+    std::vector<std::pair<QString, std::optional<utils::Instant>>> m_disablings;
+    std::vector<std::pair<QString, QString>> m_enablings;
+    std::vector<QString> m_flowEvents;
 };
 
 } // namespace pellum::extraction

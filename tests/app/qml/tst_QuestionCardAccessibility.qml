@@ -23,7 +23,7 @@ Item {
         function pick(i) { calls = calls.concat(["pick " + i]) }
     }
 
-    Component { id: cardComponent; AssistantQuestionCard { width: 460; question: fakeQuestion } }
+    Component { id: cardComponent; VarnelQuestionBar { width: 460; question: fakeQuestion } }
 
     TestCase {
         name: "QuestionCardAccessibility"
@@ -36,12 +36,13 @@ Item {
                 { tag: "choice", card: { kind: "choice", title: "Where should the orders go?", chosen: 1, recommendedLabel: "Recommended",
                                           options: [{ label: "A new collection", recommended: true, description: "Made from the chats" },
                                                     { label: "Leads", description: "" }] },
+                  // The choice card shows no option descriptions.
                   name: "Where should the orders go?", role: "RadioButton",
-                  rows: ["A new collection, Recommended, Made from the chats", "Leads"], checked: [false, true], call: "choose 0" },
+                  rows: ["A new collection, Recommended", "Leads"], checked: [false, true], call: "choose 0" },
                 { tag: "ask with several answers", card: { kind: "ask", question: "Which fields matter?", multi: true,
-                                                           options: [{ label: "Price", ticked: true, description: "" },
+                                                           options: [{ label: "Price", ticked: true, description: "What it costs" },
                                                                      { label: "Date", ticked: false, description: "" }] },
-                  name: "Which fields matter?", role: "CheckBox", rows: ["Price", "Date"], checked: [true, false], call: "tick 0" },
+                  name: "Which fields matter?", role: "CheckBox", rows: ["Price, What it costs", "Date"], checked: [true, false], call: "tick 0" },
             ]
         }
         function test_cards(data) {

@@ -2,6 +2,7 @@
 // turn and the rating of its answer, the footer while it runs, the send-error bar, the
 // consent asked on a mounted view, the page it follows, and the rich text of replies that
 // cannot carry markup.
+#include "features/assistant/MarkdownText.h"
 #include "tests/features/assistant/AssistantHostFixture.h"
 
 namespace pellum::assistant::test {
@@ -21,7 +22,12 @@ TEST_F(AssistantHostTest, ATurnShowsTheBubbleThenTheReplyAndTheRunningState)
     settle();
     EXPECT_FALSE(host->running());
     EXPECT_EQ(kinds(*host->transcript()->model()),
-              (std::vector<std::string>{"user:What is the rent?", "text:It is <b>900</b> &lt;script&gt;"}));
+              (std::vector<std::string>{"user:What is the rent?", "text:It is **900** <script>"}));
+    const QVariantList blocks = host->transcript()->model()->rows().back().blocks;
+    ASSERT_EQ(blocks.size(), 1);
+    EXPECT_EQ(blocks[0].value<MarkdownBlock>().html(Qt::white, QStringLiteral("Icons")),
+              QStringLiteral("It is <b>900</b> &lt;script&gt;"))
+        << "the reply is drawn from escaped text";
     EXPECT_FALSE(host->empty());
 }
 
@@ -103,23 +109,6 @@ TEST_F(AssistantHostTest, ThePageFollowsTheShellsContextAndLocation)
     host->setPage(QString(), QStringLiteral("/home/ai"));
     settle();
     EXPECT_FALSE(controller->pageContext().state().openPage) << "the assistant on its own page";
-}
-
-TEST(AssistantRichText, ModelTextCannotBringItsOwnMarkup)
-{
-    const struct
-    {
-        const char* in;
-        const char* out;
-    } cases[] = {
-        {"plain", "plain"},
-        {"<img src=x onerror=y>", "&lt;img src=x onerror=y&gt;"},
-        {"**bold** and `a<b`", "<b>bold</b> and <code>a&lt;b</code>"},
-        {"one\ntwo & \"three\"", "one<br>two &amp; &quot;three&quot;"},
-        {"**<a href='x'>link</a>**", "<b>&lt;a href='x'&gt;link&lt;/a&gt;</b>"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(AssistantTranscriptModel::richText(QString::fromUtf8(c.in)).toStdString(), c.out) << c.in;
 }
 
 } // namespace assistant_host_test

@@ -88,6 +88,15 @@ TEST_F(ChatEventStatistics, RangeSizeAndFileCounts)
     exec("UPDATE chat_events SET media_info = '{\"mimetype\":\"application/PDF\"}' WHERE id = '$pdf'");
     exec("UPDATE chat_events SET media_info = '{\"mimetype\":\"text/VCard\"}' WHERE id = '$vc'");
     EXPECT_EQ(await(events->getRangeSize(kRoom, ms(1000), ms(1005))), (chat::RangeSize{1, 10, 5, 1, 1}));
+    // Many ranges in one question, each as it alone measures, an empty one included.
+    const std::vector<std::pair<QDateTime, QDateTime>> ranges = {
+        {ms(1000), ms(1005)}, {ms(1001), ms(1001)}, {ms(2000), ms(3000)}, {ms(1002), ms(1004)}};
+    std::vector<chat::RangeSize> alone;
+    for (const auto& [from, to] : ranges)
+        alone.push_back(await(events->getRangeSize(kRoom, from, to)));
+    EXPECT_EQ(alone[2], chat::RangeSize{});
+    EXPECT_EQ(await(events->getRangeSizes(kRoom, ranges)), alone);
+    EXPECT_TRUE(await(events->getRangeSizes(kRoom, {})).empty());
     const auto files = await(events->getFileCounts({kRoom}));
     EXPECT_EQ(files.value(kRoom), (chat::RoomFileCounts{1, 1, 0, 1, 0, 1}));
 }
@@ -103,6 +112,32 @@ TEST_F(ChatEventStatistics, LateArrivalsAreJudgedAtTheMillisecond)
         EXPECT_EQ(await(events->hasLateArrivals(kRoom, ms(0), ms(c.processedAtMs), ms(2000))), c.late) << c.processedAtMs;
     }
     EXPECT_FALSE(await(events->hasLateArrivals(kRoom, ms(1001), ms(0), ms(2000))));
+}
+
+// Many stretches in one question: each is judged as hasLateArrivals judges it alone.
+TEST_F(ChatEventStatistics, StretchesAreJudgedTogetherAsEachAlone)
+{
+    event(QStringLiteral("$1"), kRoom, 1000);
+    event(QStringLiteral("$2"), kRoom, 3000);
+    event(QStringLiteral("$n"), kRoom, 5000, "notice", QStringLiteral("@ann:x.org"), QStringLiteral("ignored"));
+    event(QStringLiteral("$o"), QStringLiteral("!other:x.org"), 7000);
+    exec("UPDATE chat_events SET received_ts = 1700000000");
+    const QDateTime before = ms(1699999999000);
+    const QDateTime after = ms(1700000001000);
+    const std::vector<chat::ChatEventDataAccess::ReadStretch> stretches = {
+        {ms(0), after, ms(2000)},     // read after $1 came
+        {ms(0), before, ms(2000)},    // $1 came later
+        {ms(1001), before, ms(2999)}, // nothing in it
+        {ms(3000), before, ms(3000)}, // $2 at its very end
+        {ms(4000), before, ms(6000)}, // a notice only
+        {ms(6000), before, ms(8000)}, // another room's message
+    };
+    for (std::size_t i = 0; i < stretches.size(); ++i) {
+        const auto& s = stretches[i];
+        EXPECT_EQ(await(events->hasLateArrivals(kRoom, s.from, s.processedAt, s.to)), i == 1 || i == 3) << i;
+    }
+    EXPECT_EQ(await(events->stretchesWithLateArrivals(kRoom, stretches)), (std::vector<std::size_t>{1, 3}));
+    EXPECT_TRUE(await(events->stretchesWithLateArrivals(kRoom, {})).empty());
 }
 
 TEST_F(ChatEventStatistics, SearchOfShortTokensOnlyScansNewestFirstWithZeroScore)

@@ -9,6 +9,8 @@
 
 #include <QtCore/QStringList>
 
+#include <algorithm>
+
 namespace pellum::test {
 namespace {
 
@@ -154,6 +156,32 @@ TEST_F(TimelineReadsTest, AShortPageAsksTheGapTableAtTheRightCursor)
     }
 }
 
+TEST_F(TimelineReadsTest, APageContinuesFromItsBoundaryEventThroughMessagesOfTheSameTime)
+{
+    // Three messages of one millisecond, an album say, across the edge of a page of two.
+    event("$s1", "!empty", 5000);
+    event("$s2", "!empty", 5000);
+    event("$s3", "!empty", 5000);
+    event("$s0", "!empty", 4000);
+    const auto first = await(service->queries().fetchTimeline("!empty", 2, {}));
+    ASSERT_EQ(first.events.size(), 2u);
+    const auto edge = std::min_element(first.events.begin(), first.events.end(), [](const ChatEvent& a, const ChatEvent& b) {
+        return a.serverTs() != b.serverTs() ? a.serverTs() < b.serverTs() : a.id() < b.id();
+    });
+    TimelineOptions next;
+    next.from = edge->serverTs();
+    next.fromEventId = edge->id();
+    const auto second = await(service->queries().fetchTimeline("!empty", 10, next));
+    QStringList all = ids(first.events) + ids(second.events);
+    all.sort();
+    EXPECT_EQ(all, (QStringList{"$s0", "$s1", "$s2", "$s3"})) << "each message once";
+
+    TimelineOptions byTime;
+    byTime.from = edge->serverTs();
+    EXPECT_EQ(ids(await(service->queries().fetchTimeline("!empty", 10, byTime)).events), QStringList{"$s0"})
+        << "without the boundary event the whole millisecond is left out";
+}
+
 TEST_F(TimelineReadsTest, RangesAndSingleEventsComeWithTheirRelations)
 {
     const auto range = await(service->queries().fetchRange("!a", at(2000), at(3000)));
@@ -260,6 +288,28 @@ TEST_F(SearchReadsTest, RoomIdsFollowTheVisibleRoomOrderNotTheRank)
     EXPECT_EQ(await(service->queries().searchRoomIds("market")), (std::vector<QString>{"!k", "!m"}));
     EXPECT_EQ(await(service->queries().searchRoomIds("   ")), (std::vector<QString>{"!o", "!k", "!m"}));
     EXPECT_EQ(await(service->queries().searchRoomIds("nothing like it")), std::vector<QString>{});
+}
+
+TEST_F(SearchReadsTest, AScopedSearchCountsItsLimitWithinItsRooms)
+{
+    // A busy room full of better matches, and a quiet room's one weaker match.
+    std::string rows;
+    for (int i = 0; i < 30; ++i)
+        rows += std::string(rows.empty() ? "" : ",") + " ('$b" + std::to_string(i) + "', '!k', " + std::to_string(10 + i)
+                + ", '@ann:x.org', 'invoice invoice invoice')";
+    coreWrites("INSERT INTO message_search (event_id, room_id, server_ts, sender, content) VALUES" + rows
+               + ", ('$quiet', '!o', 5, '@ann:x.org', 'the invoice is attached somewhere in this long message about "
+                 "many other things entirely')");
+    QStringList global;
+    for (const auto& hit : await(service->queries().searchMessages("invoice", 10)))
+        global << hit.eventId;
+    EXPECT_FALSE(global.contains("$quiet")) << "the quiet room's match ranks below the global top";
+
+    QStringList scoped;
+    for (const auto& hit : await(service->queries().searchMessages("invoice", 10, QSet<QString>{"!o", "!m"})))
+        scoped << hit.eventId;
+    EXPECT_EQ(scoped, QStringList{"$quiet"});
+    EXPECT_TRUE(await(service->queries().searchMessages("invoice", 10, QSet<QString>{})).empty());
 }
 
 TEST_F(SearchReadsTest, TypedSearchTextIsDataNotQuerySyntax)

@@ -76,6 +76,7 @@ TEST(DraftSchemaStandIn, TheDemoModelFillsTheSchemaOfEveryKindFromAChat)
         << "the sender's photo just before, named by its message";
     EXPECT_EQ(fields["landlord"], Json::parse(R"({"sender": "$offer1:pellum.test"})"));
     EXPECT_FALSE(fields.contains("agent")) << "team members are not offered";
+    EXPECT_FALSE(fields.contains("extras")) << "the chat names none of its options";
     int parsed = 0;
     for (const collection::SchemaFieldPtr& field : listings.fields()) {
         const std::string key = field->key().toStdString();
@@ -97,7 +98,7 @@ TEST(DraftSchemaStandIn, TheDemoModelFillsTheSchemaOfEveryKindFromAChat)
             ADD_FAILURE() << key << ": " << e.what() << " for " << fields[key].dump();
         }
     }
-    EXPECT_EQ(parsed, 7) << "title, rent, furnished, kind, extras, stage and available_from";
+    EXPECT_EQ(parsed, 6) << "title, rent, furnished, kind, stage and available_from in " << fields.dump();
 }
 
 } // namespace pellum::dorvik

@@ -253,11 +253,11 @@ TEST_F(ScopeResolverTest, OnlyTheSegmentAMessageArrivedLateInIsReadAgain)
     done(7000, 10000);
     takeStatements();
     EXPECT_EQ(resolve(request()).skip, (ExtractionSkip{kRoom, ExtractionSkipReason::empty}));
-    EXPECT_EQ(lateArrivalQueries(), 3);
+    EXPECT_EQ(lateArrivalQueries(), 1) << "one question for the three segments";
 
     chatMessage(QStringLiteral("$late"), 5500, "text", QStringLiteral("late"), kReadAt + 5);
     const Resolution r = resolve(request());
-    EXPECT_EQ(lateArrivalQueries(), 3);
+    EXPECT_EQ(lateArrivalQueries(), 1);
     ASSERT_EQ(countsOf(r.windows), std::vector<std::int64_t>{4});
     EXPECT_EQ(r.windows[0].fromEventId(), kRoom + QStringLiteral("-4"));
     EXPECT_EQ(r.windows[0].toEventId(), kRoom + QStringLiteral("-6"));
@@ -321,6 +321,25 @@ TEST_F(ScopeResolverTest, AWindowIsReadOnlyForTheCollectionsThatStillNeedIt)
     ASSERT_EQ(countsOf(r.windows), (std::vector<std::int64_t>{3, 4}));
     EXPECT_EQ(collectionsOf(r.windows[0]), std::vector<QString>{QStringLiteral("c1")});
     EXPECT_EQ(collectionsOf(r.windows[1]), std::vector<QString>{QStringLiteral("c2")});
+}
+
+// The collections' segments are asked about in one question; a message that came in after
+// one collection read the stretch and before the other did reopens it for the first only.
+TEST_F(ScopeResolverTest, EachCollectionsSegmentsAreJudgedByTheirOwnReadingTime)
+{
+    tenMessages();
+    done(0, 3999, QStringLiteral("c1"));
+    auto later = segment(kRoom, 0, 3999, ExtractionCoverageStatus::done, kReadAt + 100);
+    later.collection = QStringLiteral("c2");
+    store(std::move(later));
+    done(4000, 10000, QStringLiteral("c1"));
+    done(4000, 10000, QStringLiteral("c2"));
+    chatMessage(QStringLiteral("$between"), 2500, "text", QStringLiteral("late"), kReadAt + 50);
+    takeStatements();
+    Resolution r = resolve(request({QStringLiteral("c1"), QStringLiteral("c2")}));
+    EXPECT_EQ(lateArrivalQueries(), 1);
+    ASSERT_EQ(countsOf(r.windows), (std::vector<std::int64_t>{4}));
+    EXPECT_EQ(collectionsOf(r.windows[0]), std::vector<QString>{QStringLiteral("c1")});
 }
 
 TEST_F(ScopeResolverTest, AResumedRunsFailedSegmentCountsAsCoveredAndEndsThePlan)

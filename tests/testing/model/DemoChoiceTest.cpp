@@ -151,6 +151,8 @@ struct ChoiceCase
     std::string expected;
     //! Texts the answer's bytes hold.
     std::vector<std::string> holds;
+    //! Texts they do not hold.
+    std::vector<std::string> lacks = {};
 };
 
 void PrintTo(const ChoiceCase& c, std::ostream* out)
@@ -179,6 +181,8 @@ TEST_P(DemoChoice, AnswersByTheRules)
     EXPECT_EQ(chosen(answer.body), c.expected) << answer.body;
     for (const std::string& text : c.holds)
         EXPECT_NE(answer.body.find(text), std::string::npos) << text << "\n" << answer.body;
+    for (const std::string& text : c.lacks)
+        EXPECT_EQ(answer.body.find(text), std::string::npos) << text << "\n" << answer.body;
 }
 
 Json object(Json properties, Json required)
@@ -211,6 +215,39 @@ std::vector<ChoiceCase> toolChoiceCases()
          "text", {"demo"}},
         {"ARequiredValueNoFactNamesLeavesItText", {fileUnder}, {{Turn::user, kDetails}}, "text", {}},
         {"SharedWordsStillComeFirst", {saveContact(), logCall}, {{Turn::user, "Log this: " + kDetails}}, "log_call", {}},
+    };
+}
+
+//! The assistant's chat tools and a record search, offered together as the assistant
+//! offers them; the user turn carries the time and the typed words as the app sends them.
+std::vector<ChoiceCase> chatToolCases()
+{
+    const Json kinds = {{"type", "array"},
+                        {"items", {{"type", "string"}, {"enum", Json::array({"text", "image", "audio", "file", "video"})}}}};
+    const std::vector<Tool> tools{
+        {"search_records", "Search the records of a collection.",
+         object({{"collection", kText}, {"instructions", kText}}, Json::array({"collection", "instructions"}))},
+        {"list_chats", "List the user's chats, most recently active first.",
+         object({{"query", kText}, {"limit", {{"type", "integer"}}}}, Json::array())},
+        {"fetch_chat_messages", "READ a chat, starting from its most recent messages.",
+         object({{"room_id", kText}, {"content_types", kinds}}, Json::array())},
+        {"search_chat_messages", "FIND messages by what they say.",
+         object({{"query", kText}, {"room_id", kText}}, Json::array({"query"}))},
+    };
+    const auto typed = [](const std::string& words) {
+        return "<now>Monday 5 January 2026, 09:30</now>\n<user_message>" + words + "</user_message>";
+    };
+    return {
+        // The time's colon in <now> starts no record search.
+        {"ListsTheChats", tools, {{Turn::user, typed("list my chats")}}, "list_chats", {}, {"query", "limit"}},
+        {"FetchesTheOpenChatWithoutKinds", tools, {{Turn::user, typed("fetch the chat messages")}}, "fetch_chat_messages",
+         {}, {"content_types", "room_id"}},
+        {"FetchesOnlyTheKindsNamed", tools, {{Turn::user, typed("fetch the image chat messages")}}, "fetch_chat_messages",
+         {"content_types", "image"}, {"audio", "video"}},
+        {"SearchesForTheQuotedPhrase", tools, {{Turn::user, typed("search chat messages for \"invoice\"")}},
+         "search_chat_messages", {"invoice"}, {"search chat messages for"}},
+        {"ATypedColonStillSearchesRecords", tools, {{Turn::user, typed("Orders: from Anna")}}, "search_records",
+         {"Orders", "from Anna"}, {"Monday"}},
     };
 }
 
@@ -278,6 +315,11 @@ std::string caseName(const ::testing::TestParamInfo<std::tuple<ChoiceCase, Wire>
 
 INSTANTIATE_TEST_SUITE_P(ToolChoice, DemoChoice,
                          ::testing::Combine(::testing::ValuesIn(toolChoiceCases()),
+                                            ::testing::Values(Wire::openAi, Wire::anthropic, Wire::gemini)),
+                         caseName);
+
+INSTANTIATE_TEST_SUITE_P(ChatTools, DemoChoice,
+                         ::testing::Combine(::testing::ValuesIn(chatToolCases()),
                                             ::testing::Values(Wire::openAi, Wire::anthropic, Wire::gemini)),
                          caseName);
 

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace pellum::chat {
@@ -123,16 +124,30 @@ public:
     //! The time of each room's Nth newest message (its oldest when it holds fewer).
     Future<QHash<QString, QDateTime>> getNthNewestTimestamps(QSet<QString> roomIds, int n);
     Future<RangeSize> getRangeSize(QString roomId, QDateTime start, QDateTime end);
+    //! The size of each of \a ranges ([start, end] by server time), in their order: one statement.
+    Future<std::vector<RangeSize>> getRangeSizes(QString roomId, std::vector<std::pair<QDateTime, QDateTime>> ranges);
     Future<QHash<QString, RoomFileCounts>> getFileCounts(QSet<QString> roomIds);
     Future<QHash<QString, std::int64_t>> getSenderCounts(QSet<QString> roomIds, QString senderId);
     //! Whether a message of the range may have arrived after \a processedAt. Arrival times
     //! are stored in whole seconds; a message stored under the second of \a processedAt
     //! counts, since it may have come in after that instant.
     Future<bool> hasLateArrivals(QString roomId, QDateTime rangeStart, QDateTime processedAt, QDateTime rangeEnd);
+    //! A stretch of a room's messages by server time, read at `processedAt`.
+    struct ReadStretch
+    {
+        QDateTime from;
+        QDateTime processedAt;
+        QDateTime to;
+    };
+    //! The positions in \a stretches of those a message may have arrived in after it was read,
+    //! as `hasLateArrivals` tells of one, in ascending order: one statement for all of them.
+    Future<std::vector<std::size_t>> stretchesWithLateArrivals(QString roomId, std::vector<ReadStretch> stretches);
 
     // Message search over message_search.
-    //! Best first: bm25 with a term of three or more characters, else newest first.
-    Future<std::vector<MessageSearchHit>> search(QString query, int limit);
+    //! Best first: bm25 with a term of three or more characters, else newest first. With
+    //! \a rooms, only messages of those rooms are searched (none for an empty set).
+    Future<std::vector<MessageSearchHit>> search(QString query, int limit,
+                                                 std::optional<QSet<QString>> rooms = std::nullopt);
     //! At most 50 messages of other rooms holding \a phrase, newest first.
     Future<std::vector<PhraseHit>> holding(QString phrase, QString excludedRoomId);
 

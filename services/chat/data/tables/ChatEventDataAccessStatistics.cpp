@@ -79,24 +79,63 @@ Future<QHash<QString, QDateTime>> ChatEventDataAccess::getNthNewestTimestamps(QS
     co_return out;
 }
 
+namespace {
+
+// The sums of a range's messages (e), for getRangeSize and getRangeSizes.
+constexpr const char* kRangeSizeColumns =
+    "COUNT(e.id) AS n, SUM(LENGTH(e.content)) AS chars, "
+    "COUNT(CASE WHEN e.content_type = 'image' THEN e.id END) AS images, "
+    "COUNT(CASE WHEN e.content_type = 'audio' THEN e.id END) AS audio, "
+    "COUNT(CASE WHEN e.content_type = 'file' AND (e.media_info LIKE '%pdf%' OR e.media_info LIKE '%PDF%') "
+    "THEN e.id END) AS pdfs";
+
+RangeSize rangeSizeOf(const database::Row& r)
+{
+    return RangeSize{r.at("audio").toInt(), r.at("chars").toInt(), r.at("n").toInt(), r.at("images").toInt(),
+                     r.at("pdfs").toInt()};
+}
+
+} // namespace
+
 Future<RangeSize> ChatEventDataAccess::getRangeSize(QString roomId, QDateTime start, QDateTime end)
 {
     Future<database::Rows> pending = m_app.select(
-        std::string("SELECT COUNT(id) AS n, SUM(LENGTH(content)) AS chars, "
-                    "COUNT(CASE WHEN content_type = 'image' THEN id END) AS images, "
-                    "COUNT(CASE WHEN content_type = 'audio' THEN id END) AS audio, "
-                    "COUNT(CASE WHEN content_type = 'file' AND (media_info LIKE '%pdf%' OR media_info LIKE '%PDF%') "
-                    "THEN id END) AS pdfs FROM chat_events WHERE room_id = ? AND ")
-            + query::kNotNotice + " AND server_ts >= ? AND server_ts <= ?",
+        std::string("SELECT ") + kRangeSizeColumns + " FROM chat_events AS e WHERE e.room_id = ? AND e."
+            + query::kNotNotice + " AND e.server_ts >= ? AND e.server_ts <= ?",
         {database::Value(roomId), query::millis(start), query::millis(end)});
     const database::Rows rows = co_await pending;
-    RangeSize size;
-    if (!rows.empty()) {
-        const auto& r = rows.front();
-        size = RangeSize{r.at("audio").toInt(), r.at("chars").toInt(), r.at("n").toInt(), r.at("images").toInt(),
-                         r.at("pdfs").toInt()};
+    co_return rows.empty() ? RangeSize{} : rangeSizeOf(rows.front());
+}
+
+Future<std::vector<RangeSize>> ChatEventDataAccess::getRangeSizes(QString roomId,
+                                                                  std::vector<std::pair<QDateTime, QDateTime>> ranges)
+{
+    std::vector<RangeSize> sizes(ranges.size());
+    if (ranges.empty())
+        co_return sizes;
+    // The ranges go in as one JSON array of [start, end] milliseconds; a range without
+    // messages has no group and stays empty.
+    QByteArray list = "[";
+    for (const auto& [start, end] : ranges) {
+        if (list.size() > 1)
+            list += ',';
+        list += '[' + QByteArray::number(start.toMSecsSinceEpoch()) + ',' + QByteArray::number(end.toMSecsSinceEpoch())
+                + ']';
     }
-    co_return size;
+    list += ']';
+    Future<database::Rows> pending = m_app.select(
+        std::string("SELECT w.key AS position, ") + kRangeSizeColumns
+            + " FROM json_each(?) AS w JOIN chat_events AS e ON e.room_id = ? AND e." + query::kNotNotice
+            + " AND e.server_ts >= json_extract(w.value, '$[0]') AND e.server_ts <= json_extract(w.value, '$[1]')"
+              " GROUP BY w.key",
+        {database::Value(QString::fromLatin1(list)), database::Value(roomId)});
+    const database::Rows rows = co_await pending;
+    for (const auto& r : rows) {
+        const auto at = static_cast<std::size_t>(r.at("position").toInt());
+        if (at < sizes.size())
+            sizes[at] = rangeSizeOf(r);
+    }
+    co_return sizes;
 }
 
 Future<QHash<QString, RoomFileCounts>> ChatEventDataAccess::getFileCounts(QSet<QString> roomIds)
@@ -156,8 +195,41 @@ Future<bool> ChatEventDataAccess::hasLateArrivals(QString roomId, QDateTime rang
     co_return !rows.empty();
 }
 
-Future<std::vector<MessageSearchHit>> ChatEventDataAccess::search(QString text, int limit)
+Future<std::vector<std::size_t>> ChatEventDataAccess::stretchesWithLateArrivals(QString roomId,
+                                                                               std::vector<ReadStretch> stretches)
 {
+    if (stretches.empty())
+        co_return std::vector<std::size_t>{};
+    // The stretches go in as one JSON array of [from, processed at, to] milliseconds, each
+    // probed over the room's time index as hasLateArrivals probes one.
+    QByteArray list = "[";
+    for (const ReadStretch& s : stretches) {
+        if (list.size() > 1)
+            list += ',';
+        list += '[' + QByteArray::number(s.from.toMSecsSinceEpoch()) + ','
+                + QByteArray::number(s.processedAt.toMSecsSinceEpoch()) + ','
+                + QByteArray::number(s.to.toMSecsSinceEpoch()) + ']';
+    }
+    list += ']';
+    Future<database::Rows> pending = m_app.select(
+        std::string("SELECT w.key AS position FROM json_each(?) AS w WHERE EXISTS (SELECT 1 FROM chat_events "
+                    "WHERE room_id = ? AND ")
+            + query::kNotNotice
+            + " AND server_ts >= json_extract(w.value, '$[0]') AND server_ts <= json_extract(w.value, '$[2]')"
+              " AND received_ts * 1000 + 999 > json_extract(w.value, '$[1]')) ORDER BY w.key",
+        {database::Value(QString::fromLatin1(list)), database::Value(roomId)});
+    const database::Rows rows = co_await pending;
+    std::vector<std::size_t> late;
+    late.reserve(rows.size());
+    for (const auto& r : rows)
+        late.push_back(static_cast<std::size_t>(r.at("position").toInt()));
+    co_return late;
+}
+
+Future<std::vector<MessageSearchHit>> ChatEventDataAccess::search(QString text, int limit, std::optional<QSet<QString>> rooms)
+{
+    if (rooms && rooms->isEmpty())
+        co_return std::vector<MessageSearchHit>{};
     const auto fts = database::buildFtsQuery(text);
     if (!fts.match && fts.shortTerms.isEmpty())
         co_return std::vector<MessageSearchHit>{};
@@ -170,6 +242,15 @@ Future<std::vector<MessageSearchHit>> ChatEventDataAccess::search(QString text, 
     for (const auto& term : fts.shortTerms) {
         conditions.emplace_back("content LIKE '%' || ? || '%'");
         args.emplace_back(term);
+    }
+    if (rooms) {
+        // The scope is part of the query, so the limit counts within it.
+        std::string marks;
+        for (const QString& room : *rooms) {
+            marks += marks.empty() ? "?" : ", ?";
+            args.emplace_back(room);
+        }
+        conditions.push_back("room_id IN (" + marks + ")");
     }
     std::string where;
     for (const auto& c : conditions)

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "services/collection/models/FieldValue.h"
+#include "services/collection/models/SchemaField.h"
+#include "services/dorvik/agents/RecordSearch.h"
+
+#include <QtCore/QObject>
+#include <QtCore/QStringList>
+
+#include <optional>
+#include <vector>
+
+namespace pellum::collection {
+struct CollectionEnvironment;
+} // namespace pellum::collection
+
+namespace pellum::assistant {
+
+//! \brief The widths of a results table's columns in the space it is given.
+struct RecordTableLayout
+{
+    //! The title column, then one per field column.
+    std::vector<qreal> widths;
+    //! The table's width: the larger of the widths' sum and the space.
+    qreal width = 0;
+    //! The columns need more than the space: the table scrolls sideways under the send
+    //! column, which then shows its border.
+    bool scrolls = false;
+};
+
+//! \brief Which fields a record search's results show and how a table of them is laid out;
+//! shared by the results card and the matches page.
+class RecordSearchFields
+{
+public:
+    static constexpr qreal kTableFrom = 520;
+    static constexpr qreal kTitleWidth = 200;
+    static constexpr qreal kSendWidth = 48;
+    static constexpr int kMinColumns = 4;
+
+    //! The fields a result shows: the collection's schema fields less its primary one, the
+    //! filtered ones (\a filteredIds) first, each group in collection order, and only those
+    //! that one of \a records holds a value in.
+    static std::vector<collection::SchemaFieldPtr> shownFields(const collection::Collection& collection,
+                                                               const std::vector<collection::Record>& records,
+                                                               const QStringList& filteredIds,
+                                                               const collection::CollectionEnvironment& environment);
+    //! \a record's value for \a field; null when it has none or the value is empty.
+    static collection::FieldValuePtr valueOf(const collection::Record& record, const collection::SchemaField& field,
+                                             const collection::CollectionEnvironment& environment);
+    //! The table's columns: the first max(4, \a filteredCount) of \a shown.
+    static std::vector<collection::SchemaFieldPtr> tableColumns(const std::vector<collection::SchemaFieldPtr>& shown,
+                                                                int filteredCount);
+    //! The width a column of \a type takes: 180 for people, contacts, files and multi-select,
+    //! 220 for location and text, 130 for the rest.
+    static qreal columnWidth(collection::FieldType type);
+    //! The widths of the title column and \a columns in \a available (the send column's 48
+    //! taken off): kept and scrolling when they need more, else the last one widened to fill.
+    static RecordTableLayout tableLayout(const std::vector<collection::SchemaFieldPtr>& columns, qreal available);
+};
+
+//! \brief One results card's rows: the loaded preview, or one load of it, or the failure.
+//!
+//! A card starts loaded when its search has loaded its matches already (the search tool
+//! does for its report to the model); otherwise it loads them once. It never returns to
+//! loading; a load that ends after the card went away changes nothing.
+class RecordSearchCardState : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class Phase { loading, loaded, failed };
+
+    explicit RecordSearchCardState(dorvik::RecordSearch search, QObject* parent = nullptr);
+
+    Phase phase() const { return m_phase; }
+    const std::vector<collection::Record>& records() const { return m_records; }
+    const dorvik::RecordSearch& search() const { return m_search; }
+    //! The loading area's height: 52 for each row to come, at most five.
+    qreal loadingHeight() const;
+    //! The matches the show-more row names (count less the five shown); 0 for no row, also
+    //! while loading and after a failure.
+    int moreCount() const;
+
+signals:
+    void changed();
+
+private:
+    void load();
+
+    dorvik::RecordSearch m_search;
+    Phase m_phase = Phase::loading;
+    std::vector<collection::Record> m_records;
+};
+
+} // namespace pellum::assistant

@@ -1,0 +1,323 @@
+import QtQuick
+import QtQuick.Layouts
+import Pellum.Ui
+import Pellum.Features.AutopilotTabs
+import Pellum.Features.Autopilot
+import Pellum.Features.Collection
+
+// The autopilot page's tab contents: the drafts cards (with the collection's queue beside
+// the page, or in the narrow shell as the page `queuePage` that the shell's portal pushes
+// while `queue.pageShown`), the collection cards two to a row from 760 wide, and the run
+// history. A tap on the tab's empty space closes the queue.
+Item {
+    id: root
+
+    property AutopilotHost host: null
+    property AutopilotPageState page: null
+    property var collectionHost: null
+    //! The page body the queue stands over, and the pane that scrolls the tabs.
+    property Item section: null
+    property Flickable pane: null
+    property bool narrowShell: false
+
+    readonly property AutopilotQueueState queue: queueState
+    readonly property Component queuePage: queuePageComponent
+    readonly property string tab: page ? page.tab : "drafts"
+    //! The part of the cards' end the queue covers, animated with the queue's toggles.
+    readonly property real endGap: section ? Math.max(0, section.width - (root.width + root.mapToItem(section, 0, 0).x)) : 0
+    property real coveredWidth: Math.max(0, queueState.coveredWidth - endGap)
+    Behavior on coveredWidth {
+        NumberAnimation { duration: queueState.toggleDuration; easing.type: Easing.OutCubic }
+    }
+
+    function t(key) { return root.host ? root.host.t(key) : key }
+    //! Opens the set-up dialog of \a uid with the page's chats.
+    function setUp(uid) {
+        const dialog = setupDialog.createObject(root, { collectionUid: uid })
+        if (dialog)
+            dialog.open()
+    }
+    //! The card of \a uid on the tab shown, if made.
+    function cardOf(uid) {
+        const prefix = root.tab === "collections" ? "collectionCard_" : "draftsCard_"
+        const find = function (item) {
+            if (!item)
+                return null
+            if (item.objectName === prefix + uid)
+                return item
+            for (let i = 0; i < item.children.length; ++i) {
+                const hit = find(item.children[i])
+                if (hit)
+                    return hit
+            }
+            return null
+        }
+        return find(tabLoader.item)
+    }
+    function scrollToCard(uid) {
+        const card = cardOf(uid)
+        if (!card || !root.pane)
+            return
+        const y = card.mapToItem(root.pane.contentItem, 0, 0).y
+        const top = Math.max(0, Math.min(y - 0.1 * root.pane.height, root.pane.contentHeight - root.pane.height))
+        root.pane.contentY = top
+        if (root.page)
+            root.page.scrolledToHighlight()
+    }
+    function afterFrames(frames, action) {
+        if (frames <= 0)
+            action()
+        else
+            Qt.callLater(function () { root.afterFrames(frames - 1, action) })
+    }
+    function consumeLater() {
+        if (!root.page || root.page.flashingCard.length === 0)
+            return
+        Qt.callLater(function () {
+            if (root.page && root.visible && root.page.flashingCard.length > 0)
+                root.page.consumeHighlight()
+        })
+    }
+
+    objectName: "autopilotTabs"
+    implicitHeight: tabLoader.item ? tabLoader.item.implicitHeight : 0
+
+    AutopilotQueueState {
+        id: queueState
+        host: root.collectionHost
+        availableWidth: root.section ? root.section.width : root.width
+        narrowShell: root.narrowShell
+    }
+
+    Connections {
+        target: root.page
+        function onChanged() { root.consumeLater() }
+        function onScrollToHighlight(frames) {
+            const uid = root.page.highlightCollection
+            root.afterFrames(frames, function () { root.scrollToCard(uid) })
+        }
+    }
+    Component.onCompleted: consumeLater()
+
+    // Taps that no card takes.
+    MouseArea {
+        objectName: "tabsBackground"
+        anchors.fill: parent
+        onClicked: if (queueState.queueCollection.length > 0) queueState.closeQueue()
+    }
+
+    Loader {
+        id: tabLoader
+        width: parent.width
+        sourceComponent: root.tab === "collections" ? collectionsTab : root.tab === "history" ? historyTab : draftsTab
+    }
+
+    Component {
+        id: noCollections
+        AppText {
+            objectName: "noCollections"
+            text: root.t("settings.ai_autopilot.no_collections")
+            textStyle: Theme.typography.bodyMedium
+            color: Theme.colors.onSurfaceVariant
+            wrapMode: Text.Wrap
+        }
+    }
+
+    Component {
+        id: draftsTab
+        ColumnLayout {
+            objectName: "draftsTab"
+            spacing: 8
+            Loader {
+                Layout.fillWidth: true
+                active: !!root.page && !root.page.hasCollections
+                visible: active
+                sourceComponent: noCollections
+            }
+            AiMistakesNotice {
+                objectName: "draftsAiNotice"
+                Layout.fillWidth: true
+                visible: !!root.page && root.page.anyUnreviewed
+                host: root.host
+            }
+            Repeater {
+                model: AutopilotKeyList { keys: root.page ? root.page.draftsOrder : [] }
+                delegate: AutopilotDraftsCard {
+                    required property string key
+                    Layout.fillWidth: true
+                    host: root.host
+                    page: root.page
+                    collectionHost: root.collectionHost
+                    collectionUid: key
+                    coveredWidth: root.coveredWidth
+                    highlighted: !!root.page && root.page.flashingCard === key
+                    openQueue: function () { queueState.openDrafts(key) }
+                    openDraft: function (scope, uid) { queueState.openDraft(key, scope, uid) }
+                    setUp: function () { root.setUp(key) }
+                }
+            }
+        }
+    }
+
+    Component {
+        id: collectionsTab
+        ColumnLayout {
+            id: grid
+            objectName: "collectionsTab"
+            spacing: 8
+            Loader {
+                Layout.fillWidth: true
+                active: !!root.page && !root.page.hasCollections
+                visible: active
+                sourceComponent: noCollections
+            }
+            Repeater {
+                model: AutopilotKeyList { keys: root.page ? (root.page.revision, root.page.collectionRows(root.width)) : [] }
+                // Two cards of equal width and height, or one.
+                delegate: RowLayout {
+                    id: row
+                    required property string key
+                    readonly property var cells: key.split("\u0001")
+                    objectName: "collectionsRow"
+                    Layout.fillWidth: true
+                    spacing: 8
+                    Repeater {
+                        model: row.cells
+                        delegate: Item {
+                            required property string modelData
+                            objectName: modelData.length > 0 ? "collectionCell" : "collectionEmptyCell"
+                            Layout.fillWidth: true
+                            Layout.fillHeight: true
+                            // Equal shares of the row.
+                            Layout.preferredWidth: 1
+                            implicitHeight: card.item ? card.item.implicitHeight : 0
+                            Loader {
+                                id: card
+                                anchors.fill: parent
+                                active: parent.modelData.length > 0
+                                sourceComponent: AutopilotCollectionCard {
+                                    host: root.host
+                                    page: root.page
+                                    collectionUid: modelData
+                                    highlighted: !!root.page && root.page.flashingCard === modelData
+                                    setUp: function () { root.setUp(modelData) }
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    Component {
+        id: historyTab
+        AutopilotHistory {
+            host: root.host
+            page: root.page
+            flickable: root.pane
+        }
+    }
+
+    // The queue over the page's end edge.
+    CollectionSidePanel {
+        id: sidePanel
+        objectName: "draftsQueuePanel"
+        parent: root.section ? root.section : root
+        z: 10
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        anchors.right: parent.right
+        sharedWidth: queueState.sharedWidth
+        resizable: queueState.resizable
+        minWidth: queueState.minimumWidth
+        maxWidth: queueState.availableWidth
+        fixedWidth: queueState.fullWidth ? queueState.availableWidth : -1
+        duration: queueState.toggleDuration
+        visible: queueState.panelShown || slideAnimation.running
+        transform: Translate { id: slide }
+        onWidthDragged: width => queueState.dragTo(width)
+
+        // Taps inside the panel never reach the page under it.
+        MouseArea { anchors.fill: parent }
+        Loader {
+            anchors.fill: parent
+            active: queueState.panelShown
+            sourceComponent: AutopilotDraftsPanel {
+                host: root.host
+                collectionHost: root.collectionHost
+                collectionUid: queueState.queueCollection
+                openDraftUid: queueState.openDraftUid
+                openDraftRowUid: queueState.openDraftUid
+                dualPane: queueState.dualPane
+                chatsWanted: queueState.chatsWanted
+                openChatsAction: function () { queueState.toggleChats() }
+                hideChatsAction: function () { queueState.closeChats(true) }
+                fullWidth: queueState.sharedFullWidth
+                toggleFullWidthAction: function () { queueState.toggleExpand() }
+                closeQueueAction: function () { queueState.closeQueue() }
+                closeDraftAction: function () { queueState.closeDraft(true) }
+                openDraftAction: function (scope, uid) { queueState.openDraft(queueState.queueCollection, scope, uid) }
+            }
+        }
+    }
+    Connections {
+        target: queueState
+        property bool shown: false
+        function onChanged() {
+            const next = queueState.panelShown
+            if (next === shown)
+                return
+            shown = next
+            slideAnimation.stop()
+            slideAnimation.from = next ? sidePanel.width : 0
+            slideAnimation.to = next ? 0 : sidePanel.width
+            slideAnimation.start()
+        }
+    }
+    NumberAnimation {
+        id: slideAnimation
+        target: slide
+        property: "x"
+        duration: 220
+        easing.type: Easing.OutCubic
+    }
+
+    Component {
+        id: setupDialog
+        AutopilotSetupDialog {
+            host: root.host
+            page: root.page
+            narrowShell: root.narrowShell
+        }
+    }
+
+    // The narrow shell's queue page.
+    Component {
+        id: queuePageComponent
+        Rectangle {
+            objectName: "draftsQueuePage"
+            color: Theme.colors.surfaceContainerLow
+            Loader {
+                anchors.fill: parent
+                active: queueState.hasQueue
+                sourceComponent: AutopilotDraftsPanel {
+                    host: root.host
+                    collectionHost: root.collectionHost
+                    collectionUid: queueState.queueCollection
+                    openDraftUid: queueState.openDraftUid
+                    openDraftRowUid: queueState.openDraftUid
+                    shownAsPage: true
+                    mobileShell: true
+                    dualPane: false
+                    chatsWanted: queueState.chatsWanted
+                    openChatsAction: function () { queueState.openChats() }
+                    hideChatsAction: function () { queueState.closeChats(false) }
+                    closeQueueAction: function () { queueState.closeQueue() }
+                    closeDraftAction: function () { queueState.closeDraft(false) }
+                    openDraftAction: function (scope, uid) { queueState.openDraft(queueState.queueCollection, scope, uid) }
+                }
+            }
+        }
+    }
+}

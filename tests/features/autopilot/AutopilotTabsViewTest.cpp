@@ -1,0 +1,287 @@
+// The autopilot page's tabs as QML draws them over the fake host: the drafts cards in their
+// order with their tables, empty notes and set-up links, the collection cards two to a row,
+// the history's lines, and the status card's progress bar by its thresholds.
+#include "tests/features/autopilot/AutopilotPageFixture.h"
+#include "tests/support/AsyncTestUtils.h"
+#include "tests/support/QuickItems.h"
+#include "tests/support/ScopedTheme.h"
+
+#include <QtCore/QtPlugin>
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlContext>
+#include <QtQml/QQmlEngine>
+#include <QtQml/QQmlExtensionPlugin>
+#include <QtQml/QQmlPropertyMap>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+#include <QtTest/QTest>
+
+Q_IMPORT_QML_PLUGIN(Pellum_Features_AutopilotTabsPlugin)
+Q_IMPORT_QML_PLUGIN(Pellum_Features_CollectionPlugin)
+
+namespace pellum::test {
+namespace {
+
+using extraction::ExtractionAgent;
+using extraction::ExtractionRunMake;
+
+const char* kTabsQml = R"(
+import QtQuick
+import Pellum.Ui
+import Pellum.Features.Autopilot
+import Pellum.Features.AutopilotTabs
+Window {
+    width: testRoute.width
+    height: 1600
+    visible: true
+    property alias screen: screen
+    AutopilotScreen {
+        id: screen
+        anchors.fill: parent
+        host: testHost
+        tab: testRoute.tab
+        tabs: Component { AutopilotTabs { host: testHost } }
+    }
+}
+)";
+
+class AutopilotTabsViewTest : public AutopilotPageFixture
+{
+protected:
+    void SetUp() override
+    {
+        route.insert(QStringLiteral("tab"), QString());
+        route.insert(QStringLiteral("width"), 900);
+        collections = {QStringLiteral("c1"), QStringLiteral("c2"), QStringLiteral("c3"), QStringLiteral("c4")};
+        agentOn({QStringLiteral("c3")});
+    }
+
+    autopilot::AutopilotHost& tabsHost()
+    {
+        if (!m_tabsHost) {
+            autopilot::AutopilotPagePorts ports = pagePorts();
+            ports.saveAgent = [this](ExtractionAgent next) {
+                saved.push_back(next);
+                return Future<ExtractionAgent>::ready(next);
+            };
+            ports.collectionName = [](QString uid) { return QStringLiteral("Name of ") + uid; };
+            m_tabsHost = std::make_unique<autopilot::AutopilotHost>(activity(), std::move(ports));
+        }
+        return *m_tabsHost;
+    }
+
+    void open(const QString& tab, int width = 900)
+    {
+        route.insert(QStringLiteral("tab"), tab);
+        route.insert(QStringLiteral("width"), width);
+        theme.giveTo(engine);
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        engine.rootContext()->setContextProperty(QStringLiteral("testHost"), &tabsHost());
+        engine.rootContext()->setContextProperty(QStringLiteral("testRoute"), &route);
+        QQmlComponent component(&engine);
+        component.setData(kTabsQml, QUrl(QStringLiteral("qrc:/autopilot-tabs-test.qml")));
+        root.reset(component.create());
+        ASSERT_TRUE(root) << component.errorString().toStdString();
+        window = qobject_cast<QQuickWindow*>(root.get());
+        ASSERT_NE(window, nullptr);
+        if (!loadsFinished)
+            finishLoads();
+        loadsFinished = true;
+    }
+
+    //! The window's root item, over the content and the popups' overlay.
+    QQuickItem* top() const
+    {
+        QQuickItem* content = window->contentItem();
+        return content->parentItem() ? content->parentItem() : content;
+    }
+    QQuickItem* shown(const QString& name)
+    {
+        QQuickItem* found = nullptr;
+        spinUntil([&] { return (found = findVisibleItem(top(), name)) != nullptr; },
+                  std::chrono::seconds(5));
+        return found;
+    }
+    //! The visible items named \a name under \a under, in the order they stand from the top.
+    std::vector<QQuickItem*> allShown(QQuickItem* under, const QString& prefix)
+    {
+        std::vector<QQuickItem*> out;
+        std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+            if (!item->isVisible())
+                return;
+            if (item->objectName().startsWith(prefix))
+                out.push_back(item);
+            for (QQuickItem* child : item->childItems())
+                walk(child);
+        };
+        walk(under);
+        std::sort(out.begin(), out.end(), [](QQuickItem* a, QQuickItem* b) {
+            return a->mapToScene({0, 0}).y() < b->mapToScene({0, 0}).y();
+        });
+        return out;
+    }
+
+    ScopedTheme theme;
+    QQmlEngine engine;
+    QQmlPropertyMap route;
+    std::unique_ptr<QObject> root;
+    QQuickWindow* window = nullptr;
+    std::vector<ExtractionAgent> saved;
+    bool loadsFinished = false;
+
+private:
+    std::unique_ptr<autopilot::AutopilotHost> m_tabsHost;
+};
+
+TEST_F(AutopilotTabsViewTest, TheDraftsTabOrdersItsCardsAndSizesTheirTables)
+{
+    unreviewed = {{QStringLiteral("c1"), 2}, {QStringLiteral("c2"), 9}};
+    ASSERT_NO_FATAL_FAILURE(open(QStringLiteral("drafts")));
+    QQuickItem* tab = shown(QStringLiteral("draftsTab"));
+    ASSERT_NE(tab, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return allShown(tab, QStringLiteral("draftsCard_")).size() == 4; },
+                          std::chrono::seconds(5)));
+    QStringList order;
+    for (QQuickItem* card : allShown(tab, QStringLiteral("draftsCard_")))
+        order << card->objectName().mid(QStringLiteral("draftsCard_").size());
+    EXPECT_EQ(order, (QStringList{"c2", "c1", "c3", "c4"}));
+    EXPECT_NE(shown(QStringLiteral("draftsAiNotice")), nullptr);
+
+    const struct
+    {
+        const char* card;
+        double table;
+        bool pill;
+        bool emptyNote;
+        bool setUp;
+    } cases[] = {
+        {"draftsCard_c2", 220, true, false, false},
+        {"draftsCard_c1", 132, true, false, false},
+        {"draftsCard_c3", 0, false, true, false},
+        {"draftsCard_c4", 0, false, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.card);
+        QQuickItem* card = shown(QString::fromLatin1(c.card));
+        ASSERT_NE(card, nullptr);
+        QQuickItem* table = findItem(card, QStringLiteral("draftsCardTable"));
+        ASSERT_NE(table, nullptr);
+        EXPECT_DOUBLE_EQ(table->height(), c.table);
+        EXPECT_EQ(findVisibleItem(card, QStringLiteral("draftsCountPill")) != nullptr, c.pill);
+        EXPECT_EQ(findVisibleItem(card, QStringLiteral("draftsEmptyNote")) != nullptr, c.emptyNote);
+        EXPECT_EQ(findVisibleItem(card, QStringLiteral("draftsSetUp")) != nullptr, c.setUp);
+        EXPECT_EQ(findVisibleItem(card, QStringLiteral("draftsViewAll")) != nullptr, c.pill);
+    }
+    QQuickItem* setUp = findVisibleItem(shown(QStringLiteral("draftsCard_c4")), QStringLiteral("draftsSetUp"));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    clickCentre(window, setUp);
+    QQuickItem* confirm = shown(QStringLiteral("setupConfirm"));
+    ASSERT_NE(confirm, nullptr) << "the set-up dialog opens";
+    EXPECT_EQ(shown(QStringLiteral("setupCollectionName"))->property("text").toString(), QStringLiteral("Name of c4"));
+    EXPECT_TRUE(saved.empty()) << "nothing saved before confirm";
+    ASSERT_TRUE(spinUntil([&] { return confirm->width() > 0 && confirm->isEnabled(); }, std::chrono::seconds(5)));
+    clickCentre(window, confirm);
+    ASSERT_TRUE(spinUntil([&] { return saved.size() == 1; }, std::chrono::seconds(5)));
+    EXPECT_TRUE(saved[0].reads(QStringLiteral("c4")));
+    EXPECT_TRUE(saved[0].reads(QStringLiteral("c3"))) << "the other watch kept";
+    EXPECT_TRUE(spinUntil([&] { return findVisibleItem(top(), QStringLiteral("setupConfirm")) == nullptr; },
+                          std::chrono::seconds(5)))
+        << "closed once saved";
+}
+
+TEST_F(AutopilotTabsViewTest, TheCollectionsTabStandsTwoCardsOfEqualHeightARowWhenWide)
+{
+    const struct
+    {
+        const char* name;
+        int width;
+        std::size_t rows;
+        std::size_t emptyCells;
+    } cases[] = {
+        {"wide", 900, 2, 1},
+        {"narrow", 700, 3, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        collections = {QStringLiteral("c1"), QStringLiteral("c2"), QStringLiteral("c3")};
+        root.reset();
+        ASSERT_NO_FATAL_FAILURE(open(QStringLiteral("collections"), c.width));
+        QQuickItem* tab = shown(QStringLiteral("collectionsTab"));
+        ASSERT_NE(tab, nullptr);
+        ASSERT_TRUE(spinUntil([&] { return allShown(tab, QStringLiteral("collectionsRow")).size() == c.rows; },
+                              std::chrono::seconds(5)));
+        EXPECT_EQ(allShown(tab, QStringLiteral("collectionEmptyCell")).size(), c.emptyCells);
+        const std::vector<QQuickItem*> cards = allShown(tab, QStringLiteral("collectionCard_"));
+        ASSERT_EQ(cards.size(), 3u);
+        EXPECT_EQ(cards[0]->objectName(), QStringLiteral("collectionCard_c3")) << "the watched first";
+        if (c.width >= 900) {
+            EXPECT_DOUBLE_EQ(cards[0]->height(), cards[1]->height()) << "one row, one height";
+            EXPECT_DOUBLE_EQ(cards[0]->width(), cards[1]->width());
+        }
+        QQuickItem* watchedSwitch = findItem(cards[0], QStringLiteral("collectionCardSwitch"));
+        ASSERT_NE(watchedSwitch, nullptr);
+        EXPECT_TRUE(watchedSwitch->property("value").toBool());
+        EXPECT_EQ(findVisibleItem(cards[0], QStringLiteral("collectionCardSetUp")), nullptr);
+        EXPECT_NE(findVisibleItem(cards[1], QStringLiteral("collectionCardSetUp")), nullptr) << "a dimmed preview";
+    }
+}
+
+TEST_F(AutopilotTabsViewTest, TheHistoryListsTheRunsOrSaysThereAreNone)
+{
+    ASSERT_NO_FATAL_FAILURE(open(QStringLiteral("history")));
+    EXPECT_NE(shown(QStringLiteral("historyEmpty")), nullptr);
+    root.reset();
+    for (int i = 0; i < 3; ++i)
+        run(QStringLiteral("run-%1").arg(i), [this, i](ExtractionRunMake& make) {
+            make.startedAt = now - std::chrono::hours(10 - i);
+            make.finishedAt = now - std::chrono::hours(9 - i);
+            make.status = extraction::ExtractionRunStatus::done;
+        });
+    ASSERT_NO_FATAL_FAILURE(open(QStringLiteral("history")));
+    QQuickItem* list = shown(QStringLiteral("historyList"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(spinUntil([&] { return allShown(list, QStringLiteral("historyRow_")).size() == 3; },
+                          std::chrono::seconds(5)));
+    EXPECT_DOUBLE_EQ(list->height(), 3 * 48);
+}
+
+TEST_F(AutopilotTabsViewTest, TheProgressBarShowsTheCometBelowOnePercentAndTheFillFrom)
+{
+    theme.giveTo(engine);
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlComponent component(&engine);
+    component.setData(R"(
+import QtQuick
+import Pellum.Features.Autopilot
+AutopilotProgressBar { width: 400 }
+)",
+                      QUrl(QStringLiteral("qrc:/autopilot-bar-test.qml")));
+    const struct
+    {
+        const char* name;
+        QVariant progress;
+        bool comet;
+        double fill;
+    } cases[] = {
+        {"none", QVariant(), true, 12},
+        {"0.009", 0.009, true, 12},
+        {"0.01", 0.01, false, 12},
+        {"0.02", 0.02, false, 12},
+        {"0.5", 0.5, false, 200},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<QObject> bar(component.createWithInitialProperties({{QStringLiteral("progress"), c.progress}}));
+        ASSERT_TRUE(bar) << component.errorString().toStdString();
+        EXPECT_EQ(bar->property("gettingReady").toBool(), c.comet);
+        EXPECT_DOUBLE_EQ(bar->property("fillWidth").toDouble(), c.fill) << "the first display starts at the progress";
+        EXPECT_DOUBLE_EQ(bar->property("implicitHeight").toDouble(), 6);
+    }
+    std::unique_ptr<QObject> bar(component.createWithInitialProperties({{QStringLiteral("progress"), 0.5}}));
+    bar->setProperty("progress", 0.8);
+    EXPECT_LT(bar->property("fillWidth").toDouble(), 320) << "the fill moves over 900 ms";
+    EXPECT_TRUE(spinUntil([&] { return bar->property("fillWidth").toDouble() == 320; }, std::chrono::seconds(3)));
+}
+
+} // namespace
+} // namespace pellum::test
