@@ -57,6 +57,7 @@
 #include "services/chat/service/ChatReadResults.h"
 #include "services/chat/data/repository/Bridges.h"
 #include "services/chat/import/ChatImports.h"
+#include "services/review/ReviewService.h"
 #include "services/supabase/SupabaseService.h"
 
 #include <QtCore/QFile>
@@ -264,6 +265,41 @@ dorvik::AgentSearchRecord::ToolPorts searchPorts(dorvik::DorvikServices* service
     return ports;
 }
 
+//! How a fill's note counts and names \a drafts: the group of each by its collection's
+//! first status field, and its primary value, as the collections show them.
+std::vector<dorvik::varnel::VarnelDraftSummary> draftSummaries(const std::vector<collection::Record>& drafts,
+                                                               const std::vector<collection::Collection>& collections,
+                                                               const collection::CollectionEnvironment& environment)
+{
+    std::vector<dorvik::varnel::VarnelDraftSummary> out;
+    for (const collection::Record& draft : drafts) {
+        dorvik::varnel::VarnelDraftSummary summary{draft.collectionUid(), std::nullopt, std::nullopt};
+        const auto type = std::find_if(collections.begin(), collections.end(),
+                                       [&draft](const collection::Collection& c) { return c.uid() == draft.collectionUid(); });
+        if (type != collections.end()) {
+            const auto valueOf = [&draft, &environment](const QString& fieldUid) -> std::optional<QString> {
+                for (const collection::FieldValuePtr& value : draft.values()) {
+                    if (value && value->fieldUid() == fieldUid) {
+                        const QString text = value->display(environment);
+                        return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+                    }
+                }
+                return std::nullopt;
+            };
+            for (const collection::SchemaFieldPtr& field : type->fields()) {
+                if (field && field->type() == collection::FieldType::status) {
+                    summary.status = valueOf(field->uid()).value_or(QStringLiteral("no ") + field->name());
+                    break;
+                }
+            }
+            if (type->primaryFieldUid())
+                summary.primary = valueOf(*type->primaryFieldUid());
+        }
+        out.push_back(std::move(summary));
+    }
+    return out;
+}
+
 //! What the workspace event before each turn reads in the program: the workspace and its
 //! owner, the cached business note, the linked accounts, the collections and how the
 //! user's agent reads them, and what the extraction runs and the chats say is new.
@@ -452,6 +488,13 @@ dorvik::varnel::VarnelControllerPorts assistantPorts(const Reach& r,
             onFinished(dorvik::varnel::VarnelFinishedFill::of(*fill));
         });
     };
+    ports.draftsOfRun = [collections](const QString& runUid) -> Future<std::vector<dorvik::varnel::VarnelDraftSummary>> {
+        Future<std::vector<collection::Record>> reading = collections->review().unreviewedForRun(runUid);
+        const std::vector<collection::Record> records = co_await reading;
+        co_return draftSummaries(records, collections->hasService() ? collections->service().types()
+                                                                    : std::vector<collection::Collection>{},
+                                 collections->environment());
+    };
     ports.takeUnlisted = [unlisted = fills->unlisted()](const QString& collectionUid) {
         return unlisted->take(collectionUid);
     };
@@ -552,9 +595,15 @@ dorvik::varnel::VarnelControllerPorts assistantPorts(const Reach& r,
     ports.collections.fillRecords = [fills](const extraction::ExtractionRefillTarget& target, const QString& conversationId) {
         return fills->fillRecordsFor(target, conversationId);
     };
-    ports.collections.refillTarget = [fills](const QString& collectionUid, const QStringList& fieldUids) {
-        return fills->refillTarget(collectionUid, fieldUids, {});
+    ports.collections.refillTarget = [fills](const QString& collectionUid, const QStringList& blank,
+                                             const QStringList& optionsChanged) {
+        return fills->refillTarget(collectionUid, blank, optionsChanged);
     };
+    ports.fillOffer.load = [fills] { return fills->fillOffer()->load(); };
+    ports.fillOffer.takeFields = [fills](QString collectionUid, QStringList fieldUids) {
+        return fills->fillOffer()->takeFields(std::move(collectionUid), std::move(fieldUids));
+    };
+    ports.fillOffer.reject = [fills] { return fills->fillOffer()->reject(); };
     ports.collections.startRefill = [fills](const extraction::ExtractionRefillTarget& target, const QString& conversationId,
                                             const std::optional<QString>& instructions) {
         return fills->startRefillFor(target, conversationId, instructions);

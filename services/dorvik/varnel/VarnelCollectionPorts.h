@@ -55,11 +55,12 @@ struct VarnelCollectionPorts
     //! text for the model. Unset: nothing is filled.
     std::function<Future<std::string>(const extraction::ExtractionRefillTarget& target, const QString& conversationId)>
         fillRecords;
-    //! The refill target of \a fieldUids of the collection \a collectionUid: their empty
-    //! values and the options records hold that the fields no longer have; none when the
-    //! collection is not loaded. Unset, or `startRefill` unset: fill_records is not offered.
-    std::function<Future<std::optional<extraction::ExtractionRefillTarget>>(const QString& collectionUid,
-                                                                            const QStringList& fieldUids)>
+    //! The refill target of the collection \a collectionUid for its \a blank fields and
+    //! fields whose options changed (\a optionsChanged): their empty values and the options
+    //! records hold that the fields no longer have; none when the collection is not
+    //! loaded. Unset, or `startRefill` unset: fill_records is not offered.
+    std::function<Future<std::optional<extraction::ExtractionRefillTarget>>(
+        const QString& collectionUid, const QStringList& blank, const QStringList& optionsChanged)>
         refillTarget;
     //! Starts a refill of \a target for the conversation \a conversationId: what the fill
     //! queue answered. Raises extraction::ExtractionStartException when the server cannot

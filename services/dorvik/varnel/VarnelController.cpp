@@ -73,7 +73,9 @@ VarnelController::VarnelController(VarnelControllerPorts ports, QObject* parent)
                  };
                  return self->exclusively(std::move(body), false);
              },
-         .takeUnlisted = m_ports.takeUnlisted},
+         .takeUnlisted = m_ports.takeUnlisted,
+         .collections = m_ports.collections.types,
+         .draftsOfRun = m_ports.draftsOfRun},
         this);
     m_edits = new VarnelEdits(
         {.collections = m_ports.collections,
@@ -155,6 +157,34 @@ VarnelController::VarnelController(VarnelControllerPorts ports, QObject* parent)
              .collectionNamesLine = [self] { return self ? self->collectionNamesLine() : QStringLiteral("none"); },
              .text = m_ports.text},
             this);
+    const VarnelSetupPorts& setup = m_ports.setup;
+    if (m_ports.collections.types && setup.visibleRoomIds && setup.agent && setup.organisation && setup.backendUser
+        && setup.beginFill) {
+        VarnelFirstPassesPorts passes;
+        passes.setup = setup;
+        passes.collections = m_ports.collections.types;
+        passes.conversation = [self]() -> ConversationPtr {
+            if (!self)
+                return nullptr;
+            return self->m_run.run && self->m_run.run->conversation ? self->m_run.run->conversation : self->m_conversation;
+        };
+        passes.noteQueued = [self](ConversationPtr conversation, std::vector<collection::Collection> collections,
+                                   Future<extraction::ExtractionFillStart> queued) {
+            if (self)
+                self->m_fillReports->noteQueuedRead(std::move(conversation), std::move(collections), std::move(queued));
+        };
+        if (m_ports.takeUnlisted)
+            passes.dropUnlisted = [take = m_ports.takeUnlisted](const QString& uid) { take(uid); };
+        passes.refillTarget = m_ports.collections.refillTarget;
+        if (m_refills)
+            passes.startRefill = [self](extraction::ExtractionRefillTarget target) {
+                return self ? self->startRefill(std::move(target))
+                            : Future<extraction::ExtractionFillStart>::failed(
+                                  std::make_exception_ptr(async::OwnerGoneError()));
+            };
+        passes.offer = m_ports.fillOffer;
+        m_firstPasses = new VarnelFirstPasses(std::move(passes), this);
+    }
     if (m_ports.workspace.identity) {
         VarnelWorkspacePorts workspace = m_ports.workspace;
         workspace.conversation = current;
@@ -230,6 +260,13 @@ Future<extraction::ExtractionFillStart> VarnelController::startRefill(extraction
         return Future<extraction::ExtractionFillStart>::failed(
             std::make_exception_ptr(StateError("Refills are not offered here")));
     return m_refills->startRefill(std::move(target), std::move(instructions));
+}
+
+Future<void> VarnelController::acceptFillOffer()
+{
+    if (!m_firstPasses)
+        return Future<void>::failed(std::make_exception_ptr(StateError("First reads are not offered here")));
+    return m_firstPasses->acceptFillOffer();
 }
 
 Future<void> VarnelController::onInitialize()

@@ -28,6 +28,7 @@
 #include "services/dorvik/varnel/VarnelTools.h"
 #include "services/dorvik/varnel/VarnelTurn.h"
 #include "services/dorvik/varnel/VarnelViewModel.h"
+#include "services/dorvik/varnel/VarnelFirstPasses.h"
 #include "services/dorvik/varnel/VarnelRefills.h"
 #include "services/dorvik/varnel/VarnelWorkspace.h"
 #include "services/collection/service/SchemaSavedRemotelyError.h"
@@ -124,6 +125,9 @@ struct VarnelControllerPorts
     //! Takes the option values drafts stated outside their fields' options for a collection
     //! out of the collector. Unset: none are told.
     std::function<VarnelUnlistedFields(const QString& collectionUid)> takeUnlisted;
+    //! The drafts a finished run left for the signed-in user to check, as its note names
+    //! them. Unset: the notes count what the runs found.
+    std::function<Future<std::vector<VarnelDraftSummary>>(const QString& runUid)> draftsOfRun;
     //! Loads the workspace's business note; waited for at most 5 s, failures ignored.
     //! Unset: nothing is loaded.
     std::function<Future<void>()> loadBusinessNote;
@@ -201,6 +205,8 @@ struct VarnelControllerPorts
     //! What the workspace event before each turn reads; its `conversation` is the
     //! controller's own. Unset `identity`: no workspace event is added.
     VarnelWorkspacePorts workspace;
+    //! The stored fill offer, accepted through the assistant. Unset: acceptFillOffer fails.
+    VarnelFillOfferPorts fillOffer;
     //! How long one file of a shared record may take to download.
     async::Clock::Duration shareDownloadLimit{15000};
 };
@@ -299,6 +305,12 @@ public:
     //! reached, StateError when refills are not offered.
     Future<extraction::ExtractionFillStart> startRefill(extraction::ExtractionRefillTarget target,
                                                         std::optional<QString> instructions = std::nullopt);
+    //! The first reads and the accepted fill offer, reported in this conversation; null
+    //! when the set-up ports cannot start reads.
+    VarnelFirstPasses* firstPasses() const { return m_firstPasses; }
+    //! Accepts the stored fill offer through firstPasses(), each start tied to the
+    //! conversation; StateError when first reads are not offered here.
+    Future<void> acceptFillOffer();
     //! The workspace event and the collection facts behind it; null when not offered.
     VarnelWorkspace* workspace() const { return m_workspace; }
     const ConversationState& conversationState() const { return m_conv; }
@@ -452,6 +464,7 @@ private:
     VarnelSetupFlow* m_setupFlow = nullptr;
     VarnelFillReports* m_fillReports = nullptr;
     VarnelRefills* m_refills = nullptr;
+    VarnelFirstPasses* m_firstPasses = nullptr;
     VarnelWorkspace* m_workspace = nullptr;
     std::unique_ptr<VarnelTools> m_tools;
     std::unique_ptr<VarnelMediaCache> m_mediaCache;

@@ -9,6 +9,7 @@
 #include <QtCore/QObject>
 #include <QtCore/QString>
 
+#include <deque>
 #include <functional>
 #include <set>
 #include <vector>
@@ -32,6 +33,12 @@ struct VarnelFillReportsPorts
     //! Takes the option values drafts stated outside their fields' options for a collection
     //! out of the collector. Unset: none are told.
     std::function<VarnelUnlistedFields(const QString& collectionUid)> takeUnlisted;
+    //! The workspace's collections, for the collection a read went through the records of.
+    //! Unset: that sentence is left out.
+    std::function<std::vector<collection::Collection>()> collections;
+    //! The drafts a run left for the signed-in user to check. Unset: the notes count what
+    //! the runs found.
+    std::function<Future<std::vector<VarnelDraftSummary>>(const QString& runUid)> draftsOfRun;
 };
 
 //! \brief Tells the model what the fills of its conversation did: the note of each finished
@@ -75,11 +82,22 @@ private:
     Future<void> reportFills();
     //! Adds the note of each waiting fill to the conversation.
     void addFillNotes();
+    //! Reads the drafts of the run \a runUid into its arriving fill.
+    Future<void> readDrafts(ConversationPtr conversation, QString runUid);
+    //! Moves the arrived fills at the front, in order, to the ones to report.
+    void takeArrived();
 
     VarnelFillReportsPorts m_ports;
     std::vector<VarnelFinishedFill> m_fillsToReport;
     bool m_fillNoted = false;
     std::set<QString> m_unlistedNoted;
+    //! Finished fills whose drafts are being read, in the order they finished.
+    struct Arriving
+    {
+        VarnelFinishedFill fill;
+        bool ready = false;
+    };
+    std::deque<Arriving> m_arriving;
 };
 
 } // namespace pellum::dorvik::varnel

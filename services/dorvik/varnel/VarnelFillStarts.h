@@ -5,9 +5,13 @@
 #include "services/dorvik/drafting/UnlistedValues.h"
 #include "services/dorvik/varnel/models/VarnelSetup.h"
 #include "services/extraction/models/ExtractionRefillTarget.h"
+#include "services/extraction/models/ExtractionRunEnums.h"
+#include "services/extraction/models/ExtractionRunResult.h"
 #include "services/extraction/runner/ExtractionFill.h"
 
+#include <QtCore/QSet>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 
 #include <exception>
 #include <functional>
@@ -97,6 +101,27 @@ Future<std::string> varnelFillRecords(VarnelRefillPorts ports, std::vector<colle
                                       extraction::ExtractionRefillTarget target, extraction::ExtractionAgent agent,
                                       QString conversationId, std::optional<QString> instructions = std::nullopt);
 
+//! \brief One draft a run left, as its note counts and names it.
+struct VarnelDraftSummary
+{
+    QString collectionUid;
+    //! The group it counts under: its status value's text, else "no " and the status
+    //! field's name; none when the collection has no status field.
+    std::optional<QString> status;
+    //! Its primary value's text; none without one.
+    std::optional<QString> primary;
+};
+
+//! The run-status words of a fill note: "failed" (with its error and what to say),
+//! "went through to the end, with some pieces set aside", "finished" or "stopped early".
+std::string varnelFillHeadline(std::optional<extraction::ExtractionRunStatus> status,
+                               const extraction::ExtractionRunOutcome& outcome);
+//! The sentences of a read's note on set-aside pieces, files not read and things that fit
+//! no collection, each led by a space; "" when none applies.
+std::string varnelFillFacts(const extraction::ExtractionRunOutcome& outcome);
+//! The same for a refill.
+std::string varnelRefillFacts(const extraction::ExtractionRunOutcome& outcome);
+
 //! \brief A fill of this device that has ended, as the assistant tells it to the model.
 struct VarnelFinishedFill
 {
@@ -112,6 +137,22 @@ struct VarnelFinishedFill
     bool stopped = false;
     //! Its run failed before it was through.
     bool failed = false;
+    //! The uid of its run; "" without one.
+    QString runUid;
+    //! Its run's status; none without a run.
+    std::optional<extraction::ExtractionRunStatus> status;
+    //! What its run's progress totals and error say.
+    extraction::ExtractionRunOutcome outcome;
+    //! The collections whose drafts go in without checking (the run's scope).
+    QSet<QString> autoAccept;
+    //! The collection whose records' source messages the run read, by uid (the run's scope).
+    std::optional<QString> fromRecordsOf;
+    //! A refill's target, the records it looked at and those that got values.
+    std::optional<extraction::ExtractionRefillTarget> refillTarget;
+    int lookedAt = 0;
+    int gotValues = 0;
+    //! The drafts the run left for the user to check; none when they were not read.
+    std::optional<std::vector<VarnelDraftSummary>> drafts;
 
     static VarnelFinishedFill of(const extraction::ExtractionFill& fill);
 };
@@ -119,10 +160,18 @@ struct VarnelFinishedFill
 //! The option values drafts stated outside their fields' options, by field name.
 using VarnelUnlistedFields = std::vector<std::pair<QString, std::vector<UnlistedValues::Value>>>;
 
-//! The note that tells the model what a finished \a fill did (without its tag), and the
-//! values outside the options that came up in each of its collections (\a unlisted, by
-//! collection uid; collections without any are left out).
-std::string varnelFillFinishedNote(const VarnelFinishedFill& fill, const std::map<QString, VarnelUnlistedFields>& unlisted);
+//! One line per field of the values no option fits that were met at least twice: the
+//! field's name, ": " and its values, each quoted with its count and at most 40 uids of
+//! the drafts that carried it. Empty when none was met twice.
+std::vector<std::string> varnelUnlistedLines(const VarnelUnlistedFields& fields);
+
+//! The note that tells the model what a finished \a fill did (without its tag): its
+//! headline, what it found per collection (or, for a refill, how many records it looked at
+//! and filled), the values no option fits (\a unlisted, by collection uid), where its
+//! messages came from (the collection of \a workspace it read the records of) and the facts
+//! of its run.
+std::string varnelFillFinishedNote(const VarnelFinishedFill& fill, const std::map<QString, VarnelUnlistedFields>& unlisted,
+                                   const std::vector<collection::Collection>& workspace = {});
 
 //! The note that tells the model that a read which waited behind another one has now
 //! started (\a start has a fill), found nothing to go through, or could not start

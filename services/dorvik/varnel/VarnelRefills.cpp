@@ -93,7 +93,7 @@ Future<extraction::ExtractionRefillTarget> VarnelRefills::targetOf(std::optional
     if (!problems.empty())
         throw ToolValidationException(std::move(problems));
     Future<std::optional<extraction::ExtractionRefillTarget>> building =
-        m_ports.collections.refillTarget(collection.uid(), fieldUids);
+        m_ports.collections.refillTarget(collection.uid(), fieldUids, {});
     const std::optional<extraction::ExtractionRefillTarget> target = co_await guarded(this, building);
     // A collection the service no longer holds: the fill answers that it is gone.
     co_return target ? *target : extraction::ExtractionRefillTarget(collection.uid(), fieldUids, {});

@@ -59,7 +59,7 @@ public:
     {
         VarnelRefillsPorts p;
         p.collections.types = [this] { return collections; };
-        p.collections.refillTarget = [this](const QString& uid, const QStringList& fields) {
+        p.collections.refillTarget = [this](const QString& uid, const QStringList& fields, const QStringList&) {
             targets.emplace_back(uid, fields);
             return Future<std::optional<ExtractionRefillTarget>>::ready(ExtractionRefillTarget(uid, fields));
         };

@@ -286,7 +286,10 @@ TEST_F(VarnelWorkspaceTest, TheControllerAnnouncesBeforeTurnsAndLoadsAgainOnceAF
     EXPECT_EQ(loads, 1) << "the facts were fresh for the second turn";
 
     ASSERT_TRUE(tell);
-    tell(VarnelFinishedFill{QStringLiteral("another"), {collections.front()}, extraction::ExtractionFillKind::read, {}, 0});
+    VarnelFinishedFill elsewhere;
+    elsewhere.conversationId = QStringLiteral("another");
+    elsewhere.collections = {collections.front()};
+    tell(elsewhere);
     counts = {{"g1", 4}};
     lastReads = {{"orders", QDateTime::fromMSecsSinceEpoch(1'700'000'000'000, Qt::UTC)}};
     await(controller->sendMessage(QStringLiteral("three")));
