@@ -1216,7 +1216,11 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
     shotsBothThemes(window, out, QStringLiteral("assistant-3-step-running"));
     if (!spin([&] { return rowTexts(window, QStringLiteral("assistantStepLine")).contains(QStringLiteral("Checked extraction progress"))
                            && lastReply(window).contains(QLatin1String("brokers")); }, 30000))
-        return fail("the status step did not end and the answer did not stream in");
+        return fail(QStringLiteral("the status step did not end and the answer did not stream in (step lines: %1; reply: %2)")
+                        .arg(rowTexts(window, QStringLiteral("assistantStepLine")).join(QStringLiteral(" | ")),
+                             lastReply(window).left(120))
+                        .toStdString()
+                        .c_str());
     shotsBothThemes(window, out, QStringLiteral("assistant-4-streaming"));
     if (!turnEnds(window, [&] { return lastReply(window).contains(QLatin1String("every hour")); },
                   "the long answer did not end"))

@@ -969,13 +969,17 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
 
     // The room is opened once its events are stored here: a room opened before its first
     // sync shows the newest page and fetches older ones only as the list is scrolled.
+    bool olderToFetch = false;
     const auto storedEvents = [&] {
         auto page = programChat().queries().fetchTimeline(roomId, 100, chat::TimelineOptions{});
         spin([&] { return page.isReady(); });
+        olderToFetch = page.isReady() && !page.hasError() && page.result().hasMore;
         return page.isReady() && !page.hasError() ? int(page.result().events.size()) : 0;
     };
     if (!spin([&] { return storedEvents() > 40; }, 60000))
         return fail("the fixture room's events did not arrive");
+    std::printf("walkthrough: %d events of the fixture room stored%s\n", storedEvents(),
+                olderToFetch ? ", older ones still on the server" : "");
     // The media server holds its answers back at first and refuses one picture for good.
     const QString downloads = QStringLiteral("/_matrix/client/v1/media/download/");
     const QString refused = downloads + media[QStringLiteral("refused")].mid(6);
@@ -992,7 +996,10 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
 
     program.router().go(QStringLiteral("/home/chat/") + QString::fromUtf8(QUrl::toPercentEncoding(roomId)));
     if (!spin([&] { return messageList(window) && messageList(window)->property("count").toInt() > 40; }, 60000))
-        return fail("the fixture room did not open with its messages");
+        return std::printf("walkthrough: the list shows %d rows of %d events stored (older ones on the server: %d)\n",
+                           messageList(window) ? messageList(window)->property("count").toInt() : -1, storedEvents(),
+                           int(olderToFetch)),
+               fail("the fixture room did not open with its messages");
     idle(window);
     if (!scrollTo(window, [&]() -> QQuickItem* {
             for (QQuickItem* image : visibleNamed(window, QStringLiteral("matrixImage")))

@@ -1,5 +1,6 @@
 import QtQuick
 import Pellum.Ui
+import Pellum.App.Shell
 
 // A page (or, with `sheet`, a bottom sheet) that a screen pushes over the narrow shell
 // while `active`: drawn in the shell's page layer, built from `page` each time it opens

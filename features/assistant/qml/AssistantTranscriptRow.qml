@@ -104,6 +104,7 @@ Component {
     id: replyText
     MarkdownTextView {
         objectName: "assistantReply"
+        text: rowLoader.text
         blocks: rowLoader.blocks
         baseFont: Theme.typography.bodyMedium.font
         color: Theme.colors.onSurface

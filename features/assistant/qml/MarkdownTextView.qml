@@ -9,6 +9,8 @@ Column {
     id: root
     //! The blocks (`markdownBlock` values) built for the text.
     property var blocks: []
+    //! The answer as the model wrote it, read whole by assistive technology.
+    property string text
     property font baseFont: Theme.typography.bodyMedium.font
     property color color: Theme.colors.onSurface
     //! Called with a chip's target.
@@ -16,6 +18,8 @@ Column {
 
     objectName: "markdownText"
     spacing: 0
+    Accessible.role: Accessible.StaticText
+    Accessible.name: text
 
     // The list marker's least width, and the gap before the item's text.
     readonly property real markerWidth: 18

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Layouts
 import QtQuick.Controls
 import Pellum.Ui
+import Pellum.Features.Chat
 
 // One page of a chat set-up flow: a header (back, title, close), the body in a scroll
 // view, and a footer of a footnote and up to three buttons. Actions are

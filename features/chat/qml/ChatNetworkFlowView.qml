@@ -171,7 +171,7 @@ Item {
                         id: label
                         anchors.centerIn: parent
                         text: tab.modelData
-                        textStyle: Theme.typography.titleSmall
+                        textStyle: Theme.typography.standard("titleSmall")
                         color: tab.current ? Theme.colors.primary : Theme.colors.onSurfaceVariant
                     }
                     Rectangle {

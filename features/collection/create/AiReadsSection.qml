@@ -150,7 +150,7 @@ ColumnLayout {
                     y: 12
                     width: 296
                     spacing: 6
-                    AppText { text: root.t("collections.autopilot.learn.title"); textStyle: Theme.typography.titleSmall; weight: Font.DemiBold }
+                    AppText { text: root.t("collections.autopilot.learn.title"); textStyle: Theme.typography.standard("titleSmall"); weight: Font.DemiBold }
                     Repeater {
                         model: ["intro_saved", "intro_when", "intro_keep"]
                         delegate: AppText { required property string modelData; Layout.fillWidth: true; wrapMode: Text.Wrap; text: root.t("collections.autopilot.learn." + modelData) }

@@ -88,6 +88,12 @@ public:
     ToolCallList toolCalls() const;
     //! A copy of the live list.
     ToolCallList liveToolCalls() const;
+    //! The live list when it holds calls, read in place; null otherwise (toolCalls() then
+    //! builds its calls from the ToolCallParts).
+    const ToolCallList* liveToolCallsInPlace() const
+    {
+        return m_liveToolCalls && !m_liveToolCalls->empty() ? m_liveToolCalls.get() : nullptr;
+    }
     bool hasToolCalls() const;
 
     //! Empties the live list and fills it with \a calls; the list object stays the same.

@@ -124,6 +124,20 @@ TEST(HistoryRepair, KeptMessagesAreTheInputObjectsAndAddedOnesAreNew)
     EXPECT_EQ(answer[3], resultB);
 }
 
+TEST(HistoryRepair, ACallIdAnsweredTwiceInTurnTakesTheEarlierResultBothTimes)
+{
+    pellum::test::LogCapture logs;
+    auto first = resultFor("A", "first");
+    auto second = resultFor("A", "second");
+    const std::vector<MessagePtr> input{assistantWith("", {"A"}), first, DorvikLlmMessage::user("u"),
+                                        assistantWith("", {"A"}), second};
+    auto answer = repairHistory(input);
+    ASSERT_EQ(answer.size(), 5u);
+    EXPECT_EQ(answer[1], first);
+    EXPECT_EQ(answer[4], first) << "the earlier result answers the id wherever it is called";
+    EXPECT_EQ(repairWarnings(logs).size(), 1);
+}
+
 TEST(HistoryRepair, AToolMessageWithoutAResultPartAnswersItsOwnId)
 {
     pellum::test::LogCapture logs;

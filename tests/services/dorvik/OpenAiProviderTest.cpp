@@ -223,6 +223,57 @@ TEST(OpenAiRequest, ThoughtSignaturesGoBackOnTheirCalls)
     EXPECT_EQ(messages[5]["tool_calls"][0]["extra_content"], (Json{{"google", {{"thought_signature", "sig-c"}}}}));
 }
 
+TEST(OpenAiRequest, TheSentTextIsTheBodyAsItsTreeWouldBeDumped)
+{
+    // The text is written without building the tree; it must be the tree's dump to the byte.
+    const auto reply = [](std::string text) {
+        DorvikLlmMessage::AssistantParts parts;
+        parts.content = std::move(text);
+        return DorvikLlmMessage::assistant(std::move(parts));
+    };
+    const auto conversationOf = [](std::vector<MessagePtr> messages) {
+        auto conversation = DorvikLlmConversation::withSystemPrompt("Be \"brief\".\n\tThanks");
+        for (MessagePtr& message : messages)
+            conversation->addMessage(std::move(message));
+        return conversation;
+    };
+    DorvikLlmMessage::AssistantParts recorded;
+    recorded.content = "calling";
+    recorded.toolCalls = std::make_shared<ToolCallList>(ToolCallList{test::callOf("A", "report"), test::callOf("B", "report")});
+    recorded.toolCallSignatures.emplace("B", ReasoningMetadata{"sig-b", "B"});
+    DorvikLlmMessage::AssistantParts arrived;
+    arrived.toolCalls = std::make_shared<ToolCallList>(ToolCallList{std::make_shared<DorvikLlmToolCall>(
+        "C", "report", R"({"q":"caf\u00e9"})", Json{{"google", {{"thought_signature", "sig-c"}}}})});
+    const std::vector<ConversationPtr> conversations = {
+        conversationOf({DorvikLlmMessage::user("hi")}),
+        conversationOf({userWithMedia(QByteArray("\x89PNG\r\n", 6), "image/png", "what is it?"),
+                        reply("A flat."), DorvikLlmMessage::user("thanks")}),
+        conversationOf({DorvikLlmMessage::user("go"), DorvikLlmMessage::assistant(recorded), test::resultFor("A", "4\x01 2"),
+                        test::resultFor("B"), DorvikLlmMessage::assistant(arrived), test::resultFor("C"),
+                        thinkingAssistant(), DorvikLlmMessage::user("Gr\xc3\xbc\xc3\x9f \xf0\x9f\x98\x80, broken \xe2\x82")}),
+        // Repaired on the way: the missing result is added, the trailing reply dropped.
+        conversationOf({DorvikLlmMessage::user("go"), test::assistantWith("", {"Z"}), DorvikLlmMessage::user("next"),
+                        reply("last")}),
+    };
+    const OpenAiProvider provider = testProvider();
+    const std::vector<LlmProvider::CallOptions> options = {
+        {}, replyFormat(openSchemaWith({{"valid", requiredText()}, {"note", optionalText()}}), QStringLiteral("check"), true)};
+    for (std::size_t i = 0; i < conversations.size(); ++i) {
+        for (const LlmProvider::CallOptions& option : options) {
+            const ConversationPtr& conversation = conversations[i];
+            if (i == 2) {
+                conversation->reasoningEffort = "low";
+                conversation->addTools({test::namedTool("report")});
+            }
+            Json tree = provider.buildRequestBody(*conversation, option);
+            tree["stream"] = true;
+            tree["stream_options"] = Json{{"include_usage", true}};
+            EXPECT_EQ(provider.requestText(*conversation, option), tree.dump(-1, ' ', false, Json::error_handler_t::replace))
+                << "conversation " << i << (option.responseFormat ? " with a reply format" : "");
+        }
+    }
+}
+
 TEST(OpenAiRequest, StrictOnlyForSchemasThatKeepTheStrictRules)
 {
     auto conversation = DorvikLlmConversation::withSystemPrompt("");

@@ -3,6 +3,7 @@
 #include "core/logging/LogCategories.h"
 #include "core/logging/LogText.h"
 
+#include <algorithm>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -30,6 +31,77 @@ const std::string& answeredId(const DorvikLlmMessage& message)
     return message.id();
 }
 
+// The ids of the calls of \a message as the default reading sees them, in order, read in
+// place; a custom reading's ids through \a callsOf.
+template<typename Visit>
+void visitCallIds(const DorvikLlmMessage& message, const CallsOf& callsOf, Visit&& visit)
+{
+    if (callsOf) {
+        for (const auto& [id, name] : callsOf(message))
+            visit(std::string_view(id));
+        return;
+    }
+    if (const ToolCallList* live = message.liveToolCallsInPlace()) {
+        for (const ToolCallPtr& call : *live)
+            visit(std::string_view(call->id));
+        return;
+    }
+    for (const MessagePartPtr& part : message.parts()) {
+        if (const auto* call = partAs<ToolCallPart>(part))
+            visit(std::string_view(call->id()));
+    }
+}
+
+// Whether repairing \a messages would answer them as they are: no empty slot, every
+// assistant call answered by the tool message right after it (in call order, each id once),
+// no other tool message, no blank assistant message without calls and no assistant message
+// last. One pass with no copies, so a history that needs nothing pays for nothing.
+bool needsNoRepair(const std::vector<MessagePtr>& messages, const CallsOf& callsOf)
+{
+    // The hash of each answered id: sorting numbers is cheaper than sorting the ids, and two
+    // ids of one hash only send the history down the full repair, which answers the same.
+    std::vector<std::size_t> answered;
+    const std::hash<std::string_view> hashOf;
+    std::size_t i = 0;
+    while (i < messages.size()) {
+        if (!messages[i])
+            return false;
+        const DorvikLlmMessage& message = *messages[i];
+        switch (message.role()) {
+        case DorvikLlmMessageRole::user:
+            ++i;
+            continue;
+        case DorvikLlmMessageRole::tool:
+            return false;
+        case DorvikLlmMessageRole::assistant:
+            break;
+        }
+        std::size_t next = i + 1;
+        bool paired = true;
+        visitCallIds(message, callsOf, [&](std::string_view id) {
+            if (!paired)
+                return;
+            const MessagePtr* result = next < messages.size() ? &messages[next] : nullptr;
+            if (!result || !*result || (*result)->role() != DorvikLlmMessageRole::tool || answeredId(**result) != id) {
+                paired = false;
+                return;
+            }
+            answered.push_back(hashOf(id));
+            ++next;
+        });
+        if (!paired)
+            return false;
+        if (next == i + 1 && isBlank(message.contentView()))
+            return false;
+        i = next;
+    }
+    if (!messages.empty() && messages.back()->role() == DorvikLlmMessageRole::assistant)
+        return false;
+    // An id answered twice pairs its later call with the earlier result.
+    std::sort(answered.begin(), answered.end());
+    return std::adjacent_find(answered.begin(), answered.end()) == answered.end();
+}
+
 } // namespace history_repair_local
 
 ToolCallIds callsOfToolCalls(const DorvikLlmMessage& message)
@@ -53,6 +125,8 @@ ToolCallIds callsOfToolCallParts(const DorvikLlmMessage& message)
 std::vector<MessagePtr> repairHistory(const std::vector<MessagePtr>& messages, const CallsOf& callsOf)
 {
     using namespace history_repair_local;
+    if (needsNoRepair(messages, callsOf))
+        return messages;
     const CallsOf& readCalls = callsOf ? callsOf : CallsOf(callsOfToolCalls);
 
     // Pass 1: every assistant message's calls (read once, used again in pass 3).

@@ -1,5 +1,6 @@
 #include "services/dorvik/inference/rest/providers/OpenAiProvider.h"
 
+#include "core/json/JsonTextWriter.h"
 #include "services/dorvik/inference/LlmHttpClient.h"
 #include "services/dorvik/inference/ProviderErrors.h"
 #include "services/dorvik/inference/rest/core/HistoryRepair.h"
@@ -119,6 +120,45 @@ Json messageEntry(const DorvikLlmMessage& message)
     return entry;
 }
 
+// messageEntry's text, written in place for the messages without media (the media
+// entries keep their values).
+void writeMessageEntry(json::JsonTextWriter& out, const DorvikLlmMessage& message)
+{
+    if (message.role() == DorvikLlmMessageRole::user) {
+        for (const MessagePartPtr& part : message.parts()) {
+            if (partAs<MediaPart>(part)) {
+                out.value(messageEntry(message));
+                return;
+            }
+        }
+    }
+    out.beginObject().key("role").string(roleText(message.role()));
+    if (message.role() == DorvikLlmMessageRole::tool) {
+        out.key("tool_call_id").string(message.id());
+        if (const ToolResultPart* result = message.toolResult())
+            out.key("name").string(result->name());
+    }
+    if (std::optional<std::string_view> text = message.contentView())
+        out.key("content").string(*text);
+    if (message.hasToolCalls()) {
+        const auto signatures = pairedSignatures(message);
+        out.key("tool_calls").beginArray();
+        for (const ToolCallPtr& call : message.toolCalls()) {
+            out.beginObject().key("id").string(call->id).key("type").string("function");
+            out.key("function").beginObject().key("name").string(call->name).key("arguments").string(call->argumentsText).endObject();
+            if (call->extraContent) {
+                out.key("extra_content").value(*call->extraContent);
+            } else if (const auto signature = signatures.find(call->id); signature != signatures.end()) {
+                out.key("extra_content").beginObject().key("google").beginObject();
+                out.key("thought_signature").string(signature->second).endObject().endObject();
+            }
+            out.endObject();
+        }
+        out.endArray();
+    }
+    out.endObject();
+}
+
 Json toolEntry(const DorvikLlmTool& tool)
 {
     Json function = Json::object();
@@ -202,10 +242,38 @@ Json OpenAiProvider::buildRequestBody(const DorvikLlmConversation& conversation,
 
 std::string OpenAiProvider::requestText(const DorvikLlmConversation& conversation, const CallOptions& options) const
 {
-    Json body = buildRequestBody(conversation, options);
-    body["stream"] = true;
-    body["stream_options"] = Json{{"include_usage", true}};
-    return body.dump(-1, ' ', false, Json::error_handler_t::replace);
+    // buildRequestBody's members in its order, written straight into the text: a long
+    // conversation is sent without first becoming a tree of values.
+    using namespace openai_provider_local;
+    std::string text;
+    json::JsonTextWriter out(text);
+    out.beginObject().key("model").string(model.model.toStdString());
+    if (conversation.reasoningEffort)
+        out.key("reasoning_effort").string(*conversation.reasoningEffort);
+    out.key("messages").beginArray();
+    out.beginObject().key("role").string("system").key("content").string(conversation.systemPrompt).endObject();
+    for (const MessagePtr& message : repairHistory(conversation.contextMessages()))
+        writeMessageEntry(out, *message);
+    out.endArray();
+    const std::vector<DorvikLlmTool> tools = conversation.tools();
+    if (!tools.empty()) {
+        out.key("tools").beginArray();
+        for (const DorvikLlmTool& tool : tools)
+            out.value(toolEntry(tool));
+        out.endArray();
+    }
+    if (options.responseFormat) {
+        Json schema = options.responseFormat->toJson();
+        const bool strict = options.strictResponseSchema.value_or(false) && meetsStrictRules(schema);
+        const std::string name =
+            options.responseFormatName ? options.responseFormatName->toStdString() : std::string("response_schema");
+        out.key("response_format").beginObject().key("type").string("json_schema").key("json_schema").beginObject();
+        out.key("name").string(name).key("schema").value(schema).key("strict").boolean(strict).endObject().endObject();
+    }
+    out.key("stream").boolean(true);
+    out.key("stream_options").beginObject().key("include_usage").boolean(true).endObject();
+    out.endObject();
+    return text;
 }
 
 // ---------------------------------------------------------------------------------------

@@ -1,0 +1,144 @@
+#!/usr/bin/env python3
+"""Checks of the program's QML sources that a view test only meets on the screen it opens.
+
+1. Every icon-only button has a name for assistive technology: an AppIconButton shows a
+   picture only, and a screen reader reads its `label` or, without one, its `tooltip`.
+2. Every file that reads a text table singleton (`ChatTexts.t(...)` and the like) imports the
+   module that registers it: without the import the name is undefined at run time and the
+   text reads as nothing, which no compiler and no build step reports.
+3. Every `Theme.typography.<style>` names a style the theme's typography has: an unknown one
+   is undefined at run time, and the text falls back to no font of its own.
+
+Prints each finding with its file and line; exits 1 when there is one, 0 otherwise.
+
+Usage: check_qml_sources.py <source-root>
+"""
+import pathlib
+import re
+import sys
+
+NAMED = re.compile(r"^\s*(label|tooltip|Accessible\.name)\s*:", re.M)
+OPENING = re.compile(r"\bAppIconButton\s*\{")
+SINGLETON_CLASS = re.compile(r"class\s+(\w+Texts)\b[^;{]*\{[^}]*?QML_SINGLETON", re.S)
+URI = re.compile(r"^\s*URI\s+([\w.]+)", re.M)
+TYPOGRAPHY_MEMBER = re.compile(r"Q_PROPERTY\([\w:]+\s+(\w+)\s+READ|Q_INVOKABLE\s+[\w:]+\s+(\w+)\s*\(")
+TYPOGRAPHY_USE = re.compile(r"\bTheme\.typography\.(\w+)")
+# Controls whose root is an AppIconButton are named where they are used.
+WRAPPERS = {"ComposerFilledButton.qml", "ComposerPlainButton.qml"}
+
+
+def body_at(text, start):
+    """The text between the brace that opens at start - 1 and the brace that closes it."""
+    depth, i = 1, start
+    while depth and i < len(text):
+        if text[i] == "{":
+            depth += 1
+        elif text[i] == "}":
+            depth -= 1
+        i += 1
+    return text[start:i - 1]
+
+
+def own_lines(body):
+    """The body without its nested objects, so a child's label does not name the button."""
+    out, depth = [], 0
+    for ch in body:
+        if ch == "{":
+            depth += 1
+        elif ch == "}":
+            depth -= 1
+        elif depth == 0:
+            out.append(ch)
+    # One-line bodies separate their properties with semicolons.
+    return "".join(out).replace(";", "\n")
+
+
+def line_of(text, offset):
+    return text.count("\n", 0, offset) + 1
+
+
+def unnamed_buttons(text):
+    for match in OPENING.finditer(text):
+        if not NAMED.search(own_lines(body_at(text, match.end()))):
+            yield line_of(text, match.start())
+
+
+def module_of(header, root):
+    """The QML module URI of the nearest CMakeLists.txt at or above the header's folder."""
+    folder = header.parent
+    while folder != root.parent:
+        cmake = folder / "CMakeLists.txt"
+        if cmake.exists():
+            uri = URI.search(cmake.read_text(encoding="utf-8"))
+            if uri:
+                return uri.group(1)
+        folder = folder.parent
+    return None
+
+
+def text_singletons(root, sources):
+    """Each text table singleton's name and the module that registers it."""
+    found = {}
+    for header in sources(root, "*.h"):
+        for match in SINGLETON_CLASS.finditer(header.read_text(encoding="utf-8")):
+            module = module_of(header, root)
+            if module:
+                found[match.group(1)] = module
+    return found
+
+
+def missing_imports(text, singletons):
+    for name, module in singletons.items():
+        use = re.search(r"\b" + name + r"\.", text)
+        if use and not re.search(r"^import\s+" + re.escape(module) + r"\s*$", text, re.M):
+            yield line_of(text, use.start()), name, module
+
+
+def typography_styles(root):
+    """The members of the theme's typography that QML can read."""
+    header = root / "core" / "themes" / "ThemeTypography.h"
+    return {a or b for a, b in TYPOGRAPHY_MEMBER.findall(header.read_text(encoding="utf-8"))}
+
+
+def unknown_styles(text, styles):
+    for use in TYPOGRAPHY_USE.finditer(text):
+        if use.group(1) not in styles:
+            yield line_of(text, use.start()), use.group(1)
+
+
+def sources(root, pattern):
+    for path in sorted(root.rglob(pattern)):
+        first = path.relative_to(root).parts[0]
+        if first in ("build", "tests", "testing") or first.startswith("build-") or first.startswith("."):
+            continue
+        yield path
+
+
+def main():
+    root = pathlib.Path(sys.argv[1]).resolve()
+    singletons = text_singletons(root, sources)
+    if not singletons:
+        print("no text table singletons found under %s: the check reads nothing" % root)
+        return 1
+    styles = typography_styles(root)
+    if not styles:
+        print("no typography styles found under %s: the check reads nothing" % root)
+        return 1
+    findings = []
+    for path in sources(root, "*.qml"):
+        relative = path.relative_to(root)
+        text = path.read_text(encoding="utf-8")
+        if path.name not in WRAPPERS:
+            findings += ["%s:%d: AppIconButton without a label or tooltip" % (relative, line)
+                         for line in unnamed_buttons(text)]
+        findings += ["%s:%d: reads %s without importing %s" % (relative, line, name, module)
+                     for line, name, module in missing_imports(text, singletons)]
+        findings += ["%s:%d: Theme.typography has no style %s" % (relative, line, style)
+                     for line, style in unknown_styles(text, styles)]
+    for finding in findings:
+        print(finding)
+    return 1 if findings else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
