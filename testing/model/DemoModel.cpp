@@ -907,10 +907,18 @@ std::optional<Json> typedFill(const std::string& text)
 
 Decision decide(const Conversation& c, const std::string& idBase)
 {
-    if (std::optional<Decision> design = demoDesign(c, idBase))
-        return *design;
     Decision d;
     const Turn* last = c.turns.empty() ? nullptr : &c.turns.back();
+    // A note the app wrote is answered in words before any rule reads it as the user's
+    // words (its colons are no search).
+    if (last && last->role == "user") {
+        if (std::optional<std::string> noted = notedText(last->text)) {
+            d.text = splitWords(*noted);
+            return d;
+        }
+    }
+    if (std::optional<Decision> design = demoDesign(c, idBase))
+        return *design;
     auto findTool = [&c](std::initializer_list<const char*> names) -> const Tool* {
         for (const char* n : names)
             for (const auto& t : c.tools)
@@ -966,10 +974,6 @@ Decision decide(const Conversation& c, const std::string& idBase)
         return d;
     }
     if (last && last->role == "user") {
-        if (std::optional<std::string> noted = notedText(last->text)) {
-            d.text = splitWords(*noted);
-            return d;
-        }
         if (const Tool* filler = findTool({"fill_records"})) {
             if (std::optional<Json> args = typedFill(last->text)) {
                 call(*filler, std::move(*args));
