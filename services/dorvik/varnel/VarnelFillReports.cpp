@@ -59,8 +59,12 @@ std::string foundLine(const collection::Collection& collection, const VarnelFini
     const std::string head = escaped(collection.name()) + ": ";
     const auto found = fill.found.find(collection.uid());
     const int count = found == fill.found.end() ? 0 : found->second;
+    // The values no option fits were taken from the collector: they are told on every
+    // line, or they would be lost.
+    const std::string unlistedPart = unlisted.empty() ? std::string() : "; values no option fits: " + joined(unlisted, "; ");
     if (fill.autoAccept.contains(collection.uid()))
-        return head + (count > 0 ? std::to_string(count) + " added without checking, as its setting says" : "nothing");
+        return head + (count > 0 ? std::to_string(count) + " added without checking, as its setting says" : "nothing")
+            + unlistedPart;
     std::vector<const VarnelDraftSummary*> drafts;
     if (fill.drafts) {
         for (const VarnelDraftSummary& draft : *fill.drafts)
@@ -97,9 +101,7 @@ std::string foundLine(const collection::Collection& collection, const VarnelFini
             examples.push_back(drafts[i]->primary ? escaped(*drafts[i]->primary) : "?");
         line += ", including " + joined(examples, ", ");
     }
-    if (!unlisted.empty())
-        line += "; values no option fits: " + joined(unlisted, "; ");
-    return line;
+    return line + unlistedPart;
 }
 
 } // namespace varnel_fill_reports
