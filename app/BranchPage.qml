@@ -4,12 +4,13 @@ import Pellum.Features.Collection
 import Pellum.Features.Assistant
 import Pellum.Features.Autopilot
 import Pellum.Features.AutopilotTabs
+import Pellum.Features.Search
 import Pellum.Ui
 import Pellum.App.Shell
 
 // One shell branch's page: the chat home for the chat branch, the collection list on
 // "/home/collections", the collection screen for a collection's route (with the pages the
-// narrow shell pushes for it), the stand-in page for the branches not built yet, and the
+// narrow shell pushes for it), the global search on "/home/search", and the
 // assistant on its own page, and the autopilot page on "/home/autopilot" (with the drafts
 // queue the narrow shell pushes for it). On the narrow shell the collection pages show the assistant
 // as a sheet of their own.
@@ -30,9 +31,24 @@ Loader {
                      : collectionOpen ? collectionTable
                      : collectionList ? collections
                      : branchIndex === 1 ? assistantPage
+                     : branchIndex === 3 ? searchPage
                      : branchIndex === 4 ? autopilotPage
                      : branchIndex > 0 ? placeholder : null
 
+    // "/home/search": the search as a page of its own, whose back button leaves it.
+    Component {
+        id: searchPage
+        Rectangle {
+            color: Theme.colors.surface
+            GlobalSearch {
+                anchors.fill: parent
+                initialScope: "all"
+                showBack: true
+                showScopes: true
+                onCloseRequested: if (root.router) root.router.popOrGo("/home/chat")
+            }
+        }
+    }
     Component {
         id: chatHome
         ChatScreen {

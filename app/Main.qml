@@ -6,6 +6,7 @@ import Pellum.App.Shell
 import Pellum.Features.AppUpdate
 import Pellum.Features.Autopilot
 import Pellum.Features.Collection
+import Pellum.Features.Search
 
 // The root view: every page is a route of the router; the window service sizes and
 // shows the window once the essential services are up.
@@ -30,6 +31,11 @@ Window {
     // The create-collection dialog, opened by the collection screens and the sidebar.
     CreateCollectionDialogHost {
         host: typeof appCollections !== "undefined" ? appCollections : null
+    }
+
+    // The global search, opened by Ctrl+K, the sidebar and the chat and collection lists.
+    GlobalSearchHost {
+        opener: typeof appSearch !== "undefined" ? appSearch : null
     }
 
     // The application's shortcuts, on every screen.

@@ -13,6 +13,7 @@
 #include "features/autopilot/review/ReviewPrompts.h"
 #include "features/autopilot/state/AutopilotActivity.h"
 #include "features/autopilot/state/AutopilotHost.h"
+#include "features/chat/presentation/RoomTileFormat.h"
 #include "features/collection/state/CollectionFeatureHost.h"
 #include "services/chat/data/repository/ChatRepository.h"
 #include "services/chat/models/ChatRoom.h"
@@ -115,8 +116,8 @@ autopilot::AutopilotPagePorts pagePorts(ChatWiring& chats, CollectionWiring& wir
         if (ExtractionScheduler* scheduler = extractions->builtScheduler())
             async::detach(scheduler->wake(extraction::ExtractionWakeReason::activation), "waking the autopilot");
     };
-    p.runNow = [extractions]() -> Future<void> {
-        Future<void> ran = extractions->scheduler().runNow();
+    p.runNow = [extractions](QString from) -> Future<void> {
+        Future<void> ran = extractions->scheduler().runNow(std::move(from));
         co_await ran;
     };
     p.unreviewedCounts = [waiting = &wiring.reviewWaiting()] { return waiting->unreviewedCounts.value(); };
@@ -159,13 +160,17 @@ autopilot::AutopilotPagePorts pagePorts(ChatWiring& chats, CollectionWiring& wir
         return extraction::ExtractionAgent(*workspace, *user, {}, extraction::systemWallClock());
     };
     p.showError = [bars = &bars](QString text) { bars->showError(text); };
+    p.chatRoomIds = [&chats] { return chats.service().queries().searchRoomIds(QString()); };
     p.fetchRooms = [&chats](QSet<QString> ids) -> Future<std::map<QString, autopilot::PickedRoom>> {
         Future<std::map<QString, chat::ChatRoom>> fetching = chats.service().queries().fetchRoomsByIds(std::move(ids));
         const std::map<QString, chat::ChatRoom> rooms = co_await fetching;
         std::map<QString, autopilot::PickedRoom> out;
-        for (const auto& [id, room] : rooms)
-            // Without pictures: the chip shows the names and the count.
-            out.emplace(id, autopilot::PickedRoom{id, room.displayName(), QString()});
+        const std::shared_ptr<const chat::ChatModelContext> context = chats.modelContext();
+        for (const auto& [id, room] : rooms) {
+            const std::optional<chat::MediaDownload> picture = room.displayAvatarUri(*context);
+            out.emplace(id, autopilot::PickedRoom{id, room.displayName(), chat::RoomTileFormat::avatarUrl(picture),
+                                                  chat::RoomTileFormat::avatarHeaders(picture)});
+        }
         co_return out;
     };
     p.switchedOn = [analytics = extractions->autopilotAnalytics()](QString uid, QString entryPoint) {

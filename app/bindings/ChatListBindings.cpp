@@ -18,7 +18,7 @@
 namespace pellum::app {
 
 void provideChatListPorts(QJSEngine& engine, Router& router, ChatWiring& chats, const ChatScreenHosts& hosts,
-                          const chat::ChatTexts& texts)
+                          const chat::ChatTexts& texts, std::function<Future<void>()> openSearch)
 {
     const auto sync = [&chats]() -> chat::ChatSync& { return chats.service().sync(); };
     const auto queries = [&chats]() -> chat::ChatQueries& { return chats.service().queries(); };
@@ -51,7 +51,7 @@ void provideChatListPorts(QJSEngine& engine, Router& router, ChatWiring& chats, 
             to->push(location);
         return Future<void>::ready();
     };
-    ports.openSearch = [open] { return open(QStringLiteral("/home/search")); };
+    ports.openSearch = std::move(openSearch);
     ports.openContactPicker = [picker = hosts.contactPicker](QString entryPoint) {
         return picker->open(std::move(entryPoint));
     };

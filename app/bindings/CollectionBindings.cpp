@@ -1,4 +1,5 @@
 #include "app/bindings/CollectionBindings.h"
+#include "app/bindings/RecordExportBindings.h"
 
 #include "app/localization/TextTable.h"
 #include "app/router/Router.h"
@@ -573,7 +574,8 @@ std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Rou
                                                                               ShellHost& shell,
                                                                               network::NetworkUtils& network,
                                                                               autopilot::ReviewPrompts& prompts,
-                                                                              CollectionAssistantHooks assistant)
+                                                                              CollectionAssistantHooks assistant,
+                                                                              std::function<void()> openSearch)
 {
     namespace cb = collection_bindings;
     QPointer<Router> to(&router);
@@ -586,10 +588,10 @@ std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Rou
 
     collection::CollectionFeatureHost::Ports ports;
     ports.text = textWith;
-    ports.openSearch = [to] {
+    ports.openSearch = openSearch ? std::move(openSearch) : std::function<void()>([to] {
         if (to)
             to->push(QStringLiteral("/home/search"));
-    };
+    });
     // The ask buttons open the assistant's panel beside the screen, named by their source.
     ports.askAssistant = [host = &shell](QString source) {
         AppShellState* shown = host->shown();
@@ -708,6 +710,7 @@ std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Rou
         return service && service->agent() && service->agent()->enabled();
     };
     settings.showError = [bars = &bars](QString t) { bars->showError(t); };
+    bindRecordExport(settings, wiring, fileWiring, bars);
     ports.bars = cb::barsPorts(asked, review, wiring, bars);
     return std::make_unique<collection::CollectionFeatureHost>(std::move(ports));
 }

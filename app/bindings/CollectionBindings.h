@@ -76,7 +76,8 @@ struct CollectionAssistantHooks
 //! its fills; the list's autopilot icon and watch
 //! follow the extraction service's settings once it has started. The contact book has no
 //! sync, so a refresh runs none. The review controls ask their questions through \a prompts
-//! (the root view's, which outlive the host).
+//! (the root view's, which outlive the host). The list's search button calls \a openSearch,
+//! or, without one, pushes the search route.
 std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Router& router,
                                                                               location::LocationService& places,
                                                                               contact::ContactService& contacts,
@@ -90,7 +91,8 @@ std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Rou
                                                                               ShellHost& shell,
                                                                               network::NetworkUtils& network,
                                                                               autopilot::ReviewPrompts& prompts,
-                                                                              CollectionAssistantHooks assistant = {});
+                                                                              CollectionAssistantHooks assistant = {},
+                                                                              std::function<void()> openSearch = {});
 
 //! The sidebar's collections over \a wiring (which outlives the port): the current collection
 //! service's collections and the review's unreviewed counts, whose changes reach a

@@ -679,10 +679,9 @@ programDraftRecords(ChatWiring& chats, CollectionWiring& collections, contact::C
     auto route = std::make_shared<const dorvik::varnel::ChatDraftRoute>(esb::chatDraftServices(r, &contacts));
     return [r, base, route](const dorvik::varnel::VarnelRecordReach& reach) {
         dorvik::DraftRecordsTool::Inputs inputs = base;
-        std::vector<collection::Collection> types =
-            r.collections().hasService() ? r.collections().service().types() : std::vector<collection::Collection>{};
-        // Typed fields make one schema per collection: up to eight stay readable.
-        inputs.typedFields = types.size() <= 8;
+        // Typed fields make one schema per collection: the assistant asks for them while few
+        // enough stay readable.
+        inputs.typedFields = reach.typedFields;
         inputs.collections = [r] {
             return r.collections().hasService() ? r.collections().service().types() : std::vector<collection::Collection>{};
         };

@@ -242,6 +242,30 @@ dorvik::DorvikMediaReadingDataAccess* mediaReadings(dorvik::DorvikServices* serv
     }
 }
 
+//! The chats, collections and fill queue behind the assistant's read of whole chats.
+dorvik::varnel::VarnelReadPathPorts readPathPorts(ChatWiring* chats, CollectionWiring* collections, FillWiring* fills)
+{
+    dorvik::varnel::VarnelReadPathPorts p;
+    p.linkedAccounts = [chats] { return chats->service().bridges().linked(); };
+    p.importingAccounts = [chats] { return chats->imports().importing(chats->service().bridges()); };
+    p.visibleRooms = [chats](std::optional<bool> direct) {
+        return chats->service().queries().fetchVisibleRoomIds(direct, true);
+    };
+    p.searchRooms = [chats](QString query) { return chats->service().queries().searchRoomIds(std::move(query), true); };
+    p.nthNewest = [chats](QSet<QString> rooms, int n) {
+        return chats->service().queries().fetchCatchUpStarts(std::move(rooms), n);
+    };
+    p.collections = [collections] {
+        return collections->hasService() ? collections->service().types() : std::vector<collection::Collection>{};
+    };
+    p.ownChats = [fills](std::vector<collection::Collection> chosen) { return fills->ownChatsOf(std::move(chosen)); };
+    p.start = [fills](extraction::ReadChatsRequest request, QString conversationId) {
+        return fills->readChatsFor(std::move(request), std::move(conversationId));
+    };
+    p.takeNew = [fills](QStringList uids) { return fills->fillOffer()->takeNew(std::move(uids)); };
+    return p;
+}
+
 //! search_records over the AI service's conversations and the collection service's records.
 dorvik::AgentSearchRecord::ToolPorts searchPorts(dorvik::DorvikServices* services, CollectionWiring* collections,
                                                  std::shared_ptr<dorvik::RecordLookups> lookups,
@@ -574,9 +598,7 @@ dorvik::varnel::VarnelControllerPorts assistantPorts(const Reach& r,
     ports.workspace = workspacePorts(r, ports.setup);
     // Reading chats into collections on request, through the program's fill queue; new
     // and changed fields go into the workspace's fill offer.
-    ports.readChats = [fills](dorvik::Json arguments, QString conversationId) {
-        return fills->readChatsFor(std::move(arguments), std::move(conversationId));
-    };
+    ports.readPath = readPathPorts(chats, collections, fills);
     ports.scope = fills->scopeReads();
     ports.visibleChats = [chats]() -> Future<std::vector<chat::ChatRoom>> {
         Future<std::vector<QString>> listing = chats->service().queries().fetchVisibleRoomIds(std::nullopt, true);

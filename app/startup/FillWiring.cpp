@@ -391,14 +391,27 @@ dorvik::varnel::VarnelScopeReads FillWiring::scopeReads()
     return r;
 }
 
-Future<std::string> FillWiring::readChatsFor(extraction::Json arguments, QString conversationId)
+Future<extraction::ReadChatsResult> FillWiring::readChatsFor(extraction::ReadChatsRequest request, QString conversationId)
 {
-    const extraction::ReadChatsRequest request = extraction::ReadChatsRun::requestOf(arguments, utils::nowInstant());
     const std::vector<collection::Collection> all = fw::collections(*this).types();
     Future<extraction::ReadChatsResult> reading = extraction::ReadChatsRun::run(
-        readChatsPorts(), agent(), all, std::move(conversationId), {}, request);
-    const extraction::ReadChatsResult result = co_await reading;
-    co_return result.toToolText(QDateTime::currentDateTime()).toStdString();
+        readChatsPorts(), agent(), all, std::move(conversationId), {}, std::move(request));
+    co_return co_await reading;
+}
+
+Future<std::map<QString, std::vector<QString>>> FillWiring::ownChatsOf(std::vector<collection::Collection> collections)
+{
+    const std::optional<extraction::ExtractionAgent> saved = extraction().service().agent();
+    std::map<QString, std::vector<QString>> out;
+    if (!saved)
+        co_return out;
+    Future<extraction::ReadChatsVisible> listing = readChatsPorts().visibleChats();
+    const extraction::ReadChatsVisible visible = co_await listing;
+    for (const collection::Collection& c : collections) {
+        if (const extraction::ExtractionWatch* watch = saved->watchFor(c.uid()))
+            out[c.uid()] = extraction::ReadChatsRun::watchChats(*watch, visible);
+    }
+    co_return out;
 }
 
 std::shared_ptr<extraction::ExtractionFillOffer> FillWiring::fillOffer()

@@ -106,8 +106,12 @@ public:
     //! message counts and when collections last read them.
     dorvik::varnel::VarnelScopeReads scopeReads();
 
-    //! read_chats of the assistant conversation \a conversationId: the text for the model.
-    Future<std::string> readChatsFor(extraction::Json arguments, QString conversationId);
+    //! Hands the assistant's read \a request of the conversation \a conversationId to the
+    //! fill queue, with the member's autopilot settings.
+    Future<extraction::ReadChatsResult> readChatsFor(extraction::ReadChatsRequest request, QString conversationId);
+    //! The visible chats each collection's watch covers, by collection uid; collections
+    //! without a watch are left out.
+    Future<std::map<QString, std::vector<QString>>> ownChatsOf(std::vector<collection::Collection> collections);
 
     //! The workspace's fill offer, over the collection service's stored offer.
     std::shared_ptr<extraction::ExtractionFillOffer> fillOffer();

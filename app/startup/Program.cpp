@@ -6,6 +6,7 @@
 
 #include "app/bindings/AssistantStatusBindings.h"
 #include "app/bindings/ChatListBindings.h"
+#include "app/bindings/SearchBindings.h"
 #include "app/bindings/CollectionBindings.h"
 #include "app/bindings/ChatScreenHosts.h"
 #include "app/bindings/NewChatBindings.h"
@@ -53,6 +54,7 @@
 #include "core/ui/UrlOpener.h"
 #include "features/app_update/AppUpdateController.h"
 #include "features/assistant/AssistantHost.h"
+#include "features/search/GlobalSearchOpener.h"
 #include "features/chat/composer/ChatComposerHost.h"
 #include "features/chat/encryption/ChatEncryptionHost.h"
 #include "features/chat/composer/ComposerAiRewrite.h"
@@ -80,6 +82,7 @@
 #include "services/collection/models/CollectionEnvironment.h"
 #include "services/dorvik/services/DorvikServices.h"
 #include "services/dorvik/varnel/VarnelControllers.h"
+#include "services/dorvik/varnel/VarnelReactions.h"
 #include "services/files/paths/FilePaths.h"
 #include "services/database/service/DatabaseService.h"
 #include "services/notifications/MessageNotifier.h"
@@ -369,6 +372,9 @@ struct Program::Parts
     //! The window's one message bar queue; the window's views, which the engine tears down
     //! after the program, still reach it then, so it stays until the process ends.
     std::shared_ptr<ui::Snackbars> bars = std::make_shared<ui::Snackbars>(nullptr);
+    //! Opens the global search over the window; its host in the window reaches it until the
+    //! views are gone, so it stays until the process ends, like the bars.
+    std::shared_ptr<search::GlobalSearchOpener> search = std::make_shared<search::GlobalSearchOpener>();
     //! The chat screens' texts over the program's text table, in QML and in the C++ behind
     //! the views; it stays until the process ends, like the bars.
     std::shared_ptr<chat::ChatTexts> chatTexts;
@@ -416,6 +422,10 @@ Program::Program(QQmlApplicationEngine& engine, CompositionRoot::Overrides overr
             if (parts->collections && parts->collections->scopePorts().usage)
                 parts->collections->scopePorts().usage->openingCollection(source);
         });
+    // Ctrl+K and the sidebar's search open the global search over everything.
+    shellEnvironment.hooks.openSearch = [opener = m_parts->search] {
+        async::detach(opener->open(search::GlobalSearchScope::all), "global search");
+    };
     // The shell reports each closing of the assistant surface to the assistant.
     shellEnvironment.hooks.aiSurfaceClosed = [ai = &m_parts->root.ai()] {
         if (dorvik::varnel::VarnelController* current = ai->assistant().existing())
@@ -576,6 +586,10 @@ QWindow* Program::start()
         ui::UrlOpener* opener = ui::QmlProgramObjects::provided<ui::UrlOpener>(engine);
         return opener && opener->canOpen(url) && opener->open(url);
     };
+    assistantPorts.environment = p.root.collectionWiring().sharedEnvironment();
+    assistantPorts.shareFile = [storage = p.root.files().storage()](files::RemoteFile file) {
+        return dorvik::varnel::varnelShareFileOf(std::move(file), storage);
+    };
     p.assistant = std::make_unique<assistant::AssistantHost>(std::move(assistantPorts));
     p.root.ai().setConsentDialog([host = p.assistant.get()] { return host->askConsent(); });
     p.root.ai().setInBackground([lifecycle = &p.lifecycle] { return lifecycle->inBackground(); });
@@ -607,7 +621,10 @@ QWindow* Program::start()
     p.root.collectionWiring().environment().contacts = contactsLookup(p.root.contacts(), texts);
     p.collections = makeCollectionFeatureHost(p.router, p.root.places(), p.root.contacts(), chatService, *p.chatHosts.usage, p.root.collectionWiring(), p.root.fills(), p.root.files(),
                                                texts, *p.bars, *p.shell, p.root.network(), *p.reviewPrompts,
-                                               std::move(collectionAssistant));
+                                               std::move(collectionAssistant), [opener = p.search] {
+                                                   async::detach(opener->open(search::GlobalSearchScope::collections, true),
+                                                                 "collection search");
+                                               });
     context->setContextProperty(QStringLiteral("appCollections"), p.collections.get());
     p.autopilot = std::make_unique<AutopilotBindings>(chats, p.root.collectionWiring(), p.root.accounts(), texts,
                                                       p.root.network(), *p.reviewPrompts, *p.collections, p.router,
@@ -617,7 +634,16 @@ QWindow* Program::start()
     p.chatTexts = std::make_shared<chat::ChatTexts>(p.root.lastingTexts());
     ui::QmlProgramObjects::provide<chat::ChatTexts>(p.engine, p.chatTexts.get());
     lifecycle::keepUntilExit(p.chatTexts);
-    provideChatListPorts(p.engine, p.router, chats, p.chatHosts, *p.chatTexts);
+    provideChatListPorts(p.engine, p.router, chats, p.chatHosts, *p.chatTexts, [opener = p.search] {
+        return opener->open(search::GlobalSearchScope::chat, true);
+    });
+    lifecycle::keepUntilExit(p.search);
+    context->setContextProperty(QStringLiteral("appSearch"), p.search.get());
+    provideGlobalSearchPorts(p.engine, p.router, chats, p.root.collectionWiring(), *p.chatHosts.usage, texts,
+                             [parts = &p](const QString& source) {
+                                 if (parts->collections && parts->collections->scopePorts().usage)
+                                     parts->collections->scopePorts().usage->openingCollection(source);
+                             });
     provideMessageInfoPorts(p.engine, chats);
     p.engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Pellum/App/Main.qml")));
     if (p.engine.rootObjects().isEmpty())

@@ -3,11 +3,15 @@
 #include "core/errors/Errors.h"
 #include "core/errors/RequiredPorts.h"
 #include "features/assistant/AssistantCollectionView.h"
+#include "features/assistant/VarnelAppLinks.h"
 #include "features/assistant/state/AssistantActivityState.h"
 #include "features/assistant/state/AssistantPlanCardsState.h"
 #include "features/assistant/state/AssistantQuestionState.h"
 #include "features/assistant/state/AssistantSetupState.h"
+#include "features/assistant/state/AssistantSetupStepsState.h"
+#include "features/assistant/state/AssistantSuggestionsState.h"
 #include "features/assistant/state/AssistantTranscriptState.h"
+#include "features/assistant/state/RecordSendState.h"
 #include "features/collection/state/CollectionScopeState.h"
 #include "services/chat/models/ChatEvent.h"
 #include "services/dorvik/models/DorvikLlmConversation.h"
@@ -56,11 +60,32 @@ void AssistantHost::wireStates()
     };
     cards.toggleEdit = [c](const CollectionEdit& edit, bool ofPlan) { c().edits().toggleEdit(edit, ofPlan); };
     cards.planSetup = planSetup;
+    cards.isEntryExpanded = [c](const QString& planId, const QString& uid, bool latest) {
+        return c().isPlanEntryExpanded(planId, uid, latest);
+    };
+    cards.toggleEntry = [c](const QString& planId, const QString& uid, bool latest) { c().togglePlanEntry(planId, uid, latest); };
     cards.setupEntry = [this](const CollectionPlan& plan, const QString& uid, const VarnelSetup& planned) {
         return m_setup->entry(plan, uid, planned);
     };
     cards.texts = texts;
     m_planCards = new AssistantPlanCardsState(std::move(cards), this);
+
+    AssistantSetupStepsState::Ports steps;
+    steps.isExpanded = [c](const QString& itemId) { return c().isExpanded(itemId); };
+    steps.rebuild = [this] { rebuild(); };
+    steps.texts = texts;
+    m_setupSteps = new AssistantSetupStepsState(std::move(steps), this);
+    if (m_ports.shareFile) {
+        RecordSendState::Ports send;
+        send.openRoom = [c] { return c().pageContext().state().openRoom; };
+        send.share = [c](VarnelShareRecord record, QString roomId) {
+            return c().reactions().shareRecordToRoom(std::move(record), std::move(roomId));
+        };
+        send.shareFile = m_ports.shareFile;
+        send.environment = m_ports.environment;
+        send.texts = texts;
+        m_recordSend = new RecordSendState(std::move(send), this);
+    }
 
     AssistantTranscriptState::Ports transcript;
     transcript.messages = messages;
@@ -73,12 +98,15 @@ void AssistantHost::wireStates()
     transcript.ratingOf = [c](const std::string& traceId) { return c().reactions().ratingOf(traceId); };
     transcript.rateAnswer = [c](const std::string& traceId, bool up, const std::optional<QString>& reason,
                                 const std::optional<QString>& text) { c().reactions().rateAnswer(traceId, text, reason, up); };
-    transcript.planRows = [this](const CollectionPlan& plan) { return m_planCards->planRows(plan); };
+    transcript.planRows = [this](const CollectionPlan& plan, bool latest) { return m_planCards->planRows(plan, latest); };
     transcript.editRows = [this](const DorvikLlmToolCall& call) { return m_planCards->editRows(call); };
+    transcript.setupRow = [this](const std::shared_ptr<VarnelSetupStep>& step) { return m_setupSteps->rowOf(step); };
     transcript.texts = texts;
     transcript.run = m_ports.run;
     transcript.appLinks = m_ports.appLinks;
     transcript.openWeb = m_ports.openWeb;
+    transcript.environment = m_ports.environment;
+    transcript.send = [this](const QString& text) { send(text); };
     m_transcript = new AssistantTranscriptState(std::move(transcript), this);
 
     AssistantActivityState::Ports activity;
@@ -103,6 +131,20 @@ void AssistantHost::wireStates()
     question.chats = m_ports.chats;
     question.texts = texts;
     m_question = new AssistantQuestionState(std::move(question), this);
+
+    AssistantSuggestionsState::Ports suggestions;
+    suggestions.steps = [c] { return c().conversationState().suggestions; };
+    suggestions.ask = [c] { return c().conversationState().suggestionAsk; };
+    suggestions.busy = [c] { return c().isRunning() || c().conversationState().pendingQuestion.has_value(); };
+    suggestions.send = [this](const QString& text) { send(text); };
+    // A step's place is an in-app link, followed as the answers' links are.
+    suggestions.open = [links = m_ports.appLinks](const QString& place, bool inSheet) {
+        if (!links)
+            return;
+        if (const std::optional<VarnelAppLinks::Action> action = links->resolve(place))
+            (*action)(inSheet);
+    };
+    m_suggestions = new AssistantSuggestionsState(std::move(suggestions), this);
 }
 
 dorvik::varnel::VarnelController& AssistantHost::controller()
@@ -271,6 +313,8 @@ void AssistantHost::rebuild()
     m_empty = m_transcript->empty();
     m_sendError = c.sendError().value_or(QString());
     m_activity->refresh();
+    if (m_recordSend)
+        m_recordSend->refresh();
 
     // Attachments of the next message.
     m_attached.clear();
@@ -281,6 +325,7 @@ void AssistantHost::rebuild()
         m_contextChats << room.displayName();
 
     m_question->refresh();
+    m_suggestions->refresh();
     m_inputHint = m_question->inputHint().value_or(t(QStringLiteral("varnel.input.hint")));
     emit changed();
 }

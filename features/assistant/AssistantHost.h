@@ -19,11 +19,20 @@
 
 namespace pellum::dorvik::varnel {
 class VarnelController;
+struct VarnelShareFile;
 } // namespace pellum::dorvik::varnel
+
+namespace pellum::files {
+class RemoteFile;
+} // namespace pellum::files
 
 namespace pellum::extraction {
 class ExtractionRun;
 } // namespace pellum::extraction
+
+namespace pellum::collection {
+struct CollectionEnvironment;
+} // namespace pellum::collection
 
 namespace pellum::assistant {
 
@@ -31,14 +40,18 @@ class VarnelAppLinks;
 class AssistantActivityState;
 class AssistantPlanCardsState;
 class AssistantQuestionState;
+class AssistantSuggestionsState;
 class AssistantSetupState;
+class AssistantSetupStepsState;
 class AssistantTranscriptState;
+class RecordSendState;
 
 //! \brief What the assistant view draws and sends, over the program's one assistant
 //! controller: the input with its attachments, the send-error bar and the consent dialog
 //! itself, and a state of each card kind the view composes: the transcript rows
 //! (`transcript`), the plan and change cards (`planCards`), their set-up steps (`setup`),
-//! the footer's activity line (`activity`) and the waiting question card (`question`).
+//! the footer's activity line (`activity`), the waiting question card (`question`) and the
+//! next steps suggested under the latest reply (`suggestions`).
 //!
 //! Built by the program and given to QML (`appAssistant`). It follows the controller the
 //! program holds now (a reset controller is replaced by a fresh one) and has every state
@@ -52,13 +65,17 @@ class AssistantHost : public QObject
     Q_MOC_INCLUDE("features/assistant/state/AssistantActivityState.h")
     Q_MOC_INCLUDE("features/assistant/state/AssistantPlanCardsState.h")
     Q_MOC_INCLUDE("features/assistant/state/AssistantQuestionState.h")
+    Q_MOC_INCLUDE("features/assistant/state/AssistantSuggestionsState.h")
     Q_MOC_INCLUDE("features/assistant/state/AssistantSetupState.h")
+    Q_MOC_INCLUDE("features/assistant/state/RecordSendState.h")
     Q_MOC_INCLUDE("features/assistant/state/AssistantTranscriptState.h")
     Q_PROPERTY(pellum::assistant::AssistantTranscriptState* transcript READ transcript CONSTANT)
     Q_PROPERTY(pellum::assistant::AssistantPlanCardsState* planCards READ planCards CONSTANT)
     Q_PROPERTY(pellum::assistant::AssistantSetupState* setup READ setup CONSTANT)
+    Q_PROPERTY(pellum::assistant::RecordSendState* recordSend READ recordSend CONSTANT)
     Q_PROPERTY(pellum::assistant::AssistantActivityState* activity READ activity CONSTANT)
     Q_PROPERTY(pellum::assistant::AssistantQuestionState* question READ question CONSTANT)
+    Q_PROPERTY(pellum::assistant::AssistantSuggestionsState* suggestions READ suggestions CONSTANT)
     Q_PROPERTY(bool running READ running NOTIFY changed)
     Q_PROPERTY(bool empty READ empty NOTIFY changed)
     Q_PROPERTY(QString sendError READ sendError NOTIFY changed)
@@ -86,6 +103,11 @@ public:
         std::shared_ptr<const VarnelAppLinks> appLinks;
         //! Opens an https address outside the program. Unset: web links stay plain text.
         std::function<bool(const QUrl& url)> openWeb;
+        //! What results cards write values with. Unset: their rows show titles only.
+        std::shared_ptr<const collection::CollectionEnvironment> environment;
+        //! A record's stored file as a send to a chat downloads it. Unset: results cards
+        //! send nothing.
+        std::function<dorvik::varnel::VarnelShareFile(files::RemoteFile file)> shareFile;
     };
 
     explicit AssistantHost(Ports ports, QObject* parent = nullptr);
@@ -94,8 +116,11 @@ public:
     AssistantTranscriptState* transcript() const { return m_transcript; }
     AssistantPlanCardsState* planCards() const { return m_planCards; }
     AssistantSetupState* setup() const { return m_setup; }
+    //! Null when the host was given no way to send files.
+    RecordSendState* recordSend() const { return m_recordSend; }
     AssistantActivityState* activity() const { return m_activity; }
     AssistantQuestionState* question() const { return m_question; }
+    AssistantSuggestionsState* suggestions() const { return m_suggestions; }
 
     bool running() const { return m_running; }
     bool empty() const { return m_empty; }
@@ -149,8 +174,11 @@ private:
     AssistantTranscriptState* m_transcript = nullptr;
     AssistantPlanCardsState* m_planCards = nullptr;
     AssistantSetupState* m_setup = nullptr;
+    AssistantSetupStepsState* m_setupSteps = nullptr;
+    RecordSendState* m_recordSend = nullptr;
     AssistantActivityState* m_activity = nullptr;
     AssistantQuestionState* m_question = nullptr;
+    AssistantSuggestionsState* m_suggestions = nullptr;
     QPointer<QObject> m_connected;
     bool m_running = false;
     bool m_empty = true;

@@ -19,7 +19,9 @@ struct AssistantRow
     {
     }
 
-    //! "user", "text", "error", "thought", "step", "exchange", "edit", "plan" or "rating".
+    //! "user", "text", "error", "thought", "step", "exchange", "edit", "plan", "setup",
+    //! "rating", "search" (a results card, its search id the item id) or "separator" (where
+    //! the history before was summarised).
     QString kind;
     //! What the row says: the typed text, the reply as the model wrote it, the error, the
     //! thought or step label, the question of an exchange.
@@ -30,7 +32,7 @@ struct AssistantRow
     QStringList lines;
     //! The chats attached as context of a user bubble.
     QStringList chats;
-    //! The answer of an exchange.
+    //! The answer of an exchange; the line under the heading of an open set-up step.
     QString answer;
     bool expanded = false;
     //! A step whose call still runs.
@@ -40,7 +42,8 @@ struct AssistantRow
     //! "line") and "text".
     QVariantList details;
     //! The state of an edit card: "proposed", "applying", "applied", "rejected",
-    //! "changesRequested" or "failed".
+    //! "changesRequested" or "failed"; of a set-up step: "open", "locked" or "folded"; "retry"
+    //! for an error row that offers to try again.
     QString state;
     //! A reply's Markdown blocks (`MarkdownBlock` values), its links resolved at this build.
     QVariantList blocks;

@@ -139,7 +139,7 @@ void FilletPainter::setColor(const QColor& color)
     update();
 }
 
-void FilletPainter::setLeft(bool left)
+void FilletPainter::setDiscLeft(bool left)
 {
     if (m_left == left)
         return;

@@ -105,21 +105,23 @@ private:
 };
 
 //! \brief The concave corner that joins a folder tab to its card: the box filled, less a
-//! disc of the box's width centred on its top-left (`left`) or top-right corner.
+//! disc of the box's width centred on its top-left (`discLeft`) or top-right corner.
 class FilletPainter : public QQuickPaintedItem
 {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY changed)
-    Q_PROPERTY(bool left READ left WRITE setLeft NOTIFY changed)
+    //! The disc sits on the box's top-left corner (else its top-right one). Not `left`, which
+    //! is the item's anchor line.
+    Q_PROPERTY(bool discLeft READ discLeft WRITE setDiscLeft NOTIFY changed)
 
 public:
     explicit FilletPainter(QQuickItem* parent = nullptr);
 
     QColor color() const { return m_color; }
     void setColor(const QColor& color);
-    bool left() const { return m_left; }
-    void setLeft(bool left);
+    bool discLeft() const { return m_left; }
+    void setDiscLeft(bool left);
     void paint(QPainter* painter) override;
 
     //! The filled part of a box of \a size.

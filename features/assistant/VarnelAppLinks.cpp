@@ -64,6 +64,16 @@ std::optional<QString> VarnelAppLinks::percentDecoded(const QString& text)
     return decoded;
 }
 
+void VarnelAppLinks::openCollection(const QString& collectionUid, const QString& recordUid, bool inSheet) const
+{
+    m_ports.openingCollection(QStringLiteral("ask_ai"));
+    if (inSheet)
+        m_ports.hideAssistant();
+    m_ports.go(recordUid.isEmpty()
+                   ? collection::collectionDetailsLocation(collectionUid)
+                   : collection::collectionDetailsLocation(collectionUid, {{QStringLiteral("recordId"), recordUid}}));
+}
+
 std::optional<VarnelAppLinks::Action> VarnelAppLinks::resolve(const QString& link) const
 {
     const QString rest = link.mid(4);

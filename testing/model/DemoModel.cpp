@@ -830,7 +830,7 @@ std::optional<Decision> demoDesign(const Conversation& c, const std::string& idB
         if (std::regex_search(text, found, typed)
             && std::regex_search(found[1].str(), std::regex("\\borgani[sz]e\\b", std::regex::icase))) {
             Decision d;
-            call(d, "organise", Json{{"request", found[1].str()}});
+            call(d, "organise", Json{{"wants", "new"}, {"chats", "none"}, {"request", found[1].str()}});
             return d;
         }
     }
@@ -979,6 +979,17 @@ Decision decide(const Conversation& c, const std::string& idBase)
                 call(*filler, std::move(*args));
                 return d;
             }
+        }
+    }
+    if (const Tool* suggest = findTool({"suggest_next"})) {
+        static const std::regex typed("<user_message>([\\s\\S]*?)</user_message>");
+        std::smatch found;
+        const std::string words = std::regex_search(userText, found, typed) ? found[1].str() : userText;
+        if (std::regex_search(words, std::regex("suggest", std::regex::icase))) {
+            call(*suggest, Json{{"ask", "Where next?"},
+                                {"steps", Json::array({Json{{"label", "Open chats"}, {"open", "app:chats"}},
+                                                       Json{{"label", "What can you do?"}, {"says", "What can you do?"}}})}});
+            return d;
         }
     }
     const std::vector<DemoChatMessage> messages = readChatMessages(allUserText(c));

@@ -48,7 +48,9 @@
 #include <QtGui/QScreen>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
+#include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
+#include <QtTest/QTest>
 
 #include <algorithm>
 #include <csignal>
@@ -253,6 +255,77 @@ bool cycleRun(QQuickWindow* window, app::Program& program, const QString& base, 
     if (!spin([&] { return find(window, QStringLiteral("autopilotStatusCard")) != nullptr; }, 20000))
         return fail("the autopilot page shows no status card");
     shotsBothThemes(window, out, QStringLiteral("autopilot-page"));
+    // The drafts tab: the orders' card with the cycle's drafts; its view all opens the queue
+    // beside the page, which lists them, and its back control closes it again.
+    const auto shownItem = [&](const QString& name) {
+        QQuickItem* item = find(window, name);
+        return item && item->isVisible() && item->width() > 0 ? item : nullptr;
+    };
+    const auto clickOn = [&](QQuickItem* item) {
+        QTest::mouseClick(window, Qt::LeftButton, {},
+                          item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+    };
+    if (!spin([&] { return shownItem(QStringLiteral("draftsCard_") + kCollection) != nullptr; }, 20000))
+        return fail("the drafts tab shows no card for the orders");
+    if (!spin([&] { return shownItem(QStringLiteral("draftsCountPill")) != nullptr; }, 20000))
+        return fail("the orders' card does not count its drafts");
+    QQuickItem* viewAll = nullptr;
+    if (!spin([&] { return (viewAll = shownItem(QStringLiteral("draftsViewAll"))) != nullptr; }, 20000))
+        return fail("the orders' card offers no view all");
+    idle(window);
+    clickOn(viewAll);
+    if (!spin([&] { return shownItem(QStringLiteral("draftsQueueList")) != nullptr; }, 20000))
+        return fail("view all opened no queue beside the page");
+    idle(window);
+    shotsBothThemes(window, out, QStringLiteral("autopilot-drafts-queue"));
+    QQuickItem* back = shownItem(QStringLiteral("draftsQueueBack"));
+    if (!back)
+        return fail("the queue has no back control");
+    clickOn(back);
+    if (!spin([&] { return shownItem(QStringLiteral("draftsQueueList")) == nullptr; }, 20000))
+        return fail("the queue's back control did not close it");
+    std::printf("walkthrough: the orders' drafts card opened and closed its queue\n");
+    // Configure: each cadence chosen is saved at once, as the agent row on the backend says;
+    // the cycles after this one keep the agent's own 12 hours.
+    const auto cadenceOnBackend = [&] {
+        const nlohmann::json rows = backendRows(base);
+        return rows.size() == 4 && rows[3].size() == 1 ? rows[3][0].value("cadence_minutes", -1) : -1;
+    };
+    const auto chooseCadence = [&](const char* hours, int minutes) {
+        QQuickItem* item = nullptr;
+        if (!spin([&] { return (item = shownItem(QStringLiteral("editCadence"))) != nullptr; }, 20000))
+            return fail("the edit dialog shows no cadence");
+        idle(window);
+        clickOn(item);
+        if (!spin([&] { return (item = shownItem(QStringLiteral("editCadence_") + QLatin1String(hours))) != nullptr; }, 20000))
+            return fail("the cadence menu did not open");
+        idle(window);
+        clickOn(item);
+        if (!spin([&] { return cadenceOnBackend() == minutes; }, 20000))
+            return std::printf("walkthrough: cadence on the backend %d\n", cadenceOnBackend()),
+                   fail("the chosen cadence was not saved");
+        return true;
+    };
+    QQuickItem* configure = nullptr;
+    if (!spin([&] { return (configure = shownItem(QStringLiteral("configureButton"))) != nullptr; }, 20000))
+        return fail("the status card offers no configure");
+    idle(window);
+    clickOn(configure);
+    if (!spin([&] { return shownItem(QStringLiteral("editTitle")) != nullptr; }, 20000))
+        return fail("configure opened no edit dialog");
+    if (!chooseCadence("24", 1440))
+        return false;
+    idle(window);
+    shotsBothThemes(window, out, QStringLiteral("autopilot-edit-dialog"));
+    if (!chooseCadence("12", 720))
+        return false;
+    QQuickItem* closeEdit = shownItem(QStringLiteral("editClose"));
+    if (!closeEdit)
+        return fail("the edit dialog has no close button");
+    clickOn(closeEdit);
+    if (!spin([&] { return shownItem(QStringLiteral("editCadence")) == nullptr; }, 20000))
+        return fail("the edit dialog did not close");
+    std::printf("walkthrough: configure saved 24 hours (1440 on the row), then 12 again\n");
     const QSize wide = window->size();
     window->resize(560, 800);
     shotsBothThemes(window, out, QStringLiteral("autopilot-page-narrow"));

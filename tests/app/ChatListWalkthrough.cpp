@@ -3,10 +3,14 @@
 // bridge stand-in and its chats arrive in the list (names, previews, times, unread
 // counters); a message from the phone moves its chat to the top; then the list is flung
 // from its top to its end and back, with the frame times printed and every row that comes
-// to rest on screen checked to show its room, not the placeholder.
+// to rest on screen checked to show its room, not the placeholder. Last, Ctrl+K opens the
+// global search over the list: the moved chat's contact lists its direct chat first, and
+// opening that result closes the search and lands in the chat.
 // Usage: chat_list_walkthrough [out-dir]
+#include "app/router/Router.h"
 #include "app/startup/Program.h"
 #include "features/chat/chat_list/ChatListController.h"
+#include "features/search/GlobalSearchState.h"
 #include "services/chat/data/repository/ChatRepository.h"
 #include "services/chat/service/ChatService.h"
 #include "core/themes/Theme.h"
@@ -21,6 +25,7 @@
 #include <QtQml/QQmlExtensionPlugin>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
+#include <QtTest/QTest>
 
 #include <algorithm>
 #include <atomic>
@@ -31,6 +36,7 @@
 
 Q_IMPORT_QML_PLUGIN(Pellum_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Pellum_Features_CollectionPlugin)
+Q_IMPORT_QML_PLUGIN(Pellum_Features_SearchPlugin)
 Q_IMPORT_QML_PLUGIN(Pellum_Features_AutopilotTabsPlugin)
 Q_IMPORT_QML_PLUGIN(Pellum_Features_AssistantPlugin)
 Q_IMPORT_QML_PLUGIN(Pellum_App_ShellPlugin)
@@ -114,6 +120,40 @@ double percentile(std::vector<double> v, double p)
     return v[std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size() - 1) + 0.5))];
 }
 
+//! Ctrl+K, \a name typed into the search, and its first result opened: the direct chat
+//! \a roomId, in which the program lands once the search has closed.
+bool searchOpensTheChat(QQuickWindow* window, app::Program& program, const QString& name, const QString& roomId,
+                        const QDir& out)
+{
+    QTest::keyClick(window, Qt::Key_K, Qt::ControlModifier);
+    if (!appears(window, QStringLiteral("globalSearchField")))
+        return fail("Ctrl+K did not open the global search");
+    const bool dialog = find(window, QStringLiteral("globalSearchClose")) != nullptr;
+    std::printf("walkthrough: the search opened as a %s\n", dialog ? "dialog" : "page");
+    QQuickItem* screen = find(window, QStringLiteral("globalSearch"));
+    auto* state = screen ? qobject_cast<search::GlobalSearchState*>(screen->property("state").value<QObject*>()) : nullptr;
+    if (!state)
+        return fail("the search has no state");
+    find(window, QStringLiteral("globalSearchField"))->setProperty("text", name);
+    if (!spin([&] { return state->phase() == QLatin1String("results"); }, 15000))
+        return fail("searching a contact's name found nothing");
+    const QVariantMap first = state->results().front().toMap();
+    std::printf("walkthrough: searching \"%s\" gave %lld results, first a %s \"%s\"\n", qPrintable(name),
+                static_cast<long long>(state->results().size()), qPrintable(first.value("kind").toString()),
+                qPrintable(first.value("title").toString()));
+    if (first.value("kind").toString() != QLatin1String("chat") || first.value("title").toString() != name)
+        return fail("the contact's direct chat is not the first result");
+    idle(window);
+    if (!shotsBothThemes(window, out, QStringLiteral("chat-list-4-search")))
+        return false;
+    QMetaObject::invokeMethod(screen, "open", Q_ARG(QVariant, 0));
+    if (!spin([&] { return program.router().location() == QStringLiteral("/home/chat/") + roomId; }, 10000))
+        return fail("opening the direct chat from the search did not land in it");
+    if (!spin([&] { return find(window, QStringLiteral("globalSearch")) == nullptr; }, 5000))
+        return fail("the search stayed open after a result was opened");
+    return true;
+}
+
 bool walk(QQuickWindow* window, app::Program& program, const QString& base, const QString& hs, const QDir& out)
 {
     if (!newUserToChatHome(window, program, base, QStringLiteral("cleo.list@example.com"), QStringLiteral("cleo list"),
@@ -148,8 +188,10 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
 
     // A message from the phone in a chat further down moves that chat to the top.
     QString moved;
+    QString movedTitle;
     for (int row = 8; row < 30 && moved.isEmpty(); ++row) {
         const QString title = controller->data(controller->index(row), chat::ChatListController::TitleRole).toString();
+        movedTitle = title;
         const QJsonObject said = homeserver(hs, "POST", QStringLiteral("/_test/bridge/say"),
                                             {{QStringLiteral("contact"), title},
                                              {QStringLiteral("text"), QStringLiteral("Moved to the top")}});
@@ -203,7 +245,7 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
         return fail("the flings did not reach the end of the list");
     if (report.restsWithPlaceholders > 0)
         return fail("a row stayed a placeholder on screen after the list came to rest");
-    return true;
+    return searchOpensTheChat(window, program, movedTitle, moved, out);
 }
 
 } // namespace

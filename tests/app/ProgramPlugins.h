@@ -7,6 +7,7 @@
 
 Q_IMPORT_QML_PLUGIN(Pellum_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Pellum_Features_CollectionPlugin)
+Q_IMPORT_QML_PLUGIN(Pellum_Features_SearchPlugin)
 Q_IMPORT_QML_PLUGIN(Pellum_Features_AutopilotPlugin)
 Q_IMPORT_QML_PLUGIN(Pellum_Features_AutopilotTabsPlugin)
 Q_IMPORT_QML_PLUGIN(Pellum_Features_AssistantPlugin)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/AsyncTestUtils.h"
+
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
@@ -40,6 +42,21 @@ inline void clickCentre(QQuickWindow* window, QQuickItem* item)
 {
     const QPointF p = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     QTest::mouseClick(window, Qt::LeftButton, {}, p.toPoint());
+}
+
+//! Waits (up to five seconds) until \a item has a width and its place in the scene holds
+//! over two turns of the event loop, as it does once laid out and any opening has ended.
+inline bool laidOut(QQuickItem* item)
+{
+    QPointF last(-1, -1);
+    return spinUntil(
+        [&] {
+            const QPointF now = item->mapToScene(QPointF(0, 0));
+            const bool still = item->width() > 0 && now == last;
+            last = now;
+            return still;
+        },
+        std::chrono::seconds(5));
 }
 
 //! With the environment variable \a folderVariable naming a folder, the window as drawn

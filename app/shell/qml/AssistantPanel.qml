@@ -85,6 +85,7 @@ Item {
                 AppIconButton {
                     objectName: "assistantClose"
                     icon: "close"
+                    label: ShellTexts.t("common.close")
                     pressHandler: function () { root.shell.toggleAi() }
                 }
             }

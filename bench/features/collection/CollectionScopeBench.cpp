@@ -78,15 +78,7 @@ int g_countsAsked = 0;
 CollectionScopePorts ports()
 {
     CollectionScopePorts p;
-    p.collections = [] {
-        Collection::Make make;
-        make.uid = "c1";
-        make.organisation = "org-1";
-        make.name = "Bench";
-        make.prefix = "BE";
-        make.fields = sb::fixture().fields;
-        return std::vector<Collection>{Collection::make(make)};
-    };
+    p.collections = [] { return std::vector<Collection>{sb::benchCollection()}; };
     p.countEntities = [](EntityQuery q) {
         ++g_countsAsked;
         q.organisation = "org-1";

@@ -167,6 +167,18 @@ inline Fixture& fixture()
     return f;
 }
 
+//! The collection c1 of org-1 over the fixture's fields.
+inline Collection benchCollection()
+{
+    Collection::Make make;
+    make.uid = "c1";
+    make.organisation = "org-1";
+    make.name = "Bench";
+    make.prefix = "BE";
+    make.fields = fixture().fields;
+    return Collection::make(make);
+}
+
 inline Future<void> writePage(LocalCollectionRepository* repo, std::vector<Record> page)
 {
     std::vector<FieldValuePtr> values;

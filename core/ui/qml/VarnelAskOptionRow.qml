@@ -45,7 +45,7 @@ Rectangle {
         spacing: Theme.spaceS
         VarnelAskMark {
             Layout.alignment: Qt.AlignTop
-            Layout.topMargin: 1
+            Layout.topMargin: 2
             multi: root.multi
             selected: root.selected
             accent: root.accent
@@ -53,12 +53,12 @@ Rectangle {
         ColumnLayout {
             Layout.fillWidth: true
             spacing: 0
-            Flow {
+            RowLayout {
                 Layout.fillWidth: true
                 spacing: Theme.spaceXS
                 AppText {
                     objectName: "varnelAskOptionTitle"
-                    width: Math.min(implicitWidth, parent.width)
+                    Layout.fillWidth: true
                     Accessible.ignored: true
                     wrapMode: Text.Wrap
                     textFormat: Text.PlainText

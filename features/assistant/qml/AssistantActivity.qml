@@ -8,6 +8,8 @@ ColumnLayout {
     id: footer
     //! The activity state of the running turn.
     property var activity: null
+    //! The text of a key of the text table.
+    property var t: function (key) { return key }
     objectName: "assistantActivity"
     spacing: 2
     RowLayout {
@@ -26,6 +28,7 @@ ColumnLayout {
         AppIconButton {
             visible: !!footer.activity && footer.activity.footerLines.length > 0
             icon: footer.activity && footer.activity.footerExpanded ? "arrow_down" : "forward"
+            label: footer.t(footer.activity && footer.activity.footerExpanded ? "a11y.collapse" : "a11y.expand")
             pressHandler: function () { footer.activity.toggleFooter() }
         }
     }

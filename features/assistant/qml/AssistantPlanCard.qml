@@ -5,7 +5,8 @@ import Pellum.Ui
 
 // A proposed change of a collection: its title and state, a summary, and when open every
 // added, removed and updated field with what it does to the records. A proposed plan uses
-// the same card, always open: each planned collection with its rule, fields and set-up step.
+// the same card, always open: each planned collection a numbered entry that opens to its
+// rule, fields and set-up step.
 Rectangle {
     id: card
     //! The transcript row the card shows (its kind, text, state, lines and details).
@@ -82,22 +83,111 @@ Rectangle {
                 id: detailLoader
                 required property var modelData
                 Layout.fillWidth: true
-                Layout.topMargin: modelData.kind === "heading" || modelData.kind === "setup" ? Theme.spaceS : 0
+                Layout.topMargin: modelData.kind === "heading" || modelData.kind === "setup" || modelData.kind === "entry"
+                                  ? Theme.spaceS : 0
                 Layout.leftMargin: modelData.kind === "note" || modelData.kind === "warning" ? Theme.spaceM : 0
-                sourceComponent: modelData.kind === "setup" ? setupChoices : detailText
+                sourceComponent: modelData.kind === "setup" ? setupChoices
+                               : modelData.kind === "entry" ? entryHeader
+                               : detailText
 
+                // A planned collection's numbered header: the whole width opens or folds it.
+                Component {
+                    id: entryHeader
+                    Item {
+                        objectName: "assistantPlanEntry"
+                        implicitHeight: entryRow.implicitHeight + 4
+                        Accessible.role: Accessible.Button
+                        Accessible.name: detailLoader.modelData.text
+                        Accessible.onPressAction: toggle()
+                        function toggle() {
+                            card.cards.toggleEntry(detailLoader.modelData.planId, detailLoader.modelData.uid,
+                                                   detailLoader.modelData.latest)
+                        }
+                        RowLayout {
+                            id: entryRow
+                            y: 2
+                            width: parent.width
+                            spacing: Theme.spaceXS
+                            AppText {
+                                objectName: "assistantPlanEntryTitle"
+                                Layout.fillWidth: true
+                                elide: Text.ElideRight
+                                maximumLineCount: 1
+                                textFormat: Text.PlainText
+                                text: detailLoader.modelData.text
+                                weight: Font.DemiBold
+                                color: Theme.colors.primary
+                            }
+                            Rectangle {
+                                objectName: "assistantPlanEntryUpdated"
+                                visible: detailLoader.modelData.updated !== ""
+                                implicitWidth: updatedText.implicitWidth + 2 * Theme.spaceXS
+                                implicitHeight: updatedText.implicitHeight + 2
+                                radius: height / 2
+                                color: Theme.colors.primaryContainer
+                                AppText {
+                                    id: updatedText
+                                    anchors.centerIn: parent
+                                    textFormat: Text.PlainText
+                                    text: detailLoader.modelData.updated
+                                    textStyle: Theme.typography.labelSmall
+                                    color: Theme.colors.onPrimaryContainer
+                                }
+                            }
+                            AppText {
+                                textFormat: Text.PlainText
+                                text: detailLoader.modelData.count
+                                textStyle: Theme.typography.labelSmall
+                                color: Theme.colors.onSurfaceVariant
+                            }
+                            AppText {
+                                visible: !detailLoader.modelData.expanded
+                                textFormat: Text.PlainText
+                                text: detailLoader.modelData.openLabel
+                                textStyle: Theme.typography.labelSmall
+                                color: Theme.colors.onSurfaceVariant
+                            }
+                            AppIcon {
+                                size: 14
+                                name: detailLoader.modelData.expanded ? "expand_less" : "expand_more"
+                                color: Theme.colors.onSurfaceVariant
+                            }
+                        }
+                        MouseArea {
+                            id: entryTap
+                            anchors.fill: parent
+                            cursorShape: Qt.PointingHandCursor
+                            onClicked: parent.toggle()
+                        }
+                    }
+                }
+
+                // A line, under the icon of its field's kind when it names a field.
                 Component {
                     id: detailText
-                    AppText {
-                        wrapMode: Text.Wrap
-                        textFormat: Text.PlainText
-                        text: detailLoader.modelData.text
-                        textStyle: detailLoader.modelData.kind === "heading" ? Theme.typography.labelSmall
-                                   : detailLoader.modelData.kind === "line" ? Theme.typography.bodyMedium
-                                   : Theme.typography.bodySmall
-                        color: detailLoader.modelData.kind === "warning" ? Theme.colors.error
-                               : detailLoader.modelData.kind === "line" ? Theme.colors.onSurface
-                               : Theme.colors.onSurfaceVariant
+                    RowLayout {
+                        spacing: Theme.spaceXS
+                        AppIcon {
+                            objectName: "assistantPlanFieldIcon"
+                            visible: !!detailLoader.modelData.icon
+                            Layout.alignment: Qt.AlignTop
+                            Layout.topMargin: 2
+                            size: 14
+                            name: detailLoader.modelData.icon || ""
+                            color: Theme.colors.onSurfaceVariant
+                        }
+                        AppText {
+                            Layout.fillWidth: true
+                            wrapMode: Text.Wrap
+                            textFormat: Text.PlainText
+                            text: detailLoader.modelData.text
+                            textStyle: detailLoader.modelData.kind === "heading" ? Theme.typography.labelSmall
+                                       : detailLoader.modelData.kind === "line" ? Theme.typography.bodyMedium
+                                       : Theme.typography.bodySmall
+                            color: detailLoader.modelData.kind === "warning" ? Theme.colors.error
+                                   : detailLoader.modelData.kind === "line" ? Theme.colors.onSurface
+                                   : Theme.colors.onSurfaceVariant
+                        }
                     }
                 }
 

@@ -5,7 +5,8 @@ import Pellum.Ui
 
 // One row of the assistant's transcript, by its kind: a user bubble with its attached
 // messages and chats, a reply, an inline error, the exchange of a question card, a plan or
-// change card, the rating of the last answer, or a step line or thought that folds.
+// change card, a set-up step, the rating of the last answer, or a step line or thought
+// that folds.
 Loader {
     id: rowLoader
     //! The transcript state, which folds rows and takes ratings.
@@ -13,6 +14,8 @@ Loader {
     //! The states of the plan and change cards and of their set-up steps.
     property var planCards: null
     property var setup: null
+    //! Sends the records of results cards into the open chat; null: they carry no control.
+    property var recordSend: null
     required property string kind
     required property string text
     required property string itemId
@@ -34,6 +37,9 @@ Loader {
                      : kind === "edit" || kind === "plan" ? editCard
                      : kind === "rating" ? ratingRow
                      : kind === "step" ? stepLine
+                     : kind === "setup" ? setupStep
+                     : kind === "search" ? searchCard
+                     : kind === "separator" ? separatorLine
                      : foldable
 
     // The rows' forms, here so that they read this row's roles.
@@ -112,14 +118,59 @@ Component {
     }
 }
 
+// An error inside the answer, with a link that tries again on the last message only. The
+// row takes only the room it needs; a long message wraps.
 Component {
     id: inlineError
-    AppText {
-        objectName: "assistantInlineError"
-        wrapMode: Text.Wrap
-        textFormat: Text.PlainText
-        text: rowLoader.text
-        color: Theme.colors.error
+    Item {
+        implicitHeight: errorRow.implicitHeight
+        RowLayout {
+            id: errorRow
+            width: Math.min(implicitWidth, parent.width)
+            spacing: Theme.spaceXS
+            AppIcon {
+                Layout.alignment: Qt.AlignTop
+                name: "error_outline"
+                size: 12
+                color: Theme.colors.onSurfaceVariant
+            }
+            AppText {
+                objectName: "assistantInlineError"
+                Layout.maximumWidth: rowLoader.width - 12 - 2 * Theme.spaceXS - (retryLink.visible ? retryLink.implicitWidth : 0)
+                wrapMode: Text.Wrap
+                textFormat: Text.PlainText
+                text: rowLoader.text
+                textStyle: Theme.typography.bodySmall
+                color: Theme.colors.onSurfaceVariant
+            }
+            AppText {
+                id: retryLink
+                objectName: "assistantInlineRetry"
+                Layout.alignment: Qt.AlignTop
+                visible: rowLoader.state === "retry"
+                textFormat: Text.PlainText
+                text: rowLoader.transcript ? rowLoader.transcript.t("common.retry") : ""
+                textStyle: Theme.typography.labelSmall
+                font.weight: Font.Bold
+                color: Theme.colors.primary
+                Accessible.role: Accessible.Link
+                Accessible.name: text
+                Accessible.onPressAction: rowLoader.transcript.retry()
+                MouseArea {
+                    anchors.fill: parent
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: rowLoader.transcript.retry()
+                }
+            }
+        }
+    }
+}
+
+// Where the history before was summarised.
+Component {
+    id: separatorLine
+    VarnelModeSeparator {
+        label: rowLoader.text
     }
 }
 
@@ -171,6 +222,21 @@ Component {
     }
 }
 
+// The results card of a record search that matched; its tab, rows and show-more row open
+// the collection, at the record tapped.
+Component {
+    id: searchCard
+    RecordSearchView {
+        card: rowLoader.transcript ? rowLoader.transcript.searchCard(rowLoader.itemId) : null
+        t: function (key) { return rowLoader.transcript ? rowLoader.transcript.t(key) : key }
+        tf: function (key, args) { return rowLoader.transcript ? rowLoader.transcript.tf(key, args) : key }
+        send: rowLoader.recordSend
+        onOpenCollection: rowLoader.transcript.openSearchCollection(card.collectionUid, "", rowLoader.inSheet)
+        onOpenRecord: function (recordUid) { rowLoader.transcript.openSearchCollection(card.collectionUid, recordUid, rowLoader.inSheet) }
+        onOpenMatches: rowLoader.transcript.openSearchCollection(card.collectionUid, "", rowLoader.inSheet)
+    }
+}
+
 // A step of the assistant's work, which opens to its details.
 Component {
     id: stepLine
@@ -189,6 +255,22 @@ Component {
             expanded: rowLoader.expanded
             onToggle: rowLoader.transcript.toggleExpanded(rowLoader.itemId)
         }
+    }
+}
+
+// A set-up step: open with its choices, or folded into its summary line.
+Component {
+    id: setupStep
+    VarnelSetupStepView {
+        phase: rowLoader.state
+        heading: rowLoader.text
+        summary: rowLoader.text
+        body: rowLoader.answer
+        blocks: rowLoader.blocks
+        details: rowLoader.details
+        expanded: rowLoader.expanded
+        linkHandler: function (target) { rowLoader.transcript.openLink(target, rowLoader.inSheet) }
+        onToggle: rowLoader.transcript.toggleExpanded(rowLoader.itemId)
     }
 }
 
@@ -219,6 +301,9 @@ Component {
                 Layout.preferredWidth: 24
                 cursorShape: Qt.PointingHandCursor
                 onClicked: rowLoader.transcript.toggleExpanded(rowLoader.itemId)
+                Accessible.role: Accessible.Button
+                Accessible.name: rowLoader.transcript ? rowLoader.transcript.t(rowLoader.expanded ? "a11y.collapse" : "a11y.expand") : ""
+                Accessible.onPressAction: rowLoader.transcript.toggleExpanded(rowLoader.itemId)
                 AppIcon {
                     anchors.centerIn: parent
                     name: rowLoader.expanded ? "arrow_down" : "forward"

@@ -31,6 +31,16 @@ Item {
     onHasCardChanged: if (hasCard) Qt.callLater(transcript.positionViewAtEnd)
 
     Component.onCompleted: if (host) host.viewMounted(true)
+    // A record sent from a results card tells how it went.
+    Connections {
+        target: root.host ? root.host.recordSend : null
+        function onFinished(message, ok) {
+            if (ok)
+                Snackbars.showSuccess(message)
+            else
+                Snackbars.showError(message)
+        }
+    }
     Component.onDestruction: if (host) host.viewMounted(false)
 
     // While this view shows, the assistant is told about the page beside it.
@@ -80,12 +90,14 @@ Item {
             AppIconButton {
                 objectName: "assistantNewChat"
                 icon: "add_comment"
+                label: root.host ? root.host.t("chat.new_chat") : ""
                 pressHandler: function () { root.host.newChat() }
             }
             AppIconButton {
                 objectName: "assistantClose"
                 visible: root.closeHandler !== null
                 icon: "close"
+                label: root.host ? root.host.t("common.close") : ""
                 pressHandler: function () { root.closeHandler() }
             }
         }
@@ -113,6 +125,7 @@ Item {
                 transcript: root.host ? root.host.transcript : null
                 planCards: root.host ? root.host.planCards : null
                 setup: root.host ? root.host.setup : null
+                recordSend: root.host ? root.host.recordSend : null
                 inSheet: root.inSheet
             }
 
@@ -125,7 +138,7 @@ Item {
                     y: Theme.spaceS
                     width: parent.width
                     question: root.host ? root.host.question : null
-                    pointer: questionPointer.state
+                    pointer: questionPointer.tracker
                 }
             }
 
@@ -143,6 +156,15 @@ Item {
             }
         }
 
+        // The next steps suggested under the latest reply, while nothing runs or waits.
+        AssistantSuggestions {
+            Layout.fillWidth: true
+            Layout.leftMargin: Theme.spaceM
+            Layout.rightMargin: Theme.spaceM
+            suggestions: root.host ? root.host.suggestions : null
+            inSheet: root.inSheet
+        }
+
         // The activity line of the running turn, with the work in progress folded under it.
         AssistantActivity {
             Layout.fillWidth: true
@@ -150,6 +172,7 @@ Item {
             Layout.rightMargin: Theme.spaceM
             visible: root.running
             activity: root.host ? root.host.activity : null
+            t: function (key) { return root.host ? root.host.t(key) : key }
         }
 
         // The send-error bar.

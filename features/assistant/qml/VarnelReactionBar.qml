@@ -52,6 +52,7 @@ Item {
         AppIconButton {
             objectName: "assistantRateUp"
             icon: "thumb_up"
+            label: bar.t("a11y.good_answer")
             buttonSize: bar.buttonSize
             // The rating given shows as the filled button.
             filled: bar.rating === "up"
@@ -62,6 +63,7 @@ Item {
             id: thumbDown
             objectName: "assistantRateDown"
             icon: "thumb_down"
+            label: bar.t("a11y.bad_answer")
             buttonSize: bar.buttonSize
             filled: bar.rating === "down"
             color: bar.rating === "down" ? Theme.colors.primary : Theme.colors.onSurfaceVariant

@@ -1,6 +1,7 @@
 #include "features/assistant/state/AssistantPlanCardsState.h"
 
 #include "core/errors/RequiredPorts.h"
+#include "features/collection/create/FieldKindText.h"
 #include "services/dorvik/models/DorvikLlmConversation.h"
 #include "services/dorvik/varnel/VarnelTool.h"
 #include "services/dorvik/varnel/models/CollectionPlan.h"
@@ -78,8 +79,9 @@ AssistantRow AssistantPlanCardsState::editRow(const dorvik::varnel::CollectionEd
     case CollectionEditStatus::rejected: row.answer = text(key("varnel.collection.edit.discarded")); break;
     case CollectionEditStatus::changesRequested: row.answer = text(key("varnel.collection.edit.changes_requested")); break;
     case CollectionEditStatus::failed:
-        row.answer = text(key("varnel.collection.edit.failed"))
-                     + (edit.error ? QStringLiteral(": ") + *edit.error : QString());
+        // What went wrong in the backend's or the check's words is in the log and the model's
+        // answer, not on the card.
+        row.answer = text(key("varnel.collection.edit.failed"));
         break;
     case CollectionEditStatus::proposed: break;
     }
@@ -103,7 +105,9 @@ AssistantRow AssistantPlanCardsState::editRow(const dorvik::varnel::CollectionEd
     if (!edit.added.empty()) {
         d << entry("heading", text(key("varnel.collection.edit.new_fields")));
         for (const collection::SchemaFieldPtr& field : edit.added) {
-            d << entry("line", field->name() + QStringLiteral(" · ") + collection::storedValue(field->type()));
+            QVariantMap row = entry("line", field->name() + QStringLiteral(" · ") + text(collection::fieldKindLabelKey(*field)));
+            row.insert(QStringLiteral("icon"), collection::fieldKindIcon(*field));
+            d << row;
             if (field->description())
                 d << entry("note", *field->description());
         }
@@ -171,7 +175,7 @@ QString stateOf(CollectionPlanStatus status)
 
 } // namespace assistant_plan_cards_local
 
-std::vector<AssistantRow> AssistantPlanCardsState::planRows(const dorvik::varnel::CollectionPlan& plan) const
+std::vector<AssistantRow> AssistantPlanCardsState::planRows(const dorvik::varnel::CollectionPlan& plan, bool latest) const
 {
     using namespace dorvik::varnel;
     using namespace assistant_plan_cards_local;
@@ -191,23 +195,38 @@ std::vector<AssistantRow> AssistantPlanCardsState::planRows(const dorvik::varnel
     case CollectionPlanStatus::rejected: row.answer = text(key("varnel.collection.plan.discarded")); break;
     case CollectionPlanStatus::changesRequested: row.answer = text(key("varnel.collection.plan.changes_requested")); break;
     case CollectionPlanStatus::failed:
-        row.answer = text(key("varnel.collection.plan.failed")) + (plan.error ? QStringLiteral(": ") + *plan.error : QString());
+        row.answer = text(key("varnel.collection.plan.failed"));
         break;
     case CollectionPlanStatus::proposed:
     case CollectionPlanStatus::created: break;
     }
     row.lines << plan.names().join(QStringLiteral(", "));
     QVariantList& d = row.details;
+    int number = 0;
     for (const PlannedCollection& planned : plan.collections) {
-        d << entry("heading", planned.name + QStringLiteral(" · ")
-                                  + plural(key("varnel.collection.plan.fields_count"), qint64(planned.fields.size())));
+        const bool open = m_ports.isEntryExpanded(plan.id, planned.uid, latest);
+        QVariantMap head = entry("entry", QString::number(++number) + QStringLiteral(". ") + planned.name);
+        head.insert({{QStringLiteral("count"), plural(key("varnel.collection.plan.fields_count"), qint64(planned.fields.size()))},
+                     {QStringLiteral("updated"), planned.changed ? text(key("varnel.collection.plan.updated")) : QString()},
+                     {QStringLiteral("openLabel"), text(key("varnel.collection.plan.open"))},
+                     {QStringLiteral("expanded"), open},
+                     {QStringLiteral("planId"), plan.id},
+                     {QStringLiteral("uid"), planned.uid},
+                     {QStringLiteral("latest"), latest}});
+        d << head;
+        if (!open)
+            continue;
         d << entry("note", assistantFirstLine(planned.description));
         const collection::SchemaFieldPtr primary = planned.primaryField();
         for (const collection::SchemaFieldPtr& field : planned.fields) {
-            QString line = field->name() + QStringLiteral(" · ") + collection::storedValue(field->type());
+            QString line = field->name() + QStringLiteral(" · ") + text(collection::fieldKindLabelKey(*field));
             if (primary && field->uid() == primary->uid())
                 line += QStringLiteral(" · ") + text(key("varnel.collection.plan.primary_field"));
-            d << entry("line", line);
+            QVariantMap row = entry("line", line);
+            row.insert(QStringLiteral("icon"), collection::fieldKindIcon(*field));
+            d << row;
+            if (field->description() && !field->description()->isEmpty())
+                d << entry("note", *field->description());
         }
         if (setup && setup->agent.watchFor(planned.uid))
             d << m_ports.setupEntry(plan, planned.uid, *setup);
@@ -228,6 +247,8 @@ AssistantPlanCardsState::AssistantPlanCardsState(Ports ports, QObject* parent) :
     requirePorts("AssistantPlanCardsState", {{"messages", bool(m_ports.messages)},
                                              {"isEditExpanded", bool(m_ports.isEditExpanded)},
                                              {"toggleEdit", bool(m_ports.toggleEdit)},
+                                             {"isEntryExpanded", bool(m_ports.isEntryExpanded)},
+                                             {"toggleEntry", bool(m_ports.toggleEntry)},
                                              {"planSetup", bool(m_ports.planSetup)},
                                              {"setupEntry", bool(m_ports.setupEntry)}});
 }
@@ -238,6 +259,11 @@ std::vector<AssistantRow> AssistantPlanCardsState::editRows(const dorvik::Dorvik
     for (const dorvik::varnel::CollectionEditPtr& edit : assistant_plan_cards_local::editsOf(call))
         rows.push_back(editRow(*edit, m_ports.isEditExpanded(*edit, false)));
     return rows;
+}
+
+void AssistantPlanCardsState::toggleEntry(const QString& planId, const QString& uid, bool latest)
+{
+    m_ports.toggleEntry(planId, uid, latest);
 }
 
 void AssistantPlanCardsState::toggleEdit(const QString& editId)

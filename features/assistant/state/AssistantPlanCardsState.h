@@ -46,6 +46,10 @@ public:
         std::function<bool(const dorvik::varnel::CollectionEdit& edit, bool ofPlan)> isEditExpanded;
         //! Opens or folds the card of \a edit (\a ofPlan as for isEditExpanded).
         std::function<void(const dorvik::varnel::CollectionEdit& edit, bool ofPlan)> toggleEdit;
+        //! Whether planned collection \a uid's entry on plan \a planId's card is open: the
+        //! user's last toggle, else whether it is the last plan shown (\a latest).
+        std::function<bool(const QString& planId, const QString& uid, bool latest)> isEntryExpanded;
+        std::function<void(const QString& planId, const QString& uid, bool latest)> toggleEntry;
         //! The set-up of plan \a planId; null without one.
         std::function<std::shared_ptr<dorvik::varnel::VarnelSetup>(const QString& planId)> planSetup;
         //! The set-up step of planned collection \a uid on \a plan's card.
@@ -57,14 +61,20 @@ public:
 
     explicit AssistantPlanCardsState(Ports ports, QObject* parent = nullptr);
 
-    //! The card of \a plan, then the cards of its changes of existing collections.
-    std::vector<AssistantRow> planRows(const dorvik::varnel::CollectionPlan& plan) const;
+    //! The card of \a plan, then the cards of its changes of existing collections. Each
+    //! planned collection is a numbered entry (kind "entry") whose rule, fields and set-up
+    //! follow only while it is open; those of the last plan shown (\a latest) open until
+    //! the user folds them.
+    std::vector<AssistantRow> planRows(const dorvik::varnel::CollectionPlan& plan, bool latest) const;
     //! The cards of the changes an update of a collection (\a call) proposed; none for any
     //! other call.
     std::vector<AssistantRow> editRows(const dorvik::DorvikLlmToolCall& call) const;
 
     //! Opens or folds the card of the proposed change \a editId.
     Q_INVOKABLE void toggleEdit(const QString& editId);
+    //! Opens or folds planned collection \a uid's entry on plan \a planId's card (\a latest
+    //! as the entry's row says).
+    Q_INVOKABLE void toggleEntry(const QString& planId, const QString& uid, bool latest);
 
 private:
     AssistantRow editRow(const dorvik::varnel::CollectionEdit& edit, bool expanded) const;

@@ -3,15 +3,20 @@
 #include "core/errors/RequiredPorts.h"
 #include "features/assistant/MarkdownText.h"
 #include "features/assistant/VarnelAppLinks.h"
+#include "features/assistant/state/RecordSearchCardState.h"
+#include "services/dorvik/agents/RecordSearch.h"
 #include "services/chat/models/ChatEvent.h"
 #include "services/dorvik/models/DorvikLlmConversation.h"
 #include "services/dorvik/varnel/VarnelDesign.h"
+#include "services/dorvik/varnel/VarnelPrompt.h"
 #include "services/dorvik/varnel/VarnelViewModel.h"
 #include "services/dorvik/varnel/models/CollectionPlan.h"
 #include "services/dorvik/varnel/models/VarnelQuestion.h"
+#include "services/dorvik/varnel/models/VarnelSetup.h"
 
 #include <algorithm>
 #include <any>
+#include <set>
 
 namespace pellum::assistant {
 
@@ -24,7 +29,8 @@ AssistantTranscriptState::AssistantTranscriptState(Ports ports, QObject* parent)
                   {"isExpanded", bool(m_ports.isExpanded)}, {"toggleExpanded", bool(m_ports.toggleExpanded)},
                   {"lastAnswerTraceId", bool(m_ports.lastAnswerTraceId)}, {"ratingOf", bool(m_ports.ratingOf)},
                   {"rateAnswer", bool(m_ports.rateAnswer)}, {"planRows", bool(m_ports.planRows)},
-                  {"editRows", bool(m_ports.editRows)}});
+                  {"editRows", bool(m_ports.editRows)},
+                  {"setupRow", bool(m_ports.setupRow)}});
 }
 
 std::shared_ptr<dorvik::varnel::CollectionPlan> AssistantTranscriptState::shownPlan(const QString& planId) const
@@ -67,6 +73,24 @@ void AssistantTranscriptState::openLink(const QString& target, bool inSheet)
     m_ports.openWeb(QUrl(target, QUrl::StrictMode));
 }
 
+QObject* AssistantTranscriptState::searchCard(const QString& searchId) const
+{
+    const auto found = m_cards.find(searchId);
+    return found == m_cards.end() ? nullptr : found->second;
+}
+
+void AssistantTranscriptState::retry()
+{
+    if (m_ports.send)
+        m_ports.send(QStringLiteral("Retry"));
+}
+
+void AssistantTranscriptState::openSearchCollection(const QString& collectionUid, const QString& recordUid, bool inSheet)
+{
+    if (m_ports.appLinks && !collectionUid.isEmpty())
+        m_ports.appLinks->openCollection(collectionUid, recordUid, inSheet);
+}
+
 AssistantRow AssistantTranscriptState::replyRow(const QString& text) const
 {
     AssistantRow row(QStringLiteral("text"), text);
@@ -89,6 +113,23 @@ void AssistantTranscriptState::refresh()
 
     std::vector<AssistantRow> rows;
     std::map<QString, std::weak_ptr<CollectionPlan>> plans;
+    std::set<const VarnelSetupStep*> steps;
+    std::vector<std::pair<std::size_t, std::shared_ptr<CollectionPlan>>> planAt;
+    std::map<QString, RecordSearchCardState*> cards;
+    // A search that ran and matched shows as a results card under its step.
+    const auto searchRows = [&](const VarnelStepSegment& step) {
+        for (const ToolCallPtr& call : step.calls) {
+            const auto* search = call ? std::any_cast<RecordSearch>(&call->result) : nullptr;
+            if (!search || !search->searched() || search->count() <= 0)
+                continue;
+            const QString id = QString::fromStdString(search->id());
+            if (cards.count(id))
+                continue;
+            const auto kept = m_cards.find(id);
+            cards[id] = kept != m_cards.end() ? kept->second : new RecordSearchCardState(*search, m_ports.environment, this);
+            rows.emplace_back(QStringLiteral("search"), search->collection().name(), id);
+        }
+    };
     // What a design showed: what it understood, or its plan with the changes of existing
     // collections under it.
     std::function<void(const std::any&)> outcomeRows = [&](const std::any& outcome) {
@@ -99,12 +140,23 @@ void AssistantTranscriptState::refresh()
             rows.push_back(replyRow(said->text));
         } else if (const auto* understood = std::any_cast<VarnelUnderstanding>(&outcome)) {
             rows.push_back(replyRow(understood->text));
+        } else if (const auto* shown = std::any_cast<std::shared_ptr<VarnelShownAgain>>(&outcome)) {
+            // A set-up step shows once, where it first came, however many answers lead to it.
+            const auto step = std::dynamic_pointer_cast<VarnelSetupStep>(*shown);
+            if (!step || !steps.insert(step.get()).second)
+                return;
+            std::optional<AssistantRow> row = m_ports.setupRow(step);
+            if (!row)
+                return;
+            if (step->reply && !step->reply->isEmpty())
+                row->blocks = replyRow(*step->reply).blocks;
+            rows.push_back(std::move(*row));
         } else if (const auto* proposal = std::any_cast<VarnelPlanProposal>(&outcome); proposal && proposal->plan) {
             if (proposal->message)
                 rows.push_back(replyRow(*proposal->message));
             plans[proposal->plan->id] = proposal->plan;
-            for (AssistantRow& row : m_ports.planRows(*proposal->plan))
-                rows.push_back(std::move(row));
+            // Its rows come once every plan is met: the last one's entries open by themselves.
+            planAt.emplace_back(rows.size(), proposal->plan);
         }
     };
     auto exchangeRows = [&](const std::string& callId) {
@@ -121,6 +173,11 @@ void AssistantTranscriptState::refresh()
         const MessagePtr& message = messages[i];
         if (!message)
             continue;
+        // Where the history before was summarised: a separator line.
+        if (dynamic_cast<const VarnelSummaryMessage*>(message.get())) {
+            rows.emplace_back(QStringLiteral("separator"), text(QStringLiteral("varnel.summarised")));
+            continue;
+        }
         if (message->role() == DorvikLlmMessageRole::user) {
             const std::optional<VarnelUserBubble> bubble = varnelUserBubble(messages, i);
             if (!bubble)
@@ -139,9 +196,13 @@ void AssistantTranscriptState::refresh()
             continue;
         for (const VarnelSegment& segment : varnelSegmentsOf(messages, i, hide, running)) {
             if (const auto* reply = std::get_if<VarnelTextSegment>(&segment)) {
-                if (reply->text.startsWith(QLatin1String("::error::")))
-                    rows.emplace_back(QStringLiteral("error"), reply->text.mid(9).trimmed());
-                else
+                if (reply->text.startsWith(QLatin1String("::error::"))) {
+                    AssistantRow row(QStringLiteral("error"), reply->text.mid(9).trimmed());
+                    // Only an error of the last message offers to try again.
+                    if (i + 1 == messages.size())
+                        row.state = QStringLiteral("retry");
+                    rows.push_back(std::move(row));
+                } else
                     rows.push_back(replyRow(reply->text));
             } else if (const auto* thought = std::get_if<VarnelThoughtSegment>(&segment)) {
                 AssistantRow row(QStringLiteral("thought"), text(QStringLiteral("varnel.thought")), thought->id);
@@ -170,6 +231,7 @@ void AssistantTranscriptState::refresh()
                                                {QStringLiteral("text"), detail.text}};
                 row.expanded = m_ports.isExpanded(row.itemId);
                 rows.push_back(std::move(row));
+                searchRows(step);
                 if (step.kind == VarnelToolKind::present) {
                     for (AssistantRow& edit : m_ports.editRows(*step.calls.back()))
                         rows.push_back(std::move(edit));
@@ -178,6 +240,11 @@ void AssistantTranscriptState::refresh()
                 }
             }
         }
+    }
+    for (auto at = planAt.rbegin(); at != planAt.rend(); ++at) {
+        std::vector<AssistantRow> cards = m_ports.planRows(*at->second, at == planAt.rbegin());
+        rows.insert(rows.begin() + static_cast<std::ptrdiff_t>(at->first), std::make_move_iterator(cards.begin()),
+                    std::make_move_iterator(cards.end()));
     }
     // The last answer of a turn that ended can be rated.
     if (!running && !rows.empty() && rows.back().kind == QLatin1String("text")) {
@@ -188,7 +255,16 @@ void AssistantTranscriptState::refresh()
             rows.push_back(std::move(row));
         }
     }
+    // Cards whose searches left the transcript go once the rows no longer name them.
+    std::vector<RecordSearchCardState*> gone;
+    for (const auto& [id, card] : m_cards) {
+        if (!cards.count(id))
+            gone.push_back(card);
+    }
+    m_cards = std::move(cards);
     m_model->setRows(std::move(rows));
+    for (RecordSearchCardState* card : gone)
+        card->deleteLater();
     m_plans = std::move(plans);
     m_empty = messages.empty() || m_model->rowCount() == 0;
 }

@@ -21,18 +21,25 @@ class DorvikLlmMessage;
 class DorvikLlmToolCall;
 } // namespace pellum::dorvik
 
+namespace pellum::collection {
+struct CollectionEnvironment;
+} // namespace pellum::collection
+
 namespace pellum::dorvik::varnel {
 class CollectionPlan;
+class VarnelSetupStep;
 struct VarnelExchange;
 } // namespace pellum::dorvik::varnel
 
 namespace pellum::assistant {
 
+class RecordSearchCardState;
 class VarnelAppLinks;
 
 //! \brief The transcript's rows: user bubbles with their attached messages and chats,
 //! replies, inline errors, folded thoughts and step lines, the exchanges of question cards,
-//! the plan and change cards (built by their own state) and the rating of the last answer.
+//! the plan and change cards and the set-up steps (built by their own states) and the
+//! rating of the last answer.
 //! Replies are Markdown blocks whose links are resolved each time the rows are built; a
 //! step line is labelled by its last successful call, or by the running call's preview.
 class AssistantTranscriptState : public QObject
@@ -63,9 +70,12 @@ public:
         std::function<void(const std::string& traceId, bool up, const std::optional<QString>& reason,
                            const std::optional<QString>& text)>
             rateAnswer;
-        //! The cards of a proposed plan, and of the changes a call proposed.
-        std::function<std::vector<AssistantRow>(const dorvik::varnel::CollectionPlan& plan)> planRows;
+        //! The cards of a proposed plan (\a latest: the last plan the transcript shows), and of
+        //! the changes a call proposed.
+        std::function<std::vector<AssistantRow>(const dorvik::varnel::CollectionPlan& plan, bool latest)> planRows;
         std::function<std::vector<AssistantRow>(const dorvik::DorvikLlmToolCall& call)> editRows;
+        //! The row of a set-up step (without its reply); none when it shows nothing.
+        std::function<std::optional<AssistantRow>(const std::shared_ptr<dorvik::varnel::VarnelSetupStep>& step)> setupRow;
         AssistantTexts texts;
         //! The extraction run of a uid, for the labels of fill calls. Unset: none is known.
         std::function<std::shared_ptr<const extraction::ExtractionRun>(const QString& uid)> run;
@@ -74,6 +84,10 @@ public:
         //! Opens an https address outside the program; true when the system took it. Unset:
         //! web links stay plain text.
         std::function<bool(const QUrl& url)> openWeb;
+        //! What results cards write values with. Unset: their rows show titles only.
+        std::shared_ptr<const collection::CollectionEnvironment> environment;
+        //! Sends a message as the user typed it. Unset: errors offer no retry.
+        std::function<void(const QString& text)> send;
     };
 
     explicit AssistantTranscriptState(Ports ports, QObject* parent = nullptr);
@@ -86,6 +100,8 @@ public:
 
     //! The text of \a key in the text table.
     Q_INVOKABLE QString t(const QString& key) const { return m_ports.texts.t(key); }
+    //! The text of \a key with its `{}` filled by \a args.
+    Q_INVOKABLE QString tf(const QString& key, const QStringList& args) const { return m_ports.texts.t(key, args); }
     //! Opens or folds the thought or step \a itemId.
     Q_INVOKABLE void toggleExpanded(const QString& itemId);
     //! Rates the answer of \a traceId up, or down with the form's \a reason (a wire value) and
@@ -95,6 +111,14 @@ public:
     //! Follows a link chip of a reply: an in-app place (hiding the sheet first when
     //! \a inSheet), or an https address. A link that no longer resolves does nothing.
     Q_INVOKABLE void openLink(const QString& target, bool inSheet);
+
+    //! The results card of the search \a searchId while the transcript shows it; null
+    //! otherwise. A card keeps its rows while its search stays on screen.
+    Q_INVOKABLE QObject* searchCard(const QString& searchId) const;
+    //! Opens the collection of a results card, at \a recordUid when given.
+    //! Tries again after an inline error: "Retry" goes out as a new message.
+    Q_INVOKABLE void retry();
+    Q_INVOKABLE void openSearchCollection(const QString& collectionUid, const QString& recordUid, bool inSheet);
 
     //! Whether a link to \a target leads somewhere now.
     bool linkResolves(const QString& target) const;
@@ -109,6 +133,8 @@ private:
     Ports m_ports;
     AssistantTranscriptModel* m_model = nullptr;
     bool m_empty = true;
+    //! The results cards the transcript shows, by search id.
+    std::map<QString, RecordSearchCardState*> m_cards;
     //! The plans the transcript shows, by id.
     std::map<QString, std::weak_ptr<dorvik::varnel::CollectionPlan>> m_plans;
 };

@@ -2,7 +2,9 @@
 
 #include "core/errors/Errors.h"
 #include "features/collection/create/CollectionFieldItem.h"
+#include "features/collection/extensions/RecordDisplay.h"
 #include "features/collection/field_editors/FieldWidgets.h"
+#include "services/collection/models/CollectionEnvironment.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QPointer>
@@ -87,8 +89,10 @@ RecordTableLayout RecordSearchFields::tableLayout(const std::vector<SchemaFieldP
     return layout;
 }
 
-RecordSearchCardState::RecordSearchCardState(dorvik::RecordSearch search, QObject* parent)
-    : QObject(parent), m_search(std::move(search))
+RecordSearchCardState::RecordSearchCardState(dorvik::RecordSearch search,
+                                             std::shared_ptr<const collection::CollectionEnvironment> environment,
+                                             QObject* parent)
+    : QObject(parent), m_search(std::move(search)), m_environment(std::move(environment))
 {
     if (std::optional<std::vector<collection::Record>> loaded = m_search.loadedPreview()) {
         m_records = std::move(*loaded);
@@ -125,6 +129,91 @@ qreal RecordSearchCardState::loadingHeight() const
 int RecordSearchCardState::moreCount() const
 {
     return m_phase == Phase::loaded ? std::max(0, m_search.count() - dorvik::RecordSearch::kPreviewSize) : 0;
+}
+
+QString RecordSearchCardState::phaseText() const
+{
+    switch (m_phase) {
+    case Phase::loaded: return QStringLiteral("loaded");
+    case Phase::failed: return QStringLiteral("failed");
+    case Phase::loading: break;
+    }
+    return QStringLiteral("loading");
+}
+
+QStringList RecordSearchCardState::filteredIds() const
+{
+    const std::vector<QString> ids = m_search.filteredFieldIds();
+    return QStringList(ids.begin(), ids.end());
+}
+
+std::vector<SchemaFieldPtr> RecordSearchCardState::shownFields() const
+{
+    if (!m_environment)
+        return {};
+    return RecordSearchFields::shownFields(m_search.collection(), m_records, filteredIds(), *m_environment);
+}
+
+std::vector<SchemaFieldPtr> RecordSearchCardState::columns() const
+{
+    return RecordSearchFields::tableColumns(shownFields(), static_cast<int>(filteredIds().size()));
+}
+
+QVariantList RecordSearchCardState::rows() const
+{
+    QVariantList out;
+    const std::vector<SchemaFieldPtr> shown = shownFields();
+    const std::vector<SchemaFieldPtr> table = columns();
+    const collection::CollectionEnvironment fallback;
+    const collection::CollectionEnvironment& environment = m_environment ? *m_environment : fallback;
+    for (const collection::Record& record : m_records) {
+        QStringList values;
+        for (const SchemaFieldPtr& field : shown) {
+            if (values.size() == 3)
+                break;
+            if (const collection::FieldValuePtr value = RecordSearchFields::valueOf(record, *field, environment)) {
+                const QString text = value->display(environment);
+                values << (field->type() == FieldType::number ? field->name() + QStringLiteral(": ") + text : text);
+            }
+        }
+        QStringList cells;
+        for (const SchemaFieldPtr& field : table) {
+            const collection::FieldValuePtr value = RecordSearchFields::valueOf(record, *field, environment);
+            cells << (value ? value->display(environment) : QString());
+        }
+        out << QVariantMap{{QStringLiteral("uid"), record.uid()},
+                           {QStringLiteral("title"),
+                            collection::RecordDisplay::primaryTitle(record, m_search.collection(), environment)},
+                           {QStringLiteral("reviewed"), record.data().reviewed},
+                           {QStringLiteral("values"), values},
+                           {QStringLiteral("cells"), cells}};
+    }
+    return out;
+}
+
+QStringList RecordSearchCardState::columnNames() const
+{
+    QStringList names;
+    const collection::Collection& collection = m_search.collection();
+    QString primary;
+    for (const SchemaFieldPtr& field : collection.fields()) {
+        if (field && collection.primaryFieldUid() && field->uid() == *collection.primaryFieldUid())
+            primary = field->name();
+    }
+    names << primary;
+    for (const SchemaFieldPtr& field : columns())
+        names << field->name();
+    return names;
+}
+
+QVariantMap RecordSearchCardState::tableLayout(qreal width) const
+{
+    const RecordTableLayout layout = RecordSearchFields::tableLayout(columns(), width);
+    QVariantList widths;
+    for (const qreal w : layout.widths)
+        widths << w;
+    return {{QStringLiteral("widths"), widths}, {QStringLiteral("width"), layout.width},
+            {QStringLiteral("scrolls"), layout.scrolls}};
 }
 
 } // namespace pellum::assistant

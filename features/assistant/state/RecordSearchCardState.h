@@ -6,7 +6,10 @@
 
 #include <QtCore/QObject>
 #include <QtCore/QStringList>
+#include <QtCore/QVariantList>
+#include <QtCore/QVariantMap>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -29,7 +32,7 @@ struct RecordTableLayout
 };
 
 //! \brief Which fields a record search's results show and how a table of them is laid out;
-//! shared by the results card and the matches page.
+//! shared by the results card's rows and its table.
 class RecordSearchFields
 {
 public:
@@ -67,11 +70,36 @@ public:
 class RecordSearchCardState : public QObject
 {
     Q_OBJECT
+    //! "loading", "loaded" or "failed".
+    Q_PROPERTY(QString phase READ phaseText NOTIFY changed)
+    Q_PROPERTY(QString collectionName READ collectionName CONSTANT)
+    Q_PROPERTY(QString collectionUid READ collectionUid CONSTANT)
+    Q_PROPERTY(int count READ count CONSTANT)
+    Q_PROPERTY(qreal loadingHeight READ loadingHeight CONSTANT)
+    Q_PROPERTY(int moreCount READ moreCount NOTIFY changed)
+    //! The loaded records: maps with "uid", "title", "reviewed" (false for a draft),
+    //! "values" (the first three shown values as texts, a number's with its field's name)
+    //! and "cells" (one text per table column).
+    Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
+    //! The table's header: the primary field's name (empty without one), then each column's.
+    Q_PROPERTY(QStringList columnNames READ columnNames NOTIFY changed)
 
 public:
     enum class Phase { loading, loaded, failed };
 
-    explicit RecordSearchCardState(dorvik::RecordSearch search, QObject* parent = nullptr);
+    //! \a environment writes the values; without one the rows show titles only.
+    explicit RecordSearchCardState(dorvik::RecordSearch search,
+                                   std::shared_ptr<const collection::CollectionEnvironment> environment = nullptr,
+                                   QObject* parent = nullptr);
+
+    QString phaseText() const;
+    QString collectionName() const { return m_search.collection().name(); }
+    QString collectionUid() const { return m_search.collection().uid(); }
+    int count() const { return m_search.count(); }
+    QVariantList rows() const;
+    QStringList columnNames() const;
+    //! The table's column widths in \a width: a map with "widths", "width" and "scrolls".
+    Q_INVOKABLE QVariantMap tableLayout(qreal width) const;
 
     Phase phase() const { return m_phase; }
     const std::vector<collection::Record>& records() const { return m_records; }
@@ -88,7 +116,13 @@ signals:
 private:
     void load();
 
+    //! The filtered fields' uids.
+    QStringList filteredIds() const;
+    std::vector<collection::SchemaFieldPtr> shownFields() const;
+    std::vector<collection::SchemaFieldPtr> columns() const;
+
     dorvik::RecordSearch m_search;
+    std::shared_ptr<const collection::CollectionEnvironment> m_environment;
     Phase m_phase = Phase::loading;
     std::vector<collection::Record> m_records;
 };

@@ -23,6 +23,35 @@ Item {
     readonly property Item pane: bodyLoader.item && pageState.body === "pane" ? bodyLoader.item : null
 
     function t(key) { return root.host ? root.host.t(key) : key }
+    //! Opens the get-started dialog with the page's chats.
+    function openGetStarted() {
+        const dialog = getStartedDialog.createObject(root)
+        if (dialog)
+            dialog.open()
+    }
+
+    //! Opens the autopilot's own settings.
+    function openEdit() {
+        const dialog = editDialog.createObject(root)
+        if (dialog)
+            dialog.open()
+    }
+
+    Component {
+        id: editDialog
+        AutopilotEditDialog {
+            host: root.host
+            narrowShell: root.narrowShell
+        }
+    }
+    Component {
+        id: getStartedDialog
+        AutopilotGetStartedDialog {
+            host: root.host
+            page: pageState
+            narrowShell: root.narrowShell
+        }
+    }
 
     AutopilotPageState {
         id: pageState
@@ -54,8 +83,7 @@ Item {
                 host: root.host
                 createCollection: !pageState.hasCollections && pageState.canCreateCollection()
                                   ? function () { pageState.createCollection() } : null
-                // Set up through the get-started dialog once it exists.
-                getStarted: null
+                getStarted: function () { root.openGetStarted() }
             }
         }
     }
@@ -76,6 +104,8 @@ Item {
                 Layout.fillWidth: true
                 page: pageState
                 narrowShell: root.narrowShell
+                setUp: function () { root.openGetStarted() }
+                configure: function () { root.openEdit() }
             }
             AutopilotTabRow {
                 objectName: "autopilotTabRow"

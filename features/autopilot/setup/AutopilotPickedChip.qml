@@ -52,7 +52,7 @@ Rectangle {
                     size: 20
                     name: modelData.name || ""
                     imageUrl: modelData.avatarUrl || ""
-                    imageHeaders: root.imageHeaders
+                    imageHeaders: modelData.avatarHeaders || root.imageHeaders
                     backgroundColor: Formats.nameColor(modelData.name ? modelData.name : modelData.id)
                     foregroundColor: Formats.nameForeground(modelData.name ? modelData.name : modelData.id)
                     borderColor: root.color

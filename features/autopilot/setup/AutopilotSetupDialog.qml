@@ -103,6 +103,7 @@ Popup {
                     AutopilotWatchPanel {
                         Layout.fillWidth: true
                         host: root.host
+                        narrowShell: root.narrowShell
                         panel: setupState.panel
                     }
                 }

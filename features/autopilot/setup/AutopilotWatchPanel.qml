@@ -8,7 +8,9 @@ import Pellum.Features.Autopilot
 // picked or excluded chats) and whether its drafts go in without review. Every edit goes
 // to the panel's owner as a new agent; the panel saves nothing. While busy (not enabled,
 // or the group chats not loaded) the menu and the chip do nothing; the approval needs only
-// the panel to be enabled. Nothing shows for a collection without a watch.
+// the panel to be enabled. Nothing shows for a collection without a watch. The rule menu is a
+// 240-wide popover under its trigger, or a sheet along the bottom in the narrow shell; the
+// chat picker hangs from the control that asked for it.
 ColumnLayout {
     id: root
 
@@ -16,10 +18,31 @@ ColumnLayout {
     property AutopilotWatchPanelModel panel: null
     //! The avatars' request headers for the picked chats' chip.
     property var imageHeaders: ({})
+    property bool narrowShell: false
+    //! The control the next picker hangs from.
+    property Item pickerAnchor: trigger
 
     function t(key) { return root.host ? root.host.t(key) : key }
 
     objectName: "watchPanel"
+
+    Connections {
+        target: root.panel
+        function onPickerOpened(picker) {
+            const shown = pickerPopover.createObject(root, {picker: picker, anchorItem: root.pickerAnchor})
+            if (shown)
+                shown.open()
+            else
+                picker.dismiss()
+        }
+    }
+    Component {
+        id: pickerPopover
+        ChatScopePickerPopover {
+            host: root.host
+            imageHeaders: root.imageHeaders
+        }
+    }
     visible: !!panel && panel.hasWatch
     spacing: 12
 
@@ -51,8 +74,11 @@ ColumnLayout {
                 spacing: 4
                 AppText {
                     anchors.verticalCenter: parent.verticalCenter
+                    // A long label is cut rather than pushing the menu out of the panel.
+                    width: Math.min(implicitWidth, 180)
                     text: root.panel ? root.panel.ruleLabel : ""
                     textStyle: Theme.typography.labelMedium
+                    elide: Text.ElideRight
                 }
                 AppIcon {
                     anchors.verticalCenter: parent.verticalCenter
@@ -61,18 +87,25 @@ ColumnLayout {
                     color: Theme.colors.onSurfaceVariant
                 }
             }
-            TapHandler {
+            // Mouse areas take their presses, so that nothing under a dialog sees them.
+            MouseArea {
+                anchors.fill: parent
                 enabled: !!root.panel && !root.panel.busy
-                onTapped: menu.open()
+                cursorShape: Qt.PointingHandCursor
+                onClicked: menu.open()
             }
         }
         AutopilotPickedChip {
+            id: chip
             objectName: "watchPickedChip"
             visible: !!root.panel && root.panel.picksChats
             rooms: root.panel ? root.panel.pickedRooms : []
             label: root.panel ? root.panel.picksLabel : ""
             imageHeaders: root.imageHeaders
-            action: root.panel && !root.panel.busy ? function () { root.panel.pickAgain() } : null
+            action: root.panel && !root.panel.busy ? function () {
+                root.pickerAnchor = chip
+                root.panel.pickAgain()
+            } : null
         }
     }
 
@@ -88,12 +121,13 @@ ColumnLayout {
     Popup {
         id: menu
         objectName: "watchRuleOptions"
-        parent: trigger
-        y: trigger.height + 4
-        x: Math.min(0, trigger.width - width)
-        width: 240
-        padding: 4
-        modal: false
+        parent: root.narrowShell ? Overlay.overlay : trigger
+        y: root.narrowShell ? (parent ? parent.height - height : 0) : trigger.height + 4
+        x: root.narrowShell ? 0 : Math.min(0, trigger.width - width)
+        width: root.narrowShell ? (parent ? parent.width : 0) : 240
+        padding: root.narrowShell ? 12 : 4
+        modal: root.narrowShell
+        dim: root.narrowShell
         focus: true
         background: Rectangle {
             radius: 12
@@ -108,7 +142,7 @@ ColumnLayout {
                     required property var modelData
                     readonly property bool chosen: !!root.panel && root.panel.rule === modelData.value
                     objectName: "watchRule_" + modelData.value
-                    width: 232
+                    width: menu.availableWidth
                     height: 40
                     radius: 8
                     color: optionHover.hovered ? Theme.colors.surfaceContainerHighest : "transparent"
@@ -116,9 +150,11 @@ ColumnLayout {
                     Accessible.name: modelData.label
                     Accessible.checked: chosen
                     HoverHandler { id: optionHover }
-                    TapHandler {
-                        onTapped: {
+                    MouseArea {
+                        anchors.fill: parent
+                        onClicked: {
                             menu.close()
+                            root.pickerAnchor = trigger
                             if (root.panel)
                                 root.panel.chooseRule(modelData.value)
                         }

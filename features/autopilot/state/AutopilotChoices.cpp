@@ -2,6 +2,8 @@
 
 #include "core/errors/RequiredPorts.h"
 
+#include <QtCore/QVariantMap>
+
 namespace pellum::autopilot {
 
 using extraction::ExtractionWatchRule;
@@ -68,6 +70,25 @@ QString AutopilotChoices::pickerConfirm(ExtractionWatchRule rule, int chosen) co
     return m_texts.plural(rule == ExtractionWatchRule::except ? QStringLiteral("collections.autopilot.exclude_chats")
                                                               : QStringLiteral("collections.autopilot.add_chats"),
                           chosen);
+}
+
+QVariantList AutopilotChoices::cadenceMenu() const
+{
+    QVariantList out;
+    for (const extraction::ExtractionCadence cadence : extraction::kAllExtractionCadences) {
+        const int hours = extraction::cadenceMinutes(cadence) / 60;
+        out.push_back(QVariantMap{{QStringLiteral("value"), hours},
+                                  {QStringLiteral("label"), m_texts.plural(QStringLiteral("settings.ai_autopilot.cadence_hours"), hours)}});
+    }
+    return out;
+}
+
+QVariantList AutopilotChoices::catchUpMenu() const
+{
+    QVariantList out;
+    for (const int count : {0, 50, 100, 500, 1000})
+        out.push_back(QVariantMap{{QStringLiteral("value"), count}, {QStringLiteral("label"), catchUp(count)}});
+    return out;
 }
 
 } // namespace pellum::autopilot

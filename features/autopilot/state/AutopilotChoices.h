@@ -4,6 +4,7 @@
 
 #include <QtCore/QString>
 #include <QtCore/QStringList>
+#include <QtCore/QVariantList>
 
 #include <functional>
 
@@ -38,6 +39,10 @@ public:
     QString pickerTitle(extraction::ExtractionWatchRule rule) const;
     //! The chat picker's confirm label for \a rule with \a chosen chats.
     QString pickerConfirm(extraction::ExtractionWatchRule rule, int chosen) const;
+    //! The cadence menu: 1, 3, 6, 12 and 24 hours, each {value: hours, label}.
+    QVariantList cadenceMenu() const;
+    //! The past-messages menu: 0, 50, 100, 500 and 1000, each {value, label}.
+    QVariantList catchUpMenu() const;
 
 private:
     Texts m_texts;

@@ -2,17 +2,13 @@
 
 #include "core/async/Async.h"
 #include "core/async/Guarded.h"
-#include "core/logging/LogText.h"
 #include "features/autopilot/state/AutopilotActivity.h"
 #include "features/autopilot/state/AutopilotHost.h"
 #include "features/autopilot/state/AutopilotPageState.h"
 #include "features/autopilot/state/AutopilotWatchPanelModel.h"
 #include "services/extraction/models/AutopilotEdits.h"
 
-#include <QtCore/QLoggingCategory>
 #include <QtCore/QSet>
-
-Q_DECLARE_LOGGING_CATEGORY(lcAutopilot)
 
 namespace pellum::autopilot {
 
@@ -52,8 +48,8 @@ void AutopilotCollectionCardState::refreshPanel()
         m_panel->setInputs({*agent, m_collection, groups, direct, settingsEnabled()});
         return;
     }
-    if (!agent && m_host->ports().newAgent)
-        agent = m_host->ports().newAgent();
+    if (!agent)
+        agent = m_host->agentOrNew();
     if (!agent)
         return;
     const ExtractionAgent preview =
@@ -231,9 +227,8 @@ Future<std::optional<ExtractionAgent>> AutopilotCollectionCardState::save(Extrac
         Future<ExtractionAgent> saving = m_host->ports().saveAgent(std::move(agent));
         saved = co_await saving;
     } catch (...) {
-        qCWarning(lcAutopilot).noquote() << logging::text("AI AUTOPILOT: saving settings failed", std::current_exception());
-        if (self && host && host->ports().showError)
-            host->ports().showError(host->t(QStringLiteral("settings.ai_autopilot.save_failed")));
+        if (host)
+            host->saveFailed(std::current_exception(), bool(self));
     }
     if (self)
         self->setSaving(false);

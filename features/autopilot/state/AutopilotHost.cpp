@@ -4,9 +4,16 @@
 #include "core/errors/RequiredPorts.h"
 #include "core/ui/BuddyItem.h"
 #include "features/autopilot/state/AutopilotActivity.h"
+#include "features/autopilot/state/AutopilotChoices.h"
 #include "features/autopilot/state/AutopilotDetailsState.h"
 
+#include "core/logging/LogText.h"
+
+#include <QtCore/QLoggingCategory>
+
 #include <utility>
+
+Q_DECLARE_LOGGING_CATEGORY(lcAutopilot)
 
 namespace pellum::autopilot {
 
@@ -85,6 +92,57 @@ QString AutopilotHost::collectionName(const QString& collectionUid) const
         return collectionUid;
     const QString name = m_ports.collectionName(collectionUid);
     return name.isEmpty() ? collectionUid : name;
+}
+
+AutopilotChoices AutopilotHost::choices() const
+{
+    const AutopilotActivityPorts& ports = m_activity.ports();
+    return AutopilotChoices({ports.text, ports.plural});
+}
+
+QVariantList AutopilotHost::cadenceMenu() const
+{
+    return choices().cadenceMenu();
+}
+
+QVariantList AutopilotHost::catchUpMenu() const
+{
+    return choices().catchUpMenu();
+}
+
+QString AutopilotHost::cadenceText(int hours) const
+{
+    return plural(QStringLiteral("settings.ai_autopilot.cadence_hours"), hours);
+}
+
+QString AutopilotHost::catchUpText(int count) const
+{
+    return choices().catchUp(count);
+}
+
+void AutopilotHost::saveFailed(std::exception_ptr error, bool show) const
+{
+    qCWarning(lcAutopilot).noquote() << logging::text("AI AUTOPILOT: saving settings failed", error);
+    if (show && m_ports.showError)
+        m_ports.showError(t(QStringLiteral("settings.ai_autopilot.save_failed")));
+}
+
+Future<AutopilotRooms> AutopilotHost::visibleRooms() const
+{
+    Future<std::vector<QString>> groups = m_ports.visibleRooms(false);
+    Future<std::vector<QString>> direct = m_ports.visibleRooms(true);
+    AutopilotRooms rooms;
+    rooms.groups = co_await groups;
+    rooms.direct = co_await direct;
+    co_return rooms;
+}
+
+std::optional<extraction::ExtractionAgent> AutopilotHost::agentOrNew() const
+{
+    std::optional<extraction::ExtractionAgent> agent = m_activity.ports().agent();
+    if (!agent && m_ports.newAgent)
+        agent = m_ports.newAgent();
+    return agent;
 }
 
 } // namespace pellum::autopilot

@@ -13,8 +13,10 @@
 #include <QtCore/QPointF>
 #include <QtCore/QRectF>
 #include <QtCore/QString>
+#include <QtCore/QVariantList>
 #include <QtQml/qqmlregistration.h>
 
+#include <exception>
 #include <functional>
 #include <map>
 #include <optional>
@@ -23,6 +25,14 @@
 namespace pellum::autopilot {
 
 class AutopilotActivity;
+class AutopilotChoices;
+
+//! The chat list's group chats and direct chats, as the chat service lists them.
+struct AutopilotRooms
+{
+    std::vector<QString> groups;
+    std::vector<QString> direct;
+};
 
 //! \brief What the autopilot page needs of the chats, the extraction service and scheduler,
 //! the collections, the review and the root view, besides the activity.
@@ -37,8 +47,8 @@ struct AutopilotPagePorts
     std::function<Future<void>()> syncCollections;
     //! Wakes the scheduler for a check (not a manual run).
     std::function<void()> wake;
-    //! A manual run now (the scheduler's run-now).
-    std::function<Future<void>()> runNow;
+    //! A manual run now (the scheduler's run-now), asked from the place \a from names.
+    std::function<Future<void>(QString from)> runNow;
     //! The collection uid to the number of the user's items awaiting review.
     std::function<QHash<QString, int>()> unreviewedCounts;
     //! Calls \a changed on every change of the counts; the answer ends that.
@@ -68,8 +78,11 @@ struct AutopilotPagePorts
     std::function<std::optional<extraction::ExtractionAgent>()> newAgent;
     //! The rooms with these ids that the chat list knows, for a watch's picked chats.
     std::function<Future<std::map<QString, PickedRoom>>(QSet<QString> ids)> fetchRooms;
-    //! The chat picker for a watch's rule, starting from \a initial; none when dismissed.
-    //! Without it the rules that pick chats are not offered.
+    //! The visible chats in the chat list's order, which the watch panel's chat picker lists.
+    std::function<Future<std::vector<QString>>()> chatRoomIds;
+    //! A chat picker of its own for a watch's rule, starting from \a initial; none when
+    //! dismissed. Without it the watch panel shows its own picker over `chatRoomIds` and
+    //! `fetchRooms`; without those either, the rules that pick chats are not offered.
     std::function<Future<std::optional<std::vector<PickedRoom>>>(extraction::ExtractionWatchRule rule,
                                                                 std::vector<PickedRoom> initial)>
         pickChats;
@@ -119,6 +132,20 @@ public:
     Q_INVOKABLE QPointF detailsPlace(const QRectF& anchor, double width, bool rightToLeft) const;
     //! Reports that the status details opened from \a surface.
     Q_INVOKABLE void detailsOpened(const QString& surface) const;
+    //! The settings menus of the autopilot's dialogs, each entry {value, label}: the
+    //! cadence in hours, and the past messages per chat.
+    Q_INVOKABLE QVariantList cadenceMenu() const;
+    Q_INVOKABLE QVariantList catchUpMenu() const;
+    Q_INVOKABLE QString cadenceText(int hours) const;
+    Q_INVOKABLE QString catchUpText(int count) const;
+    //! The labels of the autopilot's choices in the program's texts.
+    AutopilotChoices choices() const;
+    //! The user's agent, or a new one of the workspace and the user; none outside one.
+    std::optional<extraction::ExtractionAgent> agentOrNew() const;
+    //! Logs a failed save of the agent and, when \a show, tells the user in the root view.
+    void saveFailed(std::exception_ptr error, bool show = true) const;
+    //! The group chats and the direct chats, both asked for at once.
+    Future<AutopilotRooms> visibleRooms() const;
     //! The collection's name, or its uid without a name port.
     Q_INVOKABLE QString collectionName(const QString& collectionUid) const;
 

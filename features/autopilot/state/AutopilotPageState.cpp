@@ -359,12 +359,10 @@ Future<void> AutopilotPageState::load()
 Future<void> AutopilotPageState::loadRooms()
 {
     try {
-        Future<std::vector<QString>> groups = m_host->ports().visibleRooms(false);
-        Future<std::vector<QString>> direct = m_host->ports().visibleRooms(true);
-        const std::vector<QString> groupIds = co_await async::guarded(this, groups);
-        const std::vector<QString> directIds = co_await async::guarded(this, direct);
-        m_groupChats = QStringList(groupIds.begin(), groupIds.end());
-        m_directChats = QStringList(directIds.begin(), directIds.end());
+        Future<AutopilotRooms> loading = m_host->visibleRooms();
+        const AutopilotRooms rooms = co_await async::guarded(this, loading);
+        m_groupChats = QStringList(rooms.groups.begin(), rooms.groups.end());
+        m_directChats = QStringList(rooms.direct.begin(), rooms.direct.end());
         bump();
     } catch (const async::OwnerGoneError&) {
         throw;

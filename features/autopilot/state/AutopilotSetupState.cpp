@@ -2,16 +2,11 @@
 
 #include "core/async/Async.h"
 #include "core/async/Guarded.h"
-#include "core/logging/LogText.h"
 #include "features/autopilot/state/AutopilotActivity.h"
 #include "features/autopilot/state/AutopilotHost.h"
 #include "features/autopilot/state/AutopilotPageState.h"
 #include "features/autopilot/state/AutopilotWatchPanelModel.h"
 #include "services/extraction/models/AutopilotEdits.h"
-
-#include <QtCore/QLoggingCategory>
-
-Q_DECLARE_LOGGING_CATEGORY(lcAutopilot)
 
 namespace pellum::autopilot {
 
@@ -36,16 +31,6 @@ QString AutopilotSetupState::name() const
     return m_host ? m_host->collectionName(m_collection) : m_collection;
 }
 
-std::optional<ExtractionAgent> AutopilotSetupState::baseAgent() const
-{
-    if (!m_host)
-        return std::nullopt;
-    std::optional<ExtractionAgent> agent = m_host->activity().ports().agent();
-    if (!agent && m_host->ports().newAgent)
-        agent = m_host->ports().newAgent();
-    return agent;
-}
-
 void AutopilotSetupState::start()
 {
     if (m_started || !m_host || m_collection.isEmpty())
@@ -53,7 +38,7 @@ void AutopilotSetupState::start()
     m_started = true;
     m_panel = new AutopilotWatchPanelModel(
         *m_host, [this](ExtractionAgent next) { stage(std::move(next)); }, this);
-    if (const std::optional<ExtractionAgent> base = baseAgent()) {
+    if (const std::optional<ExtractionAgent> base = m_host->agentOrNew()) {
         AutopilotEdits::Rooms direct;
         AutopilotEdits::Rooms groups;
         if (m_page) {
@@ -117,10 +102,10 @@ Future<bool> AutopilotSetupState::save()
         if (!m_page || !m_page->groupChats()) {
             // The seen chats are worked out over the group chats: load them rather than save
             // a watch that would take every existing group for a newcomer.
-            Future<std::vector<QString>> groupsLoad = host->ports().visibleRooms(false);
-            Future<std::vector<QString>> directLoad = host->ports().visibleRooms(true);
-            const std::vector<QString> groups = co_await groupsLoad;
-            const std::vector<QString> direct = co_await directLoad;
+            Future<AutopilotRooms> loading = host->visibleRooms();
+            const AutopilotRooms rooms = co_await loading;
+            const std::vector<QString>& groups = rooms.groups;
+            const std::vector<QString>& direct = rooms.direct;
             const std::optional<ExtractionAgent> base = host ? host->activity().ports().agent() : std::nullopt;
             const extraction::ExtractionWatch* chosen = toSave.watchFor(collection);
             const bool automatic = chosen && chosen->autoAccept();
@@ -141,10 +126,9 @@ Future<bool> AutopilotSetupState::save()
         }
         co_return true;
     } catch (...) {
-        qCWarning(lcAutopilot).noquote() << logging::text("AI AUTOPILOT: saving settings failed", std::current_exception());
         // Shown in the root view even when the dialog was closed meanwhile.
-        if (host && host->ports().showError)
-            host->ports().showError(host->t(QStringLiteral("settings.ai_autopilot.save_failed")));
+        if (host)
+            host->saveFailed(std::current_exception());
     }
     if (self)
         self->setBusy(false);

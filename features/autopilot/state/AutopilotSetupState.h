@@ -42,7 +42,7 @@ class AutopilotSetupState : public QObject, public QQmlParserStatus
     Q_PROPERTY(QString collection MEMBER m_collection NOTIFY changed)
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
     Q_PROPERTY(QString name READ name NOTIFY changed)
-    Q_PROPERTY(pellum::autopilot::AutopilotWatchPanelModel* panel READ panel CONSTANT)
+    Q_PROPERTY(pellum::autopilot::AutopilotWatchPanelModel* panel READ panel NOTIFY changed)
 
 public:
     static constexpr const char* kFlow = "autopilot_setup";
@@ -71,7 +71,6 @@ signals:
 
 private:
     void stage(extraction::ExtractionAgent agent);
-    std::optional<extraction::ExtractionAgent> baseAgent() const;
     void setBusy(bool busy);
 
     QPointer<AutopilotHost> m_host;

@@ -122,7 +122,7 @@ Future<void> AutopilotStatusCardState::runNowAsked()
     if (!confirmed || !host)
         co_return;
     // The scheduler's status shows the run; the card changes nothing itself.
-    Future<void> started = host->ports().runNow();
+    Future<void> started = host->ports().runNow(QStringLiteral("run_now"));
     co_await async::guarded(this, started);
 }
 

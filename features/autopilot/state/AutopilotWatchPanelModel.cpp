@@ -1,6 +1,7 @@
 #include "features/autopilot/state/AutopilotWatchPanelModel.h"
 
 #include "core/async/Async.h"
+#include "features/autopilot/picker/ChatScopePicker.h"
 #include "features/autopilot/state/AutopilotActivity.h"
 #include "features/autopilot/state/AutopilotChoices.h"
 #include "features/autopilot/state/AutopilotHost.h"
@@ -16,12 +17,6 @@ namespace {
 bool picksRooms(ExtractionWatchRule rule)
 {
     return rule == ExtractionWatchRule::selected || rule == ExtractionWatchRule::except;
-}
-
-AutopilotChoices choicesOf(const AutopilotHost& host)
-{
-    const AutopilotActivityPorts& ports = host.activity().ports();
-    return AutopilotChoices({ports.text, ports.plural});
 }
 
 } // namespace
@@ -49,11 +44,11 @@ void AutopilotWatchPanelModel::setInputs(AutopilotWatchPanelState::Inputs inputs
             return Future<std::map<QString, PickedRoom>>::ready({});
         return host->ports().fetchRooms(std::move(ids));
     };
-    ports.pickChats = [host](ExtractionWatchRule rule, std::vector<PickedRoom> initial)
+    ports.pickChats = [this, host](ExtractionWatchRule rule, std::vector<PickedRoom> initial)
         -> Future<std::optional<std::vector<PickedRoom>>> {
-        if (!host || !host->ports().pickChats)
-            return Future<std::optional<std::vector<PickedRoom>>>::ready(std::nullopt);
-        return host->ports().pickChats(rule, std::move(initial));
+        if (host && host->ports().pickChats)
+            return host->ports().pickChats(rule, std::move(initial));
+        return openPicker(rule, std::move(initial));
     };
     ports.changed = [this](extraction::ExtractionAgent agent) {
         if (m_changed)
@@ -77,7 +72,7 @@ QString AutopilotWatchPanelModel::rule() const
 
 QString AutopilotWatchPanelModel::ruleLabel() const
 {
-    return hasWatch() && m_host ? choicesOf(*m_host).rule(m_state->watch()->rule()) : QString();
+    return hasWatch() && m_host ? m_host->choices().rule(m_state->watch()->rule()) : QString();
 }
 
 bool AutopilotWatchPanelModel::picksChats() const
@@ -87,7 +82,7 @@ bool AutopilotWatchPanelModel::picksChats() const
 
 QString AutopilotWatchPanelModel::picksLabel() const
 {
-    return picksChats() && m_host ? choicesOf(*m_host).picks(*m_state->watch()) : QString();
+    return picksChats() && m_host ? m_host->choices().picks(*m_state->watch()) : QString();
 }
 
 QVariantList AutopilotWatchPanelModel::pickedRooms() const
@@ -98,7 +93,8 @@ QVariantList AutopilotWatchPanelModel::pickedRooms() const
     for (const PickedRoom& room : m_state->pickedRooms())
         out.push_back(QVariantMap{{QStringLiteral("id"), room.id},
                                   {QStringLiteral("name"), room.name},
-                                  {QStringLiteral("avatarUrl"), room.avatarUrl}});
+                                  {QStringLiteral("avatarUrl"), room.avatarUrl},
+                                  {QStringLiteral("avatarHeaders"), room.avatarHeaders}});
     return out;
 }
 
@@ -112,15 +108,40 @@ QVariantList AutopilotWatchPanelModel::rules() const
     QVariantList out;
     if (!m_host)
         return out;
-    const AutopilotChoices choices = choicesOf(*m_host);
-    const bool canPick = bool(m_host->ports().pickChats);
+    const AutopilotChoices choices = m_host->choices();
+    const bool picks = canPick();
     for (const ExtractionWatchRule rule : extraction::kAllExtractionWatchRules) {
-        if (picksRooms(rule) && !canPick)
+        if (picksRooms(rule) && !picks)
             continue;
         out.push_back(QVariantMap{{QStringLiteral("value"), extraction::value(rule)},
                                   {QStringLiteral("label"), choices.rule(rule)}});
     }
     return out;
+}
+
+bool AutopilotWatchPanelModel::canPick() const
+{
+    if (!m_host)
+        return false;
+    const AutopilotPagePorts& ports = m_host->ports();
+    return bool(ports.pickChats) || (ports.chatRoomIds && ports.fetchRooms);
+}
+
+Future<std::optional<std::vector<PickedRoom>>> AutopilotWatchPanelModel::openPicker(ExtractionWatchRule rule,
+                                                                                   std::vector<PickedRoom> initial)
+{
+    if (!m_host || !canPick())
+        return Future<std::optional<std::vector<PickedRoom>>>::ready(std::nullopt);
+    const AutopilotChoices choices = m_host->choices();
+    ChatScopePickerPorts ports;
+    ports.roomIds = m_host->ports().chatRoomIds;
+    ports.fetchRooms = m_host->ports().fetchRooms;
+    ports.confirmLabel = [choices, rule](int count) { return choices.pickerConfirm(rule, count); };
+    auto* picker = new ChatScopePicker(std::move(ports), choices.pickerTitle(rule), std::move(initial), this);
+    connect(picker, &ChatScopePicker::finished, picker, &QObject::deleteLater);
+    picker->start();
+    emit pickerOpened(picker);
+    return picker->result();
 }
 
 void AutopilotWatchPanelModel::chooseRule(const QString& name)

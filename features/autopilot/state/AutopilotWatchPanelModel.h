@@ -13,16 +13,19 @@
 namespace pellum::autopilot {
 
 class AutopilotHost;
+class ChatScopePicker;
 
 //! \brief What the watch panel view shows of one collection's watch, and its actions, over
 //! the panel's state; made by the panel's owner, which gives it new inputs on each change
 //! and receives each changed agent.
 //!
-//! The chats' picker and the picked rooms come from the host; without a picker the rules
-//! that pick chats are not offered.
+//! The picked rooms come from the host. Picking chats opens a `ChatScopePicker` over the
+//! host's chat list, which the view shows when `pickerOpened` tells it (or the host's own
+//! picker when it has one); without either the rules that pick chats are not offered.
 class AutopilotWatchPanelModel : public QObject
 {
     Q_OBJECT
+    Q_MOC_INCLUDE("features/autopilot/picker/ChatScopePicker.h")
     QML_ELEMENT
     QML_UNCREATABLE("Made by the panel's owner")
     Q_PROPERTY(bool hasWatch READ hasWatch NOTIFY changed)
@@ -68,8 +71,14 @@ public:
 
 signals:
     void changed();
+    //! A picker waits to be shown; it answers the watch once confirmed or dismissed.
+    void pickerOpened(pellum::autopilot::ChatScopePicker* picker);
 
 private:
+    bool canPick() const;
+    Future<std::optional<std::vector<PickedRoom>>> openPicker(extraction::ExtractionWatchRule rule,
+                                                              std::vector<PickedRoom> initial);
+
     QPointer<AutopilotHost> m_host;
     std::function<void(extraction::ExtractionAgent)> m_changed;
     std::unique_ptr<AutopilotWatchPanelState> m_state;

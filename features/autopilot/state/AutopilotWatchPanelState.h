@@ -5,6 +5,7 @@
 #include "services/extraction/models/ExtractionAgent.h"
 
 #include <QtCore/QObject>
+#include <QtCore/QVariantMap>
 #include <QtCore/QSet>
 #include <QtCore/QString>
 
@@ -22,6 +23,9 @@ struct PickedRoom
     QString name;
     //! The other member's picture for a direct chat, else the room's; empty for none.
     QString avatarUrl;
+    //! The picture's request headers (the homeserver's token), which the avatar sends only
+    //! to the homeserver's own origin.
+    QVariantMap avatarHeaders;
 
     bool operator==(const PickedRoom&) const = default;
 };

@@ -15,6 +15,7 @@ Rectangle {
     property AutopilotPageState page: null
     property string collectionUid
     property bool highlighted: false
+    property bool narrowShell: false
     //! Opens the set-up of the collection; without it the switch cannot turn it on.
     property var setUp: null
     readonly property AutopilotCollectionCardState cardState: cardState
@@ -94,6 +95,7 @@ Rectangle {
                         objectName: "collectionCardWatch"
                         width: parent.width
                         host: root.host
+                        narrowShell: root.narrowShell
                         panel: cardState.panel
                         layer.enabled: !cardState.on
                         layer.effect: ShaderEffect {

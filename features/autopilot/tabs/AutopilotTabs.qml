@@ -200,6 +200,7 @@ Item {
                                     page: root.page
                                     collectionUid: modelData
                                     highlighted: !!root.page && root.page.flashingCard === modelData
+                                    narrowShell: root.narrowShell
                                     setUp: function () { root.setUp(modelData) }
                                 }
                             }

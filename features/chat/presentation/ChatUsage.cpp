@@ -83,6 +83,16 @@ void RecordingChatUsage::searchPulled(bool opened)
     record(QStringLiteral("searchPulled ") + flag(opened));
 }
 
+void RecordingChatUsage::searchTyped()
+{
+    record(QStringLiteral("searchTyped"));
+}
+
+void RecordingChatUsage::searchResultOpened()
+{
+    record(QStringLiteral("searchResultOpened"));
+}
+
 void RecordingChatUsage::record(const QString& line)
 {
     m_lines.append(line);

@@ -47,6 +47,10 @@ public:
     virtual void searchOpened(bool fromPull) = 0;
     virtual void searchClosed() = 0;
     virtual void searchPulled(bool opened) = 0;
+    //! The global search's text changed.
+    virtual void searchTyped() = 0;
+    //! A result of the global search was opened.
+    virtual void searchResultOpened() = 0;
 
     //! Counts \a member once for \a eventId on \a today: not when these counters already
     //! counted it for that event on that day, nor for an empty event. They remember the
@@ -74,6 +78,8 @@ public:
     void searchOpened(bool fromPull) override;
     void searchClosed() override;
     void searchPulled(bool opened) override;
+    void searchTyped() override;
+    void searchResultOpened() override;
 
     const QStringList& lines() const { return m_lines; }
     void clear() { m_lines.clear(); }

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "core/async/Future.h"
+#include "services/collection/export/RecordExport.h"
 #include "services/collection/models/Collection.h"
 
 #include <QtCore/QString>
+#include <QtCore/QVariantMap>
 
 #include <functional>
 #include <vector>
@@ -29,6 +31,22 @@ struct CollectionSettingsPorts
     std::function<void(QString collectionUid)> scrollAutopilotTo;
     //! The error message bar.
     std::function<void(QString text)> showError;
+    std::function<void(QString text)> showWarning;
+    std::function<void(QString text)> showSuccess;
+
+    // The export page.
+    //! Writes the export file of the records (the export engine over the app database);
+    //! the export page fails its exports without it.
+    std::function<Future<recordexport::RecordExportResult>(recordexport::RecordExportRequest request)> exportRecords;
+    //! Offers the file at \a path in the save dialog under \a suggestedName, copying it
+    //! by stream; true when the user saved it.
+    std::function<Future<bool>(QString path, QString suggestedName)> saveFile;
+    //! The stored file that shares the export at \a path to a chat, as the share sheet
+    //! takes it: a collection export of \a collectionUid in \a organisation whose MIME
+    //! type is the format's, with the export as its local copy.
+    std::function<Future<QVariantMap>(QString path, recordexport::RecordExportFormat format, QString collectionUid,
+                                      QString organisation)>
+        exportShareFile;
 };
 
 } // namespace pellum::collection

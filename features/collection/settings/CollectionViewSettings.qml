@@ -159,6 +159,7 @@ Item {
         case "shareFormat": return shareFormatPage
         case "aiAutopilot": return aiAutopilotPage
         case "recordId": return recordIdPage
+        case "export": return exportPage
         case "fields": return fieldsPage
         case "allFields": return fieldPickerPage
         case "filter": return root.filterPage ? root.filterPage : placeholderPage
@@ -189,6 +190,7 @@ Item {
         }
     }
     Component { id: recordIdPage; RecordIdPage { host: root.host; scope: root.scope } }
+    Component { id: exportPage; ExportPage { host: root.host; scope: root.scope } }
     Component { id: aiAutopilotPage; AiAutopilotPage { host: root.host; scope: root.scope; closePanel: root.close } }
     Component {
         id: placeholderPage

@@ -32,6 +32,13 @@ namespace pellum::collection {
 
 class FileSchemaField;
 
+//! \brief What `CollectionService::searchCollections` found.
+struct CollectionSearchAnswer
+{
+    std::vector<Collection> collections;
+    std::vector<RecordSearchHit> records;
+};
+
 //! \brief The one facade through which screens, the extraction runner and the assistant
 //! read and change the current workspace's collections and records.
 //!
@@ -209,6 +216,12 @@ public:
     //! The number of the current workspace's records the query selects (the query's
     //! workspace is set here; its scope defaults to reviewed records only).
     Future<int> countEntities(EntityQuery query);
+    //! The cached collections whose name or description holds the trimmed \a query
+    //! (ignoring case), by name, at most \a limit; and at most \a limit full-text hits of
+    //! the current workspace's live records that \a scope shows and that wait for no
+    //! decline, best first. Nothing for a blank query; StateError kNoOrganisation without
+    //! a workspace (CollectionSearch.cpp).
+    Future<CollectionSearchAnswer> searchCollections(QString query, int limit, ReviewScope scope);
     //! What of \a organisation has not reached the backend yet: records waiting for a
     //! push and review decisions waiting to be sent.
     Future<int> unsentCount(QString organisation);

@@ -190,6 +190,40 @@ VarnelController::VarnelController(VarnelControllerPorts ports, QObject* parent)
         workspace.conversation = current;
         m_workspace = new VarnelWorkspace(std::move(workspace), this);
     }
+    VarnelReadPathPorts read = m_ports.readPath;
+    read.openRoom = [self]() -> std::optional<QString> {
+        if (!self || !self->m_pageContext->state().openRoom)
+            return std::nullopt;
+        return self->m_pageContext->state().openRoom->id();
+    };
+    read.attachedRooms = [self] {
+        return self ? std::vector<QString>(self->m_conv.composerRoomIds.begin(), self->m_conv.composerRoomIds.end())
+                    : std::vector<QString>{};
+    };
+    read.importKey = [self] { return self ? self->m_conv.importWaitNote : std::nullopt; };
+    read.setImportKey = [self](std::optional<QString> key) {
+        if (self)
+            self->m_conv.importWaitNote = std::move(key);
+    };
+    read.noteQueued = [self](QString conversationId, std::vector<collection::Collection> collections,
+                             Future<extraction::ExtractionFillStart> queued) {
+        if (!self)
+            return;
+        ConversationPtr conversation;
+        if (self->m_run.run && QString::fromStdString(self->m_run.run->conversation->id) == conversationId)
+            conversation = self->m_run.run->conversation;
+        else if (self->m_conversation && QString::fromStdString(self->m_conversation->id) == conversationId)
+            conversation = self->m_conversation;
+        if (conversation)
+            self->m_fillReports->noteQueuedRead(std::move(conversation), std::move(collections), std::move(queued));
+    };
+    read.offers = [self](VarnelTool tool) { return self && self->m_tools && self->m_tools->builds(tool); };
+    read.startingText = [self] { return self ? self->textOf("varnel.fill.starting") : QString(); };
+    if (!read.now)
+        read.now = [self] { return self ? self->localNow() : QDateTime::currentDateTime(); };
+    if (!read.collections)
+        read.collections = m_ports.collections.types;
+    m_readPath = std::make_shared<VarnelReadPath>(std::move(read));
     m_tools = std::make_unique<VarnelTools>(toolEntries(), m_ports.moreTools, m_kept.repeatCounts);
 }
 
@@ -234,6 +268,11 @@ QString VarnelController::collectionNamesLine() const
 VarnelOffered VarnelController::offeredTools() const
 {
     return m_conversation ? varnelOfferedBy(m_conversation->tools()) : VarnelOffered{};
+}
+
+std::vector<DorvikLlmTool> VarnelController::tools() const
+{
+    return m_tools->build();
 }
 
 QString VarnelController::textOf(const char* key) const
@@ -420,14 +459,13 @@ std::vector<VarnelToolEntry> VarnelController::toolEntries()
     const bool collections = bool(m_ports.collections.types);
     const bool setup = bool(m_ports.setup.saveAgent);
     std::shared_ptr<VarnelExtractionStatusSource> status = m_ports.extractionStatus;
-    VarnelReadChats readChats = m_ports.readChats;
+    const VarnelReadPathPtr readPath = m_readPath;
     const bool chats = bool(m_ports.chatReads.timeline);
     return {
         {VarnelTool::searchRecords,
          when(bool(m_ports.searchRecords), [this] { return m_ports.searchRecords(recordReach()); })},
         {VarnelTool::clearFilters, [this] { return m_pageContext->clearFiltersTool(); }},
-        {VarnelTool::draftRecords,
-         when(bool(m_ports.draftRecords), [this] { return m_ports.draftRecords(recordReach()); })},
+        {VarnelTool::draftRecords, when(bool(m_ports.draftRecords), [this] { return draftRecordsTool(); })},
         {VarnelTool::extractionStatus,
          when(status != nullptr,
               [status] { return ExtractionStatusTool::asTool(status, wireName(VarnelTool::extractionStatus)); })},
@@ -435,10 +473,11 @@ std::vector<VarnelToolEntry> VarnelController::toolEntries()
         {VarnelTool::setFileReading, when(setup, [this] { return m_setupFlow->setFileReadingTool(); })},
         {VarnelTool::setKeepUpToDate, when(setup, [this] { return m_setupFlow->setKeepUpToDateTool(); })},
         {VarnelTool::readChats,
-         when(bool(readChats), [readChats] { return varnelReadChatsTool(readChats, wireName(VarnelTool::readChats)); })},
+         when(readPath->offered(), [readPath] { return readPath->readChatsTool(); })},
         {VarnelTool::fillRecords, when(m_refills != nullptr, [this] { return m_refills->fillRecordsTool(); })},
         {VarnelTool::pickChats, when(bool(m_ports.scope.visibleRooms), [this] { return pickChatsTool(); })},
         {VarnelTool::answerStep, [this] { return m_setupFlow->answerStepTool(); }},
+        {VarnelTool::suggestNext, [this] { return suggestNextTool(); }},
         {VarnelTool::askUser, [this] { return askUserTool(); }},
         {VarnelTool::updateCollection, when(collections, [this] { return m_edits->updateCollectionTool(); })},
         {VarnelTool::listChats, when(chats, [this] {
@@ -455,6 +494,29 @@ std::vector<VarnelToolEntry> VarnelController::toolEntries()
                                                         m_conv.messageRegistry);
          })},
     };
+}
+
+DorvikLlmTool VarnelController::draftRecordsTool()
+{
+    const std::vector<collection::Collection> collections =
+        m_ports.collections.types ? m_ports.collections.types() : std::vector<collection::Collection>{};
+    m_kept.draftToolSignature = varnelSchemaSignature(collections);
+    VarnelRecordReach reach = recordReach();
+    reach.typedFields = varnelTypedDraftFields(collections.size());
+    return m_ports.draftRecords(reach);
+}
+
+void VarnelController::refreshDraftRecordsTool(const ConversationPtr& conversation)
+{
+    if (!m_ports.draftRecords || !conversation)
+        return;
+    const std::vector<collection::Collection> collections =
+        m_ports.collections.types ? m_ports.collections.types() : std::vector<collection::Collection>{};
+    if (varnelSchemaSignature(collections) == m_kept.draftToolSignature)
+        return;
+    if (!varnelOfferedBy(conversation->tools()).count(wireName(VarnelTool::draftRecords)))
+        return;
+    conversation->replaceTool(draftRecordsTool());
 }
 
 VarnelRecordReach VarnelController::recordReach()

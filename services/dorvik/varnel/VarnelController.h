@@ -78,6 +78,17 @@ class VarnelMediaCache;
 //! The asset of the assistant's system prompt, read as the Qt resource ":/" + path.
 inline constexpr const char* kVarnelSystemPromptAsset = "lib/services/dorvik/varnel/varnel_system_prompt.md";
 
+//! \brief One button suggest_next offers under the reply: it sends `says` as the user's
+//! message, or opens the app: place `open`.
+struct VarnelSuggestedStep
+{
+    QString label;
+    std::optional<QString> open;
+    std::optional<QString> says;
+
+    bool operator==(const VarnelSuggestedStep&) const = default;
+};
+
 //! \brief What the controller lends the record tools it offers: its known records (the
 //! records its searches, drafts and fill reports loaded), its cache of sub-agent
 //! conversations and the way a search is shown on the user's screen.
@@ -94,6 +105,8 @@ struct VarnelRecordReach
     std::function<ChatDraftStaging()> staging;
     //! What repeat noting counts into; draft_records wraps itself with it.
     std::shared_ptr<VarnelRepeatCounts> repeatCounts;
+    //! Whether draft_records drafts typed fields: for workspaces of at most 8 collections.
+    bool typedFields = true;
 };
 
 //! \brief What the assistant controller reaches of its neighbours.
@@ -166,7 +179,9 @@ struct VarnelControllerPorts
     //! search display. Unset: the tool is not offered.
     std::function<DorvikLlmTool(const VarnelRecordReach& reach)> searchRecords;
     //! Makes draft_records (the drafting tool wrapped by the chat draft route) over the
-    //! controller's known records, messages and staging. Unset: the tool is not offered.
+    //! controller's known records, messages and staging. The controller makes it for each
+    //! conversation and again at the start of a run once the collections' schemas changed.
+    //! Unset: the tool is not offered.
     std::function<DorvikLlmTool(const VarnelRecordReach& reach)> draftRecords;
     //! Opens the contact staging of a new conversation for the current workspace.
     //! Unset: drafting stages into nothing.
@@ -185,9 +200,10 @@ struct VarnelControllerPorts
     std::function<Future<std::optional<VarnelOpenRecord>>(const QString& recordUid)> recordOfUid;
 
     // Reading chats into collections on request.
-    //! Starts (or queues) a read of chats and answers the text for the model. Unset:
-    //! read_chats is not offered.
-    VarnelReadChats readChats;
+    //! The chats, collections and fill queue behind read_chats and organise's fill route;
+    //! the controller gives the open and attached chats, the import warning key and the
+    //! queued-read notes. Unset `start`: read_chats is not offered.
+    VarnelReadPathPorts readPath;
     //! The chat store behind the which-chats and from-when question: visible rooms,
     //! message counts and last reads. Unset `visibleRooms`: pick_chats is not offered.
     VarnelScopeReads scope;
@@ -269,7 +285,8 @@ public:
         //! Answers recorded per question tool call id.
         std::map<std::string, std::vector<VarnelExchange>> exchanges;
         std::map<QString, bool> planEntryExpanded;
-        std::vector<std::pair<QString, QString>> suggestions;
+        //! The next steps suggest_next offered under the reply; cleared when a run starts.
+        std::vector<VarnelSuggestedStep> suggestions;
         std::optional<QString> suggestionAsk;
         std::set<QString> inspectedCollections;
         std::optional<QString> workspaceNoticeText;
@@ -313,6 +330,8 @@ public:
     Future<void> acceptFillOffer();
     //! The workspace event and the collection facts behind it; null when not offered.
     VarnelWorkspace* workspace() const { return m_workspace; }
+    //! Reading whole chats into collections: read_chats and organise's fill route.
+    const VarnelReadPathPtr& readPath() const { return m_readPath; }
     const ConversationState& conversationState() const { return m_conv; }
 
     VarnelStatus status() const { return m_run.status; }
@@ -337,6 +356,8 @@ public:
     void setInputText(QString text) { m_kept.inputText = std::move(text); }
     //! The wire names of the tools the current conversation offers; none without one.
     VarnelOffered offeredTools() const;
+    //! The tools a new conversation is given: the main list in its order, wrapped.
+    std::vector<DorvikLlmTool> tools() const;
 
     //! A typed message; completes when its turn ends. Fails when the controller cannot be
     //! initialised; declining the consent sends nothing.
@@ -362,6 +383,9 @@ public:
     std::string ask(const std::string& toolCallId, VarnelQuestionPtr question, const ConversationPtr& conversation);
     //! The ask_user tool.
     DorvikLlmTool askUserTool();
+    //! The suggest_next tool: one or two buttons under the reply, shown while no question
+    //! waits.
+    DorvikLlmTool suggestNextTool();
     //! The pick_chats tool: the which-chats card (unless the chats are settled), then the
     //! from-when card with its estimate (VarnelScopeTool.cpp).
     DorvikLlmTool pickChatsTool();
@@ -438,6 +462,10 @@ private:
     Future<void> runCompletion(VarnelRunPtr run, std::string trigger, Json details = Json::object());
     //! The tools of the main list this controller and its parts make.
     std::vector<VarnelToolEntry> toolEntries();
+    //! draft_records over the current collections; stores their schema signature.
+    DorvikLlmTool draftRecordsTool();
+    //! Replaces draft_records in \a conversation when the schemas changed since it was built.
+    void refreshDraftRecordsTool(const ConversationPtr& conversation);
     //! What the chat tools read of the page and the composer, for as long as this lives.
     VarnelOpenChat openChat();
     VarnelAttachedChats attachedChats();
@@ -466,6 +494,7 @@ private:
     VarnelRefills* m_refills = nullptr;
     VarnelFirstPasses* m_firstPasses = nullptr;
     VarnelWorkspace* m_workspace = nullptr;
+    VarnelReadPathPtr m_readPath;
     std::unique_ptr<VarnelTools> m_tools;
     std::unique_ptr<VarnelMediaCache> m_mediaCache;
     std::function<void()> m_stopWatchingRuns;

@@ -46,7 +46,7 @@ void VarnelController::newConversation()
 
     // Rendering fails for a placeholder that names no tool: that fails initialisation. The
     // prompt names only the tools this conversation offers.
-    const std::vector<DorvikLlmTool> tools = m_tools->build();
+    const std::vector<DorvikLlmTool> tools = this->tools();
     ConversationPtr conversation = DorvikLlmConversation::withSystemPrompt(
         varnelRenderPrompt(m_kept.systemPromptTemplate, m_kept.draftingRules, varnelOfferedBy(tools)));
     conversation->spanName = "ask_ai";
@@ -360,6 +360,8 @@ Future<std::optional<std::pair<int, int>>> VarnelController::addComposerContext(
 
 Future<void> VarnelController::runCompletion(VarnelRunPtr run, std::string trigger, Json details)
 {
+    // Before anything else: the drafting tool follows schema changes made since it was built.
+    refreshDraftRecordsTool(run->conversation);
     const std::string conversationId = run->conversation->id;
     ++m_conv.turnCount;
     auto turn = std::make_shared<VarnelTurn>();

@@ -183,6 +183,8 @@ Future<VarnelDesignPtr> VarnelDesigner::startDesign(std::set<QString> allowed, Q
     try {
         Future<QString> briefing = designBrief(design);
         design->brief = co_await async::guarded(this, briefing);
+        // The brief holds the chat list's first page.
+        research->markBriefListed(design->conversation);
         Future<void> running = runDesign(design, design->brief, design->budget);
         co_await async::guarded(this, running);
     } catch (const async::OwnerGoneError&) {
@@ -260,7 +262,7 @@ Future<QString> VarnelDesigner::restartDesignIfLarge(VarnelDesignPtr design, QSt
         pieces << QStringLiteral("They wrote to you: ") + quotedWords(design->userWords);
     if (const std::optional<QString> notes = design->research->notes())
         pieces << QStringLiteral("Your notes:\n") + *notes;
-    pieces << QStringLiteral("What you had read, now gone from here:\n") + design->research->readLines();
+    pieces << QStringLiteral("What you had read, now gone from here:\n") + design->research->takeReads(old);
     pieces << QStringLiteral("The chat and message handles you used before (c1, m14) still work. Read again only what "
                              "you need.");
     pieces << QStringLiteral("</held_by_the_app>");
@@ -280,7 +282,7 @@ Future<void> VarnelDesigner::runDesign(VarnelDesignPtr design, QString message, 
     design->nextSteps.reset();
     design->settled.reset();
     design->runStart = helper->messages.size();
-    design->research->startTurn(steps);
+    design->research->startTurn(helper, steps);
     helper->beginRun();
     helper->maxSteps = steps + 1;
     QPointer<VarnelDesigner> self(this);
@@ -468,7 +470,7 @@ std::vector<DorvikLlmTool> VarnelDesigner::designTools(const VarnelDesignPtr& de
                     const std::set<QString>& read = design->research->roomsRead();
                     const auto readCount = std::count_if(rooms.begin(), rooms.end(),
                                                          [&](const VarnelResearchRoom& r) { return read.count(r.id) > 0; });
-                    const int left = design->research->stepsLeft();
+                    const int left = design->research->stepsLeft(design->conversation);
                     if (static_cast<std::size_t>(readCount) < rooms.size() && left > 1)
                         throw ToolValidationException(
                             {"Nothing was shown yet. You and your readers read " + std::to_string(readCount) + " of their "
@@ -484,7 +486,7 @@ std::vector<DorvikLlmTool> VarnelDesigner::designTools(const VarnelDesignPtr& de
                     design->questions = varnelParseAsks(args["questions"]);
                 if (hasNext)
                     design->nextSteps = std::make_pair(actions, ask);
-                design->stepsLeftWhenShown = design->research->stepsLeft();
+                design->stepsLeftWhenShown = design->research->stepsLeft(design->conversation);
                 design->wordsWhenShown = static_cast<int>(design->userWords.size());
                 design->understanding =
                     design->understood(message, business.isEmpty() ? std::nullopt : std::optional<QString>(business));
@@ -513,7 +515,7 @@ std::vector<DorvikLlmTool> VarnelDesigner::designTools(const VarnelDesignPtr& de
                     return Future<ToolAnswer>::ready(ToolAnswer{"The design is gone.", {}});
                 const Json questions = arguments && arguments->contains("questions") ? (*arguments)["questions"] : Json();
                 design->questions = varnelParseAsks(questions);
-                design->stepsLeftWhenShown = design->research->stepsLeft();
+                design->stepsLeftWhenShown = design->research->stepsLeft(design->conversation);
                 return Future<ToolAnswer>::ready(
                     ToolAnswer{"Shown to the user. Stop here: their answers come as the next message.", {}});
             },
@@ -813,26 +815,75 @@ QString VarnelDesigner::designSummary(const VarnelDesign& design) const
     return out;
 }
 
+VarnelOrganiseRoute varnelOrganiseRoute(bool chatsConnected, bool hasCollections, const QString& wants)
+{
+    if (!chatsConnected)
+        return VarnelOrganiseRoute::connect;
+    if (!hasCollections || wants != QLatin1String("fill"))
+        return VarnelOrganiseRoute::design;
+    return VarnelOrganiseRoute::fill;
+}
+
+bool varnelSameRequest(const QString& a, const QString& b)
+{
+    return a.trimmed().toLower() == b.trimmed().toLower();
+}
+
 DorvikLlmTool VarnelDesigner::organiseTool()
 {
     using utils::JsonParameterType;
     using utils::JsonSchema;
+    using Fields = JsonSchema::Fields;
+    const JsonSchema text(JsonParameterType::String);
     DorvikLlmTool::Options options;
     options.parameters = DorvikLlmTool::Properties{
-        {"request", JsonSchema(JsonParameterType::String,
-                               JsonSchema::Fields()
-                                   .withDescription("What the user asked for, word for word.")
-                                   .withRequired())},
-        {"without_chats", JsonSchema(JsonParameterType::Boolean,
-                                     JsonSchema::Fields().withDescription(
-                                         "True when the user chose to set it up before connecting their chats."))},
+        {"wants",
+         JsonSchema(JsonParameterType::String,
+                    Fields()
+                        .withDescription("\"new\": they want collections made or something new tracked (\"organise my "
+                                         "chats\" with none yet, \"also track payments\", \"create a collection for "
+                                         "suppliers\", a chat that fits none of theirs). \"fill\": they asked for what is "
+                                         "new in their chats to go into collections they have; this is read for you "
+                                         "through read_chats, name the collections in `collections`.")
+                        .withEnum({"new", "fill"})
+                        .withRequired())},
+        {"request",
+         JsonSchema(JsonParameterType::String,
+                    Fields()
+                        .withDescription("What they asked for, in one to three sentences, from their own words in this "
+                                         "conversation only: the kinds of record, any collection or column names they "
+                                         "gave exactly as they wrote them, and what they said about their business or "
+                                         "about which chats. Never fill it from the business note: the design sees that "
+                                         "already. The app passes it on word for word.")
+                        .withRequired())},
+        {"collections", JsonSchema::array(text, JsonSchema::ArrayFields().withDescription(
+                                                    "For \"fill\" only: the exact names of existing collections they mean, "
+                                                    "all of them when they said all. Names for new collections go in "
+                                                    "`request`."))},
+        {"chats", JsonSchema(JsonParameterType::String,
+                             Fields()
+                                 .withDescription("Which chats they pointed at: \"open\" for the chat beside you, "
+                                                  "\"attached\" for chats attached to their message, \"named\" for chats "
+                                                  "they named, \"all\" when they said all of their chats, \"none\" when "
+                                                  "they did not say (all of them are read, and the design asks if it "
+                                                  "needs to).")
+                                 .withEnum({"none", "all", "open", "attached", "named"})
+                                 .withRequired())},
+        {"chat_names",
+         JsonSchema::array(text, JsonSchema::ArrayFields().withDescription("For \"named\": the chat names as they wrote them."))},
+        {"without_chats",
+         JsonSchema(JsonParameterType::Boolean,
+                    Fields().withDescription("Only when no chats are connected and the user chose to start from what they "
+                                             "described: the plan is built from their words, and their chats are read into "
+                                             "it once connected."))},
     };
     QPointer<VarnelDesigner> self(this);
     return DorvikLlmTool(
         wireName(VarnelTool::organise),
-        "Design new collections from the user's chats, or add to the ones they have (\"organise my chats\", \"also "
-        "track payments\"). A helper reads their chats, shows them what it understood, asks what only they know and "
-        "proposes a plan on a card; their answers come back as this call's result.",
+        "Design new collections with the user: the app reads their chats (or works from what they described when none "
+        "are connected yet), shows what it found and a plan, and sets up what they approve. Use it when what they want "
+        "has no collection yet. To bring what is new in their chats into collections they have, use read_chats instead. "
+        "It ends your turn, and what happened comes back as this call's result.",
         [self](const std::string& callId, const std::optional<Json>& arguments, const ToolPreviewCallback&,
                const ConversationPtr& conversation) -> Future<ToolAnswer> {
             if (!self)
@@ -842,11 +893,37 @@ DorvikLlmTool VarnelDesigner::organiseTool()
         std::move(options));
 }
 
+void VarnelDesigner::refuseWhileSetUp() const
+{
+    if (!m_links.heard)
+        return;
+    for (const VarnelHeardQuestion& heard : m_links.heard()) {
+        const auto* step = std::any_cast<VarnelSetupStepPtr>(&heard.heard.step);
+        if (!step || !*step || (*step)->isChange)
+            continue;
+        QStringList labels;
+        for (const VarnelSetupPart part : (*step)->parts)
+            labels << label(part);
+        throw ToolValidationException(
+            {"Organising is already under way: the user wrote to the step on " + dstd(labels.join(QStringLiteral("; ")))
+             + ", and nothing has been read yet. Settle that step with answer_step (\"continue\" when they said to go on) "
+               "instead of starting over. To organise something else instead, close it first with answer_step \"close\"."});
+    }
+}
+
 Future<ToolAnswer> VarnelDesigner::organiseCall(std::string callId, Json arguments, ConversationPtr conversation)
 {
-    const QString request = varnelTextAt(arguments, "request");
-    const bool withoutChats = arguments.contains("without_chats") && arguments["without_chats"].is_boolean()
-                              && arguments["without_chats"].get<bool>();
+    refuseWhileSetUp();
+    if (m_links.dropHeard) {
+        m_links.dropHeard([](const VarnelHeardQuestion& heard) {
+            return std::any_of(heard.heard.otherTools.begin(), heard.heard.otherTools.end(),
+                               [](const auto& other) { return other.first == VarnelTool::organise; });
+        });
+    }
+    const QString request = varnelTextAt(arguments, "request").trimmed();
+    if (request.isEmpty())
+        throw ToolValidationException({"`request` is empty: say in a sentence or two what they want, in their words."});
+    const QString wants = varnelTextAt(arguments, "wants").trimmed();
     if (m_ports.prepare) {
         // The designer may go while the preparation waits; the port stays until it ends.
         Future<void> preparing = async::callKeptAlive(m_ports.prepare);
@@ -854,10 +931,56 @@ Future<ToolAnswer> VarnelDesigner::organiseCall(std::string callId, Json argumen
     }
     const std::vector<VarnelLinkedAccount> linked =
         m_ports.linkedAccounts ? m_ports.linkedAccounts() : std::vector<VarnelLinkedAccount>{};
-    if (linked.empty() && !withoutChats)
-        co_return ToolAnswer{kVarnelNoChatsToDesign, {}};
+    const std::vector<collection::Collection> existing =
+        m_ports.collections ? m_ports.collections() : std::vector<collection::Collection>{};
+    const VarnelOrganiseRoute route = varnelOrganiseRoute(!linked.empty(), !existing.empty(), wants);
+    const bool withoutChats = route == VarnelOrganiseRoute::connect && arguments.contains("without_chats")
+                              && arguments["without_chats"].is_boolean() && arguments["without_chats"].get<bool>()
+                              && wants != QLatin1String("fill");
+    if (route == VarnelOrganiseRoute::connect && !withoutChats)
+        co_return ToolAnswer{wants == QLatin1String("fill") ? kVarnelNotConnectedToRead : kVarnelNoChatsToDesign, {}};
+
+    const VarnelReadPathPtr readPath = m_links.readPath;
+    std::set<QString> rooms;
+    if (!withoutChats && readPath) {
+        if (std::optional<std::string> wait = readPath->importWait(VarnelTool::organise))
+            co_return ToolAnswer{std::move(*wait), {}};
+        Future<std::optional<QStringList>> pinning = readPath->pinnedRooms(arguments, QStringLiteral("none"));
+        const std::optional<QStringList> pinned = co_await async::guarded(this, pinning);
+        for (const QString& room : pinned.value_or(QStringList{}))
+            rooms.insert(room);
+    }
+
+    if (route == VarnelOrganiseRoute::fill) {
+        QStringList known;
+        for (const collection::Collection& c : existing)
+            known << c.name();
+        const QString namesLine = known.isEmpty() ? QStringLiteral("none") : known.join(QStringLiteral(", "));
+        QStringList names;
+        for (const Json& item : arguments.contains("collections") && arguments["collections"].is_array()
+                                    ? arguments["collections"]
+                                    : Json::array()) {
+            if (!item.is_string() || QString::fromStdString(item.get<std::string>()).trimmed().isEmpty())
+                continue;
+            const QString name =
+                varnelCollectionNamed(QString::fromStdString(item.get<std::string>()), existing, namesLine).name();
+            if (!names.contains(name))
+                names << name;
+        }
+        if (names.isEmpty())
+            names = known;
+        if (!readPath)
+            co_return ToolAnswer{kVarnelNotConnectedToRead, {}};
+        std::optional<QStringList> readRooms;
+        if (!rooms.empty())
+            readRooms = QStringList(rooms.begin(), rooms.end());
+        const QString conversationId = conversation ? QString::fromStdString(conversation->id) : QString();
+        Future<ToolAnswer> reading = readPath->readChats(std::move(names), std::move(readRooms), {}, conversationId);
+        co_return co_await async::guarded(this, reading);
+    }
+
     std::optional<VarnelDesignRun> resume;
-    if (m_designRun && m_designRun->design->request.trimmed().compare(request.trimmed(), Qt::CaseInsensitive) == 0)
+    if (m_designRun && varnelSameRequest(m_designRun->design->request, request))
         resume = m_designRun;
     m_designRun.reset();
     VarnelDesignPtr design;
@@ -867,10 +990,7 @@ Future<ToolAnswer> VarnelDesigner::organiseCall(std::string callId, Json argumen
             Future<VarnelDesignPtr> resuming = resumeDesign(*resume);
             design = co_await async::guarded(this, resuming);
         } else {
-            std::set<QString> allowed;
-            for (const chat::ChatRoom& room : m_links.contextRooms())
-                allowed.insert(room.id());
-            Future<VarnelDesignPtr> starting = startDesign(std::move(allowed), request);
+            Future<VarnelDesignPtr> starting = startDesign(std::move(rooms), request);
             design = co_await async::guarded(this, starting);
         }
     } catch (const async::OwnerGoneError&) {

@@ -39,6 +39,12 @@ inline constexpr const char* kVarnelDesignAgentAsset = "lib/services/dorvik/varn
 inline constexpr const char* kVarnelDesignExistingAsset = "lib/services/dorvik/varnel/design_existing.md";
 inline constexpr const char* kVarnelDesignAfterAsset = "lib/services/dorvik/varnel/design_after.md";
 
+//! Where organise sends a request: connect without a linked chat account, design without
+//! collections or for \a wants other than "fill", else fill.
+VarnelOrganiseRoute varnelOrganiseRoute(bool chatsConnected, bool hasCollections, const QString& wants);
+//! Whether two requests are the same, letter case and outer spaces aside.
+bool varnelSameRequest(const QString& a, const QString& b);
+
 //! What the helper understood and showed the user, before any plan.
 struct VarnelUnderstanding
 {
@@ -252,6 +258,8 @@ private:
     void onHelperUpdate(const VarnelDesignPtr& design, std::shared_ptr<QString> lastHeading);
     void completeTurn(VarnelDesign& design);
     Future<ToolAnswer> organiseCall(std::string callId, Json arguments, ConversationPtr conversation);
+    //! ToolValidationException while a first set-up step the user wrote to waits.
+    void refuseWhileSetUp() const;
     Future<ToolAnswer> proposePlanCall(VarnelDesignPtr design, Json arguments, ToolPreviewCallback preview);
     VarnelQuestionPtr overviewQuestion(const VarnelDesignPtr& design);
     VarnelQuestionPtr helperAskQuestion(const VarnelDesignPtr& design, std::vector<VarnelAsk> asks);

@@ -39,6 +39,12 @@ VarnelDesignLinks VarnelController::designLinks()
             self->noteInspected(collectionUid);
     };
     links.contextRooms = [self] { return self ? self->reactions().contextRooms() : std::vector<chat::ChatRoom>{}; };
+    links.heard = [self] { return self ? self->m_conv.heardQuestions : std::vector<VarnelHeardQuestion>{}; };
+    links.dropHeard = [self](const std::function<bool(const VarnelHeardQuestion&)>& which) {
+        if (self)
+            std::erase_if(self->m_conv.heardQuestions, which);
+    };
+    links.readPath = m_readPath;
     links.edits = m_edits;
     links.setupFlow = m_setupFlow;
     return links;

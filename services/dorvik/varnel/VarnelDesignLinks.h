@@ -9,6 +9,7 @@
 #include <QtCore/QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 namespace pellum::dorvik::varnel {
 
 class VarnelEdits;
+class VarnelReadPath;
 class VarnelSetupFlow;
 
 //! \brief What the design helper reaches of the assistant controller and its other parts.
@@ -45,6 +47,13 @@ struct VarnelDesignLinks
     std::function<void(const QString& collectionUid)> noteInspected;
     //! The chats attached as context of the next message.
     std::function<std::vector<chat::ChatRoom>()> contextRooms;
+    //! The questions the user wrote to instead of answering, newest last.
+    std::function<std::vector<VarnelHeardQuestion>()> heard;
+    //! Takes off the parked list the questions \a which picks.
+    std::function<void(const std::function<bool(const VarnelHeardQuestion&)>& which)> dropHeard;
+    //! The read of whole chats into collections, shared with read_chats; null when the
+    //! controller has none.
+    std::shared_ptr<VarnelReadPath> readPath;
     //! The controller's parts the helper builds on; they live as long as the controller.
     VarnelEdits* edits = nullptr;
     VarnelSetupFlow* setupFlow = nullptr;

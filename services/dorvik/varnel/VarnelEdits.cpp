@@ -482,6 +482,7 @@ Future<void> VarnelEdits::applyEdit(CollectionEditPtr edit, bool trimFiles)
     } catch (const EditConflict& conflict) {
         edit->status = CollectionEditStatus::failed;
         edit->error = QString::fromStdString(conflict.what());
+        qCWarning(lcVarnel).noquote() << "VARNEL: The change of" << edit->collectionName << "was not applied:" << *edit->error;
     } catch (const collection::SchemaSavedRemotelyError& error) {
         // The backend holds the change; only this device's copy is behind.
         saved = true;
@@ -659,6 +660,34 @@ DorvikLlmTool VarnelEdits::updateCollectionTool()
         std::move(options));
 }
 
+std::string varnelInspectText(const collection::Collection& collection)
+{
+    QStringList lines{collection.name(), QString(), QStringLiteral("Extraction rule:"), collection.description(), QString(),
+                      QStringLiteral("Fields:")};
+    for (const collection::SchemaFieldPtr& field : collection.fields()) {
+        QString type = collection::storedValue(field->type());
+        if (const auto* date = dynamic_cast<const collection::DateSchemaField*>(field.get()))
+            type = date->dateType() == collection::DateType::date ? QStringLiteral("date only") : QStringLiteral("date and time");
+        QString line = QStringLiteral("- ") + field->name() + QStringLiteral(" (") + type + QStringLiteral(")");
+        if (collection.primaryFieldUid() == field->uid())
+            line += QStringLiteral(" [primary]");
+        if (field->unique())
+            line += QStringLiteral(" [unique]");
+        if (field->description() && !field->description()->isEmpty())
+            line += QStringLiteral(" — ") + *field->description();
+        if (const auto* options = dynamic_cast<const collection::OptionsSchemaField*>(field.get());
+            options && !options->options().empty()) {
+            QStringList labels;
+            for (const collection::FieldSelectOption& option : options->options())
+                labels << option.label;
+            line += QStringLiteral(" Options: ") + labels.join(QStringLiteral(", ")) + QStringLiteral(".");
+        }
+        lines << line;
+    }
+    lines << QStringLiteral("Every record also has a Created time and an Updated time, which search_records can filter on.");
+    return lines.join(QLatin1Char('\n')).toStdString();
+}
+
 DorvikLlmTool VarnelEdits::inspectCollectionTool()
 {
     using namespace varnel_edits_local;
@@ -667,39 +696,39 @@ DorvikLlmTool VarnelEdits::inspectCollectionTool()
     DorvikLlmTool::Options options;
     options.parameters = DorvikLlmTool::Properties{
         {"collection", JsonSchema(JsonParameterType::String,
-                                  JsonSchema::Fields().withDescription("The exact name of the collection.").withRequired())},
+                                  JsonSchema::Fields().withDescription("The exact name of the collection to inspect.").withRequired())},
     };
     QPointer<VarnelEdits> self(this);
     return DorvikLlmTool(
         wireName(VarnelTool::inspectCollection),
-        "Read a collection's full schema: its description (extraction rule), primary field and every field with its "
-        "type, description, options and settings.",
-        [self](const std::string&, const std::optional<Json>& arguments, const ToolPreviewCallback&,
+        "Read the full schema of an existing collection: every field with its type and description. Use this before "
+        "answering questions about how something is tracked, and before designing anything that overlaps an existing "
+        "collection.",
+        [self](const std::string&, const std::optional<Json>& arguments, const ToolPreviewCallback& preview,
                const ConversationPtr&) -> Future<ToolAnswer> {
             if (!self)
                 return Future<ToolAnswer>::ready(ToolAnswer{"The assistant is gone.", {}});
-            const QString wanted = arguments ? varnelTextAt(*arguments, "collection") : QString();
+            const auto given = arguments && arguments->is_object() ? arguments->find("collection") : Json::const_iterator();
+            const QString wanted = arguments && arguments->is_object() && given != arguments->end() && given->is_string()
+                                       ? QString::fromStdString(given->get<std::string>())
+                                       : QString();
             const std::vector<Collection> collections =
                 self->m_ports.collections.types ? self->m_ports.collections.types() : std::vector<Collection>{};
+            // The name exactly as written: unlike the tools that only point at a collection,
+            // this one answers about the collection the model means to change.
             for (const Collection& c : collections) {
-                if (c.name().trimmed().toLower() != wanted.toLower() && c.uid() != wanted)
+                if (c.name() != wanted)
                     continue;
-                self->m_ports.noteInspected(c.uid());
-                Json fields = Json::array();
-                for (const SchemaFieldPtr& field : c.fields()) {
-                    Json f = field->toJson();
-                    f.erase("uid");
-                    f.erase("collection");
-                    f.erase("index");
-                    if (c.primaryFieldUid() == field->uid())
-                        f["primary"] = true;
-                    fields.push_back(std::move(f));
+                if (preview) {
+                    const QString progress = self->m_ports.text ? self->m_ports.text(QStringLiteral("varnel.progress.reading_collection"))
+                                                                : QStringLiteral("varnel.progress.reading_collection");
+                    preview(s(QString(progress).replace(QStringLiteral("{collection}"), c.name())), std::nullopt);
                 }
-                Json out = {{"name", s(c.name())}, {"description", s(c.description())}, {"fields", std::move(fields)}};
-                return Future<ToolAnswer>::ready(ToolAnswer{out.dump(), {}});
+                self->m_ports.noteInspected(c.uid());
+                return Future<ToolAnswer>::ready(ToolAnswer{varnelInspectText(c), {}});
             }
-            return Future<ToolAnswer>::failed(std::make_exception_ptr(ToolErrorException(
-                "Collection `" + s(wanted) + "` does not exist. Existing collections: " + s(self->m_ports.collectionNamesLine()))));
+            return Future<ToolAnswer>::failed(std::make_exception_ptr(ToolValidationException(
+                {"Collection `" + s(wanted) + "` does not exist. Existing collections: " + s(self->m_ports.collectionNamesLine())})));
         },
         std::move(options));
 }

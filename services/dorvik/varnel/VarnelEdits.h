@@ -66,6 +66,11 @@ struct VarnelEditsPorts
 //!
 //! Part of its controller; everything runs on the UI thread. The proposals belong to one
 //! conversation: the controller resets them with a new one.
+//! What inspect_collection answers about \a collection: its name, its description as the
+//! extraction rule, one line per field in schema order with its type, marks, description
+//! and options, and the record times every collection has.
+std::string varnelInspectText(const collection::Collection& collection);
+
 class VarnelEdits final : public QObject
 {
     Q_OBJECT

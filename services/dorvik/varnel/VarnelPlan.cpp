@@ -330,6 +330,7 @@ VarnelDesigner::createPlan(CollectionPlanPtr plan, std::map<QString, collection:
         p["error_type"] = AiAnalytics::errorClass(error);
         track("collection_create_failed", p);
         plan->error = QString::fromStdString(errorText(error));
+        qCWarning(lcVarnelDesign).noquote() << "VARNEL: Creating the planned collections failed:" << *plan->error;
         plan->status = CollectionPlanStatus::failed;
         showProgress(std::nullopt);
         co_return std::nullopt;

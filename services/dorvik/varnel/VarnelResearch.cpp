@@ -20,29 +20,137 @@ static JsonSchema textParam(std::string description, bool required = true)
     return JsonSchema(JsonParameterType::String, JsonSchema::Fields().withDescription(std::move(description)).withRequired(required));
 }
 
-constexpr const char* kNoStepsLeft = "No reading steps are left in this turn. Show what you found now.";
+//! \a name on one line: a chat's name is set by its members, and a line break in it would
+//! start a line of its own in what the model reads.
+static QString oneLine(const QString& name)
+{
+    QString out = name;
+    for (QChar& c : out) {
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            c = QLatin1Char(' ');
+    }
+    return out;
+}
 
-
+//! Above this many input tokens in its last model call a conversation is told to read less.
+constexpr std::int64_t kManyInputTokens = 120000;
 
 VarnelResearch::VarnelResearch(VarnelResearchPorts ports, std::set<QString> allowed)
     : m_ports(std::move(ports)), m_allowed(std::move(allowed))
 {
 }
 
-void VarnelResearch::startTurn(int steps)
+void VarnelResearch::startTurn(const ConversationPtr& conversation, int steps, bool reader)
 {
-    m_stepsLeft = steps;
-    m_did.clear();
-    m_chatsReadThisTurn = 0;
+    m_turns[conversation.get()] = Turn{conversation->messages.size(), reader, steps};
+    if (!reader) {
+        m_did.clear();
+        m_chatsReadThisTurn = 0;
+    }
 }
 
-bool VarnelResearch::step()
+void VarnelResearch::endTurn(const ConversationPtr& conversation)
 {
-    if (m_stepsLeft <= 0)
-        return false;
-    --m_stepsLeft;
-    return true;
+    m_turns.erase(conversation.get());
+    m_calls.erase(conversation.get());
 }
+
+int VarnelResearch::stepsTaken(const ConversationPtr& conversation) const
+{
+    const auto turn = m_turns.find(conversation.get());
+    const std::size_t from = turn == m_turns.end() ? 0 : turn->second.from;
+    int taken = 0;
+    for (std::size_t i = from; i < conversation->messages.size(); ++i) {
+        if (conversation->messages[i] && conversation->messages[i]->role() == DorvikLlmMessageRole::assistant)
+            ++taken;
+    }
+    return taken;
+}
+
+int VarnelResearch::stepsLeft(const ConversationPtr& conversation) const
+{
+    const auto turn = m_turns.find(conversation.get());
+    if (turn == m_turns.end())
+        return 0;
+    return std::max(0, turn->second.steps - stepsTaken(conversation));
+}
+
+QString VarnelResearch::takeReads(const ConversationPtr& conversation)
+{
+    const auto calls = m_calls.find(conversation.get());
+    if (calls == m_calls.end() || calls->second.empty()) {
+        m_calls.erase(conversation.get());
+        return QStringLiteral("Nothing yet.");
+    }
+    QStringList lines;
+    for (const std::string& key : calls->second)
+        lines << QString::fromStdString(key);
+    m_calls.erase(calls);
+    return lines.join(QLatin1Char('\n'));
+}
+
+void VarnelResearch::markBriefListed(const ConversationPtr& conversation)
+{
+    std::vector<std::string>& calls = m_calls[conversation.get()];
+    const std::string key = callKey("list_chats", Json::object());
+    if (std::find(calls.begin(), calls.end(), key) == calls.end())
+        calls.push_back(key);
+}
+
+std::string VarnelResearch::callKey(const std::string& tool, const Json& arguments)
+{
+    if (tool == "list_chats") {
+        const auto field = [&arguments](const char* name, const std::string& absent) {
+            if (!arguments.is_object() || !arguments.contains(name) || arguments[name].is_null())
+                return absent;
+            const Json& value = arguments[name];
+            return value.is_string() ? value.get<std::string>() : value.dump();
+        };
+        return "list_chats " + field("kind", "all") + "|" + field("query", "") + "|" + field("page", "1");
+    }
+    return tool + " " + arguments.dump();
+}
+
+Future<ToolAnswer> VarnelResearch::budgeted(std::string tool, Json arguments, ConversationPtr conversation,
+                                            std::function<Future<ToolAnswer>()> body)
+{
+    const auto turn = m_turns.find(conversation.get());
+    const bool reader = turn != m_turns.end() && turn->second.reader;
+    const int steps = turn == m_turns.end() ? 0 : turn->second.steps;
+    const int taken = stepsTaken(conversation);
+    if (taken >= steps) {
+        co_return ToolAnswer{reader ? "That was your last step for reading. Write your report now from what you read."
+                                    : "That was your last step for reading. Show what you have now: present_understanding, "
+                                      "or propose_plan when the user already agreed to what you understood.",
+                             {}};
+    }
+    const std::string key = callKey(tool, arguments);
+    {
+        const std::vector<std::string>& made = m_calls[conversation.get()];
+        if (std::find(made.begin(), made.end(), key) != made.end())
+            co_return ToolAnswer{"You already made this call. Use what it returned then.", {}};
+    }
+    // A failing body records nothing: its failure is the call's result.
+    Future<ToolAnswer> running = body();
+    ToolAnswer answer = co_await running;
+    m_calls[conversation.get()].push_back(key);
+    ++m_callsAnswered;
+
+    const int remaining = steps - taken - 1;
+    std::string note;
+    if (remaining <= 0)
+        note = std::string("That was your last step for reading. ") + (reader ? "Write your report" : "Show what you have")
+               + " next.";
+    else if (remaining <= 2)
+        note = std::to_string(remaining) + " more " + (remaining == 1 ? "step" : "steps") + " for reading, then "
+               + (reader ? "write your report" : "show what you have") + ".";
+    else if (conversation->lastInputTokens > kManyInputTokens)
+        note = "You have read a lot. Read only what you still need.";
+    if (!note.empty())
+        answer.text += "\n(" + note + ")";
+    co_return answer;
+}
+
 
 std::vector<VarnelResearchRoom> VarnelResearch::readableRooms() const
 {
@@ -62,10 +170,27 @@ QString VarnelResearch::handleOf(const QString& roomId)
     return handle;
 }
 
-void VarnelResearch::allow(const QString& roomId)
+QString VarnelResearch::allow(const QString& roomId)
 {
     if (!m_allowed.empty())
         m_allowed.insert(roomId);
+    return handleOf(roomId);
+}
+
+QString VarnelResearch::roomOfHandle(const QString& handle)
+{
+    const auto found = m_rooms.find(handle.trimmed());
+    if (found == m_rooms.end())
+        throw ToolValidationException({"There is no chat `" + dstd(handle)
+                                       + "`. Use a handle from the chat list or a result, such as \"c2\"."});
+    if (!m_allowed.empty() && !m_allowed.count(found->second)) {
+        QStringList handles;
+        for (const QString& room : m_allowed)
+            handles << handleOf(room);
+        throw ToolValidationException({"This request is about these chats only: " + dstd(handles.join(QStringLiteral(", ")))
+                                       + ". Read nothing else."});
+    }
+    return found->second;
 }
 
 QString VarnelResearch::chatListPage()
@@ -74,12 +199,11 @@ QString VarnelResearch::chatListPage()
     const std::vector<VarnelResearchRoom> rooms = readableRooms();
     for (std::size_t i = 0; i < rooms.size() && i < static_cast<std::size_t>(kPage); ++i) {
         const VarnelResearchRoom& room = rooms[i];
-        lines << handleOf(room.id) + QLatin1Char(' ') + room.name
+        lines << handleOf(room.id) + QLatin1Char(' ') + oneLine(room.name)
                      + (room.group ? QStringLiteral(" (group)") : QStringLiteral(" (one-to-one)"));
     }
     if (rooms.size() > static_cast<std::size_t>(kPage))
         lines << QString::number(rooms.size() - kPage) + QStringLiteral(" more chats are not listed here.");
-    m_listed = true;
     return lines.isEmpty() ? QStringLiteral("No chats.") : lines.join(QLatin1Char('\n'));
 }
 
@@ -162,33 +286,12 @@ QString VarnelResearch::setupReport(const QString& chats, int catchUp, const QSt
     return out;
 }
 
-QString VarnelResearch::readLines() const
-{
-    if (m_readCounts.empty())
-        return QStringLiteral("Nothing yet.");
-    QStringList lines;
-    for (const auto& [roomId, count] : m_readCounts) {
-        const auto handle = m_handles.find(roomId);
-        lines << QStringLiteral("- ") + (handle != m_handles.end() ? handle->second : roomId) + QStringLiteral(": ")
-                     + QString::number(count) + QStringLiteral(" messages");
-    }
-    return lines.join(QLatin1Char('\n'));
-}
-
 Future<ToolAnswer> VarnelResearch::readChatCall(Json args)
 {
     const QString handle = varnelTextAt(args, "chat");
-    const auto found = m_rooms.find(handle);
-    if (found == m_rooms.end())
-        throw ToolValidationException({"`" + dstd(handle) + "` is not a chat handle you were given."});
-    if (!m_allowed.empty() && !m_allowed.count(found->second))
-        throw ToolValidationException({"The user did not point at `" + dstd(handle) + "`. Read only their chats."});
-    if (!step())
-        co_return ToolAnswer{kNoStepsLeft, {}};
+    const QString roomId = roomOfHandle(handle);
     const int limit =
         args.contains("limit") && args["limit"].is_number_integer() ? std::clamp(args["limit"].get<int>(), 1, 1000) : 100;
-    const QString roomId = found->second;
-    ++m_readingCalls;
     std::string text;
     if (m_ports.readChat) {
         Future<std::string> reading = m_ports.readChat(roomId, limit);
@@ -196,7 +299,6 @@ Future<ToolAnswer> VarnelResearch::readChatCall(Json args)
     }
     if (m_read.insert(roomId).second)
         ++m_chatsReadThisTurn;
-    m_readCounts[roomId] += limit;
     QString name = handle;
     for (const VarnelResearchRoom& room : readableRooms()) {
         if (room.id == roomId)
@@ -213,14 +315,8 @@ Future<ToolAnswer> VarnelResearch::readChatCall(Json args)
 Future<ToolAnswer> VarnelResearch::lookAtCall(Json args)
 {
     const QString handle = varnelTextAt(args, "chat");
-    const auto found = m_rooms.find(handle);
-    if (found == m_rooms.end())
-        throw ToolValidationException({"`" + dstd(handle) + "` is not a chat handle you were given."});
-    const QString roomId = found->second;
+    const QString roomId = roomOfHandle(handle);
     const QString message = varnelTextAt(args, "message");
-    if (!step())
-        co_return ToolAnswer{kNoStepsLeft, {}};
-    ++m_readingCalls;
     std::optional<VarnelMessageFile> file = VarnelMessageFile{};
     if (m_ports.fileOf) {
         Future<std::optional<VarnelMessageFile>> finding = m_ports.fileOf(roomId, message);
@@ -303,17 +399,13 @@ std::vector<DorvikLlmTool> VarnelResearch::tools()
         options.parameters = DorvikLlmTool::Properties{};
         out.emplace_back(
             "list_chats", "List the user's chats with their handles, newest first.",
-            [this](const std::string&, const std::optional<Json>&, const ToolPreviewCallback&,
-                   const ConversationPtr&) -> Future<ToolAnswer> {
-                if (m_listed)
-                    return Future<ToolAnswer>::ready(
-                        ToolAnswer{"You were given this list already, in the brief. Read chats from it.", {}});
-                if (!step())
-                    return Future<ToolAnswer>::ready(ToolAnswer{kNoStepsLeft, {}});
-                ++m_readingCalls;
-                if (m_ports.text)
-                    m_did << m_ports.text(QStringLiteral("varnel.research.listed"));
-                return Future<ToolAnswer>::ready(ToolAnswer{dstd(chatListPage()), {}});
+            [this](const std::string&, const std::optional<Json>& arguments, const ToolPreviewCallback&,
+                   const ConversationPtr& conversation) -> Future<ToolAnswer> {
+                return budgeted("list_chats", arguments.value_or(Json::object()), conversation, [this] {
+                    if (m_ports.text)
+                        m_did << m_ports.text(QStringLiteral("varnel.research.listed"));
+                    return Future<ToolAnswer>::ready(ToolAnswer{dstd(chatListPage()), {}});
+                });
             },
             std::move(options));
     }
@@ -327,7 +419,10 @@ std::vector<DorvikLlmTool> VarnelResearch::tools()
         out.emplace_back(
             "read_chat", "Read the latest messages of one chat.",
             [this](const std::string&, const std::optional<Json>& arguments, const ToolPreviewCallback&,
-                   const ConversationPtr&) { return readChatCall(arguments.value_or(Json::object())); },
+                   const ConversationPtr& conversation) {
+                const Json args = arguments.value_or(Json::object());
+                return budgeted("read_chat", args, conversation, [this, args] { return readChatCall(args); });
+            },
             std::move(options));
     }
     {
@@ -339,7 +434,10 @@ std::vector<DorvikLlmTool> VarnelResearch::tools()
         out.emplace_back(
             "look_at", "Look inside the file of one message: a picture, a document or a voice note.",
             [this](const std::string&, const std::optional<Json>& arguments, const ToolPreviewCallback&,
-                   const ConversationPtr&) { return lookAtCall(arguments.value_or(Json::object())); },
+                   const ConversationPtr& conversation) {
+                const Json args = arguments.value_or(Json::object());
+                return budgeted("look_at", args, conversation, [this, args] { return lookAtCall(args); });
+            },
             std::move(options));
     }
     {

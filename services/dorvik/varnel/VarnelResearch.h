@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/async/Future.h"
+#include "services/dorvik/models/DorvikLlmConversation.h"
 #include "services/dorvik/models/DorvikLlmTool.h"
 #include "services/dorvik/varnel/VarnelSetupPorts.h"
 
@@ -69,13 +70,17 @@ struct VarnelResearchPorts
     std::function<QString(const QString& key)> text;
 };
 
-//! \brief The design helper's reading of the user's chats: the chats it may read and the
-//! short handles it knows them by, its per-turn step budget, what it read and the files it
-//! opened (at most kVarnelDesignFileCap over a whole design; the one after is refused; a
-//! file the app already read costs nothing, and a message without a file opens none).
+//! \brief The design helper's reading of the user's chats, shared by its conversation and
+//! its readers: the chats it may read and the short handles it knows them by, the turn and
+//! the calls of each conversation, what was read and the files opened (at most
+//! kVarnelDesignFileCap over a whole design; the one after is refused; a file the app
+//! already read costs nothing, and a message without a file opens none).
 //!
-//! Outlives restarts of the helper's conversation. A thin reading set: list_chats,
-//! read_chat, look_at and notes.
+//! Conversations are told apart by identity. A turn's budget counts model steps (one reply,
+//! however many calls it holds) since the turn began; every reading call goes through the
+//! budget, which refuses a call once the steps are spent, answers a call the conversation
+//! made before as a repeat and notes the last steps. Outlives restarts of the helper's
+//! conversation. The reading set: list_chats, read_chat, look_at and notes.
 class VarnelResearch final : public VarnelSetupResearch
 {
 public:
@@ -85,9 +90,27 @@ public:
     //! The helper's reading tools, in the helper's order.
     std::vector<DorvikLlmTool> tools();
 
-    //! A new turn of \a steps: the per-turn lists of what was done are cleared.
-    void startTurn(int steps);
-    int stepsLeft() const { return m_stepsLeft; }
+    //! A new turn of \a steps model steps for \a conversation, from its messages now. The
+    //! design conversation's turn (not a \a reader's) clears the per-turn lists of what was
+    //! done. Calls made in earlier turns still count as made.
+    void startTurn(const ConversationPtr& conversation, int steps, bool reader = false);
+    //! Forgets the turn and the calls of \a conversation.
+    void endTurn(const ConversationPtr& conversation);
+    //! The steps left in the turn of \a conversation; 0 without a turn.
+    int stepsLeft(const ConversationPtr& conversation) const;
+    //! Takes the calls \a conversation made, one per line in their order; "Nothing yet."
+    //! without any. For a restart from a summary.
+    QString takeReads(const ConversationPtr& conversation);
+    //! The brief of \a conversation holds the chat list's first page: list_chats for it
+    //! counts as made.
+    void markBriefListed(const ConversationPtr& conversation);
+    //! Runs \a body as the call of \a tool with \a arguments by \a conversation within its
+    //! turn's budget: refused once the steps are spent, answered as a repeat when made
+    //! before, recorded only once it completes, and noted when few steps are left.
+    Future<ToolAnswer> budgeted(std::string tool, Json arguments, ConversationPtr conversation,
+                                std::function<Future<ToolAnswer>()> body);
+    //! Reading calls answered over the whole design.
+    int callsAnswered() const { return m_callsAnswered; }
     int filesOpened() const { return m_filesOpened; }
     const std::set<QString>& allowedRooms() const { return m_allowed; }
     //! Every chat this research may read.
@@ -95,12 +118,10 @@ public:
     const std::set<QString>& roomsRead() const { return m_read; }
     const QStringList& didThisTurn() const { return m_did; }
     int chatsReadThisTurn() const { return m_chatsReadThisTurn; }
-    int readingCalls() const { return m_readingCalls; }
-    //! What was read so far, one line per chat; "Nothing yet." when nothing was.
-    QString readLines() const;
+    int readingCalls() const { return m_callsAnswered; }
     std::optional<QString> notes() const { return m_notes; }
 
-    //! The first page of the chat list; a list_chats call for it afterwards counts as made.
+    //! The first page of the chat list.
     QString chatListPage();
     //! The short handle of a chat ("c1"), made on first use.
     QString handleOf(const QString& roomId);
@@ -113,8 +134,12 @@ public:
                         const QString& name, const QStringList& readFor, const QStringList& seenIn) const override;
     //! The rooms a set-up choice reads: "all", "picked" or "all_except" with its chats.
     QStringList roomsFor(const QString& chats, const QStringList& picked) const;
-    //! A room picked on a card becomes allowed when reading is restricted.
-    void allow(const QString& roomId);
+    //! A room picked on a card becomes allowed when reading is restricted (an open inbox
+    //! stays open); answers its handle.
+    QString allow(const QString& roomId);
+    //! The room of chat \a handle, refused as a call's failure when no chat has it or the
+    //! request is about other chats only.
+    QString roomOfHandle(const QString& handle);
     //! The note that the chats a set-up choice reads hold kinds of file, within the first
     //! \a howFarBack messages of each, that neither \a lookInside reads nor this research
     //! opened there; none when there are none.
@@ -124,9 +149,21 @@ public:
     //! The page size of list_chats.
     static constexpr int kPage = 50;
 
+    //! The key a call is known by: list_chats by its kind, query and page, any other tool
+    //! by its arguments as received.
+    static std::string callKey(const std::string& tool, const Json& arguments);
+
 private:
-    //! Counts one step; false when none is left.
-    bool step();
+    //! The turn of one conversation: its message count when the turn began, whether it is a
+    //! reader and its budget of model steps.
+    struct Turn
+    {
+        std::size_t from = 0;
+        bool reader = false;
+        int steps = 0;
+    };
+
+    int stepsTaken(const ConversationPtr& conversation) const;
     Future<ToolAnswer> readChatCall(Json args);
     Future<ToolAnswer> lookAtCall(Json args);
 
@@ -134,16 +171,16 @@ private:
     std::set<QString> m_allowed;
     std::map<QString, QString> m_handles;
     std::map<QString, QString> m_rooms;
-    int m_stepsLeft = 0;
+    //! By conversation identity.
+    std::map<const DorvikLlmConversation*, Turn> m_turns;
+    std::map<const DorvikLlmConversation*, std::vector<std::string>> m_calls;
     int m_filesOpened = 0;
     std::set<QString> m_read;
-    std::map<QString, int> m_readCounts;
     //! The kinds of file opened per room.
     std::map<QString, QSet<QString>> m_lookedAt;
     QStringList m_did;
     int m_chatsReadThisTurn = 0;
-    int m_readingCalls = 0;
-    bool m_listed = false;
+    int m_callsAnswered = 0;
     std::optional<QString> m_notes;
 };
 

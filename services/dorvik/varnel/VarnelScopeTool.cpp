@@ -6,18 +6,20 @@
 #include "core/utils/JsonSchema.h"
 
 #include <QtCore/QPointer>
-#include <QtCore/QRegularExpression>
 
 namespace pellum::dorvik::varnel {
 
 namespace varnel_scope_tool {
 
 constexpr const char* kDescription =
-    "Ask the user which chats to read into collections and from when, before read_chats, when they have not said. "
-    "The card shows how many messages a choice would read; the answer gives the read_chats arguments to use. Set "
-    "`chats` when the chats are already settled (\"all\", the \"open\" chat, the \"attached\" chats or the "
-    "\"named\" ones in `chat_names`): then only the from-when card shows. Suggest what fits with `suggested_chats`, "
-    "`suggested_from` and, for \"since\", `suggested_since`; `note` is one short sentence shown on the card.";
+    "Ask the user which chats to read and from when, as two short questions: which chats (all, groups, one-to-one or "
+    "chats they pick), then from when (only what is new, the last 7 or 30 days, or since a date). When the chats are "
+    "already settled (they attached chats, named them, or mean the open chat or all of them), pass that as `chats` and "
+    "only from when is asked. Use it to organise again, and when it is unclear which chats or how far back and the "
+    "answer changes what is read. Do not ask what they already said, or when the new messages in each collection's "
+    "own chats is plainly what they want. Pass what you would choose as `suggested_*`: it is shown as recommended. The "
+    "app counts the messages for them. It ends your turn, and their answer comes back as this call's result, with the "
+    "read_chats arguments to use.";
 
 std::string text(const Json& arguments, const char* key)
 {
@@ -37,11 +39,6 @@ std::vector<std::string> texts(const Json& arguments, const char* key)
     return out;
 }
 
-QString folded(const QString& name)
-{
-    return name.trimmed().toLower();
-}
-
 std::optional<VarnelChatSelect> suggestedChats(const std::string& value)
 {
     if (value == "all")
@@ -51,23 +48,6 @@ std::optional<VarnelChatSelect> suggestedChats(const std::string& value)
     if (value == "one_to_one")
         return VarnelChatSelect::individuals;
     return std::nullopt;
-}
-
-//! The day of `suggested_since`; ToolValidationException for one that is not a past day.
-std::optional<QDate> suggestedDay(const std::string& value, const QDate& today)
-{
-    if (value.empty())
-        return std::nullopt;
-    static const QRegularExpression dayPattern(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
-    const QString written = QString::fromStdString(value).trimmed();
-    const QDate day = QDate::fromString(written, Qt::ISODate);
-    if (!dayPattern.match(written).hasMatch() || !day.isValid())
-        throw ToolValidationException({"`from` must be a day written YYYY-MM-DD, such as "
-                                       + today.toString(Qt::ISODate).toStdString() + ". Leave it out to read what is new."});
-    if (day > today)
-        throw ToolValidationException(
-            {"`from` is in the future. Give a day that has passed, or leave it out to read what is new."});
-    return day;
 }
 
 VarnelPickedRoom pickedOf(const chat::ChatRoom& room)
@@ -87,22 +67,25 @@ DorvikLlmTool VarnelController::pickChatsTool()
     const JsonSchema text(Type::String);
     DorvikLlmTool::Options options;
     options.parameters = DorvikLlmTool::Properties{
-        {"collections", JsonSchema::array(text, JsonSchema::ArrayFields()
-                                                    .withDescription("The collections the chats would be read into, by name.")
-                                                    .withRequired())},
-        {"chats", JsonSchema(Type::String, Fields()
-                                               .withDescription("\"ask\" (the default) shows the which-chats card first; "
-                                                                "the others settle the chats.")
-                                               .withEnum({"ask", "all", "open", "attached", "named"}))},
-        {"chat_names", JsonSchema::array(text, JsonSchema::ArrayFields().withDescription("The chats' names, for \"named\"."))},
-        {"suggested_chats",
-         JsonSchema(Type::String, Fields().withDescription("The kind of chats to recommend on the which-chats card.")
-                                      .withEnum({"all", "groups", "one_to_one"}))},
+        {"collections",
+         JsonSchema::array(text, JsonSchema::ArrayFields().withDescription("The collections it is for, by exact name."))},
+        {"chats", JsonSchema(Type::String,
+                             Fields()
+                                 .withDescription("\"ask\" to ask which chats first. Otherwise the chats they already "
+                                                  "settled, and only from when is asked: \"all\" of them, the \"open\" "
+                                                  "chat, the \"attached\" chats, or \"named\" ones in `chat_names`.")
+                                 .withEnum({"ask", "all", "open", "attached", "named"}))},
+        {"chat_names", JsonSchema::array(text, JsonSchema::ArrayFields().withDescription("For \"named\": the chat names."))},
+        {"suggested_chats", JsonSchema(Type::String, Fields()
+                                                         .withDescription("For \"ask\": the chats you would choose.")
+                                                         .withEnum({"all", "groups", "one_to_one"}))},
         {"suggested_from", JsonSchema(Type::String, Fields()
-                                                        .withDescription("From when to recommend.")
+                                                        .withDescription("How far back you would choose.")
                                                         .withEnum({"only_new", "last_7_days", "last_30_days", "since"}))},
-        {"suggested_since", JsonSchema(Type::String, Fields().withDescription("For \"since\": the day, YYYY-MM-DD."))},
-        {"note", JsonSchema(Type::String, Fields().withDescription("One short sentence shown under the card's title."))},
+        {"suggested_since",
+         JsonSchema(Type::String, Fields().withDescription("For \"since\": the day, written YYYY-MM-DD."))},
+        {"note", JsonSchema(Type::String, Fields().withDescription("Optional. One short sentence shown under the question "
+                                                                   "on why you suggest this."))},
     };
     QPointer<VarnelController> self(this);
     return DorvikLlmTool(
@@ -116,49 +99,70 @@ DorvikLlmTool VarnelController::pickChatsTool()
                 if (!self)
                     co_return ToolAnswer{"The assistant is gone.", {}};
 
-                // The collections, by name as read_chats takes them.
+                // The collections, each found by its name as the model wrote it.
                 VarnelScopeCardInputs inputs;
-                std::vector<std::string> unknown;
                 const std::vector<collection::Collection> all =
                     self->m_ports.collections.types ? self->m_ports.collections.types() : std::vector<collection::Collection>{};
                 for (const std::string& requested : vst::texts(arguments, "collections")) {
-                    const QString name = QString::fromStdString(requested);
-                    const auto found = std::find_if(all.begin(), all.end(), [&](const collection::Collection& c) {
-                        return vst::folded(c.name()) == vst::folded(name);
-                    });
-                    if (found == all.end())
-                        unknown.push_back("`" + requested + "` is not a collection.");
-                    else if (!inputs.collectionUids.contains(found->uid())) {
-                        inputs.collectionNames << found->name();
-                        inputs.collectionUids << found->uid();
+                    const collection::Collection found =
+                        varnelCollectionNamed(QString::fromStdString(requested), all, self->collectionNamesLine());
+                    if (!inputs.collectionUids.contains(found.uid())) {
+                        inputs.collectionNames << found.name();
+                        inputs.collectionUids << found.uid();
                     }
                 }
-                if (!unknown.empty())
-                    throw ToolValidationException(std::move(unknown));
 
-                const QDate today = self->localNow().date();
-                const std::optional<QDate> day = vst::suggestedDay(vst::text(arguments, "suggested_since"), today);
                 std::optional<VarnelSpan> span = varnelSpanFromValue(QString::fromStdString(vst::text(arguments, "suggested_from")));
-                if (span == VarnelSpan::since && !day)
-                    span = std::nullopt;
+                std::optional<QDate> day;
+                if (span == VarnelSpan::since) {
+                    const Json since = arguments.contains("suggested_since") ? arguments["suggested_since"] : Json();
+                    if (const std::optional<QDateTime> from = varnelReadFrom(since, self->localNow()))
+                        day = from->date();
+                    else
+                        span = std::nullopt;
+                }
 
                 // Chats that are settled already.
                 const std::string chats = vst::text(arguments, "chats");
                 std::optional<VarnelChatScopeSelection> settled;
                 if (chats == "all") {
                     settled = VarnelChatScopeSelection{};
-                } else if (chats == "open") {
-                    const std::optional<chat::ChatRoom>& open = self->m_pageContext->state().openRoom;
-                    if (!open)
-                        throw ToolValidationException({"No chat is open beside the assistant. Use \"ask\" or name the chats."});
-                    settled = VarnelChatScopeSelection{VarnelChatSelect::selected, {vst::pickedOf(*open)}, {}, {}};
-                } else if (chats == "attached") {
-                    if (self->m_reactions->contextRooms().empty())
-                        throw ToolValidationException({"No chats are attached to the conversation. Use \"ask\" or name the chats."});
-                    settled = VarnelChatScopeSelection{VarnelChatSelect::selected, {}, {}, {}};
-                    for (const chat::ChatRoom& room : self->m_reactions->contextRooms())
-                        settled->rooms.push_back(vst::pickedOf(room));
-                } else if (chats == "named") {
+                } else if (chats == "open" || chats == "attached" || chats == "named") {
+                    QStringList ids;
+                    if (chats == "open") {
+                        const std::optional<chat::ChatRoom>& open = self->m_pageContext->state().openRoom;
+                        if (!open)
+                            throw ToolValidationException({"No chat is open. Use `chats` \"ask\" to ask which chats."});
+                        ids << open->id();
+                    } else if (chats == "attached") {
+                        for (const QString& room : self->m_conv.composerRoomIds)
+                            ids << room;
+                        if (ids.isEmpty())
+                            throw ToolValidationException({"No chats are attached. Use `chats` \"ask\" to ask which chats."});
+                    } else {
+                        const std::vector<std::string> names = vst::texts(arguments, "chat_names");
+                        const VarnelReadPathPorts& read = self->m_ports.readPath;
+                        for (const std::string& wanted : names) {
+                            const QString name = QString::fromStdString(wanted).trimmed();
+                            if (name.isEmpty())
+                                continue;
+                            std::vector<QString> hits;
+                            if (read.searchRooms) {
+                                Future<std::vector<QString>> searching = read.searchRooms(name);
+                                hits = co_await searching;
+                                if (!self)
+                                    co_return ToolAnswer{"The assistant is gone.", {}};
+                            }
+                            if (hits.empty())
+                                throw ToolValidationException({"No chat matches \"" + name.toStdString()
+                                                               + "\". Find it with list_chats first, or use `chats` \"ask\"."});
+                            if (!ids.contains(hits.front()))
+                                ids << hits.front();
+                        }
+                        if (ids.isEmpty())
+                            throw ToolValidationException({"\"named\" needs `chat_names`."});
+                    }
+                    // The chats by id, with their names; ids that no longer resolve are left out.
                     std::vector<chat::ChatRoom> visible;
                     if (self->m_ports.visibleChats) {
                         Future<std::vector<chat::ChatRoom>> listing = self->m_ports.visibleChats();
@@ -167,22 +171,15 @@ DorvikLlmTool VarnelController::pickChatsTool()
                             co_return ToolAnswer{"The assistant is gone.", {}};
                     }
                     settled = VarnelChatScopeSelection{VarnelChatSelect::selected, {}, {}, {}};
-                    std::vector<std::string> missing;
-                    for (const std::string& wanted : vst::texts(arguments, "chat_names")) {
-                        const QString name = QString::fromStdString(wanted);
-                        const auto found = std::find_if(visible.begin(), visible.end(), [&](const chat::ChatRoom& room) {
-                            return vst::folded(room.displayName()) == vst::folded(name);
-                        });
-                        if (found == visible.end())
-                            missing.push_back("No chat this user can see is named `" + wanted + "`.");
-                        else if (std::none_of(settled->rooms.begin(), settled->rooms.end(),
-                                              [&](const VarnelPickedRoom& r) { return r.id == found->id(); }))
+                    for (const QString& id : ids) {
+                        const std::optional<chat::ChatRoom>& open = self->m_pageContext->state().openRoom;
+                        const auto found = std::find_if(visible.begin(), visible.end(),
+                                                        [&](const chat::ChatRoom& room) { return room.id() == id; });
+                        if (found != visible.end())
                             settled->rooms.push_back(vst::pickedOf(*found));
+                        else if (open && open->id() == id)
+                            settled->rooms.push_back(vst::pickedOf(*open));
                     }
-                    if (!missing.empty())
-                        throw ToolValidationException(std::move(missing));
-                    if (settled->rooms.empty())
-                        throw ToolValidationException({"`chat_names` is empty. Name the chats, or use \"ask\"."});
                 }
 
                 inputs.texts.text = [self](const QString& key) { return self ? self->textOf(key.toLatin1().constData()) : key; };
@@ -192,9 +189,8 @@ DorvikLlmTool VarnelController::pickChatsTool()
                 inputs.reads = self->m_ports.scope;
                 if (!inputs.reads.now)
                     inputs.reads.now = [self] { return self ? self->localNow() : QDateTime::currentDateTime(); };
-                const std::optional<QString> note =
-                    vst::text(arguments, "note").empty() ? std::nullopt
-                                                         : std::optional<QString>(QString::fromStdString(vst::text(arguments, "note")));
+                const QString noteText = QString::fromStdString(vst::text(arguments, "note")).trimmed();
+                const std::optional<QString> note = noteText.isEmpty() ? std::nullopt : std::optional<QString>(noteText);
                 // The from-when card of a selection: the suggestion is what it opens with.
                 const auto fromWhen = [inputs, note, span, day](VarnelChatScopeSelection selection, VarnelScopeProgress progress) {
                     selection.span = span;

@@ -119,7 +119,7 @@ public:
 private:
     void trackSetupAnswer(const VarnelSetupStep& step, const char* decision);
     std::vector<std::pair<collection::Collection, Json>> settingChanges(const std::optional<Json>& arguments) const;
-    collection::Collection collectionNamed(const QString& nameOrUid) const;
+    collection::Collection collectionNamed(const QString& name) const;
     //! The settings tools' shared part: the setup to change, \a apply on it, then the card.
     //! The parked step's set-up, else a new one for \a named, with its baseline marked
     //! unless the parked step is a change step.

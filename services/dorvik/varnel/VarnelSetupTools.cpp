@@ -2,6 +2,7 @@
 // set_file_reading over the collection the model names, answer_step on a card the user
 // wrote to, check_setup, and the step result of each as the call's answer.
 #include "services/dorvik/varnel/VarnelSetupFlow.h"
+#include "services/dorvik/varnel/VarnelFillTools.h"
 #include "services/dorvik/varnel/VarnelSetupFlow_p.h"
 
 #include "core/async/Guarded.h"
@@ -103,18 +104,10 @@ const char* kEmptyChanges = "`changes` is empty: say what to change. To show a s
 
 using namespace varnel_setup_tools_local;
 
-collection::Collection VarnelSetupFlow::collectionNamed(const QString& nameOrUid) const
+collection::Collection VarnelSetupFlow::collectionNamed(const QString& name) const
 {
-    const QString wanted = nameOrUid.trimmed();
-    const std::vector<collection::Collection> listed =
-        m_ports.collections ? m_ports.collections() : std::vector<collection::Collection>{};
-    for (const collection::Collection& c : listed) {
-        if (c.name().trimmed().compare(wanted, Qt::CaseInsensitive) == 0 || c.uid().compare(wanted, Qt::CaseInsensitive) == 0)
-            return c;
-    }
-    throw ToolValidationException({("Collection `" + nameOrUid + "` does not exist. Existing collections: "
-                                    + m_ports.collectionNamesLine())
-                                       .toStdString()});
+    return varnelCollectionNamed(name, m_ports.collections ? m_ports.collections() : std::vector<collection::Collection>{},
+                                 m_ports.collectionNamesLine());
 }
 
 std::vector<std::pair<collection::Collection, Json>> VarnelSetupFlow::settingChanges(const std::optional<Json>& arguments) const

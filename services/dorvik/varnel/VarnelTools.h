@@ -3,10 +3,12 @@
 #include "services/dorvik/models/DorvikLlmConversation.h"
 #include "services/dorvik/models/DorvikLlmTool.h"
 #include "services/dorvik/varnel/VarnelTool.h"
+#include "services/collection/models/Collection.h"
 #include "services/dorvik/varnel/models/VarnelQuestion.h"
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,18 @@ struct VarnelToolEntry
 //! The order of the main list. A tool of another name comes after these, in the order it
 //! was given.
 const std::vector<VarnelTool>& varnelMainListOrder();
+//! The main list's collection tools, in their order: inspect_collection to pick_chats.
+const std::vector<VarnelTool>& varnelCollectionToolOrder();
+
+//! \brief The signature of the collections' schemas that draft_records is built over: each
+//! collection's uid and name, and each field's id, key and option labels (not the fields'
+//! names or descriptions).
+std::string varnelSchemaSignature(const std::vector<collection::Collection>& collections);
+//! Whether draft_records drafts typed fields: for workspaces of at most 8 collections.
+inline bool varnelTypedDraftFields(std::size_t collections)
+{
+    return collections <= 8;
+}
 
 //! \brief The assistant's main tool list: the tool objects a conversation is given.
 //!
@@ -42,11 +56,17 @@ public:
 
     //! The tools for a new conversation, in order and wrapped.
     std::vector<DorvikLlmTool> build() const;
+    //! The collection tools among \a tools, in their order.
+    static std::vector<DorvikLlmTool> collectionTools(const std::vector<DorvikLlmTool>& tools);
     const std::vector<VarnelToolEntry>& entries() const { return m_entries; }
+    //! Whether the list holds \a tool: one of the entries makes it, or the tools made outside
+    //! held it when last built (they are built before the entries, so an entry's maker sees them).
+    bool builds(VarnelTool tool) const;
 
 private:
     std::vector<VarnelToolEntry> m_entries;
     More m_more;
+    mutable std::set<std::string> m_outside;
     std::shared_ptr<VarnelRepeatCounts> m_counts;
 };
 

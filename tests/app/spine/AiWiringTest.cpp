@@ -1,13 +1,20 @@
 // The assistant as the program composes it: every port whose service exists is bound, so
 // that a port left unset in the composition fails here rather than in front of a user.
+#include "app/bindings/AssistantStatusBindings.h"
+#include "app/bindings/ExtractionSessionBindings.h"
 #include "app/root/AppLifecycle.h"
 #include "app/startup/AiWiring.h"
 #include "app/startup/CompositionRoot.h"
+#include "services/dorvik/varnel/VarnelController.h"
 #include "services/dorvik/varnel/VarnelControllers.h"
+#include "services/dorvik/varnel/VarnelTool.h"
 #include "services/supabase/SecretStore.h"
+#include "tests/services/dorvik/varnel/VarnelToolMentions.h"
 #include "tests/support/AsyncTestUtils.h"
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 namespace pellum::test {
 namespace {
@@ -40,7 +47,14 @@ TEST_F(AiWiringTest, TheAssistantsPortsWhoseServicesExistAreBound)
         {"share.sendText", bool(ports.share.sendText)},
         {"collections.countEntities", bool(ports.collections.countEntities)},
         {"renderAttached", bool(ports.renderAttached)},
-        {"readChats", bool(ports.readChats)},
+        {"readPath.linkedAccounts", bool(ports.readPath.linkedAccounts)},
+        {"readPath.importingAccounts", bool(ports.readPath.importingAccounts)},
+        {"readPath.visibleRooms", bool(ports.readPath.visibleRooms)},
+        {"readPath.searchRooms", bool(ports.readPath.searchRooms)},
+        {"readPath.nthNewest", bool(ports.readPath.nthNewest)},
+        {"readPath.ownChats", bool(ports.readPath.ownChats)},
+        {"readPath.start", bool(ports.readPath.start)},
+        {"readPath.takeNew", bool(ports.readPath.takeNew)},
     };
     for (const auto& [name, isBound] : bound)
         EXPECT_TRUE(isBound) << name << " is left unset";
@@ -67,6 +81,42 @@ TEST_F(AiWiringTest, TheDesignHelpersPortsWhoseServicesExistAreBound)
     const dorvik::varnel::VarnelCountryFacts facts = await(ports.countries());
     ASSERT_FALSE(facts.countries.empty()) << "the country list of the program";
     ASSERT_TRUE(facts.currencyOf);
+}
+
+// The assistant of the program offers its tools in the main list's order, and their texts
+// name only tools of the list. The tools this composition does not bind are named here:
+// draft_records, which the program binds over its native chat store, and the tools whose
+// builders are not bound yet; each joins the list at its place once bound.
+TEST_F(AiWiringTest, TheAssistantOffersItsToolsInTheMainListsOrder)
+{
+    root.ai().setExtractionStatus(app::programExtractionStatus(root.chat(), root.collectionWiring()));
+    root.ai().setRecordSearch(app::programRecordLookups(root.chat(), root.collectionWiring()), root.places());
+    const std::vector<std::string> order{
+        "search_records", "clear_filters", "extraction_status", "draft_records", "describe_image",
+        "transcribe_voice_note", "read_document", "list_chats", "fetch_chat_messages", "search_chat_messages",
+        "inspect_collection", "organise", "set_file_reading", "set_keep_up_to_date", "read_chats", "fill_records",
+        "pick_chats", "answer_step", "suggest_next", "ask_user", "update_collection"};
+    const std::set<std::string> notBuiltYet{"draft_records", "describe_image", "transcribe_voice_note", "read_document",
+                                            "fill_records"};
+    std::vector<std::string> expected;
+    for (const std::string& name : order) {
+        if (!notBuiltYet.count(name))
+            expected.push_back(name);
+    }
+    const std::vector<dorvik::DorvikLlmTool> tools = root.ai().assistant().current().tools();
+    std::vector<std::string> offered;
+    for (const dorvik::DorvikLlmTool& tool : tools)
+        offered.push_back(tool.name());
+    EXPECT_EQ(offered, expected);
+
+    // What the tools tell the model names only tools of this list.
+    for (const dorvik::DorvikLlmTool& tool : tools) {
+        QString text = QString::fromStdString(tool.description());
+        if (tool.parameters())
+            text += QString::fromStdString(tool.parameters()->toJson().dump());
+        for (const std::string& said : dorvik::varnel::test::varnelToolsSaidIn(text))
+            EXPECT_NE(std::find(offered.begin(), offered.end(), said), offered.end()) << tool.name() << " names " << said;
+    }
 }
 
 // Turns that end while the application is paused or hidden are recorded as such: the

@@ -5,10 +5,12 @@
 
 #include "features/assistant/AssistantHost.h"
 #include "features/assistant/AssistantTranscriptModel.h"
+#include "features/assistant/VarnelAppLinks.h"
 #include "features/assistant/state/AssistantActivityState.h"
 #include "features/assistant/state/AssistantPlanCardsState.h"
 #include "features/assistant/state/AssistantQuestionState.h"
 #include "features/assistant/state/AssistantSetupState.h"
+#include "features/assistant/state/AssistantSuggestionsState.h"
 #include "features/assistant/state/AssistantTranscriptState.h"
 #include "services/dorvik/inference/ProviderErrors.h"
 #include "services/dorvik/models/DorvikLlmConversation.h"
@@ -38,6 +40,21 @@ inline std::vector<std::string> kinds(const AssistantTranscriptModel& model)
     return out;
 }
 
+//! In-app links over one collection, "Orders", that record their moves in \a moves ("go
+//! /home/chat", "hide").
+inline std::shared_ptr<const VarnelAppLinks> recordingLinks(QStringList& moves)
+{
+    VarnelAppLinkPorts ports;
+    ports.collections = [] { return std::vector<std::pair<QString, QString>>{{QStringLiteral("c1"), QStringLiteral("Orders")}}; };
+    ports.isOwner = [] { return true; };
+    ports.settingsSectionShown = [](const QString&, bool) { return false; };
+    ports.go = [&moves](const QString& location) { moves << QStringLiteral("go ") + location; };
+    ports.push = [&moves](const QString& location) { moves << QStringLiteral("push ") + location; };
+    ports.hideAssistant = [&moves] { moves << QStringLiteral("hide"); };
+    ports.openingCollection = [](const QString&) {};
+    return std::make_shared<const VarnelAppLinks>(std::move(ports));
+}
+
 class AssistantHostTest : public ::testing::Test
 {
 protected:
@@ -49,6 +66,7 @@ protected:
         ports.text = [](const QString& key) { return key; };
         ports.plural = [](const QString& key, qint64 count) { return key + QLatin1Char('#') + QString::number(count); };
         ports.chats = [this] { return Future<std::vector<chat::ChatRoom>>::ready(pickable); };
+        ports.appLinks = recordingLinks(opened);
         host = std::make_unique<AssistantHost>(ports);
         host->refresh();
     }
@@ -74,6 +92,12 @@ protected:
     //! Puts an organise call into the conversation that showed \a plan with \a message.
     void showPlan(const CollectionPlanPtr& plan, std::optional<QString> message)
     {
+        showOutcome(std::any(VarnelPlanProposal{plan, std::move(message)}));
+    }
+
+    //! Puts an organise call into the conversation whose result is \a outcome.
+    void showOutcome(std::any outcome)
+    {
         const ConversationPtr conversation = controller->conversation();
         conversation->addMessage(DorvikLlmMessage::user("organise my chats"));
         auto call = std::make_shared<DorvikLlmToolCall>("org-1", "organise", "{}");
@@ -81,7 +105,7 @@ protected:
         parts.toolCalls = std::make_shared<ToolCallList>(ToolCallList{call});
         conversation->addMessage(DorvikLlmMessage::assistant(std::move(parts)));
         call->status = DorvikLlmToolCallStatus::success;
-        call->result = std::any(VarnelPlanProposal{plan, std::move(message)});
+        call->result = std::move(outcome);
         conversation->addMessage(DorvikLlmMessage::tool("org-1", "Waiting for the user to answer.",
                                                         DorvikLlmTool("organise", "d", {}, {})));
         host->refresh();
@@ -92,6 +116,8 @@ protected:
     std::unique_ptr<AssistantHost> host;
     //! The chats the picker offers.
     std::vector<chat::ChatRoom> pickable;
+    //! The moves of the in-app links followed.
+    QStringList opened;
 };
 
 inline chat::ChatRoom roomNamed(const char* id, const char* name)

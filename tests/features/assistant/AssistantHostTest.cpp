@@ -3,7 +3,13 @@
 // consent asked on a mounted view, the page it follows, and the rich text of replies that
 // cannot carry markup.
 #include "features/assistant/MarkdownText.h"
+#include "features/assistant/state/RecordSearchCardState.h"
 #include "tests/features/assistant/AssistantHostFixture.h"
+#include "tests/features/assistant/SearchFixture.h"
+#include "services/dorvik/varnel/VarnelPrompt.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QPointer>
 
 namespace pellum::assistant::test {
 namespace assistant_host_test {
@@ -109,6 +115,130 @@ TEST_F(AssistantHostTest, ThePageFollowsTheShellsContextAndLocation)
     host->setPage(QString(), QStringLiteral("/home/ai"));
     settle();
     EXPECT_FALSE(controller->pageContext().state().openPage) << "the assistant on its own page";
+}
+
+TEST_F(AssistantHostTest, SuggestedStepsShowAsButtonsThatOpenAPlaceOrSendTheirWords)
+{
+    AssistantSuggestionsState& suggestions = *host->suggestions();
+    EXPECT_FALSE(suggestions.shown());
+    modelCalls("suggest-1", controller->suggestNextTool(),
+               Json::parse(R"({"ask":"Where next?","steps":[{"label":"Open chats","open":"app:chats"},)"
+                           R"({"label":"What can you do?","says":"What can you do, in short?"}]})"));
+    host->refresh();
+    ASSERT_TRUE(suggestions.shown());
+    EXPECT_EQ(suggestions.ask(), QStringLiteral("Where next?"));
+    EXPECT_EQ(suggestions.steps(),
+              (QList<AssistantSuggestedStep>{{QStringLiteral("Open chats"), QString(), true},
+                                             {QStringLiteral("What can you do?"), QStringLiteral("What can you do, in short?"),
+                                              false}}));
+
+    suggestions.tap(0, true);
+    EXPECT_EQ(opened, (QStringList{"hide", "go /home/chat"})) << "from the sheet, the sheet is hidden first";
+    opened.clear();
+    suggestions.tap(7);
+    EXPECT_TRUE(opened.isEmpty()) << "a tap beside the buttons does nothing";
+
+    // The words button sends its words as the user's message; the run clears the steps.
+    h.autoAnswer = "In short: I organise your chats.";
+    suggestions.tap(1);
+    spinUntil([this] { return !controller->isRunning(); });
+    host->refresh();
+    EXPECT_FALSE(suggestions.shown());
+    bool sent = false;
+    for (const MessagePtr& message : controller->conversation()->messages)
+        sent = sent || (message->role() == DorvikLlmMessageRole::user
+                        && dorvik::varnel::test::textOf(message).find("What can you do, in short?") != std::string::npos);
+    EXPECT_TRUE(sent);
+}
+
+TEST_F(AssistantHostTest, SuggestedStepsHideWhileAQuestionWaits)
+{
+    modelCalls("suggest-1", controller->suggestNextTool(), Json::parse(R"({"steps":[{"label":"Go on","says":"go on"}]})"));
+    host->refresh();
+    ASSERT_TRUE(host->suggestions()->shown());
+    modelAsks(Json{{"questions", Json::array({Json{{"question", "Which one?"},
+                                                     {"options", Json::array({Json{{"label", "A"}}, Json{{"label", "B"}}})}}})}});
+    host->refresh();
+    EXPECT_FALSE(host->suggestions()->shown());
+    host->suggestions()->tap(0);
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_FALSE(controller->isRunning()) << "a hidden button sends nothing";
+}
+
+TEST_F(AssistantHostTest, ASearchThatMatchedShowsAResultsCardThatLastsWhileItsSearchIsShown)
+{
+    const ConversationPtr conversation = controller->conversation();
+    conversation->addMessage(DorvikLlmMessage::user("orders from Anna"));
+    DorvikLlmMessage::AssistantParts parts;
+    ToolCallList calls;
+    const struct
+    {
+        const char* id;
+        int count;
+    } searches[] = {{"s-six", 6}, {"s-none", 0}};
+    for (const auto& s : searches) {
+        auto call = std::make_shared<DorvikLlmToolCall>(std::string("call-") + s.id, "search_records", "{}");
+        call->status = DorvikLlmToolCallStatus::success;
+        call->result = std::any(ordersSearch(s.id, s.count));
+        calls.push_back(call);
+    }
+    parts.toolCalls = std::make_shared<ToolCallList>(calls);
+    conversation->addMessage(DorvikLlmMessage::assistant(std::move(parts)));
+    for (const auto& s : searches)
+        conversation->addMessage(DorvikLlmMessage::tool(std::string("call-") + s.id, "found",
+                                                        DorvikLlmTool("search_records", "d", {}, {})));
+    host->refresh();
+
+    std::vector<std::string> searchRows;
+    for (const AssistantRow& row : host->transcript()->model()->rows()) {
+        if (row.kind == QStringLiteral("search"))
+            searchRows.push_back(row.itemId.toStdString());
+    }
+    EXPECT_EQ(searchRows, std::vector<std::string>{"s-six"}) << "a search without matches shows no card";
+    EXPECT_EQ(host->transcript()->searchCard(QStringLiteral("s-none")), nullptr);
+    QPointer<QObject> card = host->transcript()->searchCard(QStringLiteral("s-six"));
+    ASSERT_TRUE(card);
+    auto* state = qobject_cast<RecordSearchCardState*>(card.data());
+    ASSERT_TRUE(state);
+    ASSERT_TRUE(spinUntil([&] { return state->phase() == RecordSearchCardState::Phase::loaded; }));
+    EXPECT_EQ(state->moreCount(), 1);
+
+    host->refresh();
+    EXPECT_EQ(host->transcript()->searchCard(QStringLiteral("s-six")), card.data()) << "the same search keeps its card";
+
+    controller->newConversation();
+    host->refresh();
+    EXPECT_EQ(host->transcript()->searchCard(QStringLiteral("s-six")), nullptr);
+    // Deferred deletions run outside any event loop only when sent.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(card.isNull()) << "a card whose search left the transcript goes";
+}
+
+TEST_F(AssistantHostTest, ASummaryShowsAsASeparatorAndOnlyTheLastMessagesErrorOffersARetry)
+{
+    const ConversationPtr conversation = controller->conversation();
+    const auto answer = [&](const char* text) {
+        DorvikLlmMessage::AssistantParts parts;
+        parts.content = text;
+        conversation->addMessage(DorvikLlmMessage::assistant(std::move(parts)));
+    };
+    conversation->addMessage(std::make_shared<VarnelSummaryMessage>("we talked about rent"));
+    conversation->addMessage(DorvikLlmMessage::user("<user_message>hi</user_message>"));
+    answer("::error::  first failure ");
+    conversation->addMessage(DorvikLlmMessage::user("<user_message>again</user_message>"));
+    answer("::error::second failure");
+    host->refresh();
+    EXPECT_EQ(kinds(*host->transcript()->model()),
+              (std::vector<std::string>{"separator:varnel.summarised", "user:hi", "error:first failure", "user:again",
+                                        "error:second failure"}));
+    const auto& rows = host->transcript()->model()->rows();
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(rows[2].state, QString()) << "an earlier error offers no retry";
+    EXPECT_EQ(rows[4].state, QStringLiteral("retry"));
+
+    host->transcript()->retry();
+    ASSERT_TRUE(spinUntil([&] { return h.calls.size() == 1; }));
+    EXPECT_EQ(kinds(*host->transcript()->model()).back(), "user:Retry") << "the retry goes out as a new message";
 }
 
 } // namespace assistant_host_test

@@ -47,10 +47,18 @@ TEST_F(AssistantPlanCardsStateTest, APlanShowsItsCollectionsWithTheirFieldsAndIt
     for (const QVariant& entry : planRow->details)
         details << entry.toMap().value(QStringLiteral("kind")).toString() + QLatin1Char(':')
                        + entry.toMap().value(QStringLiteral("text")).toString();
-    EXPECT_EQ(details, (QStringList{"heading:Customer orders · varnel.collection.plan.fields_count#2",
-                                    "note:One order a customer places.",
-                                    "line:Customer · text · varnel.collection.plan.primary_field", "line:Amount · number",
-                                    "heading:Payments · varnel.collection.plan.fields_count#0", "note:A payment."}));
+    // The last plan shown opens its numbered entries by itself.
+    EXPECT_EQ(details, (QStringList{"entry:1. Customer orders", "note:One order a customer places.",
+                                    "line:Customer · collections.field_types.text · varnel.collection.plan.primary_field",
+                                    "line:Amount · collections.field_types.number",
+                                    "entry:2. Payments", "note:A payment."}));
+    const QVariantMap first = planRow->details.front().toMap();
+    EXPECT_EQ(first.value(QStringLiteral("count")).toString(), QStringLiteral("varnel.collection.plan.fields_count#2"));
+    EXPECT_TRUE(first.value(QStringLiteral("expanded")).toBool());
+    EXPECT_EQ(first.value(QStringLiteral("updated")).toString(), QString());
+    // A field's line names its kind in the text table's words, under the kind's glyph.
+    EXPECT_EQ(planRow->details.at(2).toMap().value(QStringLiteral("icon")).toString(), QStringLiteral("notes"));
+    EXPECT_EQ(planRow->details.at(3).toMap().value(QStringLiteral("icon")).toString(), QStringLiteral("tag"));
 
     plan->status = CollectionPlanStatus::failed;
     plan->error = QStringLiteral("the backend refused");
@@ -58,9 +66,80 @@ TEST_F(AssistantPlanCardsStateTest, APlanShowsItsCollectionsWithTheirFieldsAndIt
     for (const AssistantRow& row : host->transcript()->model()->rows()) {
         if (row.kind == QLatin1String("plan")) {
             EXPECT_EQ(row.state, QStringLiteral("failed"));
-            EXPECT_EQ(row.answer, QStringLiteral("varnel.collection.plan.failed: the backend refused"));
+            // The backend's own words stay off the card.
+            EXPECT_EQ(row.answer, QStringLiteral("varnel.collection.plan.failed"));
         }
     }
+}
+
+//! The kinds and texts of the details of the last plan card the transcript shows.
+QStringList lastPlanDetails(const AssistantTranscriptModel& model)
+{
+    QStringList out;
+    for (const AssistantRow& row : model.rows()) {
+        if (row.kind != QLatin1String("plan"))
+            continue;
+        out.clear();
+        for (const QVariant& entry : row.details)
+            out << entry.toMap().value(QStringLiteral("kind")).toString() + QLatin1Char(':')
+                       + entry.toMap().value(QStringLiteral("text")).toString();
+    }
+    return out;
+}
+
+// An entry folds and opens from its header through the controller, so it stays as the user
+// left it when the transcript is built again; a changed collection carries the updated tag.
+TEST_F(AssistantPlanCardsStateTest, APlanEntryFoldsAndOpensFromItsHeaderAndAChangedOneIsTaggedUpdated)
+{
+    auto plan = std::make_shared<CollectionPlan>();
+    PlannedCollection orders(QStringLiteral("p1"), QStringLiteral("Orders"), QStringLiteral("An order."), std::nullopt);
+    orders.changed = true;
+    plan->collections.push_back(orders);
+    plan->collections.push_back(PlannedCollection(QStringLiteral("p2"), QStringLiteral("Payments"), QStringLiteral("A payment."),
+                                                  std::nullopt));
+    showPlan(plan, std::nullopt);
+    const QStringList open{"entry:1. Orders", "note:An order.", "entry:2. Payments", "note:A payment."};
+    ASSERT_EQ(lastPlanDetails(*host->transcript()->model()), open);
+
+    host->planCards()->toggleEntry(plan->id, QStringLiteral("p1"), true);
+    host->refresh();
+    EXPECT_EQ(lastPlanDetails(*host->transcript()->model()), (QStringList{"entry:1. Orders", "entry:2. Payments", "note:A payment."}));
+    host->refresh();
+    EXPECT_EQ(lastPlanDetails(*host->transcript()->model()), (QStringList{"entry:1. Orders", "entry:2. Payments", "note:A payment."}))
+        << "a rebuild keeps the fold";
+    host->planCards()->toggleEntry(plan->id, QStringLiteral("p1"), true);
+    host->refresh();
+    EXPECT_EQ(lastPlanDetails(*host->transcript()->model()), open);
+
+    for (const AssistantRow& row : host->transcript()->model()->rows()) {
+        if (row.kind != QLatin1String("plan"))
+            continue;
+        EXPECT_EQ(row.details.at(0).toMap().value(QStringLiteral("updated")).toString(), QStringLiteral("varnel.collection.plan.updated"));
+        EXPECT_EQ(row.details.at(2).toMap().value(QStringLiteral("updated")).toString(), QString());
+    }
+}
+
+// A newer plan's entries open by themselves; an older plan's stay folded.
+TEST_F(AssistantPlanCardsStateTest, OnlyTheLastPlansEntriesOpenByThemselves)
+{
+    auto older = std::make_shared<CollectionPlan>();
+    older->collections.push_back(PlannedCollection(QStringLiteral("p1"), QStringLiteral("Orders"), QStringLiteral("An order."),
+                                                   std::nullopt));
+    auto newer = std::make_shared<CollectionPlan>();
+    newer->collections.push_back(PlannedCollection(QStringLiteral("p1"), QStringLiteral("Orders"), QStringLiteral("An order, paid."),
+                                                   std::nullopt));
+    showPlan(older, std::nullopt);
+    showPlan(newer, std::nullopt);
+    QList<QStringList> cards;
+    for (const AssistantRow& row : host->transcript()->model()->rows()) {
+        if (row.kind != QLatin1String("plan"))
+            continue;
+        QStringList details;
+        for (const QVariant& entry : row.details)
+            details << entry.toMap().value(QStringLiteral("text")).toString();
+        cards << details;
+    }
+    EXPECT_EQ(cards, (QList<QStringList>{{"1. Orders"}, {"1. Orders", "An order, paid."}}));
 }
 
 // A plan that also changes an existing collection keeps that change in its proposal: its
@@ -90,6 +169,20 @@ TEST_F(AssistantPlanCardsStateTest, AChangeUnderAPlansCardFoldsAndOpensFromItsBu
         host->refresh();
         EXPECT_EQ(expanded(), std::optional<bool>(open));
     }
+
+    // A change that failed says so in the text table's words, not the check's.
+    edit->status = CollectionEditStatus::failed;
+    edit->error = QStringLiteral("Clients changed since: its field Amount is gone.");
+    host->refresh();
+    bool shown = false;
+    for (const AssistantRow& row : host->transcript()->model()->rows()) {
+        if (row.kind == QLatin1String("edit") && row.itemId == edit->id) {
+            shown = true;
+            EXPECT_EQ(row.state, QStringLiteral("failed"));
+            EXPECT_EQ(row.answer, QStringLiteral("varnel.collection.edit.failed"));
+        }
+    }
+    EXPECT_TRUE(shown);
 }
 
 TEST_F(AssistantPlanCardsStateTest, APlanCardShowsEachCollectionsSetUpChoicesAndTakesChangesUntilItIsDecided)

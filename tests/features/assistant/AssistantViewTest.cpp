@@ -1,5 +1,6 @@
 // The plain assistant view drawn over its host: empty, a reply streaming with Stop and the
-// activity line, a step whose call runs, a question card waiting, and the send-error bar.
+// activity line, a step whose call runs, a question card waiting, the send-error bar, and a
+// plan card whose entries fold and open from their headers.
 #include "features/assistant/AssistantHost.h"
 #include "features/assistant/state/AssistantActivityState.h"
 #include "features/assistant/state/AssistantPlanCardsState.h"
@@ -7,18 +8,25 @@
 #include "features/assistant/state/AssistantSetupState.h"
 #include "features/assistant/state/AssistantTranscriptState.h"
 #include "services/dorvik/models/DorvikLlmConversation.h"
+#include "tests/features/assistant/AssistantHostFixture.h"
+#include "services/dorvik/varnel/VarnelPrompt.h"
+#include "tests/features/assistant/ViewWindow.h"
 #include "tests/services/dorvik/varnel/VarnelEditFixtures.h"
 #include "tests/services/dorvik/varnel/VarnelFixtures.h"
 #include "tests/support/AsyncTestUtils.h"
 #include "tests/support/QuickItems.h"
 #include "tests/support/ScopedTheme.h"
 
+#include <QtGui/QAccessible>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlContext>
 #include <QtQml/QQmlEngine>
 #include <QtQml/QQmlExtensionPlugin>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QStyleHints>
+#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
@@ -74,6 +82,20 @@ bool shown(QQuickItem* root, const char* name)
     return item && item->isVisible();
 }
 
+//! The assistant view over \a host in a 560 px window of \a engine, drawn in \a theme.
+std::unique_ptr<QObject> viewOver(QQmlEngine& engine, ::pellum::test::ScopedTheme& theme, AssistantHost& host,
+                                  const char* url)
+{
+    theme.giveTo(engine);
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    engine.rootContext()->setContextProperty(QStringLiteral("testHost"), &host);
+    QQmlComponent component(&engine);
+    component.setData(kViewQml, QUrl(QString::fromLatin1(url)));
+    std::unique_ptr<QObject> root(component.create());
+    EXPECT_TRUE(root) << component.errorString().toStdString();
+    return root;
+}
+
 TEST(AssistantView, DrawsEachStateOfTheConversation)
 {
     ::pellum::test::ScopedTheme theme;
@@ -85,13 +107,8 @@ TEST(AssistantView, DrawsEachStateOfTheConversation)
     AssistantHost host(ports);
 
     QQmlEngine engine;
-    theme.giveTo(engine);
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    engine.rootContext()->setContextProperty(QStringLiteral("testHost"), &host);
-    QQmlComponent component(&engine);
-    component.setData(kViewQml, QUrl(QStringLiteral("qrc:/assistant-view-test.qml")));
-    std::unique_ptr<QObject> root(component.create());
-    ASSERT_TRUE(root) << component.errorString().toStdString();
+    std::unique_ptr<QObject> root = viewOver(engine, theme, host, "qrc:/assistant-view-test.qml");
+    ASSERT_TRUE(root);
     auto* window = qobject_cast<QQuickWindow*>(root.get());
     QQuickItem* content = window->contentItem();
 
@@ -131,6 +148,11 @@ TEST(AssistantView, DrawsEachStateOfTheConversation)
     settle();
     EXPECT_TRUE(spinUntil([&] { return shown(content, "assistantSend") && shown(content, "assistantStepLine"); }));
 
+    // The icon-only new-chat button reads by what it does.
+    QAccessibleInterface* newChat = QAccessible::queryAccessibleInterface(findItem(content, QStringLiteral("assistantNewChat")));
+    ASSERT_TRUE(newChat);
+    EXPECT_EQ(newChat->text(QAccessible::Name), QStringLiteral("T:chat.new_chat"));
+
     // A card waiting.
     auto question = std::make_shared<VarnelQuestion>();
     question->title = QStringLiteral("Keep it up to date?");
@@ -162,6 +184,41 @@ TEST(AssistantView, DrawsEachStateOfTheConversation)
     shoot(window, theme, "h110-error");
 }
 
+//! A summarised history shows its separator; an error offers a retry on the last message only.
+TEST(AssistantView, DrawsTheSummarySeparatorAndTheLastErrorsRetry)
+{
+    ::pellum::test::ScopedTheme theme;
+    dorvik::varnel::test::VarnelHarness h;
+    std::unique_ptr<VarnelController> controller = h.started();
+    AssistantHost::Ports ports;
+    ports.controller = [&]() -> VarnelController& { return *controller; };
+    AssistantHost host(ports);
+    const ConversationPtr conversation = controller->conversation();
+    conversation->addMessage(std::make_shared<VarnelSummaryMessage>("rent"));
+    for (const char* failure : {"::error::first", "::error::second"}) {
+        conversation->addMessage(DorvikLlmMessage::user("<user_message>again</user_message>"));
+        DorvikLlmMessage::AssistantParts parts;
+        parts.content = failure;
+        conversation->addMessage(DorvikLlmMessage::assistant(std::move(parts)));
+    }
+    host.refresh();
+
+    QQmlEngine engine;
+    engine.rootContext()->setContextProperty(QStringLiteral("testHost"), &host);
+    std::string error;
+    std::unique_ptr<QObject> root = makeViewWindow(engine, theme, kViewQml, error);
+    ASSERT_TRUE(root) << error;
+    auto* window = qobject_cast<QQuickWindow*>(root.get());
+    QQuickItem* content = window->contentItem();
+    ASSERT_TRUE(spinUntil([&] { return shown(content, "varnelModeSeparator"); }));
+    EXPECT_EQ(findItem(content, QStringLiteral("varnelModeSeparatorLabel"))->property("text").toString(),
+              QStringLiteral("varnel.summarised"));
+    ASSERT_TRUE(spinUntil([&] { return findItem(content, QStringLiteral("assistantInlineRetry")) != nullptr; }));
+    settle();
+    EXPECT_EQ(countShown(content, QStringLiteral("assistantInlineRetry")), 1) << "only the last message's error offers a retry";
+    shoot(qobject_cast<QQuickWindow*>(root.get()), theme, "transcript-separator-errors");
+}
+
 //! The ask card's own-answer field follows the ask's draft as the question state changes it.
 TEST(AssistantView, TheOwnAnswerFieldFollowsTheDraftOfTheAsk)
 {
@@ -185,13 +242,8 @@ TEST(AssistantView, TheOwnAnswerFieldFollowsTheDraftOfTheAsk)
     ::pellum::test::await(tool.handler()("ask-1", arguments, {}, conversation));
 
     QQmlEngine engine;
-    theme.giveTo(engine);
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    engine.rootContext()->setContextProperty(QStringLiteral("testHost"), &host);
-    QQmlComponent component(&engine);
-    component.setData(kViewQml, QUrl(QStringLiteral("qrc:/assistant-ask-test.qml")));
-    std::unique_ptr<QObject> root(component.create());
-    ASSERT_TRUE(root) << component.errorString().toStdString();
+    std::unique_ptr<QObject> root = viewOver(engine, theme, host, "qrc:/assistant-ask-test.qml");
+    ASSERT_TRUE(root);
     QQuickItem* content = qobject_cast<QQuickWindow*>(root.get())->contentItem();
     ASSERT_TRUE(spinUntil([&] { return shown(content, "assistantCardOwn"); }));
     auto ownText = [&] { return findItem(content, QStringLiteral("assistantCardOwn"))->property("text").toString(); };
@@ -200,6 +252,52 @@ TEST(AssistantView, TheOwnAnswerFieldFollowsTheDraftOfTheAsk)
     EXPECT_TRUE(spinUntil([&] { return ownText() == QLatin1String("the big one"); }));
     host.question()->tick(0);
     EXPECT_TRUE(spinUntil([&] { return ownText().isEmpty(); })) << "a tick clears the own answer on the card too";
+}
+
+//! The steps suggest_next offered show under the reply once the run ended: the first as the
+//! main button, a step that sends words with them as its tooltip; a click opens the place.
+TEST(AssistantView, SuggestedStepsShowUnderTheReplyAsButtons)
+{
+    ::pellum::test::ScopedTheme theme;
+    dorvik::varnel::test::VarnelHarness h;
+    std::unique_ptr<VarnelController> controller = h.started();
+    QStringList opened;
+    AssistantHost::Ports ports;
+    ports.controller = [&]() -> VarnelController& { return *controller; };
+    ports.appLinks = assistant_host_fixture::recordingLinks(opened);
+    AssistantHost host(ports);
+
+    QQmlEngine engine;
+    std::unique_ptr<QObject> root = viewOver(engine, theme, host, "qrc:/assistant-suggest-test.qml");
+    ASSERT_TRUE(root);
+    auto* window = qobject_cast<QQuickWindow*>(root.get());
+    QQuickItem* content = window->contentItem();
+
+    host.send(QStringLiteral("suggest what I could do"));
+    ASSERT_TRUE(spinUntil([&] { return h.calls.size() == 1; }));
+    const ConversationPtr conversation = h.calls[0]->conversation;
+    const Json arguments = Json::parse(R"({"ask":"Where next?","steps":[{"label":"Open chats","open":"app:chats"},)"
+                                       R"({"label":"What can you do?","says":"What can you do?"}]})");
+    const DorvikLlmTool tool = controller->suggestNextTool();
+    ::pellum::test::await(tool.handler()("suggest-1", arguments, {}, conversation));
+    settle();
+    EXPECT_FALSE(shown(content, "assistantSuggestions")) << "hidden while the run goes";
+    h.calls[0]->answer("Here are two ways on.");
+    ASSERT_TRUE(spinUntil([&] { return shown(content, "assistantSuggestion1"); }));
+
+    auto* ask = findItem(content, QStringLiteral("assistantSuggestionsAsk"));
+    ASSERT_NE(ask, nullptr);
+    EXPECT_EQ(ask->property("text").toString(), QStringLiteral("Where next?"));
+    QQuickItem* open = findItem(content, QStringLiteral("assistantSuggestion0"));
+    QQuickItem* says = findItem(content, QStringLiteral("assistantSuggestion1"));
+    EXPECT_EQ(open->property("text").toString(), QStringLiteral("Open chats"));
+    EXPECT_EQ(open->property("tooltip").toString(), QString()) << "a place has no words to show";
+    EXPECT_EQ(says->property("text").toString(), QStringLiteral("What can you do?"));
+    EXPECT_EQ(says->property("tooltip").toString(), QStringLiteral("What can you do?"));
+    shoot(window, theme, "assistant-suggestions");
+
+    ::pellum::test::clickCentre(window, open);
+    EXPECT_TRUE(spinUntil([&] { return opened == QStringList{QStringLiteral("go /home/chat")}; }));
 }
 
 //! The seeded Orders collection with more fields and the long descriptions a real
@@ -366,4 +464,76 @@ TEST_F(AssistantEditViewTest, DrawsTheFileFitCard)
 }
 
 } // namespace assistant_view_test
+} // namespace pellum::assistant::test
+
+namespace pellum::assistant::test {
+namespace assistant_plan_view_test {
+
+using namespace assistant_host_fixture;
+using assistant_view_test::kViewQml;
+using assistant_view_test::shown;
+using ::pellum::test::findItem;
+
+//! The plan card drawn over the host: a tap on an entry's header folds it.
+class AssistantPlanViewTest : public AssistantHostTest
+{
+protected:
+    void draw()
+    {
+        theme.giveTo(engine);
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        engine.rootContext()->setContextProperty(QStringLiteral("testHost"), host.get());
+        QQmlComponent component(&engine);
+        component.setData(kViewQml, QUrl(QStringLiteral("qrc:/assistant-plan-test.qml")));
+        root.reset(component.create());
+        ASSERT_TRUE(root) << component.errorString().toStdString();
+        window = qobject_cast<QQuickWindow*>(root.get());
+    }
+    QStringList planTexts() const
+    {
+        QStringList out;
+        for (const AssistantRow& row : host->transcript()->model()->rows())
+            if (row.kind == QLatin1String("plan"))
+                for (const QVariant& entry : row.details)
+                    out << entry.toMap().value(QStringLiteral("text")).toString();
+        return out;
+    }
+
+    ::pellum::test::ScopedTheme theme;
+    QQmlEngine engine;
+    std::unique_ptr<QObject> root;
+    QQuickWindow* window = nullptr;
+};
+
+TEST_F(AssistantPlanViewTest, ATapOnAnEntrysHeaderFoldsItAndAnotherOpensIt)
+{
+    auto plan = std::make_shared<CollectionPlan>();
+    PlannedCollection orders(QStringLiteral("p1"), QStringLiteral("Orders"), QStringLiteral("An order."), std::nullopt);
+    orders.changed = true;
+    plan->collections.push_back(orders);
+    showPlan(plan, std::nullopt);
+    draw();
+    ASSERT_TRUE(window);
+    QQuickItem* content = window->contentItem();
+    ASSERT_TRUE(spinUntil([&] { return shown(content, "assistantPlanEntry"); }));
+    EXPECT_TRUE(shown(content, "assistantPlanEntryUpdated"));
+    EXPECT_EQ(findItem(content, QStringLiteral("assistantPlanEntryTitle"))->property("text").toString(), QStringLiteral("1. Orders"));
+    ASSERT_EQ(planTexts(), (QStringList{"1. Orders", "An order."}));
+
+    for (const QStringList& after : {QStringList{"1. Orders"}, QStringList{"1. Orders", "An order."}}) {
+        // The rebuilt header once the card is laid out again.
+        QQuickItem* header = nullptr;
+        ASSERT_TRUE(spinUntil([&] {
+            header = findItem(content, QStringLiteral("assistantPlanEntry"));
+            return header && header->isVisible() && header->width() > 0;
+        }));
+        // Far enough from the last click not to count as a double click.
+        QTest::mouseClick(window, Qt::LeftButton, {}, header->mapToScene(QPointF(header->width() / 2, header->height() / 2)).toPoint(),
+                          QGuiApplication::styleHints()->mouseDoubleClickInterval() + 100);
+        EXPECT_TRUE(spinUntil([&] { return planTexts() == after; })) << planTexts().join(QStringLiteral(" | ")).toStdString();
+    }
+    assistant_view_test::shoot(window, theme, "plan-entries");
+}
+
+} // namespace assistant_plan_view_test
 } // namespace pellum::assistant::test

@@ -8,6 +8,7 @@
 
 #include "core/async/Clock.h"
 
+#include <QtGui/QAccessible>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlContext>
 #include <QtQml/QQmlEngine>
@@ -159,6 +160,12 @@ TEST(ReactionBarView, UpTwiceRatesOnceAndADismissedPopoverRatesNothing)
     };
     ASSERT_TRUE(spinUntil([&] { return shown("assistantRateUp"); }));
 
+    // The thumbs read by what they rate (the bar's texts are its keys here).
+    for (const auto& [item, name] : {std::pair{"assistantRateUp", "a11y.good_answer"}, std::pair{"assistantRateDown", "a11y.bad_answer"}}) {
+        QAccessibleInterface* node = QAccessible::queryAccessibleInterface(findItem(content, QString::fromLatin1(item)));
+        ASSERT_TRUE(node) << item;
+        EXPECT_EQ(node->text(QAccessible::Name), QString::fromLatin1(name)) << item;
+    }
     ::pellum::test::clickCentre(window, findItem(content, QStringLiteral("assistantRateUp")));
     ASSERT_TRUE(spinUntil([&] { return shown("assistantRatingThanks"); }));
     EXPECT_EQ(ratings(), QStringList{"up"});

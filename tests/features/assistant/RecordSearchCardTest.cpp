@@ -1,11 +1,22 @@
 // What a record search's results card shows: the fields of its rows and table, the table's
 // column widths, and its rows loaded once, or its failure.
 #include "features/assistant/state/RecordSearchCardState.h"
+#include "features/assistant/state/RecordSendState.h"
+#include "services/collection/models/field_value/FileValue.h"
 #include "services/collection/models/CollectionEnvironment.h"
+#include "services/collection/models/field_value/ScalarFieldValues.h"
 #include "services/collection/models/field_value/StringFieldValues.h"
 #include "tests/services/dorvik/FakeRecordLookups.h"
 #include "tests/services/dorvik/varnel/VarnelEditFixtures.h"
+#include "tests/features/assistant/ViewWindow.h"
 #include "tests/support/AsyncTestUtils.h"
+#include "tests/support/QuickItems.h"
+#include "tests/support/ScopedTheme.h"
+
+#include <QtQml/QQmlContext>
+#include <QtTest/QSignalSpy>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
 
 #include <gtest/gtest.h>
 
@@ -35,9 +46,10 @@ collection::Collection textCollection(int count, bool withPrimary = true)
 
 //! A record of \a collection holding \a text in each field of \a uids ("" for an empty value).
 collection::Record recordWith(const collection::Collection& collection, const char* uid,
-                              const std::vector<std::pair<QString, QString>>& values)
+                              const std::vector<std::pair<QString, QString>>& values, bool reviewed = true)
 {
     collection::Record::Make make;
+    make.reviewed = reviewed;
     make.collection = collection.uid();
     const QString recordUid = QString::fromLatin1(uid);
     make.uid = recordUid;
@@ -199,6 +211,295 @@ TEST(RecordSearchCard, AFailedLoadShowsTheFailureAndNoShowMoreRow)
     auto gone = std::make_unique<RecordSearchCardState>(searchOver(std::make_shared<FailingLookups>()));
     gone.reset();
     settle();
+}
+
+TEST(RecordSearchCard, ItsRowsWriteTheirFirstThreeValuesAndOneCellPerColumn)
+{
+    for (const bool withPrimary : {true, false}) {
+        collection::Collection::Make make;
+        make.uid = QStringLiteral("orders");
+        make.organisation = QStringLiteral("org");
+        make.name = QStringLiteral("Orders");
+        make.prefix = QStringLiteral("ORD");
+        make.fields = {makeField(FieldType::text, "name", "orders", 0, "Name"),
+                       makeField(FieldType::text, "city", "orders", 1, "City"),
+                       makeField(FieldType::number, "total", "orders", 2, "Total"),
+                       makeField(FieldType::text, "note", "orders", 3, "Note"),
+                       makeField(FieldType::text, "empty", "orders", 4, "Empty"),
+                       makeField(FieldType::text, "ref", "orders", 5, "Ref"),
+                       makeField(FieldType::text, "tag", "orders", 6, "Tag")};
+        if (withPrimary)
+            make.primaryFieldUid = QStringLiteral("name");
+        const collection::Collection orders = collection::Collection::make(std::move(make));
+        collection::Record::Make record;
+        record.collection = orders.uid();
+        record.uid = QStringLiteral("r1");
+        record.organisationId = QStringLiteral("org");
+        record.reviewed = false;
+        const auto text = [&](int index, const char* value) {
+            record.values.push_back(std::make_shared<collection::TextFieldValue>(
+                collection::FieldValue::fresh(orders.fields()[index], QStringLiteral("r1")), QString::fromUtf8(value)));
+        };
+        text(0, "Anna's order");
+        text(1, "Lyon");
+        record.values.push_back(std::make_shared<collection::NumberFieldValue>(
+            collection::FieldValue::fresh(orders.fields()[2], QStringLiteral("r1")), 7, std::nullopt));
+        text(3, "by Friday");
+        text(5, "A-7");
+        auto lookups = std::make_shared<dorvik::test::FakeRecordLookups>();
+        lookups->records.push_back(collection::Record::make(std::move(record)));
+        auto environment = std::make_shared<const collection::CollectionEnvironment>();
+        // Filtered on the note: it comes first.
+        const collection::FieldValuePtr onNote = std::make_shared<collection::TextFieldValue>(
+            collection::FieldValue::fresh(orders.fields()[3], QStringLiteral("filter")), QStringLiteral("Friday"));
+        RecordSearchCardState card(::pellum::test::await(dorvik::RecordSearch::create(
+                                       std::make_shared<dorvik::KnownRecords>(), lookups, orders, "all", {onNote}, {},
+                                       "s1", std::nullopt)),
+                                   environment);
+        ASSERT_TRUE(spinUntil([&] { return card.phase() == RecordSearchCardState::Phase::loaded; }));
+        const QVariantList rows = card.rows();
+        ASSERT_EQ(rows.size(), 1);
+        const QVariantMap row = rows[0].toMap();
+        EXPECT_FALSE(row.value("reviewed").toBool()) << "a draft";
+        if (withPrimary) {
+            EXPECT_EQ(row.value("title").toString(), QStringLiteral("Anna's order"));
+            EXPECT_EQ(card.columnNames(), (QStringList{"Name", "Note", "City", "Total", "Ref"}))
+                << "the empty field gets no column";
+            EXPECT_EQ(row.value("values").toStringList(), (QStringList{"by Friday", "Lyon", "Total: 7"}));
+            EXPECT_EQ(row.value("cells").toStringList(), (QStringList{"by Friday", "Lyon", "7", "A-7"}));
+        } else {
+            EXPECT_EQ(card.columnNames().front(), QString()) << "no primary field: an empty title header";
+            EXPECT_EQ(card.columnNames().size(), 5);
+            EXPECT_EQ(row.value("values").toStringList(), (QStringList{"by Friday", "Anna's order", "Lyon"}));
+        }
+    }
+}
+
+//! The sends a send state asked for, as "<room>:<record>:<text>:<file paths>".
+struct SendRecorder
+{
+    std::vector<std::string> sends;
+    std::optional<chat::ChatRoom> room;
+    bool fails = false;
+
+    RecordSendState::Ports ports()
+    {
+        RecordSendState::Ports out;
+        out.openRoom = [this] { return room; };
+        out.share = [this](dorvik::varnel::VarnelShareRecord record, QString roomId) {
+            QStringList paths;
+            for (const auto& file : record.files)
+                paths << file.storagePath;
+            sends.push_back((roomId + ":" + record.uid + ":" + record.shareText + ":" + paths.join(',')).toStdString());
+            return fails ? Future<void>::failed(std::make_exception_ptr(std::runtime_error("refused")))
+                         : Future<void>::ready();
+        };
+        out.shareFile = [](files::RemoteFile file) { return dorvik::varnel::VarnelShareFile{file.path, nullptr}; };
+        return out;
+    }
+};
+
+chat::ChatRoom roomCalled(const char* id, const char* name)
+{
+    chat::ChatRoom::Fields fields;
+    fields.name = QString::fromUtf8(name);
+    return chat::ChatRoom(QString::fromUtf8(id), fields);
+}
+
+//! Lookups that count 40 matches and answer each fetch when the test says.
+class HeldLookups final : public dorvik::RecordLookups
+{
+public:
+    std::vector<Completer<std::vector<collection::Record>>> fetches;
+
+    Future<std::vector<dorvik::RankedRecord>> findRanked(collection::Collection, std::optional<utils::Instant>,
+                                                         std::optional<double>, std::optional<QString>) override
+    {
+        return Future<std::vector<dorvik::RankedRecord>>::ready({});
+    }
+    Future<std::vector<collection::Record>> fetchRecords(collection::Collection, std::vector<collection::FieldValuePtr>,
+                                                         std::optional<QString>, int, int) override
+    {
+        fetches.emplace_back();
+        return fetches.back().future();
+    }
+    Future<int> countRecords(collection::Collection, std::vector<collection::FieldValuePtr>, std::optional<QString>) override
+    {
+        return Future<int>::ready(40);
+    }
+    Future<std::map<QString, int>> countPins(collection::Collection, std::vector<collection::SchemaFieldPtr>) override
+    {
+        return Future<std::map<QString, int>>::ready({});
+    }
+};
+
+const char* kCardQml = R"(
+import QtQuick
+import Pellum.Ui
+import Pellum.Features.Assistant
+Window {
+    width: 900
+    height: 700
+    visible: true
+    color: Theme.colors.pageBackground
+    property int cardWidth: 400
+    property var opened: []
+    RecordSearchView {
+        objectName: "view"
+        x: 20
+        y: 20
+        width: cardWidth
+        card: testCard
+        send: testSend
+        tf: function (key, args) { return key + ":" + args.join(",") }
+        onOpenRecord: function (uid) { opened = opened.concat([uid]) }
+        onOpenMatches: opened = opened.concat(["more"])
+        onOpenCollection: opened = opened.concat(["collection"])
+    }
+}
+)";
+
+TEST(RecordSearchCardView, LoadsThenShowsRowsOrATableByWidthAndOpensWhatIsTapped)
+{
+    using ::pellum::test::findItem;
+    const collection::Collection notes = textCollection(6);
+    auto lookups = std::make_shared<HeldLookups>();
+    RecordSearchCardState card(searchOver(lookups), std::make_shared<const collection::CollectionEnvironment>());
+    SendRecorder recorder;
+    recorder.room = roomCalled("!a", "Anna");
+    RecordSendState send(recorder.ports());
+    ::pellum::test::ScopedTheme theme;
+    QQmlEngine engine;
+    engine.rootContext()->setContextProperty(QStringLiteral("testCard"), &card);
+    engine.rootContext()->setContextProperty(QStringLiteral("testSend"), &send);
+    std::string error;
+    std::unique_ptr<QObject> root = makeViewWindow(engine, theme, kCardQml, error);
+    ASSERT_TRUE(root) << error;
+    QQuickWindow* window = qobject_cast<QQuickWindow*>(root.get());
+    QQuickItem* content = window->contentItem();
+    const auto shown = [&](const char* name) {
+        QQuickItem* item = findItem(content, QString::fromLatin1(name));
+        return item && item->isVisible();
+    };
+    const auto count = [&](const char* name) { return countShown(content, QString::fromLatin1(name)); };
+
+    // Loading: the rows' height, no show-more row.
+    ASSERT_TRUE(spinUntil([&] { return shown("recordSearchLoading"); }));
+    EXPECT_EQ(findItem(content, QStringLiteral("recordSearchLoading"))->height(), 260);
+    EXPECT_FALSE(shown("recordSearchShowMore"));
+    EXPECT_EQ(findItem(content, QStringLiteral("recordSearchCount"))->property("text").toString(), QStringLiteral("40"));
+
+    // Loaded at 400: five compact rows, then the show-more row for the other 35.
+    ASSERT_EQ(lookups->fetches.size(), 1u);
+    std::vector<collection::Record> records;
+    for (int i = 0; i < 20; ++i)
+        records.push_back(recordWith(notes, qPrintable(QStringLiteral("r%1").arg(i)),
+                                     {{"t0", QStringLiteral("Note %1").arg(i)}, {"t2", "kept"}}, i != 1));
+    lookups->fetches[0].complete(records);
+    ASSERT_TRUE(spinUntil([&] { return count("recordSearchRow") == 5; }));
+    EXPECT_FALSE(shown("recordSearchLoading"));
+    EXPECT_FALSE(shown("recordSearchTable"));
+    EXPECT_EQ(count("recordSearchValue"), 5) << "one value each: the only field the rows hold";
+    EXPECT_EQ(count("recordSendButton"), 4) << "the draft has no send control";
+    ASSERT_TRUE(shown("recordSearchShowMore"));
+    EXPECT_EQ(findItem(content, QStringLiteral("recordSearchShowMoreText"))->property("text").toString(),
+              QStringLiteral("varnel.search.show_more:35"));
+    ::pellum::test::clickCentre(window, findItem(content, QStringLiteral("recordSearchRow")));
+    ::pellum::test::clickCentre(window, findItem(content, QStringLiteral("recordSearchShowMore")));
+    ::pellum::test::clickCentre(window, findItem(content, QStringLiteral("recordSearchTab")));
+    EXPECT_EQ(root->property("opened").toStringList(), (QStringList{"r0", "more", "collection"}));
+
+    // At 560: a table of the one held field, its last column taking the spare width.
+    root->setProperty("cardWidth", 560);
+    ASSERT_TRUE(spinUntil([&] { return shown("recordSearchTable"); }));
+    EXPECT_EQ(count("recordSearchRow"), 0);
+    EXPECT_EQ(count("recordSearchTableRow"), 5);
+    EXPECT_EQ(count("recordSendButton"), 4) << "the draft has no send control in the send column";
+    EXPECT_EQ(count("recordSearchHeader"), 2) << "the title and the one held field";
+    EXPECT_FALSE(shown("recordSearchSendBorder")) << "the table fits: no border";
+    EXPECT_EQ(findItem(content, QStringLiteral("recordSearchTableScroll"))->property("contentWidth").toReal(), 512);
+
+    // A second card whose load fails shows the failure and no rows.
+    auto failing = std::make_shared<HeldLookups>();
+    RecordSearchCardState failed(searchOver(failing), nullptr);
+    engine.rootContext()->setContextProperty(QStringLiteral("testCard"), &failed);
+    ASSERT_EQ(failing->fetches.size(), 1u);
+    failing->fetches[0].completeError(std::make_exception_ptr(std::runtime_error("disk")));
+    ASSERT_TRUE(spinUntil([&] { return shown("recordSearchFailed"); }));
+    EXPECT_FALSE(shown("recordSearchLoading"));
+    EXPECT_FALSE(shown("recordSearchTable"));
+    EXPECT_FALSE(shown("recordSearchShowMore"));
+}
+
+TEST(RecordSend, NamesTheOpenChatAndSendsAReviewedRecordWithItsFilesInValueOrder)
+{
+    SendRecorder recorder;
+    RecordSendState send(recorder.ports());
+    EXPECT_EQ(send.openChatName(), QString()) << "no chat open: no menu";
+    recorder.room = roomCalled("!a", "   ");
+    EXPECT_EQ(send.openChatName(), QStringLiteral("chat.new_chat")) << "a chat without a name";
+    recorder.room = roomCalled("!a", "Anna");
+    EXPECT_EQ(send.openChatName(), QStringLiteral("Anna"));
+
+    // A collection with two file fields around a text field.
+    collection::Collection::Make make;
+    make.uid = QStringLiteral("orders");
+    make.organisation = QStringLiteral("org");
+    make.name = QStringLiteral("Orders");
+    make.prefix = QStringLiteral("ORD");
+    make.fields = {makeField(FieldType::text, "name", "orders", 0, "Name"),
+                   makeField(FieldType::file, "photos", "orders", 1, "Photos"),
+                   makeField(FieldType::file, "invoice", "orders", 2, "Invoice")};
+    make.primaryFieldUid = QStringLiteral("name");
+    const collection::Collection orders = collection::Collection::make(std::move(make));
+    const auto fileAt = [](const char* path) {
+        files::RemoteFile file;
+        file.name = QString::fromLatin1(path);
+        file.path = QString::fromLatin1(path);
+        return file;
+    };
+    auto lookups = std::make_shared<dorvik::test::FakeRecordLookups>();
+    for (const bool reviewed : {true, false}) {
+        collection::Record::Make record;
+        record.collection = orders.uid();
+        record.uid = reviewed ? QStringLiteral("r1") : QStringLiteral("draft");
+        record.organisationId = QStringLiteral("org");
+        record.reviewed = reviewed;
+        record.values = {
+            std::make_shared<collection::FileValue>(collection::FieldValue::fresh(orders.fields()[2], record.uid.value()),
+                                                    std::vector<files::RemoteFile>{fileAt("o/invoice.pdf")}),
+            std::make_shared<collection::TextFieldValue>(collection::FieldValue::fresh(orders.fields()[0], record.uid.value()),
+                                                         QStringLiteral("Anna's order")),
+            std::make_shared<collection::FileValue>(collection::FieldValue::fresh(orders.fields()[1], record.uid.value()),
+                                                    std::vector<files::RemoteFile>{fileAt("o/a.jpg"), fileAt("o/b.jpg")})};
+        lookups->records.push_back(collection::Record::make(std::move(record)));
+    }
+    RecordSearchCardState card(::pellum::test::await(dorvik::RecordSearch::create(
+        std::make_shared<dorvik::KnownRecords>(), lookups, orders, "all", {}, {}, "s1", std::nullopt)));
+    ASSERT_TRUE(spinUntil([&] { return card.phase() == RecordSearchCardState::Phase::loaded; }));
+    QSignalSpy finished(&send, &RecordSendState::finished);
+
+    send.send(&card, QStringLiteral("draft"));
+    send.send(&card, QStringLiteral("not shown"));
+    settle();
+    EXPECT_TRUE(recorder.sends.empty()) << "a draft, or a record the card does not show, is not sent";
+
+    send.send(&card, QStringLiteral("r1"));
+    ASSERT_TRUE(spinUntil([&] { return finished.size() == 1; }));
+    EXPECT_EQ(recorder.sends, std::vector<std::string>{"!a:r1:Name: Anna's order:o/invoice.pdf,o/a.jpg,o/b.jpg"});
+    EXPECT_EQ(finished[0][0].toString(), QStringLiteral("varnel.search.sent_to"));
+    EXPECT_TRUE(finished[0][1].toBool());
+
+    recorder.fails = true;
+    send.send(&card, QStringLiteral("r1"));
+    ASSERT_TRUE(spinUntil([&] { return finished.size() == 2; }));
+    EXPECT_EQ(finished[1][0].toString(), QStringLiteral("varnel.search.send_failed"));
+    EXPECT_FALSE(finished[1][1].toBool());
+
+    recorder.room.reset();
+    send.send(&card, QStringLiteral("r1"));
+    settle();
+    EXPECT_EQ(recorder.sends.size(), 2u) << "no chat open: nothing is sent";
 }
 
 } // namespace record_search_card_test

@@ -10,7 +10,7 @@
 #include "services/extraction/models/ExtractionRun.h"
 #include "services/extraction/models/ExtractionRunMake.h"
 #include "services/extraction/models/ExtractionRunResult.h"
-#include "tests/services/dorvik/FakeRecordLookups.h"
+#include "tests/features/assistant/SearchFixture.h"
 #include "tests/services/dorvik/varnel/VarnelEditFixtures.h"
 #include "tests/support/AsyncTestUtils.h"
 
@@ -29,17 +29,7 @@ using dorvik::varnel::test::tableText;
 //! A search of the Orders collection that \a count of its records match.
 RecordSearch searchCounting(int count)
 {
-    const collection::Collection orders = dorvik::varnel::test::ordersCollection();
-    auto lookups = std::make_shared<dorvik::test::FakeRecordLookups>();
-    for (int i = 0; i < count; ++i) {
-        collection::Record::Make make;
-        make.collection = orders.uid();
-        make.uid = QStringLiteral("r") + QString::number(i);
-        make.organisationId = QStringLiteral("org");
-        lookups->records.push_back(collection::Record::make(std::move(make)));
-    }
-    return ::pellum::test::await(
-        RecordSearch::create(std::make_shared<KnownRecords>(), lookups, orders, "from Anna", {}, {}, "s1", QStringLiteral("anna")));
+    return ordersSearch("s1", count);
 }
 
 ToolCallPtr callOf(const char* name, DorvikLlmToolCallStatus status, const char* preview = nullptr, std::any result = {})

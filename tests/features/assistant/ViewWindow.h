@@ -5,6 +5,7 @@
 
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
+#include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 
 #include <memory>
@@ -25,6 +26,15 @@ inline std::unique_ptr<QObject> makeViewWindow(QQmlEngine& engine, ::pellum::tes
     if (!root || !qobject_cast<QQuickWindow*>(root.get()))
         error = component.errorString().toStdString();
     return qobject_cast<QQuickWindow*>(root.get()) ? std::move(root) : nullptr;
+}
+
+//! How many visible items under \a root (itself included) are named \a name.
+inline int countShown(QQuickItem* root, const QString& name)
+{
+    int count = root->objectName() == name && root->isVisible() ? 1 : 0;
+    for (QQuickItem* child : root->childItems())
+        count += countShown(child, name);
+    return count;
 }
 
 } // namespace pellum::assistant::test

@@ -35,8 +35,9 @@ protected:
             return collectionsSynced.future();
         };
         p.wake = [this] { calls << QStringLiteral("wake"); };
-        p.runNow = [this] {
+        p.runNow = [this](QString from) {
             calls << QStringLiteral("run now");
+            runFrom << from;
             return Future<void>::ready();
         };
         p.unreviewedCounts = [this] { return unreviewed; };
@@ -93,6 +94,8 @@ protected:
     }
 
     QStringList calls;
+    //! Where each run now was asked from.
+    QStringList runFrom;
     QStringList views;
     Completer<std::vector<QString>> groupRooms;
     Completer<std::vector<QString>> directRooms;

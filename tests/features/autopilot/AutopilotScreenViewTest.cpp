@@ -79,16 +79,7 @@ protected:
     void click(QQuickItem* item)
     {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-        QPointF last(-1, -1);
-        // Laid out once its place holds over two turns of the event loop.
-        ASSERT_TRUE(spinUntil(
-            [&] {
-                const QPointF now = item->mapToScene(QPointF(0, 0));
-                const bool still = item->width() > 0 && now == last;
-                last = now;
-                return still;
-            },
-            std::chrono::seconds(5)));
+        ASSERT_TRUE(laidOut(item));
         clickCentre(window, item);
     }
     QString textOf(const char* name)
@@ -110,8 +101,22 @@ TEST_F(AutopilotScreenViewTest, TheBodyIsTheErrorViewTheEmptyStateOrThePane)
     ASSERT_NO_FATAL_FAILURE(open());
     EXPECT_EQ(textOf("emptyTitle"), QStringLiteral("settings.ai_autopilot.get_started_title"));
     EXPECT_EQ(textOf("emptyBody"), QStringLiteral("settings.ai_autopilot.get_started_body"));
-    EXPECT_EQ(findVisibleItem(window->contentItem(), QStringLiteral("emptyAction")), nullptr)
-        << "get started waits for its dialog";
+    QQuickItem* getStarted = shown("emptyAction");
+    ASSERT_NE(getStarted, nullptr);
+    EXPECT_EQ(getStarted->property("text").toString(), QStringLiteral("settings.ai_autopilot.get_started"));
+    click(getStarted);
+    QObject* dialog = nullptr;
+    EXPECT_TRUE(spinUntil(
+        [&] {
+            dialog = root->findChild<QObject*>(QStringLiteral("autopilotGetStartedDialog"));
+            return dialog && dialog->property("visible").toBool();
+        },
+        std::chrono::seconds(5)))
+        << "the get-started dialog opens";
+    QObject* title = dialog ? dialog->findChild<QObject*>(QStringLiteral("getStartedTitle")) : nullptr;
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->property("text").toString(), QStringLiteral("settings.ai_autopilot.set_up"));
+    QMetaObject::invokeMethod(dialog, "close");
 
     initialized.completeError(BackendError("backend away"));
     EXPECT_NE(shown("autopilotError"), nullptr);

@@ -68,7 +68,7 @@ protected:
     {
         std::map<QString, PickedRoom> out;
         for (const QString& id : ids)
-            out[id] = PickedRoom{id, QStringLiteral("Room ") + id, {}};
+            out[id] = PickedRoom{id, QStringLiteral("Room ") + id, {}, {}};
         return out;
     }
 
@@ -110,7 +110,7 @@ TEST_F(WatchPanelTest, ThePickerStartsFromTheWatchsOwnRoomsOnlyForItsOwnRuleAndA
     await(panel.pickChats(Rule::selected));
     EXPECT_TRUE(handed.empty()) << "nothing chosen";
 
-    pickerAnswer = std::vector<PickedRoom>{{QStringLiteral("d1"), QStringLiteral("Dana"), {}}};
+    pickerAnswer = std::vector<PickedRoom>{{QStringLiteral("d1"), QStringLiteral("Dana"), {}, {}}};
     await(panel.pickChats(Rule::selected));
     ASSERT_EQ(handed.size(), 1u);
     EXPECT_EQ(handed[0].watchFor(QStringLiteral("c1"))->rule(), Rule::selected);
@@ -121,7 +121,7 @@ TEST_F(WatchPanelTest, RulesAndPicksWaitForTheGroupChatsWhileTheApprovalNeedsOnl
 {
     AutopilotWatchPanelState panel(ports(), inputs(agentWith(Rule::all), false));
     EXPECT_TRUE(panel.busy());
-    pickerAnswer = std::vector<PickedRoom>{{QStringLiteral("d1"), {}, {}}};
+    pickerAnswer = std::vector<PickedRoom>{{QStringLiteral("d1"), {}, {}, {}}};
     await(panel.chooseRule(Rule::groups));
     await(panel.chooseRule(Rule::selected));
     EXPECT_TRUE(handed.empty());

@@ -697,25 +697,6 @@ TEST_F(SettingsPagesTest, TheRecordIdBecomesThePrimaryFieldAgain)
 
 // --- the pages as QML draws them ---
 
-const char* kSettingsQml = R"(
-import QtQuick
-import Pellum.Ui
-import Pellum.Features.Collection
-Window {
-    width: 420
-    height: 900
-    visible: true
-    color: Theme.colors.surface
-    property alias settings: settings
-    CollectionViewSettings {
-        id: settings
-        anchors.fill: parent
-        host: testHost
-        scope: testScope
-    }
-}
-)";
-
 class SettingsViewsTest : public SettingsPagesTest
 {
 protected:
@@ -725,7 +706,7 @@ protected:
         engine.rootContext()->setContextProperty(QStringLiteral("testHost"), m_host.get());
         engine.rootContext()->setContextProperty(QStringLiteral("testScope"), m_scope.get());
         QQmlComponent component(&engine);
-        component.setData(kSettingsQml, QUrl(QStringLiteral("qrc:/settings-test.qml")));
+        component.setData(kSettingsPanelQml, QUrl(QStringLiteral("qrc:/settings-test.qml")));
         std::unique_ptr<QObject> root(component.create());
         EXPECT_TRUE(root) << component.errorString().toStdString();
         return root;

@@ -26,6 +26,25 @@ bool eventually(const std::function<bool()>& done)
     return true;
 }
 
+const char* const kSettingsPanelQml = R"(
+import QtQuick
+import Pellum.Ui
+import Pellum.Features.Collection
+Window {
+    width: 420
+    height: 900
+    visible: true
+    color: Theme.colors.surface
+    property alias settings: settings
+    CollectionViewSettings {
+        id: settings
+        anchors.fill: parent
+        host: testHost
+        scope: testScope
+    }
+}
+)";
+
 std::unique_ptr<QObject> makeScopeWindow(QQmlEngine& engine, const char* qml, QObject* scope, std::string& error)
 {
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));

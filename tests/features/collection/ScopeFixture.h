@@ -55,6 +55,10 @@ collection::CollectionFeatureHost::Ports onlineHostPorts(collection::CollectionS
 //! component made on a loaded machine takes seconds).
 bool eventually(const std::function<bool()>& done);
 
+//! A window of 420 by 900 with the settings panel over the context properties "testHost"
+//! and "testScope" (its alias "settings").
+extern const char* const kSettingsPanelQml;
+
 //! The window \a qml makes, with the context property "testScope" set to \a scope; null
 //! with the component's errors in \a error when it cannot be made.
 std::unique_ptr<QObject> makeScopeWindow(QQmlEngine& engine, const char* qml, QObject* scope, std::string& error);

@@ -8,6 +8,7 @@
 #include "services/collection/data/tables/CollectionDataAccess.h"
 #include "services/collection/service/CollectionObjects.h"
 #include "services/collection/service/CollectionService.h"
+#include "services/collection/models/field_value/StringFieldValues.h"
 #include "tests/services/app/FakeAppNeighbours.h"
 #include "tests/services/collection/ServiceFixture.h"
 #include "tests/services/collection/SyncFixture.h"
@@ -335,6 +336,43 @@ TEST_F(CollectionServiceTest, CreatingNoCollectionsCallsNothing)
     EXPECT_EQ(created.size(), 2u);
     EXPECT_EQ(service().types().size(), 2u);
     EXPECT_EQ(m_heard, 1);
+}
+
+TEST_F(CollectionServiceTest, SearchFindsCollectionsByNameOrDescriptionAndTheWorkspacesRecords)
+{
+    const auto named = [this](const QString& uid, const QString& name, const QString& description) {
+        Collection::Changes changes;
+        changes.name = name;
+        changes.description = description;
+        return await(service().createCollection(textCollection(uid).copyWith(changes)));
+    };
+    named("g1", "Garden tools", "Rakes");
+    named("g2", "Alpha", "Things for the GARDEN");
+    const Collection kitchen = named("g3", "Kitchen", "Pots");
+    const SchemaFieldPtr text = kitchen.fields().front();
+    storeRecord(Record::make(recordData("pot", "g3", m_org,
+                                        {std::make_shared<TextFieldValue>(FieldValue::fresh(text, "pot"),
+                                                                          QStringLiteral("garden pot"))})));
+    await(repo().records().reindexSearch({"pot"}));
+
+    CollectionSearchAnswer found = await(service().searchCollections("  gArDen ", 10, ReviewScope::reviewedOnly()));
+    QStringList names;
+    for (const Collection& c : found.collections)
+        names << c.name();
+    EXPECT_EQ(names, (QStringList{"Alpha", "Garden tools"})) << "name or description, ignoring case, by name";
+    ASSERT_EQ(found.records.size(), 1u);
+    EXPECT_EQ(found.records[0].recordUid, "pot");
+    EXPECT_EQ(found.records[0].collectionUid, "g3");
+
+    found = await(service().searchCollections("garden", 1, ReviewScope::reviewedOnly()));
+    ASSERT_EQ(found.collections.size(), 1u);
+    EXPECT_EQ(found.collections[0].name(), "Alpha");
+    found = await(service().searchCollections("   ", 10, ReviewScope::reviewedOnly()));
+    EXPECT_TRUE(found.collections.empty());
+    EXPECT_TRUE(found.records.empty());
+
+    m_org.clear();
+    EXPECT_THROW(await(service().searchCollections("garden", 10, ReviewScope::reviewedOnly())), StateError);
 }
 
 TEST_F(CollectionServiceTest, AViewPreferenceIsAnsweredAtOnceMergedAndPrunedToCachedCollections)

@@ -256,6 +256,53 @@ TEST(AnthropicRequest, MessageTable)
     }
 }
 
+TEST(AnthropicRequest, TheSentTextIsTheBodyAsItsTreeWouldBeDumped)
+{
+    // The text is written without building the tree; it must be the tree's dump to the byte.
+    const auto userMedia = [](std::string text) {
+        return DorvikLlmMessage::userMedia({MediaPart::make(QByteArray("\x89PNG\r\n", 6), "image/png")}, std::move(text));
+    };
+    DorvikLlmMessage::AssistantParts calling;
+    calling.content = "Looking \"it\" up.";
+    calling.toolCalls = std::make_shared<ToolCallList>(ToolCallList{
+        std::make_shared<DorvikLlmToolCall>("A", "report", R"({"q": "caf\u00e9", "n": 2.5})"),
+        std::make_shared<DorvikLlmToolCall>("B", "report", "not json")});
+    const auto emptyReply = std::make_shared<DorvikLlmMessage>(DorvikLlmMessageRole::assistant, "empty",
+                                                               std::vector<MessagePartPtr>{TextPart::make("")});
+    struct Case
+    {
+        const char* name;
+        std::optional<std::string> effort;
+        std::string systemPrompt;
+        std::vector<MessagePtr> messages;
+    };
+    const std::vector<Case> cases = {
+        {"one user message", std::nullopt, "", {DorvikLlmMessage::user("hi")}},
+        {"results join the user entry before them", "high", "Be \"brief\".\n",
+         {DorvikLlmMessage::user("go\x01"), DorvikLlmMessage::assistant(calling), test::resultFor("A", "4\t2"),
+          interruptedResult("B"), DorvikLlmMessage::user("Gr\xc3\xbc\xc3\x9f \xe2\x82"), signedAssistant("a1"),
+          DorvikLlmMessage::user("more")}},
+        {"a user message with media takes the results after it", "minimal", "s",
+         {DorvikLlmMessage::user("go"), test::assistantWith("", {"C"}), userMedia("look"), test::resultFor("C"),
+          DorvikLlmMessage::user("then")}},
+        {"an assistant without blocks makes no entry", "none", "s",
+         {DorvikLlmMessage::user("go"), signedAssistant("a2"), emptyReply, DorvikLlmMessage::user("again")}},
+    };
+    for (const Case& c : cases) {
+        auto conversation = DorvikLlmConversation::withSystemPrompt(c.systemPrompt);
+        conversation->reasoningEffort = c.effort;
+        if (c.effort)
+            conversation->addTools({test::namedTool("report")});
+        for (const MessagePtr& message : c.messages)
+            conversation->addMessage(message);
+        // Each from a provider of its own: a body updates what the provider remembers.
+        Json tree = testProvider()->buildRequestBody(*conversation);
+        tree["stream"] = true;
+        EXPECT_EQ(testProvider()->requestText(*conversation), tree.dump(-1, ' ', false, Json::error_handler_t::replace))
+            << c.name;
+    }
+}
+
 TEST(AnthropicRequest, ABuiltRequestPassesHistoryRepairFirst)
 {
     // The result that stood after later user text moves up behind its call.

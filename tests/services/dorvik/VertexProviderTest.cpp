@@ -239,6 +239,39 @@ TEST(VertexRequest, ContentsTable)
     }
 }
 
+TEST(VertexRequest, TheSentTextIsTheBodyAsItsTreeWouldBeDumped)
+{
+    // The text is written without building the tree; it must be the tree's dump to the byte.
+    DorvikLlmMessage::AssistantParts recorded;
+    recorded.content = "Looking \"it\" up.";
+    recorded.toolCalls = std::make_shared<ToolCallList>(
+        ToolCallList{test::callOf("A", "find"), std::make_shared<DorvikLlmToolCall>("B", "find", "not json")});
+    recorded.toolCallSignatures.emplace("B", ReasoningMetadata{"sig-b", "B"});
+    const auto pdf = DorvikLlmMessage::userMedia({MediaPart::make("%PDF", "application/pdf")}, "read\x01 it");
+    const std::vector<std::vector<MessagePtr>> histories = {
+        {DorvikLlmMessage::user("hi")},
+        {DorvikLlmMessage::user("go"), DorvikLlmMessage::assistant(recorded), test::resultFor("A", "4\t2"),
+         test::resultFor("B", "Gr\xc3\xbc\xc3\x9f \xe2\x82"), pdf, test::assistantWith("", {"C"}), DorvikLlmMessage::user("then")},
+    };
+    LlmProvider::CallOptions options;
+    options.responseFormat = JsonSchema(JsonParameterType::Object, JsonSchema::Fields().withProperties(
+                                                                       {{"valid", JsonSchema(JsonParameterType::Boolean)}}));
+    for (std::size_t i = 0; i < histories.size(); ++i) {
+        auto conversation = DorvikLlmConversation::withSystemPrompt(i == 0 ? "" : "Be \"brief\".");
+        if (i == 1) {
+            conversation->reasoningEffort = "none";
+            conversation->addTools({test::namedTool("report"), test::namedTool("find", {{"q", JsonSchema(JsonParameterType::String)}})});
+        }
+        for (const MessagePtr& message : histories[i])
+            conversation->addMessage(message);
+        const VertexProvider provider = providerFor("gemini-3-pro");
+        for (const LlmProvider::CallOptions& option : {LlmProvider::CallOptions{}, options})
+            EXPECT_EQ(provider.requestText(*conversation, option),
+                      provider.buildRequestBody(*conversation, option).dump(-1, ' ', false, Json::error_handler_t::replace))
+                << "history " << i << (option.responseFormat ? " with a reply format" : "");
+    }
+}
+
 TEST(VertexReply, ThoughtSplitTextAndAnIdLessCallMakeOneMessage)
 {
     ReadStep step;

@@ -282,6 +282,21 @@ std::vector<ChoiceCase> designCases()
         {"DesignSendsThePlanAgainWhenItCameBack", helper, refusedOnce, "propose_plan", {"Customer orders"}},
         {"DesignWaitsWhenThePlanCameBackTwice", helper, refusedTwice, "text", {"Waiting "}},
         {"DesignWaitsOnceThePlanIsShown", helper, planned, "text", {"Waiting "}},
+        // The assistant hands a typed "organise" to the design as a new request over no
+        // particular chats, the words as they were typed.
+        {"OrganiseTakesTheTypedWordsAsANewRequest",
+         {{"organise", "Design new collections.",
+           object({{"wants", kText}, {"request", kText}, {"chats", kText}}, Json::array({"wants", "request", "chats"}))}},
+         {{Turn::user, "<user_message>Please organise my chats</user_message>"}},
+         "organise",
+         {"wants", "new", "chats", "none", "Please organise my chats"}},
+        // Typed words asking for a suggestion get the two demo buttons.
+        {"SuggestOffersAPlaceAndWordsToSend",
+         {{"suggest_next", "Offer next steps.", object({{"ask", kText}, {"steps", {{"type", "array"}}}}, Json::array({"steps"}))},
+          saveContact()},
+         {{Turn::user, "<user_message>suggest what I could do</user_message>"}},
+         "suggest_next",
+         {"Where next?", "Open chats", "app:chats", "What can you do?"}},
     };
 }
 

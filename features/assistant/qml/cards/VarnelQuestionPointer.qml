@@ -15,7 +15,8 @@ Item {
     property Flickable view: null
     //! A turn runs: the pill hides.
     property bool running: false
-    readonly property alias state: pointerState
+    //! What measures where the card lies; the card registers with it.
+    readonly property alias tracker: pointerState
     readonly property var card: question ? question.card : ({})
     readonly property string direction: pointerState.direction
 

@@ -8,7 +8,9 @@
 #include "services/dorvik/varnel/VarnelControllers.h"
 #include "services/dorvik/varnel/VarnelMediaCache.h"
 #include "services/dorvik/varnel/VarnelTurn.h"
+#include "tests/services/dorvik/varnel/VarnelEditFixtures.h"
 #include "tests/services/dorvik/varnel/VarnelFixtures.h"
+#include "tests/services/dorvik/varnel/VarnelToolMentions.h"
 #include "tests/support/AsyncTestUtils.h"
 #include "tests/support/RequiredPortCases.h"
 
@@ -107,6 +109,59 @@ TEST_F(VarnelControllerTest, TheSystemPromptNamesNoToolTheConversationDoesNotOff
             EXPECT_EQ(prompt.find(later) != std::string::npos, more) << later;
         EXPECT_EQ(prompt.find("RULES") != std::string::npos, more) << "the drafting rules go with draft_records";
         EXPECT_EQ(prompt.find("{{"), std::string::npos);
+    }
+}
+
+// What each tool tells the model in its description and its parameters names only tools the
+// same conversation offers, whichever of the optional tools the controller builds.
+TEST_F(VarnelControllerTest, ToolDescriptionsNameOnlyToolsTheConversationOffers)
+{
+    FakeCollections collections;
+    collections.local = {ordersCollection()};
+    struct Case
+    {
+        const char* name;
+        bool collections;
+        bool chats;
+        //! Tools made outside the controller.
+        std::vector<VarnelTool> outside;
+    };
+    for (const Case& c : {Case{"the tools every controller has", false, false, {}}, Case{"with collections", true, false, {}},
+                          Case{"with collections and chats", true, true, {}},
+                          Case{"with drafting made outside", true, true, {VarnelTool::draftRecords}}})
+    {
+        SCOPED_TRACE(c.name);
+        h.tools.clear();
+        for (const VarnelTool tool : c.outside)
+            h.offer({tool});
+        VarnelControllerPorts ports = h.ports();
+        if (c.collections)
+            ports.collections = collections.ports();
+        if (c.chats) {
+            ports.scope.visibleRooms = [](std::optional<bool>) { return Future<std::vector<QString>>::ready({"!g1"}); };
+            ports.readPath.start = [](extraction::ReadChatsRequest, QString) {
+                return Future<extraction::ReadChatsResult>::ready(extraction::ReadChatsResult{});
+            };
+        }
+        const VarnelController controller(std::move(ports));
+        const std::vector<DorvikLlmTool> tools = controller.tools();
+        const VarnelOffered offered = varnelOfferedBy(tools);
+        EXPECT_EQ(offered.count("inspect_collection"), c.collections ? 1u : 0u);
+        EXPECT_EQ(offered.count("read_chats"), c.chats ? 1u : 0u);
+        std::map<std::string, std::set<std::string>> saidBy;
+        for (const DorvikLlmTool& tool : tools) {
+            QString text = QString::fromStdString(tool.description());
+            if (tool.parameters())
+                text += QString::fromStdString(tool.parameters()->toJson().dump());
+            saidBy[tool.name()] = varnelToolsSaidIn(text);
+            for (const std::string& said : saidBy[tool.name()])
+                EXPECT_TRUE(offered.count(said)) << tool.name() << " names " << said;
+        }
+        if (c.chats) {
+            EXPECT_TRUE(saidBy["read_chats"].count("pick_chats"));
+            EXPECT_EQ(saidBy["read_chats"].count("draft_records"), offered.count("draft_records"))
+                << "a tool made outside is named once it is offered";
+        }
     }
 }
 
@@ -630,4 +685,141 @@ TEST(VarnelTurnTest, TheAnswerKindTakesTheFirstMatchingToolAndIgnoresUnknownName
 }
 
 } // namespace varnel_controller_test
+} // namespace pellum::dorvik::varnel::test
+
+namespace pellum::dorvik::varnel::test {
+namespace varnel_draft_refresh_test {
+
+using ::pellum::test::await;
+
+collection::Collection withOptions(const char* uid, const char* name, const char* labels)
+{
+    const QString c = QString::fromLatin1(uid);
+    collection::Collection::Make make;
+    make.uid = c;
+    make.organisation = QStringLiteral("org");
+    make.name = QString::fromLatin1(name);
+    make.description = QStringLiteral("One item.");
+    make.fields = {makeField(collection::FieldType::select, QStringLiteral("f-kind"), c, 0, QStringLiteral("Kind"), labels)};
+    make.primaryFieldUid = QStringLiteral("f-kind");
+    return collection::Collection::make(std::move(make));
+}
+
+//! draft_records built over collections the test changes between runs; each build is
+//! numbered in its description.
+class DraftRefreshTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        h.autoAnswer = "Done.";
+        VarnelControllerPorts ports = h.ports();
+        ports.collections.types = [this] { return collections; };
+        ports.draftRecords = [this](const VarnelRecordReach& reach) {
+            typed.push_back(reach.typedFields);
+            DorvikLlmTool inner(wireName(VarnelTool::draftRecords), "build " + std::to_string(typed.size()),
+                                [](const std::string&, const std::optional<Json>&, const ToolPreviewCallback&,
+                                   const ConversationPtr&) { return Future<ToolAnswer>::ready(ToolAnswer{"drafted", {}}); },
+                                {});
+            return varnelNotingRepeats(inner, reach.repeatCounts);
+        };
+        controller = std::make_unique<VarnelController>(std::move(ports));
+        await(controller->initialize());
+    }
+
+    std::string draftTool() const
+    {
+        for (const DorvikLlmTool& tool : controller->conversation()->tools())
+            if (tool.name() == "draft_records")
+                return tool.description();
+        return "(none)";
+    }
+
+    int count(const std::string& name) const
+    {
+        const std::vector<DorvikLlmTool> tools = controller->conversation()->tools();
+        return static_cast<int>(std::count_if(tools.begin(), tools.end(), [&](const DorvikLlmTool& t) { return t.name() == name; }));
+    }
+
+    VarnelHarness h;
+    std::vector<collection::Collection> collections{
+        withOptions("c-leads", "Leads", R"({"options":[{"uid":"o-a","label":"Hot","value":"Hot","color":"red"}]})")};
+    std::vector<bool> typed;
+    std::unique_ptr<VarnelController> controller;
+};
+
+TEST_F(DraftRefreshTest, DraftRecordsIsBuiltAgainOnlyWhenTheSchemasChanged)
+{
+    EXPECT_EQ(count("draft_records"), 1);
+    EXPECT_EQ(draftTool(), "build 1");
+    await(controller->sendMessage(QStringLiteral("hello")));
+    EXPECT_EQ(draftTool(), "build 1") << "nothing changed: the same tool";
+
+    // A field's name or description is not in the signature; its options, a collection's
+    // name and a new field are.
+    const std::vector<std::pair<const char*, collection::Collection>> changes{
+        {"options changed", withOptions("c-leads", "Leads",
+                                        R"({"options":[{"uid":"o-a","label":"Hot","value":"Hot","color":"red"},)"
+                                        R"({"uid":"o-b","label":"Cold","value":"Cold","color":"blue"}]})")},
+        {"collection renamed", withOptions("c-leads", "Prospects",
+                                           R"({"options":[{"uid":"o-a","label":"Hot","value":"Hot","color":"red"},)"
+                                           R"({"uid":"o-b","label":"Cold","value":"Cold","color":"blue"}]})")},
+    };
+    int builds = 1;
+    for (const auto& [why, changed] : changes) {
+        collections = {changed};
+        await(controller->sendMessage(QStringLiteral("again")));
+        EXPECT_EQ(draftTool(), "build " + std::to_string(++builds)) << why;
+        EXPECT_EQ(count("draft_records"), 1) << why;
+    }
+    collections.push_back(withOptions("c-more", "More", R"({"options":[]})"));
+    await(controller->sendMessage(QStringLiteral("and again")));
+    EXPECT_EQ(draftTool(), "build " + std::to_string(++builds)) << "a field added with a collection";
+
+    await(controller->sendMessage(QStringLiteral("unchanged")));
+    EXPECT_EQ(draftTool(), "build " + std::to_string(builds));
+}
+
+TEST_F(DraftRefreshTest, DraftRecordsIsWrappedByTheRepeatNotingOnce)
+{
+    const std::vector<DorvikLlmTool> tools = controller->conversation()->tools();
+    const auto draft = std::find_if(tools.begin(), tools.end(), [](const DorvikLlmTool& t) { return t.name() == "draft_records"; });
+    ASSERT_NE(draft, tools.end());
+    std::vector<std::string> texts;
+    for (int i = 0; i < 3; ++i)
+        texts.push_back(await(draft->handler()("c", Json{{"records", 1}}, {}, controller->conversation())).text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"drafted", "drafted",
+                                               "drafted\n\nLook at the previous result before calling this again."}));
+}
+
+TEST_F(DraftRefreshTest, TypedFieldsUpToEightCollections)
+{
+    EXPECT_TRUE(varnelTypedDraftFields(8));
+    EXPECT_FALSE(varnelTypedDraftFields(9));
+    collections.clear();
+    for (int i = 0; i < 9; ++i)
+        collections.push_back(withOptions(("c" + std::to_string(i)).c_str(), ("C" + std::to_string(i)).c_str(), R"({"options":[]})"));
+    await(controller->sendMessage(QStringLiteral("hello")));
+    EXPECT_EQ(typed, (std::vector<bool>{true, false}));
+}
+
+TEST(ToolOrder, TheMainListNamesTheTwentyOneToolsInOrder)
+{
+    std::vector<std::string> names;
+    for (const VarnelTool tool : varnelMainListOrder())
+        names.push_back(wireName(tool));
+    EXPECT_EQ(names, (std::vector<std::string>{
+                         "search_records", "clear_filters", "extraction_status", "draft_records", "describe_image",
+                         "transcribe_voice_note", "read_document", "list_chats", "fetch_chat_messages",
+                         "search_chat_messages", "inspect_collection", "organise", "set_file_reading",
+                         "set_keep_up_to_date", "read_chats", "fill_records", "pick_chats", "answer_step", "suggest_next",
+                         "ask_user", "update_collection"}));
+    std::vector<std::string> collectionTools;
+    for (const VarnelTool tool : varnelCollectionToolOrder())
+        collectionTools.push_back(wireName(tool));
+    EXPECT_EQ(collectionTools, (std::vector<std::string>{"inspect_collection", "organise", "set_file_reading",
+                                                         "set_keep_up_to_date", "read_chats", "fill_records", "pick_chats"}));
+}
+
+} // namespace varnel_draft_refresh_test
 } // namespace pellum::dorvik::varnel::test

@@ -81,6 +81,101 @@ protected:
     std::unique_ptr<VarnelController> m_controller;
 };
 
+TEST(InspectText, EveryFieldWithItsTypeMarksDescriptionAndOptions)
+{
+    using collection::FieldType;
+    const QString c = QStringLiteral("visits");
+    collection::Collection::Make make;
+    make.uid = c;
+    make.organisation = QStringLiteral("org");
+    make.name = QStringLiteral("Visits");
+    make.description = QStringLiteral("One visit.\nAdd when: someone books.");
+    make.fields = {
+        makeField(FieldType::text, QStringLiteral("f-who"), c, 0, QStringLiteral("Who"), "{}", QStringLiteral("Who came.")),
+        makeField(FieldType::date, QStringLiteral("f-day"), c, 1, QStringLiteral("Day"), R"({"dateType":"date"})", QString()),
+        makeField(FieldType::date, QStringLiteral("f-at"), c, 2, QStringLiteral("At"), R"({"dateType":"datetime"})",
+                  QStringLiteral("When they arrived.")),
+        makeField(FieldType::status, QStringLiteral("f-stage"), c, 3, QStringLiteral("Stage"),
+                  R"({"options":[{"uid":"s-new","label":"New","value":"New","color":"blue"},)"
+                  R"({"uid":"s-done","label":"Done","value":"Done","color":"emerald"}]})",
+                  QStringLiteral("Where it stands.")),
+        makeField(FieldType::multiSelect, QStringLiteral("f-tags"), c, 4, QStringLiteral("Tags"), R"({"options":[]})",
+                  QStringLiteral("Flags.")),
+        makeField(FieldType::text, QStringLiteral("f-code"), c, 5, QStringLiteral("Code"), R"({"unique":true})",
+                  QStringLiteral("The booking code.")),
+    };
+    make.primaryFieldUid = QStringLiteral("f-who");
+    EXPECT_EQ(varnelInspectText(collection::Collection::make(std::move(make))),
+              "Visits\n\nExtraction rule:\nOne visit.\nAdd when: someone books.\n\nFields:\n"
+              "- Who (text) [primary] — Who came.\n"
+              "- Day (date only)\n"
+              "- At (date and time) — When they arrived.\n"
+              "- Stage (status) — Where it stands. Options: New, Done.\n"
+              "- Tags (multi_select) — Flags.\n"
+              "- Code (text) [unique] — The booking code.\n"
+              "Every record also has a Created time and an Updated time, which search_records can filter on.");
+}
+
+TEST_F(VarnelEditTest, InspectMatchesTheNameExactlyAndShowsItsProgress)
+{
+    const DorvikLlmTool tool = m_controller->edits().inspectCollectionTool();
+    std::vector<std::string> progress;
+    const ToolAnswer answer = await(tool.handler()(
+        "call_inspect", Json{{"collection", "Orders"}},
+        [&progress](const std::string& text, const auto&) { progress.push_back(text); }, m_controller->conversation()));
+    EXPECT_EQ(answer.text.rfind("Orders\n\nExtraction rule:\nOne order a customer places", 0), 0u) << answer.text;
+    EXPECT_NE(answer.text.find("\n- Colour (select) — The paint colour the customer chose; 'navy' and 'sky' both count as "
+                               "Blue. Options: Red, Blue, Green.\n"),
+              std::string::npos)
+        << answer.text;
+    EXPECT_EQ(progress, std::vector<std::string>{"Reading Orders..."});
+    EXPECT_TRUE(m_controller->conversationState().inspectedCollections.contains(QStringLiteral("orders")));
+    for (const char* other : {"orders", " Orders", "ORDERS"}) {
+        try {
+            await(tool.handler()("call_inspect", Json{{"collection", other}}, {}, m_controller->conversation()));
+            ADD_FAILURE() << other << " was taken for Orders";
+        } catch (const ToolValidationException& refused) {
+            EXPECT_EQ(refused.errors(), std::vector<std::string>{"Collection `" + std::string(other)
+                                                                 + "` does not exist. Existing collections: Orders"});
+        }
+    }
+}
+
+TEST_F(VarnelEditTest, SuggestNextStoresOneOrTwoStepsAndRefusesTheRest)
+{
+    const DorvikLlmTool tool = m_controller->suggestNextTool();
+    const std::string refusal = "Give one or two `steps`, each with a `label` and either `says` or an `open` app: link.";
+    const std::vector<const char*> refused{
+        R"({"steps":[]})",
+        R"({"steps":[{"label":"A","says":"a"},{"label":"B","says":"b"},{"label":"C","says":"c"}]})",
+        R"({"steps":[{"label":"A","says":"a","open":"app:chats"}]})",
+        R"({"steps":[{"label":"A","open":"chats"}]})",
+        R"({"steps":[{"label":"  ","says":"a"}]})",
+        R"({"steps":[{"label":"A","says":"  "}]})",
+        R"({"ask":"Where?"})",
+    };
+    for (const char* arguments : refused) {
+        try {
+            await(tool.handler()("call_suggest", Json::parse(arguments), {}, m_controller->conversation()));
+            ADD_FAILURE() << arguments << " was taken";
+        } catch (const ToolValidationException& failed) {
+            EXPECT_EQ(failed.errors(), std::vector<std::string>{refusal}) << arguments;
+        }
+    }
+    EXPECT_TRUE(m_controller->conversationState().suggestions.empty());
+
+    const ToolAnswer shown = await(tool.handler()(
+        "call_suggest",
+        Json::parse(R"({"ask":"  Check them now? ","steps":["not a step",{"label":" Open chats ","open":" app:chats "},)"
+                    R"({"label":"Check","says":" Check my orders "}]})"),
+        {}, m_controller->conversation()));
+    EXPECT_EQ(shown.text, "Shown under your reply. Finish your reply in words.");
+    EXPECT_EQ(m_controller->conversationState().suggestions,
+              (std::vector<VarnelSuggestedStep>{{QStringLiteral("Open chats"), QStringLiteral("app:chats"), std::nullopt},
+                                                {QStringLiteral("Check"), std::nullopt, QStringLiteral("Check my orders")}}));
+    EXPECT_EQ(m_controller->conversationState().suggestionAsk, QStringLiteral("Check them now?"));
+}
+
 TEST_F(VarnelEditTest, ACollectionNotInspectedFailsWithThatSentenceAlone)
 {
     EXPECT_EQ(problemsOf(R"({"collection":"orders","delete":true})"),

@@ -42,6 +42,14 @@ protected:
             return Future<QHash<QString, std::int64_t>>::ready(counts);
         };
         ports.scope.nthNewest = [](QSet<QString>, int) { return Future<QHash<QString, QDateTime>>::ready({}); };
+        // The room search: visible chats whose name holds the words, letter case aside.
+        ports.readPath.searchRooms = [](QString query) {
+            std::vector<QString> hits;
+            for (const auto& [id, name] : {std::pair{"!g1", "Suppliers"}, std::pair{"!d1", "Amira"}})
+                if (QString::fromLatin1(name).contains(query, Qt::CaseInsensitive))
+                    hits.push_back(QString::fromLatin1(id));
+            return Future<std::vector<QString>>::ready(std::move(hits));
+        };
         ports.visibleChats = [] {
             return Future<std::vector<chat::ChatRoom>>::ready({roomNamed("!g1", "Suppliers"), roomNamed("!d1", "Amira")});
         };
@@ -129,7 +137,9 @@ TEST_F(VarnelScopeToolTest, ItRefusesUnknownCollectionsChatsAndDaysThatAreNotPas
 {
     // The harness's today is 3 March 2025.
     EXPECT_EQ(failing(R"({"collections":["Orders","Invoices"]})"),
-              (std::vector<std::string>{"`Invoices` is not a collection."}));
+              (std::vector<std::string>{"Collection `Invoices` does not exist. Existing collections: Orders, Leads. To make "
+                                        "a new collection, call organise with `wants` \"new\" and its name in `request`."}));
+    EXPECT_EQ(failing(R"({"collections":["c-orders"]})").size(), 1u) << "an id is no name";
     EXPECT_EQ(failing(R"({"collections":["Orders"],"suggested_from":"since","suggested_since":"3 March"})"),
               (std::vector<std::string>{
                   "`from` must be a day written YYYY-MM-DD, such as 2025-03-03. Leave it out to read what is new."}));
@@ -137,10 +147,25 @@ TEST_F(VarnelScopeToolTest, ItRefusesUnknownCollectionsChatsAndDaysThatAreNotPas
     EXPECT_EQ(failing(R"({"collections":["Orders"],"suggested_from":"since","suggested_since":"2025-03-04"})"),
               (std::vector<std::string>{
                   "`from` is in the future. Give a day that has passed, or leave it out to read what is new."}));
-    EXPECT_EQ(failing(R"({"collections":["Orders"],"chats":"named","chat_names":["Nobody"]})"),
-              (std::vector<std::string>{"No chat this user can see is named `Nobody`."}));
-    EXPECT_EQ(failing(R"({"collections":["Orders"],"chats":"open"})").size(), 1u);
+    EXPECT_EQ(failing(R"({"collections":["Orders"],"chats":"named","chat_names":["Amira","Nobody","Gone"]})"),
+              (std::vector<std::string>{
+                  "No chat matches \"Nobody\". Find it with list_chats first, or use `chats` \"ask\"."}));
+    EXPECT_EQ(failing(R"({"chats":"named","chat_names":["  "]})"),
+              (std::vector<std::string>{"\"named\" needs `chat_names`."}));
+    EXPECT_EQ(failing(R"({"collections":["Orders"],"chats":"open"})"),
+              (std::vector<std::string>{"No chat is open. Use `chats` \"ask\" to ask which chats."}));
+    EXPECT_EQ(failing(R"({"chats":"attached"})"),
+              (std::vector<std::string>{"No chats are attached. Use `chats` \"ask\" to ask which chats."}));
     EXPECT_FALSE(controller->conversationState().pendingQuestion) << "a refused call shows no card";
+}
+
+TEST_F(VarnelScopeToolTest, WithoutCollectionsTheCardsShowNoNames)
+{
+    EXPECT_EQ(call(R"({"suggested_chats":"one_to_one"})"), kVarnelWaitingText);
+    const VarnelQuestion& chats = pending();
+    ASSERT_EQ(chats.options.size(), 4u);
+    EXPECT_TRUE(chats.options[2].recommended);
+    EXPECT_EQ(chats.title.indexOf(QStringLiteral("for")), -1) << chats.title.toStdString();
 }
 
 } // namespace varnel_scope_tool_test

@@ -486,7 +486,8 @@ TEST_F(VarnelSetupFlowTest, SettingsCallsThatChangeNothingOrNameNothingFail)
     EXPECT_EQ(failing(m_controller->setupFlow().setFileReadingTool(), R"({"changes":[{"collection":"Orders","photos":false}]})"),
               std::vector<std::string>{"Nothing changes: those collections are already set up that way."});
     EXPECT_EQ(failing(m_controller->setupFlow().setFileReadingTool(), R"({"changes":[{"collection":"Invoices","photos":false}]})"),
-              std::vector<std::string>{"Collection `Invoices` does not exist. Existing collections: Orders, Leads"});
+              std::vector<std::string>{"Collection `Invoices` does not exist. Existing collections: Orders, Leads. To make a "
+                                       "new collection, call organise with `wants` \"new\" and its name in `request`."});
     EXPECT_EQ(failing(m_controller->setupFlow().setKeepUpToDateTool(), R"({"changes":[{"collection":"Orders"}],"every_hours":2})"),
               std::vector<std::string>{"Every 2 hours is not a choice: new messages are checked every 1, 3, 6, 12, 24 hours. "
                                        "Nothing was changed. Send `every_hours` 1, the nearest, and say in `say` that it "

@@ -488,7 +488,7 @@ void offerOrganise(VarnelControllerPorts& ports, const std::shared_ptr<VarnelDes
 //! with Yes, up to the plan card of Customer orders and Payments.
 void organiseUntilThePlanCard(model::ModelServer& model, VarnelController& assistant)
 {
-    model.enqueueReply(model::Format::openAi, toolReply("call_org", "organise", R"({"request":"organise my chats"})"), {},
+    model.enqueueReply(model::Format::openAi, toolReply("call_org", "organise", R"({"wants":"new","chats":"none","request":"organise my chats"})"), {},
                        "ask_ai");
     model::ScriptedReply reading = toolReply("call_read", "read_chat", R"({"chat":"c1"})");
     reading.reasoning = {"**Reading ", "your order chats**"};

@@ -4,8 +4,10 @@
 #include "services/dorvik/varnel/VarnelPrompt.h"
 #include "services/dorvik/varnel/VarnelTool.h"
 #include "services/dorvik/varnel/VarnelTools.h"
+#include "tests/services/dorvik/varnel/VarnelToolMentions.h"
 #include "tests/support/AsyncTestUtils.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QFile>
 
 #include <gtest/gtest.h>
@@ -214,6 +216,101 @@ TEST(VarnelToolTest, TheMainListIsInItsOrderAndEveryToolButDraftRecordsIsWrapped
         EXPECT_EQ(count, 3) << key << " is wrapped exactly once";
     EXPECT_EQ(await(built.front().handler()("c", Json::object(), {}, nullptr)).text,
               std::string("result\n\n") + kVarnelRepeatNote);
+}
+
+//! The string literals of C++ source \a code: comments, character literals and preprocessor
+//! lines are skipped, raw strings read whole.
+std::vector<std::string> literalsOf(const std::string& code)
+{
+    std::vector<std::string> out;
+    std::size_t i = 0;
+    bool lineStart = true;
+    while (i < code.size()) {
+        const char c = code[i];
+        if (lineStart && c == '#') {
+            i = code.find('\n', i);
+            continue;
+        }
+        lineStart = c == '\n' || (lineStart && (c == ' ' || c == '\t'));
+        if (code.compare(i, 2, "//") == 0) {
+            i = code.find('\n', i);
+        } else if (code.compare(i, 2, "/*") == 0) {
+            i = code.find("*/", i) + 2;
+        } else if (code.compare(i, 2, "R\"") == 0) {
+            const std::size_t open = code.find('(', i);
+            const std::string close = ")" + code.substr(i + 2, open - i - 2) + "\"";
+            const std::size_t end = code.find(close, open);
+            out.push_back(code.substr(open + 1, end - open - 1));
+            i = end + close.size();
+        } else if (c == '"' || c == '\'') {
+            std::string text;
+            for (++i; i < code.size() && code[i] != c; ++i) {
+                if (code[i] == '\\')
+                    ++i;
+                text += code[i];
+            }
+            ++i;
+            if (c == '"')
+                out.push_back(text);
+        } else {
+            ++i;
+        }
+        if (i == std::string::npos)
+            break;
+    }
+    return out;
+}
+
+TEST(VarnelToolTextsTest, SourceLiteralsAreFoundOutsideCommentsAndCharacters)
+{
+    const std::vector<std::string> found = literalsOf("#include \"skipped.h\"\n// \"no\"\nauto a = 'x'; /* \"no\" */\n"
+                                                      "f(\"one \\\"two\\\"\", R\"x(raw \"three\")x\");\n");
+    EXPECT_EQ(found, (std::vector<std::string>{"one \"two\"", "raw \"three\""}));
+}
+
+// The texts the assistant writes for the model, read from its sources and prompt assets,
+// name tools of the conversation that reads them: the design's own tools are named only in
+// the design's texts, the main conversation's prompt names tools only through placeholders
+// (rendered for the tools offered), and every name said is a tool that exists. A literal
+// that is only a name is the tool's definition or a lookup, not a text.
+TEST(VarnelToolTextsTest, TheModelFacingTextsNameToolsOfTheirOwnConversation)
+{
+    std::set<std::string> mainList;
+    for (const VarnelTool tool : varnelMainListOrder())
+        mainList.insert(wireName(tool));
+    const QDir sources(QStringLiteral(PELLUM_VARNEL_SOURCES));
+    const QStringList files = sources.entryList({QStringLiteral("*.cpp"), QStringLiteral("*.h"), QStringLiteral("*.md")},
+                                                QDir::Files, QDir::Name);
+    ASSERT_GT(files.size(), 20) << sources.path().toStdString();
+    int texts = 0;
+    std::set<std::string> saidAnywhere;
+    for (const QString& file : files) {
+        QFile f(sources.filePath(file));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << file.toStdString();
+        const std::string content = f.readAll().toStdString();
+        const bool asset = file.endsWith(QLatin1String(".md"));
+        const bool design = file.startsWith(QLatin1String("VarnelDesign")) || file.startsWith(QLatin1String("VarnelPlan"))
+                            || file.startsWith(QLatin1String("VarnelResearch")) || file.startsWith(QLatin1String("design_"));
+        const std::vector<std::string> literals = asset ? std::vector<std::string>{content} : literalsOf(content);
+        for (const std::string& literal : literals) {
+            if (literal.find(' ') == std::string::npos)
+                continue;
+            ++texts;
+            const std::set<std::string> said = varnelToolsSaidIn(QString::fromStdString(literal));
+            saidAnywhere.insert(said.begin(), said.end());
+            for (const std::string& name : said) {
+                if (asset && !design) {
+                    ADD_FAILURE() << file.toStdString() << " names " << name << " outside a placeholder";
+                } else if (!design) {
+                    EXPECT_TRUE(mainList.count(name)) << file.toStdString() << " names the design's " << name << " in \""
+                                                      << literal << "\"";
+                }
+            }
+        }
+    }
+    EXPECT_GT(texts, 100) << "the texts were found";
+    for (const char* name : {"read_chats", "present_understanding", "answer_step"})
+        EXPECT_TRUE(saidAnywhere.count(name)) << name << " is said somewhere: the scan reads the texts";
 }
 
 TEST(VarnelToolTest, AStepEndsInItsTextOrInTheCardItMakesPending)

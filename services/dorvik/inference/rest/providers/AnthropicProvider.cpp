@@ -1,5 +1,6 @@
 #include "services/dorvik/inference/rest/providers/AnthropicProvider.h"
 
+#include "core/json/JsonTextWriter.h"
 #include "services/dorvik/inference/LlmHttpClient.h"
 #include "services/dorvik/inference/ProviderErrors.h"
 #include "services/dorvik/inference/rest/core/HistoryRepair.h"
@@ -105,6 +106,106 @@ Json assistantContent(const DorvikLlmMessage& message, bool sendThinking)
         blocks.push_back(Json{{"type", "tool_use"}, {"id", call->id}, {"name", call->name}, {"input", std::move(input)}});
     }
     return blocks;
+}
+
+// assistantContent's blocks written in place; false, writing nothing, when it has none.
+bool writeAssistantEntry(json::JsonTextWriter& out, const DorvikLlmMessage& message, bool sendThinking)
+{
+    const ToolCallList calls = message.toolCalls();
+    bool any = !calls.empty();
+    for (const MessagePartPtr& part : message.parts()) {
+        if (any)
+            break;
+        if (const auto* reasoning = partAs<ReasoningPart>(part))
+            any = sendThinking && thinkingBlock(*reasoning).has_value();
+        else if (const auto* text = partAs<TextPart>(part))
+            any = !text->text().empty();
+    }
+    if (!any)
+        return false;
+    out.beginObject().key("role").string("assistant").key("content").beginArray();
+    for (const MessagePartPtr& part : message.parts()) {
+        if (const auto* reasoning = partAs<ReasoningPart>(part)) {
+            if (!sendThinking)
+                continue;
+            if (std::optional<Json> block = thinkingBlock(*reasoning))
+                out.value(*block);
+        } else if (const auto* text = partAs<TextPart>(part)) {
+            if (!text->text().empty())
+                out.beginObject().key("type").string("text").key("text").string(text->text()).endObject();
+        }
+    }
+    for (const ToolCallPtr& call : calls) {
+        out.beginObject().key("type").string("tool_use").key("id").string(call->id).key("name").string(call->name);
+        out.key("input").value(call->arguments().value_or(Json::object())).endObject();
+    }
+    out.endArray().endObject();
+    return true;
+}
+
+// toolResultBlock written in place.
+void writeToolResultBlock(json::JsonTextWriter& out, const DorvikLlmMessage& message)
+{
+    const ToolResultPart* result = message.toolResult();
+    out.beginObject().key("type").string("tool_result");
+    out.key("tool_use_id").string(result && !result->id().empty() ? result->id() : message.id());
+    if (result)
+        out.key("content").string(result->output().readTextView());
+    else
+        out.key("content").string(message.contentView().value_or(std::string_view()));
+    if (result && result->output().isError())
+        out.key("is_error").boolean(true);
+    out.endObject();
+}
+
+// messagesOf written in place: each user message with the tool results after it, each run
+// of tool results without one as a user entry of its own, each assistant message with blocks.
+void writeMessages(json::JsonTextWriter& out, const std::vector<MessagePtr>& history,
+                   const std::function<bool(const std::string& assistantId)>& sendsThinking)
+{
+    out.beginArray();
+    std::size_t i = 0;
+    while (i < history.size()) {
+        const DorvikLlmMessage& message = *history[i];
+        if (message.role() == DorvikLlmMessageRole::assistant) {
+            writeAssistantEntry(out, message, sendsThinking(message.id()));
+            ++i;
+            continue;
+        }
+        // One user entry: this user message (or none, for a run that starts with a result)
+        // and the tool results up to the next user or assistant message.
+        const DorvikLlmMessage* user = message.role() == DorvikLlmMessageRole::user ? &message : nullptr;
+        std::size_t end = user ? i + 1 : i;
+        while (end < history.size() && history[end]->role() == DorvikLlmMessageRole::tool)
+            ++end;
+        const std::size_t firstResult = user ? i + 1 : i;
+        out.beginObject().key("role").string("user").key("content");
+        if (user && firstResult == end) {
+            const Json content = userContent(*user);
+            if (content.is_string())
+                out.string(content.get_ref<const std::string&>());
+            else
+                out.value(content);
+        } else {
+            out.beginArray();
+            if (user) {
+                const Json content = userContent(*user);
+                if (content.is_string()) {
+                    out.beginObject().key("type").string("text").key("text").string(content.get_ref<const std::string&>());
+                    out.endObject();
+                } else {
+                    for (const Json& block : content)
+                        out.value(block);
+                }
+            }
+            for (std::size_t r = firstResult; r < end; ++r)
+                writeToolResultBlock(out, *history[r]);
+            out.endArray();
+        }
+        out.endObject();
+        i = end;
+    }
+    out.endArray();
 }
 
 Json toolEntry(const DorvikLlmTool& tool)
@@ -219,38 +320,59 @@ std::size_t AnthropicProvider::rememberedConversationCount() const
     return m_memory->records.size();
 }
 
-Json AnthropicProvider::buildRequestBody(const DorvikLlmConversation& conversation)
+struct AnthropicProvider::RequestPlan
+{
+    std::vector<MessagePtr> history;
+    Json toolList;
+    std::string toolListText;
+    std::set<std::string> stale;
+    bool thinkingOff = false;
+    bool anyAssistant = false;
+    bool hasTools = false;
+
+    bool sendsThinking(const std::string& assistantId) const { return !thinkingOff && !stale.count(assistantId); }
+};
+
+AnthropicProvider::RequestPlan AnthropicProvider::planRequest(const DorvikLlmConversation& conversation)
 {
     using namespace anthropic_provider_local;
     const std::vector<MessagePtr> context = conversation.contextMessages();
     const std::vector<DorvikLlmTool> tools = conversation.tools();
 
-    Json toolList = Json::array();
+    RequestPlan plan;
+    plan.toolList = Json::array();
     for (const DorvikLlmTool& tool : tools)
-        toolList.push_back(toolEntry(tool));
+        plan.toolList.push_back(toolEntry(tool));
     // ordered_json keeps the tools' own key order, so equal tools give equal texts.
-    const std::size_t toolsHash = toolsHashOf(tools.empty() ? std::string("null") : toolList.dump());
-    const std::set<std::string> stale = m_memory->staleThinking(conversation, context, toolsHash);
-
-    const bool thinkingOff = conversation.reasoningEffort == "none";
-    Json messages = messagesOf(repairHistory(context), [&](const std::string& assistantId) {
-        return !thinkingOff && !stale.count(assistantId);
-    });
-    bool anyAssistant = false;
+    plan.hasTools = !tools.empty();
+    plan.toolListText = plan.toolList.dump(-1, ' ', false, Json::error_handler_t::replace);
+    const std::size_t toolsHash = toolsHashOf(tools.empty() ? std::string("null") : plan.toolListText);
+    plan.stale = m_memory->staleThinking(conversation, context, toolsHash);
+    plan.thinkingOff = conversation.reasoningEffort == "none";
     for (const MessagePtr& message : context)
-        anyAssistant = anyAssistant || message->role() == DorvikLlmMessageRole::assistant;
+        plan.anyAssistant = plan.anyAssistant || message->role() == DorvikLlmMessageRole::assistant;
+    plan.history = repairHistory(context);
+    return plan;
+}
+
+Json AnthropicProvider::buildRequestBody(const DorvikLlmConversation& conversation)
+{
+    using namespace anthropic_provider_local;
+    RequestPlan plan = planRequest(conversation);
+    Json messages =
+        messagesOf(plan.history, [&](const std::string& assistantId) { return plan.sendsThinking(assistantId); });
 
     Json body = Json::object();
     body["model"] = model.model.toStdString();
     body["max_tokens"] = kMaxTokens;
-    if (anyAssistant)
+    if (plan.anyAssistant)
         body["cache_control"] = ephemeral();
     body["messages"] = std::move(messages);
     if (!conversation.systemPrompt.empty())
         body["system"] = Json::array({Json{{"type", "text"}, {"text", conversation.systemPrompt}, {"cache_control", ephemeral()}}});
-    if (!tools.empty())
-        body["tools"] = std::move(toolList);
-    if (thinkingOff) {
+    if (plan.hasTools)
+        body["tools"] = std::move(plan.toolList);
+    if (plan.thinkingOff) {
         body["thinking"] = Json{{"type", "disabled"}};
     } else {
         body["thinking"] = Json{{"type", "adaptive"},
@@ -305,9 +427,37 @@ Json AnthropicProvider::messagesOf(const std::vector<MessagePtr>& history,
 
 std::string AnthropicProvider::requestText(const DorvikLlmConversation& conversation)
 {
-    Json body = buildRequestBody(conversation);
-    body["stream"] = true;
-    return body.dump(-1, ' ', false, Json::error_handler_t::replace);
+    // buildRequestBody's members in its order, written straight into the text.
+    using namespace anthropic_provider_local;
+    const RequestPlan plan = planRequest(conversation);
+    std::string text;
+    json::JsonTextWriter out(text);
+    out.beginObject().key("model").string(model.model.toStdString());
+    out.key("max_tokens").raw(std::to_string(kMaxTokens));
+    if (plan.anyAssistant)
+        out.key("cache_control").beginObject().key("type").string("ephemeral").endObject();
+    out.key("messages");
+    writeMessages(out, plan.history, [&](const std::string& assistantId) { return plan.sendsThinking(assistantId); });
+    if (!conversation.systemPrompt.empty()) {
+        out.key("system").beginArray().beginObject().key("type").string("text").key("text").string(conversation.systemPrompt);
+        out.key("cache_control").beginObject().key("type").string("ephemeral").endObject().endObject().endArray();
+    }
+    if (plan.hasTools)
+        out.key("tools").raw(plan.toolListText);
+    if (plan.thinkingOff) {
+        out.key("thinking").beginObject().key("type").string("disabled").endObject();
+    } else {
+        out.key("thinking").beginObject().key("type").string("adaptive").key("display").string("summarized");
+        out.key("block_binding").beginObject().key("prefix_mismatch_behavior").string("drop_block").endObject().endObject();
+        if (conversation.reasoningEffort) {
+            out.key("output_config").beginObject().key("effort");
+            out.string(*conversation.reasoningEffort == "minimal" ? std::string("low") : *conversation.reasoningEffort);
+            out.endObject();
+        }
+    }
+    out.key("stream").boolean(true);
+    out.endObject();
+    return text;
 }
 
 Future<StepResult> AnthropicProvider::callModel(ConversationPtr conversation, CallOptions options)

@@ -107,6 +107,10 @@ public:
 
 private:
     struct Memory;
+    struct RequestPlan;
+    //! What both forms of the body are made from; updates the conversation's SentPrefix.
+    RequestPlan planRequest(const DorvikLlmConversation& conversation);
+
     std::unique_ptr<Memory> m_memory;
 };
 

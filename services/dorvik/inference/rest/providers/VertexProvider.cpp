@@ -1,5 +1,6 @@
 #include "services/dorvik/inference/rest/providers/VertexProvider.h"
 
+#include "core/json/JsonTextWriter.h"
 #include "services/dorvik/inference/LlmHttpClient.h"
 #include "services/dorvik/inference/ProviderErrors.h"
 #include "services/dorvik/inference/rest/core/HistoryRepair.h"
@@ -114,6 +115,65 @@ Json contentsOf(const DorvikLlmConversation& conversation)
     return contents;
 }
 
+// partsOf's parts written in place.
+void writeParts(json::JsonTextWriter& out, const DorvikLlmMessage& message)
+{
+    std::optional<std::string> pending;
+    const auto signatureAndEnd = [&] {
+        if (pending) {
+            out.key("thoughtSignature").string(*pending);
+            pending.reset();
+        }
+        out.endObject();
+    };
+    for (const MessagePartPtr& part : message.parts()) {
+        if (const auto* text = partAs<TextPart>(part)) {
+            out.beginObject().key("text").string(text->text());
+            signatureAndEnd();
+        } else if (const auto* media = partAs<MediaPart>(part)) {
+            const std::string bare = bareMimeType(QString::fromStdString(media->mimeType())).toStdString();
+            out.beginObject().key("inlineData").beginObject().key("mimeType").string(bare);
+            out.key("data").string(media->data().toBase64().toStdString()).endObject();
+            if (bare == "application/pdf")
+                out.key("mediaResolution").beginObject().key("level").string("MEDIA_RESOLUTION_HIGH").endObject();
+            out.endObject();
+        } else if (const auto* call = partAs<ToolCallPart>(part)) {
+            out.beginObject().key("functionCall").beginObject().key("id").string(call->id()).key("name").string(call->name());
+            out.key("args").value(argumentsObject(call->args())).endObject();
+            signatureAndEnd();
+        } else if (const auto* reasoning = partAs<ReasoningPart>(part)) {
+            if (std::optional<std::string> signature = vertexSignature(*reasoning))
+                pending = std::move(signature);
+        }
+    }
+    if (message.role() == DorvikLlmMessageRole::tool) {
+        if (const ToolResultPart* result = message.toolResult()) {
+            out.beginObject().key("functionResponse").beginObject().key("id").string(result->id());
+            out.key("name").string(result->name()).key("response").beginObject();
+            out.key("content").string(result->output().readTextView()).endObject().endObject().endObject();
+        }
+    }
+}
+
+// contentsOf written in place: each model turn, and each user turn with the answers after it.
+void writeContents(json::JsonTextWriter& out, const DorvikLlmConversation& conversation)
+{
+    const std::vector<MessagePtr> history = repairHistory(conversation.contextMessages(), callsOfToolCallParts);
+    out.beginArray();
+    std::size_t i = 0;
+    while (i < history.size()) {
+        const bool model = history[i]->role() == DorvikLlmMessageRole::assistant;
+        out.beginObject().key("role").string(model ? "model" : "user").key("parts").beginArray();
+        writeParts(out, *history[i]);
+        ++i;
+        // Gemini wants every answer to one model turn in the one user turn after it.
+        while (!model && i < history.size() && history[i]->role() == DorvikLlmMessageRole::tool)
+            writeParts(out, *history[i++]);
+        out.endArray().endObject();
+    }
+    out.endArray();
+}
+
 Json declarationOf(const DorvikLlmTool& tool)
 {
     Json declaration{{"name", tool.name()}, {"description", tool.description()}};
@@ -121,6 +181,23 @@ Json declarationOf(const DorvikLlmTool& tool)
     if (parameters && parameters->properties() && !parameters->properties()->empty())
         declaration["parameters"] = VertexProvider::mapSchema(*parameters);
     return declaration;
+}
+
+// The "generationConfig" of a request: the thinking level for an effort, the reply's
+// schema for a reply format; empty for neither.
+Json generationOf(const DorvikLlmConversation& conversation, const LlmProvider::CallOptions& options, const QString& model)
+{
+    Json generation = Json::object();
+    if (conversation.reasoningEffort) {
+        generation["thinkingConfig"] =
+            Json{{"thinkingLevel", VertexProvider::thinkingLevel(*conversation.reasoningEffort, VertexProvider::resolveModel(model).model)},
+                 {"includeThoughts", true}};
+    }
+    if (options.responseFormat) {
+        generation["responseMimeType"] = "application/json";
+        generation["responseSchema"] = VertexProvider::mapSchema(*options.responseFormat);
+    }
+    return generation;
 }
 
 } // namespace vertex_provider_local
@@ -208,17 +285,9 @@ Json VertexProvider::buildRequestBody(const DorvikLlmConversation& conversation,
     body["contents"] = contentsOf(conversation);
     body["systemInstruction"] = Json{{"parts", Json::array({Json{{"text", conversation.systemPrompt}}})}};
 
-    Json generation = Json::object();
-    if (conversation.reasoningEffort) {
-        generation["thinkingConfig"] = Json{{"thinkingLevel", thinkingLevel(*conversation.reasoningEffort, resolveModel(model.model).model)},
-                                            {"includeThoughts", true}};
-    }
-    if (options.responseFormat) {
-        generation["responseMimeType"] = "application/json";
-        generation["responseSchema"] = mapSchema(*options.responseFormat);
-    }
+    const Json generation = generationOf(conversation, options, model.model);
     if (!generation.empty())
-        body["generationConfig"] = std::move(generation);
+        body["generationConfig"] = generation;
 
     const std::vector<DorvikLlmTool> tools = conversation.tools();
     if (!tools.empty()) {
@@ -233,7 +302,28 @@ Json VertexProvider::buildRequestBody(const DorvikLlmConversation& conversation,
 
 std::string VertexProvider::requestText(const DorvikLlmConversation& conversation, const CallOptions& options) const
 {
-    return buildRequestBody(conversation, options).dump(-1, ' ', false, Json::error_handler_t::replace);
+    // buildRequestBody's members in its order, the contents written straight into the text.
+    using namespace vertex_provider_local;
+    std::string text;
+    json::JsonTextWriter out(text);
+    out.beginObject().key("contents");
+    writeContents(out, conversation);
+    out.key("systemInstruction").beginObject().key("parts").beginArray().beginObject().key("text");
+    out.string(conversation.systemPrompt).endObject().endArray().endObject();
+    const Json generation = generationOf(conversation, options, model.model);
+    if (!generation.empty())
+        out.key("generationConfig").value(generation);
+    const std::vector<DorvikLlmTool> tools = conversation.tools();
+    if (!tools.empty()) {
+        out.key("tools").beginArray().beginObject().key("function_declarations").beginArray();
+        for (const DorvikLlmTool& tool : tools)
+            out.value(declarationOf(tool));
+        out.endArray().endObject().endArray();
+        out.key("toolConfig").beginObject().key("functionCallingConfig").beginObject().key("mode").string("VALIDATED");
+        out.endObject().endObject();
+    }
+    out.endObject();
+    return text;
 }
 
 Future<StepResult> VertexProvider::callModel(ConversationPtr conversation, CallOptions options)

@@ -1,0 +1,104 @@
+import QtQuick
+import QtTest
+import Pellum.Ui
+import Pellum.Features.Assistant
+
+// The set-up step of the assistant's transcript: open with its heading, reply and each
+// collection's choices; inert while locked; folded into its summary line, which opens to
+// its details with a tap; the height following the folded line.
+Item {
+    id: root
+    width: 560
+    height: 800
+
+    Component {
+        id: viewComponent
+        VarnelSetupStepView {
+            width: 480
+            heading: "How I'll organise your chats"
+            body: ""
+            summary: "Reading only new messages in each of your chats · Not keeping it updated"
+            details: [{ kind: "line", text: "Orders · Every chat · Only new messages" },
+                      { kind: "note", text: "Checks run only while the app is open." }]
+        }
+    }
+
+    TestCase {
+        name: "SetupStepView"
+        when: windowShown
+
+        function shown(item, name) {
+            const found = findChild(item, name)
+            return !!found && found.visible
+        }
+        function textsOf(item, name) {
+            const out = []
+            const walk = function (node) {
+                if (node.objectName === name && node.visible)
+                    out.push(node.text)
+                for (let i = 0; i < node.children.length; ++i)
+                    walk(node.children[i])
+            }
+            walk(item)
+            return out
+        }
+
+        function test_openShowsTheHeadingTheReplyAndTheChoices() {
+            const view = createTemporaryObject(viewComponent, root, {
+                phase: "open",
+                blocks: [{ kind: "paragraph", gap: 0, marker: "", scale: 1,
+                           html: function () { return "I will read every chat." } }]
+            })
+            tryCompare(view, "height", view.implicitHeight)
+            verify(shown(view, "varnelSetupStepOpen"))
+            compare(findChild(view, "varnelSetupStepHeading").text, "How I'll organise your chats")
+            compare(textsOf(view, "varnelSetupStepCollection"), ["Orders · Every chat · Only new messages"])
+            compare(textsOf(view, "varnelSetupStepCaution"), ["Checks run only while the app is open."])
+            verify(shown(view, "varnelSetupStepReply"))
+            verify(findChild(view, "varnelSetupStepOpen").enabled)
+            tryVerify(function () { return !shown(view, "varnelSetupStepLine") })
+        }
+
+        function test_lockedIgnoresInput() {
+            const view = createTemporaryObject(viewComponent, root, { phase: "locked" })
+            verify(shown(view, "varnelSetupStepOpen"))
+            verify(!findChild(view, "varnelSetupStepOpen").enabled)
+        }
+
+        function test_foldedShowsTheSummaryAndOpensOnATap() {
+            const view = createTemporaryObject(viewComponent, root, {
+                phase: "folded", details: [{ kind: "line", text: "Orders · Every chat · Only new messages" },
+                                           { kind: "line", text: "You: only the suppliers" }]
+            })
+            const toggled = createTemporaryObject(signalSpy, root, { target: view, signalName: "toggle" })
+            tryVerify(function () { return !shown(view, "varnelSetupStepOpen") })
+            verify(shown(view, "varnelSetupStepLine"))
+            compare(findChild(view, "assistantStepLine").text, view.summary)
+            verify(!shown(view, "varnelStepDetails"))
+            mouseClick(findChild(view, "varnelStepHeader"))
+            compare(toggled.count, 1)
+            view.expanded = true
+            verify(shown(view, "varnelStepDetails"))
+            // The height follows the opened details.
+            const header = findChild(view, "varnelStepHeader")
+            tryVerify(function () { return view.height > header.height + 20 }, 2000,
+                      "height " + view.height + ", header " + header.height)
+        }
+
+        function test_closingCrossFadesIntoTheLine() {
+            const view = createTemporaryObject(viewComponent, root, { phase: "open" })
+            tryCompare(view, "height", view.implicitHeight)
+            const openHeight = view.height
+            view.phase = "folded"
+            // The open content fades out rather than going at once; the line comes after it.
+            verify(shown(view, "varnelSetupStepOpen"))
+            verify(!shown(view, "varnelSetupStepLine"))
+            tryVerify(function () { return shown(view, "varnelSetupStepLine") }, 2000)
+            tryVerify(function () { return !shown(view, "varnelSetupStepOpen") }, 2000)
+            tryCompare(view, "height", view.implicitHeight, 2000)
+            verify(view.height < openHeight)
+        }
+
+        Component { id: signalSpy; SignalSpy {} }
+    }
+}
