@@ -683,9 +683,12 @@ std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Rou
     collection::FillOfferBannerPorts& banner = ports.banner;
     banner.offer = offer;
     banner.collections = [collections = &wiring] { return collections->service().types(); };
-    banner.acceptFillOffer = [offer, fills = &fills, collections = &wiring] {
-        return fills->acceptFillOffer(offer, collections->service().types());
-    };
+    if (assistant.acceptFillOffer)
+        banner.acceptFillOffer = std::move(assistant.acceptFillOffer);
+    else
+        banner.acceptFillOffer = [offer, fills = &fills, collections = &wiring] {
+            return fills->acceptFillOffer(offer, collections->service().types());
+        };
     banner.showInfo = [bars = &bars](QString t) { bars->showInfo(t); };
     banner.showError = [bars = &bars](QString t) { bars->showError(t); };
     banner.text = textWith;

@@ -48,12 +48,16 @@ class TextTable;
 
 //! How the open collection's scope state registers with the assistant (its `attachToAssistant`
 //! and `detachFromAssistant` ports), and how the create form's assistant choice sends its
-//! prompt as the user's message to the assistant's conversation; unset, they do nothing.
+//! prompt as the user's message to the assistant's conversation, and how the fill offer is
+//! accepted through it; unset, they do nothing (the offer is accepted without it).
 struct CollectionAssistantHooks
 {
     std::function<void(QString collectionUid, QObject* view)> attach;
     std::function<void(QString collectionUid, QObject* view)> detach;
     std::function<Future<void>(QString prompt)> sendPrompt;
+    //! Accepts the stored fill offer through the assistant, so that its conversation is told
+    //! what the fills did. Unset: the fills start without a conversation.
+    std::function<Future<void>()> acceptFillOffer;
 };
 
 //! The host of every collection screen's ports, the one place the program builds them:

@@ -23,6 +23,10 @@
 #include "services/dorvik/data/DorvikMediaReadingDataAccess.h"
 #include "services/dorvik/drafting/AttachmentResolver.h"
 #include "services/dorvik/varnel/tools/VarnelMediaTools.h"
+#include "services/dorvik/varnel/VarnelBrief.h"
+#include "services/dorvik/varnel/VarnelSetupTexts.h"
+#include "services/extraction/models/ExtractionRunResult.h"
+#include "services/extraction/runner/ReadChatsRun.h"
 #include "services/files/models/AppFile.h"
 #include "services/files/models/MatrixFile.h"
 #include "services/files/service/ChatMediaDownloads.h"
@@ -56,6 +60,7 @@
 #include "services/chat/service/ChatReadResults.h"
 #include "services/chat/data/repository/Bridges.h"
 #include "services/chat/import/ChatImports.h"
+#include "services/review/ReviewService.h"
 #include "services/supabase/SupabaseService.h"
 
 #include <QtCore/QFile>
@@ -287,6 +292,157 @@ dorvik::AgentSearchRecord::ToolPorts searchPorts(dorvik::DorvikServices* service
     return ports;
 }
 
+//! How a fill's note counts and names \a drafts: the group of each by its collection's
+//! first status field, and its primary value, as the collections show them.
+std::vector<dorvik::varnel::VarnelDraftSummary> draftSummaries(const std::vector<collection::Record>& drafts,
+                                                               const std::vector<collection::Collection>& collections,
+                                                               const collection::CollectionEnvironment& environment)
+{
+    std::vector<dorvik::varnel::VarnelDraftSummary> out;
+    for (const collection::Record& draft : drafts) {
+        dorvik::varnel::VarnelDraftSummary summary{draft.collectionUid(), std::nullopt, std::nullopt};
+        const auto type = std::find_if(collections.begin(), collections.end(),
+                                       [&draft](const collection::Collection& c) { return c.uid() == draft.collectionUid(); });
+        if (type != collections.end()) {
+            const auto valueOf = [&draft, &environment](const QString& fieldUid) -> std::optional<QString> {
+                for (const collection::FieldValuePtr& value : draft.values()) {
+                    if (value && value->fieldUid() == fieldUid) {
+                        const QString text = value->display(environment);
+                        return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+                    }
+                }
+                return std::nullopt;
+            };
+            for (const collection::SchemaFieldPtr& field : type->fields()) {
+                if (field && field->type() == collection::FieldType::status) {
+                    summary.status = valueOf(field->uid()).value_or(QStringLiteral("no ") + field->name());
+                    break;
+                }
+            }
+            if (type->primaryFieldUid())
+                summary.primary = valueOf(*type->primaryFieldUid());
+        }
+        out.push_back(std::move(summary));
+    }
+    return out;
+}
+
+//! What the workspace event before each turn reads in the program: the workspace and its
+//! owner, the cached business note, the linked accounts, the collections and how the
+//! user's agent reads them, and what the extraction runs and the chats say is new.
+dorvik::varnel::VarnelWorkspacePorts workspacePorts(const Reach& r, const dorvik::varnel::VarnelSetupPorts& setup)
+{
+    using namespace dorvik::varnel;
+    ChatWiring* chats = r.chats;
+    CollectionWiring* collections = r.collections;
+    FillWiring* fills = r.fills;
+    AccountsWiring* accounts = r.accounts;
+    VarnelWorkspacePorts ports;
+    ports.prepare = [] { return utils::CountriesUtil::load(); };
+    ports.loadFillOffer = [fills]() -> Future<void> {
+        Future<extraction::ExtractionFillOffered> loading = fills->fillOffer()->load();
+        co_await loading;
+    };
+    ports.offer = [fills] { return fills->fillOffer()->offered().value(); };
+    ports.agent = setup.agent;
+    ports.collections = [collections] {
+        return collections->hasService() ? collections->service().types() : std::vector<collection::Collection>{};
+    };
+    ports.visibleRoomIds = setup.visibleRoomIds;
+    ports.roomNames = setup.roomNames;
+    const VarnelScopeReads reads = fills->scopeReads();
+    ports.lastReads = [reads](std::vector<collection::Collection> watched) {
+        QStringList uids;
+        for (const collection::Collection& c : watched)
+            uids << c.uid();
+        return reads.lastRead(uids, {});
+    };
+    ports.watchChats = [](const extraction::ExtractionWatch& watch, const std::vector<QString>& direct,
+                          const std::vector<QString>& groups) {
+        return extraction::ReadChatsRun::watchChats(watch, extraction::ReadChatsVisible{direct, groups});
+    };
+    ports.messageCounts = [reads](QSet<QString> rooms, QDateTime from) -> Future<std::map<QString, qint64>> {
+        Future<QHash<QString, std::int64_t>> counting = reads.messageCounts(std::move(rooms), std::move(from));
+        const QHash<QString, std::int64_t> counts = co_await counting;
+        std::map<QString, qint64> out;
+        for (auto it = counts.begin(); it != counts.end(); ++it)
+            out[it.key()] = it.value();
+        co_return out;
+    };
+    ports.finishedRuns = [fills] {
+        std::vector<std::pair<utils::Instant, VarnelFinishedRun>> finished;
+        const extraction::ExtractionService* service = fills->builtExtractionService();
+        if (!service)
+            return std::vector<VarnelFinishedRun>{};
+        for (const extraction::ExtractionRunPtr& run : service->runs()) {
+            const extraction::ExtractionRunStatus status = run->status();
+            if (status == extraction::ExtractionRunStatus::running || status == extraction::ExtractionRunStatus::awaitingConsent)
+                continue;
+            VarnelFinishedRun out;
+            if (run->collections().is_array()) {
+                for (const collection::Json& entry : run->collections()) {
+                    if (entry.is_object() && entry.contains("uid") && entry["uid"].is_string())
+                        out.collections.insert(QString::fromStdString(entry["uid"].get<std::string>()));
+                }
+            }
+            out.done = status == extraction::ExtractionRunStatus::done;
+            const collection::Json& progress = run->progress();
+            if (progress.is_object() && progress.contains("remaining") && progress["remaining"].is_object()) {
+                const collection::Json& remaining = progress["remaining"];
+                if (remaining.contains("messages") && remaining["messages"].is_number())
+                    out.messagesLeft = static_cast<int>(remaining["messages"].get<double>());
+            }
+            out.setAside = extraction::ExtractionRunOutcome::of(*run).setAside;
+            finished.emplace_back(run->finishedAt().value_or(run->startedAt()), std::move(out));
+        }
+        std::stable_sort(finished.begin(), finished.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        std::vector<VarnelFinishedRun> out;
+        for (auto& [at, run] : finished)
+            out.push_back(std::move(run));
+        return out;
+    };
+    ports.identity = [accounts] {
+        VarnelWorkspaceIdentity who;
+        auto& workspaces = accounts->workspaces();
+        auto& users = accounts->users();
+        if (workspaces.hasCurrentOrganisation()) {
+            const organisation::Organisation& current = workspaces.currentOrganisation();
+            who.workspaceName = current.name;
+            const std::optional<utils::CountryInfoModel> country = utils::CountriesUtil::findByCode(current.country);
+            who.country = country && country->name ? *country->name : current.country;
+            who.owner = users.hasUserData() && users.userData().uid == current.superadminUid;
+            who.businessNote = accounts->workspaceNotes().cached(current.uid);
+        }
+        if (users.hasUserData())
+            who.userName = users.userData().fullName.value_or(QString());
+        return who;
+    };
+    ports.chatsLine = [chats] {
+        std::vector<VarnelLinkedAccount> linked;
+        for (const chat::ChatBridge& bridge : chats->service().bridges().linked())
+            linked.push_back({varnelAccountName(bridge), bridge.syncStatus == chat::BridgeSyncStatus::syncing});
+        return varnelChatsLine(linked);
+    };
+    ports.setUpAs = [](const collection::Collection& c, const std::optional<extraction::ExtractionAgent>& agent,
+                       const std::map<QString, QString>& names) {
+        return varnelSetUpAs(c, agent, [&names](const QString& id) -> std::optional<QString> {
+            const auto found = names.find(id);
+            return found == names.end() ? std::nullopt : std::optional<QString>(found->second);
+        });
+    };
+    ports.readingNow = [fills](const QString& collectionUid) {
+        const extraction::ExtractionFillPtr current = fills->fills().current().value();
+        if (!current || current->finished())
+            return false;
+        for (const collection::Collection& c : current->collections()) {
+            if (c.uid() == collectionUid)
+                return true;
+        }
+        return false;
+    };
+    return ports;
+}
+
 //! What the assistant controller reaches in the program. Without a consent dialog (no
 //! assistant view is mounted) nothing is sent unless the consent was given before.
 dorvik::varnel::VarnelMediaReads mediaReads(dorvik::DorvikServices* services, FileWiring* files);
@@ -360,6 +516,13 @@ dorvik::varnel::VarnelControllerPorts assistantPorts(const Reach& r,
         return extraction::watchFinishedFills(fills->fills(), [onFinished](const extraction::ExtractionFillPtr& fill) {
             onFinished(dorvik::varnel::VarnelFinishedFill::of(*fill));
         });
+    };
+    ports.draftsOfRun = [collections](const QString& runUid) -> Future<std::vector<dorvik::varnel::VarnelDraftSummary>> {
+        Future<std::vector<collection::Record>> reading = collections->review().unreviewedForRun(runUid);
+        const std::vector<collection::Record> records = co_await reading;
+        co_return draftSummaries(records, collections->hasService() ? collections->service().types()
+                                                                    : std::vector<collection::Collection>{},
+                                 collections->environment());
     };
     ports.takeUnlisted = [unlisted = fills->unlisted()](const QString& collectionUid) {
         return unlisted->take(collectionUid);
@@ -439,6 +602,7 @@ dorvik::varnel::VarnelControllerPorts assistantPorts(const Reach& r,
     ports.plural = [texts = &texts](const QString& key, qint64 count) { return texts->plural(key, count); };
     ports.collections = collectionPorts(collections);
     ports.setup = assistantSetupPorts(*chats, *collections, *fills, *r.backend);
+    ports.workspace = workspacePorts(r, ports.setup);
     // Reading chats into collections on request, through the program's fill queue; new
     // and changed fields go into the workspace's fill offer.
     ports.readPath = readPathPorts(chats, collections, fills);
@@ -459,6 +623,19 @@ dorvik::varnel::VarnelControllerPorts assistantPorts(const Reach& r,
     };
     ports.collections.fillRecords = [fills](const extraction::ExtractionRefillTarget& target, const QString& conversationId) {
         return fills->fillRecordsFor(target, conversationId);
+    };
+    ports.collections.refillTarget = [fills](const QString& collectionUid, const QStringList& blank,
+                                             const QStringList& optionsChanged) {
+        return fills->refillTarget(collectionUid, blank, optionsChanged);
+    };
+    ports.fillOffer.load = [fills] { return fills->fillOffer()->load(); };
+    ports.fillOffer.takeFields = [fills](QString collectionUid, QStringList fieldUids) {
+        return fills->fillOffer()->takeFields(std::move(collectionUid), std::move(fieldUids));
+    };
+    ports.fillOffer.reject = [fills] { return fills->fillOffer()->reject(); };
+    ports.collections.startRefill = [fills](const extraction::ExtractionRefillTarget& target, const QString& conversationId,
+                                            const std::optional<QString>& instructions) {
+        return fills->startRefillFor(target, conversationId, instructions);
     };
     ports.collections.addFillFields = [fills](const QString& collectionUid, const QStringList& blank,
                                               const QStringList& optionsChanged) {

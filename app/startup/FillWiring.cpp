@@ -297,18 +297,36 @@ Future<int> FillWiring::refillPendingOf(extraction::ExtractionRefillTarget targe
     co_return co_await counting;
 }
 
-Future<std::string> FillWiring::fillRecordsFor(extraction::ExtractionRefillTarget target, QString conversationId)
+dorvik::varnel::VarnelRefillPorts FillWiring::refillPorts()
 {
     dorvik::varnel::VarnelRefillPorts ports;
     ports.begin = [this](extraction::ExtractionFillRequest request) { return fills().begin(std::move(request)); };
     ports.takeFields = [this](QString collectionUid, QStringList fieldUids) {
         return fillOffer()->takeFields(std::move(collectionUid), std::move(fieldUids));
     };
+    ports.dropUnlisted = [unlisted = m_unlisted](const QString& collectionUid) { unlisted->take(collectionUid); };
+    return ports;
+}
+
+Future<std::string> FillWiring::fillRecordsFor(extraction::ExtractionRefillTarget target, QString conversationId)
+{
     const extraction::ExtractionAgent held = agent();
     Future<std::string> filling = dorvik::varnel::varnelFillRecords(
-        std::move(ports), fw::collections(*this).types(), std::move(target), held, std::move(conversationId));
+        refillPorts(), fw::collections(*this).types(), std::move(target), held, std::move(conversationId));
     std::string text = co_await filling;
     co_return text;
+}
+
+Future<extraction::ExtractionFillStart> FillWiring::startRefillFor(extraction::ExtractionRefillTarget target,
+                                                                   QString conversationId,
+                                                                   std::optional<QString> instructions)
+{
+    const extraction::ExtractionAgent held = agent();
+    Future<extraction::ExtractionFillStart> starting =
+        dorvik::varnel::varnelStartRefill(refillPorts(), fw::collections(*this).types(), std::move(target), held,
+                                          std::move(conversationId), std::move(instructions));
+    extraction::ExtractionFillStart start = co_await starting;
+    co_return start;
 }
 
 extraction::ExtractionAgent FillWiring::agent()

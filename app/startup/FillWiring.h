@@ -2,6 +2,7 @@
 
 #include "core/async/Future.h"
 #include "services/collection/models/Collection.h"
+#include "services/dorvik/varnel/VarnelFillStarts.h"
 #include "services/dorvik/varnel/models/VarnelChatScope.h"
 #include "services/extraction/fill/ExtractionFillOffer.h"
 #include "services/extraction/fill/ExtractionRefillPlan.h"
@@ -88,6 +89,11 @@ public:
     //! Starts a refill of \a target through the fill queue for the assistant conversation
     //! \a conversationId: the text for the model.
     Future<std::string> fillRecordsFor(extraction::ExtractionRefillTarget target, QString conversationId);
+    //! Starts a refill of \a target through the fill queue for the assistant conversation
+    //! \a conversationId: what the queue answered. Raises ExtractionStartException when the
+    //! server cannot be reached.
+    Future<extraction::ExtractionFillStart> startRefillFor(extraction::ExtractionRefillTarget target,
+                                                           QString conversationId, std::optional<QString> instructions);
 
     //! The member's saved autopilot settings, else fresh ones for the workspace and user;
     //! StateError without a workspace or a signed-in user.
@@ -118,6 +124,9 @@ public:
                                  std::vector<collection::Collection> collections);
 
 private:
+    //! The fill queue, the fill offer and the unlisted values as a refill reaches them.
+    dorvik::varnel::VarnelRefillPorts refillPorts();
+
     ChatWiring& m_chats;
     CollectionWiring& m_collections;
     FillSessionLaunches m_launches;

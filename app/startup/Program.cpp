@@ -600,6 +600,8 @@ QWindow* Program::start()
     collectionAssistant.sendPrompt = [ai = &p.root.ai()](QString prompt) {
         return ai->assistant().current().sendMessage(std::move(prompt));
     };
+    // The offer banner's fills start through the assistant, which reports them.
+    collectionAssistant.acceptFillOffer = [ai = &p.root.ai()] { return ai->assistant().current().acceptFillOffer(); };
     // The collection model names contact values by the contact book, which the spine cannot
     // reach: the program adds it to the collection wiring's environment here, before any
     // collection screen.

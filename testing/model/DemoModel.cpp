@@ -12,6 +12,7 @@
 #include <optional>
 #include <map>
 #include <regex>
+#include <sstream>
 #include <set>
 
 namespace pellum::model {
@@ -840,12 +841,88 @@ std::optional<Decision> demoDesign(const Conversation& c, const std::string& idB
     return std::nullopt;
 }
 
+//! "Noted: " and the first sentence, tags left out, of a user text that is one whole
+//! `<fill_finished>` or `<system_event>` element: a note the app wrote, not the user.
+std::optional<std::string> notedText(const std::string& text)
+{
+    // Plain string work: notes run long, and std::regex recurses per character.
+    const auto first = text.find_first_not_of(" \t\r\n");
+    const auto last = text.find_last_not_of(" \t\r\n");
+    if (first == std::string::npos)
+        return std::nullopt;
+    const std::string trimmed = text.substr(first, last - first + 1);
+    std::string inner;
+    bool whole = false;
+    for (const std::string tag : {"fill_finished", "system_event"}) {
+        const std::string open = "<" + tag + ">";
+        const std::string close = "</" + tag + ">";
+        if (trimmed.size() >= open.size() + close.size() && trimmed.compare(0, open.size(), open) == 0
+            && trimmed.compare(trimmed.size() - close.size(), close.size(), close) == 0) {
+            inner = trimmed.substr(open.size(), trimmed.size() - open.size() - close.size());
+            whole = inner.find(open) == std::string::npos && inner.find(close) == std::string::npos;
+            break;
+        }
+    }
+    if (!whole)
+        return std::nullopt;
+    std::string plain = std::regex_replace(inner, std::regex("<[^>]*>"), " ");
+    plain = std::regex_replace(plain, std::regex("\\s+"), " ");
+    const auto start = plain.find_first_not_of(' ');
+    if (start == std::string::npos)
+        return std::nullopt;
+    plain = plain.substr(start);
+    std::smatch sentence;
+    if (std::regex_search(plain, sentence, std::regex(R"([.!?](\s|$))")))
+        plain = plain.substr(0, static_cast<std::size_t>(sentence.position(0)) + 1);
+    while (!plain.empty() && plain.back() == ' ')
+        plain.pop_back();
+    return "Noted: " + plain;
+}
+
+//! The fill_records arguments of typed words "fill A, B in C" (inside `<user_message>`
+//! when the text has one): collection C, fields [A, B].
+std::optional<Json> typedFill(const std::string& text)
+{
+    std::string typed = text;
+    const auto open = text.find("<user_message>");
+    const auto close = open == std::string::npos ? std::string::npos : text.find("</user_message>", open);
+    if (close != std::string::npos)
+        typed = text.substr(open + 14, close - open - 14);
+    if (typed.size() > 500)
+        return std::nullopt;
+    static const std::regex asked(R"(^\s*fill\s+(.+?)\s+in\s+(.+?)\s*[.!]?\s*$)", std::regex::icase);
+    std::smatch found;
+    if (!std::regex_match(typed, found, asked))
+        return std::nullopt;
+    Json fields = Json::array();
+    const std::string names = std::regex_replace(found[1].str(), std::regex(R"(\s+and\s+)", std::regex::icase), ",");
+    std::stringstream parts(names);
+    std::string part;
+    while (std::getline(parts, part, ',')) {
+        const auto first = part.find_first_not_of(" \t");
+        const auto end = part.find_last_not_of(" \t");
+        if (first != std::string::npos)
+            fields.push_back(part.substr(first, end - first + 1));
+    }
+    if (fields.empty())
+        return std::nullopt;
+    return Json{{"collection", found[2].str()}, {"fields", std::move(fields)}};
+}
+
 Decision decide(const Conversation& c, const std::string& idBase)
 {
-    if (std::optional<Decision> design = demoDesign(c, idBase))
-        return *design;
     Decision d;
     const Turn* last = c.turns.empty() ? nullptr : &c.turns.back();
+    // A note the app wrote is answered in words before any rule reads it as the user's
+    // words (its colons are no search).
+    if (last && last->role == "user") {
+        if (std::optional<std::string> noted = notedText(last->text)) {
+            d.text = splitWords(*noted);
+            return d;
+        }
+    }
+    if (std::optional<Decision> design = demoDesign(c, idBase))
+        return *design;
     auto findTool = [&c](std::initializer_list<const char*> names) -> const Tool* {
         for (const char* n : names)
             for (const auto& t : c.tools)
@@ -899,6 +976,14 @@ Decision decide(const Conversation& c, const std::string& idBase)
                           : Json{{"valid", true}, {"content", content}};
         d.text = {answer.dump()};
         return d;
+    }
+    if (last && last->role == "user") {
+        if (const Tool* filler = findTool({"fill_records"})) {
+            if (std::optional<Json> args = typedFill(last->text)) {
+                call(*filler, std::move(*args));
+                return d;
+            }
+        }
     }
     if (const Tool* suggest = findTool({"suggest_next"})) {
         static const std::regex typed("<user_message>([\\s\\S]*?)</user_message>");

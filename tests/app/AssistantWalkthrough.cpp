@@ -878,13 +878,15 @@ bool fillReportRun(QQuickWindow* window, const QString& model, const QDir& out, 
     };
     if (!spin(reading, 120000))
         return fail("the read of Customer orders never started");
-    programFillWiring().unlisted()->add(ordersPlanUid, QStringLiteral("Customer"), QStringLiteral("Harbour Traders"));
+    // Met twice: a value met once is not worth asking about.
+    for (int i = 0; i < 2; ++i)
+        programFillWiring().unlisted()->add(ordersPlanUid, QStringLiteral("Customer"), QStringLiteral("Harbour Traders"));
     if (!script(model, textReply({QStringLiteral("The first read is through: "), QStringLiteral("its drafts wait for your review.")})))
         return false;
     const auto noteOf = [&]() -> QString {
         for (const QJsonValue& request : askRequests(model)) {
             const QString text = QJsonDocument(request.toObject()).toJson(QJsonDocument::Compact);
-            if (text.contains(QLatin1String("The read into Customer orders, Payments ")))
+            if (text.contains(QLatin1String("Going through the chats for Customer orders, Payments ")))
                 return text;
         }
         return {};
@@ -897,10 +899,12 @@ bool fillReportRun(QQuickWindow* window, const QString& model, const QDir& out, 
     if (!spin([&] { return !noteOf().isEmpty() && answered() && shown(window, QStringLiteral("assistantSend")); }, 240000))
         return describePanel(window, model), fail("the end of the first read was not reported to the model and answered");
     const QString told = noteOf();
-    if (!told.contains(QLatin1String("has finished")) && !told.contains(QLatin1String("ended early")))
+    if (!told.contains(QLatin1String("Customer orders, Payments finished"))
+        && !told.contains(QLatin1String("Customer orders, Payments stopped early"))
+        && !told.contains(QLatin1String("Customer orders, Payments failed")))
         return fail("the note of the first read does not say how it ended");
-    if (!told.contains(QLatin1String("Values that none of the options means came up in Customer orders"))
-        || !told.contains(QLatin1String("Harbour Traders")))
+    // The note sits escaped inside the logged request body: its quotes are left out here.
+    if (!told.contains(QLatin1String("values no option fits: Customer: ")) || !told.contains(QLatin1String("Harbour Traders")))
         return fail("the value stated outside the options during the read is not in its note");
     if (told.contains(QLatin1String("Stale Buyer Ltd")))
         return fail("a value stated before the read started was reported with it");

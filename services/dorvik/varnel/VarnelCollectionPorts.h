@@ -21,6 +21,7 @@ class FileSchemaField;
 
 namespace pellum::extraction {
 class ExtractionRefillTarget;
+struct ExtractionFillStart;
 }
 
 namespace pellum::dorvik::varnel {
@@ -54,6 +55,20 @@ struct VarnelCollectionPorts
     //! text for the model. Unset: nothing is filled.
     std::function<Future<std::string>(const extraction::ExtractionRefillTarget& target, const QString& conversationId)>
         fillRecords;
+    //! The refill target of the collection \a collectionUid for its \a blank fields and
+    //! fields whose options changed (\a optionsChanged): their empty values and the options
+    //! records hold that the fields no longer have; none when the collection is not
+    //! loaded. Unset, or `startRefill` unset: fill_records is not offered.
+    std::function<Future<std::optional<extraction::ExtractionRefillTarget>>(
+        const QString& collectionUid, const QStringList& blank, const QStringList& optionsChanged)>
+        refillTarget;
+    //! Starts a refill of \a target for the conversation \a conversationId: what the fill
+    //! queue answered. Raises extraction::ExtractionStartException when the server cannot
+    //! be reached.
+    std::function<Future<extraction::ExtractionFillStart>(const extraction::ExtractionRefillTarget& target,
+                                                          const QString& conversationId,
+                                                          const std::optional<QString>& instructions)>
+        startRefill;
     //! Adds new fields and fields whose options changed to the fill offer. Unset: nothing.
     std::function<Future<void>(const QString& collectionUid, const QStringList& blank, const QStringList& optionsChanged)>
         addFillFields;

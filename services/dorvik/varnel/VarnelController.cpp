@@ -73,7 +73,9 @@ VarnelController::VarnelController(VarnelControllerPorts ports, QObject* parent)
                  };
                  return self->exclusively(std::move(body), false);
              },
-         .takeUnlisted = m_ports.takeUnlisted},
+         .takeUnlisted = m_ports.takeUnlisted,
+         .collections = m_ports.collections.types,
+         .draftsOfRun = m_ports.draftsOfRun},
         this);
     m_edits = new VarnelEdits(
         {.collections = m_ports.collections,
@@ -135,6 +137,59 @@ VarnelController::VarnelController(VarnelControllerPorts ports, QObject* parent)
          .analytics = m_ports.analytics,
          .text = m_ports.text},
         this);
+    if (m_ports.collections.types && m_ports.collections.refillTarget && m_ports.collections.startRefill)
+        m_refills = new VarnelRefills(
+            {.collections = m_ports.collections,
+             .conversation =
+                 [self]() -> ConversationPtr {
+                     if (!self)
+                         return nullptr;
+                     return self->m_run.run && self->m_run.run->conversation ? self->m_run.run->conversation
+                                                                            : self->m_conversation;
+                 },
+             .noteQueued =
+                 [self](ConversationPtr conversation, std::vector<collection::Collection> collections,
+                        Future<extraction::ExtractionFillStart> queued, QString filling) {
+                     if (self)
+                         self->m_fillReports->noteQueuedRead(std::move(conversation), std::move(collections),
+                                                             std::move(queued), std::move(filling));
+                 },
+             .collectionNamesLine = [self] { return self ? self->collectionNamesLine() : QStringLiteral("none"); },
+             .text = m_ports.text},
+            this);
+    const VarnelSetupPorts& setup = m_ports.setup;
+    if (m_ports.collections.types && setup.visibleRoomIds && setup.agent && setup.organisation && setup.backendUser
+        && setup.beginFill) {
+        VarnelFirstPassesPorts passes;
+        passes.setup = setup;
+        passes.collections = m_ports.collections.types;
+        passes.conversation = [self]() -> ConversationPtr {
+            if (!self)
+                return nullptr;
+            return self->m_run.run && self->m_run.run->conversation ? self->m_run.run->conversation : self->m_conversation;
+        };
+        passes.noteQueued = [self](ConversationPtr conversation, std::vector<collection::Collection> collections,
+                                   Future<extraction::ExtractionFillStart> queued) {
+            if (self)
+                self->m_fillReports->noteQueuedRead(std::move(conversation), std::move(collections), std::move(queued));
+        };
+        if (m_ports.takeUnlisted)
+            passes.dropUnlisted = [take = m_ports.takeUnlisted](const QString& uid) { take(uid); };
+        passes.refillTarget = m_ports.collections.refillTarget;
+        if (m_refills)
+            passes.startRefill = [self](extraction::ExtractionRefillTarget target) {
+                return self ? self->startRefill(std::move(target))
+                            : Future<extraction::ExtractionFillStart>::failed(
+                                  std::make_exception_ptr(async::OwnerGoneError()));
+            };
+        passes.offer = m_ports.fillOffer;
+        m_firstPasses = new VarnelFirstPasses(std::move(passes), this);
+    }
+    if (m_ports.workspace.identity) {
+        VarnelWorkspacePorts workspace = m_ports.workspace;
+        workspace.conversation = current;
+        m_workspace = new VarnelWorkspace(std::move(workspace), this);
+    }
     VarnelReadPathPorts read = m_ports.readPath;
     read.openRoom = [self]() -> std::optional<QString> {
         if (!self || !self->m_pageContext->state().openRoom)
@@ -237,6 +292,22 @@ QDateTime VarnelController::localNow() const
     return m_ports.now ? m_ports.now() : QDateTime::currentDateTime();
 }
 
+Future<extraction::ExtractionFillStart> VarnelController::startRefill(extraction::ExtractionRefillTarget target,
+                                                                      std::optional<QString> instructions)
+{
+    if (!m_refills)
+        return Future<extraction::ExtractionFillStart>::failed(
+            std::make_exception_ptr(StateError("Refills are not offered here")));
+    return m_refills->startRefill(std::move(target), std::move(instructions));
+}
+
+Future<void> VarnelController::acceptFillOffer()
+{
+    if (!m_firstPasses)
+        return Future<void>::failed(std::make_exception_ptr(StateError("First reads are not offered here")));
+    return m_firstPasses->acceptFillOffer();
+}
+
 Future<void> VarnelController::onInitialize()
 {
     // Started together; each is awaited in turn, so the slowest decides.
@@ -284,13 +355,18 @@ Future<void> VarnelController::onInitialize()
     if (m_ports.watchExtractionRuns && !m_stopWatchingRuns) {
         m_stopWatchingRuns = m_ports.watchExtractionRuns([self] {
             if (self)
-                self->m_kept.factsLoadedAt.reset();
+                if (self->m_workspace)
+                    self->m_workspace->factsStale();
         });
     }
     if (m_ports.watchFinishedFills && !m_stopWatchingFills) {
         m_stopWatchingFills = m_ports.watchFinishedFills([self](const VarnelFinishedFill& fill) {
-            if (self)
-                self->m_fillReports->fillFinished(fill);
+            if (!self)
+                return;
+            // What the fill read changes what is new in the chats.
+            if (self->m_workspace)
+                self->m_workspace->factsStale();
+            self->m_fillReports->fillFinished(fill);
         });
     }
     if (m_ports.watchCollections && !m_stopWatchingCollections) {
@@ -406,6 +482,7 @@ std::vector<VarnelToolEntry> VarnelController::toolEntries()
         {VarnelTool::setKeepUpToDate, when(setup, [this] { return m_setupFlow->setKeepUpToDateTool(); })},
         {VarnelTool::readChats,
          when(readPath->offered(), [readPath] { return readPath->readChatsTool(); })},
+        {VarnelTool::fillRecords, when(m_refills != nullptr, [this] { return m_refills->fillRecordsTool(); })},
         {VarnelTool::pickChats, when(bool(m_ports.scope.visibleRooms), [this] { return pickChatsTool(); })},
         {VarnelTool::answerStep, [this] { return m_setupFlow->answerStepTool(); }},
         {VarnelTool::suggestNext, [this] { return suggestNextTool(); }},

@@ -28,6 +28,9 @@
 #include "services/dorvik/varnel/VarnelTools.h"
 #include "services/dorvik/varnel/VarnelTurn.h"
 #include "services/dorvik/varnel/VarnelViewModel.h"
+#include "services/dorvik/varnel/VarnelFirstPasses.h"
+#include "services/dorvik/varnel/VarnelRefills.h"
+#include "services/dorvik/varnel/VarnelWorkspace.h"
 #include "services/collection/service/SchemaSavedRemotelyError.h"
 #include "services/dorvik/varnel/models/CollectionEdit.h"
 #include "services/dorvik/varnel/models/VarnelChatScope.h"
@@ -136,6 +139,9 @@ struct VarnelControllerPorts
     //! Takes the option values drafts stated outside their fields' options for a collection
     //! out of the collector. Unset: none are told.
     std::function<VarnelUnlistedFields(const QString& collectionUid)> takeUnlisted;
+    //! The drafts a finished run left for the signed-in user to check, as its note names
+    //! them. Unset: the notes count what the runs found.
+    std::function<Future<std::vector<VarnelDraftSummary>>(const QString& runUid)> draftsOfRun;
     //! Loads the workspace's business note; waited for at most 5 s, failures ignored.
     //! Unset: nothing is loaded.
     std::function<Future<void>()> loadBusinessNote;
@@ -216,6 +222,11 @@ struct VarnelControllerPorts
     VarnelCollectionPorts collections;
     //! The chats, extraction and fills behind setting up how collections read chats.
     VarnelSetupPorts setup;
+    //! What the workspace event before each turn reads; its `conversation` is the
+    //! controller's own. Unset `identity`: no workspace event is added.
+    VarnelWorkspacePorts workspace;
+    //! The stored fill offer, accepted through the assistant. Unset: acceptFillOffer fails.
+    VarnelFillOfferPorts fillOffer;
     //! How long one file of a shared record may take to download.
     async::Clock::Duration shareDownloadLimit{15000};
 };
@@ -267,8 +278,6 @@ public:
         //! Shared with the record tools, which only add to it; entries are weak.
         std::shared_ptr<KnownRecords> knownRecords = std::make_shared<KnownRecords>();
         std::shared_ptr<VarnelSubAgentCache> subAgentCache = std::make_shared<VarnelSubAgentCache>();
-        std::map<QString, VarnelCollectionFacts> collectionFacts;
-        std::optional<QDateTime> factsLoadedAt;
     };
 
     //! What a new conversation starts afresh.
@@ -312,6 +321,20 @@ public:
     VarnelSetupFlow& setupFlow() const { return *m_setupFlow; }
     //! What the fills of this conversation did, told to the model.
     VarnelFillReports& fillReports() const { return *m_fillReports; }
+    //! Starts a refill of \a target tied to the conversation a turn runs in (else the
+    //! current one): what the fill queue answered. For the fill offer and a collection's
+    //! field page. Raises extraction::ExtractionStartException when the server cannot be
+    //! reached, StateError when refills are not offered.
+    Future<extraction::ExtractionFillStart> startRefill(extraction::ExtractionRefillTarget target,
+                                                        std::optional<QString> instructions = std::nullopt);
+    //! The first reads and the accepted fill offer, reported in this conversation; null
+    //! when the set-up ports cannot start reads.
+    VarnelFirstPasses* firstPasses() const { return m_firstPasses; }
+    //! Accepts the stored fill offer through firstPasses(), each start tied to the
+    //! conversation; StateError when first reads are not offered here.
+    Future<void> acceptFillOffer();
+    //! The workspace event and the collection facts behind it; null when not offered.
+    VarnelWorkspace* workspace() const { return m_workspace; }
     //! Reading whole chats into collections: read_chats and organise's fill route.
     const VarnelReadPathPtr& readPath() const { return m_readPath; }
     const ConversationState& conversationState() const { return m_conv; }
@@ -438,6 +461,8 @@ private:
     //! The consent check before chat content reaches the provider: asks when \a mayAsk.
     Future<bool> consentGiven(bool mayAsk);
     Future<void> exclusively(Body body, bool continuesTurn);
+    //! The collection facts made fresh enough, then the workspace event when it changed.
+    Future<void> announceWorkspace();
     Future<void> typedTurn(VarnelRunPtr run, QString text);
     using Settle = std::function<Future<VarnelAfterWords>()>;
     Future<void> answerTurn(VarnelRunPtr run, VarnelPendingQuestion question, VarnelExchange exchange, Settle settle,
@@ -479,6 +504,9 @@ private:
     VarnelEdits* m_edits = nullptr;
     VarnelSetupFlow* m_setupFlow = nullptr;
     VarnelFillReports* m_fillReports = nullptr;
+    VarnelRefills* m_refills = nullptr;
+    VarnelFirstPasses* m_firstPasses = nullptr;
+    VarnelWorkspace* m_workspace = nullptr;
     VarnelReadPathPtr m_readPath;
     std::unique_ptr<VarnelTools> m_tools;
     std::unique_ptr<VarnelMediaCache> m_mediaCache;

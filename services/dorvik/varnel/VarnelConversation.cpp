@@ -49,6 +49,8 @@ void VarnelController::newConversation()
     m_pageContext->resetConversation();
     m_edits->resetConversation();
     m_fillReports->resetConversation();
+    if (m_workspace)
+        m_workspace->resetConversation();
     m_run.progressText.reset();
     m_run.workedBefore = async::Clock::Duration(0);
 
@@ -281,6 +283,10 @@ Future<void> VarnelController::answerTurn(VarnelRunPtr run, VarnelPendingQuestio
     co_await guarded(this, announcing);
     if (m_conversation != run->conversation)
         co_return;
+    Future<void> refreshing = announceWorkspace();
+    co_await guarded(this, refreshing);
+    if (m_conversation != run->conversation)
+        co_return;
     if (inWords) {
         Future<std::optional<std::pair<int, int>>> adding = addComposerContext(run->conversation);
         const auto context = co_await guarded(this, adding);
@@ -291,6 +297,15 @@ Future<void> VarnelController::answerTurn(VarnelRunPtr run, VarnelPendingQuestio
     co_await guarded(this, completing);
 }
 
+Future<void> VarnelController::announceWorkspace()
+{
+    if (!m_workspace)
+        co_return;
+    Future<void> refreshing = m_workspace->refreshFacts();
+    co_await guarded(this, refreshing);
+    m_workspace->announceIfChanged();
+}
+
 Future<void> VarnelController::typedTurn(VarnelRunPtr run, QString text)
 {
     Future<void> compacting = m_compaction->maybeCompact();
@@ -299,6 +314,10 @@ Future<void> VarnelController::typedTurn(VarnelRunPtr run, QString text)
         co_return;
     Future<void> announcing = m_pageContext->announcePageIfChanged();
     co_await guarded(this, announcing);
+    if (m_conversation != run->conversation)
+        co_return;
+    Future<void> refreshing = announceWorkspace();
+    co_await guarded(this, refreshing);
     if (m_conversation != run->conversation)
         co_return;
     Future<std::optional<std::pair<int, int>>> adding = addComposerContext(run->conversation);

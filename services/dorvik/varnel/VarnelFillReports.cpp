@@ -3,15 +3,19 @@
 // and the note of a read that waited behind another one.
 #include "services/dorvik/varnel/VarnelFillReports.h"
 
+#include "services/extraction/models/ExtractionStartException.h"
+
 #include "core/async/Async.h"
 #include "core/async/Guarded.h"
 #include "core/errors/Errors.h"
 #include "core/errors/RequiredPorts.h"
+#include "core/logging/LogCategories.h"
 #include "services/collection/models/CollectionNames.h"
 #include "services/dorvik/varnel/VarnelPrompt.h"
 #include "services/extraction/models/ExtractionRun.h"
 
 #include <QtCore/QPointer>
+#include <algorithm>
 #include <QtCore/QStringList>
 #include <QtCore/QTimer>
 
@@ -34,26 +38,70 @@ std::string counted(int n, const char* one, const char* many)
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-//! "Colour: \"Teal\" (3 records), \"Navy\"; Size: \"XXL\"".
-std::string unlistedLine(const VarnelUnlistedFields& fields)
+//! "1 piece" / "2 pieces".
+std::string countOf(int n, const char* one, const char* many)
+{
+    return counted(n, one, many);
+}
+
+std::string joined(const std::vector<std::string>& parts, const char* separator)
 {
     std::string out;
-    for (const auto& [field, values] : fields) {
-        if (values.empty())
-            continue;
-        if (!out.empty())
-            out += "; ";
-        out += escaped(field) + ": ";
-        bool first = true;
-        for (const UnlistedValues::Value& value : values) {
-            out += (first ? "" : ", ") + std::string("\"") + escaped(value.text) + "\"";
-            const int records = static_cast<int>(value.records.size());
-            if (records > 1)
-                out += " (" + counted(records, "record", "records") + ")";
-            first = false;
-        }
-    }
+    for (const std::string& part : parts)
+        out += (out.empty() ? "" : separator) + part;
     return out;
+}
+
+//! The found line of \a collection in a read's note.
+std::string foundLine(const collection::Collection& collection, const VarnelFinishedFill& fill,
+                      const std::vector<std::string>& unlisted)
+{
+    const std::string head = escaped(collection.name()) + ": ";
+    const auto found = fill.found.find(collection.uid());
+    const int count = found == fill.found.end() ? 0 : found->second;
+    // The values no option fits were taken from the collector: they are told on every
+    // line, or they would be lost.
+    const std::string unlistedPart = unlisted.empty() ? std::string() : "; values no option fits: " + joined(unlisted, "; ");
+    if (fill.autoAccept.contains(collection.uid()))
+        return head + (count > 0 ? std::to_string(count) + " added without checking, as its setting says" : "nothing")
+            + unlistedPart;
+    std::vector<const VarnelDraftSummary*> drafts;
+    if (fill.drafts) {
+        for (const VarnelDraftSummary& draft : *fill.drafts)
+            if (draft.collectionUid == collection.uid())
+                drafts.push_back(&draft);
+    }
+    std::string line;
+    if (!fill.drafts && count > 0) {
+        // The drafts could not be read: what the run counted.
+        line = head + std::to_string(count);
+    } else if (drafts.empty()) {
+        line = head + "nothing";
+    } else {
+        line = head + std::to_string(drafts.size());
+        std::vector<std::pair<QString, int>> groups;
+        for (const VarnelDraftSummary* draft : drafts) {
+            if (!draft->status)
+                continue;
+            const auto group = std::find_if(groups.begin(), groups.end(),
+                                            [draft](const auto& g) { return g.first == *draft->status; });
+            if (group == groups.end())
+                groups.emplace_back(*draft->status, 1);
+            else
+                ++group->second;
+        }
+        if (!groups.empty()) {
+            std::vector<std::string> parts;
+            for (const auto& [text, n] : groups)
+                parts.push_back(escaped(text) + " " + std::to_string(n));
+            line += " (" + joined(parts, ", ") + ")";
+        }
+        std::vector<std::string> examples;
+        for (std::size_t i = 0; i < drafts.size() && i < 2; ++i)
+            examples.push_back(drafts[i]->primary ? escaped(*drafts[i]->primary) : "?");
+        line += ", including " + joined(examples, ", ");
+    }
+    return line + unlistedPart;
 }
 
 } // namespace varnel_fill_reports
@@ -71,60 +119,169 @@ VarnelFinishedFill VarnelFinishedFill::of(const extraction::ExtractionFill& fill
     out.stopped = fill.stopping();
     const extraction::ExtractionRunPtr run = fill.run();
     out.failed = run && run->status() == extraction::ExtractionRunStatus::failed;
+    if (run) {
+        out.runUid = run->uid();
+        out.status = run->status();
+        out.outcome = extraction::ExtractionRunOutcome::of(*run);
+        out.autoAccept = run->autoAcceptCollections();
+        const extraction::Json& scope = run->scope();
+        if (scope.is_object() && scope.contains("from_records_of") && scope["from_records_of"].is_string())
+            out.fromRecordsOf = QString::fromStdString(scope["from_records_of"].get<std::string>());
+    }
+    out.refillTarget = fill.refillTarget();
+    out.lookedAt = fill.records();
+    out.gotValues = out.updated;
     return out;
 }
 
-std::string varnelFillFinishedNote(const VarnelFinishedFill& fill, const std::map<QString, VarnelUnlistedFields>& unlisted)
+std::string varnelFillHeadline(std::optional<extraction::ExtractionRunStatus> status,
+                               const extraction::ExtractionRunOutcome& outcome)
 {
-    const bool refill = fill.kind == extraction::ExtractionFillKind::refill;
-    std::string text = (refill ? "Filling fields of existing records in " : "The read into ") + vfrep::namesOf(fill.collections)
-        + (fill.stopped ? " was stopped by the user" : fill.failed ? " ended early: it failed" : " has finished");
-    int drafted = 0;
-    for (const auto& [uid, count] : fill.found)
-        drafted += count;
-    std::vector<std::string> parts;
-    if (!refill && drafted > 0) {
-        std::string part = vfrep::counted(drafted, "new record", "new records") + " drafted";
-        if (fill.collections.size() > 1) {
-            std::vector<std::string> each;
-            for (const collection::Collection& c : fill.collections) {
-                const auto found = fill.found.find(c.uid());
-                each.push_back(vfrep::escaped(c.name()) + " " + std::to_string(found == fill.found.end() ? 0 : found->second));
+    using extraction::ExtractionRunStatus;
+    const std::string error = outcome.error && !outcome.error->isEmpty() ? " (" + vfrep::escaped(*outcome.error) + ")" : "";
+    if (status == ExtractionRunStatus::failed)
+        return "failed" + error
+            + ", so it did not go through the chats. What it found before then is kept. Say it failed; never say nothing "
+              "was found";
+    if (status == ExtractionRunStatus::partial && outcome.setAside > 0)
+        return "went through to the end, with some pieces set aside";
+    if (status == ExtractionRunStatus::done)
+        return "finished";
+    return "stopped early" + error;
+}
+
+namespace varnel_fill_reports {
+
+std::string filesNotReadSentence(int n)
+{
+    return std::to_string(n) + " " + (n == 1 ? "photo, voice note or document" : "photos, voice notes or documents")
+        + " could not be read, so details only in " + (n == 1 ? "it" : "them") + " are missing. Say so.";
+}
+
+} // namespace varnel_fill_reports
+
+std::string varnelFillFacts(const extraction::ExtractionRunOutcome& outcome)
+{
+    std::string out;
+    if (const int n = outcome.setAside; n > 0)
+        out += " " + vfrep::countOf(n, "piece", "pieces") + " of the chats failed even after being tried again and "
+            + (n == 1 ? "was" : "were") + " set aside, unread. Say so, and that going through those chats again picks "
+            + (n == 1 ? "it" : "them") + " up.";
+    if (outcome.filesNotRead > 0)
+        out += " " + vfrep::filesNotReadSentence(outcome.filesNotRead);
+    if (const int n = outcome.flagged; n > 0)
+        out += " " + vfrep::countOf(n, "thing", "things")
+            + " in the chats looked real but fit none of these collections. Say how many in a line. You cannot open "
+              "them, so never offer to look: if they want them kept, offer to set up a collection for them.";
+    return out;
+}
+
+std::string varnelRefillFacts(const extraction::ExtractionRunOutcome& outcome)
+{
+    std::string out;
+    if (const int n = outcome.setAside; n > 0)
+        out += " " + vfrep::countOf(n, "piece", "pieces") + " of their messages failed even after being tried again and "
+            + (n == 1 ? "was" : "were") + " set aside, so the records in " + (n == 1 ? "it were" : "them were")
+            + " not filled. Say so, and that asking to fill them again picks " + (n == 1 ? "it" : "them") + " up.";
+    if (outcome.filesNotRead > 0)
+        out += " " + vfrep::filesNotReadSentence(outcome.filesNotRead);
+    return out;
+}
+
+std::vector<std::string> varnelUnlistedLines(const VarnelUnlistedFields& fields)
+{
+    std::vector<std::string> lines;
+    for (const auto& [field, values] : fields) {
+        std::vector<std::string> kept;
+        for (const UnlistedValues::Value& value : values) {
+            if (value.count < 2)
+                continue;
+            std::string text = "\"" + vfrep::escaped(value.text) + "\" " + std::to_string(value.count);
+            if (!value.records.isEmpty()) {
+                QStringList uids(value.records.begin(), value.records.end());
+                uids.sort();
+                text += " (drafts " + vfrep::escaped(uids.mid(0, 40).join(QStringLiteral(", "))) + ")";
             }
-            std::string list;
-            for (const std::string& one : each)
-                list += (list.empty() ? "" : ", ") + one;
-            part += " (" + list + ")";
+            kept.push_back(std::move(text));
         }
-        parts.push_back(part);
+        if (!kept.empty())
+            lines.push_back(vfrep::escaped(field) + ": " + vfrep::joined(kept, ", "));
     }
-    if (fill.updated > 0)
-        parts.push_back(vfrep::counted(fill.updated, "existing record", "existing records") + " updated");
-    if (parts.empty()) {
-        text += refill ? ": no record was changed." : ": nothing new was found.";
-    } else {
-        text += ": ";
-        for (std::size_t i = 0; i < parts.size(); ++i)
-            text += (i == 0 ? "" : ", ") + parts[i];
-        text += ". They wait for the user's review in their collections.";
+    return lines;
+}
+
+std::string varnelFillFinishedNote(const VarnelFinishedFill& fill, const std::map<QString, VarnelUnlistedFields>& unlisted,
+                                   const std::vector<collection::Collection>& workspace)
+{
+    const auto linesOf = [&unlisted](const QString& uid) {
+        const auto found = unlisted.find(uid);
+        return found == unlisted.end() ? std::vector<std::string>{} : varnelUnlistedLines(found->second);
+    };
+    const std::string headline = varnelFillHeadline(fill.status, fill.outcome);
+    if (fill.kind == extraction::ExtractionFillKind::refill && fill.refillTarget && !fill.collections.empty()) {
+        const collection::Collection& c = fill.collections.front();
+        std::string text = "Filling " + vfrep::escaped(varnelRefillFieldNames(c, *fill.refillTarget).join(QStringLiteral(", ")))
+            + " on existing " + vfrep::escaped(c.name()) + " records " + headline + ". Looked at "
+            + std::to_string(fill.lookedAt) + " records; " + std::to_string(fill.gotValues)
+            + " of them got values from their messages. "
+            + (fill.autoAccept.contains(c.uid())
+                   ? "They were applied without checking, as its setting says."
+                   : "Their own drafts changed in place, and records already accepted have a change waiting for them to "
+                     "accept.")
+            + " The rest stay as they were: their messages did not say.";
+        const std::vector<std::string> lines = linesOf(c.uid());
+        if (!lines.empty())
+            text += " Values no option fits: " + vfrep::joined(lines, "; ") + ".";
+        return text + varnelRefillFacts(fill.outcome);
     }
-    for (const collection::Collection& c : fill.collections) {
-        const auto found = unlisted.find(c.uid());
-        if (found == unlisted.end())
-            continue;
-        const std::string line = vfrep::unlistedLine(found->second);
-        if (line.empty())
-            continue;
-        text += "\nValues that none of the options means came up in " + vfrep::escaped(c.name()) + ": " + line
-            + ". Ask whether to add them as options; update_collection with then_update_drafts true adds them and "
-              "updates the drafts that stated them.";
+    std::vector<std::string> found;
+    for (const collection::Collection& c : fill.collections)
+        found.push_back(vfrep::foundLine(c, fill, linesOf(c.uid())));
+    std::string text = "Going through the chats for " + vfrep::namesOf(fill.collections) + " " + headline + ". Found: "
+        + vfrep::joined(found, "; ") + ". Records wait for the user to check unless a line says they were added without "
+                                       "checking.";
+    if (fill.fromRecordsOf) {
+        const auto origin = std::find_if(workspace.begin(), workspace.end(), [&fill](const collection::Collection& c) {
+            return c.uid() == *fill.fromRecordsOf;
+        });
+        if (origin != workspace.end()) {
+            const std::string name = vfrep::escaped(origin->name());
+            text += " It went through the messages records of " + name + " came from: those records stay in " + name
+                + " as they were, nothing was moved or removed there. Say so in a line.";
+        }
     }
-    return text;
+    return text + varnelFillFacts(fill.outcome);
 }
 
 std::string varnelQueuedReadNote(const std::vector<collection::Collection>& collections,
-                                 const extraction::ExtractionFillStart* start, const std::exception_ptr& failure)
+                                 const extraction::ExtractionFillStart* start, const std::exception_ptr& failure,
+                                 const QString& filling)
 {
+    if (!filling.isEmpty()) {
+        // A started refill reports when it ends; only a turn that started nothing is told here.
+        const std::string names = vfrep::namesOf(collections);
+        const std::string subject =
+            "Filling " + filling.toStdString() + " on " + names + " records, which was waiting behind another read,";
+        if (failure) {
+            try {
+                std::rethrow_exception(failure);
+            } catch (const extraction::ExtractionStartException&) {
+                return subject + " could not start: the app could not reach the server. Nothing was changed. Tell the "
+                                 "user, and that they can ask again in a moment.";
+            } catch (...) {
+                return {};
+            }
+        }
+        if (!start || start->fill || start->queued())
+            return {};
+        const std::string notHere = start->notOnDevice > 0
+            ? " " + std::to_string(start->notOnDevice)
+                + " came from chats that are not on this device, so they are left as they are."
+            : std::string();
+        return subject + " has had its turn: no " + names
+            + " record needs it filled from its chats any more, so nothing was started." + notHere
+            + " Tell the user in a line.";
+    }
     const std::string head = "The read into " + vfrep::namesOf(collections) + " that waited behind another read ";
     if (failure)
         return head + "could not start: " + errorText(failure) + ". Nothing of it was read. Tell the user.";
@@ -147,23 +304,25 @@ VarnelFillReports::~VarnelFillReports() = default;
 void VarnelFillReports::resetConversation()
 {
     m_fillsToReport.clear();
+    m_arriving.clear();
     m_fillNoted = false;
     m_unlistedNoted.clear();
 }
 
 void VarnelFillReports::noteQueuedRead(ConversationPtr conversation, std::vector<collection::Collection> collections,
-                                      Future<extraction::ExtractionFillStart> queued)
+                                      Future<extraction::ExtractionFillStart> queued, QString filling)
 {
     QPointer<VarnelFillReports> self(this);
-    queued.onComplete([self, conversation, collections = std::move(collections), queued] {
+    queued.onComplete([self, conversation, collections = std::move(collections), queued, filling] {
         if (!self || !conversation || self->m_ports.conversation() != conversation)
             return;
         const std::exception_ptr failure = queued.error();
         std::optional<extraction::ExtractionFillStart> start;
         if (!failure)
             start = queued.result();
-        conversation->addMessage(
-            VarnelSystemEventMessage::event(varnelQueuedReadNote(collections, start ? &*start : nullptr, failure)));
+        const std::string note = varnelQueuedReadNote(collections, start ? &*start : nullptr, failure, filling);
+        if (!note.empty())
+            conversation->addMessage(VarnelSystemEventMessage::event(note));
     });
 }
 
@@ -172,8 +331,51 @@ void VarnelFillReports::fillFinished(const VarnelFinishedFill& fill)
     const ConversationPtr conversation = m_ports.conversation();
     if (!conversation || fill.conversationId.isEmpty() || fill.conversationId != QString::fromStdString(conversation->id))
         return;
-    m_fillsToReport.push_back(fill);
-    scheduleReport();
+    if (!m_ports.draftsOfRun || fill.runUid.isEmpty()) {
+        m_arriving.push_back({fill, true});
+        takeArrived();
+        return;
+    }
+    m_arriving.push_back({fill, false});
+    async::detach(readDrafts(conversation, fill.runUid), "VARNEL: reading the drafts of a finished fill");
+}
+
+Future<void> VarnelFillReports::readDrafts(ConversationPtr conversation, QString runUid)
+{
+    std::optional<std::vector<VarnelDraftSummary>> drafts;
+    Future<std::vector<VarnelDraftSummary>> reading = m_ports.draftsOfRun(runUid);
+    try {
+        drafts = co_await guarded(this, reading);
+    } catch (const async::OwnerGoneError&) {
+        throw;
+    } catch (...) {
+        qCWarning(lcVarnel).noquote() << "VARNEL: Failed to read the drafts of fill" << runUid;
+        drafts = std::vector<VarnelDraftSummary>{};
+    }
+    if (m_ports.conversation() != conversation)
+        co_return;
+    for (Arriving& arriving : m_arriving) {
+        if (!arriving.ready && arriving.fill.runUid == runUid) {
+            arriving.fill.drafts = std::move(drafts);
+            arriving.ready = true;
+            break;
+        }
+    }
+    takeArrived();
+}
+
+void VarnelFillReports::takeArrived()
+{
+    // In the order they finished: a fill whose drafts are still being read holds back
+    // the ones after it.
+    bool any = false;
+    while (!m_arriving.empty() && m_arriving.front().ready) {
+        m_fillsToReport.push_back(std::move(m_arriving.front().fill));
+        m_arriving.pop_front();
+        any = true;
+    }
+    if (any)
+        scheduleReport();
 }
 
 void VarnelFillReports::scheduleReport()
@@ -194,13 +396,23 @@ void VarnelFillReports::addFillNotes()
         if (m_ports.takeUnlisted) {
             for (const collection::Collection& c : fill.collections) {
                 VarnelUnlistedFields fields = m_ports.takeUnlisted(c.uid());
-                if (fields.empty())
+                if (varnelUnlistedLines(fields).empty())
                     continue;
                 m_unlistedNoted.insert(c.uid());
                 unlisted.emplace(c.uid(), std::move(fields));
             }
         }
-        conversation->addMessage(VarnelFillFinishedMessage::make(varnelFillFinishedNote(fill, unlisted)));
+        QStringList names;
+        const bool refill = fill.kind == extraction::ExtractionFillKind::refill && fill.refillTarget;
+        for (const collection::Collection& c : fill.collections) {
+            names << c.name();
+            if (refill)
+                break;
+        }
+        const std::vector<collection::Collection> workspace =
+            m_ports.collections ? m_ports.collections() : std::vector<collection::Collection>{};
+        conversation->addMessage(
+            VarnelFillFinishedMessage::make(varnelFillFinishedNote(fill, unlisted, workspace), fill.runUid, names));
         m_fillNoted = true;
     }
 }

@@ -9,6 +9,7 @@
 #include <QtCore/QObject>
 #include <QtCore/QString>
 
+#include <deque>
 #include <functional>
 #include <set>
 #include <vector>
@@ -32,6 +33,12 @@ struct VarnelFillReportsPorts
     //! Takes the option values drafts stated outside their fields' options for a collection
     //! out of the collector. Unset: none are told.
     std::function<VarnelUnlistedFields(const QString& collectionUid)> takeUnlisted;
+    //! The workspace's collections, for the collection a read went through the records of.
+    //! Unset: that sentence is left out.
+    std::function<std::vector<collection::Collection>()> collections;
+    //! The drafts a run left for the signed-in user to check. Unset: the notes count what
+    //! the runs found.
+    std::function<Future<std::vector<VarnelDraftSummary>>(const QString& runUid)> draftsOfRun;
 };
 
 //! \brief Tells the model what the fills of its conversation did: the note of each finished
@@ -64,9 +71,10 @@ public:
     //! Whether a fill note named values outside a collection's options, forgetting it.
     bool takeUnlistedNoted(const QString& collectionUid) { return m_unlistedNoted.erase(collectionUid) > 0; }
     //! Once the read of \a collections that waits in the queue starts (or cannot), tells
-    //! \a conversation so, while it is still the current one.
+    //! \a conversation so, while it is still the current one; \a filling names the fields
+    //! of a waiting refill.
     void noteQueuedRead(ConversationPtr conversation, std::vector<collection::Collection> collections,
-                        Future<extraction::ExtractionFillStart> queued);
+                        Future<extraction::ExtractionFillStart> queued, QString filling = {});
 
 private:
     //! Tells the model of the finished fills in a run of its own, when nothing else runs or
@@ -74,11 +82,22 @@ private:
     Future<void> reportFills();
     //! Adds the note of each waiting fill to the conversation.
     void addFillNotes();
+    //! Reads the drafts of the run \a runUid into its arriving fill.
+    Future<void> readDrafts(ConversationPtr conversation, QString runUid);
+    //! Moves the arrived fills at the front, in order, to the ones to report.
+    void takeArrived();
 
     VarnelFillReportsPorts m_ports;
     std::vector<VarnelFinishedFill> m_fillsToReport;
     bool m_fillNoted = false;
     std::set<QString> m_unlistedNoted;
+    //! Finished fills whose drafts are being read, in the order they finished.
+    struct Arriving
+    {
+        VarnelFinishedFill fill;
+        bool ready = false;
+    };
+    std::deque<Arriving> m_arriving;
 };
 
 } // namespace pellum::dorvik::varnel

@@ -130,61 +130,87 @@ QString varnelFirstReadNotes(const std::vector<VarnelFirstReadStart>& starts)
     return lines.join(QLatin1Char('\n'));
 }
 
-Future<std::string> varnelFillRecords(VarnelRefillPorts ports, std::vector<collection::Collection> workspace,
-                                      extraction::ExtractionRefillTarget target, extraction::ExtractionAgent agent,
-                                      QString conversationId, std::optional<QString> instructions)
+QStringList varnelRefillFieldNames(const collection::Collection& collection,
+                                   const extraction::ExtractionRefillTarget& target)
 {
-    const collection::Collection* found = nullptr;
-    for (const collection::Collection& c : workspace) {
-        if (c.uid() == target.collection()) {
-            found = &c;
-            break;
-        }
-    }
-    if (!found)
-        co_return "That collection no longer exists, so nothing was filled.";
-    const collection::Collection collection = *found;
     QStringList names;
     const QStringList uids = target.fieldUids();
     for (const collection::SchemaFieldPtr& field : collection.fields()) {
-        if (uids.contains(field->uid()))
+        if (field && uids.contains(field->uid()))
             names << field->name();
     }
-    const std::string fields = names.join(QStringLiteral(", ")).toStdString();
-    const std::string name = collection.name().toStdString();
+    return names;
+}
 
+Future<extraction::ExtractionFillStart> varnelStartRefill(VarnelRefillPorts ports,
+                                                          std::vector<collection::Collection> workspace,
+                                                          extraction::ExtractionRefillTarget target,
+                                                          extraction::ExtractionAgent agent, QString conversationId,
+                                                          std::optional<QString> instructions)
+{
+    const auto found = std::find_if(workspace.begin(), workspace.end(),
+                                    [&target](const collection::Collection& c) { return c.uid() == target.collection(); });
+    if (found == workspace.end())
+        co_return extraction::ExtractionFillStart{};
+    if (ports.dropUnlisted)
+        ports.dropUnlisted(found->uid());
     extraction::ExtractionFillRequest request{.agent = std::move(agent)};
-    request.collections = {collection};
+    request.collections = {*found};
     request.conversationId = std::move(conversationId);
     request.again = false;
     request.kind = extraction::ExtractionFillKind::refill;
     if (instructions && !instructions->trimmed().isEmpty())
         request.runInstructions = instructions->trimmed();
     request.refillTarget = target;
-    extraction::ExtractionFillStart start;
-    try {
-        Future<extraction::ExtractionFillStart> beginning = ports.begin(std::move(request));
-        start = co_await beginning;
-    } catch (const extraction::ExtractionStartException&) {
-        co_return "Filling could not start: the app could not reach the server. Nothing was changed. Tell the user, and "
-                  "that they can ask again in a moment.";
-    }
+    Future<extraction::ExtractionFillStart> beginning = ports.begin(std::move(request));
+    extraction::ExtractionFillStart start = co_await beginning;
     if (ports.takeFields)
-        async::detach(ports.takeFields(target.collection(), uids), "VARNEL: taking the refilled fields off the offer");
+        async::detach(ports.takeFields(target.collection(), target.fieldUids()),
+                      "VARNEL: taking the refilled fields off the offer");
+    co_return start;
+}
 
+std::string varnelRefillAnswer(const collection::Collection& collection, const QString& fieldNames,
+                               const extraction::ExtractionFillStart& start)
+{
+    const std::string fields = fieldNames.toStdString();
+    const std::string name = collection.name().toStdString();
     const std::string notHere = start.notOnDevice > 0
         ? " " + std::to_string(start.notOnDevice) + " came from chats that are not on this device, so they are left as they are."
         : std::string();
     if (start.queued())
-        co_return "Another read is already running on this device. Filling " + fields + " on " + name
-            + " records waits behind it and starts by itself when that one is done. Tell the user.";
+        return "Another read is already running on this device. Filling " + fields + " on " + name
+            + " records waits behind it and starts by itself when that one is done. Tell the user. A note tells you when "
+              "it is done, so do not call fill_records again.";
     if (!start.fill)
-        co_return "No " + name + " record needs " + fields + " filled from its chats, so nothing was started." + notHere
+        return "No " + name + " record needs " + fields + " filled from its chats, so nothing was started." + notHere
             + " Tell the user in a line.";
-    co_return "Filling " + fields + " in the background on " + std::to_string(start.records) + " " + name + " "
+    return "Filling " + fields + " in the background on " + std::to_string(start.records) + " " + name + " "
         + (start.records == 1 ? "record" : "records") + ", from the messages each came from." + notHere
         + " Their own drafts change in place; records already accepted get a change to accept. The user sees how far it "
-          "has got.";
+          "has got. A note tells you when it is done, so do not check on it or call fill_records again.";
+}
+
+Future<std::string> varnelFillRecords(VarnelRefillPorts ports, std::vector<collection::Collection> workspace,
+                                      extraction::ExtractionRefillTarget target, extraction::ExtractionAgent agent,
+                                      QString conversationId, std::optional<QString> instructions)
+{
+    const auto found = std::find_if(workspace.begin(), workspace.end(),
+                                    [&target](const collection::Collection& c) { return c.uid() == target.collection(); });
+    if (found == workspace.end())
+        co_return kVarnelRefillGone;
+    const collection::Collection collection = *found;
+    const QString fields = varnelRefillFieldNames(collection, target).join(QStringLiteral(", "));
+    extraction::ExtractionFillStart start;
+    try {
+        Future<extraction::ExtractionFillStart> starting = varnelStartRefill(
+            std::move(ports), std::move(workspace), std::move(target), std::move(agent), std::move(conversationId),
+            std::move(instructions));
+        start = co_await starting;
+    } catch (const extraction::ExtractionStartException&) {
+        co_return kVarnelRefillUnreachable;
+    }
+    co_return varnelRefillAnswer(collection, fields, start);
 }
 
 } // namespace pellum::dorvik::varnel

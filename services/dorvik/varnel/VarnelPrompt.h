@@ -64,14 +64,22 @@ public:
 };
 
 //! \brief The note of a finished fill: "<fill_finished>" + the note + "</fill_finished>".
+//! It carries the run's uid and the names of the collections for the transcript's card.
 class VarnelFillFinishedMessage : public VarnelSystemEventMessage
 {
 public:
     using VarnelSystemEventMessage::VarnelSystemEventMessage;
-    static std::shared_ptr<VarnelFillFinishedMessage> make(const std::string& note)
+    static std::shared_ptr<VarnelFillFinishedMessage> make(const std::string& note, QString runUid = {},
+                                                           QStringList names = {})
     {
-        return std::make_shared<VarnelFillFinishedMessage>("<fill_finished>" + note + "</fill_finished>");
+        auto message = std::make_shared<VarnelFillFinishedMessage>("<fill_finished>" + note + "</fill_finished>");
+        message->runUid = std::move(runUid);
+        message->collectionNames = std::move(names);
+        return message;
     }
+
+    QString runUid;
+    QStringList collectionNames;
 };
 
 //! \brief The message that stands for the folded part of a conversation:

@@ -346,7 +346,7 @@ Future<VarnelNext> VarnelSetupFlow::answerSetupStep(VarnelSetupStepPtr step, Var
 Future<VarnelNext> VarnelSetupFlow::startFill(VarnelSetupPtr setup, VarnelSetupDesignPtr design, VarnelSetupStepPtr step,
                                                QString lead)
 {
-    const QString prefix = lead.isEmpty() ? QString() : lead + QStringLiteral("\n\n");
+    QString prefix = lead.isEmpty() ? QString() : lead + QStringLiteral("\n\n");
     const std::vector<collection::Collection> listed =
         m_ports.collections ? m_ports.collections() : std::vector<collection::Collection>{};
     QSet<QString> kept;
@@ -357,11 +357,20 @@ Future<VarnelNext> VarnelSetupFlow::startFill(VarnelSetupPtr setup, VarnelSetupD
         else
             gone.push_back(c);
     }
+    const QString goneNames = collection::joinedNamesOf(gone);
+    const bool oneGone = gone.size() == 1;
     if (kept.isEmpty()) {
         step->close();
-        co_return VarnelDone{(prefix + QStringLiteral("Those collections were deleted meanwhile, so nothing was read."))
+        co_return VarnelDone{(prefix + goneNames + (oneGone ? QStringLiteral(" was") : QStringLiteral(" were"))
+                              + QStringLiteral(" deleted before organising started, so nothing was read. Tell the user."))
                                  .toStdString(),
                              std::shared_ptr<VarnelShownAgain>(step)};
+    }
+    if (!gone.empty()) {
+        lead = prefix + goneNames + (oneGone ? QStringLiteral(" was") : QStringLiteral(" were"))
+               + QStringLiteral(" deleted before organising started, so ")
+               + (oneGone ? QStringLiteral("it was") : QStringLiteral("they were")) + QStringLiteral(" left out.");
+        prefix = lead + QStringLiteral("\n\n");
     }
     VarnelSetupPtr reading = gone.empty() ? setup : setup->only(kept);
     step->lock();
@@ -393,14 +402,17 @@ Future<VarnelNext> VarnelSetupFlow::startFill(VarnelSetupPtr setup, VarnelSetupD
             m_ports.collections ? m_ports.collections() : std::vector<collection::Collection>{};
         const QString conversationId = conversation ? QString::fromStdString(conversation->id) : QString();
         bool started = true;
+        std::vector<VarnelFirstRead> reads = varnelFirstReads(*reading, current, conversationId);
+        std::size_t begun = 0;
         try {
             m_ports.showProgress(textOf("varnel.fill.starting"));
             // One at a time: a read asked while an earlier one runs waits behind it.
-            for (VarnelFirstRead& read : varnelFirstReads(*reading, current, conversationId)) {
+            for (; begun < reads.size(); ++begun) {
+                VarnelFirstRead& read = reads[begun];
                 std::vector<collection::Collection> collections = read.request.collections;
-                Future<extraction::ExtractionFillStart> beginning = m_ports.setup.beginFill(std::move(read.request));
+                Future<extraction::ExtractionFillStart> beginning = m_ports.setup.beginFill(read.request);
                 extraction::ExtractionFillStart start = co_await guarded(this, beginning);
-                starts.push_back({std::move(collections), std::move(read.source), std::move(start)});
+                starts.push_back({std::move(collections), read.source, std::move(start)});
             }
         } catch (const async::OwnerGoneError&) {
             throw;
@@ -412,9 +424,28 @@ Future<VarnelNext> VarnelSetupFlow::startFill(VarnelSetupPtr setup, VarnelSetupD
             throw;
         }
         m_ports.showProgress(std::nullopt);
-        if (!started)
+        // Nothing started: the card comes back. Some started: those run, and only the rest
+        // is offered again.
+        if (!started && starts.empty())
             co_return offline();
         notes = varnelFirstReadNotes(starts);
+        if (!started) {
+            std::vector<collection::Collection> failed;
+            for (std::size_t i = begun; i < reads.size(); ++i)
+                failed.insert(failed.end(), reads[i].request.collections.begin(), reads[i].request.collections.end());
+            const bool one = failed.size() == 1;
+            notes += (notes.isEmpty() ? QString() : QStringLiteral("\n")) + QStringLiteral("Reading for ")
+                     + collection::joinedNamesOf(failed) + QStringLiteral(" could not start: the app could not reach the "
+                                                                          "server, so nothing of ")
+                     + (one ? QStringLiteral("it") : QStringLiteral("them"))
+                     + QStringLiteral(" was read. Tell the user, and offer to start ")
+                     + (one ? QStringLiteral("it") : QStringLiteral("them")) + QStringLiteral(" again.");
+            QSet<QString> startedUids;
+            for (const VarnelFirstReadStart& one : starts)
+                for (const collection::Collection& c : one.collections)
+                    startedUids.insert(c.uid());
+            reading = reading->only(startedUids);
+        }
         for (const VarnelFirstReadStart& one : starts)
             if (one.start.queued())
                 m_ports.noteQueuedRead(conversation, one.collections, *one.start.queuedStart);
@@ -424,8 +455,6 @@ Future<VarnelNext> VarnelSetupFlow::startFill(VarnelSetupPtr setup, VarnelSetupD
         async::detach(m_ports.setup.offerTaken(uidsOf(reading->collections)), "VARNEL: taking the read collections off the offer");
 
     QString text = prefix + varnelDescribeSetup(*reading, {VarnelSetupPart::reading, VarnelSetupPart::chats});
-    if (!gone.empty())
-        text += QStringLiteral("\nLeft out, deleted meanwhile: ") + collection::joinedNamesOf(gone) + QLatin1Char('.');
     if (!notes.isEmpty())
         text += QLatin1Char('\n') + notes;
     const QSet<QString> fresh = reading->fresh & kept;

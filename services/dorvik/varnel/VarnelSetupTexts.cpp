@@ -84,15 +84,15 @@ QString varnelWatchChats(const extraction::ExtractionWatch& watch, const VarnelR
         if (!name)
             return watch.rule() == ExtractionWatchRule::selected
                 ? QString::number(watch.roomIds().size()) + QStringLiteral(" picked chats")
-                : QStringLiteral("every chat but ") + QString::number(watch.roomIds().size()) + QStringLiteral(" chats");
+                : QStringLiteral("every chat but ") + QString::number(watch.roomIds().size());
         known << *name;
     }
-    if (watch.rule() == ExtractionWatchRule::except)
-        return QStringLiteral("every chat but ") + known.join(QStringLiteral(", "));
-    if (known.size() <= 6)
-        return QStringLiteral("these chats: ") + known.join(QStringLiteral(", "));
-    return QStringLiteral("these chats: ") + known.mid(0, 6).join(QStringLiteral(", ")) + QStringLiteral(" and ")
-        + QString::number(known.size() - 6) + QStringLiteral(" more");
+    // At most six names, then how many more.
+    QString list = known.mid(0, 6).join(QStringLiteral(", "));
+    if (known.size() > 6)
+        list += QStringLiteral(" and ") + QString::number(known.size() - 6) + QStringLiteral(" more");
+    return (watch.rule() == ExtractionWatchRule::except ? QStringLiteral("every chat but ") : QStringLiteral("these chats: "))
+        + list;
 }
 
 QString varnelDescribeSetup(const VarnelSetup& setup, const std::vector<VarnelSetupPart>& parts)

@@ -36,6 +36,13 @@ public:
     //! False without a request for blank text, and when the backend changed no row.
     //! Request errors propagate.
     Future<bool> save(QString organisationUid, QString text);
+    //! The note the cache holds for \a organisationUid: none when none is held or the
+    //! workspace has none. Makes no request.
+    std::optional<QString> cached(const QString& organisationUid) const
+    {
+        const auto found = m_cache.find(organisationUid);
+        return found == m_cache.end() ? std::nullopt : found->second;
+    }
     //! Forgets every note (sign-out).
     void clear() { m_cache.clear(); }
 

@@ -331,6 +331,29 @@ std::vector<ChoiceCase> designCases()
     };
 }
 
+std::vector<ChoiceCase> noteAndFillCases()
+{
+    const Tool fillRecords{"fill_records", "Fill columns on records a collection already has.",
+                           object({{"collection", kText}, {"fields", {{"type", "array"}, {"items", kText}}}},
+                                  Json::array({"collection", "fields"}))};
+    const std::vector<Tool> tools{fillRecords, saveContact()};
+    return {
+        {"TypedFillCallsFillRecords", tools, {{Turn::user, "<user_message>fill Price, Colour and Size in Orders</user_message>"}},
+         "fill_records", {"Orders", "Price", "Colour", "Size"}},
+        {"AFillFinishedNoteIsAnsweredInWords", tools,
+         {{Turn::user, "<fill_finished>Filling Price on Orders has finished: 3 existing records updated. They wait for "
+                       "review.</fill_finished>"}},
+         "text", {"Noted:"}},
+        {"ASystemEventIsAnsweredInWords", tools,
+         {{Turn::user, "  <system_event>The read of Orders that was waiting behind another has had its turn.\nNothing new."
+                       "</system_event>\n"}},
+         "text", {"Noted:"}},
+        {"ANoteWithTheUsersWordsAfterItIsNotANote", tools,
+         {{Turn::user, "<system_event>Read.</system_event> <user_message>fill Price in Orders</user_message>"}},
+         "fill_records", {"Orders", "Price"}},
+    };
+}
+
 std::string caseName(const ::testing::TestParamInfo<std::tuple<ChoiceCase, Wire>>& info)
 {
     return std::get<0>(info.param).name + wireName(std::get<1>(info.param));
@@ -353,6 +376,11 @@ INSTANTIATE_TEST_SUITE_P(MediaTools, DemoChoice,
 
 INSTANTIATE_TEST_SUITE_P(DesignHelper, DemoChoice,
                          ::testing::Combine(::testing::ValuesIn(designCases()),
+                                            ::testing::Values(Wire::openAi, Wire::anthropic, Wire::gemini)),
+                         caseName);
+
+INSTANTIATE_TEST_SUITE_P(NotesAndFills, DemoChoice,
+                         ::testing::Combine(::testing::ValuesIn(noteAndFillCases()),
                                             ::testing::Values(Wire::openAi, Wire::anthropic, Wire::gemini)),
                          caseName);
 

@@ -531,14 +531,17 @@ TEST(VarnelFillRecordsTest, ARefillGoesThroughTheFillQueueAndSaysWhatItStarted)
     const std::vector<Case> cases{
         {"three records", Queue::runs, 3, 0,
          "Filling Colour, Weight in the background on 3 Orders records, from the messages each came from. Their own "
-         "drafts change in place; records already accepted get a change to accept. The user sees how far it has got."},
+         "drafts change in place; records already accepted get a change to accept. The user sees how far it has got. "
+         "A note tells you when it is done, so do not check on it or call fill_records again."},
         {"one record, two elsewhere", Queue::runs, 1, 2,
          "Filling Colour, Weight in the background on 1 Orders record, from the messages each came from. 2 came from "
          "chats that are not on this device, so they are left as they are. Their own drafts change in place; records "
-         "already accepted get a change to accept. The user sees how far it has got."},
+         "already accepted get a change to accept. The user sees how far it has got. A note tells you when it is done, so "
+         "do not check on it or call fill_records again."},
         {"waits", Queue::waits, 0, 0,
          "Another read is already running on this device. Filling Colour, Weight on Orders records waits behind it and "
-         "starts by itself when that one is done. Tell the user."},
+         "starts by itself when that one is done. Tell the user. A note tells you when it is done, so do not call "
+         "fill_records again."},
         {"nothing to fill", Queue::nothing, 0, 1,
          "No Orders record needs Colour, Weight filled from its chats, so nothing was started. 1 came from chats that are "
          "not on this device, so they are left as they are. Tell the user in a line."},
@@ -549,7 +552,9 @@ TEST(VarnelFillRecordsTest, ARefillGoesThroughTheFillQueueAndSaysWhatItStarted)
     for (const Case& c : cases) {
         std::vector<extraction::ExtractionFillRequest> begun;
         std::vector<std::pair<QString, QStringList>> taken;
+        QStringList dropped;
         VarnelRefillPorts ports;
+        ports.dropUnlisted = [&](const QString& uid) { dropped << uid; };
         ports.begin = [&](extraction::ExtractionFillRequest request) {
             begun.push_back(request);
             if (c.queue == Queue::unreachable)
@@ -581,6 +586,7 @@ TEST(VarnelFillRecordsTest, ARefillGoesThroughTheFillQueueAndSaysWhatItStarted)
         EXPECT_FALSE(begun[0].runInstructions) << "blank instructions are none";
         // The offered fields leave the offer only once the refill could start.
         EXPECT_EQ(taken.size(), c.queue == Queue::unreachable ? 0u : 1u) << c.name;
+        EXPECT_EQ(dropped, QStringList{orders.uid()}) << "the report lists only what this refill meets";
     }
 
     VarnelRefillPorts never;

@@ -348,7 +348,7 @@ struct FakeSetupServices
             return Future<ExtractionAgent>::ready(saving);
         };
         p.beginFill = [this](extraction::ExtractionFillRequest request) {
-            if (offline || startFails)
+            if (offline || startFails || (failFrom && reads.size() >= *failFrom))
                 return Future<extraction::ExtractionFillStart>::failed(
                     std::make_exception_ptr(extraction::ExtractionStartException(QStringLiteral("offline"))));
             const std::size_t index = reads.size();
@@ -386,6 +386,8 @@ struct FakeSetupServices
     bool offline = false;
     //! The fill queue cannot reach the server while the choices still save.
     bool startFails = false;
+    //! The reads from this one on cannot reach the server.
+    std::optional<std::size_t> failFrom;
     std::vector<Answer> answers;
     //! While set, a save waits for the test.
     std::optional<Completer<ExtractionAgent>> held;
@@ -830,14 +832,15 @@ TEST_F(VarnelSetupFlowTest, StartingWhenACollectionWasDeletedReadsTheOthers)
     const VarnelAfterWords after =
         await(m_controller->setupFlow().stepQuestion(m_controller->setupFlow().firstStep(setup), nullptr, {})->onReply(VarnelPicked{0}));
     const std::string text = std::get<VarnelDone>(after).text;
-    EXPECT_NE(text.find("Left out, deleted meanwhile: Leads."), std::string::npos) << text;
+    EXPECT_EQ(text.rfind("Leads was deleted before organising started, so it was left out.\n\n", 0), 0u) << text;
     ASSERT_EQ(m_services.reads.size(), 1u);
     EXPECT_EQ(m_services.reads[0].collections.size(), 1u);
 
     m_services.collections.clear();
     VarnelSetupStepPtr step = m_controller->setupFlow().firstStep(setup);
     const VarnelAfterWords none = await(m_controller->setupFlow().stepQuestion(step, nullptr, {})->onReply(VarnelPicked{0}));
-    EXPECT_EQ(std::get<VarnelDone>(none).text, "Those collections were deleted meanwhile, so nothing was read.");
+    EXPECT_EQ(std::get<VarnelDone>(none).text,
+              "Orders, Leads were deleted before organising started, so nothing was read. Tell the user.");
     EXPECT_FALSE(step->open);
 }
 
@@ -1082,6 +1085,34 @@ TEST_F(VarnelSetupFlowTest, AStartTheQueueCannotMakeShowsTheStepAgainWithTheChoi
     EXPECT_EQ(m_services.saves, 1) << "what the save stored stays stored";
     EXPECT_TRUE(m_services.agent->watchFor("orders"));
     EXPECT_FALSE(m_controller->runState().progressText.has_value());
+}
+
+TEST_F(VarnelSetupFlowTest, ALaterReadThatCannotStartLeavesTheStartedOnesRunningAndOffersOnlyItself)
+{
+    m_services.collections.push_back(collectionOf("payments", "Payments", kNoFiles));
+    m_services.collections.push_back(collectionOf("refunds", "Refunds", kNoFiles));
+    VarnelSetupPtr setup = await(m_controller->setupFlow().newSetup(m_services.collections, true));
+    setup->origins.insert_or_assign(QStringLiteral("payments"), m_services.collections[0]);
+    setup->origins.insert_or_assign(QStringLiteral("refunds"), m_services.collections[0]);
+    m_services.answers = {FakeSetupServices::Answer::waits};
+    m_services.failFrom = 1;
+    const VarnelAfterWords after =
+        await(m_controller->setupFlow().stepQuestion(m_controller->setupFlow().firstStep(setup), nullptr, {})->onReply(VarnelPicked{0}));
+    ASSERT_TRUE(std::holds_alternative<VarnelDone>(after)) << "the started read is not hidden behind the card";
+    const std::string text = std::get<VarnelDone>(after).text;
+    EXPECT_NE(text.find("Another read is already running on this device. This one waits behind it"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("Reading for Payments, Refunds could not start: the app could not reach the server, so nothing "
+                        "of them was read. Tell the user, and offer to start them again."),
+              std::string::npos)
+        << text;
+    ASSERT_EQ(m_services.reads.size(), 1u) << "nothing after the failed start is tried";
+    ::pellum::test::settle();
+    const auto& messages = m_controller->conversation()->messages;
+    const bool waitingNoted = std::any_of(messages.begin(), messages.end(), [](const MessagePtr& m) {
+        return textOf(m).find("waited behind another read") != std::string::npos;
+    });
+    EXPECT_TRUE(waitingNoted) << "the waiting read is still told when its turn comes";
 }
 
 } // namespace varnel_setup_test
