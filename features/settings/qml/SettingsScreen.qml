@@ -200,7 +200,12 @@ Item {
     }
 
     function paneFor(slug) {
-        return slug === "account" ? account : blank
+        switch (slug) {
+        case "account": return account
+        case "help": return help
+        case "privacy": return privacy
+        default: return blank
+        }
     }
 
     Component {
@@ -210,5 +215,13 @@ Item {
     Component {
         id: account
         AccountSection { controller: root.controller }
+    }
+    Component {
+        id: help
+        HelpSection { controller: root.controller }
+    }
+    Component {
+        id: privacy
+        PrivacySection { controller: root.controller }
     }
 }
