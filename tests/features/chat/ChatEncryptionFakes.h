@@ -146,8 +146,19 @@ class FakeClipboard : public chat::ClipboardPort
 {
 public:
     QString text() const override { return content; }
-    void setText(const QString& text) override { content = text; }
+    void setText(const QString& text) override
+    {
+        content = text;
+        secret = false;
+    }
+    void setSecretText(const QString& text) override
+    {
+        content = text;
+        secret = true;
+    }
     QString content;
+    //! The content was put there marked as a secret.
+    bool secret = false;
 };
 
 class FakeSaveDialog : public chat::SaveFileDialogPort
