@@ -28,6 +28,14 @@ PlatformIcon iconFor(const QString& platform)
 
 } // namespace
 
+QVariantMap ChatDeviceRow::toMap() const
+{
+    return {{QStringLiteral("deviceId"), deviceId}, {QStringLiteral("name"), name},
+            {QStringLiteral("platform"), platform}, {QStringLiteral("iconName"), iconName},
+            {QStringLiteral("glyph"), glyph},       {QStringLiteral("current"), current},
+            {QStringLiteral("verified"), verified}};
+}
+
 ChatDeviceRow chatDeviceRow(const corelink::crypto::DeviceInfo& device, const std::optional<QString>& currentDeviceId)
 {
     static const QRegularExpression ending(QStringLiteral("\\s*\\((\\w+)\\)$"));

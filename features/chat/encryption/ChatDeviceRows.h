@@ -1,9 +1,8 @@
 #pragma once
 
 #include <QtCore/QList>
-#include <QtCore/QObject>
 #include <QtCore/QString>
-#include <QtQml/qqmlregistration.h>
+#include <QtCore/QVariantMap>
 
 #include <map>
 #include <optional>
@@ -19,17 +18,6 @@ namespace pellum::chat {
 //! \brief One of the user's chat devices as the chat security list draws it.
 struct ChatDeviceRow
 {
-    Q_GADGET
-    QML_VALUE_TYPE(chatDeviceRow)
-    Q_PROPERTY(QString deviceId MEMBER deviceId)
-    Q_PROPERTY(QString name MEMBER name)
-    Q_PROPERTY(QString platform MEMBER platform)
-    Q_PROPERTY(QString iconName MEMBER iconName)
-    Q_PROPERTY(int glyph MEMBER glyph)
-    Q_PROPERTY(bool current MEMBER current)
-    Q_PROPERTY(bool verified MEMBER verified)
-
-public:
     QString deviceId;
     //! The display name without its parenthesised platform ending, or the device id when
     //! the device has no display name.
@@ -44,6 +32,8 @@ public:
     bool verified = false;
 
     bool operator==(const ChatDeviceRow&) const = default;
+    //! Its members by name, for the views.
+    QVariantMap toMap() const;
 };
 
 //! \a currentDeviceId is this device's id, none when the chat settings keep none.

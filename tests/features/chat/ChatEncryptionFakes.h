@@ -64,6 +64,8 @@ public:
     Future<Devices> getDevicesForUser(QString) override
     {
         calls.push_back("getDevices");
+        if (failDevices)
+            return Future<Devices>::failed(std::make_exception_ptr(std::runtime_error("devices unreachable")));
         return Future<Devices>::ready(devices);
     }
     Future<QString> startDeviceVerification(QString userId, QString deviceId) override
@@ -132,6 +134,7 @@ public:
     std::optional<QString> user = QStringLiteral("@me:example.org");
     std::optional<QString> device = QStringLiteral("THISDEVICE");
     Devices devices;
+    bool failDevices = false;
     QString startedFlowId = QStringLiteral("flow-1");
     std::optional<Completer<QString>> startPending;
     bool acceptFails = false;

@@ -4,8 +4,11 @@
 #include "core/async/Clock.h"
 #include "corelink/crypto/CryptoRecords.h"
 #include "features/chat/encryption/ChatDeviceRows.h"
+#include "features/chat/encryption/ChatSecurityState.h"
 #include "features/chat/encryption/RecoveryKeyCopy.h"
 #include "tests/features/chat/ChatEncryptionFakes.h"
+#include "tests/support/AsyncTestUtils.h"
+#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -132,6 +135,94 @@ TEST_F(RecoveryKeyCopyTest, SomethingCopiedSinceStaysAndACopyAgainWaitsAfresh)
         EXPECT_EQ(clipboard->content, QString()) << "closing the screen does not leave the key behind";
     }
     EXPECT_FALSE(chat::RecoveryKeyCopy(nullptr).copy(key));
+}
+
+struct SecurityRig : EncryptionRig
+{
+    SecurityRig()
+    {
+        backend->notifier.setValue(true);
+        backend->keysReady = true;
+        backend->key = QStringLiteral("EsTc 1234 abcd");
+        backend->devices = {deviceOf("THISDEVICE", "Pellum (Linux)", true), deviceOf("PHONE", "Pixel (Android)")};
+        deps.backend = backend.get();
+        deps.registerProperty = ports.registerProperty;
+        deps.open = [this](QString surface, chat::ChatEncryptionIntent intent) {
+            opened.emplace_back(surface, intent);
+            backend->devices.push_back(deviceOf("TABLET"));
+            return Future<std::optional<bool>>::ready(true);
+        };
+    }
+    chat::ChatSecurityState make() { return {deps, {clipboard, ports.track}}; }
+
+    chat::ChatEncryptionScope::Dependencies deps;
+    std::vector<std::pair<QString, chat::ChatEncryptionIntent>> opened;
+};
+
+TEST(ChatSecurityStateTest, OpeningListsTheDevicesAndReportsThemOnceAndAFailedReadKeepsTheList)
+{
+    SecurityRig rig;
+    auto state = rig.make();
+    state.open();
+    ASSERT_TRUE(spinUntil([&] { return state.devices().size() == 2; }));
+    EXPECT_EQ(state.devices()[0].name, QStringLiteral("Pellum"));
+    EXPECT_TRUE(state.devices()[0].current);
+    EXPECT_EQ(state.deviceRows()[1].toMap().value(QStringLiteral("iconName")), QStringLiteral("smartphone"));
+    ASSERT_EQ(rig.named("chat_devices_viewed").size(), 1u);
+    EXPECT_EQ(rig.named("chat_devices_viewed")[0].second,
+              (std::map<std::string, std::string>{
+                  {"device_count", "2"}, {"unverified_count", "1"}, {"is_current_verified", "true"}}));
+
+    LogCapture log;
+    rig.backend->failDevices = true;
+    await(state.loadDevices(true));
+    EXPECT_EQ(state.devices().size(), 2) << "the list stays as it was";
+    EXPECT_TRUE(log.containsPrefix(QStringLiteral("CHAT SECURITY: device list failed")));
+    EXPECT_EQ(rig.named("chat_devices_viewed").size(), 1u);
+
+    rig.backend->failDevices = false;
+    rig.backend->user.reset();
+    rig.backend->calls.clear();
+    await(state.loadDevices(true));
+    EXPECT_TRUE(rig.backend->calls.empty()) << "without a chat user nothing is asked";
+}
+
+TEST(ChatSecurityStateTest, TheKeyIsMaskedUntilRevealedAndTheCopyTakesTheRealKey)
+{
+    SecurityRig rig;
+    auto state = rig.make();
+    EXPECT_TRUE(state.keyHidden());
+    EXPECT_EQ(state.shownKey(), QString(14, QChar(0x2022)));
+    state.toggleKey();
+    EXPECT_EQ(state.shownKey(), QStringLiteral("EsTc 1234 abcd"));
+    state.toggleKey();
+    EXPECT_TRUE(state.keyHidden());
+    ASSERT_EQ(rig.named("recovery_key_revealed").size(), 1u) << "hiding again tracks nothing";
+    EXPECT_EQ(rig.named("recovery_key_revealed")[0].second, (std::map<std::string, std::string>{{"surface", "settings"}}));
+
+    EXPECT_TRUE(state.copyKey());
+    EXPECT_EQ(rig.clipboard->content, QStringLiteral("EsTc 1234 abcd")) << "never the mask";
+    EXPECT_TRUE(rig.clipboard->secret);
+    EXPECT_EQ(rig.named("recovery_key_copied").size(), 1u);
+
+    rig.backend->key.reset();
+    EXPECT_EQ(state.shownKey(), QString());
+    EXPECT_FALSE(state.copyKey());
+    EXPECT_EQ(rig.named("recovery_key_copied").size(), 1u);
+}
+
+TEST(ChatSecurityStateTest, VerifyingTheRecoveryKeyOpensTheRestoreFlowThenReadsTheDevicesWithoutReporting)
+{
+    SecurityRig rig;
+    auto state = rig.make();
+    state.open();
+    ASSERT_TRUE(spinUntil([&] { return state.devices().size() == 2; }));
+    await(state.runRecovery());
+    ASSERT_EQ(rig.opened.size(), 1u);
+    EXPECT_EQ(rig.opened[0].first, QStringLiteral("settings_restore"));
+    EXPECT_EQ(rig.opened[0].second, chat::ChatEncryptionIntent::recover);
+    EXPECT_EQ(state.devices().size(), 3);
+    EXPECT_EQ(rig.named("chat_devices_viewed").size(), 1u);
 }
 
 } // namespace chat_security_test
