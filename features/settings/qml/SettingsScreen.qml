@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import Pellum.Ui
+import Pellum.Features.Chat
 import Pellum.Features.Settings
 
 // The settings window over whatever page is showing: a scrim (a tap on it closes), and
@@ -202,6 +203,7 @@ Item {
     function paneFor(slug) {
         switch (slug) {
         case "account": return account
+        case "chat-security": return chatSecurity
         case "help": return help
         case "privacy": return privacy
         default: return blank
@@ -215,6 +217,13 @@ Item {
     Component {
         id: account
         AccountSection { controller: root.controller }
+    }
+    // The recovery state passes the gate: the section itself offers the way back in.
+    Component {
+        id: chatSecurity
+        ChatEncryptionGate {
+            child: Component { ChatSecuritySection { controller: root.controller } }
+        }
     }
     Component {
         id: help

@@ -5,8 +5,10 @@
 // light and dark, wide and narrow.
 #include "core/ui/QmlProgramObjects.h"
 #include "core/ui/Snackbars.h"
+#include "features/chat/encryption/ChatEncryptionHost.h"
 #include "features/settings/SettingsController.h"
 #include "features/settings/SettingsNavigation.h"
+#include "tests/features/chat/ChatEncryptionFakes.h"
 #include "tests/features/settings/SettingsFakes.h"
 #include "tests/support/AsyncTestUtils.h"
 #include "tests/support/LogCapture.h"
@@ -96,6 +98,7 @@ protected:
         };
         ui::QmlProgramObjects::providePorts<SettingsController>(engine, ports);
         ui::QmlProgramObjects::provide<ui::UrlOpener>(engine, &opener);
+        ui::QmlProgramObjects::provide<chat::ChatEncryptionHost>(engine, &encryptionHost);
         ui::QmlProgramObjects::provide<ui::Snackbars>(engine, &bars);
         bars.attachHost();
         engine.rootContext()->setContextProperty(QStringLiteral("testWidth"), width);
@@ -170,6 +173,8 @@ protected:
     //! Texts of the table that the test sets itself, by key.
     std::map<QString, QString> textOverrides;
     RecordingUrlOpener opener;
+    EncryptionRig encryption;
+    chat::ChatEncryptionHost encryptionHost{encryption.ports};
     ui::Snackbars bars{nullptr};
 };
 
@@ -586,6 +591,71 @@ TEST_F(SettingsViewsTest, HelpSaysWhereToTurnAndEachLegalCardOpensItsPageOrOnlyL
     EXPECT_TRUE(log.contains(QStringLiteral("SETTINGS: could not open <settings.privacy.terms_url>")));
     EXPECT_EQ(bars.message(), QString());
     EXPECT_NE(findVisibleItem(shown->content(), QStringLiteral("privacySection")), nullptr);
+}
+
+TEST_F(SettingsViewsTest, ChatSecurityMasksTheKeyUntilShownCopiesItAndListsTheDevices)
+{
+    QStringList groups;
+    for (int i = 0; i < 12; ++i)
+        groups << QStringLiteral("K%1x9").arg(i % 10);
+    const QString key = groups.join(QLatin1Char(' '));
+    encryption.backend->notifier.setValue(true);
+    encryption.backend->keysReady = true;
+    encryption.backend->key = key;
+    encryption.backend->devices = {deviceOf("THISDEVICE", "Pellum (Linux)", true),
+                                   deviceOf("PHONE", "Pixel 8 (Android)", false, true), deviceOf("OLD")};
+    const auto shown = opened(QStringLiteral("chat-security"));
+    QQuickItem* content = shown->content();
+    QQuickItem* section = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        section = findVisibleItem(content, QStringLiteral("chatSecuritySection"));
+        return section && findItem(section, QStringLiteral("chatDeviceRow_2"));
+    }));
+    QQuickItem* keyText = findVisibleItem(section, QStringLiteral("recoveryKeyText"));
+    ASSERT_NE(keyText, nullptr);
+    EXPECT_EQ(keyText->property("text").toString(), QString(59, QChar(0x2022)));
+    QQuickItem* toggle = findVisibleItem(section, QStringLiteral("recoveryKeyToggle"));
+    EXPECT_EQ(toggle->property("tooltip").toString(), QStringLiteral("<settings.chat_security.show_key>"));
+
+    const auto rowText = [&](int index, const char* part) {
+        QQuickItem* item = findItem(findItem(section, QStringLiteral("chatDeviceRow_%1").arg(index)), part);
+        return item && item->isVisible() ? item->property("text").toString() : QString();
+    };
+    EXPECT_EQ(rowText(0, "chatDeviceName"), QStringLiteral("Pellum"));
+    EXPECT_EQ(rowText(0, "chatDeviceCurrent"), QStringLiteral("<settings.chat_security.current_device>"));
+    EXPECT_EQ(rowText(1, "chatDeviceName"), QStringLiteral("Pixel 8"));
+    EXPECT_EQ(rowText(1, "chatDeviceVerification"), QStringLiteral("<settings.chat_security.verified>"));
+    EXPECT_EQ(rowText(1, "chatDeviceCurrent"), QString());
+    EXPECT_EQ(rowText(2, "chatDeviceName"), QStringLiteral("OLD"));
+    EXPECT_EQ(rowText(2, "chatDeviceVerification"), QStringLiteral("<settings.chat_security.unverified>"));
+    EXPECT_EQ(findItem(findItem(section, QStringLiteral("chatDeviceRow_1")), QStringLiteral("chatDeviceIcon"))
+                  ->property("name")
+                  .toString(),
+              QStringLiteral("smartphone"));
+    EXPECT_EQ(encryption.named("chat_devices_viewed").size(), 1u);
+    saveShot(shown->window, "PELLUM_SETTINGS_SHOTS", QStringLiteral("settings-chat-security"));
+
+    QMetaObject::invokeMethod(toggle, "press");
+    EXPECT_EQ(keyText->property("text").toString(), key);
+    EXPECT_EQ(encryption.named("recovery_key_revealed").size(), 1u);
+    QMetaObject::invokeMethod(findVisibleItem(section, QStringLiteral("recoveryKeyCopy")), "press");
+    EXPECT_EQ(encryption.clipboard->content, key);
+    EXPECT_TRUE(encryption.clipboard->secret);
+    EXPECT_EQ(bars.message(), QStringLiteral("<settings.chat_security.key_copied_cleared>"));
+}
+
+TEST_F(SettingsViewsTest, ChatSecurityOffersTheRecoveryKeyWhileLockedAndSaysSoWhenNoDeviceIsListed)
+{
+    encryption.backend->notifier.setValue(true);
+    const auto shown = opened(QStringLiteral("chat-security"));
+    QQuickItem* section = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        section = findVisibleItem(shown->content(), QStringLiteral("chatSecuritySection"));
+        return section && findVisibleItem(section, QStringLiteral("verifyRecoveryKey"));
+    }));
+    EXPECT_NE(findVisibleItem(section, QStringLiteral("recoveryKeyLocked")), nullptr);
+    EXPECT_EQ(findVisibleItem(section, QStringLiteral("recoveryKeyRow")), nullptr);
+    EXPECT_NE(findVisibleItem(section, QStringLiteral("chatNoDevices")), nullptr);
 }
 
 const char* kKitQml = R"(
