@@ -16,6 +16,7 @@
 #include "services/chat/service/ChatEncryption.h"
 
 #include <QtCore/QSaveFile>
+#include <QtCore/QMimeData>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
 
@@ -35,6 +36,17 @@ public:
     {
         if (QClipboard* clipboard = QGuiApplication::clipboard())
             clipboard->setText(text);
+    }
+    void setSecretText(const QString& text) override
+    {
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        if (!clipboard)
+            return;
+        auto* data = new QMimeData;
+        data->setText(text);
+        // The hint the desktop's clipboard managers read to leave a secret out of their history.
+        data->setData(QStringLiteral("x-kde-passwordManagerHint"), QByteArrayLiteral("secret"));
+        clipboard->setMimeData(data);
     }
 };
 

@@ -6,6 +6,7 @@
 #include "core/errors/RequiredPorts.h"
 #include "core/logging/LogText.h"
 #include "core/ui/ProvidedPorts.h"
+#include "core/ui/UrlOpener.h"
 #include "core/utils/CapitalizeWordsInputFormatter.h"
 #include "core/utils/CountriesUtil.h"
 #include "features/settings/SettingsLog.h"
@@ -331,6 +332,25 @@ void SettingsController::track(const QString& event, const QVariantMap& properti
 QString SettingsController::t(const QString& key, const QStringList& args) const
 {
     return m_ports.texts ? m_ports.texts(key, args) : key;
+}
+
+bool SettingsController::openLegalDocument(const QString& document, ui::UrlOpener* opener) const
+{
+    track(QStringLiteral("legal_document_opened"),
+          {{QStringLiteral("document"), document}, {QStringLiteral("surface"), QStringLiteral("settings")}});
+    const QString key = document == QLatin1String("terms") ? QStringLiteral("settings.privacy.terms_url")
+                                                           : QStringLiteral("settings.privacy.policy_url");
+    const QString address = t(key);
+    const QUrl url(address, QUrl::StrictMode);
+    const bool opened = opener && url.isValid() && !url.scheme().isEmpty() && opener->open(url);
+    if (!opened)
+        qCWarning(lcSettings).noquote() << "SETTINGS: could not open" << address;
+    return opened;
+}
+
+bool SettingsController::openLegalDocument(const QString& document) const
+{
+    return openLegalDocument(document, ui::UrlOpener::of(this));
 }
 
 Future<bool> SettingsController::updateFullName(QString fullName)

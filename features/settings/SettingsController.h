@@ -16,6 +16,10 @@
 
 #include <QtQml/QJSValue>
 
+namespace pellum::ui {
+class UrlOpener;
+} // namespace pellum::ui
+
 namespace pellum::settingsui {
 
 //! \brief What the settings window shows of the signed-in user, the current
@@ -159,6 +163,14 @@ public:
     {
         track(event, properties);
     }
+
+    //! A legal page, \a document "privacy" or "terms": tracks "legal_document_opened", then
+    //! asks \a opener to open the address of the text table in the default browser. When
+    //! it cannot (no opener, an address that does not parse, or the system refused), the
+    //! address is logged at warning level; nothing is shown. True when it opened.
+    bool openLegalDocument(const QString& document, ui::UrlOpener* opener) const;
+    //! The same through the opener of the QML engine the controller runs in.
+    Q_INVOKABLE bool openLegalDocument(const QString& document) const;
 
     //! The logout of the confirmation dialog: calls \a done with "signedOut",
     //! "stayed" or "failed" (logged) once it has run.

@@ -106,6 +106,9 @@ public:
     virtual ~ClipboardPort() = default;
     virtual QString text() const = 0;
     virtual void setText(const QString& text) = 0;
+    //! Puts a secret on the clipboard, marked so that desktops which honour such a hint
+    //! keep it out of their clipboard history. By default a plain `setText`.
+    virtual void setSecretText(const QString& text) { setText(text); }
 };
 
 //! \brief The platform's save-file dialog: a suggested name and the bytes in, the chosen

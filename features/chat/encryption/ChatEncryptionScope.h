@@ -78,6 +78,8 @@ signals:
     void verified();
 
 protected:
+    //! The backend the scope reads; null until a scope that QML made has started.
+    ChatEncryptionBackend* backend() const { return m_deps.backend; }
     //! Runs after each change of the status.
     virtual void onStatus() {}
     //! Opens the flow, reloads once it closed, and tells of a true result while alive.

@@ -6,6 +6,7 @@
 #include "features/chat/encryption/ChatEncryptionFlow.h"
 #include "features/chat/encryption/ChatEncryptionHost.h"
 #include "features/chat/encryption/ChatEncryptionScope.h"
+#include "features/chat/encryption/ChatSecurityState.h"
 #include "features/chat/encryption/DeviceApprovalFlow.h"
 
 #include <QtQml/qqml.h>
@@ -65,6 +66,14 @@ struct ChatEncryptionGateForeign
     Q_GADGET
     QML_FOREIGN(pellum::chat::ChatEncryptionGate)
     QML_NAMED_ELEMENT(ChatEncryptionGateState)
+};
+
+//! The chat security settings' state; `ChatSecuritySection` is its view.
+struct ChatSecurityStateForeign
+{
+    Q_GADGET
+    QML_FOREIGN(pellum::chat::ChatSecurityState)
+    QML_NAMED_ELEMENT(ChatSecurityState)
 };
 
 } // namespace pellum::chat

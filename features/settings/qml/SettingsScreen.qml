@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import Pellum.Ui
+import Pellum.Features.Chat
 import Pellum.Features.Settings
 
 // The settings window over whatever page is showing: a scrim (a tap on it closes), and
@@ -200,7 +201,13 @@ Item {
     }
 
     function paneFor(slug) {
-        return slug === "account" ? account : blank
+        switch (slug) {
+        case "account": return account
+        case "chat-security": return chatSecurity
+        case "help": return help
+        case "privacy": return privacy
+        default: return blank
+        }
     }
 
     Component {
@@ -210,5 +217,20 @@ Item {
     Component {
         id: account
         AccountSection { controller: root.controller }
+    }
+    // The recovery state passes the gate: the section itself offers the way back in.
+    Component {
+        id: chatSecurity
+        ChatEncryptionGate {
+            child: Component { ChatSecuritySection { controller: root.controller } }
+        }
+    }
+    Component {
+        id: help
+        HelpSection { controller: root.controller }
+    }
+    Component {
+        id: privacy
+        PrivacySection { controller: root.controller }
     }
 }

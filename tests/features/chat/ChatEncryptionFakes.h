@@ -64,6 +64,8 @@ public:
     Future<Devices> getDevicesForUser(QString) override
     {
         calls.push_back("getDevices");
+        if (failDevices)
+            return Future<Devices>::failed(std::make_exception_ptr(std::runtime_error("devices unreachable")));
         return Future<Devices>::ready(devices);
     }
     Future<QString> startDeviceVerification(QString userId, QString deviceId) override
@@ -132,6 +134,7 @@ public:
     std::optional<QString> user = QStringLiteral("@me:example.org");
     std::optional<QString> device = QStringLiteral("THISDEVICE");
     Devices devices;
+    bool failDevices = false;
     QString startedFlowId = QStringLiteral("flow-1");
     std::optional<Completer<QString>> startPending;
     bool acceptFails = false;
@@ -146,8 +149,19 @@ class FakeClipboard : public chat::ClipboardPort
 {
 public:
     QString text() const override { return content; }
-    void setText(const QString& text) override { content = text; }
+    void setText(const QString& text) override
+    {
+        content = text;
+        secret = false;
+    }
+    void setSecretText(const QString& text) override
+    {
+        content = text;
+        secret = true;
+    }
     QString content;
+    //! The content was put there marked as a secret.
+    bool secret = false;
 };
 
 class FakeSaveDialog : public chat::SaveFileDialogPort

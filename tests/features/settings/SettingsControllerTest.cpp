@@ -427,6 +427,56 @@ TEST_F(SettingsControllerTest, InviteRowsNameTheirWorkspaceAndInviter)
     EXPECT_EQ(rows[2].index, 2);
 }
 
+TEST_F(SettingsControllerTest, ALegalPageIsTrackedThenOpenedAndOneThatCannotBeOpenedIsOnlyLogged)
+{
+    QString termsAddress = QStringLiteral("https://legal.example/terms");
+    const auto texts = fixture.ports().texts;
+    settingsui::SettingsPorts ports = fixture.ports();
+    ports.texts = [&](const QString& key, const QStringList& args) {
+        if (key == QLatin1String("settings.privacy.policy_url"))
+            return QStringLiteral("https://legal.example/privacy");
+        if (key == QLatin1String("settings.privacy.terms_url"))
+            return termsAddress;
+        return texts(key, args);
+    };
+    SettingsController controller(ports);
+    struct Case
+    {
+        const char* name;
+        QString document;
+        QString address;
+        bool withOpener;
+        bool accepts;
+        bool opened;
+    };
+    const Case cases[] = {
+        {"privacy opens", QStringLiteral("privacy"), QStringLiteral("https://legal.example/privacy"), true, true, true},
+        {"terms opens", QStringLiteral("terms"), QStringLiteral("https://legal.example/terms"), true, true, true},
+        {"the system refuses", QStringLiteral("terms"), QStringLiteral("https://legal.example/terms"), true, false,
+         false},
+        {"no opener", QStringLiteral("privacy"), QStringLiteral("https://legal.example/privacy"), false, true, false},
+        {"an address that does not parse", QStringLiteral("terms"), QStringLiteral("https://legal example/%%"), true,
+         true, false},
+    };
+    for (const Case& c : cases) {
+        termsAddress = c.document == QLatin1String("terms") ? c.address : QStringLiteral("https://legal.example/terms");
+        fixture.events->clear();
+        LogCapture log;
+        RecordingUrlOpener opener;
+        opener.accepts = c.accepts;
+        EXPECT_EQ(controller.openLegalDocument(c.document, c.withOpener ? &opener : nullptr), c.opened) << c.name;
+        ASSERT_EQ(fixture.events->size(), 1u) << c.name << ": tracked before the page opens, whatever follows";
+        EXPECT_EQ(fixture.events->front().first, QStringLiteral("legal_document_opened")) << c.name;
+        EXPECT_EQ(fixture.events->front().second,
+                  (QVariantMap{{QStringLiteral("document"), c.document}, {QStringLiteral("surface"), "settings"}}))
+            << c.name;
+        if (c.withOpener && c.accepts && c.opened) {
+            EXPECT_EQ(opener.opened, QList<QUrl>{QUrl(c.address)}) << c.name;
+        }
+        EXPECT_EQ(log.contains(QStringLiteral("SETTINGS: could not open ") + c.address), !c.opened) << c.name;
+    }
+}
+
 TEST(SettingsControllerPortsTest, ARequiredPortLeftUnsetFailsTheConstruction)
 {
     SettingsFixturePorts fixture;

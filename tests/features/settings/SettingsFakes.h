@@ -3,8 +3,11 @@
 //! Recording fakes of what a settings controller talks to.
 
 #include "core/errors/Errors.h"
+#include "core/ui/UrlOpener.h"
 #include "features/settings/SettingsController.h"
 
+#include <QtCore/QList>
+#include <QtCore/QUrl>
 #include <QtCore/QVariantMap>
 
 #include <map>
@@ -260,5 +263,19 @@ inline organisation::OrganisationInvite inviteWithId(std::optional<std::int64_t>
     invite.email = QStringLiteral("ada@example.com");
     return invite;
 }
+
+//! \brief An opener that records the addresses it is asked to open and answers as told.
+class RecordingUrlOpener : public ui::UrlOpener
+{
+public:
+    bool accepts = true;
+    QList<QUrl> opened;
+    bool canOpen(const QUrl&) const override { return accepts; }
+    bool open(const QUrl& url) override
+    {
+        opened.append(url);
+        return accepts;
+    }
+};
 
 } // namespace pellum::test

@@ -5,10 +5,13 @@
 // light and dark, wide and narrow.
 #include "core/ui/QmlProgramObjects.h"
 #include "core/ui/Snackbars.h"
+#include "features/chat/encryption/ChatEncryptionHost.h"
 #include "features/settings/SettingsController.h"
 #include "features/settings/SettingsNavigation.h"
+#include "tests/features/chat/ChatEncryptionFakes.h"
 #include "tests/features/settings/SettingsFakes.h"
 #include "tests/support/AsyncTestUtils.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/QuickItems.h"
 #include "tests/support/ScopedTheme.h"
 
@@ -88,7 +91,14 @@ protected:
     std::unique_ptr<QObject> show(QQmlEngine& engine, int width = 1100)
     {
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-        ui::QmlProgramObjects::providePorts<SettingsController>(engine, fixture.ports());
+        settingsui::SettingsPorts ports = fixture.ports();
+        ports.texts = [this, texts = ports.texts](const QString& key, const QStringList& args) {
+            const auto own = textOverrides.find(key);
+            return own != textOverrides.end() ? own->second : texts(key, args);
+        };
+        ui::QmlProgramObjects::providePorts<SettingsController>(engine, ports);
+        ui::QmlProgramObjects::provide<ui::UrlOpener>(engine, &opener);
+        ui::QmlProgramObjects::provide<chat::ChatEncryptionHost>(engine, &encryptionHost);
         ui::QmlProgramObjects::provide<ui::Snackbars>(engine, &bars);
         bars.attachHost();
         engine.rootContext()->setContextProperty(QStringLiteral("testWidth"), width);
@@ -160,6 +170,11 @@ protected:
     }
 
     SettingsFixturePorts fixture;
+    //! Texts of the table that the test sets itself, by key.
+    std::map<QString, QString> textOverrides;
+    RecordingUrlOpener opener;
+    EncryptionRig encryption;
+    chat::ChatEncryptionHost encryptionHost{encryption.ports};
     ui::Snackbars bars{nullptr};
 };
 
@@ -272,8 +287,9 @@ TEST_F(SettingsViewsTest, TheRoutesSectionIsTrackedWithItsEntryPointAndTilesTrac
     EXPECT_EQ(navigationOf(screen)->selectedSlug(), QStringLiteral("privacy"));
     EXPECT_EQ(sectionEvents(), (QStringList{"help/settings_menu", "help/settings_nav", "privacy/settings_nav"}))
         << "choosing the section shown tracks again";
-    EXPECT_NE(findVisibleItem(window->contentItem(), QStringLiteral("settingsBlankPane")), nullptr)
-        << "a section not built here shows the blank pane";
+    EXPECT_NE(findVisibleItem(window->contentItem(), QStringLiteral("privacySection")), nullptr)
+        << "the chosen section's pane replaces the one before";
+    EXPECT_EQ(findVisibleItem(window->contentItem(), QStringLiteral("helpSection")), nullptr);
 }
 
 TEST_F(SettingsViewsTest, WithoutAWorkspaceThereIsNoWorkspaceTile)
@@ -531,6 +547,115 @@ TEST_F(SettingsViewsTest, TheStoredCountryIsNotSavedAgainAndAnUnsupportedPicture
     clickCentre(shown->window, findVisibleItem(section, QStringLiteral("accountPicture")));
     ASSERT_TRUE(spinUntil([&] { return bars.message() == QLatin1String("<settings.image.unsupported>"); }));
     EXPECT_TRUE(fixture.account->pictures.empty());
+}
+
+TEST_F(SettingsViewsTest, HelpSaysWhereToTurnAndEachLegalCardOpensItsPageOrOnlyLogs)
+{
+    {
+        const auto shown = opened(QStringLiteral("help"));
+        QQuickItem* help = findVisibleItem(shown->content(), QStringLiteral("helpSection"));
+        ASSERT_NE(help, nullptr);
+        EXPECT_EQ(help->property("title").toString(), QStringLiteral("<settings.help.title>"));
+        EXPECT_EQ(help->property("subtitle").toString(), QStringLiteral("<settings.help.subtitle>"));
+        EXPECT_EQ(findVisibleItem(help, QStringLiteral("helpComingSoon"))->property("text").toString(),
+                  QStringLiteral("<settings.help.coming_soon>"));
+    }
+
+    textOverrides[QStringLiteral("settings.privacy.policy_url")] = QStringLiteral("https://legal.example/privacy");
+    const auto shown = opened(QStringLiteral("privacy"));
+    QQuickItem* privacy = findVisibleItem(shown->content(), QStringLiteral("privacySection"));
+    ASSERT_NE(privacy, nullptr);
+    EXPECT_EQ(privacy->property("title").toString(), QStringLiteral("<settings.privacy.title>"));
+    QQuickItem* policy = findVisibleItem(privacy, QStringLiteral("legalCard_privacy"));
+    QQuickItem* terms = findVisibleItem(privacy, QStringLiteral("legalCard_terms"));
+    ASSERT_NE(policy, nullptr);
+    ASSERT_NE(terms, nullptr);
+    EXPECT_LT(policy->mapToItem(privacy, QPointF()).y(), terms->mapToItem(privacy, QPointF()).y());
+    EXPECT_EQ(findVisibleItem(terms, QStringLiteral("legalCardAction"))->property("text").toString(),
+              QStringLiteral("<settings.privacy.terms_action>"));
+    saveShot(shown->window, "PELLUM_SETTINGS_SHOTS", QStringLiteral("settings-privacy"));
+
+    fixture.events->clear();
+    clickCentre(shown->window, findVisibleItem(policy, QStringLiteral("legalCardAction")));
+    EXPECT_EQ(opener.opened, QList<QUrl>{QUrl(QStringLiteral("https://legal.example/privacy"))});
+    EXPECT_EQ(lastEvent(), (std::pair<QString, QVariantMap>(QStringLiteral("legal_document_opened"),
+                                                             {{QStringLiteral("document"), QStringLiteral("privacy")},
+                                                              {QStringLiteral("surface"), QStringLiteral("settings")}})));
+
+    // The terms address left to the test's table is no address: the tap is tracked and
+    // logged, and the screen stays as it was.
+    LogCapture log;
+    clickCentre(shown->window, findVisibleItem(terms, QStringLiteral("legalCardAction")));
+    EXPECT_EQ(opener.opened.size(), 1);
+    EXPECT_EQ(lastEvent().second.value(QStringLiteral("document")), QStringLiteral("terms"));
+    EXPECT_TRUE(log.contains(QStringLiteral("SETTINGS: could not open <settings.privacy.terms_url>")));
+    EXPECT_EQ(bars.message(), QString());
+    EXPECT_NE(findVisibleItem(shown->content(), QStringLiteral("privacySection")), nullptr);
+}
+
+TEST_F(SettingsViewsTest, ChatSecurityMasksTheKeyUntilShownCopiesItAndListsTheDevices)
+{
+    QStringList groups;
+    for (int i = 0; i < 12; ++i)
+        groups << QStringLiteral("K%1x9").arg(i % 10);
+    const QString key = groups.join(QLatin1Char(' '));
+    encryption.backend->notifier.setValue(true);
+    encryption.backend->keysReady = true;
+    encryption.backend->key = key;
+    encryption.backend->devices = {deviceOf("THISDEVICE", "Pellum (Linux)", true),
+                                   deviceOf("PHONE", "Pixel 8 (Android)", false, true), deviceOf("OLD")};
+    const auto shown = opened(QStringLiteral("chat-security"));
+    QQuickItem* content = shown->content();
+    QQuickItem* section = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        section = findVisibleItem(content, QStringLiteral("chatSecuritySection"));
+        return section && findItem(section, QStringLiteral("chatDeviceRow_2"));
+    }));
+    QQuickItem* keyText = findVisibleItem(section, QStringLiteral("recoveryKeyText"));
+    ASSERT_NE(keyText, nullptr);
+    EXPECT_EQ(keyText->property("text").toString(), QString(59, QChar(0x2022)));
+    QQuickItem* toggle = findVisibleItem(section, QStringLiteral("recoveryKeyToggle"));
+    EXPECT_EQ(toggle->property("tooltip").toString(), QStringLiteral("<settings.chat_security.show_key>"));
+
+    const auto rowText = [&](int index, const char* part) {
+        QQuickItem* item = findItem(findItem(section, QStringLiteral("chatDeviceRow_%1").arg(index)), part);
+        return item && item->isVisible() ? item->property("text").toString() : QString();
+    };
+    EXPECT_EQ(rowText(0, "chatDeviceName"), QStringLiteral("Pellum"));
+    EXPECT_EQ(rowText(0, "chatDeviceCurrent"), QStringLiteral("<settings.chat_security.current_device>"));
+    EXPECT_EQ(rowText(1, "chatDeviceName"), QStringLiteral("Pixel 8"));
+    EXPECT_EQ(rowText(1, "chatDeviceVerification"), QStringLiteral("<settings.chat_security.verified>"));
+    EXPECT_EQ(rowText(1, "chatDeviceCurrent"), QString());
+    EXPECT_EQ(rowText(2, "chatDeviceName"), QStringLiteral("OLD"));
+    EXPECT_EQ(rowText(2, "chatDeviceVerification"), QStringLiteral("<settings.chat_security.unverified>"));
+    EXPECT_EQ(findItem(findItem(section, QStringLiteral("chatDeviceRow_1")), QStringLiteral("chatDeviceIcon"))
+                  ->property("name")
+                  .toString(),
+              QStringLiteral("smartphone"));
+    EXPECT_EQ(encryption.named("chat_devices_viewed").size(), 1u);
+    saveShot(shown->window, "PELLUM_SETTINGS_SHOTS", QStringLiteral("settings-chat-security"));
+
+    QMetaObject::invokeMethod(toggle, "press");
+    EXPECT_EQ(keyText->property("text").toString(), key);
+    EXPECT_EQ(encryption.named("recovery_key_revealed").size(), 1u);
+    QMetaObject::invokeMethod(findVisibleItem(section, QStringLiteral("recoveryKeyCopy")), "press");
+    EXPECT_EQ(encryption.clipboard->content, key);
+    EXPECT_TRUE(encryption.clipboard->secret);
+    EXPECT_EQ(bars.message(), QStringLiteral("<settings.chat_security.key_copied_cleared>"));
+}
+
+TEST_F(SettingsViewsTest, ChatSecurityOffersTheRecoveryKeyWhileLockedAndSaysSoWhenNoDeviceIsListed)
+{
+    encryption.backend->notifier.setValue(true);
+    const auto shown = opened(QStringLiteral("chat-security"));
+    QQuickItem* section = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        section = findVisibleItem(shown->content(), QStringLiteral("chatSecuritySection"));
+        return section && findVisibleItem(section, QStringLiteral("verifyRecoveryKey"));
+    }));
+    EXPECT_NE(findVisibleItem(section, QStringLiteral("recoveryKeyLocked")), nullptr);
+    EXPECT_EQ(findVisibleItem(section, QStringLiteral("recoveryKeyRow")), nullptr);
+    EXPECT_NE(findVisibleItem(section, QStringLiteral("chatNoDevices")), nullptr);
 }
 
 const char* kKitQml = R"(
