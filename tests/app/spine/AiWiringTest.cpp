@@ -84,9 +84,8 @@ TEST_F(AiWiringTest, TheDesignHelpersPortsWhoseServicesExistAreBound)
 }
 
 // The assistant of the program offers its tools in the main list's order, and their texts
-// name only tools of the list. The tools this composition does not bind are named here:
-// draft_records, which the program binds over its native chat store, and the tools whose
-// builders are not bound yet; each joins the list at its place once bound.
+// name only tools of the list. draft_records is the one this composition does not bind: the
+// program binds it over its native chat store.
 TEST_F(AiWiringTest, TheAssistantOffersItsToolsInTheMainListsOrder)
 {
     root.ai().setExtractionStatus(app::programExtractionStatus(root.chat(), root.collectionWiring()));
@@ -96,11 +95,10 @@ TEST_F(AiWiringTest, TheAssistantOffersItsToolsInTheMainListsOrder)
         "transcribe_voice_note", "read_document", "list_chats", "fetch_chat_messages", "search_chat_messages",
         "inspect_collection", "organise", "set_file_reading", "set_keep_up_to_date", "read_chats", "fill_records",
         "pick_chats", "answer_step", "suggest_next", "ask_user", "update_collection"};
-    const std::set<std::string> notBuiltYet{"draft_records", "describe_image", "transcribe_voice_note", "read_document",
-                                            "fill_records"};
+    const std::set<std::string> boundByTheProgram{"draft_records"};
     std::vector<std::string> expected;
     for (const std::string& name : order) {
-        if (!notBuiltYet.count(name))
+        if (!boundByTheProgram.count(name))
             expected.push_back(name);
     }
     const std::vector<dorvik::DorvikLlmTool> tools = root.ai().assistant().current().tools();
