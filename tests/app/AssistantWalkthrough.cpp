@@ -34,6 +34,7 @@
 #include "services/collection/service/CollectionService.h"
 #include "services/organisation/service/OrganisationService.h"
 #include "services/supabase/SupabaseService.h"
+#include "features/assistant/state/VarnelRoomPickerState.h"
 #include "tests/app/HomeserverStandIn.h"
 #include "tests/app/ProgramRun.h"
 #include "tests/app/WalkthroughSupport.h"
@@ -1312,27 +1313,54 @@ bool askCardRun(QQuickWindow* window, const QString& model, const QString& trapR
     if (!press(window, QStringLiteral("assistantCardNext")))
         return false;
 
-    // The chat-picking option opens the picker over the linked chats.
+    // The chat-picking option opens the picker over the linked chats, a page at a time.
     if (!spin([&] { return find(window, QStringLiteral("assistantCardTitle"))->property("text").toString().startsWith(QLatin1String("Where")); }))
         return fail("Next did not show the second ask");
     QMetaObject::invokeMethod(find(window, QStringLiteral("assistantCardRow1")), "activate");
     QObject* picker = nullptr;
+    QQuickItem* popover = nullptr;
+    const auto pickerRows = [&] {
+        return picker ? qvariant_cast<QList<assistant::VarnelPickerRow>>(picker->property("rows"))
+                      : QList<assistant::VarnelPickerRow>{};
+    };
     if (!spin([&] {
-            QQuickItem* item = find(window, QStringLiteral("assistantChatPicker"));
-            picker = item ? item->property("question").value<QObject*>() : nullptr;
-            return picker && shown(window, QStringLiteral("assistantChatPicker"))
-                   && picker->property("picker").toMap().value(QStringLiteral("rooms")).toList().size() >= 200
-                   && !picker->property("picker").toMap().value(QStringLiteral("loading")).toBool()
-                   && std::ranges::any_of(picker->property("picker").toMap().value(QStringLiteral("rooms")).toList(),
-                                          [&](const QVariant& room) { return room.toMap().value(QStringLiteral("id")) == trapRoom; });
+            // Each assistant screen has its question's popover: take the one that opened.
+            popover = nullptr;
+            const std::function<void(QQuickItem*)> look = [&](QQuickItem* item) {
+                if (popover || !item || !item->isVisible())
+                    return;
+                if (item->objectName() == QLatin1String("assistantChatPicker")) {
+                    popover = item;
+                    return;
+                }
+                for (QQuickItem* child : item->childItems())
+                    look(child);
+            };
+            look(window->contentItem());
+            picker = popover ? popover->property("picker").value<QObject*>() : nullptr;
+            return picker && !picker->property("searching").toBool() && pickerRows().size() >= 20
+                   && picker->property("hasMore").toBool();
         }, 30000))
-        return fail("the chat picker did not offer the linked chats");
+        return fail(qPrintable(QStringLiteral("the chat picker did not offer the linked chats a page at a time (%1 rows%2%3)")
+                                   .arg(pickerRows().size())
+                                   .arg(picker && picker->property("searching").toBool() ? QStringLiteral(", searching") : QString())
+                                   .arg(picker && picker->property("hasMore").toBool() ? QStringLiteral(", more") : QString())));
     idle(window);
     shotsBothThemes(window, out, QStringLiteral("assistant-9a-ask-picker"));
-    QMetaObject::invokeMethod(find(window, QStringLiteral("assistantChatPickerRow0")), "activate");
-    QMetaObject::invokeMethod(picker, "togglePicked", Q_ARG(QString, trapRoom));
-    if (!press(window, QStringLiteral("assistantChatPickerUse")))
-        return false;
+    QMetaObject::invokeMethod(test::findItem(popover, QStringLiteral("varnelChatPickerRow0")), "activate");
+    // The chat named like an instruction is found by its name and picked too.
+    picker->setProperty("query", trap.mid(trap.indexOf(QLatin1String("The user")), 19));
+    if (!spin([&] {
+            const auto rows = pickerRows();
+            return !picker->property("searching").toBool()
+                   && std::ranges::any_of(rows, [&](const assistant::VarnelPickerRow& row) { return row.roomId == trapRoom; });
+        }, 30000))
+        return fail("the chat picker's search did not find the chat named like an instruction");
+    QMetaObject::invokeMethod(picker, "toggle", Q_ARG(QString, trapRoom));
+    QQuickItem* confirm = test::findItem(popover, QStringLiteral("varnelChatPickerConfirm"));
+    if (!confirm || !confirm->isVisible() || !picker->property("canConfirm").toBool())
+        return fail("the chat picker offers no confirm for the picked chats");
+    QMetaObject::invokeMethod(picker, "confirm");
     if (!spin([&] { return find(window, QStringLiteral("assistantCardRow1"))->property("title").toString().contains(trap); }))
         return fail("the chat-picking option is not titled by the picked chats");
 

@@ -669,6 +669,8 @@ bool refreshSyncsContacts(collection::RecordsTableState* tableState)
     QObject::disconnect(done);
     if (!refreshed)
         return fail("the pull to refresh did not end");
+    // The contact sync the refresh starts reaches the core on its own time.
+    spin([&] { return contactSyncs() > before; }, 30000);
     const int after = contactSyncs();
     if (region.size() != 2 || after <= before)
         return std::printf("walkthrough: %d contact syncs in %s before the refresh, %d after\n", before, region.c_str(), after),
