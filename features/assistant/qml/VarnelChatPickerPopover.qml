@@ -152,6 +152,12 @@ Item {
                         bottomPadding: 8
                         function activate() { root.picker.toggle(modelData.roomId) }
                         onClicked: activate()
+                        // The panel's own surface shows through; a hover or press tints it.
+                        background: Rectangle {
+                            color: row.down || row.hovered
+                                   ? Theme.withAlpha(Theme.colors.onSurface, Theme.metrics.hoverOverlayAlpha)
+                                   : "transparent"
+                        }
                         contentItem: RowLayout {
                             spacing: 12
                             AppAvatar {
