@@ -8,6 +8,7 @@
 #include "app/startup/FillWiring.h"
 #include "app/startup/ReferenceWiring.h"
 #include "app/startup/Program.h"
+#include "services/contact/service/ContactService.h"
 #include "core/errors/Errors.h"
 #include "core/themes/FontLoader.h"
 #include "core/themes/Theme.h"
@@ -117,6 +118,13 @@ organisation::OrganisationService& programWorkspaces()
     if (!running())
         throw StateError("no program is running");
     return running()->root().accounts().workspaces();
+}
+
+contact::ContactService& programContacts()
+{
+    if (!running())
+        throw StateError("no program is running");
+    return running()->root().contacts();
 }
 
 reference::UnitsService& programUnits()

@@ -25,6 +25,9 @@ namespace pellum::chat {
 class ChatRepository;
 class ChatService;
 } // namespace pellum::chat
+namespace pellum::contact {
+class ContactService;
+} // namespace pellum::contact
 namespace pellum::corelink {
 class NativeCore;
 } // namespace pellum::corelink
@@ -78,6 +81,8 @@ app::FillWiring& programFillWiring();
 //! The current workspace service of the program `runProgram` runs (a sign-out replaces
 //! it); StateError outside a run.
 organisation::OrganisationService& programWorkspaces();
+//! The contact book of the program `runProgram` runs; StateError outside a run.
+contact::ContactService& programContacts();
 //! The unit and currency catalogues of the program `runProgram` runs; StateError outside a run.
 reference::UnitsService& programUnits();
 reference::CurrencyService& programCurrencies();
