@@ -4,6 +4,7 @@
 #include "app/startup/AiWiring.h"
 #include "app/startup/AnalyticsWiring.h"
 #include "services/organisation/models/Organisation.h"
+#include "app/startup/ChatActivityReports.h"
 #include "app/startup/ChatWiring.h"
 #include "app/startup/CollectionWiring.h"
 #include "app/startup/FillWiring.h"
@@ -388,6 +389,9 @@ CompositionRoot::CompositionRoot(Overrides overrides)
                                           *m_network, m_settingsStore->localAccess(), m_files->paths(), m_mediaLibrary,
                                           m_analytics->registerProperty(), m_analytics->textEvents());
     *chats = m_chat;
+    // Until the usage counters exist, their flush is the chat activity of past days.
+    m_chatActivity = std::make_shared<ChatActivityReports>(*m_chat, m_settingsStore->localAccess(), m_analytics->access());
+    m_chat->setUsageFlush([reports = m_chatActivity.get()] { reports->run(); });
     m_reference = std::make_shared<ReferenceWiring>(*m_accounts);
     m_collectionWiring = std::make_shared<CollectionWiring>(*m_accounts, *m_reference, m_files->storage(),
                                                             m_settingsStore->localAccess(), m_analytics->textEvents());
@@ -480,6 +484,7 @@ CompositionRoot::CompositionRoot(Overrides overrides)
 // areas do; they stay until the process ends.
 CompositionRoot::~CompositionRoot()
 {
+    lifecycle::keepUntilExit(std::move(m_chatActivity));
     lifecycle::keepUntilExit(std::move(m_chat));
     lifecycle::keepUntilExit(std::move(m_collectionWiring));
     lifecycle::keepUntilExit(std::move(m_reference));

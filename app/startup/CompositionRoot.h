@@ -65,6 +65,7 @@ namespace pellum::app {
 class AccountsWiring;
 class AnalyticsWiring;
 class AiWiring;
+class ChatActivityReports;
 class ChatWiring;
 class CollectionWiring;
 class ReferenceWiring;
@@ -200,6 +201,7 @@ private:
     std::shared_ptr<FillWiring> m_fills;
     std::shared_ptr<corelink::host::HostChannelRegistry> m_hostChannels;
     std::shared_ptr<AnalyticsWiring> m_analytics;
+    std::shared_ptr<ChatActivityReports> m_chatActivity;
     std::shared_ptr<permissions::PermissionService> m_permissions;
     std::shared_ptr<FileWiring> m_files;
     std::unique_ptr<ContactsAndPlaces> m_contactsAndPlaces;
