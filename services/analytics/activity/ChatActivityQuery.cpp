@@ -22,9 +22,15 @@ constexpr std::int64_t kHourMs = 3'600'000;
 constexpr const char* kPhoneSendPattern = "mautrix-go\\_%";
 
 // A room of the chat list joined to a bridge of a network: the chats the summary is about.
-constexpr const char* kBridgedChats = " JOIN chat_bridges b ON b.bridge_bot = r.bot_id"
-                                      " WHERE r.type IN ('direct', 'group') AND r.membership_state = 'join'"
+constexpr const char* kBridgedWhere = " WHERE r.type IN ('direct', 'group') AND r.membership_state = 'join'"
                                       " AND b.network IS NOT NULL";
+const std::string kBridgedChats = std::string(" JOIN chat_bridges b ON b.bridge_bot = r.bot_id") + kBridgedWhere;
+// The events of the bridged chats in a window of time. The joins are in a fixed order, the
+// chats first and then their events through the (room, time) index: left to itself the
+// planner walks the whole index to spare a sort of the few rows in the window.
+const std::string kBridgedEventsInWindow = std::string("chat_bridges b CROSS JOIN chat_rooms r ON b.bridge_bot = r.bot_id"
+                                                       " CROSS JOIN chat_events e ON e.room_id = r.room_id")
+                                           + kBridgedWhere + " AND e.server_ts >= ?3 AND e.server_ts < ?4";
 
 // ?1 is the user id and ?2 the phone send pattern in every statement that uses these.
 constexpr const char* kOwn = "(e.sender_id = ?1)";
@@ -65,9 +71,7 @@ std::string countsSql()
            + ", ";
     sql += sum("e.decryption_failed", "unreadable_count") + ", ";
     sql += sum(type + "'other'", "unsupported_count");
-    sql += " FROM chat_events e JOIN chat_rooms r ON r.room_id = e.room_id";
-    sql += kBridgedChats;
-    sql += " AND e.server_ts >= ?3 AND e.server_ts < ?4 GROUP BY b.network";
+    sql += " FROM " + kBridgedEventsInWindow + " GROUP BY b.network";
     return sql;
 }
 
@@ -146,8 +150,10 @@ Future<Rows> ChatActivityQuery::oldMedia()
     if (m_oldMedia)
         co_return *m_oldMedia;
     Future<Rows> reading = m_select(
+        // Of all time: one pass over the events in table order beats a look-up of every
+        // row through a room's index.
         std::string("SELECT b.network AS network, COUNT(*) AS old_media_missing_total"
-                    " FROM chat_events e JOIN chat_rooms r ON r.room_id = e.room_id")
+                    " FROM chat_events e NOT INDEXED JOIN chat_rooms r ON r.room_id = e.room_id")
             + kBridgedChats
             + " AND e.content_type = 'notice' AND ((substr(e.content, 1, 4) = 'Old '"
               " AND instr(e.content, 'requested from your phone') > 0)"
@@ -170,10 +176,8 @@ Future<Rows> ChatActivityQuery::openGaps(std::int64_t start)
 Future<std::vector<std::pair<QString, ChatActivityQuery::Replies>>> ChatActivityQuery::replies(ActivityDay day)
 {
     Future<Rows> reading = m_select(
-        std::string("SELECT b.network, e.room_id, ") + kOwn + ", " + kPhoneSend
-            + ", e.server_ts FROM chat_events e JOIN chat_rooms r ON r.room_id = e.room_id" + kBridgedChats
-            + " AND r.type = 'direct' AND " + kMessage
-            + " AND e.server_ts >= ?3 AND e.server_ts < ?4 ORDER BY e.room_id, e.server_ts, e.rowid",
+        std::string("SELECT b.network, e.room_id, ") + kOwn + ", " + kPhoneSend + ", e.server_ts FROM "
+            + kBridgedEventsInWindow + " AND r.type = 'direct' AND " + kMessage + " ORDER BY e.room_id, e.server_ts, e.rowid",
         {Value(m_userId), Value(kPhoneSendPattern), Value(day.start - kDayMs), Value(day.end)});
     const Rows rows = co_await reading;
 
@@ -298,9 +302,8 @@ Future<std::int64_t> ChatActivityQuery::whatsAppSentDuring(QDate date, std::vect
     if (periods.empty())
         co_return 0;
     const ActivityDay day = this->day(date);
-    Future<Rows> reading = m_select(std::string("SELECT e.server_ts FROM chat_events e JOIN chat_rooms r ON r.room_id = e.room_id")
-                                        + kBridgedChats + " AND " + kOwn + " AND " + kMessage + " AND " + kPhoneSend
-                                        + " AND e.server_ts >= ?3 AND e.server_ts < ?4",
+    Future<Rows> reading = m_select("SELECT e.server_ts FROM " + kBridgedEventsInWindow + " AND " + kOwn + " AND "
+                                        + kMessage + " AND " + kPhoneSend,
                                     {Value(m_userId), Value(kPhoneSendPattern), Value(day.start), Value(day.end)});
     const Rows rows = co_await reading;
     std::int64_t inside = 0;
