@@ -34,6 +34,8 @@ public:
 
     //! Starts a walk unless one runs or no chat user is signed in; never waits.
     void run();
+    //! Whether a walk runs now.
+    bool isRunning() const { return m_running; }
 
 private:
     Future<void> walk();

@@ -160,6 +160,8 @@ public:
     permissions::PermissionService& permissions() { return *m_permissions; }
     //! The one analytics service and the ports that reach it.
     AnalyticsWiring& analytics() { return *m_analytics; }
+    //! The daily activity summaries of the bridged chats.
+    ChatActivityReports& chatActivity() { return *m_chatActivity; }
     //! The program's one set of host channels: the desktop host layer answers on them (the
     //! program's start gives them their handlers) and the permissions send on them.
     corelink::host::HostChannelRegistry& hostChannels() { return *m_hostChannels; }

@@ -16,7 +16,14 @@
 #include "services/chat/api/BridgeApi.h"
 #include "services/chat/data/repository/Bridges.h"
 #include "services/chat/data/repository/ChatRepository.h"
+#include "app/startup/ChatActivityReports.h"
 #include "app/startup/ChatWiring.h"
+#include "app/startup/CompositionRoot.h"
+#include "services/analytics/activity/ChatActivityQuery.h"
+#include "services/chat/service/ChatService.h"
+#include "services/settings/LocalAppRepository.h"
+#include "services/settings/SettingsStore.h"
+#include "tests/support/LogCapture.h"
 #include "services/chat/import/ChatImports.h"
 #include "services/chat/service/ChatAnalytics.h"
 #include "services/database/service/DatabaseService.h"
@@ -27,7 +34,10 @@
 #include "tests/app/WalkthroughSupport.h"
 
 #include <QtCore/QDateTime>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
+#include <QtCore/QTemporaryDir>
 #include <QtCore/QProcess>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
@@ -109,6 +119,167 @@ QString contactWithoutChat()
         if (!generated.directChatWith(contact.number))
             return QString::fromStdString(contact.number);
     return {};
+}
+
+//! A contact of the simulated phone that has a direct chat with its owner.
+QString contactWithChat()
+{
+    phone::PhoneShape shape = phoneShape();
+    const auto now = QDateTime::currentMSecsSinceEpoch();
+    shape.number = phone::generatePhone(shape, now).number;
+    phone::Phone generated = phone::generatePhone(shape, now);
+    for (const auto& contact : generated.contacts)
+        if (generated.directChatWith(contact.number))
+            return QString::fromStdString(contact.number);
+    return {};
+}
+
+database::Rows selectRows(const std::string& sql, std::vector<database::Value> args = {})
+{
+    auto select = programDatabase().appConnection()()->select(sql, std::move(args));
+    spin([&] { return select.isReady(); });
+    return select.isReady() && !select.hasError() ? select.result() : database::Rows{};
+}
+
+//! A day's activity per network written out plainly from its definitions, for the sqlite3
+//! shell: one subquery per figure over the bridged chats and their events of the day.
+QString plainActivity(const QString& me, std::int64_t start, std::int64_t end)
+{
+    QString sql = QStringLiteral(
+        "WITH chats AS (SELECT r.room_id, r.type, r.unread_count, b.network FROM chat_rooms r, chat_bridges b"
+        "  WHERE b.bridge_bot = r.bot_id AND r.type IN ('direct', 'group') AND r.membership_state = 'join'"
+        "  AND b.network IS NOT NULL),"
+        " day AS (SELECT e.*, c.type AS chat_type, c.network FROM chat_events e JOIN chats c ON c.room_id = e.room_id"
+        "  WHERE e.server_ts >= :start AND e.server_ts < :end),"
+        " nets AS (SELECT DISTINCT network FROM chat_bridges WHERE network IS NOT NULL)"
+        " SELECT n.network,"
+        " (SELECT COUNT(*) FROM day d WHERE d.network = n.network AND d.sender_id <> :me AND d.content_type <> 'notice') AS received_count,"
+        " (SELECT COUNT(*) FROM day d WHERE d.network = n.network AND d.sender_id = :me AND d.content_type <> 'notice'"
+        "   AND d.transaction_id IS NOT NULL AND d.transaction_id NOT LIKE 'mautrix-go\\_%' ESCAPE '\\') AS pellum_sent_count,"
+        " (SELECT COUNT(*) FROM day d WHERE d.network = n.network AND d.sender_id = :me AND d.content_type <> 'notice'"
+        "   AND d.transaction_id LIKE 'mautrix-go\\_%' ESCAPE '\\') AS whatsapp_sent_count,"
+        " (SELECT COUNT(DISTINCT d.room_id) FROM day d WHERE d.network = n.network AND d.chat_type = 'direct'"
+        "   AND d.content_type <> 'notice') AS dm_active_count,"
+        " (SELECT COUNT(DISTINCT d.room_id) FROM day d WHERE d.network = n.network AND d.chat_type = 'group'"
+        "   AND d.content_type <> 'notice') AS group_active_count,"
+        " (SELECT COUNT(*) FROM day d WHERE d.network = n.network AND d.sender_id <> :me AND d.content_type = 'notice') AS hidden_notice_count,"
+        " (SELECT COUNT(*) FROM day d WHERE d.network = n.network AND d.decryption_failed = 1) AS unreadable_count,"
+        " (SELECT COUNT(*) FROM day d WHERE d.network = n.network AND d.content_type = 'other') AS unsupported_count,"
+        " (SELECT COUNT(*) FROM chats c WHERE c.network = n.network) AS chat_count,"
+        " (SELECT COUNT(*) FROM chats c WHERE c.network = n.network AND c.unread_count > 0) AS unread_chat_count,"
+        " (SELECT COALESCE(SUM(c.unread_count), 0) FROM chats c WHERE c.network = n.network) AS unread_message_count,"
+        // A direct chat whose newest message from the other side has no answer after it, and
+        // came in during the day but not in its last hour.
+        " (SELECT COUNT(*) FROM chats c WHERE c.network = n.network AND c.type = 'direct' AND (SELECT MAX(i.server_ts)"
+        "   FROM chat_events i WHERE i.room_id = c.room_id AND i.sender_id <> :me AND i.content_type <> 'notice'"
+        "   AND i.server_ts >= :start - 86400000 AND i.server_ts < :end AND NOT EXISTS (SELECT 1 FROM chat_events o"
+        "   WHERE o.room_id = c.room_id AND o.sender_id = :me AND o.content_type <> 'notice' AND o.server_ts > i.server_ts"
+        "   AND o.server_ts < :end)) BETWEEN :start AND :end - 3600001) AS unanswered_dm_count"
+        " FROM nets n ORDER BY n.network");
+    QString quoted = me;
+    quoted.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return sql.replace(QLatin1String(":start"), QString::number(start))
+        .replace(QLatin1String(":end"), QString::number(end))
+        .replace(QLatin1String(":me"), QLatin1Char('\'') + quoted + QLatin1Char('\''));
+}
+
+//! Yesterday's activity: two messages of a contact with yesterday's times reach the store;
+//! the program's summary of the day matches, figure by figure, plain queries run by the
+//! sqlite3 shell on a copy of the same database; then the walk over the past days sends the
+//! day's one event and marks it, and a second walk sends nothing.
+bool activityOfYesterday(app::Program& program, const QString& hs)
+{
+    const QString me = programChat().userId().value_or(QString());
+    const QString contact = contactWithChat();
+    if (me.isEmpty() || contact.isEmpty())
+        return fail("no chat user or no contact with a chat");
+    const QDate yesterday = QDate::currentDate().addDays(-1);
+    const analytics::ActivityDay day = analytics::ActivityDay::of(yesterday, QTimeZone::systemTimeZone());
+    const std::int64_t before = selectRows("SELECT COUNT(*) FROM chat_events WHERE server_ts >= ? AND server_ts < ?",
+                                           {database::Value(day.start), database::Value(day.end)})
+                                    .at(0).at(0).toInt();
+    for (const int hour : {10, 22})
+        test::walkthrough::homeserver(hs, "POST", QStringLiteral("/_test/bridge/say"),
+                                      {{QStringLiteral("contact"), contact},
+                                       {QStringLiteral("text"), QStringLiteral("Are we still on for %1:00?").arg(hour)},
+                                       {QStringLiteral("ts"), static_cast<qint64>(day.start + hour * 3'600'000LL)}});
+    if (!spin([&] {
+            return selectRows("SELECT COUNT(*) FROM chat_events WHERE server_ts >= ? AND server_ts < ?",
+                              {database::Value(day.start), database::Value(day.end)})
+                       .at(0).at(0).toInt()
+                   >= before + 2;
+        }, 60000))
+        return fail("the contact's messages of yesterday did not reach the store");
+
+    analytics::ChatActivityQuery query(me, [](std::string sql, std::vector<database::Value> args) {
+        return programDatabase().appConnection()()->select(std::move(sql), std::move(args));
+    });
+    auto summarizing = query.summarize(yesterday);
+    if (!spin([&] { return summarizing.isReady(); }, 60000) || summarizing.hasError() || summarizing.result().size() != 1)
+        return fail("the program's summary of yesterday did not give one network");
+    const analytics::AnalyticsProperties ours = summarizing.result().front();
+
+    QTemporaryDir copyDir;
+    const QString copy = copyDir.filePath(QStringLiteral("app-copy.sqlite"));
+    auto copying = programDatabase().appConnection()()->execute("VACUUM INTO ?", {database::Value(copy)});
+    if (!spin([&] { return copying.isReady(); }, 60000) || copying.hasError())
+        return fail("the app database could not be copied");
+    QProcess shell;
+    shell.start(QStringLiteral("sqlite3"), {QStringLiteral("-readonly"), QStringLiteral("-json"), copy,
+                                            plainActivity(me, day.start, day.end)});
+    if (!shell.waitForFinished(60000) || shell.exitCode() != 0)
+        return std::fprintf(stderr, "%s\n", shell.readAllStandardError().constData()), fail("the sqlite3 shell failed");
+    const QJsonArray plain = QJsonDocument::fromJson(shell.readAllStandardOutput()).array();
+    if (plain.size() != 1)
+        return fail("the plain queries did not give one network");
+    const QJsonObject theirs = plain.first().toObject();
+    if (ours.value(QStringLiteral("network")).text() != theirs.value(QStringLiteral("network")).toString())
+        return fail("the summary's network differs from the plain query's");
+    QStringList compared;
+    for (auto it = theirs.begin(); it != theirs.end(); ++it) {
+        if (it.key() == QLatin1String("network"))
+            continue;
+        const auto* number = std::get_if<std::int64_t>(&ours.value(it.key()).variant());
+        if (!number || *number != it.value().toInteger()) {
+            std::fprintf(stderr, "walkthrough: %s is %s in the summary and %lld in the plain query\n", qPrintable(it.key()),
+                         number ? std::to_string(*number).c_str() : "missing", static_cast<long long>(it.value().toInteger()));
+            return fail("the program's summary of yesterday differs from the plain queries");
+        }
+        compared << it.key() + QLatin1Char('=') + QString::number(*number);
+    }
+    if (theirs.value(QStringLiteral("received_count")).toInteger() < 2 || theirs.value(QStringLiteral("unanswered_dm_count")).toInteger() < 1)
+        return fail("yesterday's messages are not among the figures");
+    std::printf("walkthrough: yesterday's activity matches the plain queries: %s\n", qPrintable(compared.join(QLatin1Char(' '))));
+
+    // As if the account had been linked yesterday: the walk reports the days since the
+    // first connection, and this one was made today.
+    auto linking = programDatabase().appConnection()()->execute("UPDATE chat_bridges SET created_at = ?",
+                                                                {database::Value(day.start)});
+    if (!spin([&] { return linking.isReady(); }) || linking.hasError())
+        return fail("the account's link time could not be set");
+    app::ChatActivityReports& reports = program.root().chatActivity();
+    settings::LocalAppRepository& settings = program.root().settingsStore().local();
+    const auto walked = [&](int& sent) {
+        pellum::test::LogCapture log;
+        if (!spin([&] { return !reports.isRunning(); }, 60000))
+            return false;
+        reports.run();
+        if (!spin([&] { return !reports.isRunning(); }, 60000))
+            return false;
+        sent = log.countIn(QStringLiteral("services.analytics"), QStringLiteral("Tracked \"chat_network_activity_summarized\""));
+        return true;
+    };
+    int first = -1, second = -1;
+    if (!walked(first) || !walked(second))
+        return fail("a walk over the past days did not end");
+    if (first != 1 || settings.chatActivityReportedDay() != day.key())
+        return std::fprintf(stderr, "walkthrough: %d events, reported day %s\n", first,
+                            qPrintable(settings.chatActivityReportedDay().value_or(QStringLiteral("none")))),
+               fail("the walk did not send yesterday's one event and mark the day");
+    if (second != 0)
+        return fail("a second walk sent the day again");
+    std::printf("walkthrough: the walk sent yesterday's activity once and marked %s\n", qPrintable(day.key()));
+    return true;
 }
 
 //! The program's QR login: started through the provisioning client, scanned by the phone,
@@ -431,6 +602,8 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
         return false;
     idle(window);
     if (!shot(window, out, QStringLiteral("chat-bridge-1-linked")))
+        return false;
+    if (!activityOfYesterday(program, hs))
         return false;
     return logOut(bridges, account);
 }
