@@ -404,6 +404,8 @@ CompositionRoot::CompositionRoot(Overrides overrides)
     m_chat->setContactBook(m_contactsAndPlaces->chatContacts());
     // A commit's contacts are mirrored into the contact book.
     m_collectionWiring->extraction().setCommittedContacts(m_contactsAndPlaces->committedContacts());
+    // The autopilot's events go to the analytics service by their wire names.
+    m_collectionWiring->extraction().setAutopilotEvents(m_analytics->jsonEvents());
     m_ai = std::make_unique<AiWiring>(sessionStore, backendUrl, *m_backend, *m_database, m_contactsAndPlaces->contacts(),
                                       *m_chat, *m_collectionWiring, *m_fills, *m_accounts, *m_files,
                                       m_localization->table(), m_analytics->jsonEvents());
