@@ -327,7 +327,7 @@ VarnelDesigner::createPlan(CollectionPlanPtr plan, std::map<QString, collection:
         const std::exception_ptr error = std::current_exception();
         Json p = Json::object();
         p["method"] = "ai_plan";
-        p["error_type"] = AiAnalytics::errorClass(error);
+        p["error_type"] = AiAnalytics::errorType(error);
         track("collection_create_failed", p);
         plan->error = QString::fromStdString(errorText(error));
         qCWarning(lcVarnelDesign).noquote() << "VARNEL: Creating the planned collections failed:" << *plan->error;

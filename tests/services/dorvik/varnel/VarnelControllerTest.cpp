@@ -398,7 +398,7 @@ TEST_F(VarnelControllerTest, AFailedCallShowsItsTypeAndTextAndARetryClearsItAndR
     EXPECT_TRUE(controller.sendError()->contains(QStringLiteral("Bad request")));
     EXPECT_EQ(reported.size(), 1u);
     EXPECT_EQ(lastTurn()["outcome"], "failed");
-    EXPECT_EQ(lastTurn()["error_type"], "ProviderException(400)");
+    EXPECT_EQ(lastTurn()["error_type"], "rejected");
 
     const std::size_t messages = controller.conversation()->messages.size();
     Future<void> retried = controller.retryLastMessage();

@@ -191,7 +191,7 @@ TEST_F(VarnelStandInTest, ARefusedRequestIsNotRetriedShowsItsErrorAndTryAgainAns
     EXPECT_TRUE(error.startsWith(QStringLiteral("ProviderException: "))) << error.toStdString();
     EXPECT_TRUE(error.contains(QStringLiteral("400"))) << error.toStdString();
     EXPECT_TRUE(error.contains(QStringLiteral("The request names an unknown tool."))) << error.toStdString();
-    EXPECT_EQ(m_harness.analytics->named("ai_turn_ended").back()["error_type"], "ProviderException(400)");
+    EXPECT_EQ(m_harness.analytics->named("ai_turn_ended").back()["error_type"], "rejected");
 
     m_model->enqueueReply(model::Format::openAi, textReply({"Hello ", "again."}), {}, "ask_ai");
     await(controller().retryLastMessage());
