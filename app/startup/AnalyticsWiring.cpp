@@ -34,7 +34,7 @@ private:
 } // namespace analytics_wiring_local
 
 AnalyticsWiring::AnalyticsWiring(std::function<permissions::PermissionService&()> permissions)
-    : m_permissions(std::move(permissions)), m_service([this] {
+    : m_permissions(std::move(permissions)), m_record(std::make_shared<analytics::AnalyticsRecord>()), m_service([this] {
           analytics::AppAnalyticsPorts ports;
           ports.projectKey = QString::fromStdString(config::AppConfig::posthogApiKey());
           ports.host = QString::fromStdString(config::AppConfig::posthogHost());
@@ -43,6 +43,7 @@ AnalyticsWiring::AnalyticsWiring(std::function<permissions::PermissionService&()
           ports.notificationPermission = [this] { return m_permissions().notification().getStatus(); };
           ports.contactsPermission = [this] { return m_permissions().contacts().getStatus(); };
           ports.retire = m_service.retirement();
+          ports.record = m_record;
           return std::make_unique<analytics::AppAnalyticsService>(std::move(ports));
       })
 {

@@ -16,6 +16,7 @@
 #include "services/chat/api/BridgeApi.h"
 #include "services/chat/data/repository/Bridges.h"
 #include "services/chat/data/repository/ChatRepository.h"
+#include "app/startup/AnalyticsWiring.h"
 #include "app/startup/ChatActivityReports.h"
 #include "app/startup/ChatWiring.h"
 #include "app/startup/CompositionRoot.h"
@@ -23,7 +24,6 @@
 #include "services/chat/service/ChatService.h"
 #include "services/settings/LocalAppRepository.h"
 #include "services/settings/SettingsStore.h"
-#include "tests/support/LogCapture.h"
 #include "services/chat/import/ChatImports.h"
 #include "services/chat/service/ChatAnalytics.h"
 #include "services/database/service/DatabaseService.h"
@@ -259,23 +259,29 @@ bool activityOfYesterday(app::Program& program, const QString& hs)
         return fail("the account's link time could not be set");
     app::ChatActivityReports& reports = program.root().chatActivity();
     settings::LocalAppRepository& settings = program.root().settingsStore().local();
-    const auto walked = [&](int& sent) {
-        pellum::test::LogCapture log;
+    const analytics::AnalyticsRecord& record = program.root().analytics().record();
+    const auto summaries = [&record] { return record.named(QStringLiteral("chat_network_activity_summarized")); };
+    const auto walked = [&](std::size_t& sent) {
+        const std::size_t before = summaries().size();
         if (!spin([&] { return !reports.isRunning(); }, 60000))
             return false;
         reports.run();
         if (!spin([&] { return !reports.isRunning(); }, 60000))
             return false;
-        sent = log.countIn(QStringLiteral("services.analytics"), QStringLiteral("Tracked \"chat_network_activity_summarized\""));
+        sent = summaries().size() - before;
         return true;
     };
-    int first = -1, second = -1;
+    std::size_t first = 0, second = 0;
     if (!walked(first) || !walked(second))
         return fail("a walk over the past days did not end");
     if (first != 1 || settings.chatActivityReportedDay() != day.key())
-        return std::fprintf(stderr, "walkthrough: %d events, reported day %s\n", first,
+        return std::fprintf(stderr, "walkthrough: %zu events, reported day %s\n", first,
                             qPrintable(settings.chatActivityReportedDay().value_or(QStringLiteral("none")))),
                fail("the walk did not send yesterday's one event and mark the day");
+    const analytics::AnalyticsProperties sent = summaries().back();
+    if (sent.keys().size() < 2 || sent.keys()[0] != QLatin1String("day") || sent.value(QStringLiteral("day")).text() != day.key()
+        || sent.value(QStringLiteral("received_count")) != ours.value(QStringLiteral("received_count")))
+        return fail("the event sent is not yesterday's summary with its day first");
     if (second != 0)
         return fail("a second walk sent the day again");
     std::printf("walkthrough: the walk sent yesterday's activity once and marked %s\n", qPrintable(day.key()));
