@@ -60,8 +60,15 @@ std::function<void(const std::string&, const std::map<std::string, std::string>&
 {
     return [service = access()](const std::string& event, const std::map<std::string, std::string>& properties) {
         analytics::AnalyticsProperties sent;
-        for (const auto& [key, value] : properties)
+        for (const auto& [key, value] : properties) {
+            // The senders write the once-only person properties as a JSON object's text.
+            if (key == "$set_once")
+                if (auto once = analytics::AnalyticsProperties::fromJson(QByteArray::fromStdString(value))) {
+                    sent.set(QString::fromStdString(key), std::move(*once));
+                    continue;
+                }
             sent.set(QString::fromStdString(key), QString::fromStdString(value));
+        }
         async::detach(service().trackNamed(QString::fromStdString(event), std::move(sent)), "analytics event");
     };
 }

@@ -289,7 +289,7 @@ TEST_F(SettingsPagesTest, DeletingFromSettingsClosesThePanelAndUsesTheListsFlow)
     QSignalSpy closed(page.get(), &SettingsPageState::closeRequested);
     page->answerDelete(QVariant());
     settle();
-    EXPECT_EQ(eventNames(), std::vector<std::string>{"collectionDeleteCancelled"}) << "dismissed counts as cancelled";
+    EXPECT_EQ(eventNames(), std::vector<std::string>{"collection_delete_cancelled"}) << "dismissed counts as cancelled";
     EXPECT_EQ(m_events[0].second.at("method"), "settings");
     EXPECT_EQ(closed.count(), 0);
     EXPECT_TRUE(m_deleted.isEmpty());
@@ -299,7 +299,7 @@ TEST_F(SettingsPagesTest, DeletingFromSettingsClosesThePanelAndUsesTheListsFlow)
     EXPECT_EQ(closed.count(), 1);
     EXPECT_EQ(m_locations, QStringList{QStringLiteral("/home/collections")});
     EXPECT_EQ(m_deleted, QStringList{QStringLiteral("c1")});
-    EXPECT_EQ(eventNames().back(), "collectionDeleted");
+    EXPECT_EQ(eventNames().back(), "collection_deleted");
     EXPECT_EQ(m_events.back().second.at("method"), "settings");
     EXPECT_TRUE(m_events.back().second.count("days_since_created"));
 }
