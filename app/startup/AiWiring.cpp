@@ -514,9 +514,10 @@ dorvik::varnel::VarnelControllerPorts assistantPorts(const Reach& r,
     ports.analytics = std::move(analytics);
     ports.watchFinishedFills = [fills](std::function<void(const dorvik::varnel::VarnelFinishedFill&)> onFinished) {
         return extraction::watchFinishedFills(fills->fills(), [onFinished](const extraction::ExtractionFillPtr& fill) {
-            onFinished(dorvik::varnel::VarnelFinishedFill::of(*fill));
+            onFinished(dorvik::varnel::VarnelFinishedFill::of(fill));
         });
     };
+    ports.currentFill = [fills] { return fills->fills().current().value(); };
     ports.draftsOfRun = [collections](const QString& runUid) -> Future<std::vector<dorvik::varnel::VarnelDraftSummary>> {
         Future<std::vector<collection::Record>> reading = collections->review().unreviewedForRun(runUid);
         const std::vector<collection::Record> records = co_await reading;

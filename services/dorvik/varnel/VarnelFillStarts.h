@@ -16,6 +16,7 @@
 #include <exception>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -153,8 +154,12 @@ struct VarnelFinishedFill
     int gotValues = 0;
     //! The drafts the run left for the user to check; none when they were not read.
     std::optional<std::vector<VarnelDraftSummary>> drafts;
+    //! The runner's fill this was taken from; empty when it was told without one.
+    std::weak_ptr<extraction::ExtractionFill> source;
 
     static VarnelFinishedFill of(const extraction::ExtractionFill& fill);
+    //! The same, remembering \a fill as its source.
+    static VarnelFinishedFill of(const extraction::ExtractionFillPtr& fill);
 };
 
 //! The option values drafts stated outside their fields' options, by field name.
