@@ -300,7 +300,8 @@ std::vector<dorvik::varnel::VarnelDraftSummary> draftSummaries(const std::vector
 {
     std::vector<dorvik::varnel::VarnelDraftSummary> out;
     for (const collection::Record& draft : drafts) {
-        dorvik::varnel::VarnelDraftSummary summary{draft.collectionUid(), std::nullopt, std::nullopt};
+        dorvik::varnel::VarnelDraftSummary summary{draft.collectionUid(), std::nullopt, std::nullopt,
+                                                   std::make_shared<const collection::Record>(draft)};
         const auto type = std::find_if(collections.begin(), collections.end(),
                                        [&draft](const collection::Collection& c) { return c.uid() == draft.collectionUid(); });
         if (type != collections.end()) {

@@ -77,7 +77,8 @@ VarnelController::VarnelController(VarnelControllerPorts ports, QObject* parent)
          .collections = m_ports.collections.types,
          .draftsOfRun = m_ports.draftsOfRun,
          .currentFill = m_ports.currentFill,
-         .notify = notifying},
+         .notify = notifying,
+         .knownRecords = m_kept.knownRecords},
         this);
     m_edits = new VarnelEdits(
         {.collections = m_ports.collections,

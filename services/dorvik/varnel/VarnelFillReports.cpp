@@ -324,6 +324,7 @@ void VarnelFillReports::resetConversation()
         }
     }
     m_held = std::move(held);
+    m_metDrafts.clear();
     m_fillsToReport.clear();
     m_fillNoted = false;
     m_unlistedNoted.clear();
@@ -355,6 +356,7 @@ bool VarnelFillReports::continueFill()
     VarnelFinishedFill fill = *std::exchange(m_held, std::nullopt);
     elsewhere->setConversationId(here);
     fill.conversationId = here;
+    meetDrafts(fill);
     m_fillsToReport.push_back(std::move(fill));
     notify();
     scheduleReport();
@@ -365,6 +367,19 @@ void VarnelFillReports::notify()
 {
     if (m_ports.notify)
         m_ports.notify();
+}
+
+void VarnelFillReports::meetDrafts(const VarnelFinishedFill& fill)
+{
+    if (!fill.drafts)
+        return;
+    for (const VarnelDraftSummary& draft : *fill.drafts) {
+        if (!draft.record)
+            continue;
+        m_metDrafts.push_back(draft.record);
+        if (m_ports.knownRecords)
+            m_ports.knownRecords->insert(draft.record->uid(), draft.record);
+    }
 }
 
 void VarnelFillReports::noteQueuedRead(ConversationPtr conversation, std::vector<collection::Collection> collections,
@@ -437,9 +452,10 @@ void VarnelFillReports::takeArrived()
         VarnelFinishedFill fill = std::move(m_arriving.front().fill);
         m_arriving.pop_front();
         // A fill of another conversation waits to be taken over into this one.
-        if (fill.conversationId == here)
+        if (fill.conversationId == here) {
+            meetDrafts(fill);
             m_fillsToReport.push_back(std::move(fill));
-        else
+        } else
             m_held = std::move(fill);
         any = true;
     }

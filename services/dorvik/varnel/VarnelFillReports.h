@@ -3,6 +3,7 @@
 #include "core/async/Future.h"
 #include "services/collection/models/Collection.h"
 #include "services/dorvik/models/DorvikLlmConversation.h"
+#include "services/dorvik/models/KnownRecords.h"
 #include "services/dorvik/varnel/VarnelFillStarts.h"
 #include "services/extraction/runner/ExtractionFill.h"
 
@@ -46,6 +47,9 @@ struct VarnelFillReportsPorts
     //! Tells the controller's listeners that the held fill or the waiting reports changed.
     //! Unset: nobody is told.
     std::function<void()> notify;
+    //! The conversation's known records, which the drafts of a fill reported here join.
+    //! Unset: they join none.
+    std::shared_ptr<KnownRecords> knownRecords;
 };
 
 //! \brief Tells the model what the fills of its conversation did: the note of each finished
@@ -108,6 +112,8 @@ private:
     //! those of another conversation.
     void takeArrived();
     void notify();
+    //! Enters \a fill's drafts in the known records, held for as long as this conversation.
+    void meetDrafts(const VarnelFinishedFill& fill);
 
     VarnelFillReportsPorts m_ports;
     std::vector<VarnelFinishedFill> m_fillsToReport;
@@ -121,6 +127,9 @@ private:
     };
     std::deque<Arriving> m_arriving;
     std::optional<VarnelFinishedFill> m_held;
+    //! The drafts of the fills reported in this conversation, which the known records
+    //! reach by uid.
+    std::vector<std::shared_ptr<const collection::Record>> m_metDrafts;
 };
 
 } // namespace pellum::dorvik::varnel

@@ -2,6 +2,7 @@
 
 #include "core/async/Future.h"
 #include "services/collection/models/Collection.h"
+#include "services/collection/models/Record.h"
 #include "services/dorvik/drafting/UnlistedValues.h"
 #include "services/dorvik/varnel/models/VarnelSetup.h"
 #include "services/extraction/models/ExtractionRefillTarget.h"
@@ -111,6 +112,9 @@ struct VarnelDraftSummary
     std::optional<QString> status;
     //! Its primary value's text; none without one.
     std::optional<QString> primary;
+    //! The draft itself, which the conversation's record tools reach by uid once its fill
+    //! is reported there; null when only its summary is known.
+    std::shared_ptr<const collection::Record> record = nullptr;
 };
 
 //! The run-status words of a fill note: "failed" (with its error and what to say),

@@ -81,8 +81,14 @@ protected:
             });
         };
         p.currentFill = [this] { return queue->current().value(); };
-        p.draftsOfRun = [](const QString&) {
-            return Future<std::vector<VarnelDraftSummary>>::ready({{"orders", std::nullopt, QStringLiteral("Anna's tulips")}});
+        p.draftsOfRun = [](const QString& run) {
+            collection::Record::Make make;
+            make.collection = QStringLiteral("orders");
+            make.uid = QStringLiteral("draft-of-") + run;
+            make.organisationId = QStringLiteral("org");
+            auto record = std::make_shared<const collection::Record>(collection::Record::make(std::move(make)));
+            return Future<std::vector<VarnelDraftSummary>>::ready(
+                {{"orders", std::nullopt, QStringLiteral("Anna's tulips"), std::move(record)}});
         };
         controller = std::make_unique<VarnelController>(std::move(p));
         await(controller->initialize());
@@ -155,6 +161,8 @@ TEST_F(VarnelHeldFillTest, ANewConversationHoldsTheUntoldFinishedFillAndContinue
     sessions[0]->end();
     ASSERT_TRUE(spinUntil([&] { return reports().isWaitingToReport(fill); }));
 
+    EXPECT_TRUE(knownRecord(*controller->kept().knownRecords, QStringLiteral("draft-of-run-1")))
+        << "the drafts of a fill reported here are known by uid";
     controller->newConversation();
     EXPECT_TRUE(reports().waiting().empty());
     ASSERT_TRUE(reports().held());
@@ -166,6 +174,7 @@ TEST_F(VarnelHeldFillTest, ANewConversationHoldsTheUntoldFinishedFillAndContinue
     h.termsAccepted = true;
     h.autoAnswer = "One new order came in.";
     ASSERT_TRUE(reports().continueFill());
+    EXPECT_TRUE(knownRecord(*controller->kept().knownRecords, QStringLiteral("draft-of-run-1")));
     ASSERT_TRUE(spinUntil([&] { return h.calls.size() == 1u && !controller->isRunning(); }));
     ASSERT_EQ(notes(), 1);
     for (const MessagePtr& message : controller->conversation()->messages) {
