@@ -300,7 +300,8 @@ std::vector<dorvik::varnel::VarnelDraftSummary> draftSummaries(const std::vector
 {
     std::vector<dorvik::varnel::VarnelDraftSummary> out;
     for (const collection::Record& draft : drafts) {
-        dorvik::varnel::VarnelDraftSummary summary{draft.collectionUid(), std::nullopt, std::nullopt};
+        dorvik::varnel::VarnelDraftSummary summary{draft.collectionUid(), std::nullopt, std::nullopt,
+                                                   std::make_shared<const collection::Record>(draft)};
         const auto type = std::find_if(collections.begin(), collections.end(),
                                        [&draft](const collection::Collection& c) { return c.uid() == draft.collectionUid(); });
         if (type != collections.end()) {
@@ -514,9 +515,10 @@ dorvik::varnel::VarnelControllerPorts assistantPorts(const Reach& r,
     ports.analytics = std::move(analytics);
     ports.watchFinishedFills = [fills](std::function<void(const dorvik::varnel::VarnelFinishedFill&)> onFinished) {
         return extraction::watchFinishedFills(fills->fills(), [onFinished](const extraction::ExtractionFillPtr& fill) {
-            onFinished(dorvik::varnel::VarnelFinishedFill::of(*fill));
+            onFinished(dorvik::varnel::VarnelFinishedFill::of(fill));
         });
     };
+    ports.currentFill = [fills] { return fills->fills().current().value(); };
     ports.draftsOfRun = [collections](const QString& runUid) -> Future<std::vector<dorvik::varnel::VarnelDraftSummary>> {
         Future<std::vector<collection::Record>> reading = collections->review().unreviewedForRun(runUid);
         const std::vector<collection::Record> records = co_await reading;

@@ -75,7 +75,10 @@ VarnelController::VarnelController(VarnelControllerPorts ports, QObject* parent)
              },
          .takeUnlisted = m_ports.takeUnlisted,
          .collections = m_ports.collections.types,
-         .draftsOfRun = m_ports.draftsOfRun},
+         .draftsOfRun = m_ports.draftsOfRun,
+         .currentFill = m_ports.currentFill,
+         .notify = notifying,
+         .knownRecords = m_kept.knownRecords},
         this);
     m_edits = new VarnelEdits(
         {.collections = m_ports.collections,
