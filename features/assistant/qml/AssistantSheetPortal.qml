@@ -70,6 +70,10 @@ Item {
             snap: true
             snapSizes: [0.6]
             onDismissRequested: root.hideAssistant()
+            // The views inside find the sheet: the screen hands its transcript to the sheet's
+            // drag, links and the send control hide the sheet before they lead away.
+            SheetScrollScope.sheet: sheet
+            SheetScrollScope.onHideRequested: root.hideAssistant()
             // The sheet's own header: close, and the header actions, whose drafts action
             // hides the sheet before it leaves the page.
             header: Item {

@@ -13,8 +13,6 @@ Item {
     id: root
 
     property var host: null
-    //! Set in the sheet over a page: an in-app link hides the sheet before it moves.
-    property bool inSheet: false
     //! Room kept free above the first row and below the footer.
     property real topInset: 0
     property real bottomReserve: 0
@@ -72,7 +70,6 @@ Item {
             setup: root.host ? root.host.setup : null
             recordSend: root.host ? root.host.recordSend : null
             texts: root.host
-            inSheet: root.inSheet
         }
 
         // The footer: the send error, the running turn's activity, the waiting question's card.
@@ -141,8 +138,7 @@ Item {
             AssistantSuggestions {
                 Layout.fillWidth: true
                 suggestions: root.host ? root.host.nextSteps : null
-                inSheet: root.inSheet
-            }
+                }
 
             // The waiting question's card.
             VarnelQuestionBar {

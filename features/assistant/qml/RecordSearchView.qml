@@ -234,7 +234,11 @@ Column {
                 AppPopupMenuItem {
                     text: root.t("varnel.search.send")
                     leadingIcon: "send"
-                    pressHandler: function () { root.send.send(root.card, sendControl.record.uid) }
+                    pressHandler: function () {
+                        // In the assistant's sheet the sheet goes first, so the chat shows.
+                        root.SheetScrollScope.hideEnclosing()
+                        root.send.send(root.card, sendControl.record.uid)
+                    }
                 }
             ]
             AppIcon {

@@ -27,8 +27,6 @@ Item {
     property var router: null
     //! The shell is in its narrow form.
     property bool narrowShell: Responsive.isMobile
-    //! Set in the sheet over a page: an in-app link hides the sheet before it moves.
-    readonly property bool inSheet: mode === "sheet"
     property real bottomInset: 0
 
     objectName: "varnelChat"
@@ -68,9 +66,31 @@ Item {
         }
         layout.jump(root.conversationShown)
         root.feedPage()
+        root.takeSheetScroll()
         Qt.callLater(transcript.revealEnd)
     }
-    Component.onDestruction: if (host) host.viewMounted(false)
+
+    //! In the sheet form the sheet's drag hands over to the transcript: one gesture opens the
+    //! sheet fully and then scrolls the conversation.
+    property var sheet: null
+    function takeSheetScroll() {
+        const sheet = root.mode === "sheet" ? root.SheetScrollScope.enclosingSheet() : null
+        if (sheet === root.sheet)
+            return
+        if (root.sheet && root.sheet.innerList === transcript.list)
+            root.sheet.innerList = null
+        root.sheet = sheet
+        if (sheet)
+            sheet.innerList = transcript.list
+    }
+    onModeChanged: takeSheetScroll()
+    onParentChanged: takeSheetScroll()
+    Component.onDestruction: {
+        if (root.sheet && root.sheet.innerList === transcript.list)
+            root.sheet.innerList = null
+        if (host)
+            host.viewMounted(false)
+    }
 
     // While this screen shows, the assistant is told about the page beside it.
     readonly property string pageContext: shell && shell.assistantContext !== undefined ? shell.assistantContext : ""
@@ -115,7 +135,6 @@ Item {
             visible: root.status === "active"
             opacity: layout.t
             host: root.host
-            inSheet: root.inSheet
             topInset: layout.topInset
             bottomReserve: layout.bottomReserve
             questionPointer: questionPointer
@@ -204,6 +223,22 @@ Item {
         }
     }
 
+    // The card of a fill running elsewhere stands here under the welcome, before the first
+    // message; the conversation cards fill it.
+    Item {
+        id: fillCardSlot
+        objectName: "varnelFillElsewhereCardSlot"
+        visible: layout.t < 1 && root.status === "active"
+        enabled: layout.t === 0
+        opacity: 1 - layout.t
+        x: layout.fillCardArea.x
+        y: layout.fillCardArea.y
+        width: layout.fillCardArea.width
+        height: layout.fillCardArea.height
+    }
+    //! The fill-elsewhere card, centred in its place.
+    property alias fillElsewhereCard: fillCardSlot.data
+
     // The header row; the sheet brings its own.
     Item {
         objectName: "varnelHeader"
@@ -223,6 +258,16 @@ Item {
                 if (typeof root.closeHandler === "function")
                     root.closeHandler()
             }
+        }
+        // On its own page on the narrow shell the shell's menu opens from here.
+        AppIconButton {
+            objectName: "varnelShellMenu"
+            visible: root.mode === "fullscreen" && root.narrowShell && !!root.shell
+            anchors.left: parent.left
+            anchors.leftMargin: Theme.spaceS
+            anchors.verticalCenter: parent.verticalCenter
+            icon: "menu"
+            pressHandler: function () { root.shell.toggleSidebarVisibility() }
         }
         VarnelHeaderActions {
             anchors.right: parent.right

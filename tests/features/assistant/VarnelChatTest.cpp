@@ -94,6 +94,34 @@ TEST(VarnelChatLayout, EachFormHasItsInsetsCornerCutoutAndSurface)
     }
 }
 
+TEST(VarnelChatLayout, TheFillCardStandsBetweenTheHeaderAndTheWelcome)
+{
+    struct Case
+    {
+        const char* mode;
+        double width;
+        double height;
+        QRectF area;
+    };
+    const Case cases[] = {
+        // 800 high: the welcome's bottom edge is 376 from the top, the card's place ends 40 above.
+        {"fullscreen", 1200, 800, {16, 48, 1168, 336 - 48}},
+        {"sidebar", 400, 800, {16, 48, 368, 336 - 48}},
+        // No header in the sheet: the place starts at the top.
+        {"sheet", 400, 800, {16, 0, 368, 336}},
+        // Too low a screen for a place: no height, never a negative one.
+        {"fullscreen", 300, 100, {16, 48, 268, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.mode << " " << c.width << "x" << c.height);
+        VarnelChatLayout layout;
+        layout.setMode(QString::fromLatin1(c.mode));
+        layout.setWidth(c.width);
+        layout.setHeight(c.height);
+        EXPECT_EQ(layout.fillCardArea(), c.area);
+    }
+}
+
 TEST(VarnelChatLayout, TheGlideTakes600MsAndTurnsBackFromWhereItIs)
 {
     async::FakeClock clock;
