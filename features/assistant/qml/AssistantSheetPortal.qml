@@ -19,6 +19,8 @@ Item {
     property var router: null
     //! The autopilot's host, whose status pill the sheet header shows.
     property var autopilotHost: null
+    //! The collections' feature host, for the chat's record and collection panes.
+    property var collectionHost: null
     //! The chat page's open room: the page owns that chat's assistant.
     property string roomId: ""
     property string collectionId: ""
@@ -105,6 +107,7 @@ Item {
                 anchors.fill: parent
                 mode: "sheet"
                 host: root.host
+                collectionHost: root.collectionHost
                 shell: root.shell
                 router: root.router
                 closeHandler: function () { root.hideAssistant() }

@@ -31,6 +31,8 @@ Loader {
     required property var details
     required property string state
     required property var blocks
+    //! The screen's detail panes; without them a results card leads to the collection's page.
+    property var panes: null
     //! Whether the row stands in the assistant's sheet now, which an in-app link hides first.
     function inSheet() { return rowLoader.SheetScrollScope.enclosingSheet() !== null }
     width: ListView.view.width - ListView.view.leftMargin - ListView.view.rightMargin
@@ -224,9 +226,24 @@ Component {
         t: function (key) { return rowLoader.transcript ? rowLoader.transcript.t(key) : key }
         tf: function (key, args) { return rowLoader.transcript ? rowLoader.transcript.tf(key, args) : key }
         send: rowLoader.recordSend
-        onOpenCollection: rowLoader.transcript.openSearchCollection(card.collectionUid, "", rowLoader.inSheet())
-        onOpenRecord: function (recordUid) { rowLoader.transcript.openSearchCollection(card.collectionUid, recordUid, rowLoader.inSheet()) }
-        onOpenMatches: rowLoader.transcript.openSearchCollection(card.collectionUid, "", rowLoader.inSheet())
+        onOpenCollection: {
+            if (rowLoader.panes)
+                rowLoader.panes.openSearchCollectionOf(card, card.traceId)
+            else
+                rowLoader.transcript.openSearchCollection(card.collectionUid, "", rowLoader.inSheet())
+        }
+        onOpenRecord: function (recordUid) {
+            if (rowLoader.panes)
+                rowLoader.panes.openRecord(card.collectionUid, recordUid, false, card.traceId)
+            else
+                rowLoader.transcript.openSearchCollection(card.collectionUid, recordUid, rowLoader.inSheet())
+        }
+        onOpenMatches: {
+            if (rowLoader.panes)
+                rowLoader.panes.openCardMatches(card, card.traceId)
+            else
+                rowLoader.transcript.openSearchCollection(card.collectionUid, "", rowLoader.inSheet())
+        }
     }
 }
 

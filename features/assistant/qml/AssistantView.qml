@@ -18,6 +18,8 @@ Item {
     property real bottomReserve: 0
     //! The pill that points to the waiting question's card, given by the screen.
     property var questionPointer: null
+    //! The screen's detail panes, where results cards open their records and matches.
+    property var details: null
     readonly property alias list: transcript
 
     objectName: "assistantView"
@@ -69,6 +71,7 @@ Item {
             planCards: root.host ? root.host.planCards : null
             setup: root.host ? root.host.setup : null
             recordSend: root.host ? root.host.recordSend : null
+            panes: root.details
             texts: root.host
         }
 

@@ -30,6 +30,21 @@ Item {
     property real bottomInset: 0
 
     objectName: "varnelChat"
+    //! The collections' feature host, for the record and collection panes.
+    property var collectionHost: null
+
+    // The one detail pane: what the user opened of what the assistant found or made.
+    readonly property var details: host ? host.makeDetails(root) : null
+    Binding { target: root.details; property: "mode"; value: root.mode; when: !!root.details }
+    Binding { target: root.details; property: "narrowShell"; value: root.narrowShell; when: !!root.details }
+    readonly property bool detailOpen: !!details && details.kind.length > 0
+    readonly property string placement: details ? details.placement : "over"
+    //! The chat's own width: half the screen while a pane stands beside it.
+    readonly property real chatWidth: detailOpen && placement === "pane" ? width / 2 : width
+    Connections {
+        target: root.details
+        function onUnfocusRequested() { root.forceActiveFocus() }
+    }
     readonly property string status: host ? host.status : "initial"
     readonly property bool conversationShown: status === "active" && !!host && host.hasUserMessages
     readonly property alias layout: layout
@@ -38,7 +53,7 @@ Item {
     VarnelChatLayout {
         id: layout
         mode: root.mode
-        width: root.width
+        width: root.chatWidth
         height: root.height
         bottomInset: root.bottomInset
         measuredHeight: input.height
@@ -130,7 +145,7 @@ Item {
         AssistantView {
             id: transcript
             y: layout.transcriptTop
-            width: root.width
+            width: root.chatWidth
             height: root.height
             visible: root.status === "active"
             opacity: layout.t
@@ -138,6 +153,7 @@ Item {
             topInset: layout.topInset
             bottomReserve: layout.bottomReserve
             questionPointer: questionPointer
+            details: root.details
         }
     }
 
@@ -148,9 +164,9 @@ Item {
         visible: layout.t < 1
         enabled: layout.t === 0
         opacity: 1 - layout.t
-        width: Math.min(root.width, 724)
+        width: Math.min(root.chatWidth, 724)
         height: welcomeContent.implicitHeight
-        x: (root.width - width) / 2
+        x: (root.chatWidth - width) / 2
         y: layout.welcomeBottom - height
 
         ColumnLayout {
@@ -243,7 +259,7 @@ Item {
     Item {
         objectName: "varnelHeader"
         visible: layout.hasHeader
-        width: root.width
+        width: root.chatWidth
         height: layout.topInset
 
         AppIconButton {
@@ -267,6 +283,8 @@ Item {
             anchors.leftMargin: Theme.spaceS
             anchors.verticalCenter: parent.verticalCenter
             icon: "menu"
+            // As the other pages' menu buttons: named by the page it stands on.
+            tooltip: root.host ? root.host.t("nav.ai") : ""
             pressHandler: function () { root.shell.toggleSidebarVisibility() }
         }
         VarnelHeaderActions {
@@ -284,7 +302,7 @@ Item {
         id: input
         x: layout.inputBox.x
         y: layout.inputBox.y
-        width: Math.min(root.width, 724) - 2 * 24
+        width: Math.min(root.chatWidth, 724) - 2 * 24
         host: root.host
         onContextPickerRequested: function (anchor) { contextPicker.openAt(anchor) }
     }
@@ -294,11 +312,89 @@ Item {
     VarnelQuestionPointer {
         id: questionPointer
         visible: layout.t === 1
-        x: (root.width - width) / 2
+        x: (root.chatWidth - width) / 2
         y: input.y - height - Theme.spaceS
         question: root.host ? root.host.question : null
         view: transcript.list
         running: !!root.host && root.host.running
+    }
+
+    // Beside the chat on the wide full page: a second, raised column of the same width.
+    Item {
+        objectName: "varnelDetailBeside"
+        visible: root.detailOpen && root.placement === "pane"
+        x: root.chatWidth
+        z: 5
+        width: root.width - root.chatWidth
+        height: root.height
+        Rectangle {
+            anchors.fill: parent
+            anchors.margins: -1
+            color: Theme.colors.outlineVariant
+        }
+        PaneLoader {
+            anchors.fill: parent
+            active: parent.visible
+        }
+    }
+
+    // Over the chat in the side panel and the sheet: the system back walks the panes first.
+    Item {
+        objectName: "varnelDetailOver"
+        visible: root.detailOpen && root.placement === "over"
+        anchors.fill: parent
+        z: 30
+        focus: visible
+        Keys.onEscapePressed: root.details.back()
+        Keys.onBackPressed: root.details.back()
+        MouseArea {
+            anchors.fill: parent
+            acceptedButtons: Qt.BackButton
+            onClicked: root.details.back()
+        }
+        PaneLoader {
+            anchors.fill: parent
+            active: parent.visible
+        }
+    }
+
+    // On the narrow shell's full page: a bottom sheet over the screen; dismissing it closes
+    // the pane.
+    Item {
+        objectName: "varnelDetailSheet"
+        visible: root.detailOpen && root.placement === "sheet"
+        anchors.fill: parent
+        z: 30
+        Rectangle {
+            anchors.fill: parent
+            color: Theme.colors.scrim
+            opacity: 0.32
+        }
+        Loader {
+            anchors.fill: parent
+            active: parent.visible
+            sourceComponent: AppDraggableSheet {
+                initialSize: 0.92
+                minSize: 0.2
+                maxSize: 0.92
+                onDismissRequested: root.details.closeDetail()
+                PaneLoader {
+                    anchors.fill: parent
+                }
+            }
+        }
+    }
+
+    // The pane's view is loaded by its address rather than named here: named, Qt 6.4's object
+    // creator crashed while making the shell's pages that hold this screen (the chat page with
+    // its sheet), before any pane opened. Try naming it again after moving past Qt 6.4.
+    component PaneLoader: Loader {
+        source: active ? Qt.resolvedUrl("VarnelDetailPane.qml") : ""
+        onLoaded: {
+            item.details = Qt.binding(function () { return root.details })
+            item.host = Qt.binding(function () { return root.host })
+            item.collectionHost = Qt.binding(function () { return root.collectionHost })
+        }
     }
 
     // Every press says on which surface the assistant is used; the press goes on to what
