@@ -38,7 +38,7 @@ Future<std::vector<assistant::VarnelTurnDrafts::Draft>> draftsOf(CollectionWirin
     Future<std::vector<collection::Record>> reading = collections->review().unreviewedForConversation(conversation);
     std::vector<assistant::VarnelTurnDrafts::Draft> out;
     for (const collection::Record& record : co_await reading)
-        out.push_back({record.uid(), record.collectionUid()});
+        out.push_back({record.uid(), record.collectionUid(), record.uid()});
     co_return out;
 }
 
@@ -47,7 +47,7 @@ Future<std::vector<assistant::VarnelTurnDrafts::Draft>> pendingChangesOf(Collect
     Future<std::vector<extraction::AiRecordChange>> reading = collections->review().pendingChangesForConversation(conversation);
     std::vector<assistant::VarnelTurnDrafts::Draft> out;
     for (const extraction::AiRecordChange& change : co_await reading)
-        out.push_back({change.uid(), change.collection()});
+        out.push_back({change.uid(), change.collection(), change.recordUid()});
     co_return out;
 }
 

@@ -6,7 +6,8 @@ import Pellum.Features.Collection
 // What the assistant screen's detail pane shows: a search's matches, one record (with a way
 // back to the matches it came from), a collection's records (limited to the ones just added
 // when given) or its drafts for review. Each new pane is a new view; its back and close go
-// through the screen's detail state.
+// through the screen's detail state. The drafts list stands in for the conversation cards'
+// own drafts view: the collection's review screen limited to what this conversation drafted.
 Item {
     id: root
 
@@ -94,7 +95,9 @@ Item {
             collectionId: root.details.collectionId
             recordId: root.kind === "draft" ? root.details.draftUid : ""
             unreviewed: root.kind !== "collection"
-            recordUids: root.kind === "collection" && root.details.hasUids ? root.details.uids : undefined
+            // Drafts: the conversation's own in this collection (none until read).
+            recordUids: root.kind === "drafts" ? root.details.draftUids
+                        : root.kind === "collection" && root.details.hasUids ? root.details.uids : undefined
             assistantShown: true
             closeAction: function () { root.details.closeDetail() }
             openPageAction: function () { root.details.openCollectionPage(root.details.collectionId) }

@@ -25,11 +25,13 @@ class VarnelTurnDrafts : public QObject
     Q_OBJECT
 
 public:
-    //! A draft record or a pending change and the collection it is in.
+    //! A draft record or a pending change, the collection it is in and the record it shows
+    //! as (a draft record is its own record).
     struct Draft
     {
         QString uid;
         QString collectionId;
+        QString recordUid;
     };
     struct Ports
     {

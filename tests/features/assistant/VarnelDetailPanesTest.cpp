@@ -158,6 +158,9 @@ struct Screen
                                           bool hideFirst) {
             left.push_back({id, search ? QString::fromStdString(search->id()) : QString(), hideFirst});
         };
+        using Drafts = std::vector<VarnelTurnDrafts::Draft>;
+        ports.drafts = [this](QString) { return Future<Drafts>::ready(drafts); };
+        ports.pendingChanges = [this](QString) { return Future<Drafts>::ready(changes); };
         details = std::make_unique<VarnelDetailState>(std::move(ports));
         details->setMode(mode);
         details->setNarrowShell(narrow);
@@ -171,6 +174,8 @@ struct Screen
     };
 
     std::optional<QString> conversation = QStringLiteral("conv-1");
+    std::vector<VarnelTurnDrafts::Draft> drafts;
+    std::vector<VarnelTurnDrafts::Draft> changes;
     std::vector<VarnelResultOpened> reports;
     std::vector<Left> left;
     int openings = 0;
@@ -230,6 +235,7 @@ TEST(VarnelDetailState, BackWalksFromARecordToItsMatchesAndFromADraftToTheList)
     EXPECT_EQ(details.kind(), "");
 
     // One draft goes back to the list, which is told it came back.
+    screen.drafts = {{"d1", "orders", "d1"}};
     details.showDraft(QStringLiteral("orders"), QStringLiteral("d2"), {QStringLiteral("d1"), QStringLiteral("d2")});
     EXPECT_EQ(details.kind(), "draft");
     EXPECT_EQ(details.uids(), (QStringList{"d1", "d2"}));
@@ -329,6 +335,64 @@ TEST(VarnelDetailState, ADifferentConversationClosesThePane)
     EXPECT_EQ(changed.count(), 1) << "closing nothing redraws nothing";
 }
 
+TEST(VarnelDetailState, TheDraftsListShowsTheConversationsDraftsAndClosesOnTheWayBackWhenNoneAreLeft)
+{
+    Screen screen;
+    screen.drafts = {{"d1", "orders", "d1"}, {"d2", "flats", "d2"}};
+    screen.changes = {{"c1", "orders", "r7"}, {"c2", "orders", "d1"}};
+    VarnelDetailState& details = *screen.details;
+    details.showDrafts(QStringLiteral("orders"));
+    ASSERT_TRUE(spinUntil([&] { return details.draftsRead(); }));
+    EXPECT_EQ(details.draftUids(), (QStringList{"d1", "r7"})) << "this collection's, each record once";
+
+    // Back from one draft with drafts left: the list again.
+    details.showDraft(QStringLiteral("orders"), QStringLiteral("d1"), {QStringLiteral("d1")});
+    EXPECT_FALSE(details.draftsRead());
+    ASSERT_TRUE(details.back());
+    ASSERT_TRUE(spinUntil([&] { return details.draftsRead() || details.kind().isEmpty(); }));
+    EXPECT_EQ(details.kind(), "drafts");
+
+    // Back from the last one: the list closes itself.
+    screen.drafts.clear();
+    screen.changes.clear();
+    details.showDraft(QStringLiteral("orders"), QStringLiteral("d1"), {QStringLiteral("d1")});
+    ASSERT_TRUE(details.back());
+    EXPECT_TRUE(spinUntil([&] { return details.kind().isEmpty(); }));
+
+    // Opened by itself with nothing to show, it stays (empty); without a conversation it is empty.
+    details.showDrafts(QStringLiteral("orders"));
+    ASSERT_TRUE(spinUntil([&] { return details.draftsRead(); }));
+    EXPECT_EQ(details.kind(), "drafts");
+    screen.drafts = {{"d1", "orders", "d1"}};
+    details.conversationChanged(QString());
+    details.showDrafts(QStringLiteral("orders"));
+    ASSERT_TRUE(spinUntil([&] { return details.draftsRead(); }));
+    EXPECT_TRUE(details.draftUids().isEmpty());
+}
+
+TEST(VarnelDetailState, AFillOfTheConversationOpensItsDraftsBesideTheChatOnly)
+{
+    struct Case
+    {
+        const char* mode;
+        const char* conversation;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"fullscreen", "conv-1", true},
+        {"fullscreen", "conv-2", false},
+        {"sidebar", "conv-1", false},
+        {"sheet", "conv-1", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.mode << " " << c.conversation);
+        Screen screen(QString::fromLatin1(c.mode));
+        screen.details->fillStarted(QString::fromLatin1(c.conversation), QStringLiteral("orders"));
+        EXPECT_EQ(screen.details->kind(), c.opens ? "drafts" : "");
+        EXPECT_EQ(screen.details->collectionId(), c.opens ? "orders" : "");
+    }
+}
+
 //! Turn drafts over drafts and pending changes held in memory.
 struct Turns
 {
@@ -368,24 +432,24 @@ struct Turns
 TEST(VarnelTurnDrafts, OpensTheCollectionOfTheFirstNewDraftIgnoringThoseFromBefore)
 {
     Turns t;
-    t.drafts = {{"a1", "A"}};
+    t.drafts = {{"a1", "A", "a1"}};
     t.turns->runningChanged(true);
     await(t.turns->lastReview());
-    t.drafts = {{"a1", "A"}, {"b1", "B"}};
+    t.drafts = {{"a1", "A", "a1"}, {"b1", "B", "b1"}};
     t.endTurn();
     EXPECT_EQ(t.opened, std::vector<QString>{"B"});
 
     // No new draft record: the first new pending change.
     Turns changes;
-    changes.changes = {{"c-old", "A"}};
+    changes.changes = {{"c-old", "A", "c-old"}};
     changes.turns->runningChanged(true);
-    changes.changes = {{"c-old", "A"}, {"c-new", "C"}};
+    changes.changes = {{"c-old", "A", "c-old"}, {"c-new", "C", "c-new"}};
     changes.endTurn();
     EXPECT_EQ(changes.opened, std::vector<QString>{"C"});
 
     // Nothing new: nothing opens.
     Turns nothing;
-    nothing.drafts = {{"a1", "A"}};
+    nothing.drafts = {{"a1", "A", "a1"}};
     nothing.turns->runningChanged(true);
     nothing.endTurn();
     EXPECT_TRUE(nothing.opened.empty());
@@ -409,7 +473,7 @@ TEST(VarnelTurnDrafts, OpensNothingAwayFromTheChatForAnotherConversationOrOnAFai
         Turns t;
         t.failRead = c.failRead;
         t.turns->runningChanged(true);
-        t.drafts = {{"b1", "B"}};
+        t.drafts = {{"b1", "B", "b1"}};
         c.meanwhile(t);
         t.endTurn();
         EXPECT_TRUE(t.opened.empty());
@@ -418,7 +482,7 @@ TEST(VarnelTurnDrafts, OpensNothingAwayFromTheChatForAnotherConversationOrOnAFai
     // The start's read fails: every draft then counts as new.
     Turns failedStart;
     failedStart.failRead = 1;
-    failedStart.drafts = {{"a1", "A"}};
+    failedStart.drafts = {{"a1", "A", "a1"}};
     failedStart.turns->runningChanged(true);
     failedStart.endTurn();
     EXPECT_EQ(failedStart.opened, std::vector<QString>{"A"});
@@ -449,7 +513,7 @@ TEST(VarnelTurnDrafts, ATurnStartedBeforeTheReviewAnswersOpensNothing)
     ASSERT_TRUE(spinUntil([&] { return reads.size() == 2; }));
     // The next turn starts while the review still reads.
     turns.runningChanged(true);
-    reads[1]->complete(Drafts{{"b1", "B"}});
+    reads[1]->complete(Drafts{{"b1", "B", "b1"}});
     await(review);
     EXPECT_TRUE(opened.empty());
 }
