@@ -486,12 +486,24 @@ void AssistantHost::attachCollectionView(const QString& collectionId, QObject* s
         return;
     auto view = std::make_shared<AssistantCollectionView>(state);
     m_views[scopeState] = view;
+    m_viewCollections[scopeState] = collectionId;
     controller().pageContext().attachCollectionView(collectionId, view);
-    // The page a pane left for shows the pane's search.
-    if (m_searchOnArrival && m_searchOnArrival->collection().uid() == collectionId) {
+    showSearchOnArrival();
+}
+
+void AssistantHost::showSearchOnArrival()
+{
+    if (!m_searchOnArrival)
+        return;
+    // The page a pane left for shows the pane's search, once it is open (now, or when its
+    // screen attaches).
+    for (const auto& [scopeState, collectionId] : m_viewCollections) {
+        if (collectionId != m_searchOnArrival->collection().uid())
+            continue;
         const dorvik::RecordSearch search = *std::exchange(m_searchOnArrival, std::nullopt);
-        runDetached(view->replaceFilters(search.filters(), search.textQuery().value_or(QString())),
+        runDetached(m_views.at(scopeState)->replaceFilters(search.filters(), search.textQuery().value_or(QString())),
                     "AssistantHost: the search could not be shown:");
+        return;
     }
 }
 
@@ -513,6 +525,9 @@ VarnelDetailState* AssistantHost::makeDetails(QObject* screen)
             if (self)
                 self->m_searchOnArrival = search;
             links->openCollection(collectionId, QString(), hideFirst);
+            // Already open there (the side panel beside that collection): shown at once.
+            if (self)
+                self->showSearchOnArrival();
         };
     }
     auto* details = new VarnelDetailState(std::move(ports), screen ? screen : this);
@@ -546,6 +561,7 @@ void AssistantHost::detachCollectionView(const QString& collectionId, QObject* s
         return;
     controller().pageContext().detachCollectionView(collectionId, found->second);
     m_views.erase(found);
+    m_viewCollections.erase(scopeState);
 }
 
 void AssistantHost::refreshContextPage()

@@ -288,6 +288,8 @@ private:
     void sendText(const QString& text, std::function<void()> taken);
     //! Reads the open page's chips again when the page changed.
     void refreshContextPage();
+    //! Applies `m_searchOnArrival` to the attached view of its collection, when there is one.
+    void showSearchOnArrival();
     //! Runs \a work to its end; a failure is logged as \a what and reported through `failed`.
     void runDetached(Future<void> work, const char* what);
 
@@ -326,6 +328,8 @@ private:
     std::shared_ptr<Completer<std::optional<bool>>> m_consent;
     std::optional<dorvik::varnel::VarnelPage> m_page;
     std::map<QObject*, dorvik::varnel::VarnelCollectionViewPtr> m_views;
+    //! The collection each attached view shows.
+    std::map<QObject*, QString> m_viewCollections;
     std::vector<QPointer<VarnelDetailState>> m_details;
     //! A search to apply on its collection's screen once that screen attaches (a pane left
     //! for the collection's page with the search).

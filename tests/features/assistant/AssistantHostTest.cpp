@@ -5,6 +5,7 @@
 #include "features/assistant/MarkdownText.h"
 #include "features/assistant/state/RecordSearchCardState.h"
 #include "features/assistant/state/VarnelDetailState.h"
+#include "features/collection/state/CollectionScopeState.h"
 #include "tests/features/assistant/AssistantHostFixture.h"
 #include "tests/features/assistant/SearchFixture.h"
 #include "services/dorvik/varnel/VarnelPrompt.h"
@@ -140,6 +141,52 @@ TEST_F(AssistantHostTest, AScreensPanesOpenASearchShownElsewhereAndCloseWithTheC
     screen.reset();
     EXPECT_FALSE(details) << "the panes go with their screen";
     EXPECT_FALSE(controller->pageContext().state().searchOpener) << "and so does its opener";
+}
+
+//! An open collection screen's scope over no records.
+std::unique_ptr<collection::CollectionScopeState> openScopeOf(const collection::Collection& shown)
+{
+    collection::CollectionScopePorts ports;
+    ports.collections = [shown] { return std::vector<collection::Collection>{shown}; };
+    ports.countEntities = [](collection::EntityQuery) { return Future<int>::ready(0); };
+    ports.getEntities = [](collection::EntityQuery) { return Future<std::vector<collection::Record>>::ready({}); };
+    ports.reviewStatesOf = [](QStringList) {
+        return Future<QHash<QString, collection::RecordReviewState>>::ready({});
+    };
+    auto scope = std::make_unique<collection::CollectionScopeState>(std::move(ports));
+    collection::CollectionScopeConfig config;
+    config.collectionId = shown.uid();
+    scope->open(std::move(config));
+    return scope;
+}
+
+TEST_F(AssistantHostTest, TheCollectionPageAPaneLeavesForShowsItsSearch)
+{
+    auto screen = std::make_unique<QObject>();
+    VarnelDetailState* details = host->makeDetails(screen.get());
+    const dorvik::RecordSearch search = ordersSearch("s1", 3);
+
+    // Left for a page not open yet: its screen shows the search once it attaches.
+    details->openMatches(search, std::nullopt);
+    details->openMatchesCollection();
+    EXPECT_EQ(opened, QStringList{QStringLiteral("go /home/collections/orders")});
+    const std::unique_ptr<collection::CollectionScopeState> arriving = openScopeOf(search.collection());
+    host->attachCollectionView(QStringLiteral("orders"), arriving.get());
+    EXPECT_TRUE(spinUntil([&] { return arriving->searchQuery() == QStringLiteral("anna"); }));
+
+    // Already open beside the side panel: shown at once; a later screen is left alone.
+    const std::unique_ptr<collection::CollectionScopeState> open = openScopeOf(search.collection());
+    host->detachCollectionView(QStringLiteral("orders"), arriving.get());
+    host->attachCollectionView(QStringLiteral("orders"), open.get());
+    EXPECT_TRUE(open->searchQuery().isEmpty());
+    details->openShownSearch(search);
+    EXPECT_TRUE(spinUntil([&] { return open->searchQuery() == QStringLiteral("anna"); }));
+    const std::unique_ptr<collection::CollectionScopeState> later = openScopeOf(search.collection());
+    host->attachCollectionView(QStringLiteral("orders"), later.get());
+    settle();
+    EXPECT_TRUE(later->searchQuery().isEmpty()) << "the search was shown once";
+    host->detachCollectionView(QStringLiteral("orders"), open.get());
+    host->detachCollectionView(QStringLiteral("orders"), later.get());
 }
 
 TEST_F(AssistantHostTest, SuggestedStepsShowAsButtonsThatOpenAPlaceOrSendTheirWords)
