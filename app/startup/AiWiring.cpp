@@ -1057,6 +1057,11 @@ void AiWiring::setAssistantSurface(const QString& surface)
     m->analytics->setSurface(surface.toStdString());
 }
 
+std::shared_ptr<dorvik::AiAnalyticsSink> AiWiring::analytics() const
+{
+    return m->analytics;
+}
+
 void AiWiring::setInBackground(std::function<bool()> inBackground)
 {
     *m->inBackground = std::move(inBackground);

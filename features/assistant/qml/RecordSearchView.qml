@@ -214,53 +214,6 @@ Column {
         opacity: 0.5
     }
 
-    // A reviewed record's send control: with a chat open beside the assistant, a menu that
-    // names the chat and sends the record into it. Drafts have none.
-    component RecordSendButton: Item {
-        id: sendControl
-        required property var record
-        readonly property bool offered: !!root.send && sendControl.record.reviewed && root.send.openChatName.length > 0
-        objectName: offered ? "recordSendButton" : ""
-        implicitWidth: offered ? 32 : 0
-        implicitHeight: offered ? 32 : 0
-        visible: offered
-        AppPopupMenu {
-            anchors.centerIn: parent
-            tooltip: root.t("varnel.search.send")
-            minWidth: 220
-            backgroundColor: Theme.colors.surfaceContainerHigh
-            entries: [
-                AppPopupMenuCustom { component: chatHeader },
-                AppPopupMenuItem {
-                    text: root.t("varnel.search.send")
-                    leadingIcon: "send"
-                    pressHandler: function () { root.send.send(root.card, sendControl.record.uid) }
-                }
-            ]
-            AppIcon {
-                name: "send"
-                size: 20
-                color: Theme.colors.onSurfaceVariant
-            }
-        }
-        Component {
-            id: chatHeader
-            AppText {
-                objectName: "recordSendChat"
-                leftPadding: 12
-                rightPadding: 12
-                topPadding: 4
-                bottomPadding: 4
-                elide: Text.ElideRight
-                maximumLineCount: 1
-                textFormat: Text.PlainText
-                text: root.send ? root.send.openChatName : ""
-                textStyle: Theme.typography.bodyMedium
-                color: Theme.colors.onSurfaceVariant
-            }
-        }
-    }
-
     // A record's title as the rows and the table show it.
     component TitleText: AppText {
         elide: Text.ElideRight
@@ -284,58 +237,13 @@ Column {
                         visible: compact.index > 0
                         width: parent.width
                     }
-                    Item {
-                        objectName: "recordSearchRow"
+                    RecordSearchRow {
                         width: parent.width
-                        height: compactContent.implicitHeight + 20
-                        MouseArea {
-                            anchors.fill: parent
-                            cursorShape: Qt.PointingHandCursor
-                            onClicked: root.openRecord(compact.modelData.uid)
-                        }
-                        Accessible.role: Accessible.Button
-                        Accessible.name: compact.modelData.title
-                        Accessible.onPressAction: root.openRecord(compact.modelData.uid)
-                        RecordSendButton {
-                            id: compactSend
-                            record: compact.modelData
-                            x: root.rightToLeft ? 4 : parent.width - width - 4
-                            anchors.verticalCenter: parent.verticalCenter
-                        }
-                        ColumnLayout {
-                            id: compactContent
-                            x: root.rightToLeft ? 4 + compactSend.width + (compactSend.offered ? 12 : 0) : 12
-                            y: 10
-                            width: parent.width - 16 - compactSend.width - (compactSend.offered ? 12 : 0)
-                            spacing: 4
-                            TitleText {
-                                Layout.fillWidth: true
-                                text: compact.modelData.title
-                                textStyle: Theme.typography.bodyMediumEmphasized
-                            }
-                            // The first values side by side; what does not fit is cut off.
-                            Item {
-                                visible: compact.modelData.values.length > 0
-                                Layout.fillWidth: true
-                                implicitHeight: valuesRow.implicitHeight
-                                clip: true
-                                Row {
-                                    id: valuesRow
-                                    spacing: 12
-                                    Repeater {
-                                        model: compact.modelData.values
-                                        AppText {
-                                            required property string modelData
-                                            objectName: "recordSearchValue"
-                                            textFormat: Text.PlainText
-                                            text: modelData
-                                            textStyle: Theme.typography.bodyMedium
-                                            color: Theme.colors.onSurfaceVariant
-                                        }
-                                    }
-                                }
-                            }
-                        }
+                        row: compact.modelData
+                        card: root.card
+                        send: root.send
+                        t: root.t
+                        onTapped: root.openRecord(compact.modelData.uid)
                     }
                 }
             }
@@ -466,6 +374,9 @@ Column {
                             height: 44
                             RecordSendButton {
                                 anchors.centerIn: parent
+                                card: root.card
+                                send: root.send
+                                t: root.t
                                 record: sendCell.modelData
                             }
                         }

@@ -121,6 +121,14 @@ void RecordSearchCardState::load()
     });
 }
 
+void RecordSearchCardState::setTraceId(const QString& traceId)
+{
+    if (traceId == m_traceId)
+        return;
+    m_traceId = traceId;
+    emit changed();
+}
+
 qreal RecordSearchCardState::loadingHeight() const
 {
     return 52.0 * std::min(m_search.count(), dorvik::RecordSearch::kPreviewSize);
@@ -159,6 +167,31 @@ std::vector<SchemaFieldPtr> RecordSearchCardState::columns() const
     return RecordSearchFields::tableColumns(shownFields(), static_cast<int>(filteredIds().size()));
 }
 
+QVariantMap RecordSearchFields::rowOf(const collection::Record& record, const collection::Collection& collection,
+                                      const std::vector<SchemaFieldPtr>& shown, const std::vector<SchemaFieldPtr>& table,
+                                      const collection::CollectionEnvironment& environment)
+{
+    QStringList values;
+    for (const SchemaFieldPtr& field : shown) {
+        if (values.size() == 3)
+            break;
+        if (const collection::FieldValuePtr value = valueOf(record, *field, environment)) {
+            const QString text = value->display(environment);
+            values << (field->type() == FieldType::number ? field->name() + QStringLiteral(": ") + text : text);
+        }
+    }
+    QStringList cells;
+    for (const SchemaFieldPtr& field : table) {
+        const collection::FieldValuePtr value = valueOf(record, *field, environment);
+        cells << (value ? value->display(environment) : QString());
+    }
+    return QVariantMap{{QStringLiteral("uid"), record.uid()},
+                       {QStringLiteral("title"), collection::RecordDisplay::primaryTitle(record, collection, environment)},
+                       {QStringLiteral("reviewed"), record.data().reviewed},
+                       {QStringLiteral("values"), values},
+                       {QStringLiteral("cells"), cells}};
+}
+
 QVariantList RecordSearchCardState::rows() const
 {
     QVariantList out;
@@ -166,28 +199,8 @@ QVariantList RecordSearchCardState::rows() const
     const std::vector<SchemaFieldPtr> table = columns();
     const collection::CollectionEnvironment fallback;
     const collection::CollectionEnvironment& environment = m_environment ? *m_environment : fallback;
-    for (const collection::Record& record : m_records) {
-        QStringList values;
-        for (const SchemaFieldPtr& field : shown) {
-            if (values.size() == 3)
-                break;
-            if (const collection::FieldValuePtr value = RecordSearchFields::valueOf(record, *field, environment)) {
-                const QString text = value->display(environment);
-                values << (field->type() == FieldType::number ? field->name() + QStringLiteral(": ") + text : text);
-            }
-        }
-        QStringList cells;
-        for (const SchemaFieldPtr& field : table) {
-            const collection::FieldValuePtr value = RecordSearchFields::valueOf(record, *field, environment);
-            cells << (value ? value->display(environment) : QString());
-        }
-        out << QVariantMap{{QStringLiteral("uid"), record.uid()},
-                           {QStringLiteral("title"),
-                            collection::RecordDisplay::primaryTitle(record, m_search.collection(), environment)},
-                           {QStringLiteral("reviewed"), record.data().reviewed},
-                           {QStringLiteral("values"), values},
-                           {QStringLiteral("cells"), cells}};
-    }
+    for (const collection::Record& record : m_records)
+        out << RecordSearchFields::rowOf(record, m_search.collection(), shown, table, environment);
     return out;
 }
 

@@ -3,6 +3,7 @@
 #include "core/errors/Errors.h"
 #include "core/errors/RequiredPorts.h"
 #include "features/assistant/state/RecordSearchCardState.h"
+#include "features/assistant/state/RecordSearchMatchesState.h"
 #include "services/collection/extensions/ShareFormatExtension.h"
 #include "services/collection/models/CollectionEnvironment.h"
 #include "services/collection/models/field_value/FileValue.h"
@@ -48,19 +49,28 @@ dorvik::varnel::VarnelShareRecord RecordSendState::shareRecordOf(const collectio
 
 void RecordSendState::send(QObject* card, const QString& recordUid)
 {
-    const auto* results = qobject_cast<const RecordSearchCardState*>(card);
+    // The record is one a results card or a matches page has loaded.
+    const dorvik::RecordSearch* search = nullptr;
+    const std::vector<collection::Record>* loaded = nullptr;
+    if (const auto* results = qobject_cast<const RecordSearchCardState*>(card)) {
+        search = &results->search();
+        loaded = &results->records();
+    } else if (const auto* matches = qobject_cast<const RecordSearchMatchesState*>(card)) {
+        search = &matches->search();
+        loaded = &matches->records();
+    }
     const std::optional<chat::ChatRoom> room = m_ports.openRoom();
-    if (!results || !room)
+    if (!search || !room)
         return;
     const collection::Record* record = nullptr;
-    for (const collection::Record& shown : results->records()) {
+    for (const collection::Record& shown : *loaded) {
         if (shown.uid() == recordUid)
             record = &shown;
     }
     if (!record || !record->data().reviewed)
         return;
     const QString name = openChatName();
-    Future<void> sending = m_ports.share(shareRecordOf(*record, results->search().collection()), room->id());
+    Future<void> sending = m_ports.share(shareRecordOf(*record, search->collection()), room->id());
     QPointer<RecordSendState> self(this);
     sending.onComplete([self, sending, name] {
         if (sending.hasError())

@@ -57,8 +57,9 @@ public:
     dorvik::varnel::VarnelShareRecord shareRecordOf(const collection::Record& record,
                                                     const collection::Collection& collection) const;
 
-    //! Sends the record \a recordUid of the results card \a card (a RecordSearchCardState)
-    //! into the open chat. Nothing happens without an open chat or for a record the card
+    //! Sends the record \a recordUid of \a card (a results card, RecordSearchCardState, or a
+    //! matches page, RecordSearchMatchesState)
+    //! into the open chat. Nothing happens without an open chat or for a record it
     //! does not show.
     Q_INVOKABLE void send(QObject* card, const QString& recordUid);
     //! The open chat may have changed: the menu's header follows it.

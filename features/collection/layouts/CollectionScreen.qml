@@ -30,6 +30,8 @@ Item {
     property var closeAction: null
     //! Given by an embedding host that can show the collection as a page of its own.
     property var openPageAction: null
+    //! The only records listed and counted (a list of uids); undefined for all of them.
+    property var recordUids: undefined
     property bool mobileShell: Responsive.isMobile
 
     //! The record view of the open record.
@@ -115,6 +117,7 @@ Item {
         collectionId: screen.collectionId
         unreviewedOnly: screen.unreviewed
         attachToAssistant: !screen.embedded
+        recordUids: root.recordUids
     }
 
     Rectangle {
