@@ -20,6 +20,8 @@ Item {
     objectName: "collectionScreen"
 
     property var host: null
+    //! The autopilot's host, for the settings' autopilot icons; none draws a plain icon.
+    property var autopilotHost: null
     property string collectionId: ""
     property string recordId: ""
     property bool unreviewed: false
@@ -651,6 +653,7 @@ Item {
         id: defaultSettingsPanel
         CollectionViewSettings {
             host: root.host
+            autopilotHost: root.autopilotHost
             scope: root.scopeState
             screenState: screen
         }

@@ -17,6 +17,7 @@ Item {
     objectName: "collectionViewSettings"
 
     property var host: null
+    property var autopilotHost: null
     property var scope: null
     property var screenState: null
     property bool shownAsPage: false
@@ -172,6 +173,7 @@ Item {
         id: settingsRootPage
         SettingsPage {
             host: root.host
+            autopilotHost: root.autopilotHost
             scope: root.scope
             navigate: function (name) { ctrl.navigateToNamed(name) }
             closePanel: root.close
@@ -191,7 +193,7 @@ Item {
     }
     Component { id: recordIdPage; RecordIdPage { host: root.host; scope: root.scope } }
     Component { id: exportPage; ExportPage { host: root.host; scope: root.scope } }
-    Component { id: aiAutopilotPage; AiAutopilotPage { host: root.host; scope: root.scope; closePanel: root.close } }
+    Component { id: aiAutopilotPage; AiAutopilotPage { host: root.host; autopilotHost: root.autopilotHost; scope: root.scope; closePanel: root.close } }
     Component {
         id: placeholderPage
         SettingsStepPlaceholder {
