@@ -163,6 +163,7 @@ Item {
         case "export": return exportPage
         case "fields": return fieldsPage
         case "allFields": return fieldPickerPage
+        case "editField": return fieldSettingsPage
         case "filter": return root.filterPage ? root.filterPage : placeholderPage
         case "filterConfig": return root.filterConfigPage ? root.filterConfigPage : placeholderPage
         default: return placeholderPage
@@ -190,6 +191,10 @@ Item {
             navigate: function (name) { ctrl.navigateToNamed(name) }
             editField: function (uid) { ctrl.editFieldOf(root.scope, uid) }
         }
+    }
+    Component {
+        id: fieldSettingsPage
+        FieldSettingsPage { host: root.host; scope: root.scope; controller: ctrl }
     }
     Component { id: recordIdPage; RecordIdPage { host: root.host; scope: root.scope } }
     Component { id: exportPage; ExportPage { host: root.host; scope: root.scope } }

@@ -4,6 +4,7 @@
 #include "core/async/Clock.h"
 #include "core/errors/Errors.h"
 #include "features/collection/settings/AiAutopilotPageState.h"
+#include "features/collection/settings/FieldConfigPageState.h"
 #include "features/collection/settings/FieldsPageState.h"
 #include "features/collection/settings/RecordIdPageState.h"
 #include "features/collection/settings/SettingsPageState.h"
@@ -67,6 +68,14 @@ protected:
             return Future<Collection>::ready(*m_collection);
         };
         ports.settings.showError = [this](QString text) { m_errors << text; };
+        ports.settings.createField = [this](SchemaFieldPtr f) {
+            m_createdFields.push_back(f);
+            return Future<SchemaFieldPtr>::ready(f);
+        };
+        ports.settings.updateField = [this](SchemaFieldPtr f) {
+            m_updatedFields.push_back(f);
+            return Future<SchemaFieldPtr>::ready(f);
+        };
         ports.settings.hasAutopilotAgent = [this] { return m_agent; };
         ports.settings.autopilotEnabled = [this] { return m_agent && m_agentEnabled; };
         ports.settings.scrollAutopilotTo = [this](QString uid) { m_scrolledTo = uid; };
@@ -109,6 +118,8 @@ protected:
     std::unique_ptr<CollectionFeatureHost> m_host;
     std::vector<Collection> m_updates;
     std::vector<std::vector<SchemaFieldPtr>> m_fieldWrites;
+    std::vector<SchemaFieldPtr> m_createdFields;
+    std::vector<SchemaFieldPtr> m_updatedFields;
     std::vector<std::pair<std::string, Properties>> m_events;
     QStringList m_errors;
     QStringList m_deleted;
@@ -918,6 +929,62 @@ TEST_F(SettingsViewsTest, TheFieldsPageLeadsToTheRecordIdPageAndAFieldsConfigura
     ASSERT_EQ(m_updates.size(), 1u);
     EXPECT_EQ(m_updates[0].prefix(), QStringLiteral("INV"));
     shoot(window, QStringLiteral("record-id"));
+}
+
+TEST_F(SettingsViewsTest, AFieldsConfigurationSavesATypedNameAndANewFieldWaitsForItsAddButton)
+{
+    async::FakeClock clock;
+    QQmlEngine engine;
+    std::unique_ptr<QObject> root = show(engine);
+    auto* window = qobject_cast<QQuickWindow*>(root.get());
+    auto* settings = root->property("settings").value<QQuickItem*>();
+    auto* controller = qobject_cast<CollectionSettingsController*>(settings->property("controller").value<QObject*>());
+    const SchemaFieldPtr number = fieldOfType(FieldType::number);
+    controller->editFieldOf(m_scope.get(), number->uid());
+    QQuickItem* page = nullptr;
+    ASSERT_TRUE(eventually([&] { return (page = findVisibleItem(window->contentItem(), QStringLiteral("settingsPage_editField"))) != nullptr; }));
+    QQuickItem* type = findVisibleItem(page, QStringLiteral("fieldTypeRow"));
+    ASSERT_NE(type, nullptr);
+    EXPECT_EQ(trailingOf(type), QStringLiteral("Number"));
+    EXPECT_NE(findVisibleItem(page, QStringLiteral("fieldUniqueRow")), nullptr);
+    EXPECT_NE(findVisibleItem(page, QStringLiteral("fieldDuplicate")), nullptr);
+    EXPECT_EQ(findVisibleItem(page, QStringLiteral("fieldAddBar")), nullptr) << "an existing field saves by itself";
+    QQuickItem* affix = findVisibleItem(page, QStringLiteral("fieldAffixInput"));
+    ASSERT_NE(affix, nullptr);
+    EXPECT_FALSE(affix->isEnabled()) << "the suffix is fixed once the field exists";
+    QQuickItem* name = findVisibleItem(page, QStringLiteral("fieldNameInput"));
+    ASSERT_NE(name, nullptr);
+    QQuickItem* input = name->property("input").value<QQuickItem*>();
+    ASSERT_NE(input, nullptr);
+    input->forceActiveFocus();
+    input->setProperty("text", QString());
+    for (const char key : {'W', 'e', 'i', 'g', 'h', 't'})
+        QTest::keyClick(window, key);
+    clock.advance(500ms);
+    settle();
+    ASSERT_FALSE(m_updatedFields.empty()) << "the number field has a description, so its change is valid";
+    EXPECT_EQ(m_updatedFields.back()->name(), QStringLiteral("Weight"));
+    shoot(window, QStringLiteral("field-number"));
+    controller->navigateBack();
+
+    controller->pickFieldKind(m_scope.get(), int(FieldType::select), QString());
+    QQuickItem* added = nullptr;
+    ASSERT_TRUE(eventually([&] {
+        added = findVisibleItem(window->contentItem(), QStringLiteral("settingsPage_editField"));
+        // In view once the slide has ended.
+        return added && findVisibleItem(added, QStringLiteral("fieldAddBar"))
+               && std::abs(added->mapToScene(QPointF(0, 0)).x() - settings->mapToScene(QPointF(0, 0)).x()) < 0.5;
+    }));
+    EXPECT_NE(findVisibleItem(added, QStringLiteral("noOptions")), nullptr);
+    EXPECT_EQ(findVisibleItem(added, QStringLiteral("fieldDelete")), nullptr) << "a new field cannot be deleted";
+    QQuickItem* add = findVisibleItem(added, QStringLiteral("fieldAddButton"));
+    ASSERT_NE(add, nullptr);
+    clickCentre(window, add);
+    settle();
+    EXPECT_TRUE(m_createdFields.empty()) << "a new field needs a description";
+    QQuickItem* error = nullptr;
+    EXPECT_TRUE(eventually([&] { return (error = findVisibleItem(added, QStringLiteral("fieldDescriptionError"))) != nullptr; }));
+    shoot(window, QStringLiteral("field-new-select"));
 }
 
 } // namespace collection_settings_pages_test
