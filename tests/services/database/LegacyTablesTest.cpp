@@ -3,13 +3,19 @@
 // defaults, checks and keys a write meets.
 #include "services/database/AppDatabase.h"
 #include "services/database/DatabaseError.h"
+#include "services/database/schema/LegacyReferenceRows.h"
 
+#include "core/errors/Errors.h"
 #include "tests/support/AsyncTestUtils.h"
+
+#include <QtCore/QJsonArray>
 
 #include <QtCore/QDateTime>
 #include <QtCore/QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 #include <string>
 #include <vector>
@@ -238,6 +244,193 @@ TEST_F(LegacyTablesTest, ACountryIdIsNeverGivenOutTwice)
     run("DELETE FROM org_types_table WHERE id = ?", {Value(lastType)});
     orgType("c");
     EXPECT_EQ(one("SELECT id FROM org_types_table WHERE uid = 'c'").at(0).toInt(), lastType);
+}
+
+//! Inserts \a record through its column map.
+template<class Record>
+void insert(Connection& db, const Record& record)
+{
+    std::string names, marks;
+    std::vector<Value> values;
+    for (auto& [column, value] : record.columns()) {
+        names += (names.empty() ? "\"" : ", \"") + column + "\"";
+        marks += marks.empty() ? "?" : ", ?";
+        values.push_back(value);
+    }
+    test::await(db.execute("INSERT INTO " + Record::info().sqlName + " (" + names + ") VALUES (" + marks + ")", values));
+}
+
+//! The stored rows of \a Record's table, every column read as "t.<column>".
+template<class Record>
+std::vector<Record> readAliased(Connection& db)
+{
+    std::string select;
+    for (const std::string& column : rows::columnNames<Record>())
+        select += (select.empty() ? "t.\"" : ", t.\"") + column + "\" AS \"t." + column + "\"";
+    std::vector<Record> out;
+    for (const Row& row : test::await(db.select("SELECT " + select + " FROM " + Record::info().sqlName + " AS t ORDER BY rowid")))
+        out.push_back(Record::fromRow(row, "t"));
+    return out;
+}
+
+template<class Record>
+void expectRoundTrip(Connection& db, const Record& record)
+{
+    insert(db, record);
+    const std::vector<Record> read = readAliased<Record>(db);
+    ASSERT_EQ(read.size(), 1u) << Record::kClassName;
+    EXPECT_EQ(read[0], record) << read[0].toString().toStdString() << "\n" << record.toString().toStdString();
+    EXPECT_EQ(read[0].hash(), record.hash()) << Record::kClassName;
+}
+
+TEST_F(LegacyTablesTest, EveryRecordReadsBackWhatItsColumnMapStored)
+{
+    const QDateTime at = QDateTime::fromSecsSinceEpoch(1700000000);
+    OrgTypesTableData org;
+    org.id = 1;
+    org.uid = QStringLiteral("shop");
+    org.type = QStringLiteral("Retail");
+    org.contextTypes = QStringList{QStringLiteral("sale"), QStringLiteral("stock")};
+    org.inventoryType = QStringLiteral("Product");
+    org.draft = true;
+    org.invViewStruc = QJsonObject{{QStringLiteral("columns"), 3}};
+    org.createdAt = at;
+    expectRoundTrip(db(), org);
+
+    DynamicFieldsTableData dynamic;
+    dynamic.id = 7;
+    dynamic.createdAt = at;
+    dynamic.orgTypeId = QStringLiteral("shop");
+    dynamic.label = QStringLiteral("Size");
+    dynamic.options = std::vector<QJsonObject>{QJsonObject{{QStringLiteral("value"), QStringLiteral("L")}}};
+    dynamic.opMode = QStringLiteral("gt");
+    dynamic.leadVisible = true;
+    dynamic.sensitive = true;
+    expectRoundTrip(db(), dynamic);
+
+    InventoryTypesTableData inventory;
+    inventory.id = 3;
+    inventory.createdAt = at;
+    inventory.orgTypeUid = QStringLiteral("shop");
+    inventory.steps = std::vector<QJsonObject>{};
+    inventory.mainFields = QStringList{QStringLiteral("name")};
+    inventory.variations = QJsonObject{{QStringLiteral("colour"), true}};
+    expectRoundTrip(db(), inventory);
+
+    FiltersTableData filter;
+    filter.id = QStringLiteral("f1");
+    filter.orgTypeUid = QStringLiteral("shop");
+    filter.identifier = QStringLiteral("size");
+    filter.label = QStringLiteral("Size");
+    filter.type = QStringLiteral("select");
+    filter.fieldList = QStringList{QStringLiteral("size")};
+    filter.visible = true;
+    filter.order = 2;
+    filter.andOr = QStringLiteral("and");
+    expectRoundTrip(db(), filter);
+
+    UnitsTableData unit;
+    unit.id = QStringLiteral("kg");
+    unit.orgUid = QStringLiteral("shop");
+    unit.label = QStringLiteral("Kilogram");
+    unit.conversion = 0.001;
+    unit.updatedAt = at;
+    expectRoundTrip(db(), unit);
+
+    PermissionRegistryTableData permission;
+    permission.id = 4;
+    permission.feature = QStringLiteral("chat");
+    permission.action = QStringLiteral("read");
+    permission.isRoot = true;
+    permission.createdAt = at;
+    expectRoundTrip(db(), permission);
+
+    CountryInfoTableData country;
+    country.id = 1;
+    country.code = QStringLiteral("KE");
+    country.phoneCode = QStringLiteral("+254");
+    country.maxPhoneLength = 9;
+    expectRoundTrip(db(), country);
+}
+
+TEST_F(LegacyTablesTest, AnAbsentValueLeavesItsColumnToTheDefaultAndNullFailsARequiredColumn)
+{
+    OrgTypesTableData org;
+    org.id = 5;
+    org.uid = QStringLiteral("shop");
+    std::vector<std::string> written;
+    for (const auto& [column, value] : org.columns())
+        written.push_back(column);
+    EXPECT_EQ(written, (std::vector<std::string>{"id", "uid", "draft"})) << "the NOT NULL columns and nothing absent";
+    insert(db(), org);
+    const OrgTypesTableData stored = readAliased<OrgTypesTableData>(db()).at(0);
+    EXPECT_EQ(stored.inventoryType, QStringLiteral("Item"));
+    EXPECT_TRUE(stored.createdAt.has_value()) << "the insert's time";
+    EXPECT_FALSE(stored.type.has_value());
+
+    const Row nullUid = test::await(db().select("SELECT 1 AS id, NULL AS uid, NULL AS type, NULL AS context_types, "
+                                                "NULL AS inventory_type, 0 AS draft, NULL AS inv_view_struc, "
+                                                "NULL AS created_at, NULL AS updated_at"))[0];
+    EXPECT_THROW(OrgTypesTableData::fromRow(nullUid), FormatError);
+}
+
+TEST_F(LegacyTablesTest, EmptyJsonTextsReadAsEmptyAndNullAsAbsent)
+{
+    orgType("shop");
+    // The object column's text and the list columns' text of each case; none is SQL NULL.
+    const struct
+    {
+        std::optional<std::string> object;
+        std::optional<std::string> list;
+    } cases[] = {{std::nullopt, std::nullopt}, {"", ""}, {"null", "null"}, {"{}", "[]"}};
+    const auto value = [](const std::optional<std::string>& text) { return text ? Value(*text) : Value(); };
+    for (const auto& c : cases) {
+        run("DELETE FROM inventory_types_table");
+        run("INSERT INTO inventory_types_table (id, metadata, steps, main_fields) VALUES (1, ?, ?, ?)",
+            {value(c.object), value(c.list), value(c.list)});
+        const InventoryTypesTableData read = readAliased<InventoryTypesTableData>(db()).at(0);
+        const bool present = c.object.has_value();
+        const std::string shown = c.object.value_or("NULL");
+        EXPECT_EQ(read.metadata.has_value(), present) << shown;
+        EXPECT_EQ(read.steps.has_value(), present) << shown;
+        EXPECT_EQ(read.mainFields.has_value(), present) << shown;
+        if (present) {
+            EXPECT_TRUE(read.metadata->isEmpty()) << shown;
+            EXPECT_TRUE(read.steps->empty()) << shown;
+            EXPECT_TRUE(read.mainFields->isEmpty()) << shown;
+        }
+    }
+    run("UPDATE inventory_types_table SET main_fields = '[1, true, \"a\"]'");
+    EXPECT_EQ(readAliased<InventoryTypesTableData>(db()).at(0).mainFields,
+              (QStringList{QStringLiteral("1"), QStringLiteral("true"), QStringLiteral("a")}));
+    run("UPDATE inventory_types_table SET metadata = '[1]'");
+    EXPECT_THROW(readAliased<InventoryTypesTableData>(db()), FormatError) << "an array in an object column";
+}
+
+TEST_F(LegacyTablesTest, TheJsonAndTextFormsFollowTheColumns)
+{
+    PermissionRegistryTableData permission;
+    permission.id = 2;
+    permission.feature = QStringLiteral("chat");
+    permission.action = QStringLiteral("read");
+    permission.createdAt = QDateTime::fromSecsSinceEpoch(1700000000);
+    const QJsonObject json = permission.toJson();
+    EXPECT_EQ(json.value(QStringLiteral("createdAt")).toInteger(), 1700000000000LL) << "milliseconds";
+    EXPECT_EQ(json.value(QStringLiteral("supportsAssigned")), QJsonValue(false));
+    EXPECT_TRUE(json.value(QStringLiteral("updatedAt")).isNull());
+    EXPECT_TRUE(json.value(QStringLiteral("description")).isNull());
+    EXPECT_EQ(json.size(), 8);
+    const QString text = permission.toString();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("PermissionRegistryTableData(id: 2, feature: chat, action: read, "
+                                               "supportsAssigned: false, isRoot: false, description: null, createdAt: ")))
+        << text.toStdString();
+    EXPECT_TRUE(text.endsWith(QStringLiteral(", updatedAt: null)"))) << text.toStdString();
+
+    PermissionRegistryTableData other = permission;
+    EXPECT_EQ(other, permission);
+    other.isRoot = true;
+    EXPECT_NE(other, permission);
+    EXPECT_NE(other.hash(), permission.hash());
 }
 
 } // namespace legacy_tables_test
