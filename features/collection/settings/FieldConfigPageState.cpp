@@ -496,21 +496,27 @@ void FieldConfigPageState::save(SchemaFieldPtr field, bool reportFailure)
 void FieldConfigPageState::addNew(SchemaFieldPtr field)
 {
     const auto& ports = m_host->settingsPorts();
-    if (!ports.createField)
+    // A second press while the add is on its way adds nothing more.
+    if (!ports.createField || m_adding)
         return;
+    m_adding = true;
     const std::optional<Collection> before = collection() ? std::optional<Collection>(*collection()) : std::nullopt;
     const std::optional<QString> primary = m_pendingPrimary;
     after(this, ports.createField(field),
           [this, field, before, primary](bool ok) {
+              m_adding = false;
               if (!ok) {
                   showSaveError();
                   return;
               }
               const auto& p = m_host->settingsPorts();
-              if (primary && before && p.updateCollection) {
+              // The collection is read again: the copy taken before the add lacks the new
+              // field, and storing it would drop that field again.
+              const std::optional<Collection> now = storedCollection(field->collection());
+              if (primary && before && now && p.updateCollection) {
                   Collection::Changes changes;
                   changes.primaryField = std::optional<QString>(*primary);
-                  async::detach(p.updateCollection(before->copyWith(changes)), "primary field save");
+                  async::detach(p.updateCollection(now->copyWith(changes)), "primary field save");
               }
               track("collection_field_added", *field, before ? &*before : nullptr);
               if (p.addFillFields)
@@ -520,18 +526,26 @@ void FieldConfigPageState::addNew(SchemaFieldPtr field)
           "field add");
 }
 
+std::optional<Collection> FieldConfigPageState::storedCollection(const QString& uid) const
+{
+    if (m_host && m_host->listPorts().collections)
+        for (const Collection& c : m_host->listPorts().collections())
+            if (c.uid() == uid)
+                return c;
+    const Collection* open = collection();
+    return open && open->uid() == uid ? std::optional<Collection>(*open) : std::nullopt;
+}
+
 void FieldConfigPageState::storeExisting(SchemaFieldPtr field, bool reportFailure)
 {
     const auto& ports = m_host->settingsPorts();
     if (!ports.updateField)
         return;
     SchemaFieldPtr stored;
-    if (m_host->listPorts().collections)
-        for (const Collection& c : m_host->listPorts().collections())
-            if (c.uid() == field->collection())
-                for (const SchemaFieldPtr& f : c.fields())
-                    if (f->uid() == field->uid())
-                        stored = f;
+    if (const std::optional<Collection> c = storedCollection(field->collection()))
+        for (const SchemaFieldPtr& f : c->fields())
+            if (f->uid() == field->uid())
+                stored = f;
     std::shared_ptr<const FileSchemaField> trim = std::exchange(m_trimField, nullptr);
     QSet<QString> trimRecords = std::exchange(m_trimRecords, {});
     after(this, ports.updateField(field),
@@ -653,11 +667,7 @@ void FieldConfigPageState::offerFill()
     if (!canFill() || !m_host)
         return;
     const auto& ports = m_host->settingsPorts();
-    std::optional<Collection> found;
-    if (m_host->listPorts().collections)
-        for (const Collection& c : m_host->listPorts().collections())
-            if (c.uid() == m_field->collection())
-                found = c;
+    const std::optional<Collection> found = storedCollection(m_field->collection());
     if (!found || !ports.pendingFill)
         return;
     const QString name = m_field->name();

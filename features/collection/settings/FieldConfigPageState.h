@@ -173,6 +173,9 @@ private:
     void addNew(SchemaFieldPtr field);
     void storeExisting(SchemaFieldPtr field, bool reportFailure);
     void goBack();
+    //! The collection \a uid as the collection service holds it now (the open one without
+    //! the service's list).
+    std::optional<Collection> storedCollection(const QString& uid) const;
     void track(const char* event, const SchemaField& field, const Collection* collection) const;
     void showInfo(const QString& key) const;
     //! The one or other form of a counted text, the count in its "{}".
@@ -184,6 +187,7 @@ private:
     bool m_creating = false;
     bool m_errorsShown = false;
     bool m_savePending = false;
+    bool m_adding = false;
     SchemaFieldPtr m_field;
     std::optional<QString> m_pendingPrimary;
     //! The file field as the user confirmed it with trim, and the records to trim.

@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace pellum::test {
 namespace field_config_page_test {
 
@@ -228,13 +230,6 @@ protected:
         ScopeTest::TearDown();
     }
 
-    void changeElsewhere(const Collection& c)
-    {
-        m_collection = c;
-        if (m_collectionListener)
-            m_collectionListener();
-        settle();
-    }
     void storeFields(std::vector<SchemaFieldPtr> fields)
     {
         Collection::Changes changes;
@@ -317,6 +312,9 @@ TEST_F(FieldConfigPageTest, ANewFieldIsNamedAfterItsKindAndAddedOnlyOnceValid)
     ASSERT_EQ(m_collectionSaves.size(), 1u);
     ASSERT_TRUE(m_collectionSaves[0].primaryFieldUid());
     EXPECT_EQ(*m_collectionSaves[0].primaryFieldUid(), m_created[0]->uid()) << "the pending primary, once it exists";
+    const auto& saved = m_collectionSaves[0].fields();
+    EXPECT_TRUE(std::any_of(saved.begin(), saved.end(), [&](const SchemaFieldPtr& f) { return f->uid() == m_created[0]->uid(); }))
+        << "the collection is read again after the add, so storing the primary keeps the new field";
     ASSERT_EQ(m_events.size(), 1u);
     EXPECT_EQ(m_events[0].first, "collection_field_added");
     EXPECT_EQ(m_events[0].second.at("field_type"), "number");
