@@ -144,7 +144,8 @@ QJsonArray requestLog(const QString& base)
 
 //! The new workspace's subscription on the default trial, written by the stand-in's control,
 //! is pulled with the plans and held in the app file: the plan, its items and the
-//! subscription, read with the sqlite3 shell; the pulls only read.
+//! subscription, read with the sqlite3 shell; a plan item deleted on the backend leaves with
+//! the next pull; the pulls only read, the later ones past their markers.
 bool subscriptionIsPulled(const QString& base)
 {
     const QString org = programWorkspaces().currentOrganisation().uid;
@@ -174,7 +175,18 @@ bool subscriptionIsPulled(const QString& base)
     if (appRows(QStringLiteral("SELECT uid || '|' || plan_item_id || '|' || org_uid FROM org_subscriptions"))
         != QStringList{QStringLiteral("sub-walk|item-team-trial|") + org})
         return fail("the app file does not hold the workspace's subscription");
+    // A plan item deleted on the backend that no subscription names leaves with the next pull.
+    const QJsonObject deleted = postToStandIn(base + QStringLiteral("/__test/catalogue"),
+                                              {{"table", "plan_item"}, {"delete", QJsonArray{QStringLiteral("item-team-year")}}});
+    if (deleted.value(QStringLiteral("deleted")).toInt() != 1)
+        return fail("the stand-in did not delete the yearly plan item");
+    Future<bool> again = programSubscriptions().sync();
+    if (!spin([&] { return again.isReady(); }, 60000) || again.hasError())
+        return fail("the second subscription pull did not end well");
+    if (!spin([&] { return appRows(QStringLiteral("SELECT id FROM plan_items")) == QStringList{QStringLiteral("item-team-trial")}; }, 30000))
+        return fail("the deleted plan item is still in the app file");
     int reads = 0;
+    int filtered = 0;
     for (const QJsonValue& entry : requestLog(base)) {
         const QJsonObject e = entry.toObject();
         const QString path = e.value(QStringLiteral("path")).toString();
@@ -183,11 +195,16 @@ bool subscriptionIsPulled(const QString& base)
         if (e.value(QStringLiteral("method")).toString() != QStringLiteral("GET"))
             return fail("a plan or subscription pull wrote to the backend");
         ++reads;
+        // A later pull asks only for rows past its stored markers, through an "or" filter.
+        filtered += e.value(QStringLiteral("target")).toString().contains(QStringLiteral("or="));
     }
+    if (filtered == 0)
+        return fail("no later pull asked past its markers with an or filter");
     if (reads == 0)
         return fail("the stand-in saw no plan or subscription read");
-    std::printf("walkthrough: the new workspace's trial subscription, its plan and both items are in the app file (%d reads, no write)\n",
-                reads);
+    std::printf("walkthrough: the new workspace's trial subscription, its plan and both items are in the app file; the deleted "
+                "item left with the next pull (%d reads, %d past their markers, no write)\n",
+                reads, filtered);
     return true;
 }
 
