@@ -1374,7 +1374,8 @@ collection::FieldConfigPageState* fieldPage(QQuickWindow* window)
 
 //! The fields of a collection's settings against the backend: a Single Select with three
 //! coloured options added from the settings, an option renamed under its uid, a field
-//! named Phone copied twice as Phone 2 and Phone 3, and a deleted field gone.
+//! named Phone copied twice as Phone 2 and Phone 3, a new number's suffix stored trimmed and a
+//! web-address field's two domains, and a deleted field gone.
 bool fieldSettingsSteps(QQuickWindow* window, const QString& base, const QString& uid, const QDir& out)
 {
     QQuickItem* settings = find(window, QStringLiteral("collectionViewSettings"));
@@ -1455,6 +1456,40 @@ bool fieldSettingsSteps(QQuickWindow* window, const QString& base, const QString
             return fail(copy == 1 ? "the backend does not hold the copy Phone 2" : "the backend does not hold the copy Phone 3");
     }
     std::printf("walkthrough: Phone copied twice is on the backend as Phone 2 and Phone 3\n");
+
+    // A new number's suffix typed with blanks is stored trimmed; a web-address field keeps
+    // the two domains it allows.
+    const struct
+    {
+        collection::FieldType kind;
+        const char* variant;
+        const char* name;
+        const char* key;
+        const char* stored;
+    } kinds[] = {{collection::FieldType::number, "", "Weight", "suffix", "kg"},
+                 {collection::FieldType::text, "url", "Website", "format", "url:shop.example|store.example"}};
+    for (const auto& k : kinds) {
+        if (!settingsStep(window, QStringLiteral("fields")))
+            return fail("the fields page did not come back");
+        controller->pickFieldKind(t.scope, int(k.kind), QString::fromLatin1(k.variant));
+        collection::FieldConfigPageState* made = fieldPage(window);
+        if (!made || !made->isCreating())
+            return fail("a new field's page did not open");
+        made->setName(QString::fromLatin1(k.name));
+        made->setDescription(QStringLiteral("What it holds"));
+        if (k.kind == collection::FieldType::number)
+            made->setAffix(QStringLiteral(" kg "));
+        else
+            made->setDomains({QStringLiteral(" shop.example "), QString(), QStringLiteral("store.example")});
+        made->add();
+        if (!spin([&] {
+                const nlohmann::json f = backendField(base, uid, k.name);
+                return f.is_object() && f["config"].is_object() && f["config"].value(k.key, std::string()) == k.stored;
+            }, 30000))
+            return fail("the backend does not hold the new field's kind setting");
+    }
+    std::printf("walkthrough: a new number's suffix \" kg \" is stored as \"kg\" and a web-address field as "
+                "\"url:shop.example|store.example\"\n");
 
     // A deleted field leaves the backend.
     std::optional<QString> gone;
