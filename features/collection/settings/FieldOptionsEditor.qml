@@ -18,11 +18,15 @@ ColumnLayout {
                                         "magenta", "pink", "charcoal"]
     property int editingIndex: -1
 
+    //! The narrow shell edits an option in a sheet at the window's bottom, the others in a
+    //! popover under what opened it.
+    readonly property bool asSheet: Responsive.isMobile
+
     function openEditor(index, anchor) {
         root.editingIndex = index
         optionText.text = index >= 0 ? root.page.options[index].label : ""
         editor.colour = root.page.optionColour(index)
-        editor.parent = anchor
+        editor.parent = root.asSheet ? Overlay.overlay : anchor
         editor.open()
     }
 
@@ -105,16 +109,32 @@ ColumnLayout {
         id: editor
         objectName: "optionEditor"
         property string colour: "red"
-        y: parent ? parent.height : 0
-        width: root.width
-        height: Math.min(400, editorColumn.implicitHeight + 12)
+        y: root.asSheet ? (parent ? parent.height - height : 0) : (parent ? parent.height : 0)
+        width: root.asSheet && parent ? parent.width : root.width
+        height: root.asSheet && parent ? Math.min(parent.height * 0.9, editorColumn.implicitHeight + 30)
+                                       : Math.min(400, editorColumn.implicitHeight + 12)
         padding: 6
-        modal: false
+        topPadding: root.asSheet ? 24 : 6
+        modal: root.asSheet
         focus: true
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
         onOpened: optionText.forceActiveFocus()
         onClosed: root.page.saveOption(root.editingIndex, optionText.text, editor.colour)
-        background: Rectangle { radius: 8; color: Theme.colors.surfaceContainerHigh; border.color: Theme.colors.outlineVariant }
+        background: Rectangle {
+            radius: root.asSheet ? 16 : 8
+            color: root.asSheet ? Theme.colors.surfaceContainer : Theme.colors.surfaceContainerHigh
+            border.color: root.asSheet ? "transparent" : Theme.colors.outlineVariant
+            // The sheet's handle.
+            Rectangle {
+                visible: root.asSheet
+                anchors.horizontalCenter: parent.horizontalCenter
+                y: 8
+                width: 32
+                height: 4
+                radius: 2
+                color: Theme.colors.outlineVariant
+            }
+        }
         contentItem: Flickable {
             contentHeight: editorColumn.implicitHeight
             clip: true
