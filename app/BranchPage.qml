@@ -99,6 +99,7 @@ Loader {
                 id: collectionScreen
                 anchors.fill: parent
                 host: typeof appCollections !== "undefined" ? appCollections : null
+                autopilotHost: root.autopilotHost
                 collectionId: root.router && root.router.params ? (root.router.params.collectionId || "") : ""
                 recordId: root.router && root.router.query ? (root.router.query.recordId || "") : ""
                 unreviewed: !!root.router && root.router.query.unreviewed === "true"

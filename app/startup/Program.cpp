@@ -602,6 +602,10 @@ QWindow* Program::start()
     };
     // The offer banner's fills start through the assistant, which reports them.
     collectionAssistant.acceptFillOffer = [ai = &p.root.ai()] { return ai->assistant().current().acceptFillOffer(); };
+    // So are a field page's fills from chats.
+    collectionAssistant.startRefill = [ai = &p.root.ai()](extraction::ExtractionRefillTarget target) {
+        return ai->assistant().current().startRefill(std::move(target));
+    };
     // The collection model names contact values by the contact book, which the spine cannot
     // reach: the program adds it to the collection wiring's environment here, before any
     // collection screen.

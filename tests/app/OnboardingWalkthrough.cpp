@@ -9,6 +9,9 @@
 // session file, as two runs on one machine would.
 #include "app/router/Router.h"
 #include "app/startup/Program.h"
+#include "services/database/DatabaseDirectory.h"
+#include "services/organisation/service/OrganisationService.h"
+#include "services/reference/service/SubscriptionService.h"
 #include "services/supabase/PostgrestClient.h"
 #include "services/supabase/SupabaseService.h"
 #include "tests/app/ProgramRun.h"
@@ -20,6 +23,7 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
+#include <QtCore/QProcess>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
 #include <QtCore/QTemporaryDir>
@@ -117,6 +121,93 @@ bool resumeAndCreateWorkspace(QQuickWindow* window, app::Program& program, const
     return true;
 }
 
+//! One line per row of \a sql on the program's app.sqlite, read with the sqlite3 shell.
+QStringList appRows(const QString& sql)
+{
+    const QString db = database::DatabaseDirectory::resolve() + QStringLiteral("/app.sqlite");
+    QProcess sqlite;
+    sqlite.start(QStringLiteral("sqlite3"), {QStringLiteral("-readonly"), db, sql});
+    sqlite.waitForFinished(10000);
+    return QString::fromUtf8(sqlite.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+//! The stand-in's request log: method and path (with its query) of each request.
+QJsonArray requestLog(const QString& base)
+{
+    QNetworkAccessManager network;
+    QNetworkReply* reply = network.get(QNetworkRequest(QUrl(base + QStringLiteral("/__test/requests"))));
+    spin([reply] { return reply->isFinished(); }, 120000);
+    const QJsonArray log = QJsonDocument::fromJson(reply->readAll()).array();
+    reply->deleteLater();
+    return log;
+}
+
+//! The new workspace's subscription on the default trial, written by the stand-in's control,
+//! is pulled with the plans and held in the app file: the plan, its items and the
+//! subscription, read with the sqlite3 shell; a plan item deleted on the backend leaves with
+//! the next pull; the pulls only read, the later ones past their markers.
+bool subscriptionIsPulled(const QString& base)
+{
+    const QString org = programWorkspaces().currentOrganisation().uid;
+    const QJsonObject written = postToStandIn(
+        base + QStringLiteral("/__test/catalogue"),
+        {{"table", "org_subscription"},
+         {"rows", QJsonArray{QJsonObject{{"uid", QStringLiteral("sub-walk")}, {"plan_item_id", QStringLiteral("item-team-trial")},
+                                         {"seat_count", 3}, {"start_at", QStringLiteral("2026-01-01T00:00:00.000000+00:00")},
+                                         {"end_at", QStringLiteral("2036-01-01T00:00:00.000000+00:00")},
+                                         {"created_at", QStringLiteral("2026-01-01T00:00:00.000000+00:00")},
+                                         {"org_uid", org}}}}});
+    if (written.value(QStringLiteral("changed")).toInt() != 1)
+        return fail("the stand-in did not store the workspace's subscription");
+    Future<bool> synced = programSubscriptions().sync();
+    if (!spin([&] { return synced.isReady(); }, 60000) || synced.hasError())
+        return fail("the subscription pull did not end well");
+    Future<void> refreshed = programSubscriptions().refresh();
+    spin([&] { return refreshed.isReady(); }, 60000);
+    const auto& current = programSubscriptions().currentSubscription();
+    if (!current || current->uid != QStringLiteral("sub-walk"))
+        return fail("the program does not hold the workspace's subscription");
+    if (appRows(QStringLiteral("SELECT id FROM plans")) != QStringList{QStringLiteral("plan-team")})
+        return fail("the app file does not hold the plan");
+    if (appRows(QStringLiteral("SELECT id FROM plan_items ORDER BY id"))
+        != QStringList{QStringLiteral("item-team-trial"), QStringLiteral("item-team-year")})
+        return fail("the app file does not hold the plan's items");
+    if (appRows(QStringLiteral("SELECT uid || '|' || plan_item_id || '|' || org_uid FROM org_subscriptions"))
+        != QStringList{QStringLiteral("sub-walk|item-team-trial|") + org})
+        return fail("the app file does not hold the workspace's subscription");
+    // A plan item deleted on the backend that no subscription names leaves with the next pull.
+    const QJsonObject deleted = postToStandIn(base + QStringLiteral("/__test/catalogue"),
+                                              {{"table", "plan_item"}, {"delete", QJsonArray{QStringLiteral("item-team-year")}}});
+    if (deleted.value(QStringLiteral("deleted")).toInt() != 1)
+        return fail("the stand-in did not delete the yearly plan item");
+    Future<bool> again = programSubscriptions().sync();
+    if (!spin([&] { return again.isReady(); }, 60000) || again.hasError())
+        return fail("the second subscription pull did not end well");
+    if (!spin([&] { return appRows(QStringLiteral("SELECT id FROM plan_items")) == QStringList{QStringLiteral("item-team-trial")}; }, 30000))
+        return fail("the deleted plan item is still in the app file");
+    int reads = 0;
+    int filtered = 0;
+    for (const QJsonValue& entry : requestLog(base)) {
+        const QJsonObject e = entry.toObject();
+        const QString path = e.value(QStringLiteral("path")).toString();
+        if (!path.contains(QStringLiteral("/org_subscription")) && !path.contains(QStringLiteral("/plans")))
+            continue;
+        if (e.value(QStringLiteral("method")).toString() != QStringLiteral("GET"))
+            return fail("a plan or subscription pull wrote to the backend");
+        ++reads;
+        // A later pull asks only for rows past its stored markers, through an "or" filter.
+        filtered += e.value(QStringLiteral("target")).toString().contains(QStringLiteral("or="));
+    }
+    if (filtered == 0)
+        return fail("no later pull asked past its markers with an or filter");
+    if (reads == 0)
+        return fail("the stand-in saw no plan or subscription read");
+    std::printf("walkthrough: the new workspace's trial subscription, its plan and both items are in the app file; the deleted "
+                "item left with the next pull (%d reads, %d past their markers, no write)\n",
+                reads, filtered);
+    return true;
+}
+
 //! Sent requests whose path holds \a part, from the stand-in's log.
 int requestsTo(const QString& base, const QString& part)
 {
@@ -203,7 +294,8 @@ int main(int argc, char* argv[])
         return runProgram(base, args[4], [&](QQuickWindow* window, app::Program& program) {
             if (phase == QLatin1String("profile"))
                 return signInAndCompleteProfile(window, base, out);
-            return resumeAndCreateWorkspace(window, program, out) && settingsOpensOverTheShell(window, program, out)
+            return resumeAndCreateWorkspace(window, program, out) && subscriptionIsPulled(base)
+                   && settingsOpensOverTheShell(window, program, out)
                    && logsOutFromSettings(window, program, base, out);
         });
     }

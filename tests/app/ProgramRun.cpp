@@ -141,6 +141,13 @@ reference::CurrencyService& programCurrencies()
     return running()->root().collectionWiring().reference().currencies();
 }
 
+reference::SubscriptionService& programSubscriptions()
+{
+    if (!running())
+        throw StateError("no program is running");
+    return running()->root().collectionWiring().reference().subscriptions();
+}
+
 supabase::SupabaseService& programBackend()
 {
     if (!running())

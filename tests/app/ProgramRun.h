@@ -36,6 +36,7 @@ class DatabaseService;
 } // namespace pellum::database
 namespace pellum::reference {
 class CurrencyService;
+class SubscriptionService;
 class UnitsService;
 } // namespace pellum::reference
 namespace pellum::collection {
@@ -86,6 +87,9 @@ contact::ContactService& programContacts();
 //! The unit and currency catalogues of the program `runProgram` runs; StateError outside a run.
 reference::UnitsService& programUnits();
 reference::CurrencyService& programCurrencies();
+//! The plans and workspace subscriptions of the program `runProgram` runs; StateError
+//! outside a run.
+reference::SubscriptionService& programSubscriptions();
 //! The backend client holder of the program `runProgram` runs; StateError outside a run.
 supabase::SupabaseService& programBackend();
 //! The user id of the signed-in user of the program `runProgram` runs, none while nobody is

@@ -20,6 +20,8 @@ Item {
     objectName: "collectionScreen"
 
     property var host: null
+    //! The autopilot's host, for the settings' autopilot icons; none draws a plain icon.
+    property var autopilotHost: null
     property string collectionId: ""
     property string recordId: ""
     property bool unreviewed: false
@@ -654,6 +656,7 @@ Item {
         id: defaultSettingsPanel
         CollectionViewSettings {
             host: root.host
+            autopilotHost: root.autopilotHost
             scope: root.scopeState
             screenState: screen
         }
