@@ -203,6 +203,7 @@ Item {
     function paneFor(slug) {
         switch (slug) {
         case "account": return account
+        case "chat-networks": return chatNetworks
         case "chat-security": return chatSecurity
         case "help": return help
         case "privacy": return privacy
@@ -217,6 +218,14 @@ Item {
     Component {
         id: account
         AccountSection { controller: root.controller }
+    }
+    // Linking a network wants a verified device: the recovery state stops at the key card.
+    Component {
+        id: chatNetworks
+        ChatEncryptionGate {
+            requireKey: true
+            child: Component { ChatNetworksSection { controller: root.controller } }
+        }
     }
     // The recovery state passes the gate: the section itself offers the way back in.
     Component {
