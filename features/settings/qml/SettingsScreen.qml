@@ -205,6 +205,8 @@ Item {
         case "account": return account
         case "chat-networks": return chatNetworks
         case "chat-security": return chatSecurity
+        case "workspace": return workspaceSettings
+        case "team": return team
         case "help": return help
         case "privacy": return privacy
         default: return blank
@@ -233,6 +235,14 @@ Item {
         ChatEncryptionGate {
             child: Component { ChatSecuritySection { controller: root.controller } }
         }
+    }
+    Component {
+        id: workspaceSettings
+        WorkspaceSection { controller: root.controller; router: root.router }
+    }
+    Component {
+        id: team
+        TeamSection { controller: root.controller }
     }
     Component {
         id: help

@@ -34,6 +34,29 @@ namespace settings_views_test {
 using settingsui::SettingsController;
 using settingsui::SettingsNavigation;
 
+//! The shown confirmation card whose title reads \a title, under \a root.
+inline QQuickItem* cardTitled(QQuickItem* root, const QString& title)
+{
+    if (!root || !root->isVisible())
+        return nullptr;
+    if (root->objectName() == QLatin1String("confirmationCard")) {
+        QQuickItem* heading = findItem(root, QStringLiteral("confirmationTitle"));
+        if (heading && heading->property("text").toString() == title)
+            return root;
+    }
+    for (QQuickItem* child : root->childItems())
+        if (QQuickItem* found = cardTitled(child, title))
+            return found;
+    return nullptr;
+}
+
+//! The value text of the settings row named \a name.
+inline QString rowValue(QQuickItem* root, const QString& name)
+{
+    QQuickItem* row = findItem(root, name);
+    return row ? findItem(row, QStringLiteral("settingsRowValue"))->property("text").toString() : QString();
+}
+
 inline const char* kWindowQml = R"(
 import QtQuick
 import Pellum.Ui

@@ -188,22 +188,6 @@ TEST_F(SettingsViewsTest, ALogoutGoesToTheSplashAndAFailedOneStaysWithItsSnackba
     }
 }
 
-//! The shown confirmation card whose title reads \a title, under \a root.
-QQuickItem* cardTitled(QQuickItem* root, const QString& title)
-{
-    if (!root || !root->isVisible())
-        return nullptr;
-    if (root->objectName() == QLatin1String("confirmationCard")) {
-        QQuickItem* heading = findItem(root, QStringLiteral("confirmationTitle"));
-        if (heading && heading->property("text").toString() == title)
-            return root;
-    }
-    for (QQuickItem* child : root->childItems())
-        if (QQuickItem* found = cardTitled(child, title))
-            return found;
-    return nullptr;
-}
-
 TEST_F(SettingsViewsTest, UnsentChangesAskOnceMoreAndStayingKeepsTheWindow)
 {
     std::optional<Future<bool>> asked;
@@ -231,13 +215,6 @@ TEST_F(SettingsViewsTest, UnsentChangesAskOnceMoreAndStayingKeepsTheWindow)
     EXPECT_TRUE(router->property("calls").toStringList().isEmpty());
     EXPECT_TRUE(bars.message().isEmpty()) << bars.message().toStdString();
     EXPECT_NE(findVisibleItem(window->contentItem(), QStringLiteral("settingsScreen")), nullptr);
-}
-
-//! The value text of the settings row named \a name.
-QString rowValue(QQuickItem* root, const QString& name)
-{
-    QQuickItem* row = findItem(root, name);
-    return row ? findItem(row, QStringLiteral("settingsRowValue"))->property("text").toString() : QString();
 }
 
 TEST_F(SettingsViewsTest, TheAccountSectionShowsTheProfileAndRefusesAnEmptyName)
