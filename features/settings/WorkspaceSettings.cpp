@@ -2,8 +2,10 @@
 
 #include "core/async/Async.h"
 #include "core/async/Guarded.h"
+#include "core/logging/LogText.h"
 #include "core/utils/CountriesUtil.h"
 #include "features/settings/SettingsController.h"
+#include "features/settings/SettingsLog.h"
 
 #include <QtCore/QLocale>
 #include <QtCore/QRegularExpression>
@@ -182,6 +184,44 @@ Future<void> WorkspaceSettings::saveLogo(QJSValue done)
     }
     if (done.isCallable())
         done.call({QJSValue(outcome)});
+}
+
+void WorkspaceSettings::pickLogo(const QJSValue& done)
+{
+    async::detach(runPick(done), "settings new workspace logo");
+}
+
+Future<void> WorkspaceSettings::runPick(QJSValue done)
+{
+    if (!m_controller)
+        co_return;
+    Future<SettingsController::PickedImage> picking = m_controller->pickImage();
+    const SettingsController::PickedImage picked = co_await async::guarded(this, picking);
+    const QString outcome = picked.image         ? QStringLiteral("picked")
+                            : picked.unsupported ? QStringLiteral("unsupported")
+                                                 : QStringLiteral("none");
+    if (done.isCallable())
+        done.call({QJSValue(outcome), QJSValue(picked.image ? picked.image->path() : QString())});
+}
+
+void WorkspaceSettings::resetDataServices(const QJSValue& done)
+{
+    async::detach(runReset(done), "settings data reset");
+}
+
+Future<void> WorkspaceSettings::runReset(QJSValue done)
+{
+    try {
+        if (m_controller) {
+            Future<void> reset = m_controller->resetDataServices();
+            co_await async::guarded(this, reset);
+        }
+    } catch (...) {
+        // The start-up at the splash loads the new workspace's data all the same.
+        qCCritical(lcSettings).noquote() << logging::text("SETTINGS: data reset failed", std::current_exception());
+    }
+    if (done.isCallable())
+        done.call();
 }
 
 void WorkspaceSettings::deleteWorkspace(const QJSValue& done)

@@ -127,6 +127,12 @@ public:
     //! Deletes the workspace and, once deleted, lets the data services go for a switch;
     //! \a done gets true or false.
     Q_INVOKABLE void deleteWorkspace(const QJSValue& done);
+    //! Picks an image for a workspace still to be made; \a done gets "none" (nothing
+    //! chosen), "unsupported" or "picked", and the picked image's path (else empty).
+    Q_INVOKABLE void pickLogo(const QJSValue& done);
+    //! Lets the data services go as for a workspace switch (a workspace was just made
+    //! current); \a done is called once they have.
+    Q_INVOKABLE void resetDataServices(const QJSValue& done);
     //! Invites \a email with \a designation, both trimmed; \a done gets true or false.
     Q_INVOKABLE void sendInvite(const QString& email, const QString& designation, const QJSValue& done);
     //! Revokes the team invite at \a index; \a done gets true or false.
@@ -141,6 +147,8 @@ private:
     const user::OrganisationUser* creator() const;
     Future<void> answer(Future<bool> done, QJSValue callback);
     Future<void> saveLogo(QJSValue done);
+    Future<void> runPick(QJSValue done);
+    Future<void> runReset(QJSValue done);
     Future<void> runDeletion(QJSValue done);
 
     QPointer<SettingsController> m_controller;

@@ -16,6 +16,8 @@ Item {
     property var selectHandler: null
     property var closeHandler: null
     property var logoutHandler: null
+    //! Opens the form for a new workspace.
+    property var createWorkspaceHandler: null
 
     function t(key) { return controller ? controller.t(key) : key }
 
@@ -133,6 +135,8 @@ Item {
                 for (const entry of root.workspaceEntries())
                     out.push(workspaceItem.createObject(menu, { text: entry.label, entryId: entry.id,
                                                                 trailingIcon: entry.current ? "check" : "" }))
+                out.push(dividerItem.createObject(menu))
+                out.push(createItem.createObject(menu, { text: root.t("settings.nav.create_workspace") }))
                 entries = out
                 for (let i = 0; i < old.length; ++i)
                     old[i].destroy()
@@ -177,6 +181,18 @@ Item {
                 AppPopupMenuItem {
                     property string entryId
                     pressHandler: function () { if (root.workspaceMenu) root.workspaceMenu.choose(entryId) }
+                }
+            }
+            Component { id: dividerItem; AppPopupMenuDivider {} }
+            Component {
+                id: createItem
+                AppPopupMenuItem {
+                    objectName: "settingsCreateWorkspace"
+                    leadingIcon: "add"
+                    pressHandler: function () {
+                        if (typeof root.createWorkspaceHandler === "function")
+                            root.createWorkspaceHandler()
+                    }
                 }
             }
         }

@@ -53,6 +53,30 @@ Item {
     SettingsController { id: controller }
     SettingsNavigation { id: navigation; controller: controller }
 
+    //! The form for a new workspace in its dialog; made current, the app restarts at the splash.
+    function openCreateWorkspace() {
+        const dialog = createWorkspaceDialog.createObject(root)
+        dialog.open()
+        return dialog
+    }
+    Component {
+        id: createWorkspaceDialog
+        SettingsFormDialog {
+            id: dialog
+            objectName: "createWorkspaceDialog"
+            maxWidth: 440
+            horizontalInset: 24
+            verticalInset: 20
+            form: Component {
+                CreateWorkspaceForm {
+                    controller: root.controller
+                    router: root.router
+                    onFinished: dialog.close()
+                }
+            }
+        }
+    }
+
     function confirmLogout() {
         let outcome = ""
         AppDialog.showConfirmationDialog(root, {
@@ -170,6 +194,7 @@ Item {
             selectHandler: function (slug) { navigation.select(slug) }
             closeHandler: function () { root.close() }
             logoutHandler: function () { root.confirmLogout() }
+            createWorkspaceHandler: function () { root.openCreateWorkspace() }
         }
         Rectangle {
             anchors.left: nav.right

@@ -1,9 +1,12 @@
 // The settings sections of the chat networks, the workspace and its team as QML draws them
 // inside the window, over fake ports.
 #include "features/chat/configuration/ChatNetworkList.h"
+#include "features/onboarding/OrganisationController.h"
 #include "tests/features/settings/SettingsViewRig.h"
 
 #include <QtCore/QPointer>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QImage>
 
 namespace pellum::test {
 namespace settings_views_test {
@@ -227,6 +230,63 @@ TEST_F(SettingsViewsTest, TheInviteDialogChecksTheAddressOnSubmitAndKeepsWhatWas
     ASSERT_EQ(fixture.workspaces->created.size(), 2u);
     EXPECT_EQ(fixture.workspaces->created.back().email, QStringLiteral("bob@example.com"));
     EXPECT_EQ(fixture.workspaces->created.back().designation, QStringLiteral("Buyer"));
+}
+
+TEST_F(SettingsViewsTest, ANewWorkspaceFromTheWorkspaceMenuIsMadeWithItsLogoAndRestartsAtTheSplash)
+{
+    workspaceCreation.state.get().reset();
+    QTemporaryDir folder;
+    const QString logo = folder.filePath(QStringLiteral("logo.png"));
+    QImage square(8, 8, QImage::Format_RGB32);
+    square.fill(Qt::darkCyan);
+    ASSERT_TRUE(square.save(logo, "PNG"));
+    fixture.pickImage = [logo] {
+        return Future<std::shared_ptr<files::AppFile>>::ready(
+            std::make_shared<files::ImageFile>(logo, QStringLiteral("logo.png"), files::ImageContainer::png, 64, 64));
+    };
+    const auto shown = opened();
+    QQuickItem* content = shown->content();
+    QVariant made;
+    QMetaObject::invokeMethod(shown->screen, "openCreateWorkspace", Q_RETURN_ARG(QVariant, made));
+    QQuickItem* form = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (form = findVisibleItem(content, QStringLiteral("createWorkspaceForm"))); }));
+    EXPECT_LE(form->width(), 440 - 48);
+    auto* organisation = form->property("organisation").value<onboarding::OrganisationController*>();
+    ASSERT_NE(organisation, nullptr);
+    EXPECT_FALSE(organisation->suggestName());
+
+    // An empty name is refused by the form before anything is sent.
+    QQuickItem* submit = findItem(form, QStringLiteral("createWorkspaceSubmit"));
+    QMetaObject::invokeMethod(submit, "press");
+    settle();
+    EXPECT_TRUE(workspaceCreation.accounts->created.empty());
+
+    clickCentre(shown->window, findVisibleItem(form, QStringLiteral("createWorkspaceLogo")));
+    ASSERT_TRUE(spinUntil([&] { return organisation->logoPath() == logo; }));
+    findItem(form, QStringLiteral("workspaceNameField"))->setProperty("text", QStringLiteral("Second"));
+    organisation->nameChanged(QStringLiteral("Second"));
+
+    // A refusal of the backend keeps the form with the error it gave.
+    workspaceCreation.accounts->createFailure = "the name is taken";
+    QTest::qWait(520); // past the button's guard against double presses
+    QMetaObject::invokeMethod(submit, "press");
+    ASSERT_TRUE(spinUntil([&] { return bars.message() == QLatin1String("the name is taken"); }));
+    EXPECT_NE(findVisibleItem(content, QStringLiteral("createWorkspaceForm")), nullptr);
+    EXPECT_TRUE(shown->router()->property("calls").toStringList().isEmpty());
+
+    workspaceCreation.accounts->createFailure.reset();
+    QTest::qWait(520);
+    QMetaObject::invokeMethod(submit, "press");
+    ASSERT_TRUE(spinUntil([&] { return !shown->router()->property("calls").toStringList().isEmpty(); }));
+    EXPECT_EQ(shown->router()->property("calls").toStringList(), QStringList{"go /splash"});
+    ASSERT_EQ(workspaceCreation.accounts->created.size(), 2u);
+    EXPECT_EQ(workspaceCreation.accounts->created.back().name, QStringLiteral("Second"));
+    EXPECT_EQ(workspaceCreation.accounts->created.back().country, QStringLiteral("DE"));
+    EXPECT_EQ(workspaceCreation.accounts->created.back().logoPath, logo);
+    const QVariantMap* event = workspaceCreation.event(QStringLiteral("workspace_created"));
+    ASSERT_NE(event, nullptr);
+    EXPECT_EQ(event->value(QStringLiteral("surface")), QStringLiteral("settings"));
+    EXPECT_TRUE(spinUntil([&] { return findVisibleItem(content, QStringLiteral("createWorkspaceForm")) == nullptr; }));
 }
 
 } // namespace settings_views_test

@@ -10,6 +10,7 @@
 #include "features/settings/SettingsController.h"
 #include "features/settings/SettingsNavigation.h"
 #include "tests/features/chat/ChatEncryptionFakes.h"
+#include "tests/features/onboarding/OnboardingFakes.h"
 #include "tests/features/settings/SettingsFakes.h"
 #include "tests/support/AsyncTestUtils.h"
 #include "tests/support/LogCapture.h"
@@ -124,6 +125,7 @@ protected:
         ui::QmlProgramObjects::provide<ui::UrlOpener>(engine, &opener);
         ui::QmlProgramObjects::provide<chat::ChatEncryptionHost>(engine, &encryptionHost);
         ui::QmlProgramObjects::provide<chat::ChatSetupHost>(engine, &setupHost);
+        onboarding::provideOnboardingEnvironment(engine, workspaceCreation.environment());
         ui::QmlProgramObjects::provide<ui::Snackbars>(engine, &bars);
         bars.attachHost();
         engine.rootContext()->setContextProperty(QStringLiteral("testWidth"), width);
@@ -200,6 +202,8 @@ protected:
     RecordingUrlOpener opener;
     EncryptionRig encryption;
     chat::ChatEncryptionHost encryptionHost{encryption.ports};
+    //! What makes a new workspace: the onboarding's controller over recording fakes.
+    FakeOnboarding workspaceCreation;
     //! The chat set-up without chat networks; its events join the encryption's.
     chat::ChatSetupHost setupHost{chat::ChatSetupHost::Dependencies{
         .bridges = [] { return static_cast<chat::Bridges*>(nullptr); },
