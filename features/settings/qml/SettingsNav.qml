@@ -132,11 +132,17 @@ Item {
                 for (let i = 0; i < entries.length; ++i)
                     old.push(entries[i])
                 const out = []
-                for (const entry of root.workspaceEntries())
-                    out.push(workspaceItem.createObject(menu, { text: entry.label, entryId: entry.id,
-                                                                trailingIcon: entry.current ? "check" : "" }))
-                out.push(dividerItem.createObject(menu))
-                out.push(createItem.createObject(menu, { text: root.t("settings.nav.create_workspace") }))
+                // The switcher's entries: the workspaces, a divider and the one for a new workspace.
+                for (const entry of root.workspaceEntries()) {
+                    if (entry.kind === "divider")
+                        out.push(dividerItem.createObject(menu))
+                    else if (entry.id === "createWorkspace")
+                        out.push(createItem.createObject(menu, { text: root.t(entry.labelKey), leadingIcon: entry.icon }))
+                    else
+                        out.push(workspaceItem.createObject(menu, {
+                            text: entry.label + (entry.roleKey ? "  ·  " + root.t(entry.roleKey) : ""),
+                            entryId: entry.id, leadingIcon: entry.current ? "check" : "" }))
+                }
                 entries = out
                 for (let i = 0; i < old.length; ++i)
                     old[i].destroy()
@@ -188,7 +194,6 @@ Item {
                 id: createItem
                 AppPopupMenuItem {
                     objectName: "settingsCreateWorkspace"
-                    leadingIcon: "add"
                     pressHandler: function () {
                         if (typeof root.createWorkspaceHandler === "function")
                             root.createWorkspaceHandler()

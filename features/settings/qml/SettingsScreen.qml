@@ -16,6 +16,8 @@ Item {
     //! The route's `section` and `from`.
     property string section
     property string from
+    //! The route's `open`: "create-workspace" opens the form for a new workspace over the window.
+    property string open
     //! The account menu's model: its workspace entries fill the workspace tile's menu.
     property var workspaceMenu: null
 
@@ -28,6 +30,8 @@ Item {
     Component.onCompleted: {
         fadeIn.start()
         navigation.open(root.section, root.from)
+        if (root.open === "create-workspace")
+            openCreateWorkspace()
     }
     Component.onDestruction: controller.dispose()
 
