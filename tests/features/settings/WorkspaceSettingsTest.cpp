@@ -7,6 +7,8 @@
 #include "tests/features/settings/SettingsFakes.h"
 #include "tests/support/AsyncTestUtils.h"
 
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
 #include <QtQml/QJSEngine>
 
 #include <gtest/gtest.h>
@@ -221,6 +223,46 @@ TEST_F(WorkspaceSettingsTest, ADeletionLetsTheDataServicesGoOnlyOnceTheWorkspace
     EXPECT_EQ(answered(), QVariantList{true});
     EXPECT_EQ(fixture.workspaces->deleted, (std::vector<QString>{QStringLiteral("org-1"), QStringLiteral("org-1")}));
     EXPECT_EQ(resets, 1);
+}
+
+TEST_F(WorkspaceSettingsTest, ALogoIsSavedFromAnImageTheKitAcceptsAndNothingElseIsSent)
+{
+    QTemporaryDir folder;
+    const auto fileOf = [&folder](const QString& name) {
+        const QString path = folder.filePath(name);
+        QFile out(path);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("image");
+        return path;
+    };
+    const struct
+    {
+        const char* name;
+        std::optional<files::ImageContainer> kind;
+        const char* outcome;
+    } cases[] = {
+        {"logo.png", files::ImageContainer::png, "saved"},
+        {"moving.gif", files::ImageContainer::gif, "unsupported"},
+        {"nothing", std::nullopt, "none"},
+    };
+    const auto controller = started();
+    WorkspaceSettings workspace;
+    workspace.setController(controller.get());
+    std::vector<std::optional<QString>> sentLogos;
+    for (const auto& c : cases) {
+        const QString path = fileOf(QString::fromLatin1(c.name));
+        const std::optional<files::ImageContainer> kind = c.kind;
+        fixture.pickImage = [path, kind, name = QString::fromLatin1(c.name)] {
+            return Future<std::shared_ptr<files::AppFile>>::ready(
+                kind ? std::make_shared<files::ImageFile>(path, name, *kind, 8, 8) : nullptr);
+        };
+        workspace.chooseLogo(callback());
+        ASSERT_TRUE(spinUntil([&] { return !answered().isEmpty(); })) << c.name;
+        EXPECT_EQ(answered(), QVariantList{QString::fromLatin1(c.outcome)}) << c.name;
+    }
+    ASSERT_EQ(fixture.workspaces->saved.size(), 1u) << "only the usable image is sent";
+    EXPECT_EQ(fixture.workspaces->saved[0].second, folder.filePath(QStringLiteral("logo.png")));
+    EXPECT_EQ(fixture.workspaces->saved[0].first.name, QStringLiteral("Harbour Supplies")) << "the name is kept";
 }
 
 } // namespace workspace_settings_test
