@@ -4,7 +4,9 @@
 // settings window opens over the chat home from the account menu (on Help too, and on the
 // blank pane for a section this device does not show), the workspace is renamed and a team
 // member invited and the invite revoked in it (each read back on the backend with
-// postgrest-js), and its logout ends at sign-in.
+// postgrest-js), "Create new workspace" from the account menu makes "Second" current after
+// the splash and deleting it from its section lands in the first again, and the window's
+// logout ends at sign-in.
 // Each step is written as a PNG. Usage: onboarding_walkthrough [out-dir]
 //
 // The program runs twice in child processes of this one, over one data folder and one
@@ -248,6 +250,72 @@ bool workspaceAndTeamInSettings(QQuickWindow* window, const QString& base, const
     return true;
 }
 
+//! The account menu's model; the shell makes it again after each splash.
+QObject* accountMenu(QQuickWindow* window)
+{
+    QQuickItem* menu = find(window, QStringLiteral("accountMenu"));
+    return menu ? menu->property("model").value<QObject*>() : nullptr;
+}
+
+//! The current workspace's name as the account menu shows it; empty without one.
+QString menuWorkspace(QQuickWindow* window)
+{
+    QObject* menu = accountMenu(window);
+    if (!menu)
+        return {};
+    for (const QVariant& entry : menu->property("entries").toList())
+        if (entry.toMap().value(QStringLiteral("kind")) == QStringLiteral("submenu"))
+            return entry.toMap().value(QStringLiteral("label")).toString();
+    return {};
+}
+
+//! "Create new workspace" from the account menu makes "Second" current after the splash;
+//! deleting it from its settings section lands in the first again. Ends with the settings
+//! window open.
+bool secondWorkspaceComesAndGoes(QQuickWindow* window, app::Program& program, const QString& base, const QDir& out)
+{
+    QMetaObject::invokeMethod(find(window, QStringLiteral("settingsClose")), "press");
+    if (!spin([&] { return program.router().location() == QStringLiteral("/home/chat"); }))
+        return fail("the settings window did not close");
+    const QString first = menuWorkspace(window);
+    QMetaObject::invokeMethod(accountMenu(window), "choose", Q_ARG(QString, QStringLiteral("createWorkspace")));
+    if (!appears(window, QStringLiteral("createWorkspaceForm")))
+        return fail("Create new workspace opened no form");
+    QQuickItem* form = find(window, QStringLiteral("createWorkspaceForm"));
+    find(window, QStringLiteral("workspaceNameField"))->setProperty("text", QStringLiteral("Second"));
+    QMetaObject::invokeMethod(form->property("organisation").value<QObject*>(), "nameChanged",
+                              Q_ARG(QString, QStringLiteral("Second")));
+    QMetaObject::invokeMethod(find(window, QStringLiteral("createWorkspaceSubmit")), "press");
+    if (!spin([&] {
+            return program.router().location() == QStringLiteral("/home/chat") && menuWorkspace(window) == QStringLiteral("Second");
+        }, 30000))
+        return fail("the new workspace was not current at the chat home after the splash");
+    if (backendRowsWhen(base, "organisations", nlohmann::json::object(), [](const nlohmann::json& rows) {
+            return rows.size() == 2;
+        }).is_null())
+        return fail("the backend does not hold both workspaces");
+    if (!nextFrame(window) || !step(window, out, QStringLiteral("8d-second-workspace")))
+        return false;
+
+    program.router().push(QStringLiteral("/settings?section=workspace"));
+    if (!appears(window, QStringLiteral("workspaceSection")))
+        return fail("the new workspace's section did not open");
+    QQuickItem* zone = find(window, QStringLiteral("workspaceDangerZone"));
+    QQuickItem* remove = zone ? zone->findChild<QQuickItem*>(QStringLiteral("settingsDangerButton")) : nullptr;
+    if (!remove)
+        return fail("the workspace section has no delete button");
+    QMetaObject::invokeMethod(remove, "press");
+    if (!appears(window, QStringLiteral("confirmButton")))
+        return fail("deleting the workspace asked nothing");
+    QTest::qWait(300); // the question's opening transition
+    QMetaObject::invokeMethod(find(window, QStringLiteral("confirmButton")), "press");
+    if (!spin([&] { return program.router().location() == QStringLiteral("/home/chat") && menuWorkspace(window) == first; },
+              30000))
+        return fail("deleting the new workspace did not land in the first one");
+    QMetaObject::invokeMethod(accountMenu(window), "choose", Q_ARG(QString, QStringLiteral("settings")));
+    return appears(window, QStringLiteral("settingsPanel")) || fail("the settings window did not open again");
+}
+
 //! The logout tile, its dialog and the sign-out: splash, then the sign-in page.
 bool logsOutFromSettings(QQuickWindow* window, app::Program& program, const QString& base, const QDir& out)
 {
@@ -281,6 +349,7 @@ int main(int argc, char* argv[])
                 return signInAndCompleteProfile(window, base, out);
             return resumeAndCreateWorkspace(window, program, out) && settingsOpensOverTheShell(window, program, out)
                    && workspaceAndTeamInSettings(window, base, out)
+                   && secondWorkspaceComesAndGoes(window, program, base, out)
                    && logsOutFromSettings(window, program, base, out);
         });
     }
