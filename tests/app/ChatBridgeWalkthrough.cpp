@@ -4,7 +4,8 @@
 // the bridge sync shows the account connected in chat_bridges and in the accounts list;
 // the phone's chats arrive as rooms of that account, counted by the history import begun
 // for it; a number from the phone's contacts resolves and a direct chat made with it
-// arrives through sync; a log-out and the next bridge sync remove the account and end the
+// arrives through sync; the settings' chat networks, without a recovery key, ask for the
+// chats' protection first; a log-out and the next bridge sync remove the account and end the
 // import as unlinked. Usage: chat_bridge_walkthrough [out-dir]
 #include "app/bindings/ChatScreenHosts.h"
 #include "app/router/Router.h"
@@ -611,6 +612,19 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
         return false;
     if (!activityOfYesterday(program, hs))
         return false;
+    // This user has set up no recovery key yet: the settings' chat networks ask for that
+    // first and show no list.
+    program.router().push(QStringLiteral("/settings?section=chat-networks"));
+    if (!appears(window, QStringLiteral("chatEncryptionGateCard")))
+        return fail("the settings' chat networks did not ask for the chats' protection first");
+    if (find(window, QStringLiteral("chatNetworksSection")))
+        return fail("the settings' chat networks showed the list without a recovery key");
+    idle(window);
+    if (!shot(window, out, QStringLiteral("chat-bridge-2-settings-networks")))
+        return false;
+    QMetaObject::invokeMethod(find(window, QStringLiteral("settingsClose")), "press");
+    if (!spin([&] { return program.router().location() == QStringLiteral("/home/chat"); }))
+        return fail("the settings window did not close");
     return logOut(bridges, account);
 }
 

@@ -2,7 +2,11 @@
 // with a new address, complete the profile, quit, start the program again (it must resume
 // at the workspace step), create the first workspace and land on "/home/chat"; there the
 // settings window opens over the chat home from the account menu (on Help too, and on the
-// blank pane for a section this device does not show), and its logout ends at sign-in.
+// blank pane for a section this device does not show), the workspace is renamed and a team
+// member invited and the invite revoked in it (each read back on the backend with
+// postgrest-js), "Create new workspace" from the account menu makes "Second" current after
+// the splash and deleting it from its section lands in the first again, and the window's
+// logout ends at sign-in.
 // Each step is written as a PNG. Usage: onboarding_walkthrough [out-dir]
 //
 // The program runs twice in child processes of this one, over one data folder and one
@@ -14,11 +18,13 @@
 #include "services/reference/service/SubscriptionService.h"
 #include "services/supabase/PostgrestClient.h"
 #include "services/supabase/SupabaseService.h"
+#include "tests/app/PostgrestJs.h"
 #include "tests/app/ProgramRun.h"
 #include "tests/app/WalkthroughSupport.h"
 
 #include <nlohmann/json.hpp>
 
+#include <QtCore/QDateTime>
 #include <QtCore/QDir>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
@@ -263,6 +269,144 @@ bool settingsOpensOverTheShell(QQuickWindow* window, app::Program& program, cons
     return true;
 }
 
+//! The rows of \a table that match \a eq as postgrest-js reads them, asked again for up to
+//! ten seconds until \a wanted holds for them; null when it never did.
+nlohmann::json backendRowsWhen(const QString& base, const std::string& table, const nlohmann::json& eq,
+                               const std::function<bool(const nlohmann::json&)>& wanted)
+{
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        const nlohmann::json read = readByPostgrestJs(base, {{{"table", table}, {"eq", eq}}});
+        if (read.is_array() && !read.empty() && read[0].is_array() && wanted(read[0]))
+            return read[0];
+        QTest::qWait(500);
+    }
+    return nullptr;
+}
+
+//! The workspace renamed, and a team member invited and the invite revoked, in the open
+//! settings window, each read back on the backend with postgrest-js; the window stays open.
+bool workspaceAndTeamInSettings(QQuickWindow* window, const QString& base, const QDir& out)
+{
+    // The window is still open from the step before: its tile shows the section.
+    QObject* navigation = find(window, QStringLiteral("settingsScreen"))->property("navigation").value<QObject*>();
+    QMetaObject::invokeMethod(navigation, "select", Q_ARG(QString, QStringLiteral("workspace")));
+    if (!appears(window, QStringLiteral("workspaceSection")))
+        return fail("the workspace tile showed no workspace section");
+    QQuickItem* section = find(window, QStringLiteral("workspaceSection"));
+    auto* workspace = section->property("workspace").value<QObject*>();
+    const std::string uid = workspace ? workspace->property("workspaceUid").toString().toStdString() : std::string();
+    if (uid.empty())
+        return fail("the workspace section names no workspace");
+    QQuickItem* name = find(window, QStringLiteral("workspaceName"));
+    QMetaObject::invokeMethod(name, "startEditing");
+    QQuickItem* field = find(window, QStringLiteral("settingsEditableRowField"));
+    if (!field)
+        return fail("the workspace name did not open for editing");
+    field->setProperty("text", QStringLiteral("Harbour Renamed"));
+    QMetaObject::invokeMethod(name, "submit");
+    if (backendRowsWhen(base, "organisations", {{"uid", uid}}, [](const nlohmann::json& rows) {
+            return rows.size() == 1 && rows[0].value("name", std::string()) == "Harbour Renamed";
+        }).is_null())
+        return fail("the renamed workspace was not read back on the backend");
+    if (!nextFrame(window) || !step(window, out, QStringLiteral("8b-workspace-settings")))
+        return false;
+
+    QMetaObject::invokeMethod(navigation, "select", Q_ARG(QString, QStringLiteral("team")));
+    if (!appears(window, QStringLiteral("teamSection")))
+        return fail("the team tile showed no team section");
+    QMetaObject::invokeMethod(find(window, QStringLiteral("teamInvite")), "press");
+    if (!appears(window, QStringLiteral("teamInviteForm")))
+        return fail("the invite action opened no invite form");
+    find(window, QStringLiteral("inviteEmail"))->setProperty("text", QStringLiteral("  Bob@Example.COM "));
+    QMetaObject::invokeMethod(find(window, QStringLiteral("inviteSubmit")), "press");
+    const QString day = QDateTime::currentDateTimeUtc().addDays(14).toString(QStringLiteral("yyyy-MM-dd"));
+    const nlohmann::json invites
+        = backendRowsWhen(base, "user_invites", {{"organisation_uid", uid}}, [&](const nlohmann::json& rows) {
+              return rows.size() == 1 && rows[0].value("email", std::string()) == "bob@example.com"
+                     && rows[0].value("expires_at", std::string()).rfind(day.toStdString(), 0) == 0;
+          });
+    if (invites.is_null())
+        return fail("the invite was not stored lower-cased and trimmed, expiring in 14 days");
+    if (!appears(window, QStringLiteral("teamInvite_0")))
+        return fail("the sent invite is not listed in the team");
+    if (!nextFrame(window) || !step(window, out, QStringLiteral("8c-team")))
+        return false;
+    QMetaObject::invokeMethod(find(window, QStringLiteral("teamRevoke")), "press");
+    if (backendRowsWhen(base, "user_invites", {{"organisation_uid", uid}}, [](const nlohmann::json& rows) {
+            return rows.empty();
+        }).is_null())
+        return fail("the revoked invite is still on the backend");
+    if (!spin([&] { return find(window, QStringLiteral("teamInvite_0")) == nullptr; }))
+        return fail("the revoked invite is still listed");
+    return true;
+}
+
+//! The account menu's model; the shell makes it again after each splash.
+QObject* accountMenu(QQuickWindow* window)
+{
+    QQuickItem* menu = find(window, QStringLiteral("accountMenu"));
+    return menu ? menu->property("model").value<QObject*>() : nullptr;
+}
+
+//! The current workspace's name as the account menu shows it; empty without one.
+QString menuWorkspace(QQuickWindow* window)
+{
+    QObject* menu = accountMenu(window);
+    if (!menu)
+        return {};
+    for (const QVariant& entry : menu->property("entries").toList())
+        if (entry.toMap().value(QStringLiteral("kind")) == QStringLiteral("submenu"))
+            return entry.toMap().value(QStringLiteral("label")).toString();
+    return {};
+}
+
+//! "Create new workspace" from the account menu makes "Second" current after the splash;
+//! deleting it from its settings section lands in the first again. Ends with the settings
+//! window open.
+bool secondWorkspaceComesAndGoes(QQuickWindow* window, app::Program& program, const QString& base, const QDir& out)
+{
+    QMetaObject::invokeMethod(find(window, QStringLiteral("settingsClose")), "press");
+    if (!spin([&] { return program.router().location() == QStringLiteral("/home/chat"); }))
+        return fail("the settings window did not close");
+    const QString first = menuWorkspace(window);
+    QMetaObject::invokeMethod(accountMenu(window), "choose", Q_ARG(QString, QStringLiteral("createWorkspace")));
+    if (!appears(window, QStringLiteral("createWorkspaceForm")))
+        return fail("Create new workspace opened no form");
+    QQuickItem* form = find(window, QStringLiteral("createWorkspaceForm"));
+    find(window, QStringLiteral("workspaceNameField"))->setProperty("text", QStringLiteral("Second"));
+    QMetaObject::invokeMethod(form->property("organisation").value<QObject*>(), "nameChanged",
+                              Q_ARG(QString, QStringLiteral("Second")));
+    QMetaObject::invokeMethod(find(window, QStringLiteral("createWorkspaceSubmit")), "press");
+    if (!spin([&] {
+            return program.router().location() == QStringLiteral("/home/chat") && menuWorkspace(window) == QStringLiteral("Second");
+        }, 30000))
+        return fail("the new workspace was not current at the chat home after the splash");
+    if (backendRowsWhen(base, "organisations", nlohmann::json::object(), [](const nlohmann::json& rows) {
+            return rows.size() == 2;
+        }).is_null())
+        return fail("the backend does not hold both workspaces");
+    if (!nextFrame(window) || !step(window, out, QStringLiteral("8d-second-workspace")))
+        return false;
+
+    program.router().push(QStringLiteral("/settings?section=workspace"));
+    if (!appears(window, QStringLiteral("workspaceSection")))
+        return fail("the new workspace's section did not open");
+    QQuickItem* zone = find(window, QStringLiteral("workspaceDangerZone"));
+    QQuickItem* remove = zone ? zone->findChild<QQuickItem*>(QStringLiteral("settingsDangerButton")) : nullptr;
+    if (!remove)
+        return fail("the workspace section has no delete button");
+    QMetaObject::invokeMethod(remove, "press");
+    if (!appears(window, QStringLiteral("confirmButton")))
+        return fail("deleting the workspace asked nothing");
+    QTest::qWait(300); // the question's opening transition
+    QMetaObject::invokeMethod(find(window, QStringLiteral("confirmButton")), "press");
+    if (!spin([&] { return program.router().location() == QStringLiteral("/home/chat") && menuWorkspace(window) == first; },
+              30000))
+        return fail("deleting the new workspace did not land in the first one");
+    QMetaObject::invokeMethod(accountMenu(window), "choose", Q_ARG(QString, QStringLiteral("settings")));
+    return appears(window, QStringLiteral("settingsPanel")) || fail("the settings window did not open again");
+}
+
 //! The logout tile, its dialog and the sign-out: splash, then the sign-in page.
 bool logsOutFromSettings(QQuickWindow* window, app::Program& program, const QString& base, const QDir& out)
 {
@@ -296,6 +440,8 @@ int main(int argc, char* argv[])
                 return signInAndCompleteProfile(window, base, out);
             return resumeAndCreateWorkspace(window, program, out) && subscriptionIsPulled(base)
                    && settingsOpensOverTheShell(window, program, out)
+                   && workspaceAndTeamInSettings(window, base, out)
+                   && secondWorkspaceComesAndGoes(window, program, base, out)
                    && logsOutFromSettings(window, program, base, out);
         });
     }
