@@ -669,8 +669,6 @@ struct DesignState
     std::optional<QString> note;
     //! The reviewed records of each collection, by collection uid.
     std::map<QString, int> recordCounts;
-    //! The messages the helper read, by event id: what its message handles name.
-    std::map<QString, chat::ChatEvent> events;
 };
 
 //! \a event's medium, downloaded into the chat media cache when not there yet (a transfer
@@ -724,16 +722,6 @@ dorvik::varnel::VarnelMediaCache mediaCacheOf(const Reach& r)
             return *controller->mediaCache();
     }
     return dorvik::varnel::VarnelMediaCache([services = r.services] { return mediaReadings(services); });
-}
-
-//! The message \a handle names in \a roomId: one the helper read, else the chat store's.
-Future<std::optional<chat::ChatEvent>> messageOf(ChatWiring* chats, std::shared_ptr<DesignState> state, QString roomId,
-                                                 QString handle)
-{
-    if (const auto read = state->events.find(handle); read != state->events.end())
-        co_return read->second.roomId() == roomId ? std::optional<chat::ChatEvent>(read->second) : std::nullopt;
-    Future<std::optional<chat::ChatEvent>> fetching = chats->service().queries().fetchEventById(roomId, handle);
-    co_return co_await fetching;
 }
 
 //! The countries of the country list; a country's currency is the one the currency
@@ -834,42 +822,30 @@ dorvik::varnel::VarnelDesignPorts designPorts(const Reach& r, std::shared_ptr<do
             out[it.key()] = it.value();
         co_return out;
     };
-    ports.research.readChat = [wiring, sources, state](const QString& roomId, int limit) -> Future<std::string> {
-        auto& chats = wiring->service();
-        Future<chat::TimelinePage> reading = chats.queries().fetchTimeline(roomId, limit, chat::TimelineOptions{});
+    ports.research.latest = [wiring](const QString& roomId, int limit) -> Future<std::vector<chat::ChatEvent>> {
+        Future<chat::TimelinePage> reading = wiring->service().queries().fetchTimeline(roomId, limit, chat::TimelineOptions{});
         const chat::TimelinePage page = co_await reading;
-        std::vector<chat::ChatEventPtr> events;
-        for (const chat::ChatEvent& event : page.events) {
-            events.push_back(std::make_shared<const chat::ChatEvent>(event));
-            state->events.insert_or_assign(event.id(), event);
-        }
-        const QString userId = chats.userId().value_or(QString());
-        co_return dorvik::DorvikRoomMessage::stitch(dorvik::DorvikRoomMessage::fromChatEvents(events, userId, sources))
-            .toStdString();
+        co_return std::vector<chat::ChatEvent>(page.events.begin(), page.events.end());
     };
+    ports.research.userId = [wiring] { return wiring->service().userId().value_or(QString()); };
+    ports.research.cards = [cards = sources.cards](const chat::ChatEvent& event) {
+        return cards ? cards->cached(event) : chat::ContactCards{};
+    };
+    ports.research.cachedReading = [r](const chat::ChatEvent& event) { return mediaCacheOf(r).get(event); };
     // look_at: the file of a message the helper read, its reading when the app has one, and
     // a new reading through the AI service into the conversation's media readings.
-    ports.research.fileOf = [wiring, state, r](const QString& roomId,
-                                               const QString& handle) -> Future<std::optional<VarnelMessageFile>> {
-        Future<std::optional<chat::ChatEvent>> finding = messageOf(wiring, state, roomId, handle);
-        const std::optional<chat::ChatEvent> event = co_await finding;
-        if (!event)
-            co_return std::nullopt;
-        VarnelMessageFile file{VarnelMediaTools::kindOf(*event), std::nullopt};
+    ports.research.fileOf = [r](const chat::ChatEvent& event) -> Future<VarnelMessageFile> {
+        VarnelMessageFile file{VarnelMediaTools::kindOf(event), std::nullopt};
         if (file.kind) {
-            Future<std::optional<QString>> known = mediaCacheOf(r).get(*event);
+            Future<std::optional<QString>> known = mediaCacheOf(r).get(event);
             const std::optional<QString> reading = co_await known;
             if (reading)
                 file.reading = reading->toStdString();
         }
         co_return file;
     };
-    ports.research.lookAt = [wiring, state, r](const QString& roomId, const QString& handle) -> Future<std::string> {
-        Future<std::optional<chat::ChatEvent>> finding = messageOf(wiring, state, roomId, handle);
-        const std::optional<chat::ChatEvent> event = co_await finding;
-        if (!event)
-            co_return std::string();
-        Future<QString> reading = VarnelMediaTools::read(mediaCacheOf(r), mediaReads(r.services, r.files), *event);
+    ports.research.lookAt = [r](const chat::ChatEvent& event) -> Future<std::string> {
+        Future<QString> reading = VarnelMediaTools::read(mediaCacheOf(r), mediaReads(r.services, r.files), event);
         co_return (co_await reading).toStdString();
     };
     ports.linkedAccounts = [state] {

@@ -193,6 +193,33 @@ QString VarnelResearch::roomOfHandle(const QString& handle)
     return found->second;
 }
 
+QString VarnelResearch::messageHandle(const chat::ChatEvent& event)
+{
+    if (const auto known = m_handleOfMessage.find(event.id()); known != m_handleOfMessage.end())
+        return known->second;
+    const QString handle = QStringLiteral("m") + QString::number(m_handleOfMessage.size() + 1);
+    m_handleOfMessage[event.id()] = handle;
+    m_messageOfHandle.insert_or_assign(handle, event);
+    return handle;
+}
+
+chat::ChatEvent VarnelResearch::messageOfHandle(const QString& handle) const
+{
+    const auto found = m_messageOfHandle.find(handle.trimmed());
+    if (found == m_messageOfHandle.end())
+        throw ToolValidationException(
+            {"There is no message `" + dstd(handle) + "`. Use a handle from a result, such as \"m14\"."});
+    return found->second;
+}
+
+chat::ChatEvent VarnelResearch::messageInChat(const QString& handle, const QString& roomId)
+{
+    chat::ChatEvent event = messageOfHandle(handle);
+    if (event.roomId() != roomId)
+        throw ToolValidationException({"`" + dstd(handle) + "` is in chat " + dstd(handleOf(event.roomId())) + ", not this one."});
+    return event;
+}
+
 QString VarnelResearch::chatListPage()
 {
     QStringList lines;
@@ -292,18 +319,22 @@ Future<ToolAnswer> VarnelResearch::readChatCall(Json args)
     const QString roomId = roomOfHandle(handle);
     const int limit =
         args.contains("limit") && args["limit"].is_number_integer() ? std::clamp(args["limit"].get<int>(), 1, 1000) : 100;
-    std::string text;
-    if (m_ports.readChat) {
-        Future<std::string> reading = m_ports.readChat(roomId, limit);
-        text = co_await reading;
+    std::vector<chat::ChatEvent> events;
+    if (m_ports.latest) {
+        Future<std::vector<chat::ChatEvent>> reading = m_ports.latest(roomId, limit);
+        events = co_await reading;
     }
+    Future<std::map<QString, QString>> looking = readingsOf(events);
+    const std::map<QString, QString> readings = co_await looking;
     if (m_read.insert(roomId).second)
         ++m_chatsReadThisTurn;
-    QString name = handle;
+    VarnelResearchRoom chat{roomId, handle, false};
     for (const VarnelResearchRoom& room : readableRooms()) {
         if (room.id == roomId)
-            name = room.name;
+            chat = room;
     }
+    const QString name = chat.name;
+    const std::string text = render(std::move(events), chat, readings).text.toStdString();
     m_did << name;
     if (m_ports.progress && m_ports.text)
         m_ports.progress(m_ports.text(QStringLiteral("varnel.research.read.other"))
@@ -317,20 +348,19 @@ Future<ToolAnswer> VarnelResearch::lookAtCall(Json args)
     const QString handle = varnelTextAt(args, "chat");
     const QString roomId = roomOfHandle(handle);
     const QString message = varnelTextAt(args, "message");
-    std::optional<VarnelMessageFile> file = VarnelMessageFile{};
+    const chat::ChatEvent event = messageInChat(message, roomId);
+    VarnelMessageFile file;
     if (m_ports.fileOf) {
-        Future<std::optional<VarnelMessageFile>> finding = m_ports.fileOf(roomId, message);
+        Future<VarnelMessageFile> finding = m_ports.fileOf(event);
         file = co_await finding;
     }
-    if (!file)
-        throw ToolValidationException({"`" + dstd(message) + "` is not a message of `" + dstd(handle) + "`."});
-    if (file->kind)
-        m_lookedAt[roomId].insert(*file->kind);
+    if (file.kind)
+        m_lookedAt[roomId].insert(*file.kind);
     // A file read before costs nothing; a message without a file opens none.
-    if (file->reading)
-        co_return ToolAnswer{file->reading->empty() ? "Nothing could be read from this file." : *file->reading, {}};
-    if (m_ports.fileOf && !file->kind)
-        co_return ToolAnswer{dstd(message) + " has no file to look inside; its words are what you read.", {}};
+    if (file.reading)
+        co_return ToolAnswer{file.reading->empty() ? "Nothing could be read from this file." : *file.reading, {}};
+    if (m_ports.fileOf && !file.kind)
+        co_return ToolAnswer{dstd(message.trimmed()) + " has no file to look inside; its words are what you read.", {}};
     if (m_filesOpened >= kVarnelDesignFileCap)
         co_return ToolAnswer{"Not opened: this design has opened " + std::to_string(kVarnelDesignFileCap)
                                  + " files, the most it may. Go on with what you read.",
@@ -339,7 +369,7 @@ Future<ToolAnswer> VarnelResearch::lookAtCall(Json args)
     ++m_filesOpened;
     std::string text;
     if (m_ports.lookAt) {
-        Future<std::string> looking = m_ports.lookAt(roomId, message);
+        Future<std::string> looking = m_ports.lookAt(event);
         text = co_await looking;
     }
     co_return ToolAnswer{text.empty() ? "Nothing could be read from this file." : text, {}};

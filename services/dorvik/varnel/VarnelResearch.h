@@ -3,7 +3,11 @@
 #include "core/async/Future.h"
 #include "services/dorvik/models/DorvikLlmConversation.h"
 #include "services/dorvik/models/DorvikLlmTool.h"
+#include "services/chat/contact_cards/ContactCard.h"
+#include "services/chat/models/ChatEvent.h"
 #include "services/dorvik/varnel/VarnelSetupPorts.h"
+
+#include <QtCore/QDateTime>
 
 #include <QtCore/QSet>
 #include <QtCore/QString>
@@ -19,6 +23,16 @@
 #include <vector>
 
 namespace pellum::dorvik::varnel {
+
+//! What rendering a list of messages gave: how many were shown, the handles of the first and
+//! the last shown, and the lines.
+struct VarnelRendered
+{
+    int count = 0;
+    std::optional<QString> first;
+    std::optional<QString> last;
+    QString text;
+};
 
 //! One chat the design helper may read.
 struct VarnelResearchRoom
@@ -52,14 +66,24 @@ struct VarnelResearchPorts
 {
     //! The visible chats, newest first.
     std::function<std::vector<VarnelResearchRoom>()> rooms;
-    //! The latest \a limit messages of a chat as text for the model.
-    std::function<Future<std::string>(const QString& roomId, int limit)> readChat;
+    //! The latest \a limit messages of a chat, in any order.
+    std::function<Future<std::vector<chat::ChatEvent>>(const QString& roomId, int limit)> latest;
+    //! The signed-in user's chat id. Unset: no message counts as the user's own.
+    std::function<QString()> userId;
+    //! The contact cards the card reader has parsed of a message; none when it holds none
+    //! yet. Unset: cards are named by their file.
+    std::function<chat::ContactCards(const chat::ChatEvent& event)> cards;
+    //! The reading the assistant's cache of file readings holds of a message's file; none
+    //! when it was never read. Unset: nothing was read.
+    std::function<Future<std::optional<QString>>(const chat::ChatEvent& event)> cachedReading;
+    //! Now, for the day lines (a day of this year leaves the year out). Unset: the clock.
+    std::function<QDateTime()> now;
     //! Reads the file of a chat's message that was not read yet, as text for the model;
     //! problems are answered as text.
-    std::function<Future<std::string>(const QString& roomId, const QString& messageHandle)> lookAt;
-    //! The file of a chat's message; none when the handle names no message of that chat.
-    //! Unset: every message holds a file of no known kind, not read yet.
-    std::function<Future<std::optional<VarnelMessageFile>>(const QString& roomId, const QString& messageHandle)> fileOf;
+    std::function<Future<std::string>(const chat::ChatEvent& message)> lookAt;
+    //! The file of a chat's message. Unset: every message holds a file of no known kind,
+    //! not read yet.
+    std::function<Future<VarnelMessageFile>(const chat::ChatEvent& message)> fileOf;
     //! The files of each of the chats. Unset: no file warning is given.
     std::function<Future<std::map<QString, VarnelChatFiles>>(QSet<QString> roomIds)> fileCounts;
     //! The messages of each of the chats. Unset: every chat counts as one message.
@@ -140,6 +164,35 @@ public:
     //! The room of chat \a handle, refused as a call's failure when no chat has it or the
     //! request is about other chats only.
     QString roomOfHandle(const QString& handle);
+    //! The message of \a handle ("m14"), refused as a call's failure when no message has it.
+    chat::ChatEvent messageOfHandle(const QString& handle) const;
+    //! The message of \a handle in the chat \a roomId, refused as a call's failure when no
+    //! message has it or it is a message of another chat.
+    chat::ChatEvent messageInChat(const QString& handle, const QString& roomId);
+    //! The short handle of a message ("m14"), made the first time any conversation of this
+    //! research is shown it.
+    QString messageHandle(const chat::ChatEvent& event);
+
+    //! \a events of the chat \a room as one compact line each, oldest first, each opening
+    //! with its message handle: the sender word, a reply mark, the body, the reading of its
+    //! file (\a readings, by event id) and its reactions. Day lines head each new day unless
+    //! \a dated, which puts the day on every line instead. Messages with nothing to show are
+    //! left out and get no handle.
+    VarnelRendered render(std::vector<chat::ChatEvent> events, const VarnelResearchRoom& room,
+                          const std::map<QString, QString>& readings, bool dated = false);
+    //! What a message shows: a tag by its kind and its words; none for a kind not shown or
+    //! a message with nothing in it.
+    std::optional<QString> body(const chat::ChatEvent& event) const;
+    //! The names and numbers of the contact cards of \a event; none while not parsed.
+    std::optional<QString> cardNames(const chat::ChatEvent& event) const;
+    //! The cached readings of the photos, voice notes and documents among \a events, by
+    //! event id.
+    Future<std::map<QString, QString>> readingsOf(std::vector<chat::ChatEvent> events) const;
+    //! The local day of \a time: "5 Mar", with the year when it is not this year.
+    QString day(const QDateTime& time) const;
+    //! \a text when it holds at most \a limit UTF-16 units, else its first \a limit and
+    //! "…"; a character of two units at the cut stays whole.
+    static QString cut(const QString& text, int limit);
     //! The note that the chats a set-up choice reads hold kinds of file, within the first
     //! \a howFarBack messages of each, that neither \a lookInside reads nor this research
     //! opened there; none when there are none.
@@ -171,6 +224,8 @@ private:
     std::set<QString> m_allowed;
     std::map<QString, QString> m_handles;
     std::map<QString, QString> m_rooms;
+    std::map<QString, chat::ChatEvent> m_messageOfHandle;
+    std::map<QString, QString> m_handleOfMessage;
     //! By conversation identity.
     std::map<const DorvikLlmConversation*, Turn> m_turns;
     std::map<const DorvikLlmConversation*, std::vector<std::string>> m_calls;
