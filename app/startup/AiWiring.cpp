@@ -5,6 +5,7 @@
 #include "app/startup/AccountsWiring.h"
 #include "app/startup/ChatWiring.h"
 #include "app/startup/CollectionWiring.h"
+#include "app/startup/ExtractionWiring.h"
 
 #include "app/startup/AssistantSetupWiring.h"
 #include "app/startup/FileWiring.h"
@@ -43,6 +44,9 @@
 #include "services/dorvik/varnel/VarnelControllers.h"
 #include "services/dorvik/varnel/VarnelExtractionStatus.h"
 #include "services/extraction/service/ExtractionService.h"
+#include "services/extraction/data/repository/ExtractionRepository.h"
+#include "services/extraction/data/repository/LocalExtractionRepository.h"
+#include "services/extraction/data/tables/ExtractionRoomStateDataAccess.h"
 #include "services/chat/contact_cards/ContactCardReader.h"
 #include "services/chat/service/ChatService.h"
 #include "services/contact/service/ContactService.h"
@@ -785,7 +789,8 @@ dorvik::varnel::VarnelDesignPorts designPorts(const Reach& r, std::shared_ptr<do
         state->recordCounts = co_await counting;
         auto& chats = wiring->service();
         state->linked = chats.bridges().linked();
-        Future<std::vector<QString>> listing = chats.queries().fetchVisibleRoomIds();
+        // Most recently active first; pinned chats take no place of their own here.
+        Future<std::vector<QString>> listing = chats.queries().fetchVisibleRoomIds(std::nullopt, false);
         const std::vector<QString> ids = co_await listing;
         Future<std::map<QString, chat::ChatRoom>> fetching = chats.queries().fetchRoomsByIds(QSet<QString>(ids.begin(), ids.end()));
         const std::map<QString, chat::ChatRoom> rooms = co_await fetching;
@@ -811,7 +816,53 @@ dorvik::varnel::VarnelDesignPorts designPorts(const Reach& r, std::shared_ptr<do
         const QHash<QString, chat::RoomFileCounts> counts = co_await counting;
         std::map<QString, dorvik::varnel::VarnelChatFiles> out;
         for (auto it = counts.begin(); it != counts.end(); ++it)
-            out[it.key()] = {it.value().photos, it.value().documents, it.value().voiceNotes};
+            out[it.key()] = {it.value().photos,  it.value().documents, it.value().voiceNotes,
+                             it.value().videos,  it.value().locations, it.value().contacts};
+        co_return out;
+    };
+    ports.research.ownMessageCounts = [wiring](QSet<QString> roomIds) -> Future<std::map<QString, qint64>> {
+        Future<QHash<QString, std::int64_t>> counting = wiring->service().queries().fetchOwnMessageCounts(std::move(roomIds));
+        const QHash<QString, std::int64_t> counts = co_await counting;
+        std::map<QString, qint64> out;
+        for (auto it = counts.begin(); it != counts.end(); ++it)
+            out[it.key()] = it.value();
+        co_return out;
+    };
+    ports.research.searchRooms = [wiring](QString query) {
+        return wiring->service().queries().searchRoomIds(std::move(query), false);
+    };
+    ports.research.chats = [wiring](QSet<QString> roomIds) -> Future<std::map<QString, VarnelListedChat>> {
+        Future<std::map<QString, chat::ChatRoom>> fetching = wiring->service().queries().fetchRoomsByIds(std::move(roomIds));
+        const std::map<QString, chat::ChatRoom> rooms = co_await fetching;
+        std::map<QString, VarnelListedChat> out;
+        for (const auto& [id, room] : rooms)
+            out[id] = VarnelListedChat{room.displayName(), !room.isDm(), room.fields().memberCount, room.lastActivity()};
+        co_return out;
+    };
+    ports.research.readsIn = [collections](QStringList roomIds) -> Future<std::vector<VarnelChatRead>> {
+        std::map<QString, QString> names;
+        for (const collection::Collection& c : collections->hasService() ? collections->service().types()
+                                                                          : std::vector<collection::Collection>{})
+            names[c.uid()] = c.name();
+        if (names.empty() || roomIds.isEmpty())
+            co_return std::vector<VarnelChatRead>{};
+        extraction::ExtractionRepository& extractions = collections->extraction().repository();
+        Future<void> opening = extractions.initialize();
+        co_await opening;
+        std::vector<QString> uids;
+        for (const auto& [uid, name] : names)
+            uids.push_back(uid);
+        Future<std::vector<extraction::ExtractionRoomState>> reading =
+            extractions.local().roomStates().forRooms(std::vector<QString>(roomIds.begin(), roomIds.end()), std::move(uids));
+        std::vector<VarnelChatRead> out;
+        const std::vector<extraction::ExtractionRoomState> states = co_await reading;
+        for (const extraction::ExtractionRoomState& state : states) {
+            std::optional<QDateTime> to;
+            if (state.coveredToTs())
+                to = QDateTime::fromMSecsSinceEpoch(
+                    std::chrono::duration_cast<std::chrono::milliseconds>(state.coveredToTs()->time_since_epoch()).count(), Qt::UTC);
+            out.push_back({state.roomId(), names[state.collection()], to, state.digest()});
+        }
         co_return out;
     };
     ports.research.messageCounts = [wiring](QSet<QString> roomIds) -> Future<std::map<QString, qint64>> {

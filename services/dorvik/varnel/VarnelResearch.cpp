@@ -20,18 +20,6 @@ static JsonSchema textParam(std::string description, bool required = true)
     return JsonSchema(JsonParameterType::String, JsonSchema::Fields().withDescription(std::move(description)).withRequired(required));
 }
 
-//! \a name on one line: a chat's name is set by its members, and a line break in it would
-//! start a line of its own in what the model reads.
-static QString oneLine(const QString& name)
-{
-    QString out = name;
-    for (QChar& c : out) {
-        if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
-            c = QLatin1Char(' ');
-    }
-    return out;
-}
-
 //! Above this many input tokens in its last model call a conversation is told to read less.
 constexpr std::int64_t kManyInputTokens = 120000;
 
@@ -220,20 +208,6 @@ chat::ChatEvent VarnelResearch::messageInChat(const QString& handle, const QStri
     return event;
 }
 
-QString VarnelResearch::chatListPage()
-{
-    QStringList lines;
-    const std::vector<VarnelResearchRoom> rooms = readableRooms();
-    for (std::size_t i = 0; i < rooms.size() && i < static_cast<std::size_t>(kPage); ++i) {
-        const VarnelResearchRoom& room = rooms[i];
-        lines << handleOf(room.id) + QLatin1Char(' ') + oneLine(room.name)
-                     + (room.group ? QStringLiteral(" (group)") : QStringLiteral(" (one-to-one)"));
-    }
-    if (rooms.size() > static_cast<std::size_t>(kPage))
-        lines << QString::number(rooms.size() - kPage) + QStringLiteral(" more chats are not listed here.");
-    return lines.isEmpty() ? QStringLiteral("No chats.") : lines.join(QLatin1Char('\n'));
-}
-
 std::pair<QStringList, QStringList> VarnelResearch::roomsOf(const QStringList& handles) const
 {
     QStringList ids;
@@ -311,6 +285,19 @@ QString VarnelResearch::setupReport(const QString& chats, int catchUp, const QSt
     if (!readFor.isEmpty())
         out += QStringLiteral(" It reads for: ") + readFor.join(QStringLiteral(", ")) + QLatin1Char('.');
     return out;
+}
+
+Future<ToolAnswer> VarnelResearch::listChatsCall(Json args)
+{
+    if (m_ports.text)
+        m_did << m_ports.text(QStringLiteral("varnel.research.listed"));
+    const QString kind = varnelTextAt(args, "kind");
+    const QString query = varnelTextAt(args, "query");
+    const int page = args.contains("page") && args["page"].is_number_integer() ? args["page"].get<int>() : 1;
+    Future<QString> listing = chatList(kind.isEmpty() ? QStringLiteral("all") : kind, page,
+                                       query.isEmpty() ? std::nullopt : std::optional<QString>(query));
+    const QString text = co_await listing;
+    co_return ToolAnswer{dstd(text), {}};
 }
 
 Future<ToolAnswer> VarnelResearch::readChatCall(Json args)
@@ -426,16 +413,21 @@ std::vector<DorvikLlmTool> VarnelResearch::tools()
     std::vector<DorvikLlmTool> out;
     {
         DorvikLlmTool::Options options;
-        options.parameters = DorvikLlmTool::Properties{};
+        options.parameters = DorvikLlmTool::Properties{
+            {"kind", JsonSchema(JsonParameterType::String,
+                                JsonSchema::Fields()
+                                    .withDescription("Which chats: all of them (the default), one-to-one chats or groups.")
+                                    .withEnum({"all", "one_to_one", "groups"}))},
+            {"query", textParam("Optional. Words of a chat's name or of its members' names; finds hidden chats too.", false)},
+            {"page", JsonSchema(JsonParameterType::Integer,
+                                JsonSchema::Fields().withDescription("Which page of 100 chats; 1 when left out."))},
+        };
         out.emplace_back(
-            "list_chats", "List the user's chats with their handles, newest first.",
+            "list_chats", "List the user's chats with their handles, most recently active first, 100 a page.",
             [this](const std::string&, const std::optional<Json>& arguments, const ToolPreviewCallback&,
                    const ConversationPtr& conversation) -> Future<ToolAnswer> {
-                return budgeted("list_chats", arguments.value_or(Json::object()), conversation, [this] {
-                    if (m_ports.text)
-                        m_did << m_ports.text(QStringLiteral("varnel.research.listed"));
-                    return Future<ToolAnswer>::ready(ToolAnswer{dstd(chatListPage()), {}});
-                });
+                const Json args = arguments.value_or(Json::object());
+                return budgeted("list_chats", args, conversation, [this, args] { return listChatsCall(args); });
             },
             std::move(options));
     }

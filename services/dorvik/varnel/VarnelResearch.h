@@ -42,12 +42,33 @@ struct VarnelResearchRoom
     bool group = false;
 };
 
-//! The files of one chat the first reads could look inside.
+//! The files of one chat: those the first reads could look inside, then the rest.
 struct VarnelChatFiles
 {
     qint64 photos = 0;
     qint64 documents = 0;
     qint64 voiceNotes = 0;
+    qint64 videos = 0;
+    qint64 locations = 0;
+    qint64 contacts = 0;
+};
+
+//! One chat as the chat list shows it.
+struct VarnelListedChat
+{
+    QString name;
+    bool group = false;
+    qint64 members = 0;
+    std::optional<QDateTime> lastActivity;
+};
+
+//! What extraction has read in one chat for one collection.
+struct VarnelChatRead
+{
+    QString room;
+    QString collection;
+    std::optional<QDateTime> coveredTo;
+    std::optional<QString> digest;
 };
 
 //! The file of one chat message, as look_at finds it.
@@ -88,6 +109,16 @@ struct VarnelResearchPorts
     std::function<Future<std::map<QString, VarnelChatFiles>>(QSet<QString> roomIds)> fileCounts;
     //! The messages of each of the chats. Unset: every chat counts as one message.
     std::function<Future<std::map<QString, qint64>>(QSet<QString> roomIds)> messageCounts;
+    //! The messages the user sent in each of the chats. Unset: the user wrote in every chat.
+    std::function<Future<std::map<QString, qint64>>(QSet<QString> roomIds)> ownMessageCounts;
+    //! The chats found by the chat search for \a query, chats the chat list hides too, in
+    //! its order. Unset: none is found.
+    std::function<Future<std::vector<QString>>(QString query)> searchRooms;
+    //! The chats themselves; a chat that cannot be loaded is left out. Unset: the visible
+    //! chats of \a rooms by name and kind.
+    std::function<Future<std::map<QString, VarnelListedChat>>(QSet<QString> roomIds)> chats;
+    //! What extraction read in the chats for the workspace's collections. Unset: nothing.
+    std::function<Future<std::vector<VarnelChatRead>>(QStringList roomIds)> readsIn;
     //! The progress line (the controller's).
     std::function<void(const QString& text)> progress;
     //! A text of the text table by key.
@@ -145,8 +176,13 @@ public:
     int readingCalls() const { return m_callsAnswered; }
     std::optional<QString> notes() const { return m_notes; }
 
-    //! The first page of the chat list.
-    QString chatListPage();
+    //! Page \a page of the chats of \a kind ("all", "one_to_one" or "groups"), or of those
+    //! the chat search finds for \a query: most recently active first, kChatListPage a page,
+    //! each with its handle, kind, message, own and file counts, last activity and what
+    //! extraction read there. One-to-one chats the user never wrote in are named on a line of
+    //! their own (at most kNeverWrittenNamed of them) when neither a query nor the request's
+    //! chats narrow the list.
+    Future<QString> chatList(QString kind = QStringLiteral("all"), int page = 1, std::optional<QString> query = std::nullopt);
     //! The short handle of a chat ("c1"), made on first use.
     QString handleOf(const QString& roomId);
     //! The room ids of \a handles and the handles not known.
@@ -199,8 +235,10 @@ public:
     Future<std::optional<QString>> unopenedFiles(QString chats, int howFarBack, QStringList listed,
                                                  QSet<QString> lookInside, QString label) const;
 
-    //! The page size of list_chats.
-    static constexpr int kPage = 50;
+    //! The chats on one page of the chat list.
+    static constexpr int kChatListPage = 100;
+    //! The never-written chats named on the chat list.
+    static constexpr int kNeverWrittenNamed = 40;
 
     //! The key a call is known by: list_chats by its kind, query and page, any other tool
     //! by its arguments as received.
@@ -217,6 +255,11 @@ private:
     };
 
     int stepsTaken(const ConversationPtr& conversation) const;
+    //! What extraction read in each of \a rooms, as one text a room; empty on any failure.
+    Future<std::map<QString, QString>> readFor(QStringList rooms) const;
+    //! " · 3 documents, 1 photo, …" for the counts above 0; empty without any.
+    static QString fileCountsText(const VarnelChatFiles& files);
+    Future<ToolAnswer> listChatsCall(Json args);
     Future<ToolAnswer> readChatCall(Json args);
     Future<ToolAnswer> lookAtCall(Json args);
 

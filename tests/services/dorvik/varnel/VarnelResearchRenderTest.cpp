@@ -246,7 +246,7 @@ TEST_F(ResearchRenderTest, TwoConversationsReadingOneMessageShareItsHandle)
         return Future<VarnelMessageFile>::ready(VarnelMessageFile{QStringLiteral("photos"), event.id().toStdString()});
     };
     VarnelResearch research(p, {});
-    research.chatListPage();
+    await(research.chatList());
     const auto conversation = [&research] {
         ConversationPtr c = DorvikLlmConversation::withSystemPrompt("s");
         c->addTools(research.tools());
