@@ -13,18 +13,6 @@ namespace chat_list_local {
 //! The longest digest of what extraction read in a chat, in UTF-16 units.
 constexpr int kDigestLimit = 100;
 
-//! A chat's name on one line: its members set it, and a line break in it would start a
-//! line of its own in what the model reads.
-QString nameOnOneLine(const QString& name)
-{
-    QString out = name;
-    for (QChar& c : out) {
-        if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
-            c = QLatin1Char(' ');
-    }
-    return out;
-}
-
 QString counted(qint64 n, const char* one, const char* many)
 {
     return QString::number(n) + QLatin1Char(' ') + QString::fromLatin1(n == 1 ? one : many);
@@ -33,6 +21,16 @@ QString counted(qint64 n, const char* one, const char* many)
 } // namespace chat_list_local
 
 using namespace chat_list_local;
+
+QString VarnelResearch::nameOnOneLine(const QString& name)
+{
+    QString out = name;
+    for (QChar& c : out) {
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            c = QLatin1Char(' ');
+    }
+    return out;
+}
 
 QString VarnelResearch::fileCountsText(const VarnelChatFiles& files)
 {

@@ -222,71 +222,6 @@ std::pair<QStringList, QStringList> VarnelResearch::roomsOf(const QStringList& h
     return {ids, unknown};
 }
 
-QStringList VarnelResearch::roomsFor(const QString& chats, const QStringList& picked) const
-{
-    if (chats == QLatin1String("picked"))
-        return picked;
-    QStringList out;
-    for (const VarnelResearchRoom& room : readableRooms()) {
-        if (chats == QLatin1String("all_except") && picked.contains(room.id))
-            continue;
-        if ((chats == QLatin1String("one_to_one") && room.group) || (chats == QLatin1String("groups") && !room.group))
-            continue;
-        out << room.id;
-    }
-    return out;
-}
-
-QString VarnelResearch::setupReport(const QString& chats, int catchUp, const QStringList& rooms, const QSet<QString>& look,
-                                    const QString& name, const QStringList& readFor, const QStringList& seenIn) const
-{
-    const QStringList reads = roomsFor(chats, rooms);
-    const QSet<QString> reading(reads.begin(), reads.end());
-    std::map<QString, bool> groups;
-    for (const VarnelResearchRoom& room : readableRooms())
-        groups[room.id] = room.group;
-    int groupCount = 0;
-    int readByYou = 0;
-    for (const QString& room : reads) {
-        const auto found = groups.find(room);
-        if (found != groups.end() && found->second)
-            ++groupCount;
-        if (m_read.count(room) > 0)
-            ++readByYou;
-    }
-    auto chatsText = [](qsizetype n) { return QString::number(n) + (n == 1 ? QStringLiteral(" chat") : QStringLiteral(" chats")); };
-    QString out = name + QStringLiteral(" with chats \"") + chats + QStringLiteral("\" reads ") + chatsText(reads.size())
-        + QStringLiteral(" now (") + QString::number(groupCount) + QStringLiteral(" groups, ")
-        + QString::number(reads.size() - groupCount) + QStringLiteral(" one-to-one)")
-        + (chats == QLatin1String("picked") ? QStringLiteral("; chats that start later are not read.")
-                                            : QStringLiteral("; chats of that kind that start later are read too."));
-    out += QStringLiteral(" You have read ") + QString::number(readByYou) + QStringLiteral(" of them.");
-    QStringList missed;
-    for (const QString& room : seenIn) {
-        if (!reading.contains(room)) {
-            const auto handle = m_handles.find(room);
-            missed << (handle != m_handles.end() ? handle->second : room);
-        }
-    }
-    if (seenIn.isEmpty())
-        out += QStringLiteral(" No chat was named where this kind was seen.");
-    else if (missed.isEmpty())
-        out += QStringLiteral(" Every chat you saw this kind in is among them.");
-    else
-        out += QStringLiteral(" Not among them, though you saw this kind there: ") + missed.join(QStringLiteral(", ")) + QLatin1Char('.');
-    out += QStringLiteral(" The first read goes through the last ") + QString::number(catchUp)
-        + QStringLiteral(" messages of each chat");
-    QStringList kinds;
-    for (const char* kind : {"photos", "voice_notes", "documents"})
-        if (look.contains(QString::fromLatin1(kind)))
-            kinds << QString::fromLatin1(kind).replace(QLatin1Char('_'), QLatin1Char(' '));
-    out += kinds.isEmpty() ? QStringLiteral(", without looking inside files.")
-                           : QStringLiteral(", looking inside ") + kinds.join(QStringLiteral(", ")) + QLatin1Char('.');
-    if (!readFor.isEmpty())
-        out += QStringLiteral(" It reads for: ") + readFor.join(QStringLiteral(", ")) + QLatin1Char('.');
-    return out;
-}
-
 Future<ToolAnswer> VarnelResearch::listChatsCall(Json args)
 {
     if (m_ports.text)
@@ -360,52 +295,6 @@ Future<ToolAnswer> VarnelResearch::lookAtCall(Json args)
         text = co_await looking;
     }
     co_return ToolAnswer{text.empty() ? "Nothing could be read from this file." : text, {}};
-}
-
-Future<std::optional<QString>> VarnelResearch::unopenedFiles(QString chats, int howFarBack, QStringList listed,
-                                                             QSet<QString> lookInside, QString label) const
-{
-    const QStringList rooms = roomsFor(chats, listed);
-    if (rooms.isEmpty() || !m_ports.fileCounts)
-        co_return std::nullopt;
-    const QSet<QString> ids(rooms.begin(), rooms.end());
-    QSet<QString> lookedAt;
-    for (const QString& room : rooms) {
-        if (const auto kinds = m_lookedAt.find(room); kinds != m_lookedAt.end())
-            lookedAt.unite(kinds->second);
-    }
-    Future<std::map<QString, VarnelChatFiles>> counting = m_ports.fileCounts(ids);
-    const std::map<QString, VarnelChatFiles> files = co_await counting;
-    std::map<QString, qint64> messages;
-    if (m_ports.messageCounts) {
-        Future<std::map<QString, qint64>> sizing = m_ports.messageCounts(ids);
-        messages = co_await sizing;
-    }
-    // Each chat adds its files in proportion to the share of its messages the first read
-    // goes through.
-    double photos = 0, documents = 0, voiceNotes = 0;
-    for (const auto& [room, counts] : files) {
-        const auto size = messages.find(room);
-        const double total = size == messages.end() || size->second <= 0 ? 1.0 : double(size->second);
-        const double share = std::min(1.0, double(howFarBack) / total);
-        photos += double(counts.photos) * share;
-        documents += double(counts.documents) * share;
-        voiceNotes += double(counts.voiceNotes) * share;
-    }
-    const std::tuple<const char*, double, const char*> kinds[] = {
-        {"voice_notes", voiceNotes, " voice notes"}, {"documents", documents, " documents"}, {"photos", photos, " photos"}};
-    QStringList parts;
-    for (const auto& [kind, estimate, words] : kinds) {
-        const QString name = QString::fromLatin1(kind);
-        const long long rounded = std::llround(estimate);
-        if (!lookInside.contains(name) && !lookedAt.contains(name) && rounded > 0)
-            parts << QString::number(rounded) + QString::fromLatin1(words);
-    }
-    if (parts.isEmpty())
-        co_return std::nullopt;
-    co_return label + QStringLiteral(": the chats it reads hold about ") + parts.join(QStringLiteral(", "))
-        + QStringLiteral(" within the first read, left unread inside, and you have opened none of ")
-        + (parts.size() == 1 ? QStringLiteral("that kind") : QStringLiteral("those kinds")) + QStringLiteral(" in those chats.");
 }
 
 std::vector<DorvikLlmTool> VarnelResearch::tools()

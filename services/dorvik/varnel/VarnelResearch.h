@@ -19,6 +19,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -188,11 +189,14 @@ public:
     //! The room ids of \a handles and the handles not known.
     std::pair<QStringList, QStringList> roomsOf(const QStringList& handles) const override;
     //! What a proposed set-up would read, as check_setup reports it: the chats it reads now
-    //! and whether new ones join later, how many of them this research read, whether the
-    //! chats the kind was seen in are among them, and how far back the first read goes.
-    QString setupReport(const QString& chats, int catchUp, const QStringList& rooms, const QSet<QString>& look,
-                        const QString& name, const QStringList& readFor, const QStringList& seenIn) const override;
-    //! The rooms a set-up choice reads: "all", "picked" or "all_except" with its chats.
+    //! and whether chats that start later join, how many of them were read, for picked
+    //! chats how many chats had messages in the last 30 days, the unread chats with the most
+    //! files, whether the chats the kind was seen in are among them, and how many files
+    //! reading inside would open in the first read.
+    Future<QString> setupReport(QString chats, int catchUp, QStringList rooms, QStringList look, QString name,
+                                QStringList readFor, QStringList seenIn) const override;
+    //! The rooms a set-up choice reads: "picked" with its chats, "one_to_one", "groups",
+    //! "all_except" with the chats left out, or all; only the request's chats when it names some.
     QStringList roomsFor(const QString& chats, const QStringList& picked) const;
     //! A room picked on a card becomes allowed when reading is restricted (an open inbox
     //! stays open); answers its handle.
@@ -257,6 +261,14 @@ private:
     int stepsTaken(const ConversationPtr& conversation) const;
     //! What extraction read in each of \a rooms, as one text a room; empty on any failure.
     Future<std::map<QString, QString>> readFor(QStringList rooms) const;
+    //! A chat's or a collection's name on one line: its members set it, and a line break in
+    //! it would start a line of its own in what the model reads.
+    static QString nameOnOneLine(const QString& name);
+    //! The chats of \a ids as the chat list shows them.
+    Future<std::map<QString, VarnelListedChat>> chatsOf(QSet<QString> ids) const;
+    //! About how many photos, documents and voice notes the first \a howFarBack messages of
+    //! each of \a rooms hold, by each chat's share of its messages.
+    Future<std::tuple<double, double, double>> inReach(QStringList rooms, int howFarBack) const;
     //! " · 3 documents, 1 photo, …" for the counts above 0; empty without any.
     static QString fileCountsText(const VarnelChatFiles& files);
     Future<ToolAnswer> listChatsCall(Json args);

@@ -3,6 +3,7 @@
 // of their own; the chat search; one set-based read per kind of count.
 #include "services/dorvik/varnel/VarnelResearch.h"
 
+#include "tests/services/dorvik/varnel/VarnelFixtures.h"
 #include "tests/support/AsyncTestUtils.h"
 
 #include <gtest/gtest.h>
@@ -236,6 +237,63 @@ TEST_F(ChatListTest, AKindListsItsChatsOnly)
             names << line.section(QStringLiteral("  "), 1).section(QStringLiteral(" · "), 0, 0);
         EXPECT_EQ(names, c.names) << c.kind << " " << c.query.value_or(QString()).toStdString();
     }
+}
+
+// check_setup's report: the chats a choice reads now and later, how many were read, the
+// active chats of the last 30 days for picked chats, the unread chats with the most files,
+// the chats the kind was seen in and the files reading inside would open, by each chat's
+// share of its messages. A request about some chats reads only those, whatever the choice.
+TEST_F(ChatListTest, SetupReportSaysWhatAChoiceReads)
+{
+    inbox(2, 3, 3);
+    chats[QStringLiteral("!r0")].lastActivity = kNow.addDays(-1);
+    chats[QStringLiteral("!r2")].lastActivity = kNow.addDays(-10);
+    chats[QStringLiteral("!r3")].lastActivity = kNow.addDays(-40);
+    messages[QStringLiteral("!r0")] = 1000;
+    messages[QStringLiteral("!r1")] = 50;
+    files[QStringLiteral("!r0")] = VarnelChatFiles{40, 0, 0};
+    files[QStringLiteral("!r1")] = VarnelChatFiles{10, 2, 1};
+    files[QStringLiteral("!r3")] = VarnelChatFiles{0, 0, 0, 5};
+    VarnelResearchPorts p = ports();
+    p.latest = [](const QString&, int) { return Future<std::vector<chat::ChatEvent>>::ready({}); };
+    VarnelResearch research(p, {});
+    await(research.chatList());
+    ConversationPtr conversation = DorvikLlmConversation::withSystemPrompt("s");
+    conversation->addTools(research.tools());
+    research.startTurn(conversation, 10);
+    useTool(conversation, "read_chat", Json{{"chat", "c1"}});
+    EXPECT_EQ(await(research.setupReport(QStringLiteral("picked"), 100, {QStringLiteral("!r0"), QStringLiteral("!r1")},
+                                         {QStringLiteral("photos"), QStringLiteral("voice_notes")}, QStringLiteral("Orders"),
+                                         {QStringLiteral("Amount")}, {QStringLiteral("!r2"), QStringLiteral("!r0")}))
+                  .toStdString(),
+              "Orders: \"picked\"\n"
+              "- Reads 2 chats now (0 one-to-one, 2 groups). No chat that starts later is added.\n"
+              "- You and your readers read 1 of them; 1 you have not.\n"
+              "- In the last 30 days, 1 one-to-one chats and 1 groups had messages. This reads 1 of them, and never a chat "
+              "that starts later.\n"
+              "  Unread with the most files: c2 Chat 1 (13).\n"
+              "- Not read by this choice, though you saw these there: c3 Chat 2 (one-to-one).\n"
+              "- Reading inside photos, voice notes for Amount: about 14 photos (about 5 messages each), 1 voice notes (about "
+              "10 messages a minute) in the first read, estimated from each chat's share of its messages.\n"
+              "  You looked inside files in 0 of these chats.");
+
+    VarnelResearch pointed(p, {QStringLiteral("!r0"), QStringLiteral("!r2")});
+    struct Case
+    {
+        const char* chats;
+        QStringList listed;
+        QStringList rooms;
+    };
+    const std::vector<Case> cases{
+        {"all", {}, {"!r0", "!r2"}},
+        {"all_except", {"!r0"}, {"!r2"}},
+        {"groups", {}, {"!r0"}},
+        {"picked", {"!r1", "!r2"}, {"!r2"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(pointed.roomsFor(QString::fromLatin1(c.chats), c.listed), c.rooms) << c.chats;
+    EXPECT_EQ(research.roomsFor(QStringLiteral("one_to_one"), {}),
+              (QStringList{QStringLiteral("!r2"), QStringLiteral("!r3"), QStringLiteral("!r4")}));
 }
 
 } // namespace

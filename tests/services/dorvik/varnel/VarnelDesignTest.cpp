@@ -242,14 +242,10 @@ TEST_F(DesignTest, OrganiseRoadFromTheRequestToTheCreatedCollections)
         // The helper checks a set-up against what it read before it proposes.
         const std::string check =
             useTool(c, "check_setup", Json{{"collection", "Orders"}, {"seen_in", {"c1"}}, {"chats", "groups"}});
-        EXPECT_EQ(check.rfind("Orders with chats \"groups\" reads 5 chats now (5 groups, 0 one-to-one); chats of that kind "
-                              "that start later are read too.",
-                              0),
-                  0u)
-            << check;
-        EXPECT_NE(check.find("The first read goes through the last 100 messages of each chat, without looking inside files."),
-                  std::string::npos)
-            << check;
+        EXPECT_EQ(check,
+                  "Orders: \"groups\"\n- Reads 5 chats now (0 one-to-one, 5 groups). Chats that start later are read too.\n"
+                  "- You and your readers read 1 of them; 4 you have not.\n- Every chat in `seen_in` is read.\n"
+                  "- No files are read inside; they go on the records unread.");
         const Json understanding{
             {"message", "You sell fabric to tailors; your chats hold orders and payments."},
             {"business", "Fabric seller to tailoring shops."},
@@ -782,14 +778,21 @@ TEST_F(DesignTest, CheckSetupSaysWhatAProposedSetupReadsAgainstWhatWasRead)
         {Json{{"collection", "Orders"}, {"seen_in", {c1.toStdString(), group.toStdString()}}, {"chats", "picked"},
               {"picked_chats", {c1.toStdString(), c2.toStdString()}}, {"look_inside", {"voice_notes", "photos"}},
               {"read_for", {"Amount"}}, {"how_far_back", 700}},
-         "Orders with chats \"picked\" reads 2 chats now (0 groups, 2 one-to-one); chats that start later are not read. "
-         "You have read 1 of them. Not among them, though you saw this kind there: " + group.toStdString()
-             + ". The first read goes through the last 500 messages of each chat, looking inside photos, voice notes. "
-               "It reads for: Amount."},
+         "Orders: \"picked\"\n"
+         "- Reads 2 chats now (2 one-to-one, 0 groups). No chat that starts later is added.\n"
+         "- You and your readers read 1 of them; 1 you have not.\n"
+         "- In the last 30 days, 0 one-to-one chats and 0 groups had messages. This reads 0 of them, and never a chat "
+         "that starts later.\n"
+         "- Not read by this choice, though you saw these there: " + group.toStdString() + " Chat 5 (a group).\n"
+         "- Reading inside voice notes, photos for Amount: about 0 photos (about 5 messages each), 0 voice notes (about "
+         "10 messages a minute) in the first read, estimated from each chat's share of its messages.\n"
+         "  You looked inside files in 0 of these chats."},
         {Json{{"collection", " "}, {"seen_in", Json::array()}, {"chats", "all_except"}, {"excluded_chats", {c1.toStdString()}}},
-         "This collection with chats \"all_except\" reads 24 chats now (5 groups, 19 one-to-one); chats of that kind that "
-         "start later are read too. You have read 0 of them. No chat was named where this kind was seen. The first read "
-         "goes through the last 100 messages of each chat, without looking inside files."},
+         "This collection: \"all_except\"\n"
+         "- Reads 24 chats now (19 one-to-one, 5 groups). Chats that start later are read too, except the ones listed.\n"
+         "- You and your readers read 0 of them; 24 you have not.\n"
+         "- `seen_in` lists no chats.\n"
+         "- No files are read inside; they go on the records unread."},
         {Json{{"collection", "Orders"}, {"seen_in", {"c404"}}, {"chats", "picked"}, {"picked_chats", {"zz"}}},
          "`picked_chats` holds zz, which are not chat handles you were given.\n`seen_in` holds c404, which are not chat "
          "handles you were given."},
