@@ -354,14 +354,20 @@ std::vector<DorvikLlmTool> VarnelResearch::tools()
     {
         DorvikLlmTool::Options options;
         options.parameters = DorvikLlmTool::Properties{
-            {"text", textParam("All of your notes; they replace the ones before.")},
+            {"notes", textParam("Optional. All your notes, replacing the ones before.", false)},
         };
         out.emplace_back(
-            "notes", "Keep notes of what you found, so they stay when your conversation starts over.",
+            "notes",
+            "Keep your own notes on this request: what you have seen and where, what you looked for and did not find, "
+            "what the user answered, what you still doubt. They are kept across turns and when your conversation starts "
+            "over. Each call replaces them; without `notes` it returns them.",
             [this](const std::string&, const std::optional<Json>& arguments, const ToolPreviewCallback&,
                    const ConversationPtr&) -> Future<ToolAnswer> {
-                const QString text = arguments ? varnelTextAt(*arguments, "text") : QString();
-                m_notes = text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+                const QString text = arguments ? varnelTextAt(*arguments, "notes").trimmed() : QString();
+                // Without notes to keep, the call reads the ones kept.
+                if (text.isEmpty())
+                    return Future<ToolAnswer>::ready(ToolAnswer{m_notes ? dstd(*m_notes) : "No notes yet.", {}});
+                m_notes = text;
                 return Future<ToolAnswer>::ready(ToolAnswer{"Noted.", {}});
             },
             std::move(options));

@@ -1290,7 +1290,9 @@ TEST_F(DesignTest, AFailedStartIsResumedWithTheSavedMessage)
 TEST_F(DesignTest, ALargeConversationStartsOverFromWhatTheAppHolds)
 {
     helper.push_back([](const ConversationPtr& c) {
-        useTool(c, "notes", Json{{"text", "Orders come from c1."}});
+        EXPECT_EQ(useTool(c, "notes", Json::object()), "No notes yet.");
+        EXPECT_EQ(useTool(c, "notes", Json{{"notes", "  Orders come from c1. "}}), "Noted.");
+        EXPECT_EQ(useTool(c, "notes", Json{{"notes", "  "}}), "Orders come from c1.") << "a blank text reads them back";
         useTool(c, "present_understanding",
                 Json{{"message", "Orders."}, {"next_steps", Json{{"ask", "Plan?"}, {"actions", Json::array({Json{{"label", "Plan"}, {"says", "plan it"}}})}}}});
         c->lastInputTokens = 149000;
