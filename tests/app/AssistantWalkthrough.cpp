@@ -38,9 +38,11 @@
 #include "tests/app/HomeserverStandIn.h"
 #include "tests/app/ProgramRun.h"
 #include "tests/app/PostgrestJs.h"
+#include "tests/app/ToolCallLog.h"
 #include "tests/app/WalkthroughSupport.h"
 #include "tests/support/QuickItems.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/ToolSchemaCheck.h"
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
@@ -1435,6 +1437,24 @@ bool askCardRun(QQuickWindow* window, const QString& model, const QString& trapR
     return true;
 }
 
+//! Debian's JSON Schema reader reads the model stand-in's log of the whole run: every tool
+//! definition the program sent is a valid Draft 7 schema, closed for the assistant's own
+//! conversation (the design's plan tool is not strict and leaves its collections and their
+//! setup open, their keys being described in the design's prompt), and every argument
+//! object the demo model sent fits the schema of the tool it called.
+bool toolSchemasRead(const QString& model)
+{
+    const QJsonObject given = offeredToolsAndDemoCalls(modelRequests(model, QString()), {kSpan});
+    const test::ToolSchemaReading reading = test::readToolSchemas(given, true);
+    std::printf("%s", qPrintable(reading.output));
+    if (!reading.accepted)
+        return fail("the tool definitions sent or the demo's calls do not read as their schemas say");
+    std::printf("walkthrough: %lld tool definitions and %lld calls of the demo read as valid\n",
+                static_cast<long long>(given.value(QStringLiteral("tools")).toArray().size()),
+                static_cast<long long>(given.value(QStringLiteral("calls")).toArray().size()));
+    return true;
+}
+
 bool walk(QQuickWindow* window, app::Program& program, const QString& base, const QString& hs, const QDir& out)
 {
     const QString model = qEnvironmentVariable("PELLUM_WALKTHROUGH_MODEL_URL");
@@ -1697,7 +1717,7 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
     idle(window);
     shotsBothThemes(window, out, QStringLiteral("assistant-21-narrow"));
     window->resize(1280, 800);
-    return true;
+    return toolSchemasRead(model);
 }
 
 } // namespace

@@ -403,6 +403,7 @@ void VarnelController::reset()
     if (m_run.run)
         async::detach(m_run.run->conversation->stopGeneration(), "VARNEL: stop at reset");
     m_notifyTimer.reset();
+    m_kept.subAgentCache->clear();
     if (m_stopWatchingRuns)
         std::exchange(m_stopWatchingRuns, {})();
     if (m_stopWatchingCollections)
