@@ -1,8 +1,27 @@
 #include "bench/services/chat/BenchChatStore.h"
 
+#include "bench/services/chat/RawReplay.h"
+
 namespace pellum::bench {
 
 using namespace pellum::chat;
+
+void bulk(sqlite3* db, const char* sql, int count, const std::function<void(sqlite3_stmt*, int)>& bind)
+{
+    sqlite3_stmt* s = nullptr;
+    check(sqlite3_prepare_v2(db, sql, -1, &s, nullptr), db);
+    for (int i = 0; i < count; ++i) {
+        bind(s, i);
+        check(sqlite3_step(s), db);
+        sqlite3_reset(s);
+    }
+    sqlite3_finalize(s);
+}
+
+void bindText(sqlite3_stmt* s, int index, const std::string& value)
+{
+    sqlite3_bind_text(s, index, value.c_str(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+}
 
 BenchChatStore::BenchChatStore(const std::function<void(const QString& file)>& generate)
 {

@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace pellum::bench {
 
@@ -26,6 +27,11 @@ T wait(const Future<T>& future)
 {
     return waitOnLoop(future);
 }
+
+//! Runs \a sql once per call of \a bind with one prepared statement.
+void bulk(sqlite3* db, const char* sql, int count, const std::function<void(sqlite3_stmt*, int)>& bind);
+//! Binds \a value as text to the parameter \a index of \a s.
+void bindText(sqlite3_stmt* s, int index, const std::string& value);
 
 struct BenchChatStore
 {

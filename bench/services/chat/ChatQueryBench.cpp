@@ -45,28 +45,12 @@ constexpr int kEventsPerRoom = 500; // 1,000,000 events
 constexpr int kMembersPerRoom = 5;
 constexpr int kSearchRows = 200000;
 
+using bench::bindText;
+using bench::bulk;
 using bench::wait;
 
 QString roomId(int i) { return QStringLiteral("!room%1:x.org").arg(i); }
 QString userId(int i) { return QStringLiteral("@u%1:x.org").arg(i); }
-
-//! Runs \a sql once per call of \a bind with one prepared statement.
-void bulk(sqlite3* db, const char* sql, int count, const std::function<void(sqlite3_stmt*, int)>& bind)
-{
-    sqlite3_stmt* s = nullptr;
-    check(sqlite3_prepare_v2(db, sql, -1, &s, nullptr), db);
-    for (int i = 0; i < count; ++i) {
-        bind(s, i);
-        check(sqlite3_step(s), db);
-        sqlite3_reset(s);
-    }
-    sqlite3_finalize(s);
-}
-
-void text(sqlite3_stmt* s, int index, const std::string& v)
-{
-    sqlite3_bind_text(s, index, v.c_str(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
-}
 
 void generate(const QString& file)
 {
@@ -75,19 +59,19 @@ void generate(const QString& file)
     sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=OFF; BEGIN", nullptr, nullptr, nullptr);
     bulk(db, "INSERT INTO chat_rooms (room_id, name, type, last_activity, latest_event_id, unread_count) VALUES (?, ?, ?, ?, ?, 1)",
          kRooms, [](sqlite3_stmt* s, int i) {
-             text(s, 1, roomId(i).toStdString());
-             text(s, 2, "Room " + std::to_string(i));
-             text(s, 3, i % 10 == 0 ? "direct" : "group");
+             bindText(s, 1, roomId(i).toStdString());
+             bindText(s, 2, "Room " + std::to_string(i));
+             bindText(s, 3, i % 10 == 0 ? "direct" : "group");
              sqlite3_bind_int64(s, 4, 1700000000000LL + i);
-             text(s, 5, "$e" + std::to_string(i) + "_" + std::to_string(kEventsPerRoom - 1));
+             bindText(s, 5, "$e" + std::to_string(i) + "_" + std::to_string(kEventsPerRoom - 1));
          });
     bulk(db, "INSERT INTO chat_room_members (room_id, user_id, name, last_updated, last_read_ts) VALUES (?, ?, ?, ?, ?)",
          kRooms * kMembersPerRoom, [](sqlite3_stmt* s, int i) {
              const int room = i / kMembersPerRoom;
              const int user = (room * 3 + i % kMembersPerRoom) % 1000;
-             text(s, 1, roomId(room).toStdString());
-             text(s, 2, userId(user).toStdString());
-             text(s, 3, "User " + std::to_string(user));
+             bindText(s, 1, roomId(room).toStdString());
+             bindText(s, 2, userId(user).toStdString());
+             bindText(s, 3, "User " + std::to_string(user));
              sqlite3_bind_int64(s, 4, i);
              sqlite3_bind_int64(s, 5, 1700000000000LL + (i % 7) * 1000);
          });
@@ -97,9 +81,9 @@ void generate(const QString& file)
     bulk(db, "INSERT INTO phonebook_contacts (id, uid, device_id, name, content_hash) VALUES (?, ?, ?, ?, '')", 1000,
          [](sqlite3_stmt* s, int i) {
              sqlite3_bind_int(s, 1, i + 1);
-             text(s, 2, "c" + std::to_string(i));
-             text(s, 3, "d" + std::to_string(i));
-             text(s, 4, "Contact " + std::to_string(i));
+             bindText(s, 2, "c" + std::to_string(i));
+             bindText(s, 3, "d" + std::to_string(i));
+             bindText(s, 4, "Contact " + std::to_string(i));
          });
     sqlite3_exec(db, "INSERT INTO phonebook_contact_identifiers (contact_id, scheme, value) SELECT id, 'tel', '+49' || (id - 1) "
                      "FROM phonebook_contacts",
@@ -109,11 +93,11 @@ void generate(const QString& file)
          kRooms * kEventsPerRoom, [](sqlite3_stmt* s, int i) {
              const int room = i % kRooms;
              const int n = i / kRooms;
-             text(s, 1, "$e" + std::to_string(room) + "_" + std::to_string(n));
-             text(s, 2, roomId(room).toStdString());
-             text(s, 3, userId((room * 3 + n % kMembersPerRoom) % 1000).toStdString());
-             text(s, 4, "message " + std::to_string(i) + " about topic " + std::to_string(i % 977) + " ok");
-             text(s, 5, n % 50 == 0 ? "image" : "text");
+             bindText(s, 1, "$e" + std::to_string(room) + "_" + std::to_string(n));
+             bindText(s, 2, roomId(room).toStdString());
+             bindText(s, 3, userId((room * 3 + n % kMembersPerRoom) % 1000).toStdString());
+             bindText(s, 4, "message " + std::to_string(i) + " about topic " + std::to_string(i % 977) + " ok");
+             bindText(s, 5, n % 50 == 0 ? "image" : "text");
              // Every tenth pair shares its millisecond, as bridged events do.
              sqlite3_bind_int64(s, 6, 1600000000000LL + static_cast<long long>(n) * 60000 - (n % 10 == 1 ? 60000 : 0));
          });
@@ -121,10 +105,10 @@ void generate(const QString& file)
          100000, [](sqlite3_stmt* s, int i) {
              const int room = i % kRooms;
              const int n = kEventsPerRoom - 1 - (i / kRooms);
-             text(s, 1, "$r" + std::to_string(i));
-             text(s, 2, roomId(room).toStdString());
-             text(s, 3, "$e" + std::to_string(room) + "_" + std::to_string(n));
-             text(s, 4, userId((room * 3) % 1000).toStdString());
+             bindText(s, 1, "$r" + std::to_string(i));
+             bindText(s, 2, roomId(room).toStdString());
+             bindText(s, 3, "$e" + std::to_string(room) + "_" + std::to_string(n));
+             bindText(s, 4, userId((room * 3) % 1000).toStdString());
              sqlite3_bind_int64(s, 5, 1700000000000LL + i);
          });
     sqlite3_exec(db, ("INSERT INTO message_search (event_id, room_id, server_ts, sender, content) SELECT id, room_id, "
