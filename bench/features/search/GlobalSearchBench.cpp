@@ -235,8 +235,8 @@ int main(int argc, char** argv)
 {
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false"));
     return bench::runWithTimes(argc, argv,
-                               {{"BM_Search/1/1/real_time", "BM_Floor/1/1/real_time", "all, page 1 / its reads"},
-                                {"BM_Search/1/5/real_time", "BM_Floor/1/5/real_time", "all, page 5 / its reads"},
-                                {"BM_Search/0/1/real_time", "BM_Floor/0/1/real_time", "chat, page 1 / its reads"},
-                                {"BM_Search/0/5/real_time", "BM_Floor/0/5/real_time", "chat, page 5 / its reads"}});
+                               {{"BM_Search/1/1/min_time:2.000/real_time", "BM_Floor/1/1/min_time:2.000/real_time", "all, page 1 / its reads"},
+                                {"BM_Search/1/5/min_time:2.000/real_time", "BM_Floor/1/5/min_time:2.000/real_time", "all, page 5 / its reads"},
+                                {"BM_Search/0/1/min_time:2.000/real_time", "BM_Floor/0/1/min_time:2.000/real_time", "chat, page 1 / its reads"},
+                                {"BM_Search/0/5/min_time:2.000/real_time", "BM_Floor/0/5/min_time:2.000/real_time", "chat, page 5 / its reads"}});
 }
