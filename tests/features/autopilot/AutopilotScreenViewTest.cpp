@@ -42,6 +42,25 @@ Window {
 }
 )";
 
+//! The screen with the window's prompt host, which shows the questions of the test's prompts.
+const char* kScreenWithPromptsQml = R"(
+import QtQuick
+import Pellum.Ui
+import Pellum.Features.Autopilot
+Window {
+    width: 900
+    height: 700
+    visible: true
+    AutopilotScreen {
+        anchors.fill: parent
+        host: testHost
+    }
+    ReviewPromptHost {
+        prompts: testPrompts
+    }
+}
+)";
+
 class AutopilotScreenViewTest : public AutopilotPageFixture
 {
 protected:
@@ -54,14 +73,15 @@ protected:
         route.insert(QStringLiteral("width"), 900);
     }
 
-    void open()
+    void open(const char* qml = kScreenQml)
     {
         theme.giveTo(engine);
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
         engine.rootContext()->setContextProperty(QStringLiteral("testHost"), &host());
         engine.rootContext()->setContextProperty(QStringLiteral("testRoute"), &route);
+        engine.rootContext()->setContextProperty(QStringLiteral("testPrompts"), prompts);
         QQmlComponent component(&engine);
-        component.setData(kScreenQml, QUrl(QStringLiteral("qrc:/autopilot-screen-test.qml")));
+        component.setData(qml, QUrl(QStringLiteral("qrc:/autopilot-screen-test.qml")));
         root.reset(component.create());
         ASSERT_TRUE(root) << component.errorString().toStdString();
         window = qobject_cast<QQuickWindow*>(root.get());
@@ -128,6 +148,25 @@ TEST_F(AutopilotScreenViewTest, TheBodyIsTheErrorViewTheEmptyStateOrThePane)
     EXPECT_EQ(textOf("statusLine"), QStringLiteral("settings.ai_autopilot.status_starting_now"));
     EXPECT_NE(shown("runNowPill"), nullptr);
     EXPECT_EQ(findVisibleItem(window->contentItem(), QStringLiteral("statusProgress")), nullptr);
+}
+
+TEST_F(AutopilotScreenViewTest, RunNowAsksInTheWindowAndRunsOnceConfirmed)
+{
+    autopilot::ReviewPrompts shown;
+    prompts = &shown;
+    agentOn({QStringLiteral("c1")});
+    ASSERT_NO_FATAL_FAILURE(open(kScreenWithPromptsQml));
+    QQuickItem* runNow = this->shown("runNowPill");
+    ASSERT_NE(runNow, nullptr);
+    click(runNow);
+    QQuickItem* confirm = this->shown("confirmButton");
+    ASSERT_NE(confirm, nullptr) << "the question is not shown";
+    EXPECT_FALSE(calls.contains(QStringLiteral("run now")));
+    click(confirm);
+    EXPECT_TRUE(spinUntil([&] { return calls.contains(QStringLiteral("run now")); }, std::chrono::seconds(5)));
+    EXPECT_EQ(runFrom, QStringList{QStringLiteral("run_now")});
+    root.reset();
+    prompts = nullptr;
 }
 
 TEST_F(AutopilotScreenViewTest, AWorkspaceWithoutCollectionsIsOfferedANewOne)

@@ -150,8 +150,8 @@ Window {
     width: 900
     height: 700
     visible: true
+    // Of no size, as the program's window holds it: the questions show on the overlay.
     ReviewPromptHost {
-        anchors.fill: parent
         prompts: testPrompts
     }
 }
