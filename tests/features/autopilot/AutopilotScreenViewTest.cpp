@@ -291,6 +291,7 @@ ApplicationWindow {
     property alias staying: staying
     property alias details: details
     Row {
+        x: testRoute.pillX
         AutopilotStatus { id: hidden; objectName: "hiddenPill"; host: testHost }
         AutopilotStatus { id: staying; objectName: "stayingPill"; host: testHost; staysVisible: true }
     }
@@ -311,6 +312,7 @@ protected:
     void open()
     {
         route.insert(QStringLiteral("progress"), 0.004);
+        route.insert(QStringLiteral("pillX"), 0);
         theme.giveTo(engine);
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
         engine.rootContext()->setContextProperty(QStringLiteral("testHost"), &host());
@@ -348,6 +350,30 @@ TEST_F(AutopilotStatusViewTest, AnIdlePillTakesNoRoomUnlessItStaysAndARunningOne
     QMetaObject::invokeMethod(item("hidden"), "openDetails");
     EXPECT_TRUE(spinUntil([&] { return item("hidden")->property("detailsOpen").toBool(); }, std::chrono::seconds(5)));
     EXPECT_EQ(views.last(), QStringLiteral("details list_header running"));
+}
+
+TEST_F(AutopilotStatusViewTest, TheDetailsOpenBelowWhereThePillIsNowWithin8OfTheEdge)
+{
+    agentOn({QStringLiteral("c1")});
+    ASSERT_NO_FATAL_FAILURE(open());
+    QQuickItem* staying = item("staying");
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_TRUE(laidOut(staying));
+    // The pill moves after it was laid out, as a header's does while its screen settles.
+    route.insert(QStringLiteral("pillX"), 760);
+    ASSERT_TRUE(spinUntil([&] { return staying->mapToScene(QPointF(0, 0)).x() >= 760; }, std::chrono::seconds(5)));
+    QMetaObject::invokeMethod(staying, "openDetails");
+    ASSERT_TRUE(spinUntil([&] { return staying->property("detailsOpen").toBool(); }, std::chrono::seconds(5)));
+    const QList<QObject*> popups = staying->findChildren<QObject*>(QStringLiteral("autopilotDetailsPopup"));
+    ASSERT_EQ(popups.size(), 1);
+    QQuickItem* pill = findItem(staying, QStringLiteral("autopilotPill"));
+    ASSERT_NE(pill, nullptr);
+    const QRectF at = pill->mapRectToScene(QRectF(0, 0, pill->width(), pill->height()));
+    EXPECT_DOUBLE_EQ(popups[0]->property("x").toDouble(), 800 - 300 - 8);
+    EXPECT_DOUBLE_EQ(popups[0]->property("y").toDouble(), at.bottom() + 6);
+    window->setWidth(700);
+    EXPECT_TRUE(spinUntil([&] { return popups[0]->property("x").toDouble() == 700 - 300 - 8; }, std::chrono::seconds(5)))
+        << "still at " << popups[0]->property("x").toDouble();
 }
 
 TEST_F(AutopilotStatusViewTest, TheDetailsBarShowsAtLeastThreePercent)
