@@ -42,8 +42,8 @@ Item {
         height: root.pillHeight
         Behavior on height { NumberAnimation { duration: 200 } }
         radius: height / 2
-        color: "transparent"
-        gradient: root.running ? runningGradient : null
+        color: root.running ? Theme.colors.primary : "transparent"
+        gradient: root.running ? runningGradient : undefined
         Gradient {
             id: runningGradient
             orientation: Gradient.Horizontal

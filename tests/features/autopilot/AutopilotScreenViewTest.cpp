@@ -376,6 +376,27 @@ TEST_F(AutopilotStatusViewTest, TheDetailsOpenBelowWhereThePillIsNowWithin8OfThe
         << "still at " << popups[0]->property("x").toDouble();
 }
 
+TEST_F(AutopilotStatusViewTest, ARunningPillIsFilled)
+{
+    agentOn({QStringLiteral("c1")});
+    ASSERT_NO_FATAL_FAILURE(open());
+    run(QStringLiteral("run-2"), [](extraction::ExtractionRunMake& make) { make.device = QStringLiteral("DEV2"); });
+    watcher();
+    QQuickItem* staying = item("staying");
+    ASSERT_TRUE(spinUntil([&] { return staying->property("running").toBool(); }, std::chrono::seconds(5)));
+    QQuickItem* pill = findItem(staying, QStringLiteral("autopilotPill"));
+    ASSERT_NE(pill, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_TRUE(laidOut(pill));
+    const QPointF edge = pill->mapToScene(QPointF(3, pill->height() / 2));
+    QColor seen;
+    const QColor background = window->color();
+    EXPECT_TRUE(spinUntil([&] {
+        seen = window->grabWindow().pixelColor(edge.toPoint());
+        return seen != background && seen.alpha() == 255 && seen.saturation() > 60;
+    }, std::chrono::seconds(5))) << "the pill's edge is " << seen.name().toStdString();
+}
+
 TEST_F(AutopilotStatusViewTest, TheDetailsBarShowsAtLeastThreePercent)
 {
     ASSERT_NO_FATAL_FAILURE(open());
