@@ -1,10 +1,14 @@
 // The background cycle on the real program against the backend, homeserver and model
 // stand-ins (the model in its demo mode): a new user signs in, accepts the AI terms and links
-// the simulated phone; an agent watching Orders is saved with @supabase/postgrest-js as
-// another desktop of the same user would; Anna sends orders from the phone. The first cycle
+// the simulated phone, and gets the autopilot started from its empty page (Orders on all
+// chats, a second collection on three picked chats); an agent watching only Orders is then
+// saved with @supabase/postgrest-js as another desktop of the same user would; Anna sends
+// orders from the phone. The first cycle
 // leaves drafts on the backend, read back with postgrest-js, and a notice whose Notify call
 // dbus-monitor captures on a private session bus, drawn by dunst on the walkthrough's own X
-// display and shot from there; a click on it opens its route. Twice more Anna sends orders,
+// display and shot from there; a click on it opens its route. The page's status card runs
+// the autopilot now and stops it, and shows a run of another desktop, which its details
+// ask the backend to stop. Twice more Anna sends orders,
 // the next cycle's model call is held and the program is killed with SIGKILL: started again
 // at once, it carries the open run on with its saved lease and ends it once. Then Anna's two
 // orders come with chatter between them that the cycle reads in two chunks; the second
@@ -27,6 +31,7 @@
 #include "app/startup/ExtractionWiring.h"
 #include "app/startup/FillWiring.h"
 #include "app/startup/Program.h"
+#include "core/ui/BuddyItem.h"
 #include "core/utils/IsoTime.h"
 #include "services/app/service/AppService.h"
 #include "services/collection/service/CollectionService.h"
@@ -90,6 +95,8 @@ std::string textAt(const nlohmann::json& row, const char* key)
 
 QStringList extractionBodies(const QString& model);
 bool skipChatsSettling(app::Program& program);
+bool workSettled(const nlohmann::json& read);
+bool onThisDevice(const QString& words);
 
 bool say(const QString& hs, const QStringList& orders)
 {
@@ -115,6 +122,17 @@ nlohmann::json backendRows(const QString& base)
                                     {{"table", "extraction_agents"}, {"eq", all}}});
 }
 
+//! The run \a uid among the backend's rows \a read; null when it is not there.
+const nlohmann::json* runIn(const nlohmann::json& read, const std::string& uid)
+{
+    if (read.is_null())
+        return nullptr;
+    for (const nlohmann::json& each : read[0])
+        if (textAt(each, "uid") == uid)
+            return &each;
+    return nullptr;
+}
+
 //! Another desktop of the user saves \a agent with postgrest-js, due at once.
 bool saveFromOutside(const QString& base, const extraction::ExtractionAgent& agent)
 {
@@ -126,6 +144,33 @@ bool saveFromOutside(const QString& base, const extraction::ExtractionAgent& age
     if (written.is_null() || written.size() != 1)
         return fail("the agent was not saved from outside");
     return true;
+}
+
+//! The first item named \a name under \a from that is shown and laid out; null otherwise.
+QQuickItem* shownUnder(QQuickItem* from, const QString& name)
+{
+    if (!from)
+        return nullptr;
+    for (QQuickItem* child : from->childItems()) {
+        if (!child->isVisible())
+            continue;
+        if (child->objectName() == name && child->width() > 0)
+            return child;
+        if (QQuickItem* found = shownUnder(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+//! The first item named \a name in the window that is shown and laid out; null otherwise.
+QQuickItem* shownIn(QQuickWindow* window, const QString& name)
+{
+    return shownUnder(window->contentItem(), name);
+}
+
+void clickMiddle(QQuickWindow* window, QQuickItem* item)
+{
+    QTest::mouseClick(window, Qt::LeftButton, {}, item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
 }
 
 //! A helper program of the walkthrough, ended when the run ends.
@@ -144,10 +189,16 @@ struct Helper
 bool cycleReported(app::Program& program, const std::string& run)
 {
     const analytics::AnalyticsRecord& record = program.root().analytics().record();
-    const auto completed = [&record] { return record.named(QStringLiteral("autopilot_run_completed")); };
-    if (!spin([&] { return !completed().empty(); }, 20000))
+    const QString uid = QString::fromStdString(run);
+    const auto completed = [&record, &uid]() -> std::optional<analytics::AnalyticsProperties> {
+        for (const analytics::AnalyticsProperties& sent : record.named(QStringLiteral("autopilot_run_completed")))
+            if (sent.value(QStringLiteral("$ai_session_id")).text() == uid)
+                return sent;
+        return std::nullopt;
+    };
+    if (!spin([&] { return completed().has_value(); }, 20000))
         return fail("the cycle sent no autopilot_run_completed");
-    const analytics::AnalyticsProperties sent = completed().front();
+    const analytics::AnalyticsProperties sent = *completed();
     QStringList shown;
     for (const auto& [key, value] : sent) {
         const auto* number = std::get_if<std::int64_t>(&value.variant());
@@ -155,7 +206,7 @@ bool cycleReported(app::Program& program, const std::string& run)
     }
     std::printf("walkthrough: autopilot_run_completed %s\n", qPrintable(shown.join(QLatin1Char(' '))));
     if (sent.keys().empty() || sent.keys().front() != QLatin1String("$ai_session_id")
-        || sent.value(QStringLiteral("$ai_session_id")).text() != QString::fromStdString(run)
+        || sent.value(QStringLiteral("$ai_session_id")).text() != uid
         || sent.value(QStringLiteral("trigger")).text() != QLatin1String("scheduled"))
         return fail("the run's report does not name the scheduled run first");
     for (const char* key : {"commit_created", "commit_auto_accepted", "commit_amended", "commit_changes", "commit_skipped"})
@@ -164,6 +215,532 @@ bool cycleReported(app::Program& program, const std::string& run)
     if (std::get<std::int64_t>(sent.value(QStringLiteral("commit_created")).variant()) < 1)
         return fail("the run's report counts no record created");
     return true;
+}
+
+//! A second collection, its long name cut in the dialog, read only in the chats picked.
+const QString kPickedCollection = QStringLiteral("cycle-walk-follow-ups");
+const QString kPickedName = QStringLiteral("Follow-ups of the northern warehouses with every supplier, carrier and "
+                                           "customer we deliver to");
+
+//! The window at 560 wide, where a dialog is a sheet from the bottom edge, shot light and
+//! dark as \a name; then wide again.
+bool narrowShots(QQuickWindow* window, const QDir& out, const QString& name)
+{
+    const QSize wide = window->size();
+    window->resize(560, wide.height());
+    idle(window);
+    const bool shot = shotsBothThemes(window, out, name);
+    window->resize(wide);
+    idle(window);
+    return shot;
+}
+
+//! Opens the choice card \a card and chooses its \a value.
+bool chooseOn(QQuickWindow* window, const QString& card, const QString& value)
+{
+    QQuickItem* item = nullptr;
+    if (!spin([&] { return (item = shownIn(window, card)) != nullptr; }, 20000))
+        return std::printf("walkthrough: no %s\n", qPrintable(card)), fail("a choice card is not shown");
+    idle(window);
+    clickMiddle(window, item);
+    const QString option = card + QLatin1Char('_') + value;
+    if (!spin([&] { return (item = shownIn(window, option)) != nullptr; }, 20000))
+        return std::printf("walkthrough: no %s\n", qPrintable(option)), fail("a choice card's menu did not open");
+    idle(window);
+    clickMiddle(window, item);
+    return spin([&] { return shownIn(window, option) == nullptr; }, 10000) || fail("a choice card's menu stayed open");
+}
+
+//! The new user gets the autopilot started from its empty page: every 6 hours, no past
+//! messages; Orders on all chats, and the long-named collection on three picked chats of
+//! the phone's with automatic approval; run now. postgrest-js reads the agent row as
+//! chosen and the manual run it asked for, done.
+bool gotStartedFromPage(QQuickWindow* window, app::Program& program, const QString& base, const QString& hs,
+                        const QDir& out)
+{
+    QQuickItem* item = nullptr;
+    if (!spin([&] { return (item = shownIn(window, QStringLiteral("navAutopilot"))) != nullptr; }, 20000))
+        return fail("the sidebar shows no autopilot entry");
+    idle(window);
+    clickMiddle(window, item);
+    if (!spin([&] { return (item = shownIn(window, QStringLiteral("emptyAction"))) != nullptr; }, 30000))
+        return fail("the autopilot page of a new user shows no get started");
+    shotsBothThemes(window, out, QStringLiteral("autopilot-empty"));
+    clickMiddle(window, item);
+    if (!spin([&] { return shownIn(window, QStringLiteral("getStartedTitle")) != nullptr; }, 20000))
+        return fail("get started opened no dialog");
+    if (!chooseOn(window, QStringLiteral("getStartedCadence"), QStringLiteral("6"))
+        || !chooseOn(window, QStringLiteral("getStartedCatchUp"), QStringLiteral("0")))
+        return false;
+    idle(window);
+    shotsBothThemes(window, out, QStringLiteral("autopilot-get-started"));
+    clickMiddle(window, shownIn(window, QStringLiteral("getStartedContinue")));
+
+    const auto entryOf = [&](const QString& collection) {
+        return shownIn(window, QStringLiteral("getStartedCollection_") + collection);
+    };
+    const auto switchOn = [&](const QString& collection) {
+        QQuickItem* entry = nullptr;
+        if (!spin([&] { return (entry = entryOf(collection)) != nullptr; }, 20000))
+            return fail("the dialog does not list a collection"), (QQuickItem*)nullptr;
+        idle(window);
+        clickMiddle(window, shownUnder(entry, QStringLiteral("getStartedSwitch_") + collection));
+        if (!spin([&] { return shownUnder(entry, QStringLiteral("watchPanel")) != nullptr; }, 20000))
+            return fail("a collection switched on shows no watch panel"), (QQuickItem*)nullptr;
+        return entry;
+    };
+    if (!switchOn(kCollection))
+        return false;
+    QQuickItem* picked = switchOn(kPickedCollection);
+    if (!picked)
+        return false;
+    idle(window);
+    clickMiddle(window, shownUnder(picked, QStringLiteral("watchRuleMenu")));
+    if (!spin([&] { return (item = shownIn(window, QStringLiteral("watchRule_selected"))) != nullptr; }, 20000))
+        return fail("the rule menu did not open");
+    idle(window);
+    clickMiddle(window, item);
+    QQuickItem* rooms = nullptr;
+    if (!spin([&] { return (rooms = shownIn(window, QStringLiteral("chatPickerRooms"))) != nullptr; }, 20000))
+        return fail("choosing picked chats opened no chat picker");
+    std::vector<QQuickItem*> rows;
+    const auto firstRows = [&] {
+        rows.clear();
+        std::function<void(QQuickItem*)> collect = [&](QQuickItem* from) {
+            for (QQuickItem* child : from->childItems()) {
+                if (child->objectName().startsWith(QLatin1String("chatPickerRoom_")) && child->isVisible())
+                    rows.push_back(child);
+                collect(child);
+            }
+        };
+        collect(rooms);
+        std::sort(rows.begin(), rows.end(), [](QQuickItem* a, QQuickItem* b) { return a->y() < b->y(); });
+        return rows.size() >= 3;
+    };
+    if (!spin(firstRows, 30000))
+        return fail("the chat picker lists fewer than three chats");
+    // Each pick is made on the rows as they stand after the last one, ticked in pick order.
+    QStringList chosen;
+    const auto uidOf = [](QQuickItem* row) { return row->objectName().mid(int(qstrlen("chatPickerRoom_"))); };
+    const auto ticked = [&](const QString& uid) {
+        return firstRows() && std::any_of(rows.begin(), rows.end(), [&](QQuickItem* row) {
+                   return uidOf(row) == uid && row->property("picked").toBool();
+               });
+    };
+    while (chosen.size() < 3) {
+        idle(window);
+        if (!firstRows())
+            return fail("the chat picker lost its rows");
+        const auto next = std::find_if(rows.begin(), rows.end(), [&](QQuickItem* row) { return !chosen.contains(uidOf(row)); });
+        if (next == rows.end())
+            return fail("the chat picker shows no chat left to pick");
+        const QString uid = uidOf(*next);
+        clickMiddle(window, *next);
+        if (!spin([&] { return ticked(uid); }, 10000))
+            return fail("a picked chat shows no tick");
+        chosen << uid;
+    }
+    idle(window);
+    shotsBothThemes(window, out, QStringLiteral("autopilot-chat-picker"));
+    clickMiddle(window, shownIn(window, QStringLiteral("chatPickerConfirm")));
+    if (!spin([&] { return shownIn(window, QStringLiteral("chatPickerRooms")) == nullptr
+                           && shownUnder(picked, QStringLiteral("watchPickedChip")) != nullptr; }, 20000))
+        return fail("the picked chats show no chip");
+    idle(window);
+    clickMiddle(window, shownUnder(picked, QStringLiteral("approvalAutomatic")));
+    idle(window);
+    shotsBothThemes(window, out, QStringLiteral("autopilot-get-started-collections"));
+    if (!narrowShots(window, out, QStringLiteral("autopilot-get-started-narrow")))
+        return false;
+    clickMiddle(window, shownIn(window, QStringLiteral("getStartedRunNow")));
+    if (!spin([&] { return shownIn(window, QStringLiteral("getStartedTitle")) == nullptr; }, 30000))
+        return fail("run now did not close the get-started dialog");
+    std::printf("walkthrough: got started from the page, three chats picked: %s\n", qPrintable(chosen.join(u", ")));
+
+    // The run asked for comes once the chats have been connected 60 s; by then Anna has
+    // written a line with nothing to draft, so the run has something new to read.
+    if (!say(hs, {QStringLiteral("Good morning Cora, the shop opens at nine today")})
+        || !spin([] { return onThisDevice(QStringLiteral("opens at nine")); }, 60000))
+        return fail("Anna's greeting did not reach this device");
+    if (!skipChatsSettling(program))
+        return false;
+    nlohmann::json read;
+    const auto manualDone = [&] {
+        read = backendRows(base);
+        if (read.is_null() || read[3].size() != 1)
+            return false;
+        for (const nlohmann::json& run : read[0])
+            if (textAt(run, "trigger_source") == "manual" && textAt(run, "status") == "done")
+                return workSettled(read);
+        return false;
+    };
+    if (!spin(manualDone, 120000))
+        return fail("postgrest-js reads no manual run done after get started");
+    const nlohmann::json& agent = read[3][0];
+    nlohmann::json watches = agent.value("collections", nlohmann::json());
+    if (watches.is_string())
+        watches = nlohmann::json::parse(watches.get<std::string>(), nullptr, false);
+    std::printf("walkthrough: the agent row: cadence %s, watches %s\n", textAt(agent, "cadence_minutes").c_str(),
+                watches.dump().c_str());
+    if (agent.value("cadence_minutes", 0) != 360 || !watches.is_array() || watches.size() != 2)
+        return fail("the agent row does not hold 6 hours and both watches");
+    for (const nlohmann::json& watch : watches) {
+        const bool isPicked = textAt(watch, "collection") == kPickedCollection.toStdString();
+        nlohmann::json ids = watch.value("room_ids", nlohmann::json::array());
+        QStringList got;
+        for (const nlohmann::json& id : ids)
+            got << QString::fromStdString(id.get<std::string>());
+        const bool autoAccept = watch.value("auto_accept", false);
+        if (isPicked ? (textAt(watch, "watch") != "selected" || got != chosen || !autoAccept)
+                     : (textAt(watch, "collection") != kCollection.toStdString() || textAt(watch, "watch") != "all"
+                        || autoAccept))
+            return fail("a watch on the agent row is not as chosen");
+    }
+    std::printf("walkthrough: postgrest-js reads the agent as chosen and the manual run done\n");
+    return true;
+}
+
+//! Anna's words with nothing to draft in them, which a run reads without a record.
+const QString kSmallTalk = QStringLiteral("Thanks Cora, talk to you after lunch");
+
+//! Whether a message holding \a words is in this device's chat store.
+bool onThisDevice(const QString& words)
+{
+    auto select = programDatabase().appConnection()()->select("SELECT COUNT(*) FROM chat_events WHERE content LIKE ?",
+                                                             {database::Value(QLatin1Char('%') + words + QLatin1Char('%'))});
+    spin([&] { return select.isReady(); });
+    return !select.hasError() && select.result()[0].at(0).toInt() > 0;
+}
+
+//! The next model call for extraction (the first whose body holds \a holding, when given)
+//! waits 600 s for its head and then hangs.
+void holdNextExtraction(const QString& model, const QString& holding = {})
+{
+    QJsonObject answer{{QStringLiteral("format"), QStringLiteral("openai")},
+                       {QStringLiteral("key"), QStringLiteral("extract_records")},
+                       {QStringLiteral("script"), QJsonObject{{QStringLiteral("status"), 200},
+                                                              {QStringLiteral("head_delay_ms"), 600000},
+                                                              {QStringLiteral("end"), QStringLiteral("hang")}}}};
+    if (!holding.isEmpty())
+        answer.insert(QStringLiteral("when_body_contains"), holding);
+    homeserver(model, "POST", QStringLiteral("/_test/scripts"), answer);
+}
+
+//! The details the autopilot pill \a status opened, as they stand on the window's overlay;
+//! null while they are closed.
+QQuickItem* detailsOf(QQuickItem* status)
+{
+    const QList<QObject*> found = status->findChildren<QObject*>(QStringLiteral("autopilotDetailsPopup"));
+    if (found.isEmpty() || !found.front()->property("opened").toBool())
+        return nullptr;
+    auto* item = found.front()->property("contentItem").value<QQuickItem*>();
+    // The popup's own item, padding and all, holds its content.
+    return item && item->parentItem() && item->parentItem()->isVisible() ? item->parentItem() : nullptr;
+}
+
+//! Closes the details the pill \a status opened, as a press beside them does.
+bool closeDetails(QQuickItem* status)
+{
+    for (QObject* popup : status->findChildren<QObject*>(QStringLiteral("autopilotDetailsPopup")))
+        QMetaObject::invokeMethod(popup, "close");
+    return spin([&] { return !status->property("detailsOpen").toBool(); }, 10000) || fail("the details did not close");
+}
+
+//! Waits until no snackbar covers the top of the window, where the card's actions are.
+bool snackbarGone(QQuickWindow* window)
+{
+    if (QQuickItem* bar = shownIn(window, QStringLiteral("snackbar"))) {
+        std::function<void(QQuickItem*)> say = [&](QQuickItem* item) {
+            for (QQuickItem* child : item->childItems()) {
+                const QString text = child->property("text").toString();
+                if (!text.isEmpty())
+                    std::printf("walkthrough: a snackbar says \"%s\"\n", qPrintable(text));
+                say(child);
+            }
+        };
+        say(bar);
+    }
+    return spin([&] { return shownIn(window, QStringLiteral("snackbar")) == nullptr; }, 30000)
+           || fail("a snackbar stays over the page");
+}
+
+//! Presses the confirm button of the prompt that is open.
+bool confirmPrompt(QQuickWindow* window)
+{
+    QQuickItem* confirm = nullptr;
+    if (!spin([&] { return (confirm = shownIn(window, QStringLiteral("confirmButton"))) != nullptr; }, 20000))
+        return fail("no confirmation was asked");
+    idle(window);
+    clickMiddle(window, confirm);
+    if (!spin([&] { return shownIn(window, QStringLiteral("confirmButton")) == nullptr; }, 20000))
+        return fail("the confirmation did not close");
+    return true;
+}
+
+//! Presses the button named \a name, once no snackbar covers it, and confirms its question.
+bool pressAndConfirm(QQuickWindow* window, const QString& name)
+{
+    if (!snackbarGone(window))
+        return false;
+    idle(window);
+    QQuickItem* button = shownIn(window, name);
+    if (!button)
+        return std::printf("walkthrough: no %s\n", qPrintable(name)), fail("the button to press is not shown");
+    clickMiddle(window, button);
+    return confirmPrompt(window);
+}
+
+//! The autopilot page opened from the sidebar, idle: its card sums the settings up and
+//! offers run now. Run now, confirmed, starts a manual run whose model call is held over
+//! Anna's small talk: the card shows the run's steps and records so far over its bar, the
+//! sidebar's mascot and the assistant header's pill move, and the pill's details open
+//! within 8 of the window's right edge. Stop, confirmed, keeps the card busy until the
+//! autopilot is idle, and postgrest-js reads the run ended.
+bool runNowAndStop(QQuickWindow* window, app::Program& program, const QString& base, const QString& hs, const QDir& out)
+{
+    const QString model = qEnvironmentVariable("PELLUM_WALKTHROUGH_MODEL_URL");
+    program.router().go(QStringLiteral("/home/chats"));
+    QQuickItem* item = nullptr;
+    if (!spin([&] { return (item = shownIn(window, QStringLiteral("navAutopilot"))) != nullptr; }, 20000))
+        return fail("the sidebar shows no autopilot entry");
+    idle(window);
+    clickMiddle(window, item);
+    if (!spin([&] { return program.router().location().startsWith(QLatin1String("/home/autopilot")); }, 20000))
+        return fail("the sidebar's entry did not open the autopilot page");
+    QQuickItem* line = nullptr;
+    QQuickItem* subtitle = nullptr;
+    const auto card = [&] {
+        line = shownIn(window, QStringLiteral("statusLine"));
+        subtitle = shownIn(window, QStringLiteral("statusSubtitle"));
+        return line && subtitle;
+    };
+    if (!spin([&] { return card() && shownIn(window, QStringLiteral("runNowPill")); }, 20000))
+        return fail("the idle card shows no summary and run now");
+    const QString summary = subtitle->property("text").toString();
+    std::printf("walkthrough: the idle card says \"%s\", \"%s\"\n", qPrintable(line->property("text").toString()),
+                qPrintable(summary));
+
+    // Anna's small talk is on this device before the run is asked for, so the run has
+    // something to read and asks the model, which holds its answer.
+    holdNextExtraction(model);
+    const qsizetype asked = extractionBodies(model).size();
+    if (!say(hs, {kSmallTalk}))
+        return false;
+    if (!spin([] { return onThisDevice(QStringLiteral("after lunch")); }, 60000))
+        return fail("Anna's small talk did not reach this device");
+    if (!pressAndConfirm(window, QStringLiteral("runNowPill")))
+        return false;
+    if (!spin([&] { return extractionBodies(model).size() > asked; }, 120000))
+        return fail("the run started with run now did not ask the model");
+    const auto runningCard = [&] {
+        return card() && shownIn(window, QStringLiteral("statusProgress")) && shownIn(window, QStringLiteral("stopButton"))
+               && subtitle->property("text").toString() != summary;
+    };
+    if (!spin(runningCard, 20000))
+        return fail("the card does not show the run with its steps and bar");
+    std::printf("walkthrough: the running card says \"%s\", \"%s\"\n", qPrintable(line->property("text").toString()),
+                qPrintable(subtitle->property("text").toString()));
+    QQuickItem* nav = shownIn(window, QStringLiteral("navAutopilot"));
+    QQuickItem* mascot = nav ? shownUnder(nav, QStringLiteral("autopilotBuddyIcon")) : nullptr;
+    if (!mascot || mascot->property("mood").toInt() != ui::BuddyItem::Autopilot)
+        return fail("the sidebar's mascot does not move while the run goes on");
+    shotsBothThemes(window, out, QStringLiteral("autopilot-running"));
+
+    // The assistant's header: its pill runs, and its details open near the right edge.
+    program.router().go(QStringLiteral("/home/ai"));
+    QQuickItem* status = nullptr;
+    if (!spin([&] { return (status = shownIn(window, QStringLiteral("assistantAutopilotStatus"))) != nullptr
+                           && status->property("running").toBool(); }, 20000))
+        return fail("the assistant's header shows no running pill");
+    QQuickItem* pill = shownUnder(status, QStringLiteral("autopilotPill"));
+    idle(window);
+    clickMiddle(window, pill);
+    QQuickItem* details = nullptr;
+    if (!spin([&] { return (details = detailsOf(status)) != nullptr
+                           && shownUnder(details, QStringLiteral("runDetailsNote")) != nullptr; }, 20000))
+        return fail("the pill's details did not open");
+    idle(window);
+    const QRectF pillRect = pill->mapRectToScene(QRectF(0, 0, pill->width(), pill->height()));
+    const QRectF placed = details->mapRectToScene(QRectF(0, 0, details->width(), details->height()));
+    std::printf("walkthrough: the pill at %.0f..%.0f of %d; its details at %.0f..%.0f, below it from %.0f\n",
+                pillRect.left(), pillRect.right(), window->width(), placed.left(), placed.right(), placed.top());
+    if (placed.right() > window->width() - 8 + 0.5 || placed.left() > pillRect.left() + 0.5
+        || placed.top() < pillRect.bottom())
+        return fail("the details are not placed below the pill within 8 of the window's edge");
+    shotsBothThemes(window, out, QStringLiteral("autopilot-details"));
+    if (!closeDetails(status))
+        return false;
+
+    // Stop, confirmed, from the card.
+    program.router().go(QStringLiteral("/home/autopilot"));
+    QQuickItem* stop = nullptr;
+    if (!spin([&] { return (stop = shownIn(window, QStringLiteral("stopButton"))) != nullptr; }, 20000))
+        return fail("the card offers no stop while the run goes on");
+    const std::optional<QString> run = extractions(program).builtScheduler()
+                                           ? extractions(program).builtScheduler()->status().runUid
+                                           : std::nullopt;
+    if (!run)
+        return fail("the scheduler names no run");
+    if (!pressAndConfirm(window, QStringLiteral("stopButton")))
+        return false;
+    bool busy = false;
+    const auto stopped = [&] {
+        QQuickItem* button = shownIn(window, QStringLiteral("stopButton"));
+        busy = busy || (button && !button->isEnabled());
+        return button == nullptr && shownIn(window, QStringLiteral("runNowPill")) != nullptr;
+    };
+    if (!spin(stopped, 30000))
+        return fail("the card did not go back to idle after the stop");
+    nlohmann::json read;
+    const auto ended = [&] {
+        const nlohmann::json* row = runIn(read = backendRows(base), run->toStdString());
+        return row && textAt(*row, "status") != "running" && textAt(*row, "trigger_source") == "manual";
+    };
+    if (!spin(ended, 30000))
+        return fail("postgrest-js does not read the stopped run as ended");
+    const nlohmann::json& stoppedRun = *runIn(read, run->toStdString());
+    std::printf("walkthrough: the stopped run %s reads %s (%s) on the backend; the stop was %s while it went\n",
+                run->toStdString().c_str(), textAt(stoppedRun, "status").c_str(), textAt(stoppedRun, "error").c_str(),
+                busy ? "disabled" : "gone at once");
+    return true;
+}
+
+//! Another desktop of the user runs the autopilot: postgrest-js writes its run, with a
+//! fresh heartbeat, and the agent's lease held there. The page, opened again, shows it
+//! running; the assistant header's pill runs, and its details' note is the status text
+//! (this device does not do the work). Their stop asks the backend to stop that run, as
+//! the agent row then says. The run is ended and the lease given back from outside after.
+bool otherDeviceRun(QQuickWindow* window, app::Program& program, const QString& base)
+{
+    const std::string uid = "other-desktop-run";
+    nlohmann::json read = backendRows(base);
+    if (read.is_null() || read[3].size() != 1)
+        return fail("postgrest-js reads no agent row");
+    nlohmann::json agent = read[3][0];
+    const std::string now = utils::isoTimeText(utils::nowInstant());
+    const nlohmann::json run = {{"uid", uid},
+                                {"organisation", agent["organisation"]},
+                                {"trigger_source", "scheduled"},
+                                {"device", "OTHER-DESKTOP"},
+                                {"status", "running"},
+                                {"started_at", now},
+                                {"chunks_planned", 4},
+                                {"chunks_done", 1}};
+    agent["lease_device"] = "OTHER-DESKTOP";
+    agent["lease_until"] = utils::isoTimeText(utils::nowInstant() + std::chrono::minutes(10));
+    if (writeByPostgrestJs(base, "extraction_runs", run, "uid").is_null()
+        || writeByPostgrestJs(base, "extraction_agents", agent, "organisation,user_uid").is_null())
+        return fail("postgrest-js did not write the other desktop's run and lease");
+    std::printf("walkthrough: postgrest-js wrote run %s of another desktop, holding the lease\n", uid.c_str());
+
+    program.router().go(QStringLiteral("/home/chats"));
+    program.router().go(QStringLiteral("/home/autopilot"));
+    QQuickItem* line = nullptr;
+    if (!spin([&] { return shownIn(window, QStringLiteral("stopButton")) != nullptr
+                           && (line = shownIn(window, QStringLiteral("statusLine"))) != nullptr; }, 30000))
+        return fail("the page does not show the other desktop's run");
+    const QString statusText = line->property("text").toString();
+
+    program.router().go(QStringLiteral("/home/ai"));
+    QQuickItem* status = nullptr;
+    if (!spin([&] { return (status = shownIn(window, QStringLiteral("assistantAutopilotStatus"))) != nullptr
+                           && status->property("running").toBool(); }, 20000))
+        return fail("the assistant's header shows no running pill for the other desktop's run");
+    idle(window);
+    clickMiddle(window, shownUnder(status, QStringLiteral("autopilotPill")));
+    QQuickItem* note = nullptr;
+    QQuickItem* action = nullptr;
+    const auto opened = [&] {
+        QQuickItem* details = detailsOf(status);
+        note = shownUnder(details, QStringLiteral("runDetailsNote"));
+        action = shownUnder(details, QStringLiteral("detailsAction"));
+        return note && action;
+    };
+    if (!spin(opened, 20000))
+        return fail("the pill's details did not open");
+    std::printf("walkthrough: the details' note says \"%s\", the card \"%s\"\n",
+                qPrintable(note->property("text").toString()), qPrintable(statusText));
+    if (note->property("text").toString() != statusText)
+        return fail("the details' note is not the status text while another desktop runs");
+    // This device's scheduler, woken by the page, has looked at the agent and gone back to
+    // idle: the stop is then for the other desktop's run, not for a check of this device.
+    extraction::ExtractionScheduler* scheduler = extractions(program).builtScheduler();
+    if (!scheduler || !spin([&] { return scheduler->status().state == extraction::ExtractionSchedulerState::idle
+                                         && !scheduler->checking(); }, 30000))
+        return fail("this device's scheduler does not go back to idle");
+    idle(window);
+    clickMiddle(window, action);
+    const auto stopAsked = [&] {
+        QNetworkAccessManager network;
+        QNetworkReply* reply = network.get(QNetworkRequest(QUrl(base + QStringLiteral("/__test/requests"))));
+        spin([reply] { return reply->isFinished(); }, 30000);
+        const QJsonArray log = QJsonDocument::fromJson(reply->readAll()).array();
+        reply->deleteLater();
+        return std::any_of(log.begin(), log.end(), [&](const QJsonValue& entry) {
+            const QJsonObject call = entry.toObject();
+            return call.value(QStringLiteral("path")).toString().contains(QLatin1String("v1_extraction_request_stop"))
+                   && call.value(QStringLiteral("body")).toString().contains(QString::fromStdString(uid));
+        });
+    };
+    if (!spin(stopAsked, 30000))
+        return fail("the details' stop did not ask the backend to stop the other desktop's run");
+    std::printf("walkthrough: the details' stop asked the backend to stop run %s\n", uid.c_str());
+    if (!closeDetails(status))
+        return false;
+
+    // The other desktop stops: its run ends and its lease is given back.
+    nlohmann::json ended = run;
+    ended["status"] = "cancelled";
+    ended["finished_at"] = utils::isoTimeText(utils::nowInstant());
+    read = backendRows(base);
+    if (read.is_null() || read[3].size() != 1)
+        return fail("postgrest-js reads no agent row");
+    agent = read[3][0];
+    agent["lease_device"] = nullptr;
+    agent["lease_until"] = nullptr;
+    // A claim clears the stop request too; the row shows it only where the backend does.
+    if (agent.contains("stop_requested"))
+        agent["stop_requested"] = 0;
+    if (writeByPostgrestJs(base, "extraction_runs", ended, "uid").is_null()
+        || writeByPostgrestJs(base, "extraction_agents", agent, "organisation,user_uid").is_null())
+        return fail("postgrest-js did not end the other desktop's run");
+    program.router().go(QStringLiteral("/home/chats"));
+    program.router().go(QStringLiteral("/home/autopilot"));
+    if (!spin([&] { return shownIn(window, QStringLiteral("runNowPill")) != nullptr; }, 30000))
+        return fail("the page is not idle again once the other desktop's run ended");
+    return true;
+}
+
+//! The history tab lists every run of the user so far, newest first: the run of get started,
+//! the first cycle, the run stopped from the card and the other desktop's.
+bool historyListsTheRuns(QQuickWindow* window, app::Program& program, const QString& base, const QDir& out)
+{
+    const nlohmann::json read = backendRows(base);
+    if (read.is_null())
+        return false;
+    const qsizetype runs = qsizetype(read[0].size());
+    program.router().go(QStringLiteral("/home/autopilot?tab=history"));
+    QStringList lines;
+    const auto listed = [&] {
+        lines.clear();
+        for (qsizetype i = 0; i < runs; ++i) {
+            QQuickItem* row = shownIn(window, QStringLiteral("historyRow_%1").arg(i));
+            QQuickItem* label = shownUnder(row, QStringLiteral("runRowLabel"));
+            QQuickItem* text = shownUnder(row, QStringLiteral("runRowText"));
+            if (!label || !text)
+                return false;
+            lines << label->property("text").toString() + QStringLiteral(": ") + text->property("text").toString();
+        }
+        return shownIn(window, QStringLiteral("historyRow_%1").arg(runs)) == nullptr;
+    };
+    if (!spin(listed, 20000))
+        return std::printf("walkthrough: %lld runs on the backend, lines %s\n", static_cast<long long>(runs),
+                           qPrintable(lines.join(u" | "))),
+               fail("the history does not list one line per run");
+    for (const QString& line : lines)
+        std::printf("walkthrough: history: %s\n", qPrintable(line));
+    idle(window);
+    return shotsBothThemes(window, out, QStringLiteral("autopilot-history"));
 }
 
 bool cycleRun(QQuickWindow* window, app::Program& program, const QString& base, const QString& hs, const QDir& out)
@@ -195,11 +772,12 @@ bool cycleRun(QQuickWindow* window, app::Program& program, const QString& base, 
         return false;
 
     const std::optional<QString> me = programSignedInUser();
-    if (!me || !seedHeldCollection(base, kCollection, QStringLiteral("Orders"), 0))
+    if (!me || !seedHeldCollection(base, kCollection, QStringLiteral("Orders"), 0)
+        || !seedHeldCollection(base, kPickedCollection, kPickedName, 0) || !gotStartedFromPage(window, program, base, hs, out))
         return false;
 
-    // Another desktop of the same user turns the autopilot on, watching Orders in every
-    // chat from now on: what the phone brought before is not read.
+    // Another desktop of the same user sets the autopilot to watch only Orders, in every
+    // chat from now on, due at once: what the phone brought before is not read.
     const utils::Instant now = utils::nowInstant();
     extraction::ExtractionWatch::Make watch;
     watch.collection = kCollection;
@@ -215,9 +793,12 @@ bool cycleRun(QQuickWindow* window, app::Program& program, const QString& base, 
     if (!say(hs, kOrders))
         return false;
 
-    // The first cycle comes once the chats have been connected 60 s.
-    if (!skipChatsSettling(program))
-        return false;
+    // Once the orders are on this device, the user comes back to the window: the
+    // scheduler wakes and finds the agent due.
+    if (!spin([] { return onThisDevice(QStringLiteral("delivery to Bremen")); }, 60000))
+        return fail("Anna's orders did not reach this device");
+    if (extraction::ExtractionScheduler* scheduler = extractions(program).builtScheduler())
+        scheduler->onLifecycle(true);
     QByteArray captured;
     const auto noticed = [&] {
         captured += monitor.process.readAllStandardOutput();
@@ -250,11 +831,16 @@ bool cycleRun(QQuickWindow* window, app::Program& program, const QString& base, 
     for (const nlohmann::json& run : read[0])
         std::printf("walkthrough: run %s: trigger %s, status %s\n", textAt(run, "uid").c_str(),
                     textAt(run, "trigger_source").c_str(), textAt(run, "status").c_str());
-    if (read[0].size() != 1 || textAt(read[0][0], "status") != "done")
-        return fail("the cycle's run is not on the backend, finished");
+    const auto cycles = std::count_if(read[0].begin(), read[0].end(), [](const nlohmann::json& run) {
+        return textAt(run, "trigger_source") != "manual" && textAt(run, "status") == "done";
+    });
+    if (read[0].size() != 2 || cycles != 1)
+        return fail("the cycle's run is not on the backend, finished, beside the run of get started");
     if (read[1].size() != std::size_t(kOrders.size()))
         return fail("the backend does not hold one draft per order");
-    if (!cycleReported(program, textAt(read[0][0], "uid")))
+    const auto cycle = std::find_if(read[0].begin(), read[0].end(),
+                                    [](const nlohmann::json& run) { return textAt(run, "trigger_source") != "manual"; });
+    if (!cycleReported(program, textAt(*cycle, "uid")))
         return false;
 
     // dunst draws the notice on this display; once the notices of Anna's messages before
@@ -288,14 +874,8 @@ bool cycleRun(QQuickWindow* window, app::Program& program, const QString& base, 
     shotsBothThemes(window, out, QStringLiteral("autopilot-page"));
     // The drafts tab: the orders' card with the cycle's drafts; its view all opens the queue
     // beside the page, which lists them, and its back control closes it again.
-    const auto shownItem = [&](const QString& name) {
-        QQuickItem* item = find(window, name);
-        return item && item->isVisible() && item->width() > 0 ? item : nullptr;
-    };
-    const auto clickOn = [&](QQuickItem* item) {
-        QTest::mouseClick(window, Qt::LeftButton, {},
-                          item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
-    };
+    const auto shownItem = [&](const QString& name) { return shownIn(window, name); };
+    const auto clickOn = [&](QQuickItem* item) { clickMiddle(window, item); };
     if (!spin([&] { return shownItem(QStringLiteral("draftsCard_") + kCollection) != nullptr; }, 20000))
         return fail("the drafts tab shows no card for the orders");
     if (!spin([&] { return shownItem(QStringLiteral("draftsCountPill")) != nullptr; }, 20000))
@@ -317,7 +897,7 @@ bool cycleRun(QQuickWindow* window, app::Program& program, const QString& base, 
         return fail("the queue's back control did not close it");
     std::printf("walkthrough: the orders' drafts card opened and closed its queue\n");
     // Configure: each cadence chosen is saved at once, as the agent row on the backend says;
-    // the cycles after this one keep the agent's own 12 hours.
+    // the cycles after this one keep the agent's own 6 hours.
     const auto cadenceOnBackend = [&] {
         const nlohmann::json rows = backendRows(base);
         return rows.size() == 4 && rows[3].size() == 1 ? rows[3][0].value("cadence_minutes", -1) : -1;
@@ -348,7 +928,9 @@ bool cycleRun(QQuickWindow* window, app::Program& program, const QString& base, 
         return false;
     idle(window);
     shotsBothThemes(window, out, QStringLiteral("autopilot-edit-dialog"));
-    if (!chooseCadence("12", 720))
+    if (!narrowShots(window, out, QStringLiteral("autopilot-edit-dialog-narrow")))
+        return false;
+    if (!chooseCadence("6", 360))
         return false;
     QQuickItem* closeEdit = shownItem(QStringLiteral("editClose"));
     if (!closeEdit)
@@ -356,7 +938,10 @@ bool cycleRun(QQuickWindow* window, app::Program& program, const QString& base, 
     clickOn(closeEdit);
     if (!spin([&] { return shownItem(QStringLiteral("editCadence")) == nullptr; }, 20000))
         return fail("the edit dialog did not close");
-    std::printf("walkthrough: configure saved 24 hours (1440 on the row), then 12 again\n");
+    std::printf("walkthrough: configure saved 24 hours (1440 on the row), then 6 again\n");
+    if (!runNowAndStop(window, program, base, hs, out) || !otherDeviceRun(window, program, base)
+        || !historyListsTheRuns(window, program, base, out))
+        return false;
     const QSize wide = window->size();
     window->resize(560, 800);
     shotsBothThemes(window, out, QStringLiteral("autopilot-page-narrow"));
@@ -514,12 +1099,7 @@ bool killedRun(const Restart& restart, app::Program& program, const QString& bas
     if (!backAtHome(program))
         return false;
     const qsizetype before = extractionBodies(model).size();
-    homeserver(model, "POST", QStringLiteral("/_test/scripts"),
-               {{QStringLiteral("format"), QStringLiteral("openai")},
-                {QStringLiteral("key"), QStringLiteral("extract_records")},
-                {QStringLiteral("script"), QJsonObject{{QStringLiteral("status"), 200},
-                                                       {QStringLiteral("head_delay_ms"), 600000},
-                                                       {QStringLiteral("end"), QStringLiteral("hang")}}}});
+    holdNextExtraction(model);
     // The orders come, and the agent is made due again from outside.
     if (!say(hs, restart.orders) || !saveFromOutside(base, programFillWiring().agent())
         || !skipChatsSettling(program))
@@ -603,13 +1183,7 @@ bool killedAfterCommit(app::Program& program, const QString& base, const QString
         known.insert(textAt(run, "uid"));
     const qsizetype asked = extractionBodies(model).size();
     const QString second = orderWords(kAfterCommit.orders[1]);
-    homeserver(model, "POST", QStringLiteral("/_test/scripts"),
-               {{QStringLiteral("format"), QStringLiteral("openai")},
-                {QStringLiteral("key"), QStringLiteral("extract_records")},
-                {QStringLiteral("when_body_contains"), second},
-                {QStringLiteral("script"), QJsonObject{{QStringLiteral("status"), 200},
-                                                       {QStringLiteral("head_delay_ms"), 600000},
-                                                       {QStringLiteral("end"), QStringLiteral("hang")}}}});
+    holdNextExtraction(model, second);
     if (!say(hs, QStringList{kAfterCommit.orders[0]} + chatter() + QStringList{kAfterCommit.orders[1]})
         || !saveFromOutside(base, programFillWiring().agent()) || !skipChatsSettling(program))
         return false;
@@ -760,13 +1334,8 @@ nlohmann::json carriedOnToItsEnd(const QString& base, const std::string& run)
 {
     nlohmann::json read;
     const auto finished = [&] {
-        read = backendRows(base);
-        if (read.is_null())
-            return false;
-        for (const nlohmann::json& each : read[0])
-            if (textAt(each, "uid") == run)
-                return textAt(each, "status") == "done";
-        return false;
+        const nlohmann::json* row = runIn(read = backendRows(base), run);
+        return row && textAt(*row, "status") == "done";
     };
     if (!spin(finished, 300000))
         return fail("the open run was not carried on to its end"), nullptr;

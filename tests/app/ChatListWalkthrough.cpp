@@ -4,8 +4,9 @@
 // counters); a message from the phone moves its chat to the top; then the list is flung
 // from its top to its end and back, with the frame times printed and every row that comes
 // to rest on screen checked to show its room, not the placeholder. Last, Ctrl+K opens the
-// global search over the list: the moved chat's contact lists its direct chat first, and
-// opening that result closes the search and lands in the chat.
+// global search over the list: the moved chat's contact lists its direct chat first, scope
+// Chat shows it in sections, and opening that result closes the search and lands in the
+// chat; at 480 wide the search is a page with a back button.
 // Usage: chat_list_walkthrough [out-dir]
 #include "app/router/Router.h"
 #include "app/startup/Program.h"
@@ -120,6 +121,35 @@ double percentile(std::vector<double> v, double p)
     return v[std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size() - 1) + 0.5))];
 }
 
+//! At 480 wide Ctrl+K opens the search as a page of its own, whose back button closes it.
+bool searchIsAPageWhenNarrow(QQuickWindow* window, const QDir& out)
+{
+    const QSize wide = window->size();
+    window->resize(480, wide.height());
+    const auto shownNamed = [&](const char* name) {
+        QQuickItem* item = find(window, QString::fromLatin1(name));
+        return item && item->isVisible() && item->width() > 0 ? item : nullptr;
+    };
+    idle(window);
+    QTest::keyClick(window, Qt::Key_K, Qt::ControlModifier);
+    QQuickItem* back = nullptr;
+    bool paged = false;
+    if (spin([&] { return (back = shownNamed("globalSearchBack")) != nullptr; }, 10000)) {
+        paged = shownNamed("globalSearchClose") == nullptr;
+        idle(window);
+        shotsBothThemes(window, out, QStringLiteral("chat-list-6-search-narrow"));
+        QTest::mouseClick(window, Qt::LeftButton, {}, back->mapToScene(QPointF(back->width() / 2, back->height() / 2)).toPoint());
+    }
+    const bool closed = spin([&] { return find(window, QStringLiteral("globalSearch")) == nullptr; }, 10000);
+    window->resize(wide);
+    if (!back || !paged)
+        return fail("at 480 wide the search is not a page with a back button");
+    if (!closed)
+        return fail("the search page's back button did not close it");
+    std::printf("walkthrough: at 480 wide the search is a page; its back button closed it\n");
+    return true;
+}
+
 //! Ctrl+K, \a name typed into the search, and its first result opened: the direct chat
 //! \a roomId, in which the program lands once the search has closed.
 bool searchOpensTheChat(QQuickWindow* window, app::Program& program, const QString& name, const QString& roomId,
@@ -143,15 +173,42 @@ bool searchOpensTheChat(QQuickWindow* window, app::Program& program, const QStri
                 qPrintable(first.value("title").toString()));
     if (first.value("kind").toString() != QLatin1String("chat") || first.value("title").toString() != name)
         return fail("the contact's direct chat is not the first result");
+    QStringList kinds;
+    for (const QVariant& row : state->results())
+        kinds << row.toMap().value("kind").toString();
+    std::printf("walkthrough: the results' kinds in order: %s\n", qPrintable(kinds.join(u", ")));
     idle(window);
     if (!shotsBothThemes(window, out, QStringLiteral("chat-list-4-search")))
+        return false;
+
+    // Scope Chat: the same search in sections, each under its header.
+    QQuickItem* chip = find(window, QStringLiteral("globalSearchScope_chat"));
+    if (!chip)
+        return fail("the search shows no chat scope");
+    QTest::mouseClick(window, Qt::LeftButton, {}, chip->mapToScene(QPointF(chip->width() / 2, chip->height() / 2)).toPoint());
+    const auto headed = [&] {
+        if (state->phase() != QLatin1String("results") || state->results().isEmpty())
+            return false;
+        const QVariantMap top = state->results().front().toMap();
+        QQuickItem* header = find(window, QStringLiteral("globalSearchHeader_") + top.value("kind").toString());
+        return top.value("header").toBool() && header && header->isVisible() && header->height() > 0;
+    };
+    if (!spin(headed, 15000))
+        return fail("scope Chat shows its results without a section header");
+    int headers = 0;
+    for (const QVariant& row : state->results())
+        headers += row.toMap().value("header").toBool() ? 1 : 0;
+    std::printf("walkthrough: scope Chat lists %lld results in %d sections\n",
+                static_cast<long long>(state->results().size()), headers);
+    idle(window);
+    if (!shotsBothThemes(window, out, QStringLiteral("chat-list-5-search-chats")))
         return false;
     QMetaObject::invokeMethod(screen, "open", Q_ARG(QVariant, 0));
     if (!spin([&] { return program.router().location() == QStringLiteral("/home/chat/") + roomId; }, 10000))
         return fail("opening the direct chat from the search did not land in it");
     if (!spin([&] { return find(window, QStringLiteral("globalSearch")) == nullptr; }, 5000))
         return fail("the search stayed open after a result was opened");
-    return true;
+    return searchIsAPageWhenNarrow(window, out);
 }
 
 bool walk(QQuickWindow* window, app::Program& program, const QString& base, const QString& hs, const QDir& out)

@@ -1,5 +1,7 @@
 #include "bench/services/chat/BenchChatStore.h"
 
+#include "bench/services/chat/RawReplay.h"
+
 namespace pellum::bench {
 
 using namespace pellum::chat;

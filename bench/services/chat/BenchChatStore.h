@@ -2,6 +2,7 @@
 
 // The chat store of the chat benchmarks: a generated app database in a temporary folder,
 // the chat query objects over it, and a bare read-only handle on the same file.
+#include "bench/services/chat/RawReplay.h"
 #include "bench/support/BenchSupport.h"
 #include "core/async/Future.h"
 #include "services/chat/data/tables/ChatEventDataAccess.h"
@@ -17,6 +18,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace pellum::bench {
 

@@ -47,6 +47,8 @@ constexpr int kEventsPerRoom = 500; // 1,000,000 events
 constexpr int kMembersPerRoom = 5;
 constexpr int kSearchRows = 200000;
 
+using bench::text;
+using bench::bulk;
 using bench::wait;
 
 QString roomId(int i) { return QStringLiteral("!room%1:x.org").arg(i); }

@@ -18,30 +18,6 @@ using namespace pellum::collection;
 using namespace pellum::collection::recordexport;
 namespace sb = store_bench;
 
-//! The store holding exactly \a count records: the fixture's 10,000, copied with new uids
-//! (values too) for larger counts.
-void ensureRecords(int count)
-{
-    auto& connection = sb::fixture().service->database().connection();
-    const std::int64_t stored = sb::wait(connection.select("SELECT count(*) FROM collection_records")).front().at(0).toInt();
-    if (stored == count)
-        return;
-    sb::fixture().clearRecords();
-    sb::writeAllThroughTheStore();
-    for (int copy = 1; copy * sb::kRecords < count; ++copy) {
-        const std::string suffix = "-" + std::to_string(copy);
-        sb::wait(connection.execute("INSERT INTO collection_records (uid, seq_no, organisation, collection, created_at, "
-                                    "reviewed) SELECT uid || '" + suffix + "', seq_no, organisation, collection, "
-                                    "created_at + " + std::to_string(copy * sb::kRecords) + ", reviewed FROM "
-                                    "collection_records WHERE uid NOT LIKE '%-%-%'"));
-        sb::wait(connection.execute("INSERT INTO collection_record_field_values (entity, field, string, list, number, "
-                                    "unit, currency, bool_value, date, json, location, created_at, updated_at) SELECT "
-                                    "entity || '" + suffix + "', field, string, list, number, unit, currency, "
-                                    "bool_value, date, json, location, created_at, updated_at FROM "
-                                    "collection_record_field_values WHERE entity NOT LIKE '%-%-%'"));
-    }
-}
-
 RecordExportPorts ports()
 {
     RecordExportPorts p;
@@ -71,7 +47,7 @@ RecordExportRequest request(RecordExportFormat format)
 void runExport(benchmark::State& state, RecordExportFormat format)
 {
     const int count = int(state.range(0));
-    ensureRecords(count);
+    sb::holdRecords(count);
     for (auto _ : state) {
         const RecordExportResult result = sb::wait(exportCollectionRecords(ports(), request(format)));
         if (result.rowCount != count)
@@ -80,7 +56,7 @@ void runExport(benchmark::State& state, RecordExportFormat format)
     }
     state.SetItemsProcessed(state.iterations() * count);
     if (count > sb::kRecords)
-        ensureRecords(sb::kRecords);
+        sb::holdRecords(sb::kRecords);
 }
 
 void BM_ExportCsv(benchmark::State& state)
@@ -98,7 +74,7 @@ BENCHMARK(BM_ExportXlsx)->Arg(sb::kRecords)->Unit(benchmark::kMillisecond)->UseR
 //! The floor: one bare join, each value's stored text written straight into a file.
 void plainWriter(benchmark::State& state, const char* extension)
 {
-    ensureRecords(int(state.range(0)));
+    sb::holdRecords(int(state.range(0)));
     sqlite3* db = nullptr;
     sqlite3_open_v2(sb::fixture().filePath().c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
     const QString path = sb::fixture().dir.filePath(QStringLiteral("plain.") + QLatin1String(extension));
@@ -131,7 +107,7 @@ void plainWriter(benchmark::State& state, const char* extension)
     QFile::remove(path);
     state.SetItemsProcessed(state.iterations() * state.range(0));
     if (state.range(0) > sb::kRecords)
-        ensureRecords(sb::kRecords);
+        sb::holdRecords(sb::kRecords);
 }
 
 void BM_ExportCsv_RawSqlite(benchmark::State& state)

@@ -313,4 +313,28 @@ inline void replayBare(benchmark::State& state, const std::vector<database::Stat
     }
 }
 
+//! The store holding exactly \a count records: the fixture's 10,000, copied with new uids
+//! (values too) for larger counts.
+inline void holdRecords(int count)
+{
+    auto& connection = fixture().service->database().connection();
+    const std::int64_t stored = wait(connection.select("SELECT count(*) FROM collection_records")).front().at(0).toInt();
+    if (stored == count)
+        return;
+    fixture().clearRecords();
+    writeAllThroughTheStore();
+    for (int copy = 1; copy * kRecords < count; ++copy) {
+        const std::string suffix = "-" + std::to_string(copy);
+        wait(connection.execute("INSERT INTO collection_records (uid, seq_no, organisation, collection, created_at, "
+                                    "reviewed) SELECT uid || '" + suffix + "', seq_no, organisation, collection, "
+                                    "created_at + " + std::to_string(copy * kRecords) + ", reviewed FROM "
+                                    "collection_records WHERE uid NOT LIKE '%-%-%'"));
+        wait(connection.execute("INSERT INTO collection_record_field_values (entity, field, string, list, number, "
+                                    "unit, currency, bool_value, date, json, location, created_at, updated_at) SELECT "
+                                    "entity || '" + suffix + "', field, string, list, number, unit, currency, "
+                                    "bool_value, date, json, location, created_at, updated_at FROM "
+                                    "collection_record_field_values WHERE entity NOT LIKE '%-%-%'"));
+    }
+}
+
 } // namespace store_bench

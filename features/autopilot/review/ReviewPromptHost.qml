@@ -38,7 +38,7 @@ Item {
         function onConfirmRequested(id, title, message, confirmLabel, cancelLabel, destructive, hasAction) {
             if (!root.prompts.claim(id))
                 return
-            const dialog = confirmComponent.createObject(Overlay.overlay ? Overlay.overlay : root, {
+            const dialog = confirmComponent.createObject(root.overlay(), {
                 promptId: id, title: title, message: message, confirmButtonText: confirmLabel,
                 cancelButtonText: cancelLabel, isDestructive: destructive, disableAllButtonsWhileLoading: true,
                 confirmAction: hasAction ? function () {
@@ -61,7 +61,7 @@ Item {
         function onReasonRequested(id, anchor, hasAnchor) {
             if (!root.prompts.claim(id))
                 return
-            const overlay = Overlay.overlay ? Overlay.overlay : root
+            const overlay = root.overlay()
             const place = root.prompts.placeFor(anchor, hasAnchor, overlay.width, overlay.height)
             const picker = reasonComponent.createObject(overlay, { promptId: id, place: place })
             picker.open()
@@ -73,6 +73,10 @@ Item {
         }
     }
     property var openDialogs: ({})
+    // The window's overlay, where the questions show whatever size this view has. Asked
+    // of the view itself: inside the handlers above the attached property would belong to
+    // the Connections object, which has no window.
+    function overlay() { return root.Overlay.overlay ? root.Overlay.overlay : root }
 
     Component {
         id: confirmComponent

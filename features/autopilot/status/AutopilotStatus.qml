@@ -42,8 +42,8 @@ Item {
         height: root.pillHeight
         Behavior on height { NumberAnimation { duration: 200 } }
         radius: height / 2
-        color: "transparent"
-        gradient: root.running ? runningGradient : null
+        color: root.running ? Theme.colors.primary : "transparent"
+        gradient: root.running ? runningGradient : undefined
         Gradient {
             id: runningGradient
             orientation: Gradient.Horizontal
@@ -90,18 +90,28 @@ Item {
         details.open()
     }
 
+    // Where the details go, worked out from where the pill is now each time they open and
+    // while the window's width changes under them; the last place when the pill or the
+    // overlay is not laid out.
+    function placeDetails() {
+        const overlay = root.Overlay.overlay
+        if (!overlay || !pill.visible || overlay.width <= 0 || pill.width <= 0 || !root.host)
+            return
+        const rect = pill.mapToItem(overlay, 0, 0, pill.width, pill.height)
+        details.place = root.host.detailsPlace(rect, overlay.width, Qt.application.layoutDirection === Qt.RightToLeft)
+    }
+    Connections {
+        target: root.Overlay.overlay
+        enabled: details.opened
+        function onWidthChanged() { root.placeDetails() }
+    }
+
     Popup {
         id: details
         objectName: "autopilotDetailsPopup"
         parent: Overlay.overlay
-        readonly property point place: {
-            const overlay = Overlay.overlay
-            if (!overlay || !pill.visible)
-                return Qt.point(8, 8)
-            const rect = pill.mapToItem(overlay, 0, 0, pill.width, pill.height)
-            return root.host ? root.host.detailsPlace(rect, overlay.width, Qt.application.layoutDirection === Qt.RightToLeft)
-                             : Qt.point(8, 8)
-        }
+        property point place: Qt.point(8, 8)
+        onAboutToShow: root.placeDetails()
         x: place.x
         y: place.y
         width: 300

@@ -15,7 +15,8 @@ Item {
     property Flickable flickable: null
 
     readonly property int count: page ? page.historyCount : 0
-    readonly property real rowHeight: 48
+    // A line's run row with its padding: 16 above, 8 below.
+    readonly property real rowHeight: 24 + probe.implicitHeight
     readonly property real listHeight: count * rowHeight
     // The lines in view, from the pane's scroll position and this item's place in it.
     readonly property real topInPane: flickable ? (flickable.contentY, y, mapToItem(flickable.contentItem, 0, 0).y) : 0
@@ -26,6 +27,13 @@ Item {
 
     objectName: "autopilotHistory"
     implicitHeight: count === 0 ? empty.implicitHeight : listHeight + 8
+
+    // Measures a line: both of its texts, never shown.
+    AutopilotRunRow {
+        id: probe
+        visible: false
+        row: ({ label: "M", text: "M", mark: "check", progress: 0 })
+    }
 
     AppText {
         id: empty

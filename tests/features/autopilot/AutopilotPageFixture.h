@@ -4,6 +4,7 @@
 // chats, extraction loads, collections, review counts, questions and analytics.
 #include "features/autopilot/state/AutopilotHost.h"
 #include "features/autopilot/state/AutopilotPageState.h"
+#include "features/autopilot/review/ReviewPrompts.h"
 #include "tests/features/autopilot/AutopilotActivityFixture.h"
 
 #include <deque>
@@ -51,7 +52,7 @@ protected:
         p.removeListener = [this](std::string name) { listeners.erase(name); };
         p.confirm = [this](autopilot::ReviewQuestion question) {
             questions.push_back(question);
-            return Future<bool>::ready(confirmAnswer);
+            return prompts ? prompts->confirm(std::move(question)) : Future<bool>::ready(confirmAnswer);
         };
         p.tabViewed = [this](QString entry, QString tab) { views << entry + QLatin1Char(' ') + tab; };
         p.createCollection = [this] { calls << QStringLiteral("create collection"); };
@@ -106,6 +107,8 @@ protected:
     std::map<std::string, std::function<void()>> listeners;
     std::deque<autopilot::ReviewQuestion> questions;
     bool confirmAnswer = true;
+    //! When set, the questions go to these prompts (and the view that shows them).
+    autopilot::ReviewPrompts* prompts = nullptr;
 
 private:
     std::unique_ptr<autopilot::AutopilotHost> m_host;

@@ -42,6 +42,25 @@ Window {
 }
 )";
 
+//! The screen with the window's prompt host, which shows the questions of the test's prompts.
+const char* kScreenWithPromptsQml = R"(
+import QtQuick
+import Pellum.Ui
+import Pellum.Features.Autopilot
+Window {
+    width: 900
+    height: 700
+    visible: true
+    AutopilotScreen {
+        anchors.fill: parent
+        host: testHost
+    }
+    ReviewPromptHost {
+        prompts: testPrompts
+    }
+}
+)";
+
 class AutopilotScreenViewTest : public AutopilotPageFixture
 {
 protected:
@@ -54,14 +73,15 @@ protected:
         route.insert(QStringLiteral("width"), 900);
     }
 
-    void open()
+    void open(const char* qml = kScreenQml)
     {
         theme.giveTo(engine);
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
         engine.rootContext()->setContextProperty(QStringLiteral("testHost"), &host());
         engine.rootContext()->setContextProperty(QStringLiteral("testRoute"), &route);
+        engine.rootContext()->setContextProperty(QStringLiteral("testPrompts"), prompts);
         QQmlComponent component(&engine);
-        component.setData(kScreenQml, QUrl(QStringLiteral("qrc:/autopilot-screen-test.qml")));
+        component.setData(qml, QUrl(QStringLiteral("qrc:/autopilot-screen-test.qml")));
         root.reset(component.create());
         ASSERT_TRUE(root) << component.errorString().toStdString();
         window = qobject_cast<QQuickWindow*>(root.get());
@@ -128,6 +148,25 @@ TEST_F(AutopilotScreenViewTest, TheBodyIsTheErrorViewTheEmptyStateOrThePane)
     EXPECT_EQ(textOf("statusLine"), QStringLiteral("settings.ai_autopilot.status_starting_now"));
     EXPECT_NE(shown("runNowPill"), nullptr);
     EXPECT_EQ(findVisibleItem(window->contentItem(), QStringLiteral("statusProgress")), nullptr);
+}
+
+TEST_F(AutopilotScreenViewTest, RunNowAsksInTheWindowAndRunsOnceConfirmed)
+{
+    autopilot::ReviewPrompts shown;
+    prompts = &shown;
+    agentOn({QStringLiteral("c1")});
+    ASSERT_NO_FATAL_FAILURE(open(kScreenWithPromptsQml));
+    QQuickItem* runNow = this->shown("runNowPill");
+    ASSERT_NE(runNow, nullptr);
+    click(runNow);
+    QQuickItem* confirm = this->shown("confirmButton");
+    ASSERT_NE(confirm, nullptr) << "the question is not shown";
+    EXPECT_FALSE(calls.contains(QStringLiteral("run now")));
+    click(confirm);
+    EXPECT_TRUE(spinUntil([&] { return calls.contains(QStringLiteral("run now")); }, std::chrono::seconds(5)));
+    EXPECT_EQ(runFrom, QStringList{QStringLiteral("run_now")});
+    root.reset();
+    prompts = nullptr;
 }
 
 TEST_F(AutopilotScreenViewTest, AWorkspaceWithoutCollectionsIsOfferedANewOne)
@@ -252,6 +291,7 @@ ApplicationWindow {
     property alias staying: staying
     property alias details: details
     Row {
+        x: testRoute.pillX
         AutopilotStatus { id: hidden; objectName: "hiddenPill"; host: testHost }
         AutopilotStatus { id: staying; objectName: "stayingPill"; host: testHost; staysVisible: true }
     }
@@ -272,6 +312,7 @@ protected:
     void open()
     {
         route.insert(QStringLiteral("progress"), 0.004);
+        route.insert(QStringLiteral("pillX"), 0);
         theme.giveTo(engine);
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
         engine.rootContext()->setContextProperty(QStringLiteral("testHost"), &host());
@@ -309,6 +350,51 @@ TEST_F(AutopilotStatusViewTest, AnIdlePillTakesNoRoomUnlessItStaysAndARunningOne
     QMetaObject::invokeMethod(item("hidden"), "openDetails");
     EXPECT_TRUE(spinUntil([&] { return item("hidden")->property("detailsOpen").toBool(); }, std::chrono::seconds(5)));
     EXPECT_EQ(views.last(), QStringLiteral("details list_header running"));
+}
+
+TEST_F(AutopilotStatusViewTest, TheDetailsOpenBelowWhereThePillIsNowWithin8OfTheEdge)
+{
+    agentOn({QStringLiteral("c1")});
+    ASSERT_NO_FATAL_FAILURE(open());
+    QQuickItem* staying = item("staying");
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_TRUE(laidOut(staying));
+    // The pill moves after it was laid out, as a header's does while its screen settles.
+    route.insert(QStringLiteral("pillX"), 760);
+    ASSERT_TRUE(spinUntil([&] { return staying->mapToScene(QPointF(0, 0)).x() >= 760; }, std::chrono::seconds(5)));
+    QMetaObject::invokeMethod(staying, "openDetails");
+    ASSERT_TRUE(spinUntil([&] { return staying->property("detailsOpen").toBool(); }, std::chrono::seconds(5)));
+    const QList<QObject*> popups = staying->findChildren<QObject*>(QStringLiteral("autopilotDetailsPopup"));
+    ASSERT_EQ(popups.size(), 1);
+    QQuickItem* pill = findItem(staying, QStringLiteral("autopilotPill"));
+    ASSERT_NE(pill, nullptr);
+    const QRectF at = pill->mapRectToScene(QRectF(0, 0, pill->width(), pill->height()));
+    EXPECT_DOUBLE_EQ(popups[0]->property("x").toDouble(), 800 - 300 - 8);
+    EXPECT_DOUBLE_EQ(popups[0]->property("y").toDouble(), at.bottom() + 6);
+    window->setWidth(700);
+    EXPECT_TRUE(spinUntil([&] { return popups[0]->property("x").toDouble() == 700 - 300 - 8; }, std::chrono::seconds(5)))
+        << "still at " << popups[0]->property("x").toDouble();
+}
+
+TEST_F(AutopilotStatusViewTest, ARunningPillIsFilled)
+{
+    agentOn({QStringLiteral("c1")});
+    ASSERT_NO_FATAL_FAILURE(open());
+    run(QStringLiteral("run-2"), [](extraction::ExtractionRunMake& make) { make.device = QStringLiteral("DEV2"); });
+    watcher();
+    QQuickItem* staying = item("staying");
+    ASSERT_TRUE(spinUntil([&] { return staying->property("running").toBool(); }, std::chrono::seconds(5)));
+    QQuickItem* pill = findItem(staying, QStringLiteral("autopilotPill"));
+    ASSERT_NE(pill, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_TRUE(laidOut(pill));
+    const QPointF edge = pill->mapToScene(QPointF(3, pill->height() / 2));
+    QColor seen;
+    const QColor background = window->color();
+    EXPECT_TRUE(spinUntil([&] {
+        seen = window->grabWindow().pixelColor(edge.toPoint());
+        return seen != background && seen.alpha() == 255 && seen.saturation() > 60;
+    }, std::chrono::seconds(5))) << "the pill's edge is " << seen.name().toStdString();
 }
 
 TEST_F(AutopilotStatusViewTest, TheDetailsBarShowsAtLeastThreePercent)

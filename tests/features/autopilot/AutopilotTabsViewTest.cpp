@@ -242,7 +242,15 @@ TEST_F(AutopilotTabsViewTest, TheHistoryListsTheRunsOrSaysThereAreNone)
     ASSERT_NE(list, nullptr);
     EXPECT_TRUE(spinUntil([&] { return allShown(list, QStringLiteral("historyRow_")).size() == 3; },
                           std::chrono::seconds(5)));
-    EXPECT_DOUBLE_EQ(list->height(), 3 * 48);
+    // Each line is its run row with 16 above and 8 below, the last one whole inside the list.
+    const std::vector<QQuickItem*> rows = allShown(list, QStringLiteral("historyRow_"));
+    ASSERT_EQ(rows.size(), 3u);
+    QQuickItem* label = findItem(rows.back(), QStringLiteral("runRowText"));
+    ASSERT_NE(label, nullptr);
+    const qreal rowHeight = rows.back()->height();
+    EXPECT_GT(rowHeight, 24 + label->height());
+    EXPECT_DOUBLE_EQ(list->height(), 3 * rowHeight);
+    EXPECT_LE(label->mapToItem(list, QPointF(0, label->height())).y(), list->height() - 8);
 }
 
 TEST_F(AutopilotTabsViewTest, TheProgressBarShowsTheCometBelowOnePercentAndTheFillFrom)

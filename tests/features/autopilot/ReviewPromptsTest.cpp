@@ -1,10 +1,19 @@
 // The questions' bridge: nothing is asked without a view, a confirmation's action runs on
 // the confirming button before the answer, a dropped view dismisses what it showed, one
-// view claims each question, and where the reason picker opens.
+// view claims each question, and where the reason picker opens; the window's prompt host
+// shows a confirmation and answers with its buttons.
 #include "features/autopilot/review/ReviewPrompts.h"
 #include "tests/support/AsyncTestUtils.h"
+#include "tests/support/QuickItems.h"
+#include "tests/support/ScopedTheme.h"
 
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlContext>
+#include <QtQml/QQmlEngine>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
 #include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
@@ -133,6 +142,58 @@ INSTANTIATE_TEST_SUITE_P(
         PlaceCase{QRectF(100, 100, 40, 20), QSizeF(200, 800), 8, 128, false, false},
         // Without an overlay size the picker fills the overlay.
         PlaceCase{QRectF(300, 100, 100, 40), std::nullopt, 0, 0, true, true}));
+
+const char* kHostQml = R"(
+import QtQuick
+import Pellum.Features.Autopilot
+Window {
+    width: 900
+    height: 700
+    visible: true
+    // Of no size, as the program's window holds it: the questions show on the overlay.
+    ReviewPromptHost {
+        prompts: testPrompts
+    }
+}
+)";
+
+//! The confirmation the host shows: its question, and its confirm and cancel buttons.
+TEST(ReviewPromptHostViewTest, AConfirmationShowsUntilOneOfItsButtonsAnswers)
+{
+    for (const char* button : {"confirmButton", "cancelButton"}) {
+        SCOPED_TRACE(button);
+        ScopedTheme theme;
+        QQmlEngine engine;
+        theme.giveTo(engine);
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        ReviewPrompts prompts;
+        engine.rootContext()->setContextProperty(QStringLiteral("testPrompts"), &prompts);
+        QQmlComponent component(&engine);
+        component.setData(kHostQml, QUrl(QStringLiteral("qrc:/review-prompt-host-test.qml")));
+        std::unique_ptr<QObject> root(component.create());
+        ASSERT_TRUE(root) << component.errorString().toStdString();
+        auto* window = qobject_cast<QQuickWindow*>(root.get());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        ASSERT_TRUE(prompts.canAsk());
+
+        autopilot::ReviewQuestion question;
+        question.title = QStringLiteral("Run now?");
+        question.confirmLabel = QStringLiteral("Run now");
+        question.cancelLabel = QStringLiteral("Cancel");
+        Future<bool> answer = prompts.confirm(question);
+        QQuickItem* press = nullptr;
+        ASSERT_TRUE(spinUntil([&] { return (press = findVisibleItem(window->contentItem(), QString::fromLatin1(button))) != nullptr
+                                           && laidOut(press); },
+                              std::chrono::seconds(5)));
+        QQuickItem* title = findVisibleItem(window->contentItem(), QStringLiteral("confirmationTitle"));
+        ASSERT_NE(title, nullptr);
+        EXPECT_EQ(title->property("text").toString(), question.title);
+        EXPECT_FALSE(answer.isReady());
+        clickCentre(window, press);
+        ASSERT_TRUE(spinUntil([&] { return answer.isReady(); }, std::chrono::seconds(5)));
+        EXPECT_EQ(answer.result(), QLatin1String(button) == QLatin1String("confirmButton"));
+    }
+}
 
 } // namespace review_prompts_test
 } // namespace pellum::test
