@@ -95,6 +95,9 @@ void AssistantHost::wireStates()
     steps.isExpanded = [c](const QString& itemId) { return c().isExpanded(itemId); };
     steps.rebuild = [this] { rebuild(); };
     steps.texts = texts;
+    steps.rooms = m_ports.rooms;
+    if (steps.rooms && !steps.rooms->modelContext)
+        steps.rooms->modelContext = m_ports.modelContext;
     m_setupSteps = new AssistantSetupStepsState(std::move(steps), this);
     if (m_ports.shareFile) {
         RecordSendState::Ports send;

@@ -71,11 +71,14 @@ class AssistantHost : public QObject
     Q_MOC_INCLUDE("features/assistant/state/AssistantQuestionState.h")
     Q_MOC_INCLUDE("features/assistant/state/AssistantSuggestionsState.h")
     Q_MOC_INCLUDE("features/assistant/state/AssistantSetupState.h")
+    Q_MOC_INCLUDE("features/assistant/state/AssistantSetupStepsState.h")
     Q_MOC_INCLUDE("features/assistant/state/RecordSendState.h")
     Q_MOC_INCLUDE("features/assistant/state/AssistantTranscriptState.h")
     Q_PROPERTY(pellum::assistant::AssistantTranscriptState* transcript READ transcript CONSTANT)
     Q_PROPERTY(pellum::assistant::AssistantPlanCardsState* planCards READ planCards CONSTANT)
     Q_PROPERTY(pellum::assistant::AssistantSetupState* setup READ setup CONSTANT)
+    //! The transcript's set-up steps, which take the edits of their open cards.
+    Q_PROPERTY(pellum::assistant::AssistantSetupStepsState* setupSteps READ setupSteps CONSTANT)
     Q_PROPERTY(pellum::assistant::RecordSendState* recordSend READ recordSend CONSTANT)
     Q_PROPERTY(pellum::assistant::AssistantActivityState* activity READ activity CONSTANT)
     Q_PROPERTY(pellum::assistant::AssistantQuestionState* question READ question CONSTANT)
@@ -164,6 +167,7 @@ public:
     AssistantTranscriptState* transcript() const { return m_transcript; }
     AssistantPlanCardsState* planCards() const { return m_planCards; }
     AssistantSetupState* setup() const { return m_setup; }
+    AssistantSetupStepsState* setupSteps() const { return m_setupSteps; }
     //! Null when the host was given no way to send files.
     RecordSendState* recordSend() const { return m_recordSend; }
     AssistantActivityState* activity() const { return m_activity; }
