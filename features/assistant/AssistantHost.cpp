@@ -81,6 +81,8 @@ void AssistantHost::wireStates()
     };
     cards.toggleEdit = [c](const CollectionEdit& edit, bool ofPlan) { c().edits().toggleEdit(edit, ofPlan); };
     cards.planSetup = planSetup;
+    cards.isExpanded = [c](const QString& key) { return c().isExpanded(key); };
+    cards.toggleExpanded = [c](const QString& key) { c().toggleExpanded(key); };
     cards.isEntryExpanded = [c](const QString& planId, const QString& uid, bool latest) {
         return c().isPlanEntryExpanded(planId, uid, latest);
     };

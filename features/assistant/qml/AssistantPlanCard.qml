@@ -3,10 +3,11 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Pellum.Ui
 
-// A proposed change of a collection: its title and state, a summary, and when open every
-// added, removed and updated field with what it does to the records. A proposed plan uses
-// the same card, always open: each planned collection a numbered entry that opens to its
-// rule, fields and set-up step.
+// A proposed change of a collection: its title and state, a summary, and when open the
+// reason, the new description beside the old, every added, updated and removed field with
+// its kind, tags and option chips and what it does to the records, and the new primary
+// field. A proposed plan uses the same card, always open: each planned collection a
+// numbered entry that opens to its rule, fields and set-up step.
 Rectangle {
     id: card
     //! The transcript row the card shows (its kind, text, state, lines and details).
@@ -21,6 +22,9 @@ Rectangle {
     border.color: card.row.state === "failed" ? Theme.colors.error : Theme.colors.outlineVariant
     radius: Theme.radiusS
     implicitHeight: editContent.implicitHeight + 2 * Theme.spaceM
+    // Opening or folding a change or an entry eases to its new size.
+    Behavior on implicitHeight { NumberAnimation { duration: 300; easing.type: Easing.InOutQuad } }
+    clip: true
     opacity: card.row.state === "rejected" || card.row.state === "changesRequested" ? 0.7 : 1
 
     ColumnLayout {
@@ -84,11 +88,36 @@ Rectangle {
                 required property var modelData
                 Layout.fillWidth: true
                 Layout.topMargin: modelData.kind === "heading" || modelData.kind === "setup" || modelData.kind === "entry"
-                                  ? Theme.spaceS : 0
+                                  || modelData.kind === "section" ? Theme.spaceS : 0
                 Layout.leftMargin: modelData.kind === "note" || modelData.kind === "warning" ? Theme.spaceM : 0
                 sourceComponent: modelData.kind === "setup" ? setupChoices
                                : modelData.kind === "entry" ? entryHeader
+                               : modelData.kind === "section" ? sectionLabel
+                               : modelData.kind === "field" || modelData.kind === "change" || modelData.kind === "removed"
+                                 ? fieldRow
+                               : modelData.kind === "newText" ? newText
                                : detailText
+
+                Component {
+                    id: sectionLabel
+                    VarnelSectionLabel { text: detailLoader.modelData.text }
+                }
+                Component {
+                    id: fieldRow
+                    VarnelFieldRow {
+                        entry: detailLoader.modelData
+                        onToggleOld: function (key) { card.cards.toggleOld(key) }
+                    }
+                }
+                Component {
+                    id: newText
+                    VarnelNewText {
+                        entry: detailLoader.modelData
+                        textStyle: Theme.typography.bodyMedium
+                        color: Theme.colors.onSurface
+                        onToggle: function (key) { card.cards.toggleOld(key) }
+                    }
+                }
 
                 // A planned collection's numbered header: the whole width opens or folds it.
                 Component {
@@ -118,21 +147,11 @@ Rectangle {
                                 weight: Font.DemiBold
                                 color: Theme.colors.primary
                             }
-                            Rectangle {
+                            VarnelConfigTag {
                                 objectName: "assistantPlanEntryUpdated"
                                 visible: detailLoader.modelData.updated !== ""
-                                implicitWidth: updatedText.implicitWidth + 2 * Theme.spaceXS
-                                implicitHeight: updatedText.implicitHeight + 2
-                                radius: height / 2
-                                color: Theme.colors.primaryContainer
-                                AppText {
-                                    id: updatedText
-                                    anchors.centerIn: parent
-                                    textFormat: Text.PlainText
-                                    text: detailLoader.modelData.updated
-                                    textStyle: Theme.typography.labelSmall
-                                    color: Theme.colors.onPrimaryContainer
-                                }
+                                label: detailLoader.modelData.updated
+                                accent: true
                             }
                             AppText {
                                 textFormat: Text.PlainText
@@ -182,10 +201,12 @@ Rectangle {
                             textFormat: Text.PlainText
                             text: detailLoader.modelData.text
                             textStyle: detailLoader.modelData.kind === "heading" ? Theme.typography.labelSmall
-                                       : detailLoader.modelData.kind === "line" ? Theme.typography.bodyMedium
+                                       : detailLoader.modelData.kind === "line" || detailLoader.modelData.kind === "reason"
+                                         ? Theme.typography.bodyMedium
                                        : Theme.typography.bodySmall
                             color: detailLoader.modelData.kind === "warning" ? Theme.colors.error
-                                   : detailLoader.modelData.kind === "line" ? Theme.colors.onSurface
+                                   : detailLoader.modelData.kind === "line" || detailLoader.modelData.kind === "reason"
+                                     ? Theme.colors.onSurface
                                    : Theme.colors.onSurfaceVariant
                         }
                     }
@@ -196,6 +217,8 @@ Rectangle {
                 Component {
                     id: setupChoices
                     AssistantSetupStep {
+                        // A decided plan's choices show dimmed and take no taps.
+                        opacity: detailLoader.modelData.editable ? 1 : 0.6
                         entry: detailLoader.modelData
                         setup: card.setup
                     }
