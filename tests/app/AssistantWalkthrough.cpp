@@ -921,34 +921,44 @@ bool fillReportRun(QQuickWindow* window, const QString& model, const QDir& out, 
     return true;
 }
 
-//! The chip of a planned collection's set-up choice on the plan card, or null.
-QQuickItem* planChip(QQuickWindow* window, const QString& collection, const char* part, const char* value)
+//! The control \a name inside the set-up card of \a part ("files" or "chats") of a planned
+//! collection on the plan card, or null.
+QQuickItem* planSetupControl(QQuickWindow* window, const QString& collection, const char* part, const char* name)
 {
-    return find(window, QStringLiteral("assistantPlanSetup_%1_%2_%3").arg(collection, QLatin1String(part), QLatin1String(value)));
+    // Repeaters and loaders place their items in the visual tree only.
+    const std::function<QQuickItem*(QQuickItem*)> within = [&](QQuickItem* item) -> QQuickItem* {
+        for (QQuickItem* child : item->childItems()) {
+            if (child->objectName() == QLatin1String(name))
+                return child;
+            if (QQuickItem* found = within(child))
+                return found;
+        }
+        return nullptr;
+    };
+    QQuickItem* card = find(window, QStringLiteral("assistantPlanSetup_%1_%2").arg(collection, QLatin1String(part)));
+    return card ? within(card) : nullptr;
 }
 
 //! On the plan card, before Create: Customer orders shows the design's proposal (every
-//! chat, 100 messages each, no files), and tapping Photos makes it look inside photos.
+//! chat, no files), and tapping Photos makes it look inside photos.
 bool planCardSetupStep(QQuickWindow* window, const QDir& out)
 {
     const QString orders = QStringLiteral("Customer orders");
-    QQuickItem* all = nullptr;
-    if (!spin([&] { return (all = planChip(window, orders, "chats", "all")) != nullptr; }, 15000))
+    QQuickItem* rule = nullptr;
+    if (!spin([&] { return (rule = planSetupControl(window, orders, "chats", "varnelSetupMenuChipLabel")) != nullptr; }, 15000))
         return fail("the plan card shows no set-up choices for Customer orders");
-    QQuickItem* hundred = planChip(window, orders, "reads", "100");
-    QQuickItem* photos = planChip(window, orders, "files", "image");
-    if (!all->property("selected").toBool() || !hundred || !hundred->property("selected").toBool() || !photos
-        || photos->property("selected").toBool())
+    QQuickItem* photos = planSetupControl(window, orders, "files", "varnelSetupToggle_image");
+    if (rule->property("text").toString() != QLatin1String("All chats") || !photos || photos->property("on").toBool())
         return fail("the plan card does not show the proposed set-up of Customer orders");
     if (!photos->isEnabled())
         return fail("the set-up choices of a waiting plan cannot be changed");
-    QJSValue handler = photos->property("selectHandler").value<QJSValue>();
+    QJSValue handler = photos->property("pressHandler").value<QJSValue>();
     if (!handler.isCallable())
         return fail("the Photos choice takes no tap");
-    handler.call({QJSValue(true)});
+    handler.call();
     if (!spin([&] {
-            QQuickItem* now = planChip(window, orders, "files", "image");
-            return now && now->property("selected").toBool();
+            QQuickItem* now = planSetupControl(window, orders, "files", "varnelSetupToggle_image");
+            return now && now->property("on").toBool();
         }))
         return fail("tapping Photos on the plan card did not choose it");
     shotsAndNarrow(window, out, QStringLiteral("assistant-18b-plan-setup"));

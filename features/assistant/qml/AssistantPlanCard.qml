@@ -14,8 +14,10 @@ Rectangle {
     required property var row
     //! The plan and change cards' state, which opens and folds a change.
     property var cards: null
-    //! The set-up state of the planned collections' steps.
-    property var setup: null
+    //! Takes the changes of the planned collections' set-up cards, by the plan's key.
+    property var setupSteps: null
+    //! Called with the chip a set-up card's chat picker opens at.
+    property var anchorPicker: null
 
     objectName: card.row.kind === "plan" ? "assistantPlanCard" : "assistantEditCard"
     color: Theme.colors.surfaceContainerLow
@@ -212,15 +214,40 @@ Rectangle {
                     }
                 }
 
-                // A planned collection's set-up choices, which the user may
-                // change until the plan is decided.
+                // A planned collection's files and chats, which the user may change
+                // until the plan is decided; a decided plan's show dimmed and take no taps.
                 Component {
                     id: setupChoices
-                    AssistantSetupStep {
-                        // A decided plan's choices show dimmed and take no taps.
+                    ColumnLayout {
+                        id: setupColumn
+                        // The cards below have a `card` of their own.
+                        readonly property var steps: card.setupSteps
+                        readonly property var anchorPicker: card.anchorPicker
+                        spacing: 10
                         opacity: detailLoader.modelData.editable ? 1 : 0.6
-                        entry: detailLoader.modelData
-                        setup: card.setup
+                        enabled: !!detailLoader.modelData.editable
+                        Repeater {
+                            model: [{ part: "files", title: detailLoader.modelData.filesTitle, card: detailLoader.modelData.files },
+                                    { part: "chats", title: detailLoader.modelData.chatsTitle, card: detailLoader.modelData.chats }]
+                            ColumnLayout {
+                                id: setupPart
+                                required property var modelData
+                                objectName: "assistantPlanSetup_" + detailLoader.modelData.name + "_" + modelData.part
+                                Layout.fillWidth: true
+                                spacing: 10
+                                VarnelSectionLabel {
+                                    Layout.fillWidth: true
+                                    text: setupPart.modelData.title
+                                }
+                                VarnelSetupCollectionCard {
+                                    Layout.fillWidth: true
+                                    card: setupPart.modelData.card
+                                    stepKey: detailLoader.modelData.key
+                                    edits: setupColumn.steps
+                                    anchorPicker: setupColumn.anchorPicker
+                                }
+                            }
+                        }
                     }
                 }
             }

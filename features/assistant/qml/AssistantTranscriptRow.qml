@@ -11,9 +11,8 @@ Loader {
     id: rowLoader
     //! The transcript state, which folds rows and takes ratings.
     property var transcript: null
-    //! The states of the plan and change cards and of their set-up steps.
+    //! The state of the plan and change cards.
     property var planCards: null
-    property var setup: null
     //! The set-up steps' state, which takes the choices of their open cards.
     property var setupSteps: null
     //! Called with the chip a set-up card's chat picker opens at.
@@ -199,7 +198,8 @@ Component {
     AssistantPlanCard {
         row: rowLoader
         cards: rowLoader.planCards
-        setup: rowLoader.setup
+        setupSteps: rowLoader.setupSteps
+        anchorPicker: rowLoader.anchorPicker
     }
 }
 

@@ -69,7 +69,6 @@ Item {
         delegate: AssistantTranscriptRow {
             transcript: root.host ? root.host.transcript : null
             planCards: root.host ? root.host.planCards : null
-            setup: root.host ? root.host.setup : null
             setupSteps: root.host ? root.host.setupSteps : null
             anchorPicker: function (item) { setupPicker.anchorItem = item }
             recordSend: root.host ? root.host.recordSend : null

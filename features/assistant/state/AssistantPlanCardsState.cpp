@@ -310,7 +310,7 @@ std::vector<AssistantRow> AssistantPlanCardsState::planRows(const dorvik::varnel
         for (const collection::SchemaFieldPtr& field : planned.fields)
             d << fieldRow(*field, primary && field->uid() == primary->uid());
         if (setup && setup->agent.watchFor(planned.uid))
-            d << m_ports.setupEntry(plan, planned.uid, *setup);
+            d << m_ports.setupEntry(plan, planned.uid, setup);
     }
     for (const QString& gone : plan.removed)
         d << entry("note", text(key("varnel.collection.plan.removed")).replace(QStringLiteral("{}"), gone));

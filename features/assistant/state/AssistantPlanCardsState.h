@@ -57,9 +57,9 @@ public:
         std::function<void(const QString& planId, const QString& uid, bool latest)> toggleEntry;
         //! The set-up of plan \a planId; null without one.
         std::function<std::shared_ptr<dorvik::varnel::VarnelSetup>(const QString& planId)> planSetup;
-        //! The set-up step of planned collection \a uid on \a plan's card.
+        //! The set-up of planned collection \a uid on \a plan's card, from the plan's \a setup.
         std::function<QVariantMap(const dorvik::varnel::CollectionPlan& plan, const QString& uid,
-                                  const dorvik::varnel::VarnelSetup& setup)>
+                                  const std::shared_ptr<dorvik::varnel::VarnelSetup>& setup)>
             setupEntry;
         //! Whether the old text under key \a key ("old:" and the change's id, then ":" and a
         //! field's uid for a field's description) shows.

@@ -3,6 +3,7 @@
 #include "core/errors/Errors.h"
 #include "core/errors/RequiredPorts.h"
 #include "features/assistant/state/AssistantSetupSummaries.h"
+#include "services/dorvik/varnel/models/CollectionPlan.h"
 #include "services/dorvik/varnel/models/VarnelSetup.h"
 #include "services/extraction/models/ExtractionAgentEnums.h"
 
@@ -30,6 +31,10 @@ QString AssistantSetupStepsState::keyOf(const std::shared_ptr<VarnelSetupStep>& 
     // Steps gone since are dropped, so the map holds only steps that may still show.
     std::erase_if(m_serials, [](const auto& entry) { return entry.first.expired(); });
     std::erase_if(m_shown, [](const auto& entry) { return entry.second.step.expired(); });
+    std::erase_if(m_picked, [this](const auto& entry) {
+        const QString& key = entry.first.first;
+        return key.startsWith(QLatin1String("setup:")) && m_shown.count(key.mid(6).toULongLong()) == 0;
+    });
     const auto [at, added] = m_serials.try_emplace(step, m_next);
     if (added) {
         m_shown[m_next].step = step;
@@ -83,7 +88,7 @@ std::optional<AssistantRow> AssistantSetupStepsState::rowOf(const std::shared_pt
             count(serial, *step->setup);
         const dorvik::varnel::VarnelSetup& setup = *step->setup;
         row.details = m_cards.openCards(*step, m_shown[serial].counts,
-                                        [&](const QString& uid) { return pickedOf(serial, setup, uid); });
+                                        [&](const QString& uid) { return pickedOf(key, setup, uid); });
         return row;
     }
     row.state = QStringLiteral("folded");
@@ -131,13 +136,38 @@ void AssistantSetupStepsState::count(quint64 serial, const dorvik::varnel::Varne
     });
 }
 
-QVariantList AssistantSetupStepsState::pickedOf(quint64 serial, const dorvik::varnel::VarnelSetup& setup, const QString& uid)
+QVariantMap AssistantSetupStepsState::planEntry(const dorvik::varnel::CollectionPlan& plan, const QString& uid,
+                                                const std::shared_ptr<dorvik::varnel::VarnelSetup>& setup)
+{
+    const QString key = QStringLiteral("plan:") + plan.id;
+    if (!setup || !setup->agent.watchFor(uid))
+        return {};
+    // Changes of the set-up, from the cards or elsewhere, draw the plan again.
+    connect(setup.get(), &dorvik::varnel::VarnelSetup::changed, this, &AssistantSetupStepsState::changedLater,
+            Qt::UniqueConnection);
+    const auto c = std::find_if(setup->collections.begin(), setup->collections.end(),
+                                [&](const collection::Collection& one) { return one.uid() == uid; });
+    if (c == setup->collections.end())
+        return {};
+    const QVariantList picked = pickedOf(key, *setup, uid);
+    return {{QStringLiteral("kind"), QStringLiteral("setup")},
+            {QStringLiteral("text"), QString()},
+            {QStringLiteral("key"), key},
+            {QStringLiteral("name"), c->name()},
+            {QStringLiteral("editable"), plan.status == dorvik::varnel::CollectionPlanStatus::proposed},
+            {QStringLiteral("filesTitle"), m_ports.texts.t(QStringLiteral("varnel.collection.plan.files_section"))},
+            {QStringLiteral("files"), m_cards.collectionCard(*setup, {VarnelSetupPart::reading}, *c, false, picked)},
+            {QStringLiteral("chatsTitle"), m_ports.texts.t(QStringLiteral("varnel.collection.plan.chats_section"))},
+            {QStringLiteral("chats"), m_cards.collectionCard(*setup, {VarnelSetupPart::chats}, *c, false, picked)}};
+}
+
+QVariantList AssistantSetupStepsState::pickedOf(const QString& key, const dorvik::varnel::VarnelSetup& setup, const QString& uid)
 {
     const extraction::ExtractionWatch& watch = setup.watchOf(uid);
     const bool picks = watch.rule() == ExtractionWatchRule::selected || watch.rule() == ExtractionWatchRule::except;
     const QStringList ids = picks ? watch.roomIds() : QStringList{};
     const QString idsKey = ids.join(QLatin1Char(','));
-    auto& [loadedKey, rooms] = m_shown[serial].picked[uid];
+    auto& [loadedKey, rooms] = m_picked[{key, uid}];
     if (loadedKey == idsKey)
         return rooms;
     loadedKey = idsKey;
@@ -147,16 +177,14 @@ QVariantList AssistantSetupStepsState::pickedOf(quint64 serial, const dorvik::va
     }
     Future<std::map<QString, chat::ChatRoom>> read = m_ports.rooms->fetchRoomsByIds(QSet<QString>(ids.begin(), ids.end()));
     QPointer<AssistantSetupStepsState> self(this);
-    read.onComplete([self, read, serial, uid, idsKey, ids] {
+    read.onComplete([self, read, key, uid, idsKey, ids] {
         if (!self)
             return;
-        const auto shown = self->m_shown.find(serial);
-        if (shown == self->m_shown.end() || shown->second.step.expired())
+        const auto shown = self->m_picked.find({key, uid});
+        // The card went, or a newer list of chats was asked for since.
+        if (shown == self->m_picked.end() || shown->second.first != idsKey)
             return;
-        auto& [key, stored] = shown->second.picked[uid];
-        // A newer list of chats was asked for since.
-        if (key != idsKey)
-            return;
+        QVariantList& stored = shown->second.second;
         stored.clear();
         if (!read.hasError()) {
             const std::map<QString, chat::ChatRoom> found = read.result();
@@ -169,8 +197,10 @@ QVariantList AssistantSetupStepsState::pickedOf(quint64 serial, const dorvik::va
     return rooms;
 }
 
-std::shared_ptr<VarnelSetupStep> AssistantSetupStepsState::editable(const QString& key) const
+std::shared_ptr<dorvik::varnel::VarnelSetup> AssistantSetupStepsState::editable(const QString& key) const
 {
+    if (key.startsWith(QLatin1String("plan:")))
+        return m_ports.editablePlanSetup ? m_ports.editablePlanSetup(key.mid(5)) : nullptr;
     if (!key.startsWith(QLatin1String("setup:")))
         return nullptr;
     bool ok = false;
@@ -179,43 +209,43 @@ std::shared_ptr<VarnelSetupStep> AssistantSetupStepsState::editable(const QStrin
     if (shown == m_shown.end())
         return nullptr;
     std::shared_ptr<VarnelSetupStep> step = shown->second.step.lock();
-    if (!step || !step->setup || !step->open || step->locked)
+    if (!step || !step->open || step->locked)
         return nullptr;
-    return step;
+    return step->setup;
 }
 
 void AssistantSetupStepsState::setKeep(const QString& key, const QString& uid, bool on)
 {
-    if (const auto step = editable(key); step && step->setup->agent.watchFor(uid))
-        step->setup->setKeep(uid, on);
+    if (const auto setup = editable(key); setup && setup->agent.watchFor(uid))
+        setup->setKeep(uid, on);
 }
 
 void AssistantSetupStepsState::setAutoAcceptAll(const QString& key, bool on)
 {
-    const auto step = editable(key);
-    if (!step)
+    const auto setup = editable(key);
+    if (!setup)
         return;
     // Every collection, also those not kept updated, so that keeping one later keeps the choice.
-    for (const collection::Collection& c : std::vector(step->setup->collections))
-        step->setup->setAutoAccept(c.uid(), on);
+    for (const collection::Collection& c : std::vector(setup->collections))
+        setup->setAutoAccept(c.uid(), on);
 }
 
 void AssistantSetupStepsState::setFirstCatchUp(const QString& key, int count)
 {
     const auto& choices = dorvik::varnel::kVarnelFirstPassCatchUps;
-    const auto step = editable(key);
-    if (!step || std::find(choices.begin(), choices.end(), count) == choices.end())
+    const auto setup = editable(key);
+    if (!setup || std::find(choices.begin(), choices.end(), count) == choices.end())
         return;
-    for (const collection::Collection& c : VarnelSetupCards::readers(*step->setup))
-        step->setup->setCatchUp(c.uid(), count);
+    for (const collection::Collection& c : VarnelSetupCards::readers(*setup))
+        setup->setCatchUp(c.uid(), count);
 }
 
 void AssistantSetupStepsState::choose(const QString& key, const QString& uid, const QString& chip, const QVariant& value)
 {
-    const auto step = editable(key);
-    if (!step || !step->setup->agent.watchFor(uid))
+    const auto target = editable(key);
+    if (!target || !target->agent.watchFor(uid))
         return;
-    dorvik::varnel::VarnelSetup& setup = *step->setup;
+    dorvik::varnel::VarnelSetup& setup = *target;
     if (chip == QLatin1String("auto")) {
         setup.setAutoAccept(uid, value.toBool());
     } else if (chip == QLatin1String("rule")) {
@@ -238,13 +268,13 @@ void AssistantSetupStepsState::choose(const QString& key, const QString& uid, co
 
 void AssistantSetupStepsState::pickChats(const QString& key, const QString& uid, const QString& ruleName)
 {
-    const auto step = editable(key);
-    if (!step || !m_ports.rooms || !step->setup->agent.watchFor(uid))
+    const auto setup = editable(key);
+    if (!setup || !m_ports.rooms || !setup->agent.watchFor(uid))
         return;
     const ExtractionWatchRule rule = ruleName == QLatin1String("except") ? ExtractionWatchRule::except : ExtractionWatchRule::selected;
     if (extraction::value(rule) != ruleName)
         return;
-    const extraction::ExtractionWatch& watch = step->setup->watchOf(uid);
+    const extraction::ExtractionWatch& watch = setup->watchOf(uid);
     // Switching between picked and excluded chats starts with none ticked.
     const QStringList current = rule == watch.rule() ? watch.roomIds() : QStringList{};
     if (current.isEmpty())
@@ -271,8 +301,8 @@ void AssistantSetupStepsState::pickChats(const QString& key, const QString& uid,
 void AssistantSetupStepsState::openPicker(const QString& key, const QString& uid, ExtractionWatchRule rule,
                                           std::vector<chat::ChatRoom> initial)
 {
-    const auto step = editable(key);
-    if (!step)
+    const auto target = editable(key);
+    if (!target)
         return;
     if (m_picker)
         m_picker->dismiss();
@@ -284,7 +314,7 @@ void AssistantSetupStepsState::openPicker(const QString& key, const QString& uid
     const autopilot::AutopilotChoices choices = m_cards.choices();
     options.confirmLabel = [choices, rule](int count) { return choices.pickerConfirm(rule, count); };
     // The choice is written when the picker closes, also when the card went away meanwhile.
-    std::weak_ptr<dorvik::varnel::VarnelSetup> setup = step->setup;
+    std::weak_ptr<dorvik::varnel::VarnelSetup> setup = target;
     auto* picker = new VarnelRoomPickerState(
         std::move(ports), std::move(options),
         [setup, uid, rule](std::optional<std::vector<chat::ChatRoom>> chosen) {
@@ -311,26 +341,26 @@ void AssistantSetupStepsState::openPicker(const QString& key, const QString& uid
 
 void AssistantSetupStepsState::setMedia(const QString& key, const QString& uid, const QString& kind, bool on)
 {
-    const auto step = editable(key);
-    if (!step || (kind != QLatin1String("audio") && kind != QLatin1String("image") && kind != QLatin1String("pdf")))
+    const auto setup = editable(key);
+    if (!setup || (kind != QLatin1String("audio") && kind != QLatin1String("image") && kind != QLatin1String("pdf")))
         return;
-    const auto c = std::find_if(step->setup->collections.begin(), step->setup->collections.end(),
+    const auto c = std::find_if(setup->collections.begin(), setup->collections.end(),
                                 [&](const collection::Collection& one) { return one.uid() == uid; });
-    if (c == step->setup->collections.end())
+    if (c == setup->collections.end())
         return;
-    const collection::MediaPolicy now = varnelEffectiveMedia(*step->setup, *c);
+    const collection::MediaPolicy now = varnelEffectiveMedia(*setup, *c);
     const auto flag = [&](const char* name) { return kind == QLatin1String(name) ? std::optional<bool>(on) : std::nullopt; };
-    step->setup->setMedia(uid, now.copyWith(flag("audio"), flag("image"), flag("pdf")));
+    setup->setMedia(uid, now.copyWith(flag("audio"), flag("image"), flag("pdf")));
 }
 
 void AssistantSetupStepsState::setCadence(const QString& key, int hours)
 {
-    const auto step = editable(key);
-    if (!step)
+    const auto setup = editable(key);
+    if (!setup)
         return;
     for (const extraction::ExtractionCadence cadence : extraction::kAllExtractionCadences)
         if (extraction::cadenceMinutes(cadence) == hours * 60)
-            return step->setup->setCadence(cadence);
+            return setup->setCadence(cadence);
 }
 
 } // namespace pellum::assistant

@@ -17,6 +17,8 @@
 #include <optional>
 
 namespace pellum::dorvik::varnel {
+class CollectionPlan;
+class VarnelSetup;
 class VarnelSetupStep;
 } // namespace pellum::dorvik::varnel
 
@@ -33,7 +35,9 @@ namespace pellum::assistant {
 //! changes come before it runs.
 //!
 //! The edits name the step by that key and go straight into its set-up while the step is
-//! open and not locked; any other time they change nothing. A first set-up step's message
+//! open and not locked; any other time they change nothing. A plan's entries show the same
+//! cards without frame, for which chats and files each planned collection reads; their
+//! edits name the plan ("plan:" and its id) and change its set-up while it is proposed. A first set-up step's message
 //! counts are read once, with one query over the chats its readers read; the picked chats
 //! of a collection's card are read again only when its list of room ids changed, and an
 //! older read that lands after a newer one started is dropped.
@@ -56,6 +60,9 @@ public:
         //! What the picked chats, the message counts and the chat picker read. Unset: no
         //! estimate, picked chats shown by their count only, and no picker opens.
         std::optional<VarnelRoomPickerState::Ports> rooms;
+        //! The set-up of plan \a planId while the plan is shown and proposed; null otherwise.
+        //! Unset: a plan's cards take no edits.
+        std::function<std::shared_ptr<dorvik::varnel::VarnelSetup>(const QString& planId)> editablePlanSetup;
     };
 
     explicit AssistantSetupStepsState(Ports ports, QObject* parent = nullptr);
@@ -69,6 +76,12 @@ public:
     QString keyOf(const std::shared_ptr<dorvik::varnel::VarnelSetupStep>& step);
 
     VarnelRoomPickerState* chatPicker() const { return m_picker.data(); }
+
+    //! The set-up of planned collection \a uid on \a plan's entry: kind "setup", the plan's
+    //! key, whether it takes edits (the plan is proposed), and the cards of the files it
+    //! reads inside ("files") and of the chats it reads ("chats"), each without frame.
+    QVariantMap planEntry(const dorvik::varnel::CollectionPlan& plan, const QString& uid,
+                          const std::shared_ptr<dorvik::varnel::VarnelSetup>& setup);
 
     //! Collection \a uid of step \a key keeps updated from new messages, or not.
     Q_INVOKABLE void setKeep(const QString& key, const QString& uid, bool on);
@@ -98,16 +111,17 @@ private:
         std::weak_ptr<dorvik::varnel::VarnelSetupStep> step;
         bool counting = false;
         std::optional<std::map<QString, std::int64_t>> counts;
-        //! Per collection: the room ids of the latest read, joined with ",", and its chats.
-        std::map<QString, std::pair<QString, QVariantList>> picked;
     };
+    //! Per card (its key and collection): the room ids of the latest read of its picked
+    //! chats, joined with ",", and the chats read.
+    using Picked = std::map<std::pair<QString, QString>, std::pair<QString, QVariantList>>;
 
     void watch(const std::shared_ptr<dorvik::varnel::VarnelSetupStep>& step);
     void changedLater();
-    //! The step of \a key while it takes edits; null otherwise.
-    std::shared_ptr<dorvik::varnel::VarnelSetupStep> editable(const QString& key) const;
+    //! The set-up of the step or plan \a key while it takes edits; null otherwise.
+    std::shared_ptr<dorvik::varnel::VarnelSetup> editable(const QString& key) const;
     void count(quint64 serial, const dorvik::varnel::VarnelSetup& setup);
-    QVariantList pickedOf(quint64 serial, const dorvik::varnel::VarnelSetup& setup, const QString& uid);
+    QVariantList pickedOf(const QString& key, const dorvik::varnel::VarnelSetup& setup, const QString& uid);
     void openPicker(const QString& key, const QString& uid, extraction::ExtractionWatchRule rule,
                     std::vector<chat::ChatRoom> initial);
 
@@ -117,6 +131,7 @@ private:
              std::owner_less<std::weak_ptr<dorvik::varnel::VarnelSetupStep>>>
         m_serials;
     std::map<quint64, Shown> m_shown;
+    Picked m_picked;
     quint64 m_next = 1;
     bool m_rebuildAsked = false;
     QPointer<VarnelRoomPickerState> m_picker;

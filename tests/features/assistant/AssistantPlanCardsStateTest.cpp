@@ -196,7 +196,7 @@ TEST_F(AssistantPlanCardsStateTest, AChangeUnderAPlansCardFoldsAndOpensFromItsBu
     EXPECT_TRUE(shown);
 }
 
-TEST_F(AssistantPlanCardsStateTest, APlanCardShowsEachCollectionsSetUpChoicesAndTakesChangesUntilItIsDecided)
+TEST_F(AssistantPlanCardsStateTest, APlanCardShowsEachCollectionsFilesAndChatsAndTakesChangesUntilItIsDecided)
 {
     auto plan = std::make_shared<CollectionPlan>();
     plan->collections.push_back(PlannedCollection(QStringLiteral("p1"), QStringLiteral("Customer orders"),
@@ -227,53 +227,57 @@ TEST_F(AssistantPlanCardsStateTest, APlanCardShowsEachCollectionsSetUpChoicesAnd
         }
         return {};
     };
-    const auto selected = [](const QVariantMap& entry, const char* part) {
+    // The chats card's rule chip, and the files card's toggles that are on.
+    const auto rule = [](const QVariantMap& entry) {
+        for (const QVariant& section : entry.value(QStringLiteral("chats")).toMap().value(QStringLiteral("sections")).toList())
+            for (const QVariant& chip : section.toMap().value(QStringLiteral("chips")).toList())
+                if (chip.toMap().value(QStringLiteral("id")) == QLatin1String("rule"))
+                    return chip.toMap().value(QStringLiteral("label")).toString();
+        return QString();
+    };
+    const auto filesOn = [](const QVariantMap& entry) {
         QStringList out;
-        for (const QVariant& choice : entry.value(QString::fromLatin1(part)).toList())
-            if (choice.toMap().value(QStringLiteral("selected")).toBool())
-                out << choice.toMap().value(QStringLiteral("value")).toString();
+        for (const QVariant& section : entry.value(QStringLiteral("files")).toMap().value(QStringLiteral("sections")).toList())
+            for (const QVariant& toggle : section.toMap().value(QStringLiteral("toggles")).toList())
+                if (toggle.toMap().value(QStringLiteral("on")).toBool())
+                    out << toggle.toMap().value(QStringLiteral("kind")).toString();
         return out;
     };
     QVariantMap entry = shownSetup();
     ASSERT_FALSE(entry.isEmpty());
     EXPECT_EQ(entry.value(QStringLiteral("name")).toString(), QStringLiteral("Customer orders"));
     EXPECT_TRUE(entry.value(QStringLiteral("editable")).toBool());
-    EXPECT_EQ(selected(entry, "chats"), QStringList{QStringLiteral("all")});
-    EXPECT_EQ(selected(entry, "reads"), QStringList{QStringLiteral("100")});
-    EXPECT_EQ(selected(entry, "files"), QStringList{QStringLiteral("pdf")});
-    EXPECT_FALSE(entry.value(QStringLiteral("keep")).toBool());
+    const QString key = entry.value(QStringLiteral("key")).toString();
+    EXPECT_EQ(key, QStringLiteral("plan:") + plan->id);
+    // Without frame: no catch-up chip and no keep switch on a plan's entry.
+    EXPECT_FALSE(entry.value(QStringLiteral("chats")).toMap().value(QStringLiteral("framed")).toBool());
+    EXPECT_EQ(rule(entry), QStringLiteral("collections.autopilot.all_chats"));
+    EXPECT_EQ(filesOn(entry), QStringList{QStringLiteral("pdf")});
 
-    host->setup()->setPlanChats(plan->id, QStringLiteral("p1"), QStringLiteral("groups"));
-    host->setup()->setPlanFirstRead(plan->id, QStringLiteral("p1"), 500);
-    host->setup()->setPlanFiles(plan->id, QStringLiteral("p1"), QStringLiteral("image"), true);
-    host->setup()->setPlanKeep(plan->id, QStringLiteral("p1"), true);
+    AssistantSetupStepsState& steps = *host->setupSteps();
+    steps.choose(key, QStringLiteral("p1"), QStringLiteral("rule"), QStringLiteral("groups"));
+    steps.setMedia(key, QStringLiteral("p1"), QStringLiteral("image"), true);
     // What the card does not offer changes nothing.
-    host->setup()->setPlanChats(plan->id, QStringLiteral("p1"), QStringLiteral("selected"));
-    host->setup()->setPlanFirstRead(plan->id, QStringLiteral("p1"), 77);
-    host->setup()->setPlanFiles(plan->id, QStringLiteral("p1"), QStringLiteral("video"), true);
-    host->setup()->setPlanKeep(plan->id, QStringLiteral("elsewhere"), true);
+    steps.choose(key, QStringLiteral("p1"), QStringLiteral("rule"), QStringLiteral("everyone"));
+    steps.setMedia(key, QStringLiteral("p1"), QStringLiteral("video"), true);
+    steps.setMedia(key, QStringLiteral("elsewhere"), QStringLiteral("audio"), true);
     EXPECT_EQ(setup->watchOf(QStringLiteral("p1")).rule(), extraction::ExtractionWatchRule::groups);
-    EXPECT_EQ(setup->watchOf(QStringLiteral("p1")).catchUp(), 500);
     EXPECT_EQ(setup->media.at(QStringLiteral("p1")), (collection::MediaPolicy{}.copyWith(false, true, true)));
-    EXPECT_TRUE(setup->keeps(QStringLiteral("p1")));
+    // The set-up's own notice draws the plan again.
+    ::pellum::test::spinUntil([&] { return filesOn(shownSetup()).size() == 2; });
     entry = shownSetup();
-    EXPECT_EQ(selected(entry, "chats"), QStringList{QStringLiteral("groups")});
-    EXPECT_EQ(selected(entry, "reads"), QStringList{QStringLiteral("500")});
-    EXPECT_EQ(selected(entry, "files"), (QStringList{QStringLiteral("image"), QStringLiteral("pdf")}));
+    EXPECT_EQ(rule(entry), QStringLiteral("collections.autopilot.group_chats"));
+    EXPECT_EQ(filesOn(entry), (QStringList{QStringLiteral("image"), QStringLiteral("pdf")}));
 
     // Once decided, the card's choices stay as they were.
     plan->status = CollectionPlanStatus::created;
     host->refresh();
     entry = shownSetup();
     EXPECT_FALSE(entry.value(QStringLiteral("editable")).toBool());
-    // Only what was chosen shows on a decided plan.
-    EXPECT_EQ(entry.value(QStringLiteral("chats")).toList().size(), 1);
-    EXPECT_EQ(selected(entry, "chats"), QStringList{QStringLiteral("groups")});
-    EXPECT_EQ(entry.value(QStringLiteral("files")).toList().size(), 2);
-    host->setup()->setPlanKeep(plan->id, QStringLiteral("p1"), false);
-    host->setup()->setPlanChats(plan->id, QStringLiteral("p1"), QStringLiteral("all"));
-    EXPECT_TRUE(setup->keeps(QStringLiteral("p1")));
+    steps.choose(key, QStringLiteral("p1"), QStringLiteral("rule"), QStringLiteral("all"));
+    steps.setMedia(key, QStringLiteral("p1"), QStringLiteral("image"), false);
     EXPECT_EQ(setup->watchOf(QStringLiteral("p1")).rule(), extraction::ExtractionWatchRule::groups);
+    EXPECT_TRUE(setup->media.at(QStringLiteral("p1")).image);
 }
 
 } // namespace assistant_plan_cards_state_test
@@ -333,7 +337,7 @@ protected:
         ports.isEntryExpanded = [](const QString&, const QString&, bool) { return true; };
         ports.toggleEntry = [](const QString&, const QString&, bool) {};
         ports.planSetup = [](const QString&) { return VarnelSetupPtr(); };
-        ports.setupEntry = [](const CollectionPlan&, const QString&, const VarnelSetup&) { return QVariantMap{}; };
+        ports.setupEntry = [](const CollectionPlan&, const QString&, const VarnelSetupPtr&) { return QVariantMap{}; };
         ports.isExpanded = [this](const QString& key) { return shownOld.contains(key); };
         ports.toggleExpanded = [this](const QString& key) {
             if (!shownOld.remove(key))

@@ -51,7 +51,7 @@ QStringList detailTexts(const AssistantRow& row, const char* kind)
 class AssistantSetupStepsStateTest : public ::testing::Test
 {
 protected:
-    AssistantSetupStepsState state{{[this](const QString& key) { return expanded.count(key) > 0; }, [this] { ++rebuilds; }, kTexts, {}}};
+    AssistantSetupStepsState state{{[this](const QString& key) { return expanded.count(key) > 0; }, [this] { ++rebuilds; }, kTexts, {}, {}}};
     std::set<QString> expanded;
     int rebuilds = 0;
 };

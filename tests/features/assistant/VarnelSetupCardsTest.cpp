@@ -257,7 +257,7 @@ protected:
             return counts.future();
         };
         state = std::make_unique<AssistantSetupStepsState>(AssistantSetupStepsState::Ports{
-            [](const QString&) { return false; }, [this] { ++rebuilds; }, kTexts, rooms});
+            [](const QString&) { return false; }, [this] { ++rebuilds; }, kTexts, rooms, {}});
     }
 
     std::map<QString, chat::ChatRoom> found(const QStringList& ids) const
