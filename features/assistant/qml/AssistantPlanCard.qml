@@ -37,18 +37,28 @@ Rectangle {
         RowLayout {
             Layout.fillWidth: true
             spacing: Theme.spaceS
-            Spinner {
-                visible: card.row.state === "applying"
-                implicitWidth: 12
-                implicitHeight: 12
-            }
             AppText {
                 objectName: "assistantEditTitle"
-                Layout.fillWidth: true
-                wrapMode: Text.Wrap
+                Layout.fillWidth: card.row.kind !== "edit"
+                Layout.maximumWidth: card.row.kind === "edit" ? implicitWidth : -1
+                wrapMode: card.row.kind === "edit" ? Text.NoWrap : Text.Wrap
+                elide: Text.ElideRight
                 textFormat: Text.PlainText
                 text: card.row.text
                 textStyle: Theme.typography.bodyMediumEmphasized
+                color: card.row.kind === "edit" ? Theme.colors.primary : Theme.colors.onSurface
+            }
+            // A change's summary stands beside its title.
+            AppText {
+                objectName: "assistantEditSummary"
+                visible: card.row.kind === "edit"
+                Layout.fillWidth: true
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                textFormat: Text.PlainText
+                text: card.row.lines.length > 0 ? card.row.lines[0] : ""
+                textStyle: Theme.typography.bodySmall
+                color: Theme.colors.onSurfaceVariant
             }
             MouseArea {
                 visible: card.row.kind === "edit"
@@ -62,20 +72,36 @@ Rectangle {
                 }
             }
         }
-        AppText {
-            objectName: "assistantEditState"
+        // The status line: a spinner while it is applied, else the icon of how it ended.
+        RowLayout {
             visible: card.row.answer !== ""
             Layout.fillWidth: true
-            wrapMode: Text.Wrap
-            textFormat: Text.PlainText
-            text: card.row.answer
-            textStyle: Theme.typography.labelSmall
-            color: card.row.state === "failed" ? Theme.colors.error
-                   : card.row.state === "applied" ? Theme.colors.primary
-                   : Theme.colors.onSurfaceVariant
+            spacing: Theme.spaceXS
+            Spinner {
+                visible: card.row.state === "applying"
+                implicitWidth: 16
+                implicitHeight: 16
+            }
+            AppIcon {
+                visible: name.length > 0
+                size: 16
+                name: card.row.state === "failed" ? "error"
+                      : card.row.state === "rejected" ? "cancel"
+                      : card.row.state === "changesRequested" ? "edit" : ""
+                color: card.row.state === "failed" ? Theme.colors.error : Theme.colors.onSurfaceVariant
+            }
+            AppText {
+                objectName: "assistantEditState"
+                Layout.fillWidth: true
+                wrapMode: Text.Wrap
+                textFormat: Text.PlainText
+                text: card.row.answer
+                textStyle: Theme.typography.labelSmall
+                color: card.row.state === "failed" ? Theme.colors.error : Theme.colors.onSurfaceVariant
+            }
         }
         AppText {
-            visible: !card.row.expanded && card.row.lines.length > 0 && card.row.lines[0] !== ""
+            visible: card.row.kind !== "edit" && !card.row.expanded && card.row.lines.length > 0 && card.row.lines[0] !== ""
             Layout.fillWidth: true
             wrapMode: Text.Wrap
             textFormat: Text.PlainText
