@@ -1087,6 +1087,18 @@ bool organiseRun(QQuickWindow* window, const QString& model, const QDir& out, co
         if (row.value("name", std::string()) == "Customer orders" && (!media.is_object() || media.value("image", true) != true))
             return fail("Customer orders was not created looking inside photos, as chosen on its card");
     }
+    // The first set-up card estimates the first read from the message counts of the chats
+    // its collections read.
+    QQuickItem* reach = nullptr;
+    if (!spin([&] {
+            // Each section of the card holds the line; only the far-back one shows it.
+            reach = ::pellum::test::findVisibleItem(window->contentItem(), QStringLiteral("varnelFirstSetupReach"));
+            return reach && reach->property("text").toString().contains(QLatin1String(" in all"));
+        }, 60000))
+        return std::printf("walkthrough: the first set-up card's reach line says \"%s\"\n",
+                           reach ? qPrintable(reach->property("text").toString()) : "(no line)"),
+               fail("the first set-up card gives no estimate of the first read");
+    std::printf("walkthrough: the first set-up card says \"%s\"\n", qPrintable(reach->property("text").toString()));
     idle(window);
     shotsBothThemes(window, out, QStringLiteral("assistant-19-setup"));
 
@@ -1113,6 +1125,10 @@ bool organiseRun(QQuickWindow* window, const QString& model, const QDir& out, co
     if (!spin([&] { return askRequests(model).size() > before && shown(window, QStringLiteral("assistantSend")); }, 180000))
         return describePanel(window, model), fail("starting to organise did not lead to the next request");
     std::printf("walkthrough: the model heard of the first read after %lld ms\n", static_cast<long long>(starting.elapsed()));
+    // Started, the step folds into its summary line.
+    if (!spin([&] { return shown(window, QStringLiteral("varnelSetupStepLine")) && !shown(window, QStringLiteral("varnelFirstSetupCard")); },
+              30000))
+        return fail("the started set-up step did not fold into its summary line");
     const QJsonArray asked = askRequests(model);
     const QString told = QJsonDocument(asked.last().toObject()).toJson();
     const bool running = told.contains(QLatin1String("Organising is running in the background"));
