@@ -128,7 +128,24 @@ Rectangle {
 
                 Component {
                     id: sectionLabel
-                    VarnelSectionLabel { text: detailLoader.modelData.text }
+                    ColumnLayout {
+                        spacing: 0
+                        Item {
+                            visible: !!detailLoader.modelData.divider
+                            Layout.fillWidth: true
+                            implicitHeight: 17
+                            Rectangle {
+                                anchors.verticalCenter: parent.verticalCenter
+                                width: parent.width
+                                height: 0.5
+                                color: Theme.colors.outlineVariant
+                            }
+                        }
+                        VarnelSectionLabel {
+                            Layout.fillWidth: true
+                            text: detailLoader.modelData.text
+                        }
+                    }
                 }
                 Component {
                     id: fieldRow
@@ -261,6 +278,11 @@ Rectangle {
                                 objectName: "assistantPlanSetup_" + detailLoader.modelData.name + "_" + modelData.part
                                 Layout.fillWidth: true
                                 spacing: 10
+                                Rectangle {
+                                    Layout.fillWidth: true
+                                    implicitHeight: 0.5
+                                    color: Theme.colors.outlineVariant
+                                }
                                 VarnelSectionLabel {
                                     Layout.fillWidth: true
                                     text: setupPart.modelData.title

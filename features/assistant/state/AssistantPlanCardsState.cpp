@@ -304,8 +304,12 @@ std::vector<AssistantRow> AssistantPlanCardsState::planRows(const dorvik::varnel
             continue;
         d << entry("section", text(key("varnel.collection.plan.rule_section")));
         d << entry("note", planned.description.trimmed());
-        if (!planned.fields.empty())
-            d << entry("section", text(key("varnel.collection.plan.fields_section")));
+        // Every section of an entry but its first stands under a thin divider.
+        if (!planned.fields.empty()) {
+            QVariantMap fields = entry("section", text(key("varnel.collection.plan.fields_section")));
+            fields.insert(QStringLiteral("divider"), true);
+            d << fields;
+        }
         const collection::SchemaFieldPtr primary = planned.primaryField();
         for (const collection::SchemaFieldPtr& field : planned.fields)
             d << fieldRow(*field, primary && field->uid() == primary->uid());
