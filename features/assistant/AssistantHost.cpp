@@ -9,7 +9,6 @@
 #include "features/assistant/state/AssistantActivityState.h"
 #include "features/assistant/state/AssistantPlanCardsState.h"
 #include "features/assistant/state/AssistantQuestionState.h"
-#include "features/assistant/state/AssistantSetupState.h"
 #include "features/assistant/state/AssistantSetupStepsState.h"
 #include "features/assistant/state/AssistantSuggestionsState.h"
 #include "features/assistant/state/AssistantTranscriptState.h"
@@ -22,6 +21,7 @@
 #include "services/dorvik/models/DorvikLlmConversation.h"
 #include "services/dorvik/varnel/VarnelController.h"
 #include "services/dorvik/varnel/VarnelTurn.h"
+#include "services/dorvik/varnel/models/CollectionPlan.h"
 
 #include <QtQml/QQmlEngine>
 
@@ -82,13 +82,6 @@ void AssistantHost::wireStates()
     };
     const auto planSetup = [c](const QString& planId) { return c().planSetup(planId); };
 
-    AssistantSetupState::Ports setup;
-    setup.planSetup = planSetup;
-    setup.shownPlan = [this](const QString& planId) { return m_transcript->shownPlan(planId); };
-    setup.rebuild = [this] { rebuild(); };
-    setup.texts = texts;
-    m_setup = new AssistantSetupState(std::move(setup), this);
-
     AssistantPlanCardsState::Ports cards;
     cards.messages = messages;
     cards.isEditExpanded = [c](const CollectionEdit& edit, bool ofPlan) {
@@ -96,12 +89,14 @@ void AssistantHost::wireStates()
     };
     cards.toggleEdit = [c](const CollectionEdit& edit, bool ofPlan) { c().edits().toggleEdit(edit, ofPlan); };
     cards.planSetup = planSetup;
+    cards.isExpanded = [c](const QString& key) { return c().isExpanded(key); };
+    cards.toggleExpanded = [c](const QString& key) { c().toggleExpanded(key); };
     cards.isEntryExpanded = [c](const QString& planId, const QString& uid, bool latest) {
         return c().isPlanEntryExpanded(planId, uid, latest);
     };
     cards.toggleEntry = [c](const QString& planId, const QString& uid, bool latest) { c().togglePlanEntry(planId, uid, latest); };
-    cards.setupEntry = [this](const CollectionPlan& plan, const QString& uid, const VarnelSetup& planned) {
-        return m_setup->entry(plan, uid, planned);
+    cards.setupEntry = [this](const CollectionPlan& plan, const QString& uid, const VarnelSetupPtr& planned) {
+        return m_setupSteps->planEntry(plan, uid, planned);
     };
     cards.texts = texts;
     m_planCards = new AssistantPlanCardsState(std::move(cards), this);
@@ -110,6 +105,14 @@ void AssistantHost::wireStates()
     steps.isExpanded = [c](const QString& itemId) { return c().isExpanded(itemId); };
     steps.rebuild = [this] { rebuild(); };
     steps.texts = texts;
+    steps.rooms = m_ports.rooms;
+    // Only a plan that still waits for the user takes changes of its choices.
+    steps.editablePlanSetup = [this, c](const QString& planId) -> VarnelSetupPtr {
+        const CollectionPlanPtr plan = m_transcript ? m_transcript->shownPlan(planId) : nullptr;
+        return plan && plan->status == CollectionPlanStatus::proposed ? c().planSetup(planId) : nullptr;
+    };
+    if (steps.rooms && !steps.rooms->modelContext)
+        steps.rooms->modelContext = m_ports.modelContext;
     m_setupSteps = new AssistantSetupStepsState(std::move(steps), this);
     if (m_ports.shareFile) {
         RecordSendState::Ports send;

@@ -49,7 +49,6 @@ class AssistantActivityState;
 class AssistantPlanCardsState;
 class AssistantQuestionState;
 class AssistantSuggestionsState;
-class AssistantSetupState;
 class AssistantSetupStepsState;
 class AssistantTranscriptState;
 class RecordSendState;
@@ -57,8 +56,8 @@ class RecordSendState;
 //! \brief What the assistant view draws and sends, over the program's one assistant
 //! controller: the input with its attachments, the send-error bar and the consent dialog
 //! itself, and a state of each card kind the view composes: the transcript rows
-//! (`transcript`), the plan and change cards (`planCards`), their set-up steps (`setup`),
-//! the footer's activity line (`activity`), the waiting question card (`question`) and the
+//! (`transcript`), the plan and change cards (`planCards`), the set-up steps and the plans'
+//! set-ups (`setupSteps`), the footer's activity line (`activity`), the waiting question card (`question`) and the
 //! next steps suggested under the latest reply (`nextSteps`).
 //!
 //! Built by the program and given to QML (`appAssistant`). It follows the controller the
@@ -74,13 +73,14 @@ class AssistantHost : public QObject
     Q_MOC_INCLUDE("features/assistant/state/AssistantPlanCardsState.h")
     Q_MOC_INCLUDE("features/assistant/state/AssistantQuestionState.h")
     Q_MOC_INCLUDE("features/assistant/state/AssistantSuggestionsState.h")
-    Q_MOC_INCLUDE("features/assistant/state/AssistantSetupState.h")
+    Q_MOC_INCLUDE("features/assistant/state/AssistantSetupStepsState.h")
     Q_MOC_INCLUDE("features/assistant/state/RecordSendState.h")
     Q_MOC_INCLUDE("features/assistant/state/AssistantTranscriptState.h")
     Q_MOC_INCLUDE("features/assistant/state/VarnelDetailState.h")
     Q_PROPERTY(pellum::assistant::AssistantTranscriptState* transcript READ transcript CONSTANT)
     Q_PROPERTY(pellum::assistant::AssistantPlanCardsState* planCards READ planCards CONSTANT)
-    Q_PROPERTY(pellum::assistant::AssistantSetupState* setup READ setup CONSTANT)
+    //! The transcript's set-up steps, which take the edits of their open cards.
+    Q_PROPERTY(pellum::assistant::AssistantSetupStepsState* setupSteps READ setupSteps CONSTANT)
     Q_PROPERTY(pellum::assistant::RecordSendState* recordSend READ recordSend CONSTANT)
     Q_PROPERTY(pellum::assistant::AssistantActivityState* activity READ activity CONSTANT)
     Q_PROPERTY(pellum::assistant::AssistantQuestionState* question READ question CONSTANT)
@@ -180,7 +180,7 @@ public:
 
     AssistantTranscriptState* transcript() const { return m_transcript; }
     AssistantPlanCardsState* planCards() const { return m_planCards; }
-    AssistantSetupState* setup() const { return m_setup; }
+    AssistantSetupStepsState* setupSteps() const { return m_setupSteps; }
     //! Null when the host was given no way to send files.
     RecordSendState* recordSend() const { return m_recordSend; }
     AssistantActivityState* activity() const { return m_activity; }
@@ -296,7 +296,6 @@ private:
     Ports m_ports;
     AssistantTranscriptState* m_transcript = nullptr;
     AssistantPlanCardsState* m_planCards = nullptr;
-    AssistantSetupState* m_setup = nullptr;
     AssistantSetupStepsState* m_setupSteps = nullptr;
     RecordSendState* m_recordSend = nullptr;
     AssistantActivityState* m_activity = nullptr;

@@ -931,34 +931,44 @@ bool fillReportRun(QQuickWindow* window, const QString& model, const QDir& out, 
     return true;
 }
 
-//! The chip of a planned collection's set-up choice on the plan card, or null.
-QQuickItem* planChip(QQuickWindow* window, const QString& collection, const char* part, const char* value)
+//! The control \a name inside the set-up card of \a part ("files" or "chats") of a planned
+//! collection on the plan card, or null.
+QQuickItem* planSetupControl(QQuickWindow* window, const QString& collection, const char* part, const char* name)
 {
-    return find(window, QStringLiteral("assistantPlanSetup_%1_%2_%3").arg(collection, QLatin1String(part), QLatin1String(value)));
+    // Repeaters and loaders place their items in the visual tree only.
+    const std::function<QQuickItem*(QQuickItem*)> within = [&](QQuickItem* item) -> QQuickItem* {
+        for (QQuickItem* child : item->childItems()) {
+            if (child->objectName() == QLatin1String(name))
+                return child;
+            if (QQuickItem* found = within(child))
+                return found;
+        }
+        return nullptr;
+    };
+    QQuickItem* card = find(window, QStringLiteral("assistantPlanSetup_%1_%2").arg(collection, QLatin1String(part)));
+    return card ? within(card) : nullptr;
 }
 
 //! On the plan card, before Create: Customer orders shows the design's proposal (every
-//! chat, 100 messages each, no files), and tapping Photos makes it look inside photos.
+//! chat, no files), and tapping Photos makes it look inside photos.
 bool planCardSetupStep(QQuickWindow* window, const QDir& out)
 {
     const QString orders = QStringLiteral("Customer orders");
-    QQuickItem* all = nullptr;
-    if (!spin([&] { return (all = planChip(window, orders, "chats", "all")) != nullptr; }, 15000))
+    QQuickItem* rule = nullptr;
+    if (!spin([&] { return (rule = planSetupControl(window, orders, "chats", "varnelSetupMenuChipLabel")) != nullptr; }, 15000))
         return fail("the plan card shows no set-up choices for Customer orders");
-    QQuickItem* hundred = planChip(window, orders, "reads", "100");
-    QQuickItem* photos = planChip(window, orders, "files", "image");
-    if (!all->property("selected").toBool() || !hundred || !hundred->property("selected").toBool() || !photos
-        || photos->property("selected").toBool())
+    QQuickItem* photos = planSetupControl(window, orders, "files", "varnelSetupToggle_image");
+    if (rule->property("text").toString() != QLatin1String("All chats") || !photos || photos->property("on").toBool())
         return fail("the plan card does not show the proposed set-up of Customer orders");
     if (!photos->isEnabled())
         return fail("the set-up choices of a waiting plan cannot be changed");
-    QJSValue handler = photos->property("selectHandler").value<QJSValue>();
+    QJSValue handler = photos->property("pressHandler").value<QJSValue>();
     if (!handler.isCallable())
         return fail("the Photos choice takes no tap");
-    handler.call({QJSValue(true)});
+    handler.call();
     if (!spin([&] {
-            QQuickItem* now = planChip(window, orders, "files", "image");
-            return now && now->property("selected").toBool();
+            QQuickItem* now = planSetupControl(window, orders, "files", "varnelSetupToggle_image");
+            return now && now->property("on").toBool();
         }))
         return fail("tapping Photos on the plan card did not choose it");
     shotsAndNarrow(window, out, QStringLiteral("assistant-18b-plan-setup"));
@@ -1087,6 +1097,18 @@ bool organiseRun(QQuickWindow* window, const QString& model, const QDir& out, co
         if (row.value("name", std::string()) == "Customer orders" && (!media.is_object() || media.value("image", true) != true))
             return fail("Customer orders was not created looking inside photos, as chosen on its card");
     }
+    // The first set-up card estimates the first read from the message counts of the chats
+    // its collections read.
+    QQuickItem* reach = nullptr;
+    if (!spin([&] {
+            // Each section of the card holds the line; only the far-back one shows it.
+            reach = ::pellum::test::findVisibleItem(window->contentItem(), QStringLiteral("varnelFirstSetupReach"));
+            return reach && reach->property("text").toString().contains(QLatin1String(" in all"));
+        }, 60000))
+        return std::printf("walkthrough: the first set-up card's reach line says \"%s\"\n",
+                           reach ? qPrintable(reach->property("text").toString()) : "(no line)"),
+               fail("the first set-up card gives no estimate of the first read");
+    std::printf("walkthrough: the first set-up card says \"%s\"\n", qPrintable(reach->property("text").toString()));
     idle(window);
     shotsBothThemes(window, out, QStringLiteral("assistant-19-setup"));
 
@@ -1113,6 +1135,10 @@ bool organiseRun(QQuickWindow* window, const QString& model, const QDir& out, co
     if (!spin([&] { return askRequests(model).size() > before && shown(window, QStringLiteral("assistantSend")); }, 180000))
         return describePanel(window, model), fail("starting to organise did not lead to the next request");
     std::printf("walkthrough: the model heard of the first read after %lld ms\n", static_cast<long long>(starting.elapsed()));
+    // Started, the step folds into its summary line.
+    if (!spin([&] { return shown(window, QStringLiteral("varnelSetupStepLine")) && !shown(window, QStringLiteral("varnelFirstSetupCard")); },
+              30000))
+        return fail("the started set-up step did not fold into its summary line");
     const QJsonArray asked = askRequests(model);
     const QString told = QJsonDocument(asked.last().toObject()).toJson();
     const bool running = told.contains(QLatin1String("Organising is running in the background"));

@@ -12,9 +12,12 @@ Loader {
     id: rowLoader
     //! The transcript state, which folds rows and takes ratings.
     property var transcript: null
-    //! The states of the plan and change cards and of their set-up steps.
+    //! The state of the plan and change cards.
     property var planCards: null
-    property var setup: null
+    //! The set-up steps' state, which takes the choices of their open cards.
+    property var setupSteps: null
+    //! Called with the chip a set-up card's chat picker opens at.
+    property var anchorPicker: null
     //! Sends the records of results cards into the open chat; null: they carry no control.
     property var recordSend: null
     //! The text table (`t`), for the rows' fixed words.
@@ -198,7 +201,8 @@ Component {
     AssistantPlanCard {
         row: rowLoader
         cards: rowLoader.planCards
-        setup: rowLoader.setup
+        setupSteps: rowLoader.setupSteps
+        anchorPicker: rowLoader.anchorPicker
     }
 }
 
@@ -277,7 +281,11 @@ Component {
         summary: rowLoader.text
         body: rowLoader.answer
         blocks: rowLoader.blocks
-        details: rowLoader.details
+        cards: rowLoader.state === "folded" ? [] : rowLoader.details
+        details: rowLoader.state === "folded" ? rowLoader.details : []
+        stepKey: rowLoader.itemId
+        edits: rowLoader.setupSteps
+        anchorPicker: rowLoader.anchorPicker
         expanded: rowLoader.expanded
         linkHandler: function (target) { rowLoader.transcript.openLink(target, rowLoader.inSheet()) }
         onToggle: rowLoader.transcript.toggleExpanded(rowLoader.itemId)

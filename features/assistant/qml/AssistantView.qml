@@ -69,7 +69,8 @@ Item {
         delegate: AssistantTranscriptRow {
             transcript: root.host ? root.host.transcript : null
             planCards: root.host ? root.host.planCards : null
-            setup: root.host ? root.host.setup : null
+            setupSteps: root.host ? root.host.setupSteps : null
+            anchorPicker: function (item) { setupPicker.anchorItem = item }
             recordSend: root.host ? root.host.recordSend : null
             panes: root.details
             texts: root.host
@@ -153,5 +154,15 @@ Item {
                 pointer: root.questionPointer ? root.questionPointer.tracker : null
             }
         }
+    }
+
+    // The chat picker of a set-up card's picked or excluded chats, at the chip it opened from.
+    VarnelChatPickerPopover {
+        id: setupPicker
+        objectName: "assistantSetupChatPicker"
+        anchors.fill: parent
+        z: 10
+        texts: root.host
+        picker: root.host ? root.host.setupSteps.chatPicker : null
     }
 }

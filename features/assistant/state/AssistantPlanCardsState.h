@@ -5,6 +5,7 @@
 
 #include <QtCore/QObject>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 #include <QtCore/QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
@@ -17,6 +18,10 @@ namespace pellum::dorvik {
 class DorvikLlmMessage;
 class DorvikLlmToolCall;
 } // namespace pellum::dorvik
+
+namespace pellum::collection {
+class SchemaField;
+} // namespace pellum::collection
 
 namespace pellum::dorvik::varnel {
 class CollectionEdit;
@@ -52,10 +57,14 @@ public:
         std::function<void(const QString& planId, const QString& uid, bool latest)> toggleEntry;
         //! The set-up of plan \a planId; null without one.
         std::function<std::shared_ptr<dorvik::varnel::VarnelSetup>(const QString& planId)> planSetup;
-        //! The set-up step of planned collection \a uid on \a plan's card.
+        //! The set-up of planned collection \a uid on \a plan's card, from the plan's \a setup.
         std::function<QVariantMap(const dorvik::varnel::CollectionPlan& plan, const QString& uid,
-                                  const dorvik::varnel::VarnelSetup& setup)>
+                                  const std::shared_ptr<dorvik::varnel::VarnelSetup>& setup)>
             setupEntry;
+        //! Whether the old text under key \a key ("old:" and the change's id, then ":" and a
+        //! field's uid for a field's description) shows.
+        std::function<bool(const QString& key)> isExpanded;
+        std::function<void(const QString& key)> toggleExpanded;
         AssistantTexts texts;
     };
 
@@ -72,12 +81,20 @@ public:
 
     //! Opens or folds the card of the proposed change \a editId.
     Q_INVOKABLE void toggleEdit(const QString& editId);
+    //! Shows or hides the old text under \a key, as a change's new text names it.
+    Q_INVOKABLE void toggleOld(const QString& key);
     //! Opens or folds planned collection \a uid's entry on plan \a planId's card (\a latest
     //! as the entry's row says).
     Q_INVOKABLE void toggleEntry(const QString& planId, const QString& uid, bool latest);
 
 private:
     AssistantRow editRow(const dorvik::varnel::CollectionEdit& edit, bool expanded) const;
+    //! A field's row: kind "field", its kind's icon and label, description, tags (primary,
+    //! unique, its settings) and option chips.
+    QVariantMap fieldRow(const collection::SchemaField& field, bool primary) const;
+    QStringList configTags(const collection::SchemaField& field) const;
+    //! Kind "newText": \a text, and the old text with its toggle when it really changed.
+    QVariantMap newText(const QString& text, const QString& old, const QString& key) const;
 
     Ports m_ports;
     //! The changes under the plans' cards drawn last, by id: a plan keeps its changes in its

@@ -1,5 +1,6 @@
 #include "features/assistant/state/AssistantSetupSummaries.h"
 
+#include "core/utils/TextFormat.h"
 #include "features/autopilot/state/AutopilotChoices.h"
 #include "services/dorvik/varnel/VarnelDesignTexts.h"
 #include "services/dorvik/varnel/models/VarnelSetup.h"
@@ -52,32 +53,16 @@ public:
     {
         return filled(m_texts.p(QString::fromLatin1(key), count), {QString::number(count)});
     }
-    QString join(const QStringList& names) const
-    {
-        return dorvik::varnel::varnelJoin(names, t("varnel.collection.plan.list_separator"),
-                                          t("varnel.collection.plan.list_last_separator"));
-    }
+    QString join(const QStringList& names) const { return varnelSetupJoin(names, m_texts); }
 
-    QString every() const { return p("varnel.setup.every", extraction::cadenceMinutes(m_setup.agent.cadence()) / 60); }
+    QString every() const { return varnelEvery(m_setup.agent.cadence(), m_texts); }
 
-    //! The collection's policy in the set-up, else its own.
     collection::MediaPolicy policyOf(const collection::Collection& collection) const
     {
-        const auto found = m_setup.media.find(collection.uid());
-        return found != m_setup.media.end() ? found->second : collection.media();
+        return varnelEffectiveMedia(m_setup, collection);
     }
 
-    QStringList filesOn(const collection::MediaPolicy& policy) const
-    {
-        QStringList kinds;
-        if (policy.audio)
-            kinds << t("varnel.setup.voice_notes");
-        if (policy.image)
-            kinds << t("varnel.setup.photos");
-        if (policy.pdf)
-            kinds << t("varnel.setup.documents");
-        return kinds;
-    }
+    QStringList filesOn(const collection::MediaPolicy& policy) const { return varnelFilesOn(policy, m_texts); }
 
     QString chatsLabel(const ExtractionWatch& watch) const
     {
@@ -130,15 +115,8 @@ public:
         const bool allFromRecords = std::all_of(collections.begin(), collections.end(), [this](const auto& c) {
             return m_setup.origins.count(c.uid()) > 0;
         });
-        if (allFromRecords) {
-            QStringList sources;
-            for (const collection::Collection& c : collections) {
-                const QString name = m_setup.origins.at(c.uid()).name();
-                if (!sources.contains(name))
-                    sources << name;
-            }
-            return t("varnel.setup.summary_from_records", {join(sources)});
-        }
+        if (allFromRecords)
+            return t("varnel.setup.summary_from_records", {join(varnelSourceNames(m_setup))});
         const ExtractionWatch& reference = m_setup.watchOf(collections.front().uid());
         const QSet<QString> referenceRooms(reference.roomIds().begin(), reference.roomIds().end());
         const bool alike = std::all_of(collections.begin(), collections.end(), [&](const auto& c) {
@@ -210,6 +188,47 @@ private:
 };
 
 } // namespace assistant_setup_summaries_local
+
+QString varnelSetupJoin(const QStringList& names, const AssistantTexts& texts)
+{
+    return dorvik::varnel::varnelJoin(names, texts.t(QStringLiteral("varnel.collection.plan.list_separator")),
+                                      texts.t(QStringLiteral("varnel.collection.plan.list_last_separator")));
+}
+
+QString varnelEvery(extraction::ExtractionCadence cadence, const AssistantTexts& texts)
+{
+    const int hours = extraction::cadenceMinutes(cadence) / 60;
+    return utils::TextFormat::fillPlaceholders(texts.p(QStringLiteral("varnel.setup.every"), hours), {QString::number(hours)}, {});
+}
+
+collection::MediaPolicy varnelEffectiveMedia(const dorvik::varnel::VarnelSetup& setup, const collection::Collection& collection)
+{
+    const auto found = setup.media.find(collection.uid());
+    return found != setup.media.end() ? found->second : collection.media();
+}
+
+QStringList varnelFilesOn(const collection::MediaPolicy& policy, const AssistantTexts& texts)
+{
+    QStringList kinds;
+    if (policy.audio)
+        kinds << texts.t(QStringLiteral("varnel.setup.voice_notes"));
+    if (policy.image)
+        kinds << texts.t(QStringLiteral("varnel.setup.photos"));
+    if (policy.pdf)
+        kinds << texts.t(QStringLiteral("varnel.setup.documents"));
+    return kinds;
+}
+
+QStringList varnelSourceNames(const dorvik::varnel::VarnelSetup& setup)
+{
+    QStringList sources;
+    for (const collection::Collection& c : setup.collections) {
+        const auto origin = setup.origins.find(c.uid());
+        if (origin != setup.origins.end() && !sources.contains(origin->second.name()))
+            sources << origin->second.name();
+    }
+    return sources;
+}
 
 QString varnelSetupSummary(const dorvik::varnel::VarnelSetupStep& step, const AssistantTexts& texts)
 {

@@ -18,8 +18,10 @@ Item {
             heading: "How I'll organise your chats"
             body: ""
             summary: "Reading only new messages in each of your chats · Not keeping it updated"
-            details: [{ kind: "line", text: "Orders · Every chat · Only new messages" },
-                      { kind: "note", text: "Checks run only while the app is open." }]
+            cards: [{ kind: "collection", uid: "c0", name: "Orders", framed: true, showKeep: true, keeps: true, note: "",
+                      sections: [] },
+                    { kind: "caution", text: "Checks run only while the app is open." }]
+            details: [{ kind: "line", text: "Orders · Every chat · Only new messages" }]
         }
     }
 
@@ -52,7 +54,7 @@ Item {
             tryCompare(view, "height", view.implicitHeight)
             verify(shown(view, "varnelSetupStepOpen"))
             compare(findChild(view, "varnelSetupStepHeading").text, "How I'll organise your chats")
-            compare(textsOf(view, "varnelSetupStepCollection"), ["Orders · Every chat · Only new messages"])
+            compare(textsOf(view, "varnelSetupCardName"), ["Orders"])
             compare(textsOf(view, "varnelSetupStepCaution"), ["Checks run only while the app is open."])
             verify(shown(view, "varnelSetupStepReply"))
             verify(findChild(view, "varnelSetupStepOpen").enabled)

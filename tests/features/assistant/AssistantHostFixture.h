@@ -9,7 +9,7 @@
 #include "features/assistant/state/AssistantActivityState.h"
 #include "features/assistant/state/AssistantPlanCardsState.h"
 #include "features/assistant/state/AssistantQuestionState.h"
-#include "features/assistant/state/AssistantSetupState.h"
+#include "features/assistant/state/AssistantSetupStepsState.h"
 #include "features/assistant/state/AssistantSuggestionsState.h"
 #include "features/assistant/state/AssistantTranscriptState.h"
 #include "services/dorvik/inference/ProviderErrors.h"

@@ -51,7 +51,7 @@ QStringList detailTexts(const AssistantRow& row, const char* kind)
 class AssistantSetupStepsStateTest : public ::testing::Test
 {
 protected:
-    AssistantSetupStepsState state{{[this](const QString& key) { return expanded.count(key) > 0; }, [this] { ++rebuilds; }, kTexts}};
+    AssistantSetupStepsState state{{[this](const QString& key) { return expanded.count(key) > 0; }, [this] { ++rebuilds; }, kTexts, {}, {}}};
     std::set<QString> expanded;
     int rebuilds = 0;
 };
@@ -91,15 +91,22 @@ TEST_F(AssistantSetupStepsStateTest, AStepsRowFollowsWhetherItIsOpenLockedClosed
         ASSERT_TRUE(row.has_value());
         EXPECT_EQ(row->kind, QStringLiteral("setup"));
         EXPECT_EQ(row->state, QString::fromLatin1(c.state));
-        const QStringList choices = varnelSetupDetails(*step, kTexts);
-        EXPECT_EQ(detailTexts(*row, "line"), choices);
         if (row->state == QLatin1String("folded")) {
+            EXPECT_EQ(detailTexts(*row, "line"), varnelSetupDetails(*step, kTexts));
             EXPECT_EQ(row->text, varnelSetupSummary(*step, kTexts) + QString::fromUtf8(c.suffix));
             continue;
         }
         EXPECT_EQ(row->text, text(c.isChange ? "varnel.setup.change_heading" : "varnel.setup.heading"));
         EXPECT_EQ(row->answer, c.body ? text("varnel.setup.change_body") : QString());
-        EXPECT_EQ(detailTexts(*row, "note"), c.caution ? QStringList{text("varnel.setup.keep_caution")} : QStringList{});
+        // Open: the first set-up card, or one card per collection, then the caution.
+        QStringList cards;
+        for (const QVariant& detail : row->details)
+            cards << detail.toMap().value(QStringLiteral("kind")).toString();
+        QStringList expected = c.isChange ? QStringList{"collection", "collection"} : QStringList{"first"};
+        if (c.caution)
+            expected << QStringLiteral("caution");
+        EXPECT_EQ(cards, expected);
+        EXPECT_EQ(detailTexts(*row, "caution"), c.caution ? QStringList{text("varnel.setup.keep_caution")} : QStringList{});
     }
 }
 

@@ -5,7 +5,7 @@
 #include "features/assistant/state/AssistantActivityState.h"
 #include "features/assistant/state/AssistantPlanCardsState.h"
 #include "features/assistant/state/AssistantQuestionState.h"
-#include "features/assistant/state/AssistantSetupState.h"
+#include "features/assistant/state/AssistantSetupStepsState.h"
 #include "features/assistant/state/AssistantTranscriptState.h"
 #include "services/dorvik/models/DorvikLlmConversation.h"
 #include "tests/features/assistant/AssistantHostFixture.h"
@@ -485,7 +485,7 @@ TEST_F(AssistantEditViewTest, DrawsAProposedChangeWithItsConfirmCardAndItsApplie
               QStringLiteral("Apply changes to Orders? This deletes values from about 236 records."));
     auto* editTitle = findItem(content, QStringLiteral("assistantEditTitle"));
     ASSERT_NE(editTitle, nullptr);
-    EXPECT_EQ(editTitle->property("text").toString(), QStringLiteral("Proposed changes to Orders"));
+    EXPECT_EQ(editTitle->property("text").toString(), QStringLiteral("Orders"));
     const AssistantRow* row = nullptr;
     for (const AssistantRow& r : m_host->transcript()->model()->rows()) {
         if (r.kind == QLatin1String("edit"))
@@ -493,13 +493,15 @@ TEST_F(AssistantEditViewTest, DrawsAProposedChangeWithItsConfirmCardAndItsApplie
     }
     ASSERT_NE(row, nullptr);
     EXPECT_TRUE(row->expanded) << "the newest proposal starts open";
+    // What each field's row says of the records, beside its name.
     QStringList texts;
     for (const QVariant& entry : row->details)
-        texts << entry.toMap().value(QStringLiteral("text")).toString();
+        for (const char* member : {"text", "note", "heldLine", "setting"})
+            texts << entry.toMap().value(QString::fromLatin1(member)).toString();
     EXPECT_TRUE(texts.contains(QStringLiteral("Deletes its values on about 236 records")));
     EXPECT_TRUE(texts.contains(QStringLiteral("About 41 records hold a removed option. It stays there until they are "
                                               "filled again.")));
-    EXPECT_TRUE(texts.contains(QStringLiteral("Was AED. Now USD.")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Was Currency: AED. Now Currency: USD.")));
     shoot(window, theme, "h112-edit-confirm");
     window->setWidth(360);
     settle();
@@ -513,7 +515,14 @@ TEST_F(AssistantEditViewTest, DrawsAProposedChangeWithItsConfirmCardAndItsApplie
     settle();
     auto* state = findItem(content, QStringLiteral("assistantEditState"));
     ASSERT_NE(state, nullptr);
-    EXPECT_TRUE(spinUntil([&] { return state->property("text").toString() == QStringLiteral("Updated"); }));
+    // An applied change needs no status line of its own.
+    EXPECT_TRUE(spinUntil([&] {
+        for (const AssistantRow& r : m_host->transcript()->model()->rows())
+            if (r.kind == QLatin1String("edit"))
+                return r.state == QLatin1String("applied");
+        return false;
+    }));
+    EXPECT_FALSE(state->isVisible());
     EXPECT_EQ(collections.writes, 1);
     shoot(window, theme, "h112-edit-applied");
 }
@@ -592,9 +601,11 @@ TEST_F(AssistantPlanViewTest, ATapOnAnEntrysHeaderFoldsItAndAnotherOpensIt)
     ASSERT_TRUE(spinUntil([&] { return shown(content, "assistantPlanEntry"); }));
     EXPECT_TRUE(shown(content, "assistantPlanEntryUpdated"));
     EXPECT_EQ(findItem(content, QStringLiteral("assistantPlanEntryTitle"))->property("text").toString(), QStringLiteral("1. Orders"));
-    ASSERT_EQ(planTexts(), (QStringList{"1. Orders", "An order."}));
+    // An open entry: its rule under the section's label.
+    const QStringList open{"1. Orders", host->t(QStringLiteral("varnel.collection.plan.rule_section")), "An order."};
+    ASSERT_EQ(planTexts(), open);
 
-    for (const QStringList& after : {QStringList{"1. Orders"}, QStringList{"1. Orders", "An order."}}) {
+    for (const QStringList& after : {QStringList{"1. Orders"}, open}) {
         // The rebuilt header once the card is laid out again and the list has moved to its end.
         settle();
         QQuickItem* header = nullptr;

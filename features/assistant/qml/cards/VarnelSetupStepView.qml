@@ -4,10 +4,11 @@ import Pellum.Ui
 import Pellum.Features.Assistant
 
 // A set-up step in the transcript. While it is open: the assistant's reply, the heading
-// (and for a change, that nothing changes until it is applied), each collection's choices
-// and, for a change that keeps collections updated, the caution; the step is answered on
-// its own question card. Once closed: one summary line that opens to the details. The two
-// cross-fade and the height follows.
+// (and for a change, that nothing changes until it is applied) and the editable cards: the
+// first set-up card, or each collection's card, the cadence card while the change moves it
+// and the caution of keeping updated; the step is answered on its own question card. Once
+// closed: one summary line that opens to the details. The two cross-fade and the height
+// follows.
 Item {
     id: root
 
@@ -18,9 +19,16 @@ Item {
     property string body
     //! The reply's Markdown blocks.
     property var blocks: []
-    //! Maps with "kind" ("line" or "note") and "text": each collection's choices, then the
-    //! caution; in the folded line, its details.
+    //! The open step's cards, each a map by its "kind": "first", "collection", "cadence" or
+    //! "caution" (with its "text").
+    property var cards: []
+    //! The folded line's details: maps with "kind" and "text".
     property var details: []
+    //! The step's key, under which `edits` takes the cards' choices.
+    property string stepKey
+    property var edits: null
+    //! Called with the chip the chat picker opens at.
+    property var anchorPicker: null
     //! The folded line's text.
     property string summary
     property bool expanded: false
@@ -91,16 +99,43 @@ Item {
             }
         }
         Repeater {
-            model: root.details
-            AppText {
+            model: root.isOpen ? root.cards : []
+            Loader {
+                id: cardHolder
                 required property var modelData
-                objectName: modelData.kind === "note" ? "varnelSetupStepCaution" : "varnelSetupStepCollection"
                 Layout.fillWidth: true
-                wrapMode: Text.Wrap
-                textFormat: Text.PlainText
-                text: modelData.text
-                textStyle: modelData.kind === "note" ? Theme.typography.labelSmall : Theme.typography.bodyMedium
-                color: modelData.kind === "note" ? Theme.colors.onSurfaceVariant : Theme.colors.onSurface
+                sourceComponent: modelData.kind === "first" ? firstCard
+                                 : modelData.kind === "collection" ? collectionCard
+                                 : modelData.kind === "cadence" ? cadenceCard
+                                 : caution
+                Component {
+                    id: firstCard
+                    VarnelFirstSetupCard { card: cardHolder.modelData; stepKey: root.stepKey; edits: root.edits }
+                }
+                Component {
+                    id: collectionCard
+                    VarnelSetupCollectionCard {
+                        card: cardHolder.modelData
+                        stepKey: root.stepKey
+                        edits: root.edits
+                        anchorPicker: root.anchorPicker
+                    }
+                }
+                Component {
+                    id: cadenceCard
+                    VarnelSetupCadenceCard { card: cardHolder.modelData; stepKey: root.stepKey; edits: root.edits }
+                }
+                Component {
+                    id: caution
+                    AppText {
+                        objectName: "varnelSetupStepCaution"
+                        wrapMode: Text.Wrap
+                        textFormat: Text.PlainText
+                        text: cardHolder.modelData.text || ""
+                        textStyle: Theme.typography.bodySmall
+                        color: Theme.colors.onSurfaceVariant
+                    }
+                }
             }
         }
     }
