@@ -36,6 +36,7 @@
 #include "app/root/RootView.h"
 #include "app/router/Router.h"
 #include "app/bindings/AssistantLinkBindings.h"
+#include "app/router/RoutePath.h"
 #include "app/shell/ShellHost.h"
 #include "app/shell/ShellPorts.h"
 #include "app/window/WindowService.h"
@@ -63,6 +64,7 @@
 #include "features/chat/controllers/MessageMediaBackend.h"
 #include "features/chat/media_viewer/ProgramVideoPorts.h"
 #include "features/chat/share/ShareToChatDevelopment.h"
+#include "features/chat/share/ShareToChatReports.h"
 #include "features/chat/share/ShareToChatState.h"
 #include "features/chat/presentation/ChatTexts.h"
 #include "features/autopilot/review/ReviewPrompts.h"
@@ -576,6 +578,23 @@ QWindow* Program::start()
     assistantPorts.environment = p.root.collectionWiring().sharedEnvironment();
     assistantPorts.shareFile = [storage = p.root.files().storage()](files::RemoteFile file) {
         return dorvik::varnel::varnelShareFileOf(std::move(file), storage);
+    };
+    // A results card's records go to the share sheet's reports; edit and send opens the
+    // open chat with the record in its composer, the assistant's sheet hidden first.
+    assistantPorts.sendReports = chatui::ShareToChatReports::program();
+    assistantPorts.editInChat = [router = &p.router](const QString& roomId, const QString& text, const QVariantList& files) {
+        router->goWith(RoutePaths::build(RoutePath::chatRoom, {roomId}),
+                       QVariantMap{{QStringLiteral("text"), text}, {QStringLiteral("files"), files}});
+    };
+    assistantPorts.hideSheet = [&p] {
+        if (p.shell)
+            p.shell->setAiVisible(false);
+    };
+    assistantPorts.runs = [wiring = &p.root.collectionWiring()](const QString& uid) -> std::optional<collection::AnalyticsRun> {
+        const auto run = wiring->extraction().service().run(uid);
+        if (!run)
+            return std::nullopt;
+        return collection::AnalyticsRun{run->dorvikRoomId()};
     };
     p.assistant = std::make_unique<assistant::AssistantHost>(std::move(assistantPorts));
     p.root.ai().setConsentDialog([host = p.assistant.get()] { return host->askConsent(); });

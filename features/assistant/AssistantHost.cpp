@@ -103,6 +103,16 @@ void AssistantHost::wireStates()
             return c().reactions().shareRecordToRoom(std::move(record), std::move(roomId));
         };
         send.shareFile = m_ports.shareFile;
+        send.reports = m_ports.sendReports;
+        send.editInChat = m_ports.editInChat;
+        send.hideSheet = m_ports.hideSheet;
+        send.sessionId = [c]() -> std::optional<QString> {
+            const ConversationPtr conversation = c().status() == VarnelStatus::active ? c().conversation() : nullptr;
+            return conversation ? std::optional<QString>(QString::fromStdString(conversation->id)) : std::nullopt;
+        };
+        send.traceOf = [c](const dorvik::RecordSearch& search) { return c().reactions().traceOfResult(search); };
+        send.runs = m_ports.runs;
+        send.modelContext = m_ports.modelContext;
         send.environment = m_ports.environment;
         send.texts = texts;
         m_recordSend = new RecordSendState(std::move(send), this);

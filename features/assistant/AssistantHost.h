@@ -6,6 +6,7 @@
 #include "features/assistant/state/VarnelRoomPickerState.h"
 #include "features/assistant/state/VarnelSuggestionChipsState.h"
 #include "services/chat/models/ChatRoom.h"
+#include "services/collection/analytics/CollectionAnalytics.h"
 #include "services/dorvik/varnel/VarnelPage.h"
 
 #include <QtCore/QObject>
@@ -13,6 +14,7 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtCore/QUrl>
+#include <QtCore/QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
@@ -37,6 +39,10 @@ class ExtractionRun;
 namespace pellum::collection {
 struct CollectionEnvironment;
 } // namespace pellum::collection
+
+namespace pellum::chatui {
+class ShareToChatReports;
+} // namespace pellum::chatui
 
 namespace pellum::assistant {
 
@@ -156,6 +162,14 @@ public:
         //! A record's stored file as a send to a chat downloads it. Unset: results cards
         //! send nothing.
         std::function<dorvik::varnel::VarnelShareFile(files::RemoteFile file)> shareFile;
+        //! With shareFile, required: where sent records are reported, the chat opened with a
+        //! record in its composer, the sheet hidden before it, and the runs records' sources
+        //! are told by (unset: none is known).
+        std::shared_ptr<chatui::ShareToChatReports> sendReports;
+        std::function<void(const QString& roomId, const QString& text, const QVariantList& files)>
+            editInChat;
+        std::function<void()> hideSheet;
+        collection::AnalyticsRunLookup runs;
     };
 
     explicit AssistantHost(Ports ports, QObject* parent = nullptr);

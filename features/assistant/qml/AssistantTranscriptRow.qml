@@ -223,6 +223,7 @@ Component {
         t: function (key) { return rowLoader.transcript ? rowLoader.transcript.t(key) : key }
         tf: function (key, args) { return rowLoader.transcript ? rowLoader.transcript.tf(key, args) : key }
         send: rowLoader.recordSend
+        inSheet: rowLoader.inSheet
         onOpenCollection: rowLoader.transcript.openSearchCollection(card.collectionUid, "", rowLoader.inSheet)
         onOpenRecord: function (recordUid) { rowLoader.transcript.openSearchCollection(card.collectionUid, recordUid, rowLoader.inSheet) }
         onOpenMatches: rowLoader.transcript.openSearchCollection(card.collectionUid, "", rowLoader.inSheet)

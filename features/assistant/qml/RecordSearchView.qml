@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Pellum.Ui
 import Pellum.Features.Assistant
+import Pellum.Features.Chat
 
 // The results card of a record search: a folder tab naming the collection and its match
 // count over a card of up to five matches, as a table from 520 wide and as compact rows
@@ -18,6 +19,8 @@ Column {
     //! Sends a record into the chat open beside the assistant (a RecordSendState); null:
     //! the records carry no send control.
     property var send: null
+    //! Whether the card stands in the assistant's sheet, which edit and send hides first.
+    property bool inSheet: false
     //! Whether the layout runs right to left: the tab, the square corner and the fillet move
     //! to the right.
     readonly property bool rightToLeft: LayoutMirroring.enabled
@@ -214,18 +217,44 @@ Column {
         opacity: 0.5
     }
 
-    // A reviewed record's send control: with a chat open beside the assistant, a menu that
-    // names the chat and sends the record into it. Drafts have none.
+    // A reviewed record's send control: with no chat open, a button that opens the share
+    // picker at it; with a chat open beside the assistant, a menu that names the chat and
+    // sends the record into it, opens it there to edit first, or picks another chat. Drafts
+    // have none.
     component RecordSendButton: Item {
         id: sendControl
         required property var record
-        readonly property bool offered: !!root.send && sendControl.record.reviewed && root.send.openChatName.length > 0
+        readonly property bool offered: !!root.send && sendControl.record.reviewed
+        readonly property bool hasOpenChat: offered && root.send.openChatName.length > 0
         objectName: offered ? "recordSendButton" : ""
         implicitWidth: offered ? 32 : 0
         implicitHeight: offered ? 32 : 0
         visible: offered
-        AppPopupMenu {
+
+        function share() {
+            const shared = root.send.pickerShare(root.card, sendControl.record.uid)
+            if (shared.text === undefined)
+                return
+            const laidOut = sendControl.width > 0 && sendControl.height > 0
+            sharePicker.show(laidOut ? sendControl : null, shared.files, shared.text, shared.analytics)
+        }
+
+        AppIconButton {
+            objectName: "recordSendPicker"
             anchors.centerIn: parent
+            visible: !sendControl.hasOpenChat
+            icon: "send"
+            buttonSize: 32
+            tooltip: root.t("varnel.search.send")
+            color: Theme.colors.onSurfaceVariant
+            pressHandler: function () { sendControl.share() }
+        }
+        AppPopupMenu {
+            objectName: "recordSendMenu"
+            anchors.centerIn: parent
+            visible: sendControl.hasOpenChat
+            width: 32
+            height: 32
             tooltip: root.t("varnel.search.send")
             minWidth: 220
             backgroundColor: Theme.colors.surfaceContainerHigh
@@ -234,10 +263,27 @@ Column {
                 AppPopupMenuItem {
                     text: root.t("varnel.search.send")
                     leadingIcon: "send"
+                    iconSize: 16
+                    startInset: 28
                     pressHandler: function () { root.send.send(root.card, sendControl.record.uid) }
+                },
+                AppPopupMenuItem {
+                    text: root.t("varnel.search.edit_and_send")
+                    leadingIcon: "edit"
+                    iconSize: 16
+                    startInset: 28
+                    pressHandler: function () { root.send.editAndSend(root.card, sendControl.record.uid, root.inSheet) }
+                },
+                AppPopupMenuDivider {},
+                AppPopupMenuItem {
+                    text: root.t("varnel.search.send_to_another")
+                    leadingIcon: "forward"
+                    iconSize: 16
+                    pressHandler: function () { sendControl.share() }
                 }
             ]
             AppIcon {
+                anchors.centerIn: parent
                 name: "send"
                 size: 20
                 color: Theme.colors.onSurfaceVariant
@@ -245,20 +291,43 @@ Column {
         }
         Component {
             id: chatHeader
-            AppText {
-                objectName: "recordSendChat"
-                leftPadding: 12
-                rightPadding: 12
-                topPadding: 4
-                bottomPadding: 4
-                elide: Text.ElideRight
-                maximumLineCount: 1
-                textFormat: Text.PlainText
-                text: root.send ? root.send.openChatName : ""
-                textStyle: Theme.typography.bodyMedium
-                color: Theme.colors.onSurfaceVariant
+            RowLayout {
+                objectName: "recordSendChatHeader"
+                spacing: 8
+                readonly property var chat: root.send ? root.send.openChat : null
+                Item { Layout.preferredWidth: 4 }
+                AppAvatar {
+                    objectName: "recordSendChatAvatar"
+                    size: 16
+                    Layout.topMargin: 4
+                    Layout.bottomMargin: 4
+                    name: parent.chat ? parent.chat.text : ""
+                    imageUrl: parent.chat ? parent.chat.avatarUrl : ""
+                    imageHeaders: parent.chat ? parent.chat.avatarHeaders : ({})
+                    backgroundColor: Formats.nameColor(parent.chat ? parent.chat.avatarSeed : "")
+                    foregroundColor: Formats.nameForeground(parent.chat ? parent.chat.avatarSeed : "")
+                }
+                AppText {
+                    objectName: "recordSendChat"
+                    Layout.fillWidth: true
+                    Layout.rightMargin: 12
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                    textFormat: Text.PlainText
+                    text: root.send ? root.send.openChatName : ""
+                    textStyle: Theme.typography.bodyMedium
+                    color: Theme.colors.onSurfaceVariant
+                }
             }
         }
+    }
+
+    // The share picker the send controls open, at the control pressed.
+    ShareToChat {
+        id: sharePicker
+        objectName: "recordSharePicker"
+        width: 0
+        height: 0
     }
 
     // A record's title as the rows and the table show it.

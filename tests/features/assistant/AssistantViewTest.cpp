@@ -34,6 +34,7 @@
 
 Q_IMPORT_QML_PLUGIN(Pellum_Features_AssistantPlugin)
 Q_IMPORT_QML_PLUGIN(Pellum_UiPlugin)
+Q_IMPORT_QML_PLUGIN(Pellum_Features_ChatPlugin)
 
 namespace pellum::assistant::test {
 namespace assistant_view_test {
