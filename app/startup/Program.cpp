@@ -38,6 +38,7 @@
 #include "app/bindings/AssistantLinkBindings.h"
 #include "app/router/RoutePath.h"
 #include "app/shell/ShellHost.h"
+#include "features/collection/field_editors/FileOpening.h"
 #include "app/shell/ShellPorts.h"
 #include "app/window/WindowService.h"
 #include "corelink/NativeCore.h"
@@ -576,6 +577,8 @@ QWindow* Program::start()
         return opener && opener->canOpen(url) && opener->open(url);
     };
     assistantPorts.environment = p.root.collectionWiring().sharedEnvironment();
+    assistantPorts.opening = std::make_shared<const collection::FileOpening>(
+        collection::FileOpening::program(p.root.files().storage()));
     assistantPorts.shareFile = [storage = p.root.files().storage()](files::RemoteFile file) {
         return dorvik::varnel::varnelShareFileOf(std::move(file), storage);
     };

@@ -138,6 +138,7 @@ void AssistantHost::wireStates()
     transcript.appLinks = m_ports.appLinks;
     transcript.openWeb = m_ports.openWeb;
     transcript.environment = m_ports.environment;
+    transcript.opening = m_ports.opening;
     transcript.send = [this](const QString& text) { send(text); };
     m_transcript = new AssistantTranscriptState(std::move(transcript), this);
 

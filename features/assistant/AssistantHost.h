@@ -38,6 +38,7 @@ class ExtractionRun;
 
 namespace pellum::collection {
 struct CollectionEnvironment;
+class FileOpening;
 } // namespace pellum::collection
 
 namespace pellum::chatui {
@@ -159,6 +160,9 @@ public:
         std::function<bool(const QUrl& url)> openWeb;
         //! What results cards write values with. Unset: their rows show titles only.
         std::shared_ptr<const collection::CollectionEnvironment> environment;
+        //! Where results cards find their covers' pictures. Unset: the addresses the files
+        //! recorded.
+        std::shared_ptr<const collection::FileOpening> opening;
         //! A record's stored file as a send to a chat downloads it. Unset: results cards
         //! send nothing.
         std::function<dorvik::varnel::VarnelShareFile(files::RemoteFile file)> shareFile;

@@ -4,6 +4,7 @@ import QtQuick.Layouts
 import Pellum.Ui
 import Pellum.Features.Assistant
 import Pellum.Features.Chat
+import Pellum.Features.Collection
 
 // The results card of a record search: a folder tab naming the collection and its match
 // count over a card of up to five matches, as a table from 520 wide and as compact rows
@@ -28,6 +29,8 @@ Column {
     readonly property bool wide: width >= 520
     readonly property var rows: card ? card.rows : []
     readonly property string phase: card ? card.phase : "loading"
+    // Room for covers only when a shown record has one.
+    readonly property bool hasCovers: card ? card.hasCovers : false
 
     signal openCollection()
     signal openRecord(string recordUid)
@@ -371,11 +374,24 @@ Column {
                             x: root.rightToLeft ? 4 : parent.width - width - 4
                             anchors.verticalCenter: parent.verticalCenter
                         }
+                        RecordCover {
+                            id: compactCover
+                            objectName: "recordSearchCover"
+                            visible: root.hasCovers
+                            width: visible ? 36 : 0
+                            height: 36
+                            x: root.rightToLeft ? parent.width - 12 - width : 12
+                            anchors.verticalCenter: parent.verticalCenter
+                            cover: compact.modelData.cover
+                            iconSize: 16
+                            radius: 8
+                        }
                         ColumnLayout {
                             id: compactContent
-                            x: root.rightToLeft ? 4 + compactSend.width + (compactSend.offered ? 12 : 0) : 12
+                            readonly property real coverRoom: root.hasCovers ? compactCover.width + 12 : 0
+                            x: root.rightToLeft ? 4 + compactSend.width + (compactSend.offered ? 12 : 0) : 12 + coverRoom
                             y: 10
-                            width: parent.width - 16 - compactSend.width - (compactSend.offered ? 12 : 0)
+                            width: parent.width - 16 - coverRoom - compactSend.width - (compactSend.offered ? 12 : 0)
                             spacing: 4
                             TitleText {
                                 Layout.fillWidth: true
@@ -474,9 +490,22 @@ Column {
                                     width: tableRoot.layout.widths[0] || 0
                                     height: 44
                                     clip: true
-                                    TitleText {
+                                    RecordCover {
+                                        id: tableCover
+                                        objectName: "recordSearchCover"
+                                        visible: root.hasCovers
+                                        width: 24
+                                        height: 24
                                         x: 12
-                                        width: parent.width - 24
+                                        anchors.verticalCenter: parent.verticalCenter
+                                        cover: tableRow.modelData.cover
+                                        iconSize: 12
+                                        radius: 6
+                                    }
+                                    TitleText {
+                                        readonly property real coverRoom: root.hasCovers ? tableCover.width + 8 : 0
+                                        x: 12 + coverRoom
+                                        width: parent.width - 24 - coverRoom
                                         anchors.verticalCenter: parent.verticalCenter
                                         text: tableRow.modelData.title
                                         textStyle: Theme.typography.bodyMedium

@@ -3,6 +3,7 @@
 #include "features/assistant/state/RecordSearchCardState.h"
 #include "features/assistant/state/RecordSendState.h"
 #include "features/chat/share/ShareToChatReports.h"
+#include "features/collection/views/RecordCard.h"
 #include "services/collection/models/field_value/FileValue.h"
 #include "services/collection/models/CollectionEnvironment.h"
 #include "services/collection/models/field_value/ScalarFieldValues.h"
@@ -378,15 +379,13 @@ Window {
 )";
 
 //! The card view over \a card and \a send in a window of its own.
-struct CardWindow
+struct CardWindow : ViewWindow
 {
     CardWindow(RecordSearchCardState& card, RecordSendState& send)
     {
         engine.rootContext()->setContextProperty(QStringLiteral("testCard"), &card);
         engine.rootContext()->setContextProperty(QStringLiteral("testSend"), &send);
-        root = makeViewWindow(engine, theme, kCardQml, error);
-        window = qobject_cast<QQuickWindow*>(root.get());
-        content = window ? window->contentItem() : nullptr;
+        open(kCardQml);
     }
     bool shown(const char* name) const
     {
@@ -394,13 +393,6 @@ struct CardWindow
         return item && item->isVisible();
     }
     int count(const char* name) const { return countShown(content, QString::fromLatin1(name)); }
-
-    ::pellum::test::ScopedTheme theme;
-    QQmlEngine engine;
-    std::string error;
-    std::unique_ptr<QObject> root;
-    QQuickWindow* window = nullptr;
-    QQuickItem* content = nullptr;
 };
 
 TEST(RecordSearchCardView, LoadsThenShowsRowsOrATableByWidthAndOpensWhatIsTapped)
@@ -439,6 +431,7 @@ TEST(RecordSearchCardView, LoadsThenShowsRowsOrATableByWidthAndOpensWhatIsTapped
     EXPECT_FALSE(shown("recordSearchTable"));
     EXPECT_EQ(count("recordSearchValue"), 5) << "one value each: the only field the rows hold";
     EXPECT_EQ(count("recordSendButton"), 4) << "the draft has no send control";
+    EXPECT_EQ(count("recordSearchCover"), 0) << "no record has a cover: no room for one";
     ASSERT_TRUE(shown("recordSearchShowMore"));
     EXPECT_EQ(findItem(content, QStringLiteral("recordSearchShowMoreText"))->property("text").toString(),
               QStringLiteral("varnel.search.show_more:35"));
@@ -564,6 +557,24 @@ TEST(RecordSend, NamesTheOpenChatAndSendsAReviewedRecordWithItsFilesInValueOrder
     EXPECT_EQ(recorder.sends.size(), 2u) << "no chat open: nothing is sent";
 }
 
+TEST(RecordSearchCard, ARecordsCoverIsItsFirstPictureElseItsFirstFile)
+{
+    const collection::Collection notes = textCollection(2);
+    auto plain = std::make_shared<dorvik::test::FakeRecordLookups>();
+    plain->records = {recordWith(notes, "n1", {{"t0", "Note"}}, true)};
+    RecordSearchCardState withoutFiles(::pellum::test::await(dorvik::RecordSearch::create(
+        std::make_shared<dorvik::KnownRecords>(), plain, notes, "all", {}, {}, "s0", std::nullopt)));
+    ASSERT_TRUE(spinUntil([&] { return withoutFiles.phase() == RecordSearchCardState::Phase::loaded; }));
+    EXPECT_FALSE(withoutFiles.hasCovers());
+
+    RecordSearchCardState withFiles(ordersWithFiles());
+    ASSERT_TRUE(spinUntil([&] { return withFiles.phase() == RecordSearchCardState::Phase::loaded; }));
+    EXPECT_TRUE(withFiles.hasCovers());
+    const auto cover = withFiles.rows().front().toMap().value("cover").value<collection::RecordCoverInfo>();
+    EXPECT_TRUE(cover.picture.isEmpty()) << "no picture among the files: the first file's kind shows";
+    EXPECT_FALSE(cover.glyph.isEmpty());
+}
+
 TEST(RecordSend, EditAndSendOpensTheChatWithTheRecordAndHidesOnlyTheSheet)
 {
     SendRecorder recorder;
@@ -604,6 +615,7 @@ TEST(RecordSendView, WithoutAnOpenChatTheControlOpensThePickerElseTheMenu)
     const auto shown = [&](const char* name) { return view.shown(name); };
     ASSERT_TRUE(spinUntil([&] { return view.count("recordSendButton") == 1; }))
         << "the draft has none";
+    EXPECT_EQ(view.count("recordSearchCover"), 2) << "each record shows its cover";
     EXPECT_TRUE(shown("recordSendPicker"));
     EXPECT_FALSE(shown("recordSendMenu"));
     QObject* picker = findItem(content, QStringLiteral("recordSharePicker"));
