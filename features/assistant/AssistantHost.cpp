@@ -159,7 +159,10 @@ void AssistantHost::wireStates()
         const auto& pending = c().conversationState().pendingQuestion;
         return pending ? pending->question.get() : nullptr;
     };
-    question.answer = [c](VarnelReply reply) { return c().answer(std::move(reply)); };
+    question.answer = [this, c](VarnelReply reply) {
+        emit userActed();
+        return c().answer(std::move(reply));
+    };
     question.run = [this](Future<void> work, const char* what) { runDetached(std::move(work), what); };
     question.rooms = m_ports.rooms;
     if (question.rooms && !question.rooms->modelContext)
@@ -323,6 +326,8 @@ void AssistantHost::sendText(const QString& text, std::function<void()> taken)
         return;
     if (trimmed.isEmpty() && c.reactions().attachedEvents().empty())
         return;
+    // The transcript follows the action from the rows it is about to get.
+    emit userActed();
     runDetached(c.sendMessage(trimmed, std::move(taken)), "AssistantHost: send failed:");
     rebuild();
 }

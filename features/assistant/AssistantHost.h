@@ -259,6 +259,8 @@ public:
     void detachCollectionView(const QString& collectionId, QObject* scopeState);
 
 signals:
+    //! The user sent a message or answered a question card; the rows it adds come next.
+    void userActed();
     void changed();
     //! A request failed in a way the view reports (an answer handler that raised).
     void failed(const QString& message);

@@ -32,6 +32,9 @@ Loader {
     required property var blocks
     //! Whether the row stands in the assistant's sheet, which an in-app link hides first.
     property bool inSheet: false
+    //! The transcript's anchor: a user bubble and an answer line are what an action holds.
+    property var transcriptAnchor: null
+    Component.onCompleted: if (transcriptAnchor && (kind === "user" || kind === "exchange")) transcriptAnchor.markItem(rowLoader)
     width: ListView.view.width - ListView.view.leftMargin - ListView.view.rightMargin
     sourceComponent: kind === "user" ? userBubble
                      : kind === "text" ? replyText

@@ -31,6 +31,7 @@
 #include <QtQuick/QQuickWindow>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QStyleHints>
+#include <QtGui/QWheelEvent>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
@@ -303,6 +304,72 @@ TEST(AssistantView, DrawsTheCardsOfShownResultsAndFinishedFills)
     EXPECT_GT(line->width(), 0);
     EXPECT_LE(line->width(), line->parentItem()->parentItem()->width()) << "inside its header";
     shoot(view.window, view.theme, "transcript-result-cards");
+}
+
+//! A question sent in a long conversation glides to a third of the panel and is held there
+//! while its answer streams; the user's own scroll lets go.
+TEST(AssistantView, HoldsTheNewQuestionInViewWhileItsAnswerStreams)
+{
+    HostWindow view;
+    const ConversationPtr conversation = view.controller->conversation();
+    for (int i = 0; i < 20; ++i) {
+        conversation->addMessage(DorvikLlmMessage::user("<user_message>question " + std::to_string(i) + "</user_message>"));
+        DorvikLlmMessage::AssistantParts parts;
+        parts.content = "An answer of a few lines, long enough to wrap in the panel.\n\nAnd a second paragraph.";
+        conversation->addMessage(DorvikLlmMessage::assistant(std::move(parts)));
+    }
+    ASSERT_TRUE(view.open()) << view.error;
+    QQuickItem* content = view.content;
+    QQuickItem* list = findItem(content, QStringLiteral("assistantTranscript"));
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(spinUntil([&] { return list->property("atYEnd").toBool() && list->property("count").toInt() == 40; }));
+    auto* anchor = qvariant_cast<QObject*>(findItem(content, QStringLiteral("assistantView"))->property("anchor"));
+    ASSERT_TRUE(anchor);
+    EXPECT_EQ(anchor->property("state").toString(), QStringLiteral("idle"));
+
+    view.host.send(QStringLiteral("And the deposit?"));
+    ASSERT_TRUE(spinUntil([&] { return view.h.calls.size() == 1; }));
+    ASSERT_TRUE(spinUntil([&] { return anchor->property("state").toString() == QLatin1String("holding"); }, std::chrono::milliseconds(3000)));
+    // The top of the newest user bubble's row, in the list's own coordinates.
+    auto* rows = qvariant_cast<QQuickItem*>(list->property("contentItem"));
+    const auto bubbleY = [&] {
+        double newest = -1;
+        std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+            if (item->objectName() == QLatin1String("assistantUserBubble") && item->isVisible()) {
+                QQuickItem* row = item;
+                while (row->parentItem() && row->parentItem() != rows)
+                    row = row->parentItem();
+                newest = std::max(newest, row->mapToItem(list, QPointF()).y());
+            }
+            for (QQuickItem* child : item->childItems())
+                walk(child);
+        };
+        walk(rows);
+        return newest;
+    };
+    const double rest = anchor->property("topInset").toDouble()
+                        + std::max(0.0, list->height() - anchor->property("topInset").toDouble()
+                                            - anchor->property("bottomInset").toDouble()) / 3;
+    EXPECT_NEAR(bubbleY(), rest, 1.5) << "the new bubble rests a third of the way down";
+
+    // The answer streams below it: the bubble stays.
+    DorvikLlmMessage::AssistantParts partial;
+    partial.content = "The deposit is two months of rent.\n\nIt is paid before you move in.";
+    view.h.calls[0]->conversation->addMessage(DorvikLlmMessage::assistant(std::move(partial)));
+    view.h.calls[0]->onStep();
+    settle();
+    QTest::qWait(100);
+    EXPECT_NEAR(bubbleY(), rest, 1.5);
+    EXPECT_EQ(anchor->property("state").toString(), QStringLiteral("holding"));
+
+    // A wheel scroll of the transcript lets go.
+    const QPoint centre = list->mapToScene(QPointF(list->width() / 2, list->height() / 2)).toPoint();
+    QWheelEvent wheel(centre, view.window->mapToGlobal(centre), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(view.window, &wheel);
+    EXPECT_TRUE(spinUntil([&] { return anchor->property("state").toString() == QLatin1String("idle"); }));
+    view.h.calls[0]->answer("The deposit is two months of rent.");
+    settle();
 }
 
 //! The activity line's fold toggle says what a press does: show the work in progress, or
