@@ -254,6 +254,7 @@ Item {
         question: root.host ? root.host.question : null
         view: transcript.list
         running: !!root.host && root.host.running
+        onRevealing: transcript.anchor.release()
     }
 
     // Every press says on which surface the assistant is used; the press goes on to what
