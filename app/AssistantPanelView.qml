@@ -6,5 +6,6 @@ VarnelChat {
     mode: "sidebar"
     host: typeof appAssistant !== "undefined" ? appAssistant : null
     autopilotHost: typeof appAutopilot !== "undefined" ? appAutopilot : null
+    collectionHost: typeof appCollections !== "undefined" ? appCollections : null
     router: typeof appRouter !== "undefined" ? appRouter : null
 }

@@ -24,6 +24,7 @@ Loader {
     property Item pageLayer: null
     readonly property var assistantHost: typeof appAssistant !== "undefined" ? appAssistant : null
     readonly property var autopilotHost: typeof appAutopilot !== "undefined" ? appAutopilot : null
+    readonly property var collectionHost: typeof appCollections !== "undefined" ? appCollections : null
     readonly property bool collectionOpen: branchIndex === 2 && router && router.route === "collectionDetails"
     readonly property bool collectionList: branchIndex === 2 && router && router.location.split("?")[0] === "/home/collections"
 
@@ -57,6 +58,7 @@ Loader {
             host: root.assistantHost
             router: root.router
             autopilotHost: root.autopilotHost
+            collectionHost: root.collectionHost
             roomId: chatScreen.roomId
             ChatScreen {
                 id: chatScreen
@@ -74,6 +76,7 @@ Loader {
             host: root.assistantHost
             router: root.router
             autopilotHost: root.autopilotHost
+            collectionHost: root.collectionHost
             CollectionListScreen {
                 anchors.fill: parent
                 host: typeof appCollections !== "undefined" ? appCollections : null
@@ -90,11 +93,13 @@ Loader {
             host: root.assistantHost
             router: root.router
             autopilotHost: root.autopilotHost
+            collectionHost: root.collectionHost
             collectionId: collectionScreen.collectionId
             CollectionScreen {
                 id: collectionScreen
                 anchors.fill: parent
                 host: typeof appCollections !== "undefined" ? appCollections : null
+                autopilotHost: root.autopilotHost
                 collectionId: root.router && root.router.params ? (root.router.params.collectionId || "") : ""
                 recordId: root.router && root.router.query ? (root.router.query.recordId || "") : ""
                 unreviewed: !!root.router && root.router.query.unreviewed === "true"
@@ -123,6 +128,7 @@ Loader {
                     host: root.assistantHost
                     router: root.router
                     autopilotHost: root.autopilotHost
+                    collectionHost: root.collectionHost
                     collectionId: collectionScreen.collectionId
                     recordId: collectionScreen.screenState.recordUid
                     Loader {
@@ -139,6 +145,7 @@ Loader {
             mode: "fullscreen"
             host: root.assistantHost
             autopilotHost: root.autopilotHost
+            collectionHost: root.collectionHost
             shell: root.shell
             router: root.router
         }

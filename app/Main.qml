@@ -173,6 +173,7 @@ Window {
                     router: root.router,
                     section: query.section || "",
                     from: query.from || "",
+                    open: query.open || "",
                     workspaceMenu: shell.item ? shell.item.accountMenu : null
                 })
             }

@@ -55,6 +55,9 @@ packages=(
   libqpdf-dev poppler-utils
   # identify reads back the images the assistant gave the model stand-in
   imagemagick
+  # the JSON Schema reader the tests check the assistant's tool definitions and the calls
+  # made against them with
+  python3-jsonschema
   # QR codes of the network login, and the reader the walkthroughs check them with
   libqrencode-dev zbar-tools
   # the composer walkthrough's voice note is made with sox (its Ogg writer is in the base formats)

@@ -5,12 +5,17 @@
 #include "app/startup/ChatWiring.h"
 #include "app/startup/CollectionWiring.h"
 #include "app/startup/CompositionRoot.h"
+#include "app/startup/FillWiring.h"
+#include "features/assistant/state/VarnelDetailState.h"
 #include "features/collection/extensions/RecordDisplay.h"
 #include "services/chat/data/repository/Bridges.h"
 #include "services/chat/service/ChatQueries.h"
 #include "services/chat/service/ChatService.h"
 #include "services/collection/service/CollectionService.h"
+#include "services/dorvik/inference/rest/core/AiAnalytics.h"
 #include "services/dorvik/varnel/VarnelControllers.h"
+#include "services/extraction/runner/ExtractionFill.h"
+#include "services/review/ReviewService.h"
 
 #include <QtCore/QSet>
 
@@ -26,6 +31,24 @@ bool anyLinkedAccount(ChatWiring& chats)
     } catch (...) {
         return false;
     }
+}
+
+Future<std::vector<assistant::VarnelTurnDrafts::Draft>> draftsOf(CollectionWiring* collections, QString conversation)
+{
+    Future<std::vector<collection::Record>> reading = collections->review().unreviewedForConversation(conversation);
+    std::vector<assistant::VarnelTurnDrafts::Draft> out;
+    for (const collection::Record& record : co_await reading)
+        out.push_back({record.uid(), record.collectionUid(), record.uid()});
+    co_return out;
+}
+
+Future<std::vector<assistant::VarnelTurnDrafts::Draft>> pendingChangesOf(CollectionWiring* collections, QString conversation)
+{
+    Future<std::vector<extraction::AiRecordChange>> reading = collections->review().pendingChangesForConversation(conversation);
+    std::vector<assistant::VarnelTurnDrafts::Draft> out;
+    for (const extraction::AiRecordChange& change : co_await reading)
+        out.push_back({change.uid(), change.collection(), change.recordUid()});
+    co_return out;
 }
 
 } // namespace
@@ -107,6 +130,35 @@ assistant::AssistantHost::Ports programAssistantHostPorts(CompositionRoot& root,
         changed(total(counts.value()));
         const int id = counts.listen([changed, total](const QHash<QString, int>& byCollection) { changed(total(byCollection)); });
         return [&counts, id] { counts.unlisten(id); };
+    };
+    // What the panes opened: the AI layer's "aiResultOpened", with the surface it adds.
+    ports.resultOpened = [sink = root.ai().analytics()](const assistant::VarnelResultOpened& opened) {
+        if (!sink)
+            return;
+        dorvik::Json properties = dorvik::Json::object();
+        for (auto it = opened.properties.cbegin(); it != opened.properties.cend(); ++it) {
+            const QVariant& value = it.value();
+            if (value.typeId() == QMetaType::Bool)
+                properties[it.key().toStdString()] = value.toBool();
+            else
+                properties[it.key().toStdString()] = value.toString().toStdString();
+        }
+        properties["$ai_session_id"] = opened.conversationId ? dorvik::Json(opened.conversationId->toStdString()) : dorvik::Json();
+        properties["$ai_trace_id"] = opened.traceId ? dorvik::Json(opened.traceId->toStdString()) : dorvik::Json();
+        sink->track("aiResultOpened", properties);
+    };
+    // The drafts a turn made, and those of a fill as it starts, open beside the chat.
+    ports.conversationDrafts = [collections](QString conversation) { return draftsOf(collections, std::move(conversation)); };
+    ports.conversationPendingChanges = [collections](QString conversation) {
+        return pendingChangesOf(collections, std::move(conversation));
+    };
+    ports.followFillStarts = [fills = &root.fills()](std::function<void(QString, QString)> started) -> std::function<void()> {
+        auto& current = fills->fills().current();
+        const int id = current.listen([started](const extraction::ExtractionFillPtr& fill) {
+            if (fill && !fill->finished() && !fill->collections().empty())
+                started(fill->conversationId(), fill->collections().front().uid());
+        });
+        return [&current, id] { current.unlisten(id); };
     };
     return ports;
 }

@@ -9,6 +9,7 @@
 #include "services/chat/data/tables/ChatEventDataAccess.h"
 #include "services/chat/data/repository/ChatRepository.h"
 #include "services/chat/data/repository/LocalChatRepository.h"
+#include "services/chat/models/ChatRoom.h"
 #include "services/chat/service/ChatQueries.h"
 #include "services/chat/service/ChatService.h"
 #include "services/collection/service/CollectionService.h"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/bindings/FieldSettingsBindings.h"
 #include "app/shell/ShellPorts.h"
 #include "core/async/Future.h"
 
@@ -58,6 +59,9 @@ struct CollectionAssistantHooks
     //! Accepts the stored fill offer through the assistant, so that its conversation is told
     //! what the fills did. Unset: the fills start without a conversation.
     std::function<Future<void>()> acceptFillOffer;
+    //! Starts a field page's refill through the assistant. Unset: it starts without a
+    //! conversation.
+    RefillThroughAssistant startRefill;
 };
 
 //! The host of every collection screen's ports, the one place the program builds them:

@@ -163,6 +163,7 @@ void provideSettingsPorts(QJSEngine& engine, CompositionRoot& root)
     ports.workspaces = std::make_shared<OrganisationServiceWorkspaces>(workspaces);
     ports.preferredCountry = [settings = root.settingsStore().localAccess()] { return settings().preferredCountry(); };
     ports.pickImage = [picker = &root.files().picker()] { return pickFirstImage(picker); };
+    ports.resetDataServices = [app] { return app().resetDataServicesForOrganisationSwitch(); };
     ports.logout
         = [app](std::function<Future<bool>(int)> confirm) { return app().logoutIfConfirmed(std::move(confirm)); };
     // The chat area's product-event sink stands for the analytics service until

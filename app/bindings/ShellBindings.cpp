@@ -16,11 +16,11 @@ namespace pellum::app {
 
 namespace {
 
-WorkspaceEntry toEntry(const organisation::Organisation& o)
+WorkspaceEntry toEntry(const organisation::Organisation& o, const std::optional<QString>& userUid = std::nullopt)
 {
     // Logos live in the backend's storage and need a signed address; the shell draws
     // the workspace's initials meanwhile.
-    return {o.uid, o.name, QString()};
+    return {o.uid, o.name, QString(), userUid && !userUid->isEmpty() && o.superadminUid == *userUid};
 }
 
 InviteEntry toEntry(const organisation::OrganisationInvite& i)
@@ -36,8 +36,9 @@ Future<void> pulledProfile(Future<bool> pulled)
 
 } // namespace
 
-OrganisationShellPort::OrganisationShellPort(std::function<organisation::OrganisationService&()> workspaces)
-    : m_workspaces(std::move(workspaces))
+OrganisationShellPort::OrganisationShellPort(std::function<organisation::OrganisationService&()> workspaces,
+                                             std::function<std::optional<QString>()> userUid)
+    : m_workspaces(std::move(workspaces)), m_userUid(std::move(userUid))
 {
     requirePorts("OrganisationShellPort", {{"workspaces", bool(m_workspaces)}});
 }
@@ -45,8 +46,9 @@ OrganisationShellPort::OrganisationShellPort(std::function<organisation::Organis
 std::vector<WorkspaceEntry> OrganisationShellPort::organisations() const
 {
     std::vector<WorkspaceEntry> out;
+    const std::optional<QString> user = m_userUid ? m_userUid() : std::nullopt;
     for (const auto& o : workspaces().organisations())
-        out.push_back(toEntry(o));
+        out.push_back(toEntry(o, user));
     return out;
 }
 
@@ -54,7 +56,7 @@ std::optional<WorkspaceEntry> OrganisationShellPort::currentOrganisation() const
 {
     if (!workspaces().hasCurrentOrganisation())
         return std::nullopt;
-    return toEntry(workspaces().currentOrganisation());
+    return toEntry(workspaces().currentOrganisation(), m_userUid ? m_userUid() : std::nullopt);
 }
 
 Future<void> OrganisationShellPort::switchToOrganisation(const QString& uid)
@@ -131,7 +133,10 @@ ShellEnvironment realShellEnvironment(std::function<organisation::OrganisationSe
                                       std::function<void()> syncCollections)
 {
     requirePorts("realShellEnvironment", {{"workspaces", bool(workspaces)}, {"users", bool(users)}});
-    auto accounts = std::make_shared<OrganisationShellPort>(workspaces);
+    auto accounts = std::make_shared<OrganisationShellPort>(workspaces, [users]() -> std::optional<QString> {
+        const auto& profiles = users();
+        return profiles.hasUserData() ? profiles.userData().uid : std::nullopt;
+    });
     ShellEnvironment shell;
     shell.workspaces = accounts;
     shell.invites = accounts;

@@ -35,8 +35,10 @@ class OrganisationShellPort : public WorkspacePort, public InvitePort
 {
 public:
     //! \a workspaces reaches the current workspace service; required: unset, the
-    //! construction fails.
-    explicit OrganisationShellPort(std::function<organisation::OrganisationService&()> workspaces);
+    //! construction fails. \a userUid names the signed-in user, whose workspaces are marked
+    //! as owned; unset, none is.
+    explicit OrganisationShellPort(std::function<organisation::OrganisationService&()> workspaces,
+                                   std::function<std::optional<QString>()> userUid = {});
 
     std::vector<WorkspaceEntry> organisations() const override;
     std::optional<WorkspaceEntry> currentOrganisation() const override;
@@ -57,6 +59,7 @@ private:
     organisation::OrganisationService& workspaces() const { return m_workspaces(); }
 
     std::function<organisation::OrganisationService&()> m_workspaces;
+    std::function<std::optional<QString>()> m_userUid;
 };
 
 //! The shell's ports and hooks over the services this build has: workspaces and

@@ -2,13 +2,13 @@
 
 #include "app/router/Router.h"
 #include "app/shell/AppShellState.h"
+#include "app/shell/WorkspaceSwitcher.h"
 #include "core/async/Async.h"
 
 namespace pellum::app {
 
 namespace {
 
-const QString kWorkspacePrefix = QStringLiteral("workspace:");
 
 QVariantMap item(const QString& id, const QString& labelKey, const QString& icon, int badge = 0)
 {
@@ -22,7 +22,8 @@ Future<void> switchAndRestart(std::shared_ptr<WorkspacePort> workspaces, QString
     auto confirm = [menu](int unsent) {
         return menu ? menu->askUnsent(unsent) : Future<bool>::ready(false);
     };
-    Future<bool> done = workspaces->switchToOrganisationConfirming(uid, confirm);
+    auto track = shell ? shell->environment().hooks.track : std::function<void(const QString&, const QVariantMap&)>();
+    Future<bool> done = WorkspaceSwitcher::switchTo(workspaces, uid, confirm, track);
     if (!co_await done)
         co_return;
     if (shell && shell->router())
@@ -64,14 +65,7 @@ QVariantList AccountMenuModel::entries() const
     const auto workspaces = m_shell ? m_shell->environment().workspaces : nullptr;
     if (workspaces) {
         if (const auto current = workspaces->currentOrganisation()) {
-            QVariantList children;
-            for (const auto& w : workspaces->organisations()) {
-                children.append(QVariantMap{{QStringLiteral("kind"), QStringLiteral("item")},
-                                            {QStringLiteral("id"), kWorkspacePrefix + w.uid},
-                                            {QStringLiteral("label"), w.name},
-                                            {QStringLiteral("image"), w.logoUrl},
-                                            {QStringLiteral("current"), w.uid == current->uid}});
-            }
+            const QVariantList children = WorkspaceSwitcher::menuEntries(*workspaces);
             out.append(QVariantMap{{QStringLiteral("kind"), QStringLiteral("submenu")},
                                    {QStringLiteral("id"), QStringLiteral("workspaces")},
                                    {QStringLiteral("label"), current->name},
@@ -99,9 +93,11 @@ void AccountMenuModel::choose(const QString& id)
         m_shell->openSettings(QStringLiteral("account"));
     else if (id == QLatin1String("help"))
         m_shell->openSettings(QStringLiteral("help"));
-    else if (id.startsWith(kWorkspacePrefix)) {
+    else if (id == WorkspaceSwitcher::kCreateId)
+        m_shell->openSettings({}, QStringLiteral("create-workspace"));
+    else if (id.startsWith(WorkspaceSwitcher::kWorkspacePrefix)) {
         const auto& workspaces = m_shell->environment().workspaces;
-        const QString uid = id.mid(kWorkspacePrefix.size());
+        const QString uid = id.mid(WorkspaceSwitcher::kWorkspacePrefix.size());
         const auto current = workspaces ? workspaces->currentOrganisation() : std::nullopt;
         if (!workspaces || (current && current->uid == uid))
             return;

@@ -395,12 +395,16 @@ void AppShellState::openCollection(const QString& uid)
     m_router->go(SidebarCollectionList::detailsPath(uid));
 }
 
-void AppShellState::openSettings(const QString& section)
+void AppShellState::openSettings(const QString& section, const QString& open)
 {
     if (!m_router)
         return;
-    m_router->push(section.isEmpty() ? QStringLiteral("/settings")
-                                     : RoutePaths::build(RoutePath::settings, {}, {{QStringLiteral("section"), section}}));
+    RouteQuery query;
+    if (!section.isEmpty())
+        query.push_back({QStringLiteral("section"), section});
+    if (!open.isEmpty())
+        query.push_back({QStringLiteral("open"), open});
+    m_router->push(query.empty() ? QStringLiteral("/settings") : RoutePaths::build(RoutePath::settings, {}, query));
 }
 
 void AppShellState::openSearch()

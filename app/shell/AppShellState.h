@@ -147,7 +147,9 @@ public:
     //! The sidebar's entry of the collection \a uid: notes the sidebar as where the
     //! opening comes from, then goes to the collection.
     Q_INVOKABLE void openCollection(const QString& uid);
-    Q_INVOKABLE void openSettings(const QString& section = {});
+    //! The settings window at \a section, with \a open ("create-workspace": the form for a
+    //! new workspace) opened over it.
+    Q_INVOKABLE void openSettings(const QString& section = {}, const QString& open = {});
     Q_INVOKABLE void openSearch();
 
     // Inputs from the services.

@@ -27,6 +27,8 @@ struct WorkspaceEntry
     QString uid;
     QString name;
     QString logoUrl;
+    //! The signed-in user is its superadmin.
+    bool owned = false;
     bool operator==(const WorkspaceEntry&) const = default;
 };
 

@@ -5,6 +5,7 @@
 #include "app/startup/AccountsWiring.h"
 #include "app/startup/ChatWiring.h"
 #include "app/startup/CollectionWiring.h"
+#include "app/startup/ExtractionWiring.h"
 
 #include "app/startup/AssistantSetupWiring.h"
 #include "app/startup/FileWiring.h"
@@ -43,6 +44,9 @@
 #include "services/dorvik/varnel/VarnelControllers.h"
 #include "services/dorvik/varnel/VarnelExtractionStatus.h"
 #include "services/extraction/service/ExtractionService.h"
+#include "services/extraction/data/repository/ExtractionRepository.h"
+#include "services/extraction/data/repository/LocalExtractionRepository.h"
+#include "services/extraction/data/tables/ExtractionRoomStateDataAccess.h"
 #include "services/chat/contact_cards/ContactCardReader.h"
 #include "services/chat/service/ChatService.h"
 #include "services/contact/service/ContactService.h"
@@ -300,7 +304,8 @@ std::vector<dorvik::varnel::VarnelDraftSummary> draftSummaries(const std::vector
 {
     std::vector<dorvik::varnel::VarnelDraftSummary> out;
     for (const collection::Record& draft : drafts) {
-        dorvik::varnel::VarnelDraftSummary summary{draft.collectionUid(), std::nullopt, std::nullopt};
+        dorvik::varnel::VarnelDraftSummary summary{draft.collectionUid(), std::nullopt, std::nullopt,
+                                                   std::make_shared<const collection::Record>(draft)};
         const auto type = std::find_if(collections.begin(), collections.end(),
                                        [&draft](const collection::Collection& c) { return c.uid() == draft.collectionUid(); });
         if (type != collections.end()) {
@@ -514,9 +519,10 @@ dorvik::varnel::VarnelControllerPorts assistantPorts(const Reach& r,
     ports.analytics = std::move(analytics);
     ports.watchFinishedFills = [fills](std::function<void(const dorvik::varnel::VarnelFinishedFill&)> onFinished) {
         return extraction::watchFinishedFills(fills->fills(), [onFinished](const extraction::ExtractionFillPtr& fill) {
-            onFinished(dorvik::varnel::VarnelFinishedFill::of(*fill));
+            onFinished(dorvik::varnel::VarnelFinishedFill::of(fill));
         });
     };
+    ports.currentFill = [fills] { return fills->fills().current().value(); };
     ports.draftsOfRun = [collections](const QString& runUid) -> Future<std::vector<dorvik::varnel::VarnelDraftSummary>> {
         Future<std::vector<collection::Record>> reading = collections->review().unreviewedForRun(runUid);
         const std::vector<collection::Record> records = co_await reading;
@@ -669,8 +675,6 @@ struct DesignState
     std::optional<QString> note;
     //! The reviewed records of each collection, by collection uid.
     std::map<QString, int> recordCounts;
-    //! The messages the helper read, by event id: what its message handles name.
-    std::map<QString, chat::ChatEvent> events;
 };
 
 //! \a event's medium, downloaded into the chat media cache when not there yet (a transfer
@@ -724,16 +728,6 @@ dorvik::varnel::VarnelMediaCache mediaCacheOf(const Reach& r)
             return *controller->mediaCache();
     }
     return dorvik::varnel::VarnelMediaCache([services = r.services] { return mediaReadings(services); });
-}
-
-//! The message \a handle names in \a roomId: one the helper read, else the chat store's.
-Future<std::optional<chat::ChatEvent>> messageOf(ChatWiring* chats, std::shared_ptr<DesignState> state, QString roomId,
-                                                 QString handle)
-{
-    if (const auto read = state->events.find(handle); read != state->events.end())
-        co_return read->second.roomId() == roomId ? std::optional<chat::ChatEvent>(read->second) : std::nullopt;
-    Future<std::optional<chat::ChatEvent>> fetching = chats->service().queries().fetchEventById(roomId, handle);
-    co_return co_await fetching;
 }
 
 //! The countries of the country list; a country's currency is the one the currency
@@ -797,7 +791,8 @@ dorvik::varnel::VarnelDesignPorts designPorts(const Reach& r, std::shared_ptr<do
         state->recordCounts = co_await counting;
         auto& chats = wiring->service();
         state->linked = chats.bridges().linked();
-        Future<std::vector<QString>> listing = chats.queries().fetchVisibleRoomIds();
+        // Most recently active first; pinned chats take no place of their own here.
+        Future<std::vector<QString>> listing = chats.queries().fetchVisibleRoomIds(std::nullopt, false);
         const std::vector<QString> ids = co_await listing;
         Future<std::map<QString, chat::ChatRoom>> fetching = chats.queries().fetchRoomsByIds(QSet<QString>(ids.begin(), ids.end()));
         const std::map<QString, chat::ChatRoom> rooms = co_await fetching;
@@ -823,7 +818,53 @@ dorvik::varnel::VarnelDesignPorts designPorts(const Reach& r, std::shared_ptr<do
         const QHash<QString, chat::RoomFileCounts> counts = co_await counting;
         std::map<QString, dorvik::varnel::VarnelChatFiles> out;
         for (auto it = counts.begin(); it != counts.end(); ++it)
-            out[it.key()] = {it.value().photos, it.value().documents, it.value().voiceNotes};
+            out[it.key()] = {it.value().photos,  it.value().documents, it.value().voiceNotes,
+                             it.value().videos,  it.value().locations, it.value().contacts};
+        co_return out;
+    };
+    ports.research.ownMessageCounts = [wiring](QSet<QString> roomIds) -> Future<std::map<QString, qint64>> {
+        Future<QHash<QString, std::int64_t>> counting = wiring->service().queries().fetchOwnMessageCounts(std::move(roomIds));
+        const QHash<QString, std::int64_t> counts = co_await counting;
+        std::map<QString, qint64> out;
+        for (auto it = counts.begin(); it != counts.end(); ++it)
+            out[it.key()] = it.value();
+        co_return out;
+    };
+    ports.research.searchRooms = [wiring](QString query) {
+        return wiring->service().queries().searchRoomIds(std::move(query), false);
+    };
+    ports.research.chats = [wiring](QSet<QString> roomIds) -> Future<std::map<QString, VarnelListedChat>> {
+        Future<std::map<QString, chat::ChatRoom>> fetching = wiring->service().queries().fetchRoomsByIds(std::move(roomIds));
+        const std::map<QString, chat::ChatRoom> rooms = co_await fetching;
+        std::map<QString, VarnelListedChat> out;
+        for (const auto& [id, room] : rooms)
+            out[id] = VarnelListedChat{room.displayName(), !room.isDm(), room.fields().memberCount, room.lastActivity()};
+        co_return out;
+    };
+    ports.research.readsIn = [collections](QStringList roomIds) -> Future<std::vector<VarnelChatRead>> {
+        std::map<QString, QString> names;
+        for (const collection::Collection& c : collections->hasService() ? collections->service().types()
+                                                                          : std::vector<collection::Collection>{})
+            names[c.uid()] = c.name();
+        if (names.empty() || roomIds.isEmpty())
+            co_return std::vector<VarnelChatRead>{};
+        extraction::ExtractionRepository& extractions = collections->extraction().repository();
+        Future<void> opening = extractions.initialize();
+        co_await opening;
+        std::vector<QString> uids;
+        for (const auto& [uid, name] : names)
+            uids.push_back(uid);
+        Future<std::vector<extraction::ExtractionRoomState>> reading =
+            extractions.local().roomStates().forRooms(std::vector<QString>(roomIds.begin(), roomIds.end()), std::move(uids));
+        std::vector<VarnelChatRead> out;
+        const std::vector<extraction::ExtractionRoomState> states = co_await reading;
+        for (const extraction::ExtractionRoomState& state : states) {
+            std::optional<QDateTime> to;
+            if (state.coveredToTs())
+                to = QDateTime::fromMSecsSinceEpoch(
+                    std::chrono::duration_cast<std::chrono::milliseconds>(state.coveredToTs()->time_since_epoch()).count(), Qt::UTC);
+            out.push_back({state.roomId(), names[state.collection()], to, state.digest()});
+        }
         co_return out;
     };
     ports.research.messageCounts = [wiring](QSet<QString> roomIds) -> Future<std::map<QString, qint64>> {
@@ -834,42 +875,30 @@ dorvik::varnel::VarnelDesignPorts designPorts(const Reach& r, std::shared_ptr<do
             out[it.key()] = it.value();
         co_return out;
     };
-    ports.research.readChat = [wiring, sources, state](const QString& roomId, int limit) -> Future<std::string> {
-        auto& chats = wiring->service();
-        Future<chat::TimelinePage> reading = chats.queries().fetchTimeline(roomId, limit, chat::TimelineOptions{});
+    ports.research.latest = [wiring](const QString& roomId, int limit) -> Future<std::vector<chat::ChatEvent>> {
+        Future<chat::TimelinePage> reading = wiring->service().queries().fetchTimeline(roomId, limit, chat::TimelineOptions{});
         const chat::TimelinePage page = co_await reading;
-        std::vector<chat::ChatEventPtr> events;
-        for (const chat::ChatEvent& event : page.events) {
-            events.push_back(std::make_shared<const chat::ChatEvent>(event));
-            state->events.insert_or_assign(event.id(), event);
-        }
-        const QString userId = chats.userId().value_or(QString());
-        co_return dorvik::DorvikRoomMessage::stitch(dorvik::DorvikRoomMessage::fromChatEvents(events, userId, sources))
-            .toStdString();
+        co_return std::vector<chat::ChatEvent>(page.events.begin(), page.events.end());
     };
+    ports.research.userId = [wiring] { return wiring->service().userId().value_or(QString()); };
+    ports.research.cards = [cards = sources.cards](const chat::ChatEvent& event) {
+        return cards ? cards->cached(event) : chat::ContactCards{};
+    };
+    ports.research.cachedReading = [r](const chat::ChatEvent& event) { return mediaCacheOf(r).get(event); };
     // look_at: the file of a message the helper read, its reading when the app has one, and
     // a new reading through the AI service into the conversation's media readings.
-    ports.research.fileOf = [wiring, state, r](const QString& roomId,
-                                               const QString& handle) -> Future<std::optional<VarnelMessageFile>> {
-        Future<std::optional<chat::ChatEvent>> finding = messageOf(wiring, state, roomId, handle);
-        const std::optional<chat::ChatEvent> event = co_await finding;
-        if (!event)
-            co_return std::nullopt;
-        VarnelMessageFile file{VarnelMediaTools::kindOf(*event), std::nullopt};
+    ports.research.fileOf = [r](const chat::ChatEvent& event) -> Future<VarnelMessageFile> {
+        VarnelMessageFile file{VarnelMediaTools::kindOf(event), std::nullopt};
         if (file.kind) {
-            Future<std::optional<QString>> known = mediaCacheOf(r).get(*event);
+            Future<std::optional<QString>> known = mediaCacheOf(r).get(event);
             const std::optional<QString> reading = co_await known;
             if (reading)
                 file.reading = reading->toStdString();
         }
         co_return file;
     };
-    ports.research.lookAt = [wiring, state, r](const QString& roomId, const QString& handle) -> Future<std::string> {
-        Future<std::optional<chat::ChatEvent>> finding = messageOf(wiring, state, roomId, handle);
-        const std::optional<chat::ChatEvent> event = co_await finding;
-        if (!event)
-            co_return std::string();
-        Future<QString> reading = VarnelMediaTools::read(mediaCacheOf(r), mediaReads(r.services, r.files), *event);
+    ports.research.lookAt = [r](const chat::ChatEvent& event) -> Future<std::string> {
+        Future<QString> reading = VarnelMediaTools::read(mediaCacheOf(r), mediaReads(r.services, r.files), event);
         co_return (co_await reading).toStdString();
     };
     ports.linkedAccounts = [state] {
@@ -1053,6 +1082,11 @@ void AiWiring::setDraftRecords(std::function<dorvik::DorvikLlmTool(const dorvik:
 void AiWiring::setAssistantSurface(const QString& surface)
 {
     m->analytics->setSurface(surface.toStdString());
+}
+
+std::shared_ptr<dorvik::AiAnalyticsSink> AiWiring::analytics() const
+{
+    return m->analytics;
 }
 
 void AiWiring::setInBackground(std::function<bool()> inBackground)

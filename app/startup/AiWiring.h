@@ -20,6 +20,7 @@ namespace pellum::location {
 class LocationService;
 }
 namespace pellum::dorvik {
+class AiAnalyticsSink;
 class DorvikLlmTool;
 class DorvikServices;
 class RecordLookups;
@@ -88,6 +89,8 @@ public:
                          std::function<dorvik::varnel::ChatDraftStaging()> openStaging);
     //! Where the assistant is shown ("tab", "sheet" or "sidebar"), sent with its product events.
     void setAssistantSurface(const QString& surface);
+    //! Where the AI layer's product events go, with the surface and in order.
+    std::shared_ptr<dorvik::AiAnalyticsSink> analytics() const;
     //! Whether the application is paused or hidden (the program's lifecycle); unset, never.
     void setInBackground(std::function<bool()> inBackground);
 

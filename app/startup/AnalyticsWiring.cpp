@@ -34,7 +34,7 @@ private:
 } // namespace analytics_wiring_local
 
 AnalyticsWiring::AnalyticsWiring(std::function<permissions::PermissionService&()> permissions)
-    : m_permissions(std::move(permissions)), m_service([this] {
+    : m_permissions(std::move(permissions)), m_record(std::make_shared<analytics::AnalyticsRecord>()), m_service([this] {
           analytics::AppAnalyticsPorts ports;
           ports.projectKey = QString::fromStdString(config::AppConfig::posthogApiKey());
           ports.host = QString::fromStdString(config::AppConfig::posthogHost());
@@ -43,6 +43,7 @@ AnalyticsWiring::AnalyticsWiring(std::function<permissions::PermissionService&()
           ports.notificationPermission = [this] { return m_permissions().notification().getStatus(); };
           ports.contactsPermission = [this] { return m_permissions().contacts().getStatus(); };
           ports.retire = m_service.retirement();
+          ports.record = m_record;
           return std::make_unique<analytics::AppAnalyticsService>(std::move(ports));
       })
 {
@@ -59,8 +60,15 @@ std::function<void(const std::string&, const std::map<std::string, std::string>&
 {
     return [service = access()](const std::string& event, const std::map<std::string, std::string>& properties) {
         analytics::AnalyticsProperties sent;
-        for (const auto& [key, value] : properties)
+        for (const auto& [key, value] : properties) {
+            // The senders write the once-only person properties as a JSON object's text.
+            if (key == "$set_once")
+                if (auto once = analytics::AnalyticsProperties::fromJson(QByteArray::fromStdString(value))) {
+                    sent.set(QString::fromStdString(key), std::move(*once));
+                    continue;
+                }
             sent.set(QString::fromStdString(key), QString::fromStdString(value));
+        }
         async::detach(service().trackNamed(QString::fromStdString(event), std::move(sent)), "analytics event");
     };
 }

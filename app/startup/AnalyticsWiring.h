@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/lifecycle/RetiringSlot.h"
+#include "services/analytics/service/AnalyticsRecord.h"
 #include "services/analytics/service/AppAnalyticsService.h"
 
 #include <functional>
@@ -41,11 +42,14 @@ public:
     std::function<void(const std::string& event, const std::map<std::string, std::string>& properties)> textEvents();
     //! Sends an event whose properties are a JSON object text, in their order (not awaited).
     std::function<void(const std::string& event, const std::string& properties)> jsonEvents();
+    //! The events the analytics service tracked, newest last, for as long as the process runs.
+    const analytics::AnalyticsRecord& record() const { return *m_record; }
     //! Registers a super property (not awaited); the function may outlive this.
     std::function<void(const std::string& name, const std::string& value)> registerProperty();
 
 private:
     std::function<permissions::PermissionService&()> m_permissions;
+    std::shared_ptr<analytics::AnalyticsRecord> m_record;
     lifecycle::RetiringSlot<analytics::AppAnalyticsService> m_service;
 };
 

@@ -122,6 +122,10 @@ ChatWiring::ChatWiring(std::shared_ptr<supabase::SecretStore> sessionStore, supa
           service.reloadBridges = [this] { return repository().reloadBridges(); };
           service.track = track();
           service.registerSuperProperty = m_registerProperty;
+          service.flushChatUsage = [this] {
+              if (m_usageFlush)
+                  m_usageFlush();
+          };
           service.retire = m_service.retirement();
           auto made = std::make_unique<chat::ChatService>(std::move(service));
           made->sender().setSendPorts(sendPorts(media, paths));

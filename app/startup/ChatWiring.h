@@ -95,6 +95,8 @@ public:
     //! The contact book every chat service is given (the current one too): its bridge
     //! changes sync the book, and its changes redraw the rooms on screen. Until set, none.
     void setContactBook(std::shared_ptr<chat::ChatContacts> contacts);
+    //! Run each time a chat service's sync reports that it is initialised; until set, nothing.
+    void setUsageFlush(std::function<void()> flush) { m_usageFlush = std::move(flush); }
     //! The application database's current connection, which the chat store and the
     //! contact book read.
     std::function<std::shared_ptr<database::Connection>()> appConnection();
@@ -117,6 +119,7 @@ private:
     // Shared with every chat object that reports, which may outlive this.
     std::shared_ptr<chat::ChatAnalytics> m_analytics;
     std::function<void(const std::string& name, const std::string& value)> m_registerProperty;
+    std::function<void()> m_usageFlush;
     //! Sends an event on to analytics; may be empty.
     std::function<void(const std::string& event, const std::map<std::string, std::string>& properties)> m_sendEvent;
     AccountsWiring& m_accounts;

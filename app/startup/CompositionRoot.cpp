@@ -4,6 +4,7 @@
 #include "app/startup/AiWiring.h"
 #include "app/startup/AnalyticsWiring.h"
 #include "services/organisation/models/Organisation.h"
+#include "app/startup/ChatActivityReports.h"
 #include "app/startup/ChatWiring.h"
 #include "app/startup/CollectionWiring.h"
 #include "app/startup/FillWiring.h"
@@ -388,6 +389,9 @@ CompositionRoot::CompositionRoot(Overrides overrides)
                                           *m_network, m_settingsStore->localAccess(), m_files->paths(), m_mediaLibrary,
                                           m_analytics->registerProperty(), m_analytics->textEvents());
     *chats = m_chat;
+    // Until the usage counters exist, their flush is the chat activity of past days.
+    m_chatActivity = std::make_shared<ChatActivityReports>(*m_chat, m_settingsStore->localAccess(), m_analytics->access());
+    m_chat->setUsageFlush([reports = m_chatActivity.get()] { reports->run(); });
     m_reference = std::make_shared<ReferenceWiring>(*m_accounts);
     m_collectionWiring = std::make_shared<CollectionWiring>(*m_accounts, *m_reference, m_files->storage(),
                                                             m_settingsStore->localAccess(), m_analytics->textEvents());
@@ -400,6 +404,8 @@ CompositionRoot::CompositionRoot(Overrides overrides)
     m_chat->setContactBook(m_contactsAndPlaces->chatContacts());
     // A commit's contacts are mirrored into the contact book.
     m_collectionWiring->extraction().setCommittedContacts(m_contactsAndPlaces->committedContacts());
+    // The autopilot's events go to the analytics service by their wire names.
+    m_collectionWiring->extraction().setAutopilotEvents(m_analytics->jsonEvents());
     m_ai = std::make_unique<AiWiring>(sessionStore, backendUrl, *m_backend, *m_database, m_contactsAndPlaces->contacts(),
                                       *m_chat, *m_collectionWiring, *m_fills, *m_accounts, *m_files,
                                       m_localization->table(), m_analytics->jsonEvents());
@@ -480,6 +486,7 @@ CompositionRoot::CompositionRoot(Overrides overrides)
 // areas do; they stay until the process ends.
 CompositionRoot::~CompositionRoot()
 {
+    lifecycle::keepUntilExit(std::move(m_chatActivity));
     lifecycle::keepUntilExit(std::move(m_chat));
     lifecycle::keepUntilExit(std::move(m_collectionWiring));
     lifecycle::keepUntilExit(std::move(m_reference));

@@ -12,6 +12,11 @@
 #include "services/extraction/data/repository/ExtractionRepository.h"
 #include "services/extraction/data/repository/LocalExtractionRepository.h"
 #include "services/extraction/scheduler/AutopilotAnalytics.h"
+#include "services/extraction/scheduler/AutopilotEvents.h"
+
+#include <nlohmann/json.hpp>
+#include "services/database/Connection.h"
+#include "services/database/service/DatabaseService.h"
 #include "services/extraction/service/ExtractionCommitFiles.h"
 #include "services/extraction/service/ExtractionServiceReload.h"
 #include "services/organisation/service/OrganisationService.h"
@@ -61,7 +66,7 @@ std::optional<QString> membershipUser(const user::UserService& users)
 ExtractionWiring::ExtractionWiring(CollectionWiring& collections,
                                    std::function<settings::LocalAppRepository&()> settings)
     : m_collections(collections), m_settings(std::move(settings)),
-      m_autopilotAnalytics(std::make_shared<extraction::RecordingAutopilotAnalytics>()), m_local([this] {
+      m_autopilotAnalytics(autopilotSinks()), m_local([this] {
           return std::make_unique<extraction::LocalExtractionRepository>(m_collections.accounts().environment().database,
                                                                          extraction::WallClock{}, m_local.retirement());
       }),
@@ -290,6 +295,44 @@ void ServiceReviewExtraction::reloadIfRunning()
 {
     if (m_extractions.hasService())
         m_extractions.service().reloadIfRunning();
+}
+
+} // namespace pellum::app
+
+namespace pellum::app {
+
+std::shared_ptr<extraction::AutopilotAnalytics> ExtractionWiring::autopilotSinks()
+{
+    extraction::AutopilotEventPorts p;
+    p.track = [this](const std::string& event, const extraction::Json& properties) {
+        if (m_sendAutopilotEvent)
+            m_sendAutopilotEvent(event, properties.dump());
+    };
+    p.agent = [this]() -> std::optional<extraction::ExtractionAgent> {
+        const extraction::ExtractionService* service = builtService();
+        return service ? service->agent() : std::nullopt;
+    };
+    p.runs = [this] {
+        std::vector<extraction::ExtractionRun> runs;
+        if (const extraction::ExtractionService* service = builtService())
+            for (const extraction::ExtractionRunPtr& run : service->runs())
+                runs.push_back(*run);
+        return runs;
+    };
+    p.select = [this](std::string sql, std::vector<database::Value> args) {
+        return m_collections.accounts().environment().database().appConnection()()->select(std::move(sql), std::move(args));
+    };
+    p.waiting = [this] {
+        const review::ReviewWaiting& waiting = m_collections.reviewWaiting();
+        int pending = 0;
+        for (const int count : waiting.unreviewedCounts.value())
+            pending += count;
+        return std::pair(pending, waiting.oldestUnreviewedAt.value());
+    };
+    p.now = [] { return utils::nowInstant(); };
+    return std::make_shared<extraction::AutopilotAnalyticsFanOut>(std::vector<std::shared_ptr<extraction::AutopilotAnalytics>>{
+        std::make_shared<extraction::RecordingAutopilotAnalytics>(),
+        std::make_shared<extraction::AutopilotEvents>(std::move(p))});
 }
 
 } // namespace pellum::app

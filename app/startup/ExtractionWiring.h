@@ -67,10 +67,20 @@ public:
     //! The autopilot's one analytics sink, for the process: the background scheduler and the
     //! automatic acceptance report to it.
     const std::shared_ptr<extraction::AutopilotAnalytics>& autopilotAnalytics() const { return m_autopilotAnalytics; }
+    //! Where the autopilot's events go by their wire names, their properties a JSON object
+    //! text; until set they are only recorded.
+    void setAutopilotEvents(std::function<void(const std::string& event, const std::string& properties)> send)
+    {
+        m_sendAutopilotEvent = std::move(send);
+    }
 
 private:
+    //! The record the walkthroughs read and the events for the analytics service.
+    std::shared_ptr<extraction::AutopilotAnalytics> autopilotSinks();
+
     CollectionWiring& m_collections;
     std::function<settings::LocalAppRepository&()> m_settings;
+    std::function<void(const std::string& event, const std::string& properties)> m_sendAutopilotEvent;
     std::shared_ptr<extraction::AutopilotAnalytics> m_autopilotAnalytics;
     // In the order they are built over each other.
     lifecycle::RetiringSlot<extraction::LocalExtractionRepository> m_local;

@@ -583,15 +583,11 @@ QWindow* Program::start()
         return dorvik::varnel::varnelShareFileOf(std::move(file), storage);
     };
     // A results card's records go to the share sheet's reports; edit and send opens the
-    // open chat with the record in its composer, the assistant's sheet hidden first.
+    // open chat with the record in its composer.
     assistantPorts.sendReports = chatui::ShareToChatReports::program();
     assistantPorts.editInChat = [router = &p.router](const QString& roomId, const QString& text, const QVariantList& files) {
         router->goWith(RoutePaths::build(RoutePath::chatRoom, {roomId}),
                        QVariantMap{{QStringLiteral("text"), text}, {QStringLiteral("files"), files}});
-    };
-    assistantPorts.hideSheet = [&p] {
-        if (p.shell)
-            p.shell->setAiVisible(false);
     };
     assistantPorts.runs = [wiring = &p.root.collectionWiring()](const QString& uid) -> std::optional<collection::AnalyticsRun> {
         const auto run = wiring->extraction().service().run(uid);
@@ -624,6 +620,10 @@ QWindow* Program::start()
     };
     // The offer banner's fills start through the assistant, which reports them.
     collectionAssistant.acceptFillOffer = [ai = &p.root.ai()] { return ai->assistant().current().acceptFillOffer(); };
+    // So are a field page's fills from chats.
+    collectionAssistant.startRefill = [ai = &p.root.ai()](extraction::ExtractionRefillTarget target) {
+        return ai->assistant().current().startRefill(std::move(target));
+    };
     // The collection model names contact values by the contact book, which the spine cannot
     // reach: the program adds it to the collection wiring's environment here, before any
     // collection screen.

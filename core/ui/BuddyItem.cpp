@@ -89,11 +89,13 @@ BuddyItem::BuddyItem(QQuickItem* parent)
     m_ticker.setInterval(16);
     m_ticker.setTimerType(Qt::PreciseTimer);
     connect(&m_ticker, &QTimer::timeout, this, &BuddyItem::frame);
-    m_sim.changed = [this] { update(); };
+    m_sim.changed = [this] { poseChanged(); };
     m_sim.tickerChanged = [this](bool running) {
         if (running) {
             m_tickerClock.start();
-            m_ticker.start();
+            // A hidden mascot does not tick; it starts when it shows again.
+            if (isVisible())
+                m_ticker.start();
         } else {
             m_ticker.stop();
         }
@@ -178,6 +180,15 @@ void BuddyItem::itemChange(ItemChange change, const ItemChangeData& value)
 {
     if (change == ItemSceneChange)
         attachToWindow(value.window);
+    if (change == ItemVisibleHasChanged) {
+        if (!isVisible())
+            m_ticker.stop();
+        else if (m_sim.tickerRunning() && !m_ticker.isActive())
+            m_ticker.start();
+        // What it shows now may have moved while it was hidden.
+        m_painted.reset();
+        update();
+    }
     QQuickPaintedItem::itemChange(change, value);
 }
 
@@ -207,8 +218,25 @@ void BuddyItem::frame()
     m_sim.onTick(m_tickerClock.elapsed() / 1000.0);
 }
 
+void BuddyItem::poseChanged()
+{
+    // Redraw only for a move that shows: the chilling bob at a small size stays far below a
+    // pixel, and drawing it anyway kept the whole window rendering every frame. A hidden
+    // mascot draws nothing; showing it again redraws it.
+    if (!isVisible())
+        return;
+    if (m_painted) {
+        const double ratio = window() ? window()->effectiveDevicePixelRatio() : 1.0;
+        const double pixelsPerUnit = width() / BuddyPainter::kDesignWidth * ratio;
+        if (BuddyPainter::displacement(*m_painted, m_sim.pose()) * pixelsPerUnit < kVisibleShift)
+            return;
+    }
+    update();
+}
+
 void BuddyItem::paint(QPainter* painter)
 {
+    m_painted = m_sim.pose();
     BuddyPainter::paint(*painter, m_sim.pose(), width(), m_color, m_accent);
 }
 

@@ -10,6 +10,7 @@
 #include <QtQuick/QQuickPaintedItem>
 
 #include <memory>
+#include <optional>
 
 namespace pellum::ui {
 
@@ -98,6 +99,10 @@ protected:
 private:
     void attachToWindow(QQuickWindow* window);
     void frame();
+    void poseChanged();
+
+    //! The least move, in device pixels, that is worth a redraw.
+    static constexpr double kVisibleShift = 0.25;
 
     BuddySimulation m_sim;
     QPointer<MotionPreference> m_motion;
@@ -108,6 +113,8 @@ private:
     QTimer m_ticker;
     QElapsedTimer m_tickerClock;
     QPointer<QQuickWindow> m_window;
+    //! The pose last drawn; none before the first paint and after the mascot showed again.
+    std::optional<BuddyPose> m_painted;
 };
 
 } // namespace pellum::ui

@@ -258,4 +258,35 @@ void BuddyPainter::paintMagnifier(QPainter& painter, const BuddyPose& pose, doub
     painter.restore();
 }
 
+double BuddyPainter::displacement(const BuddyPose& a, const BuddyPose& b)
+{
+    constexpr double kRadians = std::numbers::pi / 180;
+    // The mark's far corner from the pivot, and the eye's full height: what a turn, a scale or
+    // a fade moves the most.
+    constexpr double kReach = kDesignHeight;
+    constexpr double kEye = 2 * 9;
+    const auto d = [](double x, double y) { return std::abs(x - y); };
+    const double gazeX = d(a.lookX * a.lookRange, b.lookX * b.lookRange);
+    const double gazeY = d(a.lookY * a.lookRange, b.lookY * b.lookRange);
+    const double moves[] = {
+        d(a.bob, b.bob),
+        d(a.shake, b.shake),
+        d(a.tilt, b.tilt) * kRadians * kReach,
+        d(a.scale, b.scale) * kReach,
+        gazeX,
+        gazeY,
+        d(a.eyeRadius, b.eyeRadius) * 2,
+        d(a.leftEyeScale, b.leftEyeScale) * kEye,
+        d(a.rightEyeScale, b.rightEyeScale) * kEye,
+        d(a.blink, b.blink) * kEye,
+        d(a.openness, b.openness) * kEye,
+        d(a.sleepiness, b.sleepiness) * kEye,
+        d(std::clamp(a.visor, 0.0, 1.0), std::clamp(b.visor, 0.0, 1.0)) * kReach,
+        glintVisible(a.glint) || glintVisible(b.glint) ? d(a.glint, b.glint) : 0.0,
+        d(std::clamp(a.glassAmount, 0.0, 1.0), std::clamp(b.glassAmount, 0.0, 1.0)) * kReach,
+        a.glassAmount > 0.01 || b.glassAmount > 0.01 ? std::max(d(a.glassX, b.glassX), d(a.glassY, b.glassY)) : 0.0,
+    };
+    return *std::max_element(std::begin(moves), std::end(moves));
+}
+
 } // namespace pellum::ui

@@ -32,6 +32,12 @@ public:
     static void paint(QPainter& painter, const BuddyPose& pose, double width, const QColor& primary,
                       const QColor& accent);
 
+    //! How far anything drawn moves from pose \a a to pose \a b, in logo units: the largest
+    //! shift of the mark, the eyes, the lids, the visor and its glint and the magnifier (a
+    //! change of opacity counts as the eye's height). The mascot redraws only when this comes
+    //! to a visible part of a pixel, so a bob far below one pixel keeps the window still.
+    static double displacement(const BuddyPose& a, const BuddyPose& b);
+
 private:
     static void paintEyes(QPainter& painter, const BuddyPose& pose, double fade, const QColor& primary);
     static void paintVisor(QPainter& painter, const BuddyPose& pose, double s, const QColor& primary);

@@ -14,6 +14,7 @@
 #include "features/assistant/state/AssistantSuggestionsState.h"
 #include "features/assistant/state/AssistantTranscriptState.h"
 #include "features/assistant/state/RecordSendState.h"
+#include "features/assistant/state/VarnelDetailState.h"
 #include "features/assistant/state/VarnelInputKeys.h"
 #include "features/collection/state/CollectionScopeState.h"
 #include "services/chat/models/ChatEvent.h"
@@ -21,6 +22,8 @@
 #include "services/dorvik/models/DorvikLlmConversation.h"
 #include "services/dorvik/varnel/VarnelController.h"
 #include "services/dorvik/varnel/VarnelTurn.h"
+
+#include <QtQml/QQmlEngine>
 
 #include <algorithm>
 
@@ -44,12 +47,24 @@ AssistantHost::AssistantHost(Ports ports, QObject* parent) : QObject(parent), m_
             emit self->unreviewedDraftsChanged();
         });
     }
+    if (m_ports.followFillStarts) {
+        QPointer<AssistantHost> self(this);
+        m_stopFollowingFills = m_ports.followFillStarts([self](const QString& conversationId, const QString& collectionId) {
+            if (!self)
+                return;
+            for (const QPointer<VarnelDetailState>& details : self->m_details)
+                if (details)
+                    details->fillStarted(conversationId, collectionId);
+        });
+    }
 }
 
 AssistantHost::~AssistantHost()
 {
     if (m_stopFollowingDrafts)
         m_stopFollowingDrafts();
+    if (m_stopFollowingFills)
+        m_stopFollowingFills();
     if (m_consent && !m_consent->isCompleted())
         m_consent->complete(std::nullopt);
 }
@@ -105,7 +120,6 @@ void AssistantHost::wireStates()
         send.shareFile = m_ports.shareFile;
         send.reports = m_ports.sendReports;
         send.editInChat = m_ports.editInChat;
-        send.hideSheet = m_ports.hideSheet;
         send.sessionId = [c]() -> std::optional<QString> {
             const ConversationPtr conversation = c().status() == VarnelStatus::active ? c().conversation() : nullptr;
             return conversation ? std::optional<QString>(QString::fromStdString(conversation->id)) : std::nullopt;
@@ -286,6 +300,11 @@ AssistantTexts AssistantHost::hostTexts() const
 QString AssistantHost::t(const QString& key) const
 {
     return m_ports.text ? m_ports.text(key) : key;
+}
+
+QString AssistantHost::plural(const QString& key, int count) const
+{
+    return m_ports.plural ? m_ports.plural(key, count) : key;
 }
 
 void AssistantHost::runDetached(Future<void> work, const char* what)
@@ -482,7 +501,72 @@ void AssistantHost::attachCollectionView(const QString& collectionId, QObject* s
         return;
     auto view = std::make_shared<AssistantCollectionView>(state);
     m_views[scopeState] = view;
+    m_viewCollections[scopeState] = collectionId;
     controller().pageContext().attachCollectionView(collectionId, view);
+    showSearchOnArrival();
+}
+
+void AssistantHost::showSearchOnArrival()
+{
+    if (!m_searchOnArrival)
+        return;
+    // The page a pane left for shows the pane's search, once it is open (now, or when its
+    // screen attaches).
+    for (const auto& [scopeState, collectionId] : m_viewCollections) {
+        if (collectionId != m_searchOnArrival->collection().uid())
+            continue;
+        const dorvik::RecordSearch search = *std::exchange(m_searchOnArrival, std::nullopt);
+        runDetached(m_views.at(scopeState)->replaceFilters(search.filters(), search.textQuery().value_or(QString())),
+                    "AssistantHost: the search could not be shown:");
+        return;
+    }
+}
+
+VarnelDetailState* AssistantHost::makeDetails(QObject* screen)
+{
+    VarnelDetailState::Ports ports;
+    ports.conversationId = [this]() -> std::optional<QString> {
+        return m_conversationId.isEmpty() ? std::nullopt : std::optional<QString>(m_conversationId);
+    };
+    ports.resultOpened = m_ports.resultOpened;
+    ports.environment = m_ports.environment;
+    ports.drafts = m_ports.conversationDrafts;
+    ports.pendingChanges = m_ports.conversationPendingChanges;
+    if (const std::shared_ptr<const VarnelAppLinks> links = m_ports.appLinks) {
+        ports.openingCollection = [links] { links->openingCollection(); };
+        QPointer<AssistantHost> self(this);
+        ports.openCollectionPage = [self, links](const QString& collectionId,
+                                                 const std::optional<dorvik::RecordSearch>& search, bool hideFirst) {
+            if (self)
+                self->m_searchOnArrival = search;
+            links->openCollection(collectionId, QString(), hideFirst);
+            // Already open there (the side panel beside that collection): shown at once.
+            if (self)
+                self->showSearchOnArrival();
+        };
+    }
+    auto* details = new VarnelDetailState(std::move(ports), screen ? screen : this);
+    // Owned by its screen, never by the script that asked for it.
+    QQmlEngine::setObjectOwnership(details, QQmlEngine::CppOwnership);
+    details->conversationChanged(m_conversationId);
+    details->runningChanged(m_running);
+    m_details.erase(std::remove(m_details.begin(), m_details.end(), nullptr), m_details.end());
+    m_details.emplace_back(details);
+
+    // While the screen lives, a search the model shows elsewhere opens through its panes.
+    QPointer<VarnelDetailState> held(details);
+    auto opener = std::make_shared<std::function<void(const dorvik::RecordSearch&)>>(
+        [held](const dorvik::RecordSearch& search) {
+            if (held)
+                held->openShownSearch(search);
+        });
+    controller().pageContext().setSearchOpener(opener);
+    QPointer<AssistantHost> self(this);
+    connect(details, &QObject::destroyed, this, [self, opener] {
+        if (self)
+            self->controller().pageContext().detachSearchOpener(opener);
+    });
+    return details;
 }
 
 void AssistantHost::detachCollectionView(const QString& collectionId, QObject* scopeState)
@@ -492,6 +576,7 @@ void AssistantHost::detachCollectionView(const QString& collectionId, QObject* s
         return;
     controller().pageContext().detachCollectionView(collectionId, found->second);
     m_views.erase(found);
+    m_viewCollections.erase(scopeState);
 }
 
 void AssistantHost::refreshContextPage()
@@ -544,6 +629,12 @@ void AssistantHost::rebuild()
     m_conversationId = c.status() == dorvik::varnel::VarnelStatus::active && c.conversation()
                            ? QString::fromStdString(c.conversation()->id)
                            : QString();
+    // A different conversation closes the screens' panes; a turn's end opens its drafts.
+    for (const QPointer<VarnelDetailState>& details : m_details)
+        if (details) {
+            details->conversationChanged(m_conversationId);
+            details->runningChanged(m_running);
+        }
     m_activity->refresh();
     if (m_recordSend)
         m_recordSend->refresh();

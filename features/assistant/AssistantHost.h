@@ -5,8 +5,10 @@
 #include "features/assistant/state/VarnelContextRow.h"
 #include "features/assistant/state/VarnelRoomPickerState.h"
 #include "features/assistant/state/VarnelSuggestionChipsState.h"
+#include "features/assistant/state/VarnelTurnDrafts.h"
 #include "services/chat/models/ChatRoom.h"
 #include "services/collection/analytics/CollectionAnalytics.h"
+#include "services/dorvik/agents/RecordSearch.h"
 #include "services/dorvik/varnel/VarnelPage.h"
 
 #include <QtCore/QObject>
@@ -48,6 +50,8 @@ class ShareToChatReports;
 namespace pellum::assistant {
 
 class VarnelAppLinks;
+class VarnelDetailState;
+struct VarnelResultOpened;
 class AssistantActivityState;
 class AssistantPlanCardsState;
 class AssistantQuestionState;
@@ -80,6 +84,7 @@ class AssistantHost : public QObject
     Q_MOC_INCLUDE("features/assistant/state/AssistantSetupState.h")
     Q_MOC_INCLUDE("features/assistant/state/RecordSendState.h")
     Q_MOC_INCLUDE("features/assistant/state/AssistantTranscriptState.h")
+    Q_MOC_INCLUDE("features/assistant/state/VarnelDetailState.h")
     Q_PROPERTY(pellum::assistant::AssistantTranscriptState* transcript READ transcript CONSTANT)
     Q_PROPERTY(pellum::assistant::AssistantPlanCardsState* planCards READ planCards CONSTANT)
     Q_PROPERTY(pellum::assistant::AssistantSetupState* setup READ setup CONSTANT)
@@ -166,14 +171,25 @@ public:
         //! A record's stored file as a send to a chat downloads it. Unset: results cards
         //! send nothing.
         std::function<dorvik::varnel::VarnelShareFile(files::RemoteFile file)> shareFile;
-        //! With shareFile, required: where sent records are reported, the chat opened with a
-        //! record in its composer, the sheet hidden before it, and the runs records' sources
-        //! are told by (unset: none is known).
+        //! With shareFile, required: where sent records are reported and the chat opened with
+        //! a record in its composer; and the runs records' sources are told by (unset: none is
+        //! known).
         std::shared_ptr<chatui::ShareToChatReports> sendReports;
         std::function<void(const QString& roomId, const QString& text, const QVariantList& files)>
             editInChat;
-        std::function<void()> hideSheet;
         collection::AnalyticsRunLookup runs;
+        //! Where the screens' opened results are reported ("aiResultOpened"). Unset: not
+        //! recorded.
+        std::function<void(const VarnelResultOpened& opened)> resultOpened;
+        //! The conversation's unreviewed draft records and pending AI changes, for the
+        //! drafts the full page opens beside the chat after a turn. Unset (either): none open.
+        std::function<Future<std::vector<VarnelTurnDrafts::Draft>>(QString conversation)> conversationDrafts;
+        std::function<Future<std::vector<VarnelTurnDrafts::Draft>>(QString conversation)> conversationPendingChanges;
+        //! Calls \a started with the conversation and first collection of each fill that
+        //! starts (one that has not finished yet); the answer stops it. Unset: fills open
+        //! no drafts.
+        std::function<std::function<void()>(std::function<void(QString conversationId, QString collectionId)> started)>
+            followFillStarts;
     };
 
     explicit AssistantHost(Ports ports, QObject* parent = nullptr);
@@ -213,6 +229,8 @@ public:
     Future<std::optional<bool>> askConsent();
 
     Q_INVOKABLE QString t(const QString& key) const;
+    //! The plural text of \a key for \a count; the key without the port.
+    Q_INVOKABLE QString plural(const QString& key, int count) const;
     //! Reads the controller's state again (the view calls it when it is shown).
     Q_INVOKABLE void refresh();
     //! Sends \a text, trimmed, unless the assistant cannot take it now (a turn runs, it
@@ -253,6 +271,11 @@ public:
     //! "collectionList", "collection" or "" on its own) and location.
     Q_INVOKABLE void setPage(const QString& context, const QString& location);
 
+    //! The detail panes of the screen \a screen, which owns them: they close when the active
+    //! conversation changes, and while they live the controller shows a search result the
+    //! user is not looking at through them (the last screen made wins until it goes).
+    Q_INVOKABLE pellum::assistant::VarnelDetailState* makeDetails(QObject* screen);
+
     //! The open collection screen's scope state registers (and unregisters) itself as the
     //! assistant's view of \a collectionId.
     void attachCollectionView(const QString& collectionId, QObject* scopeState);
@@ -284,6 +307,8 @@ private:
     void sendText(const QString& text, std::function<void()> taken);
     //! Reads the open page's chips again when the page changed.
     void refreshContextPage();
+    //! Applies `m_searchOnArrival` to the attached view of its collection, when there is one.
+    void showSearchOnArrival();
     //! Runs \a work to its end; a failure is logged as \a what and reported through `failed`.
     void runDetached(Future<void> work, const char* what);
 
@@ -318,9 +343,16 @@ private:
     QString m_conversationId;
     int m_unreviewedDrafts = 0;
     std::function<void()> m_stopFollowingDrafts;
+    std::function<void()> m_stopFollowingFills;
     std::shared_ptr<Completer<std::optional<bool>>> m_consent;
     std::optional<dorvik::varnel::VarnelPage> m_page;
     std::map<QObject*, dorvik::varnel::VarnelCollectionViewPtr> m_views;
+    //! The collection each attached view shows.
+    std::map<QObject*, QString> m_viewCollections;
+    std::vector<QPointer<VarnelDetailState>> m_details;
+    //! A search to apply on its collection's screen once that screen attaches (a pane left
+    //! for the collection's page with the search).
+    std::optional<dorvik::RecordSearch> m_searchOnArrival;
 };
 
 } // namespace pellum::assistant

@@ -64,9 +64,14 @@ std::optional<QString> VarnelAppLinks::percentDecoded(const QString& text)
     return decoded;
 }
 
-void VarnelAppLinks::openCollection(const QString& collectionUid, const QString& recordUid, bool inSheet) const
+void VarnelAppLinks::openingCollection() const
 {
     m_ports.openingCollection(QStringLiteral("ask_ai"));
+}
+
+void VarnelAppLinks::openCollection(const QString& collectionUid, const QString& recordUid, bool inSheet) const
+{
+    openingCollection();
     if (inSheet)
         m_ports.hideAssistant();
     m_ports.go(recordUid.isEmpty()

@@ -52,6 +52,8 @@ public:
     //! Opens the collection \a collectionUid, at \a recordUid when given (hiding the sheet
     //! first when \a inSheet): the moves of a results card's tab and rows.
     void openCollection(const QString& collectionUid, const QString& recordUid, bool inSheet) const;
+    //! Tells the usage counters that a collection is being opened from the assistant.
+    void openingCollection() const;
 
     //! \a text percent-decoded; none when it is no valid percent-encoding of UTF-8 text.
     static std::optional<QString> percentDecoded(const QString& text);

@@ -1,6 +1,8 @@
 #include "features/onboarding/AccountServicesBackend.h"
 
 #include "core/errors/RequiredPorts.h"
+#include "core/logging/LogCategories.h"
+#include "core/logging/LogText.h"
 #include "services/organisation/service/OrganisationService.h"
 #include "services/user/service/UserService.h"
 
@@ -92,12 +94,27 @@ Future<Workspace> AccountServicesBackend::createWorkspace(NewWorkspace workspace
     wanted.name = workspace.name;
     wanted.country = workspace.country;
     std::exception_ptr failure;
+    std::optional<Organisation> created;
     try {
         Future<Organisation> creating = service.createOrganisation(wanted);
-        const Organisation created = co_await creating;
-        co_return workspaceOf(created);
+        created = co_await creating;
     } catch (...) {
         failure = std::current_exception();
+    }
+    if (created) {
+        if (workspace.logoPath) {
+            // The logo's object is stored under the workspace, so it goes up once that exists.
+            try {
+                Organisation dressed = *created;
+                dressed.setLogo(*workspace.logoPath);
+                Future<void> uploading = service.updateOrganisation(dressed);
+                co_await uploading;
+            } catch (...) {
+                qCCritical(lcOnboarding).noquote()
+                    << logging::text("workspace logo upload failed", std::current_exception());
+            }
+        }
+        co_return workspaceOf(*created);
     }
     // The uid is ours only when the earlier attempt made us its member; the lookup also
     // stores it locally, so it can be made current.

@@ -51,6 +51,8 @@ struct NewWorkspace
     QString uid;
     QString name;
     QString country;
+    //! The image to upload as its logo once the workspace exists; none without one.
+    std::optional<QString> logoPath;
 };
 
 struct SessionUser
@@ -81,8 +83,9 @@ class WorkspacePort
 public:
     virtual ~WorkspacePort() = default;
     virtual Future<QList<Workspace>> listWorkspaces() = 0;
-    //! Creates the workspace and gives the stored one. Fails with the backend's error and
-    //! then leaves nothing behind.
+    //! Creates the workspace and gives the stored one, then uploads its logo when one is
+    //! given (a failed upload is logged and leaves the workspace without one). Fails with
+    //! the backend's error and then leaves nothing behind.
     virtual Future<Workspace> createWorkspace(NewWorkspace workspace) = 0;
 };
 

@@ -79,6 +79,14 @@ void OrganisationController::setSuggestName(bool on)
     emit changed();
 }
 
+void OrganisationController::setLogoPath(const QString& path)
+{
+    if (path == m_logoPath)
+        return;
+    m_logoPath = path;
+    emit changed();
+}
+
 QString OrganisationController::suggestionFor(const std::optional<QString>& fullName)
 {
     const QStringList words = fullName.value_or(QString()).trimmed().split(QRegularExpression(QStringLiteral("\\s+")),
@@ -163,7 +171,8 @@ Future<void> OrganisationController::createOrganisation()
         co_return fail(OnboardingTexts::t(QStringLiteral("onboarding.create_organization.not_signed_in")));
 
     // Owner and creator are the session's user; the backend takes them from the session.
-    const NewWorkspace request{m_orgUid, name, country};
+    const NewWorkspace request{m_orgUid, name, country,
+                               m_logoPath.isEmpty() ? std::nullopt : std::optional<QString>(m_logoPath)};
     const bool fromOnboarding = m_suggestName;
     const bool isDefaultName = m_suggestedName && name == m_suggestedName->trimmed();
     try {
@@ -178,7 +187,9 @@ Future<void> OrganisationController::createOrganisation()
     Future<void> syncing = syncAfterCreate();
     co_await guarded(this, syncing);
     m_status = Success;
-    if (m_env.requestStartupPermissions)
+    // The first workspace of the onboarding opens the app: the start-up's permissions are
+    // asked then, not for a further one made from the settings.
+    if (fromOnboarding && m_env.requestStartupPermissions)
         m_env.requestStartupPermissions();
     emit changed();
 }

@@ -25,6 +25,8 @@ class OrganisationController : public QObject, public QQmlParserStatus, public l
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY changed)
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
     Q_PROPERTY(bool suggestName READ suggestName WRITE setSuggestName NOTIFY changed)
+    //! The image picked as the new workspace's logo; empty without one.
+    Q_PROPERTY(QString logoPath READ logoPath WRITE setLogoPath NOTIFY changed)
 
 public:
     enum Status { Initial, Loading, Success, Error };
@@ -51,6 +53,8 @@ public:
     bool loading() const { return m_status == Loading; }
     bool suggestName() const { return m_suggestName; }
     void setSuggestName(bool on);
+    QString logoPath() const { return m_logoPath; }
+    void setLogoPath(const QString& path);
     QString orgUid() const { return m_orgUid; }
     std::optional<QString> suggestedName() const { return m_suggestedName; }
     //! The country the workspace is created with: preferred, else detected.
@@ -76,6 +80,7 @@ private:
     OnboardingEnvironment m_env;
     bool m_envFromEngine = false;
     bool m_suggestName = true;
+    QString m_logoPath;
     Status m_status = Initial;
     QString m_name;
     QString m_orgUid;

@@ -141,6 +141,15 @@ public:
     Future<bool> updateWorkspace(std::optional<QString> name, std::optional<QString> logoPath);
     Future<bool> deleteWorkspace();
 
+    //! The public address of a stored file; empty without one.
+    QString addressOf(const std::optional<files::RemoteFile>& file) const;
+    //! Lets the data services go as for a workspace switch (after the current workspace was
+    //! deleted or another one made); nothing without the port.
+    Future<void> resetDataServices() const
+    {
+        return m_ports.resetDataServices ? m_ports.resetDataServices() : Future<void>::ready();
+    }
+
     //! Sends a product event; properties with an empty text are left out.
     void track(const QString& event, const QVariantMap& properties = {}) const;
 
@@ -199,7 +208,6 @@ private:
     Future<void> savePicture(QJSValue done);
     Future<void> finishDeletion(QJSValue done);
     QDateTime now() const;
-    QString addressOf(const std::optional<files::RemoteFile>& file) const;
 
     Ports m_ports;
     bool m_portsFromEngine = false;

@@ -103,6 +103,9 @@ struct SettingsPorts
     std::function<void(const QString& event, const QVariantMap& properties)> track;
     //! The public address of a stored file. Unset: its local copy, else nothing.
     std::function<QString(const files::RemoteFile&)> fileAddress;
+    //! Resets the data services for a workspace switch (the app service's). Unset: nothing
+    //! is reset.
+    std::function<Future<void>()> resetDataServices;
     //! Unset: the system clock.
     std::function<QDateTime()> now;
     //! The program's text of a key with its "{}" filled by the arguments. Unset:

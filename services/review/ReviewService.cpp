@@ -265,6 +265,18 @@ Future<std::vector<Record>> ReviewService::unreviewedForConversation(QString con
     return recordsForConversation(std::move(conversation), collection::ReviewScope::unreviewedMine(*me));
 }
 
+Future<std::vector<AiRecordChange>> ReviewService::pendingChangesForConversation(QString conversation)
+{
+    const QStringList runs = m_sources.extraction().runsOfRoom(conversation);
+    std::vector<AiRecordChange> out;
+    for (const AiRecordChange& change : m_waiting->pendingChanges.value())
+        if (change.conversation() == conversation || (change.run() && runs.contains(*change.run())))
+            out.push_back(change);
+    std::stable_sort(out.begin(), out.end(),
+                     [](const AiRecordChange& a, const AiRecordChange& b) { return a.createdAt() > b.createdAt(); });
+    return Future<std::vector<AiRecordChange>>::ready(std::move(out));
+}
+
 Future<std::vector<Record>> ReviewService::recordsForConversation(QString conversation, collection::ReviewScope scope)
 {
     Future<std::vector<Record>> direct = m_sources.recordsByConversation(conversation, scope);

@@ -101,6 +101,9 @@ public:
     //! newest first: reviewed ones, or the user's drafts (none when nobody is signed in).
     Future<std::vector<Record>> reviewedForConversation(QString conversation);
     Future<std::vector<Record>> unreviewedForConversation(QString conversation);
+    //! The published pending changes (the user's own) made in \a conversation or by the runs
+    //! that read its room, newest first.
+    Future<std::vector<extraction::AiRecordChange>> pendingChangesForConversation(QString conversation);
     struct Waiting
     {
         QSet<QString> changes;

@@ -41,7 +41,9 @@ SqlPart readRule(const std::string& table, const Caller& c)
                     + R"() OR "uid" IN (SELECT "organisation_uid" FROM "user_invites" WHERE lower("email") = ? AND "accepted_at" IS NULL))",
                 {c.userId, c.email}};
     if (table == "user_invites")
-        return {R"(lower("email") = ?)", {c.email}};
+        // The invitee's own, and those of the workspaces the caller manages (its team list).
+        return {std::string(R"(lower("email") = ? OR "organisation_uid" IN ()") + kManagedOrganisations + ")",
+                {c.email, c.userId}};
     if (table == "user_orgs")
         return {std::string(R"("organisation" IN ()") + kMyOrganisations + ")", {c.userId}};
     if (table == "users")
@@ -71,11 +73,9 @@ SqlPart writeRule(const std::string& table, bool forDelete, const Caller& c)
 {
     if (!c.signedIn())
         return {"0", {}};
-    if (table == "organisations") {
-        if (forDelete)
-            return {R"("superadmin_uid" = ?)", {c.userId}};
-        return {std::string(R"("uid" IN ()") + kManagedOrganisations + ")", {c.userId}};
-    }
+    // A workspace is renamed, re-dressed or deleted by its owner alone; admins manage its team.
+    if (table == "organisations")
+        return {R"("superadmin_uid" = ?)", {c.userId}};
     if (table == "user_invites") {
         SqlPart managed{std::string(R"("organisation_uid" IN ()") + kManagedOrganisations + ")", {c.userId}};
         if (!forDelete)

@@ -2,12 +2,15 @@
 
 #include "testing/backend/RestEngine.h"
 #include "testing/backend/TimeText.h"
+#include "testing/common/TokenSigner.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
 
 #include <cctype>
+#include <string>
+#include <vector>
 
 namespace pellum::backend {
 
@@ -167,6 +170,55 @@ void addAccountProcedures(ProcedureRegistry& registry)
     registry.add("public", "accept_user_invite", acceptUserInvite);
     registry.add("public", "users_get_current_user", currentUser);
     registry.add("public", "generate_unique_username", generateUniqueUsername);
+}
+
+json seedMembers(SQLite::Database& db, const json& request)
+{
+    if (!request.contains("organisation_uid") || !request["organisation_uid"].is_string())
+        throw HttpError(400, "bad_request", "organisation_uid is required");
+    const std::string organisation = request["organisation_uid"].get<std::string>();
+    SQLite::Statement known(db, "SELECT 1 FROM organisations WHERE uid = ?");
+    known.bind(1, organisation);
+    if (!known.executeStep())
+        throw HttpError(404, "not_found", "no workspace " + organisation);
+    std::vector<std::string> names;
+    if (request.contains("names") && request["names"].is_array()) {
+        for (const json& name : request["names"])
+            if (name.is_string())
+                names.push_back(name.get<std::string>());
+    } else {
+        const std::int64_t count = request.value("count", std::int64_t(0));
+        if (count < 0 || count > 10000)
+            throw HttpError(400, "bad_request", "count must be between 0 and 10000");
+        for (std::int64_t i = 1; i <= count; ++i)
+            names.push_back("Member " + std::to_string(i));
+    }
+    const std::string now = timetext::now();
+    SQLite::Transaction transaction(db);
+    SQLite::Statement taken(db, "SELECT count(*) FROM users");
+    taken.executeStep();
+    const std::int64_t first = taken.getColumn(0).getInt64();
+    json uids = json::array();
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::string uid = standin::TokenSigner::uuid();
+        const std::string handle = "member" + std::to_string(first + std::int64_t(i) + 1);
+        SQLite::Statement user(db, "INSERT INTO users (uid, email, full_name, username, created_at) VALUES (?, ?, ?, ?, ?)");
+        user.bind(1, uid);
+        user.bind(2, handle + "@example.com");
+        user.bind(3, names[i]);
+        user.bind(4, freeUsername(db, handle));
+        user.bind(5, now);
+        user.exec();
+        SQLite::Statement member(db, R"(INSERT INTO user_orgs ("user", organisation, role, superadmin, created_at)
+                                        VALUES (?, ?, 'member', 0, ?))");
+        member.bind(1, uid);
+        member.bind(2, organisation);
+        member.bind(3, now);
+        member.exec();
+        uids.push_back(uid);
+    }
+    transaction.commit();
+    return {{"members", std::move(uids)}};
 }
 
 } // namespace pellum::backend

@@ -42,4 +42,9 @@ private:
 //! accept_user_invite, users_get_current_user, generate_unique_username.
 void addAccountProcedures(ProcedureRegistry& registry);
 
+//! The test control that fills a workspace's team: for each name of `names` (or, without
+//! them, `count` made-up names) a new account with that full name and an address at
+//! example.com, made a plain member of `organisation_uid`. Answers the new members' uids.
+nlohmann::json seedMembers(SQLite::Database& db, const nlohmann::json& request);
+
 } // namespace pellum::backend

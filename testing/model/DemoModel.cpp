@@ -415,13 +415,27 @@ std::string textFor(const Json& schema, const std::string& key, const FillSource
     if (value.empty() && hasWord(words, {"summary", "outcome", "report", "result", "answer", "reason", "note", "notes", "content",
                                          "text", "message", "response", "digest"}))
         value = source.summary;
-    if (value.empty() && schema.contains("pattern") && schema["pattern"].is_string()) {
+    if (schema.contains("pattern") && schema["pattern"].is_string()) {
         try {
             const std::regex pattern(schema["pattern"].get<std::string>());
+            // A value the pattern refuses is no value.
+            if (!value.empty() && !std::regex_search(value, pattern))
+                value.clear();
             for (const auto* list : {&source.facts.dates, &source.facts.phones, &source.facts.emails, &source.facts.amounts})
                 for (const auto& v : *list)
                     if (value.empty() && std::regex_search(v, pattern))
                         value = v;
+            // Else the last word of the description that fits, as the currency code a price's
+            // description ends with.
+            const std::string description = str(schema, "description");
+            static const std::regex word("[A-Za-z0-9_+.@-]+");
+            std::string fitting;
+            for (auto it = std::sregex_iterator(description.begin(), description.end(), word); it != std::sregex_iterator(); ++it) {
+                if (std::regex_search(it->str(), pattern))
+                    fitting = it->str();
+            }
+            if (value.empty())
+                value = fitting;
         } catch (const std::regex_error&) {
         }
     }

@@ -37,9 +37,12 @@
 #include "features/assistant/state/VarnelRoomPickerState.h"
 #include "tests/app/HomeserverStandIn.h"
 #include "tests/app/ProgramRun.h"
+#include "tests/app/PostgrestJs.h"
+#include "tests/app/ToolCallLog.h"
 #include "tests/app/WalkthroughSupport.h"
 #include "tests/support/QuickItems.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/ToolSchemaCheck.h"
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
@@ -651,7 +654,8 @@ bool narrowRecordSheetRun(QQuickWindow* window, app::Program& program, const QDi
 
 //! Orders is kept up to date every 3 hours and reads voice notes, each through its change
 //! card: the backend's extraction_agents row and Orders' media policy hold the choices.
-bool keepUpToDateRun(QQuickWindow* window, const QString& model, const QDir& out, const QString& ordersUid)
+bool keepUpToDateRun(QQuickWindow* window, const QString& base, const QString& model, const QDir& out,
+                     const QString& ordersUid)
 {
     if (!script(model, toolReply(QStringLiteral("call_keep"), QStringLiteral("set_keep_up_to_date"),
                                  {QStringLiteral(R"({"changes":[{"collection":"Orders","keep_up_to_date":true}],"every_hours":3})")}))
@@ -667,10 +671,16 @@ bool keepUpToDateRun(QQuickWindow* window, const QString& model, const QDir& out
         || !turnEnds(window, [&] { return lastReply(window).contains(QLatin1String("every 3 hours")); },
                      "applying the keep-up-to-date change did not lead to the next answer"))
         return describePanel(window, model), false;
+    // Read back the way another program of the user would: with postgrest-js.
     const QString organisation = programWorkspaces().currentOrganisation().uid;
-    const nlohmann::json agents = backendRows("extraction_agents", "organisation", organisation);
+    const nlohmann::json read =
+        readByPostgrestJs(base, {{{"table", "extraction_agents"}, {"eq", {{"organisation", organisation.toStdString()}}}}});
+    if (read.is_null())
+        return false;
+    const nlohmann::json& agents = read[0];
     if (agents.size() != 1 || agents[0].value("cadence_minutes", 0) != 180)
-        return fail("the backend's extraction_agents row does not hold a 180-minute cadence");
+        return fail("postgrest-js reads no extraction_agents row with a 180-minute cadence");
+    std::printf("walkthrough: postgrest-js read the agent's cadence of 180 minutes\n");
     bool watched = false;
     for (const nlohmann::json& watch : agents[0].value("collections", nlohmann::json::array()))
         watched = watched || (watch.value("collection", std::string()) == ordersUid.toStdString() && watch.value("active", false));
@@ -1433,6 +1443,24 @@ bool askCardRun(QQuickWindow* window, const QString& model, const QString& trapR
     return true;
 }
 
+//! Debian's JSON Schema reader reads the model stand-in's log of the whole run: every tool
+//! definition the program sent is a valid Draft 7 schema, closed for the assistant's own
+//! conversation (the design's plan tool is not strict and leaves its collections and their
+//! setup open, their keys being described in the design's prompt), and every argument
+//! object the demo model sent fits the schema of the tool it called.
+bool toolSchemasRead(const QString& model)
+{
+    const QJsonObject given = offeredToolsAndDemoCalls(modelRequests(model, QString()), {kSpan});
+    const test::ToolSchemaReading reading = test::readToolSchemas(given, true);
+    std::printf("%s", qPrintable(reading.output));
+    if (!reading.accepted)
+        return fail("the tool definitions sent or the demo's calls do not read as their schemas say");
+    std::printf("walkthrough: %lld tool definitions and %lld calls of the demo read as valid\n",
+                static_cast<long long>(given.value(QStringLiteral("tools")).toArray().size()),
+                static_cast<long long>(given.value(QStringLiteral("calls")).toArray().size()));
+    return true;
+}
+
 bool walk(QQuickWindow* window, app::Program& program, const QString& base, const QString& hs, const QDir& out)
 {
     const QString model = qEnvironmentVariable("PELLUM_WALKTHROUGH_MODEL_URL");
@@ -1688,14 +1716,14 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
     if (!collectionEditRun(window, base, model, out, &ordersUid, &firstOrder)
         || !staleProposalRun(window, model, out, ordersUid) || !fileFitRun(window, base, model, out)
         || !narrowRecordSheetRun(window, program, out, ordersUid, firstOrder)
-        || !keepUpToDateRun(window, model, out, ordersUid) || !readChatsRun(window, model, hs, out)
+        || !keepUpToDateRun(window, base, model, out, ordersUid) || !readChatsRun(window, model, hs, out)
         || !organiseRun(window, model, out, roomId) || !mediaToolsRun(window, program, model, hs, out))
         return false;
     window->resize(560, 800);
     idle(window);
     shotsBothThemes(window, out, QStringLiteral("assistant-21-narrow"));
     window->resize(1280, 800);
-    return true;
+    return toolSchemasRead(model);
 }
 
 } // namespace

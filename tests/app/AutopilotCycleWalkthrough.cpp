@@ -21,7 +21,9 @@
 // Usage: autopilot_cycle_walkthrough [out-dir]
 
 #include "app/router/Router.h"
+#include "app/startup/AnalyticsWiring.h"
 #include "app/startup/CollectionWiring.h"
+#include "app/startup/CompositionRoot.h"
 #include "app/startup/ExtractionWiring.h"
 #include "app/startup/FillWiring.h"
 #include "app/startup/Program.h"
@@ -137,6 +139,33 @@ struct Helper
     }
 };
 
+//! The cycle's end as the analytics service tracked it: a scheduled run named by its uid,
+//! with every commit count.
+bool cycleReported(app::Program& program, const std::string& run)
+{
+    const analytics::AnalyticsRecord& record = program.root().analytics().record();
+    const auto completed = [&record] { return record.named(QStringLiteral("autopilot_run_completed")); };
+    if (!spin([&] { return !completed().empty(); }, 20000))
+        return fail("the cycle sent no autopilot_run_completed");
+    const analytics::AnalyticsProperties sent = completed().front();
+    QStringList shown;
+    for (const auto& [key, value] : sent) {
+        const auto* number = std::get_if<std::int64_t>(&value.variant());
+        shown << key + QLatin1Char('=') + (number ? QString::number(*number) : value.text().value_or(QStringLiteral("…")));
+    }
+    std::printf("walkthrough: autopilot_run_completed %s\n", qPrintable(shown.join(QLatin1Char(' '))));
+    if (sent.keys().empty() || sent.keys().front() != QLatin1String("$ai_session_id")
+        || sent.value(QStringLiteral("$ai_session_id")).text() != QString::fromStdString(run)
+        || sent.value(QStringLiteral("trigger")).text() != QLatin1String("scheduled"))
+        return fail("the run's report does not name the scheduled run first");
+    for (const char* key : {"commit_created", "commit_auto_accepted", "commit_amended", "commit_changes", "commit_skipped"})
+        if (!std::holds_alternative<std::int64_t>(sent.value(QString::fromLatin1(key)).variant()))
+            return fail("the run's report lacks one of its commit counts");
+    if (std::get<std::int64_t>(sent.value(QStringLiteral("commit_created")).variant()) < 1)
+        return fail("the run's report counts no record created");
+    return true;
+}
+
 bool cycleRun(QQuickWindow* window, app::Program& program, const QString& base, const QString& hs, const QDir& out)
 {
     // The notification daemon owns the bus name before the program shows
@@ -225,6 +254,8 @@ bool cycleRun(QQuickWindow* window, app::Program& program, const QString& base, 
         return fail("the cycle's run is not on the backend, finished");
     if (read[1].size() != std::size_t(kOrders.size()))
         return fail("the backend does not hold one draft per order");
+    if (!cycleReported(program, textAt(read[0][0], "uid")))
+        return false;
 
     // dunst draws the notice on this display; once the notices of Anna's messages before
     // it have timed out, it is the only one shown, and the screen is shot from the root

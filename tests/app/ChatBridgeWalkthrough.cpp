@@ -4,7 +4,8 @@
 // the bridge sync shows the account connected in chat_bridges and in the accounts list;
 // the phone's chats arrive as rooms of that account, counted by the history import begun
 // for it; a number from the phone's contacts resolves and a direct chat made with it
-// arrives through sync; a log-out and the next bridge sync remove the account and end the
+// arrives through sync; the settings' chat networks, without a recovery key, ask for the
+// chats' protection first; a log-out and the next bridge sync remove the account and end the
 // import as unlinked. Usage: chat_bridge_walkthrough [out-dir]
 #include "app/bindings/ChatScreenHosts.h"
 #include "app/router/Router.h"
@@ -16,7 +17,14 @@
 #include "services/chat/api/BridgeApi.h"
 #include "services/chat/data/repository/Bridges.h"
 #include "services/chat/data/repository/ChatRepository.h"
+#include "app/startup/AnalyticsWiring.h"
+#include "app/startup/ChatActivityReports.h"
 #include "app/startup/ChatWiring.h"
+#include "app/startup/CompositionRoot.h"
+#include "services/analytics/activity/ChatActivityQuery.h"
+#include "services/chat/service/ChatService.h"
+#include "services/settings/LocalAppRepository.h"
+#include "services/settings/SettingsStore.h"
 #include "services/chat/import/ChatImports.h"
 #include "services/chat/service/ChatAnalytics.h"
 #include "services/database/service/DatabaseService.h"
@@ -27,7 +35,10 @@
 #include "tests/app/WalkthroughSupport.h"
 
 #include <QtCore/QDateTime>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
+#include <QtCore/QTemporaryDir>
 #include <QtCore/QProcess>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
@@ -109,6 +120,173 @@ QString contactWithoutChat()
         if (!generated.directChatWith(contact.number))
             return QString::fromStdString(contact.number);
     return {};
+}
+
+//! A contact of the simulated phone that has a direct chat with its owner.
+QString contactWithChat()
+{
+    phone::PhoneShape shape = phoneShape();
+    const auto now = QDateTime::currentMSecsSinceEpoch();
+    shape.number = phone::generatePhone(shape, now).number;
+    phone::Phone generated = phone::generatePhone(shape, now);
+    for (const auto& contact : generated.contacts)
+        if (generated.directChatWith(contact.number))
+            return QString::fromStdString(contact.number);
+    return {};
+}
+
+database::Rows selectRows(const std::string& sql, std::vector<database::Value> args = {})
+{
+    auto select = programDatabase().appConnection()()->select(sql, std::move(args));
+    spin([&] { return select.isReady(); });
+    return select.isReady() && !select.hasError() ? select.result() : database::Rows{};
+}
+
+//! A day's activity per network written out plainly from its definitions, for the sqlite3
+//! shell: one subquery per figure over the bridged chats and their events of the day.
+QString plainActivity(const QString& me, std::int64_t start, std::int64_t end)
+{
+    QString sql = QStringLiteral(
+        "WITH chats AS (SELECT r.room_id, r.type, r.unread_count, b.network FROM chat_rooms r, chat_bridges b"
+        "  WHERE b.bridge_bot = r.bot_id AND r.type IN ('direct', 'group') AND r.membership_state = 'join'"
+        "  AND b.network IS NOT NULL),"
+        " day AS (SELECT e.*, c.type AS chat_type, c.network FROM chat_events e JOIN chats c ON c.room_id = e.room_id"
+        "  WHERE e.server_ts >= :start AND e.server_ts < :end),"
+        " nets AS (SELECT DISTINCT network FROM chat_bridges WHERE network IS NOT NULL)"
+        " SELECT n.network,"
+        " (SELECT COUNT(*) FROM day d WHERE d.network = n.network AND d.sender_id <> :me AND d.content_type <> 'notice') AS received_count,"
+        " (SELECT COUNT(*) FROM day d WHERE d.network = n.network AND d.sender_id = :me AND d.content_type <> 'notice'"
+        "   AND d.transaction_id IS NOT NULL AND d.transaction_id NOT LIKE 'mautrix-go\\_%' ESCAPE '\\') AS pellum_sent_count,"
+        " (SELECT COUNT(*) FROM day d WHERE d.network = n.network AND d.sender_id = :me AND d.content_type <> 'notice'"
+        "   AND d.transaction_id LIKE 'mautrix-go\\_%' ESCAPE '\\') AS whatsapp_sent_count,"
+        " (SELECT COUNT(DISTINCT d.room_id) FROM day d WHERE d.network = n.network AND d.chat_type = 'direct'"
+        "   AND d.content_type <> 'notice') AS dm_active_count,"
+        " (SELECT COUNT(DISTINCT d.room_id) FROM day d WHERE d.network = n.network AND d.chat_type = 'group'"
+        "   AND d.content_type <> 'notice') AS group_active_count,"
+        " (SELECT COUNT(*) FROM day d WHERE d.network = n.network AND d.sender_id <> :me AND d.content_type = 'notice') AS hidden_notice_count,"
+        " (SELECT COUNT(*) FROM day d WHERE d.network = n.network AND d.decryption_failed = 1) AS unreadable_count,"
+        " (SELECT COUNT(*) FROM day d WHERE d.network = n.network AND d.content_type = 'other') AS unsupported_count,"
+        " (SELECT COUNT(*) FROM chats c WHERE c.network = n.network) AS chat_count,"
+        " (SELECT COUNT(*) FROM chats c WHERE c.network = n.network AND c.unread_count > 0) AS unread_chat_count,"
+        " (SELECT COALESCE(SUM(c.unread_count), 0) FROM chats c WHERE c.network = n.network) AS unread_message_count,"
+        // A direct chat whose newest message from the other side has no answer after it, and
+        // came in during the day but not in its last hour.
+        " (SELECT COUNT(*) FROM chats c WHERE c.network = n.network AND c.type = 'direct' AND (SELECT MAX(i.server_ts)"
+        "   FROM chat_events i WHERE i.room_id = c.room_id AND i.sender_id <> :me AND i.content_type <> 'notice'"
+        "   AND i.server_ts >= :start - 86400000 AND i.server_ts < :end AND NOT EXISTS (SELECT 1 FROM chat_events o"
+        "   WHERE o.room_id = c.room_id AND o.sender_id = :me AND o.content_type <> 'notice' AND o.server_ts > i.server_ts"
+        "   AND o.server_ts < :end)) BETWEEN :start AND :end - 3600001) AS unanswered_dm_count"
+        " FROM nets n ORDER BY n.network");
+    QString quoted = me;
+    quoted.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return sql.replace(QLatin1String(":start"), QString::number(start))
+        .replace(QLatin1String(":end"), QString::number(end))
+        .replace(QLatin1String(":me"), QLatin1Char('\'') + quoted + QLatin1Char('\''));
+}
+
+//! Yesterday's activity: two messages of a contact with yesterday's times reach the store;
+//! the program's summary of the day matches, figure by figure, plain queries run by the
+//! sqlite3 shell on a copy of the same database; then the walk over the past days sends the
+//! day's one event and marks it, and a second walk sends nothing.
+bool activityOfYesterday(app::Program& program, const QString& hs)
+{
+    const QString me = programChat().userId().value_or(QString());
+    const QString contact = contactWithChat();
+    if (me.isEmpty() || contact.isEmpty())
+        return fail("no chat user or no contact with a chat");
+    const QDate yesterday = QDate::currentDate().addDays(-1);
+    const analytics::ActivityDay day = analytics::ActivityDay::of(yesterday, QTimeZone::systemTimeZone());
+    const std::int64_t before = selectRows("SELECT COUNT(*) FROM chat_events WHERE server_ts >= ? AND server_ts < ?",
+                                           {database::Value(day.start), database::Value(day.end)})
+                                    .at(0).at(0).toInt();
+    for (const int hour : {10, 22})
+        test::walkthrough::homeserver(hs, "POST", QStringLiteral("/_test/bridge/say"),
+                                      {{QStringLiteral("contact"), contact},
+                                       {QStringLiteral("text"), QStringLiteral("Are we still on for %1:00?").arg(hour)},
+                                       {QStringLiteral("ts"), static_cast<qint64>(day.start + hour * 3'600'000LL)}});
+    if (!spin([&] {
+            return selectRows("SELECT COUNT(*) FROM chat_events WHERE server_ts >= ? AND server_ts < ?",
+                              {database::Value(day.start), database::Value(day.end)})
+                       .at(0).at(0).toInt()
+                   >= before + 2;
+        }, 60000))
+        return fail("the contact's messages of yesterday did not reach the store");
+
+    analytics::ChatActivityQuery query(me, [](std::string sql, std::vector<database::Value> args) {
+        return programDatabase().appConnection()()->select(std::move(sql), std::move(args));
+    });
+    auto summarizing = query.summarize(yesterday);
+    if (!spin([&] { return summarizing.isReady(); }, 60000) || summarizing.hasError() || summarizing.result().size() != 1)
+        return fail("the program's summary of yesterday did not give one network");
+    const analytics::AnalyticsProperties ours = summarizing.result().front();
+
+    QTemporaryDir copyDir;
+    const QString copy = copyDir.filePath(QStringLiteral("app-copy.sqlite"));
+    auto copying = programDatabase().appConnection()()->execute("VACUUM INTO ?", {database::Value(copy)});
+    if (!spin([&] { return copying.isReady(); }, 60000) || copying.hasError())
+        return fail("the app database could not be copied");
+    QProcess shell;
+    shell.start(QStringLiteral("sqlite3"), {QStringLiteral("-readonly"), QStringLiteral("-json"), copy,
+                                            plainActivity(me, day.start, day.end)});
+    if (!shell.waitForFinished(60000) || shell.exitCode() != 0)
+        return std::fprintf(stderr, "%s\n", shell.readAllStandardError().constData()), fail("the sqlite3 shell failed");
+    const QJsonArray plain = QJsonDocument::fromJson(shell.readAllStandardOutput()).array();
+    if (plain.size() != 1)
+        return fail("the plain queries did not give one network");
+    const QJsonObject theirs = plain.first().toObject();
+    if (ours.value(QStringLiteral("network")).text() != theirs.value(QStringLiteral("network")).toString())
+        return fail("the summary's network differs from the plain query's");
+    QStringList compared;
+    for (auto it = theirs.begin(); it != theirs.end(); ++it) {
+        if (it.key() == QLatin1String("network"))
+            continue;
+        const auto* number = std::get_if<std::int64_t>(&ours.value(it.key()).variant());
+        if (!number || *number != it.value().toInteger()) {
+            std::fprintf(stderr, "walkthrough: %s is %s in the summary and %lld in the plain query\n", qPrintable(it.key()),
+                         number ? std::to_string(*number).c_str() : "missing", static_cast<long long>(it.value().toInteger()));
+            return fail("the program's summary of yesterday differs from the plain queries");
+        }
+        compared << it.key() + QLatin1Char('=') + QString::number(*number);
+    }
+    if (theirs.value(QStringLiteral("received_count")).toInteger() < 2 || theirs.value(QStringLiteral("unanswered_dm_count")).toInteger() < 1)
+        return fail("yesterday's messages are not among the figures");
+    std::printf("walkthrough: yesterday's activity matches the plain queries: %s\n", qPrintable(compared.join(QLatin1Char(' '))));
+
+    // As if the account had been linked yesterday: the walk reports the days since the
+    // first connection, and this one was made today.
+    auto linking = programDatabase().appConnection()()->execute("UPDATE chat_bridges SET created_at = ?",
+                                                                {database::Value(day.start)});
+    if (!spin([&] { return linking.isReady(); }) || linking.hasError())
+        return fail("the account's link time could not be set");
+    app::ChatActivityReports& reports = program.root().chatActivity();
+    settings::LocalAppRepository& settings = program.root().settingsStore().local();
+    const analytics::AnalyticsRecord& record = program.root().analytics().record();
+    const auto summaries = [&record] { return record.named(QStringLiteral("chat_network_activity_summarized")); };
+    const auto walked = [&](std::size_t& sent) {
+        const std::size_t before = summaries().size();
+        if (!spin([&] { return !reports.isRunning(); }, 60000))
+            return false;
+        reports.run();
+        if (!spin([&] { return !reports.isRunning(); }, 60000))
+            return false;
+        sent = summaries().size() - before;
+        return true;
+    };
+    std::size_t first = 0, second = 0;
+    if (!walked(first) || !walked(second))
+        return fail("a walk over the past days did not end");
+    if (first != 1 || settings.chatActivityReportedDay() != day.key())
+        return std::fprintf(stderr, "walkthrough: %zu events, reported day %s\n", first,
+                            qPrintable(settings.chatActivityReportedDay().value_or(QStringLiteral("none")))),
+               fail("the walk did not send yesterday's one event and mark the day");
+    const analytics::AnalyticsProperties sent = summaries().back();
+    if (sent.keys().size() < 2 || sent.keys()[0] != QLatin1String("day") || sent.value(QStringLiteral("day")).text() != day.key()
+        || sent.value(QStringLiteral("received_count")) != ours.value(QStringLiteral("received_count")))
+        return fail("the event sent is not yesterday's summary with its day first");
+    if (second != 0)
+        return fail("a second walk sent the day again");
+    std::printf("walkthrough: the walk sent yesterday's activity once and marked %s\n", qPrintable(day.key()));
+    return true;
 }
 
 //! The program's QR login: started through the provisioning client, scanned by the phone,
@@ -432,6 +610,21 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
     idle(window);
     if (!shot(window, out, QStringLiteral("chat-bridge-1-linked")))
         return false;
+    if (!activityOfYesterday(program, hs))
+        return false;
+    // This user has set up no recovery key yet: the settings' chat networks ask for that
+    // first and show no list.
+    program.router().push(QStringLiteral("/settings?section=chat-networks"));
+    if (!appears(window, QStringLiteral("chatEncryptionGateCard")))
+        return fail("the settings' chat networks did not ask for the chats' protection first");
+    if (find(window, QStringLiteral("chatNetworksSection")))
+        return fail("the settings' chat networks showed the list without a recovery key");
+    idle(window);
+    if (!shot(window, out, QStringLiteral("chat-bridge-2-settings-networks")))
+        return false;
+    QMetaObject::invokeMethod(find(window, QStringLiteral("settingsClose")), "press");
+    if (!spin([&] { return program.router().location() == QStringLiteral("/home/chat"); }))
+        return fail("the settings window did not close");
     return logOut(bridges, account);
 }
 

@@ -2,7 +2,8 @@
 // reaches the chat home and links a phone, and the chat list's banner offers to set
 // encryption up; the chat set-up opened from the chat home shows the new recovery key
 // and confirms it was saved after the countdown, then the network list, and the banner
-// goes. The next run on the same machine finds encryption ready and shows no banner. A
+// goes. The next run on the same machine finds encryption ready and shows no banner, and its
+// settings' chat networks pass their gate. A
 // run on another machine (a home of its own) signs in as the same user: the banner
 // finds the keys elsewhere and opens the recovery by itself, and the saved key restores
 // encryption there. Usage: chat_encryption_walkthrough [out-dir]
@@ -168,6 +169,18 @@ bool restartReady(QQuickWindow* window, app::Program& program, const QDir& out)
     idle(window);
     shot(window, out, QStringLiteral("encryption-6b-restarted"));
     std::printf("walkthrough: encryption is ready after the restart\n");
+
+    // With the keys here the settings' chat networks pass their gate and show the section.
+    program.router().push(QStringLiteral("/settings?section=chat-networks"));
+    if (!appears(window, QStringLiteral("chatNetworksSection")))
+        return fail("the settings' chat networks stay behind the gate once encryption is ready");
+    if (QQuickItem* gate = find(window, QStringLiteral("chatEncryptionGateCard")); gate && gate->isVisible())
+        return fail("the settings' chat networks still show the gate's card");
+    idle(window);
+    shot(window, out, QStringLiteral("encryption-6c-settings-networks"));
+    QMetaObject::invokeMethod(find(window, QStringLiteral("settingsClose")), "press");
+    if (!spin([&] { return program.router().location() == QStringLiteral("/home/chat"); }))
+        return fail("the settings window did not close");
     return true;
 }
 

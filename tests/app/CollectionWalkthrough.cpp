@@ -45,6 +45,7 @@
 #include "features/collection/views/RecordViewState.h"
 #include "features/collection/views/RecordsTableState.h"
 #include "features/collection/settings/AiAutopilotPageState.h"
+#include "features/collection/settings/FieldConfigPageState.h"
 #include "features/collection/settings/SettingsPageState.h"
 #include "features/collection/settings/ShareFormatPageState.h"
 #include "features/collection/settings/VisibilityPageState.h"
@@ -1347,6 +1348,167 @@ QQuickItem* settingsStep(QQuickWindow* window, const QString& name)
     return page;
 }
 
+//! The stored field of \a collection's backend row named \a name; null when there is none.
+nlohmann::json backendField(const QString& base, const QString& collection, const std::string& name)
+{
+    const nlohmann::json row = backendCollection(base, collection);
+    if (!row.is_object() || !row["config"].is_object() || !row["config"]["fields"].is_array())
+        return nullptr;
+    for (const nlohmann::json& f : row["config"]["fields"])
+        if (f.value("name", std::string()) == name)
+            return f;
+    return nullptr;
+}
+
+//! The state of the field configuration page once it shows its field.
+collection::FieldConfigPageState* fieldPage(QQuickWindow* window)
+{
+    collection::FieldConfigPageState* state = nullptr;
+    spin([&] {
+        QQuickItem* page = find(window, QStringLiteral("settingsPage_editField"));
+        state = page ? qobject_cast<collection::FieldConfigPageState*>(page->property("state").value<QObject*>()) : nullptr;
+        return state && state->started();
+    });
+    return state;
+}
+
+//! The fields of a collection's settings against the backend: a Single Select with three
+//! coloured options added from the settings, an option renamed under its uid, a field
+//! named Phone copied twice as Phone 2 and Phone 3, a new number's suffix stored trimmed and a
+//! web-address field's two domains, and a deleted field gone.
+bool fieldSettingsSteps(QQuickWindow* window, const QString& base, const QString& uid, const QDir& out)
+{
+    QQuickItem* settings = find(window, QStringLiteral("collectionViewSettings"));
+    auto* controller = settings ? qobject_cast<collection::CollectionSettingsController*>(
+                                      settings->property("controller").value<QObject*>())
+                                : nullptr;
+    Table t = tableIn(window);
+    if (!controller || !t.scope || !settingsStep(window, QStringLiteral("fields")))
+        return fail("the fields page did not open");
+    controller->pickFieldKind(t.scope, int(collection::FieldType::select), QString());
+    collection::FieldConfigPageState* select = fieldPage(window);
+    if (!select || !select->isCreating())
+        return fail("the new select field's page did not open");
+    select->setName(QStringLiteral("Supplier stage"));
+    select->setDescription(QStringLiteral("Where the supplier stands"));
+    for (const char* option : {"Lead", "Talking", "Signed"})
+        select->saveOption(-1, QString::fromLatin1(option), select->optionColour(-1));
+    idle(window);
+    shot(window, out, QStringLiteral("settings-05-new-select"));
+    select->add();
+    nlohmann::json stage;
+    if (!spin([&] {
+            stage = backendField(base, uid, "Supplier stage");
+            return stage.is_object() && stage["config"].is_object() && stage["config"]["options"].is_array()
+                   && stage["config"]["options"].size() == 3;
+        }, 30000))
+        return fail("the backend does not hold the Single Select with its three options");
+    const nlohmann::json& options = stage["config"]["options"];
+    if (options[0].value("color", std::string()) != "red" || options[1].value("color", std::string()) != "orange"
+        || options[2].value("color", std::string()) != "amber") {
+        std::printf("walkthrough: stored options %s\n", options.dump().c_str());
+        return fail("the three options do not carry the first three colours");
+    }
+    std::printf("walkthrough: the Single Select added from the settings is on the backend with red, orange and amber options\n");
+
+    // A renamed option keeps its uid.
+    const std::string firstUid = options[0].value("uid", std::string());
+    controller->editFieldOf(t.scope, QString::fromStdString(stage.value("uid", std::string())));
+    collection::FieldConfigPageState* existing = fieldPage(window);
+    if (!existing || existing->isCreating())
+        return fail("the stored select field's page did not open");
+    existing->saveOption(0, QStringLiteral("Prospect"), existing->optionColour(0));
+    if (!spin([&] {
+            const nlohmann::json f = backendField(base, uid, "Supplier stage");
+            return f.is_object() && f["config"]["options"].is_array() && !f["config"]["options"].empty()
+                   && f["config"]["options"][0].value("label", std::string()) == "Prospect"
+                   && f["config"]["options"][0].value("uid", std::string()) == firstUid;
+        }, 30000))
+        return fail("the renamed option is not on the backend under its uid");
+    std::printf("walkthrough: the renamed option keeps its uid on the backend\n");
+    controller->navigateBack();
+
+    // A field named Phone, copied twice, gives Phone 2 and Phone 3.
+    std::optional<QString> text;
+    for (const collection::SchemaFieldPtr& f : t.scope->collection().fields())
+        if (f->type() == collection::FieldType::text && !text)
+            text = f->uid();
+    if (!text)
+        return fail("the seeded collection has no text field");
+    for (int copy = 0; copy < 3; ++copy) {
+        controller->editFieldOf(t.scope, *text);
+        collection::FieldConfigPageState* phone = fieldPage(window);
+        if (!phone)
+            return fail("the text field's page did not open");
+        if (copy == 0) {
+            phone->setName(QStringLiteral("Phone"));
+            phone->setDescription(QStringLiteral("Where to call them"));
+            if (!spin([&] { return backendField(base, uid, "Phone").is_object(); }, 30000))
+                return fail("the backend does not hold the field renamed Phone");
+            idle(window);
+            shot(window, out, QStringLiteral("settings-06-phone"));
+            controller->navigateBack();
+            continue;
+        }
+        phone->duplicate();
+        const std::string copied = copy == 1 ? "Phone 2" : "Phone 3";
+        if (!spin([&] { return backendField(base, uid, copied).is_object(); }, 30000))
+            return fail(copy == 1 ? "the backend does not hold the copy Phone 2" : "the backend does not hold the copy Phone 3");
+    }
+    std::printf("walkthrough: Phone copied twice is on the backend as Phone 2 and Phone 3\n");
+
+    // A new number's suffix typed with blanks is stored trimmed; a web-address field keeps
+    // the two domains it allows.
+    const struct
+    {
+        collection::FieldType kind;
+        const char* variant;
+        const char* name;
+        const char* key;
+        const char* stored;
+    } kinds[] = {{collection::FieldType::number, "", "Weight", "suffix", "kg"},
+                 {collection::FieldType::text, "url", "Website", "format", "url:shop.example|store.example"}};
+    for (const auto& k : kinds) {
+        if (!settingsStep(window, QStringLiteral("fields")))
+            return fail("the fields page did not come back");
+        controller->pickFieldKind(t.scope, int(k.kind), QString::fromLatin1(k.variant));
+        collection::FieldConfigPageState* made = fieldPage(window);
+        if (!made || !made->isCreating())
+            return fail("a new field's page did not open");
+        made->setName(QString::fromLatin1(k.name));
+        made->setDescription(QStringLiteral("What it holds"));
+        if (k.kind == collection::FieldType::number)
+            made->setAffix(QStringLiteral(" kg "));
+        else
+            made->setDomains({QStringLiteral(" shop.example "), QString(), QStringLiteral("store.example")});
+        made->add();
+        if (!spin([&] {
+                const nlohmann::json f = backendField(base, uid, k.name);
+                return f.is_object() && f["config"].is_object() && f["config"].value(k.key, std::string()) == k.stored;
+            }, 30000))
+            return fail("the backend does not hold the new field's kind setting");
+    }
+    std::printf("walkthrough: a new number's suffix \" kg \" is stored as \"kg\" and a web-address field as "
+                "\"url:shop.example|store.example\"\n");
+
+    // A deleted field leaves the backend.
+    std::optional<QString> gone;
+    for (const collection::SchemaFieldPtr& f : t.scope->collection().fields())
+        if (f->name() == QLatin1String("Phone 3"))
+            gone = f->uid();
+    if (!gone)
+        return fail("the program does not hold the copy Phone 3");
+    controller->editFieldOf(t.scope, *gone);
+    collection::FieldConfigPageState* doomed = fieldPage(window);
+    if (!doomed)
+        return fail("the copy's page did not open");
+    doomed->answerDelete(true);
+    if (!spin([&] { return backendField(base, uid, "Phone 3").is_null() && backendField(base, uid, "Phone 2").is_object(); }, 30000))
+        return fail("the backend still holds the deleted field");
+    std::printf("walkthrough: the deleted field is gone from the backend\n");
+    return true;
+}
+
 //! A collection's settings against the backend: a rename with blanks is stored trimmed, a
 //! reorder gives indexes 0..n-1 in one push, a share format of two fields is stored as
 //! tokens, documents off is stored under "media", and a delete empties list and backend.
@@ -1452,6 +1614,9 @@ bool settingsRun(QQuickWindow* window, app::Program& program, const QString& bas
     std::printf("walkthrough: documents off is stored as \"pdf\": false under \"media\"\n");
     idle(window);
     shot(window, out, QStringLiteral("settings-04-ai"));
+
+    if (!fieldSettingsSteps(window, base, uid, out))
+        return false;
 
     // Deleting from the settings leaves the list and the backend without it.
     root = settingsStep(window, QStringLiteral("settings"));

@@ -2,24 +2,34 @@
 // with a new address, complete the profile, quit, start the program again (it must resume
 // at the workspace step), create the first workspace and land on "/home/chat"; there the
 // settings window opens over the chat home from the account menu (on Help too, and on the
-// blank pane for a section this device does not show), and its logout ends at sign-in.
+// blank pane for a section this device does not show), the workspace is renamed and a team
+// member invited and the invite revoked in it (each read back on the backend with
+// postgrest-js), "Create new workspace" from the account menu makes "Second" current after
+// the splash and deleting it from its section lands in the first again, and the window's
+// logout ends at sign-in.
 // Each step is written as a PNG. Usage: onboarding_walkthrough [out-dir]
 //
 // The program runs twice in child processes of this one, over one data folder and one
 // session file, as two runs on one machine would.
 #include "app/router/Router.h"
 #include "app/startup/Program.h"
+#include "services/database/DatabaseDirectory.h"
+#include "services/organisation/service/OrganisationService.h"
+#include "services/reference/service/SubscriptionService.h"
 #include "services/supabase/PostgrestClient.h"
 #include "services/supabase/SupabaseService.h"
+#include "tests/app/PostgrestJs.h"
 #include "tests/app/ProgramRun.h"
 #include "tests/app/WalkthroughSupport.h"
 
 #include <nlohmann/json.hpp>
 
+#include <QtCore/QDateTime>
 #include <QtCore/QDir>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
+#include <QtCore/QProcess>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
 #include <QtCore/QTemporaryDir>
@@ -117,6 +127,93 @@ bool resumeAndCreateWorkspace(QQuickWindow* window, app::Program& program, const
     return true;
 }
 
+//! One line per row of \a sql on the program's app.sqlite, read with the sqlite3 shell.
+QStringList appRows(const QString& sql)
+{
+    const QString db = database::DatabaseDirectory::resolve() + QStringLiteral("/app.sqlite");
+    QProcess sqlite;
+    sqlite.start(QStringLiteral("sqlite3"), {QStringLiteral("-readonly"), db, sql});
+    sqlite.waitForFinished(10000);
+    return QString::fromUtf8(sqlite.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+//! The stand-in's request log: method and path (with its query) of each request.
+QJsonArray requestLog(const QString& base)
+{
+    QNetworkAccessManager network;
+    QNetworkReply* reply = network.get(QNetworkRequest(QUrl(base + QStringLiteral("/__test/requests"))));
+    spin([reply] { return reply->isFinished(); }, 120000);
+    const QJsonArray log = QJsonDocument::fromJson(reply->readAll()).array();
+    reply->deleteLater();
+    return log;
+}
+
+//! The new workspace's subscription on the default trial, written by the stand-in's control,
+//! is pulled with the plans and held in the app file: the plan, its items and the
+//! subscription, read with the sqlite3 shell; a plan item deleted on the backend leaves with
+//! the next pull; the pulls only read, the later ones past their markers.
+bool subscriptionIsPulled(const QString& base)
+{
+    const QString org = programWorkspaces().currentOrganisation().uid;
+    const QJsonObject written = postToStandIn(
+        base + QStringLiteral("/__test/catalogue"),
+        {{"table", "org_subscription"},
+         {"rows", QJsonArray{QJsonObject{{"uid", QStringLiteral("sub-walk")}, {"plan_item_id", QStringLiteral("item-team-trial")},
+                                         {"seat_count", 3}, {"start_at", QStringLiteral("2026-01-01T00:00:00.000000+00:00")},
+                                         {"end_at", QStringLiteral("2036-01-01T00:00:00.000000+00:00")},
+                                         {"created_at", QStringLiteral("2026-01-01T00:00:00.000000+00:00")},
+                                         {"org_uid", org}}}}});
+    if (written.value(QStringLiteral("changed")).toInt() != 1)
+        return fail("the stand-in did not store the workspace's subscription");
+    Future<bool> synced = programSubscriptions().sync();
+    if (!spin([&] { return synced.isReady(); }, 60000) || synced.hasError())
+        return fail("the subscription pull did not end well");
+    Future<void> refreshed = programSubscriptions().refresh();
+    spin([&] { return refreshed.isReady(); }, 60000);
+    const auto& current = programSubscriptions().currentSubscription();
+    if (!current || current->uid != QStringLiteral("sub-walk"))
+        return fail("the program does not hold the workspace's subscription");
+    if (appRows(QStringLiteral("SELECT id FROM plans")) != QStringList{QStringLiteral("plan-team")})
+        return fail("the app file does not hold the plan");
+    if (appRows(QStringLiteral("SELECT id FROM plan_items ORDER BY id"))
+        != QStringList{QStringLiteral("item-team-trial"), QStringLiteral("item-team-year")})
+        return fail("the app file does not hold the plan's items");
+    if (appRows(QStringLiteral("SELECT uid || '|' || plan_item_id || '|' || org_uid FROM org_subscriptions"))
+        != QStringList{QStringLiteral("sub-walk|item-team-trial|") + org})
+        return fail("the app file does not hold the workspace's subscription");
+    // A plan item deleted on the backend that no subscription names leaves with the next pull.
+    const QJsonObject deleted = postToStandIn(base + QStringLiteral("/__test/catalogue"),
+                                              {{"table", "plan_item"}, {"delete", QJsonArray{QStringLiteral("item-team-year")}}});
+    if (deleted.value(QStringLiteral("deleted")).toInt() != 1)
+        return fail("the stand-in did not delete the yearly plan item");
+    Future<bool> again = programSubscriptions().sync();
+    if (!spin([&] { return again.isReady(); }, 60000) || again.hasError())
+        return fail("the second subscription pull did not end well");
+    if (!spin([&] { return appRows(QStringLiteral("SELECT id FROM plan_items")) == QStringList{QStringLiteral("item-team-trial")}; }, 30000))
+        return fail("the deleted plan item is still in the app file");
+    int reads = 0;
+    int filtered = 0;
+    for (const QJsonValue& entry : requestLog(base)) {
+        const QJsonObject e = entry.toObject();
+        const QString path = e.value(QStringLiteral("path")).toString();
+        if (!path.contains(QStringLiteral("/org_subscription")) && !path.contains(QStringLiteral("/plans")))
+            continue;
+        if (e.value(QStringLiteral("method")).toString() != QStringLiteral("GET"))
+            return fail("a plan or subscription pull wrote to the backend");
+        ++reads;
+        // A later pull asks only for rows past its stored markers, through an "or" filter.
+        filtered += e.value(QStringLiteral("target")).toString().contains(QStringLiteral("or="));
+    }
+    if (filtered == 0)
+        return fail("no later pull asked past its markers with an or filter");
+    if (reads == 0)
+        return fail("the stand-in saw no plan or subscription read");
+    std::printf("walkthrough: the new workspace's trial subscription, its plan and both items are in the app file; the deleted "
+                "item left with the next pull (%d reads, %d past their markers, no write)\n",
+                reads, filtered);
+    return true;
+}
+
 //! Sent requests whose path holds \a part, from the stand-in's log.
 int requestsTo(const QString& base, const QString& part)
 {
@@ -172,6 +269,144 @@ bool settingsOpensOverTheShell(QQuickWindow* window, app::Program& program, cons
     return true;
 }
 
+//! The rows of \a table that match \a eq as postgrest-js reads them, asked again for up to
+//! ten seconds until \a wanted holds for them; null when it never did.
+nlohmann::json backendRowsWhen(const QString& base, const std::string& table, const nlohmann::json& eq,
+                               const std::function<bool(const nlohmann::json&)>& wanted)
+{
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        const nlohmann::json read = readByPostgrestJs(base, {{{"table", table}, {"eq", eq}}});
+        if (read.is_array() && !read.empty() && read[0].is_array() && wanted(read[0]))
+            return read[0];
+        QTest::qWait(500);
+    }
+    return nullptr;
+}
+
+//! The workspace renamed, and a team member invited and the invite revoked, in the open
+//! settings window, each read back on the backend with postgrest-js; the window stays open.
+bool workspaceAndTeamInSettings(QQuickWindow* window, const QString& base, const QDir& out)
+{
+    // The window is still open from the step before: its tile shows the section.
+    QObject* navigation = find(window, QStringLiteral("settingsScreen"))->property("navigation").value<QObject*>();
+    QMetaObject::invokeMethod(navigation, "select", Q_ARG(QString, QStringLiteral("workspace")));
+    if (!appears(window, QStringLiteral("workspaceSection")))
+        return fail("the workspace tile showed no workspace section");
+    QQuickItem* section = find(window, QStringLiteral("workspaceSection"));
+    auto* workspace = section->property("workspace").value<QObject*>();
+    const std::string uid = workspace ? workspace->property("workspaceUid").toString().toStdString() : std::string();
+    if (uid.empty())
+        return fail("the workspace section names no workspace");
+    QQuickItem* name = find(window, QStringLiteral("workspaceName"));
+    QMetaObject::invokeMethod(name, "startEditing");
+    QQuickItem* field = find(window, QStringLiteral("settingsEditableRowField"));
+    if (!field)
+        return fail("the workspace name did not open for editing");
+    field->setProperty("text", QStringLiteral("Harbour Renamed"));
+    QMetaObject::invokeMethod(name, "submit");
+    if (backendRowsWhen(base, "organisations", {{"uid", uid}}, [](const nlohmann::json& rows) {
+            return rows.size() == 1 && rows[0].value("name", std::string()) == "Harbour Renamed";
+        }).is_null())
+        return fail("the renamed workspace was not read back on the backend");
+    if (!nextFrame(window) || !step(window, out, QStringLiteral("8b-workspace-settings")))
+        return false;
+
+    QMetaObject::invokeMethod(navigation, "select", Q_ARG(QString, QStringLiteral("team")));
+    if (!appears(window, QStringLiteral("teamSection")))
+        return fail("the team tile showed no team section");
+    QMetaObject::invokeMethod(find(window, QStringLiteral("teamInvite")), "press");
+    if (!appears(window, QStringLiteral("teamInviteForm")))
+        return fail("the invite action opened no invite form");
+    find(window, QStringLiteral("inviteEmail"))->setProperty("text", QStringLiteral("  Bob@Example.COM "));
+    QMetaObject::invokeMethod(find(window, QStringLiteral("inviteSubmit")), "press");
+    const QString day = QDateTime::currentDateTimeUtc().addDays(14).toString(QStringLiteral("yyyy-MM-dd"));
+    const nlohmann::json invites
+        = backendRowsWhen(base, "user_invites", {{"organisation_uid", uid}}, [&](const nlohmann::json& rows) {
+              return rows.size() == 1 && rows[0].value("email", std::string()) == "bob@example.com"
+                     && rows[0].value("expires_at", std::string()).rfind(day.toStdString(), 0) == 0;
+          });
+    if (invites.is_null())
+        return fail("the invite was not stored lower-cased and trimmed, expiring in 14 days");
+    if (!appears(window, QStringLiteral("teamInvite_0")))
+        return fail("the sent invite is not listed in the team");
+    if (!nextFrame(window) || !step(window, out, QStringLiteral("8c-team")))
+        return false;
+    QMetaObject::invokeMethod(find(window, QStringLiteral("teamRevoke")), "press");
+    if (backendRowsWhen(base, "user_invites", {{"organisation_uid", uid}}, [](const nlohmann::json& rows) {
+            return rows.empty();
+        }).is_null())
+        return fail("the revoked invite is still on the backend");
+    if (!spin([&] { return find(window, QStringLiteral("teamInvite_0")) == nullptr; }))
+        return fail("the revoked invite is still listed");
+    return true;
+}
+
+//! The account menu's model; the shell makes it again after each splash.
+QObject* accountMenu(QQuickWindow* window)
+{
+    QQuickItem* menu = find(window, QStringLiteral("accountMenu"));
+    return menu ? menu->property("model").value<QObject*>() : nullptr;
+}
+
+//! The current workspace's name as the account menu shows it; empty without one.
+QString menuWorkspace(QQuickWindow* window)
+{
+    QObject* menu = accountMenu(window);
+    if (!menu)
+        return {};
+    for (const QVariant& entry : menu->property("entries").toList())
+        if (entry.toMap().value(QStringLiteral("kind")) == QStringLiteral("submenu"))
+            return entry.toMap().value(QStringLiteral("label")).toString();
+    return {};
+}
+
+//! "Create new workspace" from the account menu makes "Second" current after the splash;
+//! deleting it from its settings section lands in the first again. Ends with the settings
+//! window open.
+bool secondWorkspaceComesAndGoes(QQuickWindow* window, app::Program& program, const QString& base, const QDir& out)
+{
+    QMetaObject::invokeMethod(find(window, QStringLiteral("settingsClose")), "press");
+    if (!spin([&] { return program.router().location() == QStringLiteral("/home/chat"); }))
+        return fail("the settings window did not close");
+    const QString first = menuWorkspace(window);
+    QMetaObject::invokeMethod(accountMenu(window), "choose", Q_ARG(QString, QStringLiteral("createWorkspace")));
+    if (!appears(window, QStringLiteral("createWorkspaceForm")))
+        return fail("Create new workspace opened no form");
+    QQuickItem* form = find(window, QStringLiteral("createWorkspaceForm"));
+    find(window, QStringLiteral("workspaceNameField"))->setProperty("text", QStringLiteral("Second"));
+    QMetaObject::invokeMethod(form->property("organisation").value<QObject*>(), "nameChanged",
+                              Q_ARG(QString, QStringLiteral("Second")));
+    QMetaObject::invokeMethod(find(window, QStringLiteral("createWorkspaceSubmit")), "press");
+    if (!spin([&] {
+            return program.router().location() == QStringLiteral("/home/chat") && menuWorkspace(window) == QStringLiteral("Second");
+        }, 30000))
+        return fail("the new workspace was not current at the chat home after the splash");
+    if (backendRowsWhen(base, "organisations", nlohmann::json::object(), [](const nlohmann::json& rows) {
+            return rows.size() == 2;
+        }).is_null())
+        return fail("the backend does not hold both workspaces");
+    if (!nextFrame(window) || !step(window, out, QStringLiteral("8d-second-workspace")))
+        return false;
+
+    program.router().push(QStringLiteral("/settings?section=workspace"));
+    if (!appears(window, QStringLiteral("workspaceSection")))
+        return fail("the new workspace's section did not open");
+    QQuickItem* zone = find(window, QStringLiteral("workspaceDangerZone"));
+    QQuickItem* remove = zone ? zone->findChild<QQuickItem*>(QStringLiteral("settingsDangerButton")) : nullptr;
+    if (!remove)
+        return fail("the workspace section has no delete button");
+    QMetaObject::invokeMethod(remove, "press");
+    if (!appears(window, QStringLiteral("confirmButton")))
+        return fail("deleting the workspace asked nothing");
+    QTest::qWait(300); // the question's opening transition
+    QMetaObject::invokeMethod(find(window, QStringLiteral("confirmButton")), "press");
+    if (!spin([&] { return program.router().location() == QStringLiteral("/home/chat") && menuWorkspace(window) == first; },
+              30000))
+        return fail("deleting the new workspace did not land in the first one");
+    QMetaObject::invokeMethod(accountMenu(window), "choose", Q_ARG(QString, QStringLiteral("settings")));
+    return appears(window, QStringLiteral("settingsPanel")) || fail("the settings window did not open again");
+}
+
 //! The logout tile, its dialog and the sign-out: splash, then the sign-in page.
 bool logsOutFromSettings(QQuickWindow* window, app::Program& program, const QString& base, const QDir& out)
 {
@@ -203,7 +438,10 @@ int main(int argc, char* argv[])
         return runProgram(base, args[4], [&](QQuickWindow* window, app::Program& program) {
             if (phase == QLatin1String("profile"))
                 return signInAndCompleteProfile(window, base, out);
-            return resumeAndCreateWorkspace(window, program, out) && settingsOpensOverTheShell(window, program, out)
+            return resumeAndCreateWorkspace(window, program, out) && subscriptionIsPulled(base)
+                   && settingsOpensOverTheShell(window, program, out)
+                   && workspaceAndTeamInSettings(window, base, out)
+                   && secondWorkspaceComesAndGoes(window, program, base, out)
                    && logsOutFromSettings(window, program, base, out);
         });
     }

@@ -8,6 +8,7 @@
 #include "app/startup/FillWiring.h"
 #include "app/startup/ReferenceWiring.h"
 #include "app/startup/Program.h"
+#include "services/contact/service/ContactService.h"
 #include "core/errors/Errors.h"
 #include "core/themes/FontLoader.h"
 #include "core/themes/Theme.h"
@@ -119,6 +120,13 @@ organisation::OrganisationService& programWorkspaces()
     return running()->root().accounts().workspaces();
 }
 
+contact::ContactService& programContacts()
+{
+    if (!running())
+        throw StateError("no program is running");
+    return running()->root().contacts();
+}
+
 reference::UnitsService& programUnits()
 {
     if (!running())
@@ -131,6 +139,13 @@ reference::CurrencyService& programCurrencies()
     if (!running())
         throw StateError("no program is running");
     return running()->root().collectionWiring().reference().currencies();
+}
+
+reference::SubscriptionService& programSubscriptions()
+{
+    if (!running())
+        throw StateError("no program is running");
+    return running()->root().collectionWiring().reference().subscriptions();
 }
 
 supabase::SupabaseService& programBackend()

@@ -25,6 +25,9 @@ namespace pellum::chat {
 class ChatRepository;
 class ChatService;
 } // namespace pellum::chat
+namespace pellum::contact {
+class ContactService;
+} // namespace pellum::contact
 namespace pellum::corelink {
 class NativeCore;
 } // namespace pellum::corelink
@@ -33,6 +36,7 @@ class DatabaseService;
 } // namespace pellum::database
 namespace pellum::reference {
 class CurrencyService;
+class SubscriptionService;
 class UnitsService;
 } // namespace pellum::reference
 namespace pellum::collection {
@@ -78,9 +82,14 @@ app::FillWiring& programFillWiring();
 //! The current workspace service of the program `runProgram` runs (a sign-out replaces
 //! it); StateError outside a run.
 organisation::OrganisationService& programWorkspaces();
+//! The contact book of the program `runProgram` runs; StateError outside a run.
+contact::ContactService& programContacts();
 //! The unit and currency catalogues of the program `runProgram` runs; StateError outside a run.
 reference::UnitsService& programUnits();
 reference::CurrencyService& programCurrencies();
+//! The plans and workspace subscriptions of the program `runProgram` runs; StateError
+//! outside a run.
+reference::SubscriptionService& programSubscriptions();
 //! The backend client holder of the program `runProgram` runs; StateError outside a run.
 supabase::SupabaseService& programBackend();
 //! The user id of the signed-in user of the program `runProgram` runs, none while nobody is

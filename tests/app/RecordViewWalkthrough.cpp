@@ -40,6 +40,7 @@
 #include "features/collection/views/RecordViewState.h"
 #include "features/collection/views/RecordsTableState.h"
 #include "services/collection/models/field_value/FileValue.h"
+#include "services/contact/service/ContactService.h"
 #include "services/reference/service/UnitsService.h"
 #include "services/collection/service/CollectionService.h"
 #include "services/database/DatabaseDirectory.h"
@@ -661,6 +662,12 @@ bool refreshSyncsContacts(collection::RecordsTableState* tableState)
             n += call.name == "syncContacts" && call.args == std::vector<std::string>{workspace, region};
         return n;
     };
+    // A sync already running (the start's, or one after a phone book change) is joined by
+    // every caller, so the refresh would reach the core through no call of its own: start
+    // from a book with no sync in flight.
+    Future<bool> settling = programContacts().syncContacts();
+    if (!spin([&] { return settling.isReady(); }, 120000))
+        return fail("the contact sync running before the refresh did not end");
     const int before = contactSyncs();
     bool refreshed = false;
     const auto done = QObject::connect(tableState, &collection::RecordsTableState::refreshed, [&refreshed] { refreshed = true; });

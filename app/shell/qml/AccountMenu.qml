@@ -21,9 +21,19 @@ AppPopupMenu {
             return dividerComponent.createObject(root)
         if (entry.kind === "submenu") {
             const children = []
-            for (const child of entry.children)
-                children.push(itemComponent.createObject(root, {
-                    text: child.label, entryId: child.id, trailingIcon: child.current ? "check" : "" }))
+            // The workspace switcher's entries: the workspaces (the current one checked, the
+            // owned ones saying so), a divider and the one for a new workspace.
+            for (const child of entry.children) {
+                if (child.kind === "divider")
+                    children.push(dividerComponent.createObject(root))
+                else if (child.labelKey)
+                    children.push(itemComponent.createObject(root, {
+                        text: t(child.labelKey), entryId: child.id, leadingIcon: child.icon || "" }))
+                else
+                    children.push(itemComponent.createObject(root, {
+                        text: child.label + (child.roleKey ? "  ·  " + t(child.roleKey) : ""), entryId: child.id,
+                        leadingIcon: child.current ? "check" : "" }))
+            }
             // The workspace's name is the row; the footer tile already says whose menu it is.
             const sub = submenuComponent.createObject(root, { text: entry.label, leadingIcon: "workspaces" })
             sub.entries = children

@@ -36,7 +36,9 @@
 
 using namespace pellum;
 using namespace pellum::chat;
+using pellum::bench::bulk;
 using pellum::bench::check;
+using pellum::bench::text;
 
 namespace {
 
@@ -50,37 +52,10 @@ using bench::wait;
 QString roomId(int i) { return QStringLiteral("!room%1:x.org").arg(i); }
 QString userId(int i) { return QStringLiteral("@u%1:x.org").arg(i); }
 
-//! Runs \a sql once per call of \a bind with one prepared statement.
-void bulk(sqlite3* db, const char* sql, int count, const std::function<void(sqlite3_stmt*, int)>& bind)
-{
-    sqlite3_stmt* s = nullptr;
-    check(sqlite3_prepare_v2(db, sql, -1, &s, nullptr), db);
-    for (int i = 0; i < count; ++i) {
-        bind(s, i);
-        check(sqlite3_step(s), db);
-        sqlite3_reset(s);
-    }
-    sqlite3_finalize(s);
-}
-
-void text(sqlite3_stmt* s, int index, const std::string& v)
-{
-    sqlite3_bind_text(s, index, v.c_str(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
-}
-
 void generate(const QString& file)
 {
-    sqlite3* db = nullptr;
-    sqlite3_open(file.toUtf8().constData(), &db);
-    sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=OFF; BEGIN", nullptr, nullptr, nullptr);
-    bulk(db, "INSERT INTO chat_rooms (room_id, name, type, last_activity, latest_event_id, unread_count) VALUES (?, ?, ?, ?, ?, 1)",
-         kRooms, [](sqlite3_stmt* s, int i) {
-             text(s, 1, roomId(i).toStdString());
-             text(s, 2, "Room " + std::to_string(i));
-             text(s, 3, i % 10 == 0 ? "direct" : "group");
-             sqlite3_bind_int64(s, 4, 1700000000000LL + i);
-             text(s, 5, "$e" + std::to_string(i) + "_" + std::to_string(kEventsPerRoom - 1));
-         });
+    sqlite3* db = bench::beginFill(file.toStdString());
+    bench::insertRooms(db, kRooms, kEventsPerRoom, [](int i) { return i % 10 == 0 ? "direct" : "group"; });
     bulk(db, "INSERT INTO chat_room_members (room_id, user_id, name, last_updated, last_read_ts) VALUES (?, ?, ?, ?, ?)",
          kRooms * kMembersPerRoom, [](sqlite3_stmt* s, int i) {
              const int room = i / kMembersPerRoom;
@@ -104,19 +79,13 @@ void generate(const QString& file)
     sqlite3_exec(db, "INSERT INTO phonebook_contact_identifiers (contact_id, scheme, value) SELECT id, 'tel', '+49' || (id - 1) "
                      "FROM phonebook_contacts",
                  nullptr, nullptr, nullptr);
-    bulk(db, "INSERT INTO chat_events (id, room_id, sender_id, content, content_type, server_ts, send_status) "
-             "VALUES (?, ?, ?, ?, ?, ?, 'sent')",
-         kRooms * kEventsPerRoom, [](sqlite3_stmt* s, int i) {
-             const int room = i % kRooms;
-             const int n = i / kRooms;
-             text(s, 1, "$e" + std::to_string(room) + "_" + std::to_string(n));
-             text(s, 2, roomId(room).toStdString());
-             text(s, 3, userId((room * 3 + n % kMembersPerRoom) % 1000).toStdString());
-             text(s, 4, "message " + std::to_string(i) + " about topic " + std::to_string(i % 977) + " ok");
-             text(s, 5, n % 50 == 0 ? "image" : "text");
-             // Every tenth pair shares its millisecond, as bridged events do.
-             sqlite3_bind_int64(s, 6, 1600000000000LL + static_cast<long long>(n) * 60000 - (n % 10 == 1 ? 60000 : 0));
-         });
+    bench::insertMessages(db, kRooms, kEventsPerRoom, [](int room, int n, int i) {
+        // Every tenth pair shares its millisecond, as bridged events do.
+        return bench::FakeMessage{userId((room * 3 + n % kMembersPerRoom) % 1000).toStdString(),
+                                  "message " + std::to_string(i) + " about topic " + std::to_string(i % 977) + " ok",
+                                  n % 50 == 0 ? "image" : "text",
+                                  1600000000000LL + static_cast<long long>(n) * 60000 - (n % 10 == 1 ? 60000 : 0)};
+    });
     bulk(db, "INSERT INTO chat_reactions (id, room_id, target_event_id, sender_id, key, server_ts) VALUES (?, ?, ?, ?, '+', ?)",
          100000, [](sqlite3_stmt* s, int i) {
              const int room = i % kRooms;

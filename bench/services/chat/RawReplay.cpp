@@ -51,6 +51,60 @@ void check(int rc, sqlite3* db)
         throw std::runtime_error(sqlite3_errmsg(db));
 }
 
+void bulk(sqlite3* db, const char* sql, int count, const std::function<void(sqlite3_stmt*, int)>& bind)
+{
+    sqlite3_stmt* s = nullptr;
+    check(sqlite3_prepare_v2(db, sql, -1, &s, nullptr), db);
+    for (int i = 0; i < count; ++i) {
+        bind(s, i);
+        check(sqlite3_step(s), db);
+        sqlite3_reset(s);
+    }
+    sqlite3_finalize(s);
+}
+
+void text(sqlite3_stmt* s, int index, const std::string& v)
+{
+    sqlite3_bind_text(s, index, v.c_str(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+}
+
+sqlite3* beginFill(const std::string& file)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open(file.c_str(), &db);
+    sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=OFF; BEGIN", nullptr, nullptr, nullptr);
+    return db;
+}
+
+void insertRooms(sqlite3* db, int count, int eventsPerRoom, const std::function<const char*(int)>& typeOf)
+{
+    bulk(db, "INSERT INTO chat_rooms (room_id, name, type, last_activity, latest_event_id, unread_count) VALUES (?, ?, ?, ?, ?, 1)",
+         count, [&](sqlite3_stmt* s, int i) {
+             text(s, 1, "!room" + std::to_string(i) + ":x.org");
+             text(s, 2, "Room " + std::to_string(i));
+             text(s, 3, typeOf(i));
+             sqlite3_bind_int64(s, 4, 1700000000000LL + i);
+             text(s, 5, "$e" + std::to_string(i) + "_" + std::to_string(eventsPerRoom - 1));
+         });
+}
+
+void insertMessages(sqlite3* db, int rooms, int eventsPerRoom, const std::function<FakeMessage(int room, int n, int i)>& of)
+{
+    bulk(db, "INSERT INTO chat_events (id, room_id, sender_id, content, content_type, server_ts, send_status) "
+             "VALUES (?, ?, ?, ?, ?, ?, 'sent')",
+         rooms * eventsPerRoom, [&](sqlite3_stmt* s, int i) {
+             const int room = i % rooms;
+             const int n = i / rooms;
+             const FakeMessage message = of(room, n, i);
+             text(s, 1, "$e" + std::to_string(room) + "_" + std::to_string(n));
+             text(s, 2, "!room" + std::to_string(room) + ":x.org");
+             text(s, 3, message.sender);
+             text(s, 4, message.content);
+             text(s, 5, message.type);
+             sqlite3_bind_int64(s, 6, message.serverTs);
+         });
+}
+
 RawReplay::RawReplay(sqlite3* db, std::vector<database::Statement> statements)
     : m_db(db), m_statements(std::move(statements))
 {

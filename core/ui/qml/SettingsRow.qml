@@ -55,8 +55,9 @@ Item {
             elide: Text.ElideRight
             maximumLineCount: 1
             horizontalAlignment: Text.AlignRight
-            Layout.fillWidth: true
-            Layout.maximumWidth: implicitWidth
+            // As wide as the text, narrower (elided) only when the row runs out of room.
+            Layout.preferredWidth: implicitWidth
+            Layout.minimumWidth: 0
             Layout.alignment: Qt.AlignVCenter
         }
         AppIcon {

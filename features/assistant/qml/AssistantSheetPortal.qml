@@ -19,6 +19,8 @@ Item {
     property var router: null
     //! The autopilot's host, whose status pill the sheet header shows.
     property var autopilotHost: null
+    //! The collections' feature host, for the chat's record and collection panes.
+    property var collectionHost: null
     //! The chat page's open room: the page owns that chat's assistant.
     property string roomId: ""
     property string collectionId: ""
@@ -70,6 +72,10 @@ Item {
             snap: true
             snapSizes: [0.6]
             onDismissRequested: root.hideAssistant()
+            // The views inside find the sheet: the screen hands its transcript to the sheet's
+            // drag, links and the send control hide the sheet before they lead away.
+            SheetScrollScope.sheet: sheet
+            SheetScrollScope.onHideRequested: root.hideAssistant()
             // The sheet's own header: close, and the header actions, whose drafts action
             // hides the sheet before it leaves the page.
             header: Item {
@@ -101,6 +107,7 @@ Item {
                 anchors.fill: parent
                 mode: "sheet"
                 host: root.host
+                collectionHost: root.collectionHost
                 shell: root.shell
                 router: root.router
                 closeHandler: function () { root.hideAssistant() }

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Pellum.Ui
+import Pellum.Features.Assistant
 
 // The next steps the assistant suggested under its latest reply: its question, then one
 // button per step. A button that sends words shows them as its tooltip.
@@ -9,8 +10,6 @@ ColumnLayout {
     id: row
     //! The suggestions state of the assistant host.
     property var suggestions: null
-    //! Whether the view stands in the assistant's sheet, which a place opened hides.
-    property bool inSheet: false
     objectName: "assistantSuggestions"
     visible: !!suggestions && suggestions.shown
     spacing: Theme.spaceXS
@@ -36,7 +35,7 @@ ColumnLayout {
                 type: index === 0 ? AppButton.Primary : AppButton.Outlined
                 text: modelData.label
                 tooltip: modelData.tooltip
-                pressHandler: function () { row.suggestions.tap(index, row.inSheet) }
+                pressHandler: function () { row.suggestions.tap(index, row.SheetScrollScope.enclosingSheet() !== null) }
             }
         }
     }

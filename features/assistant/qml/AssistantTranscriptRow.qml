@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Pellum.Ui
+import Pellum.Features.Assistant
 
 // One row of the assistant's transcript, by its kind: a user bubble with its attached
 // messages and chats, a reply, an inline error, the exchange of a question card, a plan or
@@ -30,8 +31,10 @@ Loader {
     required property var details
     required property string state
     required property var blocks
-    //! Whether the row stands in the assistant's sheet, which an in-app link hides first.
-    property bool inSheet: false
+    //! The screen's detail panes; without them a results card leads to the collection's page.
+    property var panes: null
+    //! Whether the row stands in the assistant's sheet now, which an in-app link hides first.
+    function inSheet() { return rowLoader.SheetScrollScope.enclosingSheet() !== null }
     //! The transcript's anchor: a user bubble and an answer line are what an action holds.
     property var transcriptAnchor: null
     Component.onCompleted: if (transcriptAnchor && (kind === "user" || kind === "exchange")) transcriptAnchor.markItem(rowLoader)
@@ -113,7 +116,7 @@ Component {
         blocks: rowLoader.blocks
         baseFont: Theme.typography.bodyMedium.font
         color: Theme.colors.onSurface
-        linkHandler: function (target) { rowLoader.transcript.openLink(target, rowLoader.inSheet) }
+        linkHandler: function (target) { rowLoader.transcript.openLink(target, rowLoader.inSheet()) }
     }
 }
 
@@ -277,10 +280,24 @@ Component {
         t: function (key) { return rowLoader.transcript ? rowLoader.transcript.t(key) : key }
         tf: function (key, args) { return rowLoader.transcript ? rowLoader.transcript.tf(key, args) : key }
         send: rowLoader.recordSend
-        inSheet: rowLoader.inSheet
-        onOpenCollection: rowLoader.transcript.openSearchCollection(card.collectionUid, "", rowLoader.inSheet)
-        onOpenRecord: function (recordUid) { rowLoader.transcript.openSearchCollection(card.collectionUid, recordUid, rowLoader.inSheet) }
-        onOpenMatches: rowLoader.transcript.openSearchCollection(card.collectionUid, "", rowLoader.inSheet)
+        onOpenCollection: {
+            if (rowLoader.panes)
+                rowLoader.panes.openSearchCollectionOf(card, card.traceId)
+            else
+                rowLoader.transcript.openSearchCollection(card.collectionUid, "", rowLoader.inSheet())
+        }
+        onOpenRecord: function (recordUid) {
+            if (rowLoader.panes)
+                rowLoader.panes.openRecord(card.collectionUid, recordUid, false, card.traceId)
+            else
+                rowLoader.transcript.openSearchCollection(card.collectionUid, recordUid, rowLoader.inSheet())
+        }
+        onOpenMatches: {
+            if (rowLoader.panes)
+                rowLoader.panes.openCardMatches(card, card.traceId)
+            else
+                rowLoader.transcript.openSearchCollection(card.collectionUid, "", rowLoader.inSheet())
+        }
     }
 }
 
@@ -316,7 +333,7 @@ Component {
         blocks: rowLoader.blocks
         details: rowLoader.details
         expanded: rowLoader.expanded
-        linkHandler: function (target) { rowLoader.transcript.openLink(target, rowLoader.inSheet) }
+        linkHandler: function (target) { rowLoader.transcript.openLink(target, rowLoader.inSheet()) }
         onToggle: rowLoader.transcript.toggleExpanded(rowLoader.itemId)
     }
 }

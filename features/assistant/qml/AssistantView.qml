@@ -14,13 +14,13 @@ Item {
     id: root
 
     property var host: null
-    //! Set in the sheet over a page: an in-app link hides the sheet before it moves.
-    property bool inSheet: false
     //! Room kept free above the first row and below the footer.
     property real topInset: 0
     property real bottomReserve: 0
     //! The pill that points to the waiting question's card, given by the screen.
     property var questionPointer: null
+    //! The screen's detail panes, where results cards open their records and matches.
+    property var details: null
     readonly property alias list: transcript
 
     objectName: "assistantView"
@@ -97,8 +97,8 @@ Item {
             planCards: root.host ? root.host.planCards : null
             setup: root.host ? root.host.setup : null
             recordSend: root.host ? root.host.recordSend : null
+            panes: root.details
             texts: root.host
-            inSheet: root.inSheet
             transcriptAnchor: root.anchor
         }
 
@@ -168,8 +168,7 @@ Item {
             AssistantSuggestions {
                 Layout.fillWidth: true
                 suggestions: root.host ? root.host.nextSteps : null
-                inSheet: root.inSheet
-            }
+                }
 
             // The waiting question's card.
             VarnelQuestionBar {

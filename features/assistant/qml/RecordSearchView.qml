@@ -20,8 +20,6 @@ Column {
     //! Sends a record into the chat open beside the assistant (a RecordSendState); null:
     //! the records carry no send control.
     property var send: null
-    //! Whether the card stands in the assistant's sheet, which edit and send hides first.
-    property bool inSheet: false
     //! Whether the layout runs right to left: the tab, the square corner and the fillet move
     //! to the right.
     readonly property bool rightToLeft: LayoutMirroring.enabled
@@ -220,111 +218,6 @@ Column {
         opacity: 0.5
     }
 
-    // A reviewed record's send control: with no chat open, a button that opens the share
-    // picker at it; with a chat open beside the assistant, a menu that names the chat and
-    // sends the record into it, opens it there to edit first, or picks another chat. Drafts
-    // have none.
-    component RecordSendButton: Item {
-        id: sendControl
-        required property var record
-        readonly property bool offered: !!root.send && sendControl.record.reviewed
-        readonly property bool hasOpenChat: offered && root.send.openChatName.length > 0
-        objectName: offered ? "recordSendButton" : ""
-        implicitWidth: offered ? 32 : 0
-        implicitHeight: offered ? 32 : 0
-        visible: offered
-
-        function share() {
-            const shared = root.send.pickerShare(root.card, sendControl.record.uid)
-            if (shared.text === undefined)
-                return
-            const laidOut = sendControl.width > 0 && sendControl.height > 0
-            sharePicker.show(laidOut ? sendControl : null, shared.files, shared.text, shared.analytics)
-        }
-
-        AppIconButton {
-            objectName: "recordSendPicker"
-            anchors.centerIn: parent
-            visible: !sendControl.hasOpenChat
-            icon: "send"
-            buttonSize: 32
-            tooltip: root.t("varnel.search.send")
-            color: Theme.colors.onSurfaceVariant
-            pressHandler: function () { sendControl.share() }
-        }
-        AppPopupMenu {
-            objectName: "recordSendMenu"
-            anchors.centerIn: parent
-            visible: sendControl.hasOpenChat
-            width: 32
-            height: 32
-            tooltip: root.t("varnel.search.send")
-            minWidth: 220
-            backgroundColor: Theme.colors.surfaceContainerHigh
-            entries: [
-                AppPopupMenuCustom { component: chatHeader },
-                AppPopupMenuItem {
-                    text: root.t("varnel.search.send")
-                    leadingIcon: "send"
-                    iconSize: 16
-                    startInset: 28
-                    pressHandler: function () { root.send.send(root.card, sendControl.record.uid) }
-                },
-                AppPopupMenuItem {
-                    text: root.t("varnel.search.edit_and_send")
-                    leadingIcon: "edit"
-                    iconSize: 16
-                    startInset: 28
-                    pressHandler: function () { root.send.editAndSend(root.card, sendControl.record.uid, root.inSheet) }
-                },
-                AppPopupMenuDivider {},
-                AppPopupMenuItem {
-                    text: root.t("varnel.search.send_to_another")
-                    leadingIcon: "forward"
-                    iconSize: 16
-                    pressHandler: function () { sendControl.share() }
-                }
-            ]
-            AppIcon {
-                anchors.centerIn: parent
-                name: "send"
-                size: 20
-                color: Theme.colors.onSurfaceVariant
-            }
-        }
-        Component {
-            id: chatHeader
-            RowLayout {
-                objectName: "recordSendChatHeader"
-                spacing: 8
-                readonly property var chat: root.send ? root.send.openChat : null
-                Item { Layout.preferredWidth: 4 }
-                AppAvatar {
-                    objectName: "recordSendChatAvatar"
-                    size: 16
-                    Layout.topMargin: 4
-                    Layout.bottomMargin: 4
-                    name: parent.chat ? parent.chat.text : ""
-                    imageUrl: parent.chat ? parent.chat.avatarUrl : ""
-                    imageHeaders: parent.chat ? parent.chat.avatarHeaders : ({})
-                    backgroundColor: Formats.nameColor(parent.chat ? parent.chat.avatarSeed : "")
-                    foregroundColor: Formats.nameForeground(parent.chat ? parent.chat.avatarSeed : "")
-                }
-                AppText {
-                    objectName: "recordSendChat"
-                    Layout.fillWidth: true
-                    Layout.rightMargin: 12
-                    elide: Text.ElideRight
-                    maximumLineCount: 1
-                    textFormat: Text.PlainText
-                    text: root.send ? root.send.openChatName : ""
-                    textStyle: Theme.typography.bodyMedium
-                    color: Theme.colors.onSurfaceVariant
-                }
-            }
-        }
-    }
-
     // The share picker the send controls open, at the control pressed.
     ShareToChat {
         id: sharePicker
@@ -356,71 +249,15 @@ Column {
                         visible: compact.index > 0
                         width: parent.width
                     }
-                    Item {
-                        objectName: "recordSearchRow"
+                    RecordSearchRow {
                         width: parent.width
-                        height: compactContent.implicitHeight + 20
-                        MouseArea {
-                            anchors.fill: parent
-                            cursorShape: Qt.PointingHandCursor
-                            onClicked: root.openRecord(compact.modelData.uid)
-                        }
-                        Accessible.role: Accessible.Button
-                        Accessible.name: compact.modelData.title
-                        Accessible.onPressAction: root.openRecord(compact.modelData.uid)
-                        RecordSendButton {
-                            id: compactSend
-                            record: compact.modelData
-                            x: root.rightToLeft ? 4 : parent.width - width - 4
-                            anchors.verticalCenter: parent.verticalCenter
-                        }
-                        RecordCover {
-                            id: compactCover
-                            objectName: "recordSearchCover"
-                            visible: root.hasCovers
-                            width: visible ? 36 : 0
-                            height: 36
-                            x: root.rightToLeft ? parent.width - 12 - width : 12
-                            anchors.verticalCenter: parent.verticalCenter
-                            cover: compact.modelData.cover
-                            iconSize: 16
-                            radius: 8
-                        }
-                        ColumnLayout {
-                            id: compactContent
-                            readonly property real coverRoom: root.hasCovers ? compactCover.width + 12 : 0
-                            x: root.rightToLeft ? 4 + compactSend.width + (compactSend.offered ? 12 : 0) : 12 + coverRoom
-                            y: 10
-                            width: parent.width - 16 - coverRoom - compactSend.width - (compactSend.offered ? 12 : 0)
-                            spacing: 4
-                            TitleText {
-                                Layout.fillWidth: true
-                                text: compact.modelData.title
-                                textStyle: Theme.typography.bodyMediumEmphasized
-                            }
-                            // The first values side by side; what does not fit is cut off.
-                            Item {
-                                visible: compact.modelData.values.length > 0
-                                Layout.fillWidth: true
-                                implicitHeight: valuesRow.implicitHeight
-                                clip: true
-                                Row {
-                                    id: valuesRow
-                                    spacing: 12
-                                    Repeater {
-                                        model: compact.modelData.values
-                                        AppText {
-                                            required property string modelData
-                                            objectName: "recordSearchValue"
-                                            textFormat: Text.PlainText
-                                            text: modelData
-                                            textStyle: Theme.typography.bodyMedium
-                                            color: Theme.colors.onSurfaceVariant
-                                        }
-                                    }
-                                }
-                            }
-                        }
+                        row: compact.modelData
+                        card: root.card
+                        send: root.send
+                        picker: sharePicker
+                        covered: root.hasCovers
+                        t: root.t
+                        onTapped: root.openRecord(compact.modelData.uid)
                     }
                 }
             }
@@ -564,6 +401,10 @@ Column {
                             height: 44
                             RecordSendButton {
                                 anchors.centerIn: parent
+                                card: root.card
+                                send: root.send
+                                picker: sharePicker
+                                t: root.t
                                 record: sendCell.modelData
                             }
                         }

@@ -27,11 +27,24 @@ Item {
     property var router: null
     //! The shell is in its narrow form.
     property bool narrowShell: Responsive.isMobile
-    //! Set in the sheet over a page: an in-app link hides the sheet before it moves.
-    readonly property bool inSheet: mode === "sheet"
     property real bottomInset: 0
 
     objectName: "varnelChat"
+    //! The collections' feature host, for the record and collection panes.
+    property var collectionHost: null
+
+    // The one detail pane: what the user opened of what the assistant found or made.
+    readonly property var details: host ? host.makeDetails(root) : null
+    Binding { target: root.details; property: "mode"; value: root.mode; when: !!root.details }
+    Binding { target: root.details; property: "narrowShell"; value: root.narrowShell; when: !!root.details }
+    readonly property bool detailOpen: !!details && details.kind.length > 0
+    readonly property string placement: details ? details.placement : "over"
+    //! The chat's own width: half the screen while a pane stands beside it.
+    readonly property real chatWidth: detailOpen && placement === "pane" ? width / 2 : width
+    Connections {
+        target: root.details
+        function onUnfocusRequested() { root.forceActiveFocus() }
+    }
     readonly property string status: host ? host.status : "initial"
     readonly property bool conversationShown: status === "active" && !!host && host.hasUserMessages
     readonly property alias layout: layout
@@ -40,7 +53,7 @@ Item {
     VarnelChatLayout {
         id: layout
         mode: root.mode
-        width: root.width
+        width: root.chatWidth
         height: root.height
         bottomInset: root.bottomInset
         measuredHeight: input.height
@@ -68,9 +81,31 @@ Item {
         }
         layout.jump(root.conversationShown)
         root.feedPage()
+        root.takeSheetScroll()
         Qt.callLater(transcript.revealEnd)
     }
-    Component.onDestruction: if (host) host.viewMounted(false)
+
+    //! In the sheet form the sheet's drag hands over to the transcript: one gesture opens the
+    //! sheet fully and then scrolls the conversation.
+    property var sheet: null
+    function takeSheetScroll() {
+        const sheet = root.mode === "sheet" ? root.SheetScrollScope.enclosingSheet() : null
+        if (sheet === root.sheet)
+            return
+        if (root.sheet && root.sheet.innerList === transcript.list)
+            root.sheet.innerList = null
+        root.sheet = sheet
+        if (sheet)
+            sheet.innerList = transcript.list
+    }
+    onModeChanged: takeSheetScroll()
+    onParentChanged: takeSheetScroll()
+    Component.onDestruction: {
+        if (root.sheet && root.sheet.innerList === transcript.list)
+            root.sheet.innerList = null
+        if (host)
+            host.viewMounted(false)
+    }
 
     // While this screen shows, the assistant is told about the page beside it.
     readonly property string pageContext: shell && shell.assistantContext !== undefined ? shell.assistantContext : ""
@@ -110,15 +145,15 @@ Item {
         AssistantView {
             id: transcript
             y: layout.transcriptTop
-            width: root.width
+            width: root.chatWidth
             height: root.height
             visible: root.status === "active"
             opacity: layout.t
             host: root.host
-            inSheet: root.inSheet
             topInset: layout.topInset
             bottomReserve: layout.bottomReserve
             questionPointer: questionPointer
+            details: root.details
         }
     }
 
@@ -129,9 +164,9 @@ Item {
         visible: layout.t < 1
         enabled: layout.t === 0
         opacity: 1 - layout.t
-        width: Math.min(root.width, 724)
+        width: Math.min(root.chatWidth, 724)
         height: welcomeContent.implicitHeight
-        x: (root.width - width) / 2
+        x: (root.chatWidth - width) / 2
         y: layout.welcomeBottom - height
 
         ColumnLayout {
@@ -204,11 +239,27 @@ Item {
         }
     }
 
+    // The card of a fill running elsewhere stands here under the welcome, before the first
+    // message; the conversation cards fill it.
+    Item {
+        id: fillCardSlot
+        objectName: "varnelFillElsewhereCardSlot"
+        visible: layout.t < 1 && root.status === "active"
+        enabled: layout.t === 0
+        opacity: 1 - layout.t
+        x: layout.fillCardArea.x
+        y: layout.fillCardArea.y
+        width: layout.fillCardArea.width
+        height: layout.fillCardArea.height
+    }
+    //! The fill-elsewhere card, centred in its place.
+    property alias fillElsewhereCard: fillCardSlot.data
+
     // The header row; the sheet brings its own.
     Item {
         objectName: "varnelHeader"
         visible: layout.hasHeader
-        width: root.width
+        width: root.chatWidth
         height: layout.topInset
 
         AppIconButton {
@@ -223,6 +274,18 @@ Item {
                 if (typeof root.closeHandler === "function")
                     root.closeHandler()
             }
+        }
+        // On its own page on the narrow shell the shell's menu opens from here.
+        AppIconButton {
+            objectName: "varnelShellMenu"
+            visible: root.mode === "fullscreen" && root.narrowShell && !!root.shell
+            anchors.left: parent.left
+            anchors.leftMargin: Theme.spaceS
+            anchors.verticalCenter: parent.verticalCenter
+            icon: "menu"
+            // As the other pages' menu buttons: named by the page it stands on.
+            tooltip: root.host ? root.host.t("nav.ai") : ""
+            pressHandler: function () { root.shell.toggleSidebarVisibility() }
         }
         VarnelHeaderActions {
             anchors.right: parent.right
@@ -239,7 +302,7 @@ Item {
         id: input
         x: layout.inputBox.x
         y: layout.inputBox.y
-        width: Math.min(root.width, 724) - 2 * 24
+        width: Math.min(root.chatWidth, 724) - 2 * 24
         host: root.host
         onContextPickerRequested: function (anchor) { contextPicker.openAt(anchor) }
     }
@@ -249,12 +312,90 @@ Item {
     VarnelQuestionPointer {
         id: questionPointer
         visible: layout.t === 1
-        x: (root.width - width) / 2
+        x: (root.chatWidth - width) / 2
         y: input.y - height - Theme.spaceS
         question: root.host ? root.host.question : null
         view: transcript.list
         running: !!root.host && root.host.running
         onRevealing: transcript.anchor.release()
+    }
+
+    // Beside the chat on the wide full page: a second, raised column of the same width.
+    Item {
+        objectName: "varnelDetailBeside"
+        visible: root.detailOpen && root.placement === "pane"
+        x: root.chatWidth
+        z: 5
+        width: root.width - root.chatWidth
+        height: root.height
+        Rectangle {
+            anchors.fill: parent
+            anchors.margins: -1
+            color: Theme.colors.outlineVariant
+        }
+        PaneLoader {
+            anchors.fill: parent
+            active: parent.visible
+        }
+    }
+
+    // Over the chat in the side panel and the sheet: the system back walks the panes first.
+    Item {
+        objectName: "varnelDetailOver"
+        visible: root.detailOpen && root.placement === "over"
+        anchors.fill: parent
+        z: 30
+        focus: visible
+        Keys.onEscapePressed: root.details.back()
+        Keys.onBackPressed: root.details.back()
+        MouseArea {
+            anchors.fill: parent
+            acceptedButtons: Qt.BackButton
+            onClicked: root.details.back()
+        }
+        PaneLoader {
+            anchors.fill: parent
+            active: parent.visible
+        }
+    }
+
+    // On the narrow shell's full page: a bottom sheet over the screen; dismissing it closes
+    // the pane.
+    Item {
+        objectName: "varnelDetailSheet"
+        visible: root.detailOpen && root.placement === "sheet"
+        anchors.fill: parent
+        z: 30
+        Rectangle {
+            anchors.fill: parent
+            color: Theme.colors.scrim
+            opacity: 0.32
+        }
+        Loader {
+            anchors.fill: parent
+            active: parent.visible
+            sourceComponent: AppDraggableSheet {
+                initialSize: 0.92
+                minSize: 0.2
+                maxSize: 0.92
+                onDismissRequested: root.details.closeDetail()
+                PaneLoader {
+                    anchors.fill: parent
+                }
+            }
+        }
+    }
+
+    // The pane's view is loaded by its address rather than named here: named, Qt 6.4's object
+    // creator crashed while making the shell's pages that hold this screen (the chat page with
+    // its sheet), before any pane opened. Try naming it again after moving past Qt 6.4.
+    component PaneLoader: Loader {
+        source: active ? Qt.resolvedUrl("VarnelDetailPane.qml") : ""
+        onLoaded: {
+            item.details = Qt.binding(function () { return root.details })
+            item.host = Qt.binding(function () { return root.host })
+            item.collectionHost = Qt.binding(function () { return root.collectionHost })
+        }
     }
 
     // Every press says on which surface the assistant is used; the press goes on to what

@@ -145,7 +145,7 @@ void AssistantTranscriptState::refresh()
     std::vector<std::pair<std::size_t, std::shared_ptr<CollectionPlan>>> planAt;
     std::map<QString, RecordSearchCardState*> cards;
     // A search that ran and matched shows as a results card under its step.
-    const auto searchRows = [&](const VarnelStepSegment& step) {
+    const auto searchRows = [&](const VarnelStepSegment& step, const std::optional<std::string>& traceId) {
         for (const ToolCallPtr& call : step.calls) {
             const auto* search = call ? std::any_cast<RecordSearch>(&call->result) : nullptr;
             if (!search || !search->searched() || search->count() <= 0)
@@ -155,6 +155,8 @@ void AssistantTranscriptState::refresh()
                 continue;
             const auto kept = m_cards.find(id);
             cards[id] = kept != m_cards.end() ? kept->second : new RecordSearchCardState(*search, m_ports.environment, m_ports.opening, this);
+            if (traceId)
+                cards[id]->setTraceId(QString::fromStdString(*traceId));
             rows.emplace_back(QStringLiteral("search"), search->collection().name(), id);
         }
     };
@@ -285,7 +287,7 @@ void AssistantTranscriptState::refresh()
                                                {QStringLiteral("text"), detail.text}};
                 row.expanded = m_ports.isExpanded(row.itemId);
                 rows.push_back(std::move(row));
-                searchRows(step);
+                searchRows(step, message->traceId);
                 if (step.kind == VarnelToolKind::present) {
                     for (AssistantRow& edit : m_ports.editRows(*step.calls.back()))
                         rows.push_back(std::move(edit));

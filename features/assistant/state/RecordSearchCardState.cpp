@@ -123,6 +123,14 @@ void RecordSearchCardState::load()
     });
 }
 
+void RecordSearchCardState::setTraceId(const QString& traceId)
+{
+    if (traceId == m_traceId)
+        return;
+    m_traceId = traceId;
+    emit changed();
+}
+
 qreal RecordSearchCardState::loadingHeight() const
 {
     return 52.0 * std::min(m_search.count(), dorvik::RecordSearch::kPreviewSize);
@@ -161,6 +169,31 @@ std::vector<SchemaFieldPtr> RecordSearchCardState::columns() const
     return RecordSearchFields::tableColumns(shownFields(), static_cast<int>(filteredIds().size()));
 }
 
+QVariantMap RecordSearchFields::rowOf(const collection::Record& record, const collection::Collection& collection,
+                                      const std::vector<SchemaFieldPtr>& shown, const std::vector<SchemaFieldPtr>& table,
+                                      const collection::CollectionEnvironment& environment)
+{
+    QStringList values;
+    for (const SchemaFieldPtr& field : shown) {
+        if (values.size() == 3)
+            break;
+        if (const collection::FieldValuePtr value = valueOf(record, *field, environment)) {
+            const QString text = value->display(environment);
+            values << (field->type() == FieldType::number ? field->name() + QStringLiteral(": ") + text : text);
+        }
+    }
+    QStringList cells;
+    for (const SchemaFieldPtr& field : table) {
+        const collection::FieldValuePtr value = valueOf(record, *field, environment);
+        cells << (value ? value->display(environment) : QString());
+    }
+    return QVariantMap{{QStringLiteral("uid"), record.uid()},
+                       {QStringLiteral("title"), collection::RecordDisplay::primaryTitle(record, collection, environment)},
+                       {QStringLiteral("reviewed"), record.data().reviewed},
+                       {QStringLiteral("values"), values},
+                       {QStringLiteral("cells"), cells}};
+}
+
 QVariantList RecordSearchCardState::rows() const
 {
     QVariantList out;
@@ -171,27 +204,9 @@ QVariantList RecordSearchCardState::rows() const
     const collection::FileOpening plainOpening;
     const collection::FileOpening& opening = m_opening ? *m_opening : plainOpening;
     for (const collection::Record& record : m_records) {
-        QStringList values;
-        for (const SchemaFieldPtr& field : shown) {
-            if (values.size() == 3)
-                break;
-            if (const collection::FieldValuePtr value = RecordSearchFields::valueOf(record, *field, environment)) {
-                const QString text = value->display(environment);
-                values << (field->type() == FieldType::number ? field->name() + QStringLiteral(": ") + text : text);
-            }
-        }
-        QStringList cells;
-        for (const SchemaFieldPtr& field : table) {
-            const collection::FieldValuePtr value = RecordSearchFields::valueOf(record, *field, environment);
-            cells << (value ? value->display(environment) : QString());
-        }
-        out << QVariantMap{{QStringLiteral("uid"), record.uid()},
-                           {QStringLiteral("title"),
-                            collection::RecordDisplay::primaryTitle(record, m_search.collection(), environment)},
-                           {QStringLiteral("reviewed"), record.data().reviewed},
-                           {QStringLiteral("values"), values},
-                           {QStringLiteral("cells"), cells},
-                           {QStringLiteral("cover"), QVariant::fromValue(collection::RecordCoverInfo::of(record, opening))}};
+        QVariantMap row = RecordSearchFields::rowOf(record, m_search.collection(), shown, table, environment);
+        row.insert(QStringLiteral("cover"), QVariant::fromValue(collection::RecordCoverInfo::of(record, opening)));
+        out << row;
     }
     return out;
 }

@@ -61,6 +61,12 @@ public:
     //! The widths of the title column and \a columns in \a available (the send column's 48
     //! taken off): kept and scrolling when they need more, else the last one widened to fill.
     static RecordTableLayout tableLayout(const std::vector<collection::SchemaFieldPtr>& columns, qreal available);
+    //! One result row as the views take it: "uid", "title", "reviewed", "values" (up to three
+    //! of \a shown, a number with its field's name) and "cells" (one per \a table column).
+    static QVariantMap rowOf(const collection::Record& record, const collection::Collection& collection,
+                             const std::vector<collection::SchemaFieldPtr>& shown,
+                             const std::vector<collection::SchemaFieldPtr>& table,
+                             const collection::CollectionEnvironment& environment);
 };
 
 //! \brief One results card's rows: the loaded preview, or one load of it, or the failure.
@@ -76,6 +82,9 @@ class RecordSearchCardState : public QObject
     Q_PROPERTY(QString collectionName READ collectionName CONSTANT)
     Q_PROPERTY(QString collectionUid READ collectionUid CONSTANT)
     Q_PROPERTY(int count READ count CONSTANT)
+    //! The trace of the answer that made the search; "" when unknown. What the card opens is
+    //! reported under it.
+    Q_PROPERTY(QString traceId READ traceId NOTIFY changed)
     Q_PROPERTY(qreal loadingHeight READ loadingHeight CONSTANT)
     Q_PROPERTY(int moreCount READ moreCount NOTIFY changed)
     //! The loaded records: maps with "uid", "title", "reviewed" (false for a draft),
@@ -102,6 +111,8 @@ public:
     QString collectionName() const { return m_search.collection().name(); }
     QString collectionUid() const { return m_search.collection().uid(); }
     int count() const { return m_search.count(); }
+    QString traceId() const { return m_traceId; }
+    void setTraceId(const QString& traceId);
     QVariantList rows() const;
     bool hasCovers() const;
     QStringList columnNames() const;
@@ -133,6 +144,7 @@ private:
     std::shared_ptr<const collection::FileOpening> m_opening;
     Phase m_phase = Phase::loading;
     std::vector<collection::Record> m_records;
+    QString m_traceId;
 };
 
 } // namespace pellum::assistant

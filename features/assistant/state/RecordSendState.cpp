@@ -3,6 +3,7 @@
 #include "core/errors/Errors.h"
 #include "core/errors/RequiredPorts.h"
 #include "features/assistant/state/RecordSearchCardState.h"
+#include "features/assistant/state/RecordSearchMatchesState.h"
 #include "features/chat/share/ShareToChatReports.h"
 #include "services/collection/extensions/ShareFormatExtension.h"
 #include "services/collection/models/CollectionEnvironment.h"
@@ -48,8 +49,7 @@ RecordSendState::RecordSendState(Ports ports, QObject* parent) : QObject(parent)
                                      {"share", bool(m_ports.share)},
                                      {"shareFile", bool(m_ports.shareFile)},
                                      {"reports", bool(m_ports.reports)},
-                                     {"editInChat", bool(m_ports.editInChat)},
-                                     {"hideSheet", bool(m_ports.hideSheet)}});
+                                     {"editInChat", bool(m_ports.editInChat)}});
 }
 
 QString RecordSendState::openChatName() const
@@ -84,16 +84,25 @@ VarnelChatChip RecordSendState::openChat() const
     return varnelChatChipOf(*room, false, m_ports.texts, context.get());
 }
 
-const collection::Record* RecordSendState::reviewedRecord(QObject* card, const QString& recordUid) const
+RecordSendState::Shown RecordSendState::reviewedRecord(QObject* card, const QString& recordUid) const
 {
-    const auto* results = qobject_cast<const RecordSearchCardState*>(card);
-    if (!results)
-        return nullptr;
-    for (const collection::Record& shown : results->records()) {
-        if (shown.uid() == recordUid)
-            return shown.data().reviewed ? &shown : nullptr;
+    // The record is one a results card or a matches page has loaded.
+    const dorvik::RecordSearch* search = nullptr;
+    const std::vector<collection::Record>* loaded = nullptr;
+    if (const auto* results = qobject_cast<const RecordSearchCardState*>(card)) {
+        search = &results->search();
+        loaded = &results->records();
+    } else if (const auto* matches = qobject_cast<const RecordSearchMatchesState*>(card)) {
+        search = &matches->search();
+        loaded = &matches->records();
     }
-    return nullptr;
+    if (!search)
+        return {};
+    for (const collection::Record& shown : *loaded) {
+        if (shown.uid() == recordUid)
+            return shown.data().reviewed ? Shown{&shown, search} : Shown{};
+    }
+    return {};
 }
 
 QVariantMap RecordSendState::sendContext(const collection::Record& record, const dorvik::RecordSearch& search,
@@ -115,15 +124,14 @@ QVariantMap RecordSendState::sendContext(const collection::Record& record, const
 void RecordSendState::send(QObject* card, const QString& recordUid)
 {
     const std::optional<chat::ChatRoom> room = m_ports.openRoom();
-    const collection::Record* record = reviewedRecord(card, recordUid);
-    if (!record || !room)
+    const Shown shown = reviewedRecord(card, recordUid);
+    if (!shown.record || !room)
         return;
-    const auto* results = qobject_cast<const RecordSearchCardState*>(card);
     const QString name = openChatName();
-    const dorvik::varnel::VarnelShareRecord shared = shareRecordOf(*record, results->search().collection());
+    const dorvik::varnel::VarnelShareRecord shared = shareRecordOf(*shown.record, shown.search->collection());
     const int fileCount = int(shared.files.size());
     const bool direct = room->type() == QStringLiteral("direct");
-    const QVariantMap context = sendContext(*record, results->search(), "direct");
+    const QVariantMap context = sendContext(*shown.record, *shown.search, "direct");
     Future<void> sending = m_ports.share(shared, room->id());
     QPointer<RecordSendState> self(this);
     sending.onComplete([self, sending, name, context, fileCount, direct, reports = m_ports.reports,
@@ -143,32 +151,27 @@ void RecordSendState::send(QObject* card, const QString& recordUid)
     });
 }
 
-void RecordSendState::editAndSend(QObject* card, const QString& recordUid, bool inSheet)
+void RecordSendState::editAndSend(QObject* card, const QString& recordUid)
 {
     const std::optional<chat::ChatRoom> room = m_ports.openRoom();
-    const collection::Record* record = reviewedRecord(card, recordUid);
-    if (!record || !room)
+    const Shown shown = reviewedRecord(card, recordUid);
+    if (!shown.record || !room)
         return;
-    const auto* results = qobject_cast<const RecordSearchCardState*>(card);
-    const collection::Collection& collection = results->search().collection();
-    const dorvik::varnel::VarnelShareRecord shared = shareRecordOf(*record, collection);
-    const std::vector<files::RemoteFile> files = filesOf(*record);
-    if (inSheet)
-        m_ports.hideSheet();
-    m_ports.reports->recordSent(sendContext(*record, results->search(), "edit_and_send"), int(files.size()),
+    const dorvik::varnel::VarnelShareRecord shared = shareRecordOf(*shown.record, shown.search->collection());
+    const std::vector<files::RemoteFile> files = filesOf(*shown.record);
+    m_ports.reports->recordSent(sendContext(*shown.record, *shown.search, "edit_and_send"), int(files.size()),
                                 room->type() == QStringLiteral("direct"), false);
     m_ports.editInChat(room->id(), shared.shareText, fileMapsOf(files));
 }
 
 QVariantMap RecordSendState::pickerShare(QObject* card, const QString& recordUid) const
 {
-    const collection::Record* record = reviewedRecord(card, recordUid);
-    if (!record)
+    const Shown shown = reviewedRecord(card, recordUid);
+    if (!shown.record)
         return {};
-    const auto* results = qobject_cast<const RecordSearchCardState*>(card);
-    return {{QStringLiteral("text"), shareRecordOf(*record, results->search().collection()).shareText},
-            {QStringLiteral("files"), fileMapsOf(filesOf(*record))},
-            {QStringLiteral("analytics"), sendContext(*record, results->search(), "picker")}};
+    return {{QStringLiteral("text"), shareRecordOf(*shown.record, shown.search->collection()).shareText},
+            {QStringLiteral("files"), fileMapsOf(filesOf(*shown.record))},
+            {QStringLiteral("analytics"), sendContext(*shown.record, *shown.search, "picker")}};
 }
 
 } // namespace pellum::assistant

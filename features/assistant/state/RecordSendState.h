@@ -69,8 +69,6 @@ public:
         //! Opens the chat \a roomId with \a text and \a files (stored-file maps) in its composer.
         std::function<void(const QString& roomId, const QString& text, const QVariantList& files)>
             editInChat;
-        //! Hides the assistant's sheet, so the chat behind it shows.
-        std::function<void()> hideSheet;
         //! The conversation's id while the assistant is active. Unset: none.
         std::function<std::optional<QString>()> sessionId;
         //! The trace of the answer whose call gave the search. Unset: none.
@@ -94,13 +92,13 @@ public:
     dorvik::varnel::VarnelShareRecord shareRecordOf(const collection::Record& record,
                                                     const collection::Collection& collection) const;
 
-    //! Sends the record \a recordUid of the results card \a card (a RecordSearchCardState)
-    //! into the open chat. Nothing happens without an open chat or for a record the card
-    //! does not show.
+    //! Sends the record \a recordUid of \a card (a results card, RecordSearchCardState, or a
+    //! matches page, RecordSearchMatchesState) into the open chat. Nothing happens without an
+    //! open chat or for a record it does not show.
     Q_INVOKABLE void send(QObject* card, const QString& recordUid);
-    //! Opens the open chat with the record in its composer, hiding the assistant's sheet
-    //! first when the card stands \a inSheet; counted as sent once handed over.
-    Q_INVOKABLE void editAndSend(QObject* card, const QString& recordUid, bool inSheet);
+    //! Opens the open chat with the record in its composer; counted as sent once handed over.
+    //! A control in the assistant's sheet hides the sheet first (SheetScrollScope).
+    Q_INVOKABLE void editAndSend(QObject* card, const QString& recordUid);
     //! What the share picker sends of the record: its share text, its files as stored-file
     //! maps, and where the share started ("text", "files", "analytics"); empty for a record
     //! that cannot be shared.
@@ -114,8 +112,14 @@ signals:
     void finished(const QString& message, bool ok);
 
 private:
-    //! The reviewed record \a recordUid of \a card; null for a draft or one it does not show.
-    const collection::Record* reviewedRecord(QObject* card, const QString& recordUid) const;
+    //! A reviewed record a card shows and the search it came from.
+    struct Shown
+    {
+        const collection::Record* record = nullptr;
+        const dorvik::RecordSearch* search = nullptr;
+    };
+    //! The reviewed record \a recordUid of \a card; nulls for a draft or one it does not show.
+    Shown reviewedRecord(QObject* card, const QString& recordUid) const;
     QVariantMap sendContext(const collection::Record& record, const dorvik::RecordSearch& search,
                             const std::string& method) const;
 

@@ -143,6 +143,15 @@ double VarnelChatLayout::welcomeBottom() const
     return m_height - fromBottom - 120 * t();
 }
 
+QRectF VarnelChatLayout::fillCardArea() const
+{
+    constexpr double kSideGap = 16;
+    constexpr double kAboveWelcome = 40;
+    const double top = topInset();
+    const double bottom = std::max(top, welcomeBottom() - kAboveWelcome);
+    return QRectF(kSideGap, top, std::max(0.0, m_width - 2 * kSideGap), bottom - top);
+}
+
 QString VarnelChatLayout::surface() const
 {
     if (m_mode == QLatin1String("sidebar"))

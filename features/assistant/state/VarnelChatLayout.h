@@ -48,6 +48,9 @@ class VarnelChatLayout : public QObject
     Q_PROPERTY(double transcriptTop READ transcriptTop NOTIFY changed)
     //! The welcome's bottom edge, from the top of the screen.
     Q_PROPERTY(double welcomeBottom READ welcomeBottom NOTIFY changed)
+    //! Where the card of a fill running elsewhere stands under the welcome: 16 from each side,
+    //! from below the header down to 40 above the welcome's bottom edge.
+    Q_PROPERTY(QRectF fillCardArea READ fillCardArea NOTIFY changed)
     Q_PROPERTY(bool hasHeader READ hasHeader NOTIFY changed)
     //! The analytics surface of the form: "tab", "sidebar" or "sheet".
     Q_PROPERTY(QString surface READ surface NOTIFY changed)
@@ -95,6 +98,7 @@ public:
     double bottomReserve() const;
     double transcriptTop() const;
     double welcomeBottom() const;
+    QRectF fillCardArea() const;
     bool hasHeader() const { return m_mode != QLatin1String("sheet"); }
     QString surface() const;
 

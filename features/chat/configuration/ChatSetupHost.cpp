@@ -6,6 +6,7 @@
 #include "services/chat/data/repository/Bridges.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtQml/QQmlEngine>
 
 namespace pellum::chat {
 
@@ -45,16 +46,21 @@ Future<void> ChatSetupHost::runOnboarding(QString entryPoint)
     return m_onboarding->open(std::move(entryPoint), [] { return true; });
 }
 
-Future<void> ChatSetupHost::showNetworks()
+ChatNetworkList* ChatSetupHost::makeList(QString surface, QObject* parent)
 {
     ChatNetworkList::Dependencies deps;
-    deps.bridges = m_deps.bridges;
+    deps.bridges = m_deps.bridges ? m_deps.bridges : std::function<Bridges*()>([] { return nullptr; });
     deps.initialize = m_deps.initialize;
     deps.track = m_deps.track;
-    deps.openFlow = [this](QString surface, std::optional<QString> reconnectLoginId, std::optional<QString> phone) {
-        return openFlow(std::move(surface), std::move(reconnectLoginId), std::move(phone));
+    deps.openFlow = [this](QString flowSurface, std::optional<QString> reconnectLoginId, std::optional<QString> phone) {
+        return openFlow(std::move(flowSurface), std::move(reconnectLoginId), std::move(phone));
     };
-    auto* list = new ChatNetworkList(std::move(deps), QStringLiteral("chat_setup"));
+    return new ChatNetworkList(std::move(deps), std::move(surface), parent);
+}
+
+Future<void> ChatSetupHost::showNetworks()
+{
+    auto* list = makeList(QStringLiteral("chat_setup"), nullptr);
     // A link made or dropped in the set-up closes its dialog.
     connect(list, &ChatNetworkList::linksChanged, this, &ChatSetupHost::networksClosed);
     m_networks = list;
@@ -62,6 +68,15 @@ Future<void> ChatSetupHost::showNetworks()
     list->start();
     emit networksChanged();
     return m_networksClosed->future();
+}
+
+ChatNetworkList* ChatSetupHost::networkList(const QString& surface, QObject* owner)
+{
+    auto* list = makeList(surface, owner);
+    // Its owner ends it, never the script engine's collector.
+    QQmlEngine::setObjectOwnership(list, QQmlEngine::CppOwnership);
+    list->start();
+    return list;
 }
 
 void ChatSetupHost::networksClosed()

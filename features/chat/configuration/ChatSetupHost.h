@@ -65,6 +65,12 @@ public:
     Future<std::optional<bool>> openFlow(QString surface, std::optional<QString> reconnectLoginId,
                                          std::optional<QString> phone);
 
+    //! A network list of its own for a screen that shows it in place (the settings' chat
+    //! networks, \a surface "settings"), started, owned by \a owner and ending with it. Its
+    //! login flow opens in the set-up dialog like the set-up's own; unlike that list, a link
+    //! made or dropped closes nothing.
+    Q_INVOKABLE pellum::chat::ChatNetworkList* networkList(const QString& surface, QObject* owner);
+
     //! The dialog host closed the network list's dialog.
     Q_INVOKABLE void networksClosed();
     //! The dialog host's flow dialog went away without the flow closing it.
@@ -76,6 +82,7 @@ signals:
 
 private:
     Future<void> showNetworks();
+    ChatNetworkList* makeList(QString surface, QObject* parent);
     void endFlow(std::optional<bool> result);
 
     Dependencies m_deps;

@@ -61,26 +61,7 @@ Item {
             }
         }
     }
-    Connections {
-        target: root.networks ? root.networks : null
-        ignoreUnknownSignals: true
-        function onLogoutChanged() {
-            if (root.networks.confirmingLogout === "" || root.networks.loggingOut)
-                return
-            AppDialog.showConfirmationDialog(root, {
-                title: ChatTexts.t("chat_networks.logout.title"),
-                message: ChatTexts.t("chat_networks.logout.message"),
-                confirmButtonText: ChatTexts.t("chat_networks.logout.confirm"),
-                cancelButtonText: ChatTexts.t("common.cancel"),
-                isDestructive: true,
-                disableAllButtonsWhileLoading: true
-            }).then(function (answer) { if (root.networks) root.networks.answerLogout(answer === true) })
-        }
-        function onMessage(key, failure) {
-            if (failure)
-                Snackbars.showError(ChatTexts.t(key))
-            else
-                Snackbars.showSuccess(ChatTexts.t(key))
-        }
+    ChatNetworkListPrompts {
+        list: root.networks
     }
 }

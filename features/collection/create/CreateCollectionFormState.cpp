@@ -472,13 +472,13 @@ Future<std::optional<collection::Collection>> CreateCollectionFormState::submit(
         properties["ai_option_tapped"] = m_aiTapped ? "true" : "false";
         properties["$set_once"] = "{\"first_collection_created_at\":\"" + utils::isoTimeText(utils::nowInstant())
                                   + "\",\"first_collection_method\":\"manual\"}";
-        track("collectionCreated", properties);
+        track("collection_created", properties);
         result = created;
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
         qCWarning(lcCollectionScreens).noquote() << "CREATE COLLECTION: manual create failed:"
                                             << QString::fromStdString(errorText(error));
-        track("collectionCreateFailed",
+        track("collection_create_failed",
               {{"method", "manual"}, {"step", "fields"}, {"error_type", collectionFailureType(error)}});
         m_submitError = text(QStringLiteral("common.error_occurred"));
         if (m_ports.showError)

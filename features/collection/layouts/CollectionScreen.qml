@@ -20,6 +20,8 @@ Item {
     objectName: "collectionScreen"
 
     property var host: null
+    //! The autopilot's host, for the settings' autopilot icons; none draws a plain icon.
+    property var autopilotHost: null
     property string collectionId: ""
     property string recordId: ""
     property bool unreviewed: false
@@ -30,6 +32,8 @@ Item {
     property var closeAction: null
     //! Given by an embedding host that can show the collection as a page of its own.
     property var openPageAction: null
+    //! The only records listed and counted (a list of uids); undefined for all of them.
+    property var recordUids: undefined
     property bool mobileShell: Responsive.isMobile
 
     //! The record view of the open record.
@@ -115,6 +119,7 @@ Item {
         collectionId: screen.collectionId
         unreviewedOnly: screen.unreviewed
         attachToAssistant: !screen.embedded
+        recordUids: root.recordUids
     }
 
     Rectangle {
@@ -651,6 +656,7 @@ Item {
         id: defaultSettingsPanel
         CollectionViewSettings {
             host: root.host
+            autopilotHost: root.autopilotHost
             scope: root.scopeState
             screenState: screen
         }

@@ -32,7 +32,7 @@ Future<bool> answerCollectionDeletion(QObject* owner, CollectionListPorts ports,
     const QString uid = target.uid();
     const CollectionListPorts::Properties properties = collectionDeleteProperties(target, method);
     if (!confirmed.value_or(false)) {
-        track("collectionDeleteCancelled", properties);
+        track("collection_delete_cancelled", properties);
         co_return false;
     }
     if (ports.autopilotWatches && ports.forgetAutopilotWatch && ports.autopilotWatches(uid)) {
@@ -60,14 +60,14 @@ Future<bool> answerCollectionDeletion(QObject* owner, CollectionListPorts ports,
         const std::exception_ptr error = std::current_exception();
         CollectionListPorts::Properties failed = properties;
         failed["error_type"] = collectionFailureType(error);
-        track("collectionDeleteFailed", failed);
+        track("collection_delete_failed", failed);
         qCWarning(lcCollectionScreens) << "COLLECTION DELETE: failed" << QString::fromStdString(errorText(error));
         if (ports.showError)
             ports.showError(ports.text ? ports.text(QStringLiteral("common.error_occurred"))
                                        : QStringLiteral("common.error_occurred"));
         co_return false;
     }
-    track("collectionDeleted", properties);
+    track("collection_deleted", properties);
     co_return true;
 }
 

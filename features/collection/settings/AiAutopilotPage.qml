@@ -10,6 +10,8 @@ Item {
     objectName: "settingsPage_aiAutopilot"
 
     property var host: null
+    //! The autopilot's host, for the footer's mascot.
+    property var autopilotHost: null
     property var scope: null
     property var closePanel: null
     readonly property alias state: page
@@ -52,7 +54,7 @@ Item {
                 Layout.leftMargin: 12
                 Layout.rightMargin: 12
                 leading: Component {
-                    AppIcon { name: "smart_toy"; size: 14; color: page.autopilotOn ? Theme.colors.primary : Theme.colors.onSurfaceVariant }
+                    SettingsAutopilotIcon { autopilotHost: root.autopilotHost; collection: root.scope ? root.scope.collectionUid : ""; on: page.autopilotOn }
                 }
                 titleText: root.t("collections.autopilot.label")
                 trailingText: root.t(page.footerKey)

@@ -4,13 +4,18 @@
 #include "services/collection/export/RecordExport.h"
 #include "services/collection/models/Collection.h"
 
+#include <QtCore/QSet>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 #include <QtCore/QVariantMap>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace pellum::collection {
+
+class FileSchemaField;
 
 //! \brief What the pages of a collection's settings panel need beyond the open
 //! collection's scope and the list's deletion and autopilot ports: the collection's saves,
@@ -33,6 +38,28 @@ struct CollectionSettingsPorts
     std::function<void(QString text)> showError;
     std::function<void(QString text)> showWarning;
     std::function<void(QString text)> showSuccess;
+    std::function<void(QString text)> showInfo;
+
+    // The field configuration page.
+    //! Store a new field, a changed one, or delete one, each pushed.
+    std::function<Future<SchemaFieldPtr>(SchemaFieldPtr field)> createField;
+    std::function<Future<SchemaFieldPtr>(SchemaFieldPtr field)> updateField;
+    std::function<Future<void>(QString uid)> deleteField;
+    //! The records of \a collection, within the signed-in user's review scope, whose files
+    //! of the field would not fit \a field; none without the port.
+    std::function<Future<QSet<QString>>(QString collection, std::shared_ptr<const FileSchemaField> field)>
+        holdingMisfitFiles;
+    //! Cuts the files of \a records that do not fit \a field.
+    std::function<Future<void>(std::shared_ptr<const FileSchemaField> field, QSet<QString> records)> trimFiles;
+    //! Adds fields of \a collection to the stored fill offer: \a blank ones to fill, and
+    //! option fields whose options changed.
+    std::function<Future<void>(QString collection, QStringList blank, QStringList optionsChanged)> addFillFields;
+    //! How many records of \a collection still need a value of the field \a fieldUid from
+    //! chats.
+    std::function<Future<int>(Collection collection, QString fieldUid)> pendingFill;
+    //! Starts the assistant's refill of that field: whether a fill began or queued;
+    //! raises extraction::ExtractionStartException when no start can be made.
+    std::function<Future<bool>(Collection collection, QString fieldUid)> startFill;
 
     // The export page.
     //! Writes the export file of the records (the export engine over the app database);

@@ -17,6 +17,7 @@ Item {
     objectName: "collectionViewSettings"
 
     property var host: null
+    property var autopilotHost: null
     property var scope: null
     property var screenState: null
     property bool shownAsPage: false
@@ -162,6 +163,7 @@ Item {
         case "export": return exportPage
         case "fields": return fieldsPage
         case "allFields": return fieldPickerPage
+        case "editField": return fieldSettingsPage
         case "filter": return root.filterPage ? root.filterPage : placeholderPage
         case "filterConfig": return root.filterConfigPage ? root.filterConfigPage : placeholderPage
         default: return placeholderPage
@@ -172,6 +174,7 @@ Item {
         id: settingsRootPage
         SettingsPage {
             host: root.host
+            autopilotHost: root.autopilotHost
             scope: root.scope
             navigate: function (name) { ctrl.navigateToNamed(name) }
             closePanel: root.close
@@ -189,9 +192,13 @@ Item {
             editField: function (uid) { ctrl.editFieldOf(root.scope, uid) }
         }
     }
+    Component {
+        id: fieldSettingsPage
+        FieldSettingsPage { host: root.host; scope: root.scope; controller: ctrl }
+    }
     Component { id: recordIdPage; RecordIdPage { host: root.host; scope: root.scope } }
     Component { id: exportPage; ExportPage { host: root.host; scope: root.scope } }
-    Component { id: aiAutopilotPage; AiAutopilotPage { host: root.host; scope: root.scope; closePanel: root.close } }
+    Component { id: aiAutopilotPage; AiAutopilotPage { host: root.host; autopilotHost: root.autopilotHost; scope: root.scope; closePanel: root.close } }
     Component {
         id: placeholderPage
         SettingsStepPlaceholder {

@@ -11,6 +11,8 @@ Item {
     objectName: "settingsPage_settings"
 
     property var host: null
+    //! The autopilot's host, for the mascot of the autopilot entry.
+    property var autopilotHost: null
     property var scope: null
     //! Pushes the step of a name; closes the settings panel.
     property var navigate: null
@@ -94,11 +96,10 @@ Item {
                 objectName: "settingsEntry_aiAutopilot"
                 Layout.fillWidth: true
                 leading: Component {
-                    AppIcon {
-                        objectName: "settingsAutopilotIcon"
-                        name: "smart_toy"
-                        size: 14
-                        color: page.autopilotOn ? Theme.colors.primary : Theme.colors.onSurfaceVariant
+                    SettingsAutopilotIcon {
+                        autopilotHost: root.autopilotHost
+                        collection: root.scope ? root.scope.collectionUid : ""
+                        on: page.autopilotOn
                     }
                 }
                 titleText: root.t("collections.settings_menu.ai_autopilot")

@@ -16,6 +16,8 @@ Item {
     property var selectHandler: null
     property var closeHandler: null
     property var logoutHandler: null
+    //! Opens the form for a new workspace.
+    property var createWorkspaceHandler: null
 
     function t(key) { return controller ? controller.t(key) : key }
 
@@ -130,9 +132,17 @@ Item {
                 for (let i = 0; i < entries.length; ++i)
                     old.push(entries[i])
                 const out = []
-                for (const entry of root.workspaceEntries())
-                    out.push(workspaceItem.createObject(menu, { text: entry.label, entryId: entry.id,
-                                                                trailingIcon: entry.current ? "check" : "" }))
+                // The switcher's entries: the workspaces, a divider and the one for a new workspace.
+                for (const entry of root.workspaceEntries()) {
+                    if (entry.kind === "divider")
+                        out.push(dividerItem.createObject(menu))
+                    else if (entry.id === "createWorkspace")
+                        out.push(createItem.createObject(menu, { text: root.t(entry.labelKey), leadingIcon: entry.icon }))
+                    else
+                        out.push(workspaceItem.createObject(menu, {
+                            text: entry.label + (entry.roleKey ? "  ·  " + root.t(entry.roleKey) : ""),
+                            entryId: entry.id, leadingIcon: entry.current ? "check" : "" }))
+                }
                 entries = out
                 for (let i = 0; i < old.length; ++i)
                     old[i].destroy()
@@ -177,6 +187,17 @@ Item {
                 AppPopupMenuItem {
                     property string entryId
                     pressHandler: function () { if (root.workspaceMenu) root.workspaceMenu.choose(entryId) }
+                }
+            }
+            Component { id: dividerItem; AppPopupMenuDivider {} }
+            Component {
+                id: createItem
+                AppPopupMenuItem {
+                    objectName: "settingsCreateWorkspace"
+                    pressHandler: function () {
+                        if (typeof root.createWorkspaceHandler === "function")
+                            root.createWorkspaceHandler()
+                    }
                 }
             }
         }

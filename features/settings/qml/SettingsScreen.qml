@@ -16,6 +16,8 @@ Item {
     //! The route's `section` and `from`.
     property string section
     property string from
+    //! The route's `open`: "create-workspace" opens the form for a new workspace over the window.
+    property string open
     //! The account menu's model: its workspace entries fill the workspace tile's menu.
     property var workspaceMenu: null
 
@@ -28,6 +30,8 @@ Item {
     Component.onCompleted: {
         fadeIn.start()
         navigation.open(root.section, root.from)
+        if (root.open === "create-workspace")
+            openCreateWorkspace()
     }
     Component.onDestruction: controller.dispose()
 
@@ -52,6 +56,30 @@ Item {
 
     SettingsController { id: controller }
     SettingsNavigation { id: navigation; controller: controller }
+
+    //! The form for a new workspace in its dialog; made current, the app restarts at the splash.
+    function openCreateWorkspace() {
+        const dialog = createWorkspaceDialog.createObject(root)
+        dialog.open()
+        return dialog
+    }
+    Component {
+        id: createWorkspaceDialog
+        SettingsFormDialog {
+            id: dialog
+            objectName: "createWorkspaceDialog"
+            maxWidth: 440
+            horizontalInset: 24
+            verticalInset: 20
+            form: Component {
+                CreateWorkspaceForm {
+                    controller: root.controller
+                    router: root.router
+                    onFinished: dialog.close()
+                }
+            }
+        }
+    }
 
     function confirmLogout() {
         let outcome = ""
@@ -170,6 +198,7 @@ Item {
             selectHandler: function (slug) { navigation.select(slug) }
             closeHandler: function () { root.close() }
             logoutHandler: function () { root.confirmLogout() }
+            createWorkspaceHandler: function () { root.openCreateWorkspace() }
         }
         Rectangle {
             anchors.left: nav.right
@@ -203,7 +232,10 @@ Item {
     function paneFor(slug) {
         switch (slug) {
         case "account": return account
+        case "chat-networks": return chatNetworks
         case "chat-security": return chatSecurity
+        case "workspace": return workspaceSettings
+        case "team": return team
         case "help": return help
         case "privacy": return privacy
         default: return blank
@@ -218,12 +250,28 @@ Item {
         id: account
         AccountSection { controller: root.controller }
     }
+    // Linking a network wants a verified device: the recovery state stops at the key card.
+    Component {
+        id: chatNetworks
+        ChatEncryptionGate {
+            requireKey: true
+            child: Component { ChatNetworksSection { controller: root.controller } }
+        }
+    }
     // The recovery state passes the gate: the section itself offers the way back in.
     Component {
         id: chatSecurity
         ChatEncryptionGate {
             child: Component { ChatSecuritySection { controller: root.controller } }
         }
+    }
+    Component {
+        id: workspaceSettings
+        WorkspaceSection { controller: root.controller; router: root.router }
+    }
+    Component {
+        id: team
+        TeamSection { controller: root.controller }
     }
     Component {
         id: help

@@ -1,5 +1,7 @@
 #include "services/analytics/service/AppAnalyticsService.h"
 
+#include "services/analytics/service/AnalyticsRecord.h"
+
 #include "services/analytics/senders/PostHogSdkProvider.h"
 
 #include "core/async/Async.h"
@@ -109,6 +111,8 @@ Future<bool> AppAnalyticsService::track(AnalyticsEvent which, AnalyticsPropertie
         Future<bool> started = ensureStarted();
         co_await started;
         const AnalyticsProperties sent = properties.withoutAbsent();
+        if (m_ports.record)
+            m_ports.record->add(event, sent);
         bool result = true;
         if (m_sdk) {
             Future<bool> tracking = m_sdk->track(event, sent);

@@ -18,6 +18,7 @@
 
 namespace pellum::analytics {
 
+class AnalyticsRecord;
 class PostHogSdkProvider;
 class AppAnalyticsService;
 
@@ -42,6 +43,8 @@ struct AppAnalyticsPorts
         makeSdkSender;
     //! Called by `reset`, so that the holder hands out a fresh instance next.
     std::function<void(const AppAnalyticsService*)> retire;
+    //! Keeps every tracked event as sent (with or without senders); may be null.
+    std::shared_ptr<AnalyticsRecord> record;
 };
 
 //! \brief The one product-analytics object of the program: events with their properties,

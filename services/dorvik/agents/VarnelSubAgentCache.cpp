@@ -8,8 +8,10 @@ void VarnelSubAgentCache::add(const std::string& key, ConversationPtr conversati
 {
     std::erase_if(m_entries, [&key](const auto& entry) { return entry.first == key; });
     m_entries.emplace_back(key, std::move(conversation));
-    if (m_entries.size() >= 5)
-        m_entries.erase(m_entries.begin(), m_entries.begin() + 2);
+    if (m_entries.size() >= m_limit) {
+        const std::size_t dropped = std::min(m_entries.size(), (m_limit + 3) / 4);
+        m_entries.erase(m_entries.begin(), m_entries.begin() + static_cast<std::ptrdiff_t>(dropped));
+    }
 }
 
 ConversationPtr VarnelSubAgentCache::find(const std::string& key) const

@@ -75,7 +75,10 @@ VarnelController::VarnelController(VarnelControllerPorts ports, QObject* parent)
              },
          .takeUnlisted = m_ports.takeUnlisted,
          .collections = m_ports.collections.types,
-         .draftsOfRun = m_ports.draftsOfRun},
+         .draftsOfRun = m_ports.draftsOfRun,
+         .currentFill = m_ports.currentFill,
+         .notify = notifying,
+         .knownRecords = m_kept.knownRecords},
         this);
     m_edits = new VarnelEdits(
         {.collections = m_ports.collections,
@@ -400,6 +403,7 @@ void VarnelController::reset()
     if (m_run.run)
         async::detach(m_run.run->conversation->stopGeneration(), "VARNEL: stop at reset");
     m_notifyTimer.reset();
+    m_kept.subAgentCache->clear();
     if (m_stopWatchingRuns)
         std::exchange(m_stopWatchingRuns, {})();
     if (m_stopWatchingCollections)

@@ -142,6 +142,9 @@ struct VarnelControllerPorts
     //! The drafts a finished run left for the signed-in user to check, as its note names
     //! them. Unset: the notes count what the runs found.
     std::function<Future<std::vector<VarnelDraftSummary>>(const QString& runUid)> draftsOfRun;
+    //! The fill runner's current fill (the one running, else the last one), for the fill
+    //! running in another conversation and the held fill. Unset: none.
+    std::function<extraction::ExtractionFillPtr()> currentFill;
     //! Loads the workspace's business note; waited for at most 5 s, failures ignored.
     //! Unset: nothing is loaded.
     std::function<Future<void>()> loadBusinessNote;

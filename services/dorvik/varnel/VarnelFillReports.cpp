@@ -134,6 +134,13 @@ VarnelFinishedFill VarnelFinishedFill::of(const extraction::ExtractionFill& fill
     return out;
 }
 
+VarnelFinishedFill VarnelFinishedFill::of(const extraction::ExtractionFillPtr& fill)
+{
+    VarnelFinishedFill out = of(*fill);
+    out.source = fill;
+    return out;
+}
+
 std::string varnelFillHeadline(std::optional<extraction::ExtractionRunStatus> status,
                                const extraction::ExtractionRunOutcome& outcome)
 {
@@ -303,10 +310,76 @@ VarnelFillReports::~VarnelFillReports() = default;
 
 void VarnelFillReports::resetConversation()
 {
+    // The runner's last fill, finished and not told yet, waits for the new conversation to
+    // take it over; any other report of the old conversation goes with it. Fills whose
+    // drafts are still being read are held once they arrive.
+    const extraction::ExtractionFillPtr current = m_ports.currentFill ? m_ports.currentFill() : nullptr;
+    std::optional<VarnelFinishedFill> held;
+    if (current && current->finished()) {
+        if (m_held && m_held->source.lock() == current)
+            held = std::move(m_held);
+        for (VarnelFinishedFill& waiting : m_fillsToReport) {
+            if (waiting.source.lock() == current)
+                held = std::move(waiting);
+        }
+    }
+    m_held = std::move(held);
+    m_metDrafts.clear();
     m_fillsToReport.clear();
-    m_arriving.clear();
     m_fillNoted = false;
     m_unlistedNoted.clear();
+}
+
+bool VarnelFillReports::isWaitingToReport(const extraction::ExtractionFillPtr& fill) const
+{
+    return fill && std::any_of(m_fillsToReport.begin(), m_fillsToReport.end(),
+                               [&fill](const VarnelFinishedFill& waiting) { return waiting.source.lock() == fill; });
+}
+
+extraction::ExtractionFillPtr VarnelFillReports::fillElsewhere() const
+{
+    const ConversationPtr conversation = m_ports.conversation();
+    const extraction::ExtractionFillPtr current = m_ports.currentFill ? m_ports.currentFill() : nullptr;
+    if (!conversation || !current || current->conversationId() == QString::fromStdString(conversation->id))
+        return nullptr;
+    if (!current->finished() || (m_held && m_held->source.lock() == current))
+        return current;
+    return nullptr;
+}
+
+bool VarnelFillReports::continueFill()
+{
+    const extraction::ExtractionFillPtr elsewhere = fillElsewhere();
+    if (!m_held || !elsewhere || m_held->source.lock() != elsewhere || !elsewhere->finished())
+        return false;
+    const QString here = QString::fromStdString(m_ports.conversation()->id);
+    VarnelFinishedFill fill = *std::exchange(m_held, std::nullopt);
+    elsewhere->setConversationId(here);
+    fill.conversationId = here;
+    meetDrafts(fill);
+    m_fillsToReport.push_back(std::move(fill));
+    notify();
+    scheduleReport();
+    return true;
+}
+
+void VarnelFillReports::notify()
+{
+    if (m_ports.notify)
+        m_ports.notify();
+}
+
+void VarnelFillReports::meetDrafts(const VarnelFinishedFill& fill)
+{
+    if (!fill.drafts)
+        return;
+    for (const VarnelDraftSummary& draft : *fill.drafts) {
+        if (!draft.record)
+            continue;
+        m_metDrafts.push_back(draft.record);
+        if (m_ports.knownRecords)
+            m_ports.knownRecords->insert(draft.record->uid(), draft.record);
+    }
 }
 
 void VarnelFillReports::noteQueuedRead(ConversationPtr conversation, std::vector<collection::Collection> collections,
@@ -328,8 +401,8 @@ void VarnelFillReports::noteQueuedRead(ConversationPtr conversation, std::vector
 
 void VarnelFillReports::fillFinished(const VarnelFinishedFill& fill)
 {
-    const ConversationPtr conversation = m_ports.conversation();
-    if (!conversation || fill.conversationId.isEmpty() || fill.conversationId != QString::fromStdString(conversation->id))
+    // Without a conversation the controller is not active: nothing is reported.
+    if (!m_ports.conversation() || fill.conversationId.isEmpty())
         return;
     if (!m_ports.draftsOfRun || fill.runUid.isEmpty()) {
         m_arriving.push_back({fill, true});
@@ -337,10 +410,10 @@ void VarnelFillReports::fillFinished(const VarnelFinishedFill& fill)
         return;
     }
     m_arriving.push_back({fill, false});
-    async::detach(readDrafts(conversation, fill.runUid), "VARNEL: reading the drafts of a finished fill");
+    async::detach(readDrafts(fill.runUid), "VARNEL: reading the drafts of a finished fill");
 }
 
-Future<void> VarnelFillReports::readDrafts(ConversationPtr conversation, QString runUid)
+Future<void> VarnelFillReports::readDrafts(QString runUid)
 {
     std::optional<std::vector<VarnelDraftSummary>> drafts;
     Future<std::vector<VarnelDraftSummary>> reading = m_ports.draftsOfRun(runUid);
@@ -352,8 +425,10 @@ Future<void> VarnelFillReports::readDrafts(ConversationPtr conversation, QString
         qCWarning(lcVarnel).noquote() << "VARNEL: Failed to read the drafts of fill" << runUid;
         drafts = std::vector<VarnelDraftSummary>{};
     }
-    if (m_ports.conversation() != conversation)
+    if (!m_ports.conversation()) {
+        m_arriving.clear();
         co_return;
+    }
     for (Arriving& arriving : m_arriving) {
         if (!arriving.ready && arriving.fill.runUid == runUid) {
             arriving.fill.drafts = std::move(drafts);
@@ -368,14 +443,26 @@ void VarnelFillReports::takeArrived()
 {
     // In the order they finished: a fill whose drafts are still being read holds back
     // the ones after it.
+    const ConversationPtr conversation = m_ports.conversation();
+    if (!conversation)
+        return;
+    const QString here = QString::fromStdString(conversation->id);
     bool any = false;
     while (!m_arriving.empty() && m_arriving.front().ready) {
-        m_fillsToReport.push_back(std::move(m_arriving.front().fill));
+        VarnelFinishedFill fill = std::move(m_arriving.front().fill);
         m_arriving.pop_front();
+        // A fill of another conversation waits to be taken over into this one.
+        if (fill.conversationId == here) {
+            meetDrafts(fill);
+            m_fillsToReport.push_back(std::move(fill));
+        } else
+            m_held = std::move(fill);
         any = true;
     }
-    if (any)
-        scheduleReport();
+    if (!any)
+        return;
+    notify();
+    scheduleReport();
 }
 
 void VarnelFillReports::scheduleReport()

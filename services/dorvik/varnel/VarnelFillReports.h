@@ -3,6 +3,7 @@
 #include "core/async/Future.h"
 #include "services/collection/models/Collection.h"
 #include "services/dorvik/models/DorvikLlmConversation.h"
+#include "services/dorvik/models/KnownRecords.h"
 #include "services/dorvik/varnel/VarnelFillStarts.h"
 #include "services/extraction/runner/ExtractionFill.h"
 
@@ -11,6 +12,7 @@
 
 #include <deque>
 #include <functional>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -39,6 +41,15 @@ struct VarnelFillReportsPorts
     //! The drafts a run left for the signed-in user to check. Unset: the notes count what
     //! the runs found.
     std::function<Future<std::vector<VarnelDraftSummary>>(const QString& runUid)> draftsOfRun;
+    //! The fill runner's current fill: the one running, else the last one. Unset: none, so
+    //! no fill shows as running elsewhere and a held fill cannot be taken over.
+    std::function<extraction::ExtractionFillPtr()> currentFill;
+    //! Tells the controller's listeners that the held fill or the waiting reports changed.
+    //! Unset: nobody is told.
+    std::function<void()> notify;
+    //! The conversation's known records, which the drafts of a fill reported here join.
+    //! Unset: they join none.
+    std::shared_ptr<KnownRecords> knownRecords;
 };
 
 //! \brief Tells the model what the fills of its conversation did: the note of each finished
@@ -57,12 +68,25 @@ public:
     explicit VarnelFillReports(VarnelFillReportsPorts ports, QObject* parent = nullptr);
     ~VarnelFillReports() override;
 
-    //! A new conversation: nothing waits to be told.
+    //! A new conversation: nothing waits to be told, except that the runner's current fill,
+    //! when it has finished and was not told yet (waiting or held), is held for it.
     void resetConversation();
     //! Finished fills of this conversation whose outcome waits to be told to the model.
     const std::vector<VarnelFinishedFill>& waiting() const { return m_fillsToReport; }
+    //! Whether \a fill has finished and its note waits to be written.
+    bool isWaitingToReport(const extraction::ExtractionFillPtr& fill) const;
+    //! The finished fill of another conversation that waits to be taken over; none without.
+    const std::optional<VarnelFinishedFill>& held() const { return m_held; }
+    //! The runner's current fill when it belongs to another conversation and still runs or
+    //! is the held fill; null otherwise, and while there is no conversation.
+    extraction::ExtractionFillPtr fillElsewhere() const;
+    //! Takes the held fill over into this conversation when it is the one fillElsewhere()
+    //! gives and has finished: it reports here from now on and its note is written. False
+    //! when there was nothing to take over.
+    bool continueFill();
 
-    //! A fill ended: one of this conversation's waits to be told.
+    //! A fill ended: one of this conversation's waits to be told; one of another
+    //! conversation is held.
     void fillFinished(const VarnelFinishedFill& fill);
     //! Checks for waiting fill reports once the current task is done.
     void scheduleReport();
@@ -83,9 +107,13 @@ private:
     //! Adds the note of each waiting fill to the conversation.
     void addFillNotes();
     //! Reads the drafts of the run \a runUid into its arriving fill.
-    Future<void> readDrafts(ConversationPtr conversation, QString runUid);
-    //! Moves the arrived fills at the front, in order, to the ones to report.
+    Future<void> readDrafts(QString runUid);
+    //! Moves the arrived fills at the front, in order, to the ones to report, or holds
+    //! those of another conversation.
     void takeArrived();
+    void notify();
+    //! Enters \a fill's drafts in the known records, held for as long as this conversation.
+    void meetDrafts(const VarnelFinishedFill& fill);
 
     VarnelFillReportsPorts m_ports;
     std::vector<VarnelFinishedFill> m_fillsToReport;
@@ -98,6 +126,10 @@ private:
         bool ready = false;
     };
     std::deque<Arriving> m_arriving;
+    std::optional<VarnelFinishedFill> m_held;
+    //! The drafts of the fills reported in this conversation, which the known records
+    //! reach by uid.
+    std::vector<std::shared_ptr<const collection::Record>> m_metDrafts;
 };
 
 } // namespace pellum::dorvik::varnel

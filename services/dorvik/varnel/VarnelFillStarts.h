@@ -2,6 +2,7 @@
 
 #include "core/async/Future.h"
 #include "services/collection/models/Collection.h"
+#include "services/collection/models/Record.h"
 #include "services/dorvik/drafting/UnlistedValues.h"
 #include "services/dorvik/varnel/models/VarnelSetup.h"
 #include "services/extraction/models/ExtractionRefillTarget.h"
@@ -16,6 +17,7 @@
 #include <exception>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -110,6 +112,9 @@ struct VarnelDraftSummary
     std::optional<QString> status;
     //! Its primary value's text; none without one.
     std::optional<QString> primary;
+    //! The draft itself, which the conversation's record tools reach by uid once its fill
+    //! is reported there; null when only its summary is known.
+    std::shared_ptr<const collection::Record> record = nullptr;
 };
 
 //! The run-status words of a fill note: "failed" (with its error and what to say),
@@ -153,8 +158,12 @@ struct VarnelFinishedFill
     int gotValues = 0;
     //! The drafts the run left for the user to check; none when they were not read.
     std::optional<std::vector<VarnelDraftSummary>> drafts;
+    //! The runner's fill this was taken from; empty when it was told without one.
+    std::weak_ptr<extraction::ExtractionFill> source;
 
     static VarnelFinishedFill of(const extraction::ExtractionFill& fill);
+    //! The same, remembering \a fill as its source.
+    static VarnelFinishedFill of(const extraction::ExtractionFillPtr& fill);
 };
 
 //! The option values drafts stated outside their fields' options, by field name.

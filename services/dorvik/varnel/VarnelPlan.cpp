@@ -327,7 +327,7 @@ VarnelDesigner::createPlan(CollectionPlanPtr plan, std::map<QString, collection:
         const std::exception_ptr error = std::current_exception();
         Json p = Json::object();
         p["method"] = "ai_plan";
-        p["error_type"] = AiAnalytics::errorClass(error);
+        p["error_type"] = AiAnalytics::errorType(error);
         track("collection_create_failed", p);
         plan->error = QString::fromStdString(errorText(error));
         qCWarning(lcVarnelDesign).noquote() << "VARNEL: Creating the planned collections failed:" << *plan->error;
@@ -536,7 +536,12 @@ Future<QString> VarnelDesigner::designBrief(VarnelDesignPtr design)
     for (const collection::Collection& c : collections)
         facts.collectionLines << varnelCollectionLine(c, m_ports.recordCount ? m_ports.recordCount(c.uid()) : 0);
     facts.pointed = !design->research->allowedRooms().empty();
-    facts.chatList = facts.chatsConnected ? design->research->chatListPage() : QStringLiteral("No chats are connected.");
+    if (facts.chatsConnected) {
+        Future<QString> listing = design->research->chatList();
+        facts.chatList = co_await async::guarded(this, listing);
+    } else {
+        facts.chatList = QStringLiteral("No chats are connected.");
+    }
     if (!collections.empty()) {
         Future<std::string> loading = asset(kVarnelDesignExistingAsset);
         facts.existingAsset = dqt(co_await async::guarded(this, loading));

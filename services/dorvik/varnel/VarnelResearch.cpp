@@ -20,18 +20,6 @@ static JsonSchema textParam(std::string description, bool required = true)
     return JsonSchema(JsonParameterType::String, JsonSchema::Fields().withDescription(std::move(description)).withRequired(required));
 }
 
-//! \a name on one line: a chat's name is set by its members, and a line break in it would
-//! start a line of its own in what the model reads.
-static QString oneLine(const QString& name)
-{
-    QString out = name;
-    for (QChar& c : out) {
-        if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
-            c = QLatin1Char(' ');
-    }
-    return out;
-}
-
 //! Above this many input tokens in its last model call a conversation is told to read less.
 constexpr std::int64_t kManyInputTokens = 120000;
 
@@ -193,18 +181,31 @@ QString VarnelResearch::roomOfHandle(const QString& handle)
     return found->second;
 }
 
-QString VarnelResearch::chatListPage()
+QString VarnelResearch::messageHandle(const chat::ChatEvent& event)
 {
-    QStringList lines;
-    const std::vector<VarnelResearchRoom> rooms = readableRooms();
-    for (std::size_t i = 0; i < rooms.size() && i < static_cast<std::size_t>(kPage); ++i) {
-        const VarnelResearchRoom& room = rooms[i];
-        lines << handleOf(room.id) + QLatin1Char(' ') + oneLine(room.name)
-                     + (room.group ? QStringLiteral(" (group)") : QStringLiteral(" (one-to-one)"));
-    }
-    if (rooms.size() > static_cast<std::size_t>(kPage))
-        lines << QString::number(rooms.size() - kPage) + QStringLiteral(" more chats are not listed here.");
-    return lines.isEmpty() ? QStringLiteral("No chats.") : lines.join(QLatin1Char('\n'));
+    if (const auto known = m_handleOfMessage.find(event.id()); known != m_handleOfMessage.end())
+        return known->second;
+    const QString handle = QStringLiteral("m") + QString::number(m_handleOfMessage.size() + 1);
+    m_handleOfMessage[event.id()] = handle;
+    m_messageOfHandle.insert_or_assign(handle, event);
+    return handle;
+}
+
+chat::ChatEvent VarnelResearch::messageOfHandle(const QString& handle) const
+{
+    const auto found = m_messageOfHandle.find(handle.trimmed());
+    if (found == m_messageOfHandle.end())
+        throw ToolValidationException(
+            {"There is no message `" + dstd(handle) + "`. Use a handle from a result, such as \"m14\"."});
+    return found->second;
+}
+
+chat::ChatEvent VarnelResearch::messageInChat(const QString& handle, const QString& roomId)
+{
+    chat::ChatEvent event = messageOfHandle(handle);
+    if (event.roomId() != roomId)
+        throw ToolValidationException({"`" + dstd(handle) + "` is in chat " + dstd(handleOf(event.roomId())) + ", not this one."});
+    return event;
 }
 
 std::pair<QStringList, QStringList> VarnelResearch::roomsOf(const QStringList& handles) const
@@ -221,69 +222,17 @@ std::pair<QStringList, QStringList> VarnelResearch::roomsOf(const QStringList& h
     return {ids, unknown};
 }
 
-QStringList VarnelResearch::roomsFor(const QString& chats, const QStringList& picked) const
+Future<ToolAnswer> VarnelResearch::listChatsCall(Json args)
 {
-    if (chats == QLatin1String("picked"))
-        return picked;
-    QStringList out;
-    for (const VarnelResearchRoom& room : readableRooms()) {
-        if (chats == QLatin1String("all_except") && picked.contains(room.id))
-            continue;
-        if ((chats == QLatin1String("one_to_one") && room.group) || (chats == QLatin1String("groups") && !room.group))
-            continue;
-        out << room.id;
-    }
-    return out;
-}
-
-QString VarnelResearch::setupReport(const QString& chats, int catchUp, const QStringList& rooms, const QSet<QString>& look,
-                                    const QString& name, const QStringList& readFor, const QStringList& seenIn) const
-{
-    const QStringList reads = roomsFor(chats, rooms);
-    const QSet<QString> reading(reads.begin(), reads.end());
-    std::map<QString, bool> groups;
-    for (const VarnelResearchRoom& room : readableRooms())
-        groups[room.id] = room.group;
-    int groupCount = 0;
-    int readByYou = 0;
-    for (const QString& room : reads) {
-        const auto found = groups.find(room);
-        if (found != groups.end() && found->second)
-            ++groupCount;
-        if (m_read.count(room) > 0)
-            ++readByYou;
-    }
-    auto chatsText = [](qsizetype n) { return QString::number(n) + (n == 1 ? QStringLiteral(" chat") : QStringLiteral(" chats")); };
-    QString out = name + QStringLiteral(" with chats \"") + chats + QStringLiteral("\" reads ") + chatsText(reads.size())
-        + QStringLiteral(" now (") + QString::number(groupCount) + QStringLiteral(" groups, ")
-        + QString::number(reads.size() - groupCount) + QStringLiteral(" one-to-one)")
-        + (chats == QLatin1String("picked") ? QStringLiteral("; chats that start later are not read.")
-                                            : QStringLiteral("; chats of that kind that start later are read too."));
-    out += QStringLiteral(" You have read ") + QString::number(readByYou) + QStringLiteral(" of them.");
-    QStringList missed;
-    for (const QString& room : seenIn) {
-        if (!reading.contains(room)) {
-            const auto handle = m_handles.find(room);
-            missed << (handle != m_handles.end() ? handle->second : room);
-        }
-    }
-    if (seenIn.isEmpty())
-        out += QStringLiteral(" No chat was named where this kind was seen.");
-    else if (missed.isEmpty())
-        out += QStringLiteral(" Every chat you saw this kind in is among them.");
-    else
-        out += QStringLiteral(" Not among them, though you saw this kind there: ") + missed.join(QStringLiteral(", ")) + QLatin1Char('.');
-    out += QStringLiteral(" The first read goes through the last ") + QString::number(catchUp)
-        + QStringLiteral(" messages of each chat");
-    QStringList kinds;
-    for (const char* kind : {"photos", "voice_notes", "documents"})
-        if (look.contains(QString::fromLatin1(kind)))
-            kinds << QString::fromLatin1(kind).replace(QLatin1Char('_'), QLatin1Char(' '));
-    out += kinds.isEmpty() ? QStringLiteral(", without looking inside files.")
-                           : QStringLiteral(", looking inside ") + kinds.join(QStringLiteral(", ")) + QLatin1Char('.');
-    if (!readFor.isEmpty())
-        out += QStringLiteral(" It reads for: ") + readFor.join(QStringLiteral(", ")) + QLatin1Char('.');
-    return out;
+    if (m_ports.text)
+        m_did << m_ports.text(QStringLiteral("varnel.research.listed"));
+    const QString kind = varnelTextAt(args, "kind");
+    const QString query = varnelTextAt(args, "query");
+    const int page = args.contains("page") && args["page"].is_number_integer() ? args["page"].get<int>() : 1;
+    Future<QString> listing = chatList(kind.isEmpty() ? QStringLiteral("all") : kind, page,
+                                       query.isEmpty() ? std::nullopt : std::optional<QString>(query));
+    const QString text = co_await listing;
+    co_return ToolAnswer{dstd(text), {}};
 }
 
 Future<ToolAnswer> VarnelResearch::readChatCall(Json args)
@@ -292,18 +241,22 @@ Future<ToolAnswer> VarnelResearch::readChatCall(Json args)
     const QString roomId = roomOfHandle(handle);
     const int limit =
         args.contains("limit") && args["limit"].is_number_integer() ? std::clamp(args["limit"].get<int>(), 1, 1000) : 100;
-    std::string text;
-    if (m_ports.readChat) {
-        Future<std::string> reading = m_ports.readChat(roomId, limit);
-        text = co_await reading;
+    std::vector<chat::ChatEvent> events;
+    if (m_ports.latest) {
+        Future<std::vector<chat::ChatEvent>> reading = m_ports.latest(roomId, limit);
+        events = co_await reading;
     }
+    Future<std::map<QString, QString>> looking = readingsOf(events);
+    const std::map<QString, QString> readings = co_await looking;
     if (m_read.insert(roomId).second)
         ++m_chatsReadThisTurn;
-    QString name = handle;
+    VarnelResearchRoom chat{roomId, handle, false};
     for (const VarnelResearchRoom& room : readableRooms()) {
         if (room.id == roomId)
-            name = room.name;
+            chat = room;
     }
+    const QString name = chat.name;
+    const std::string text = render(std::move(events), chat, readings).text.toStdString();
     m_did << name;
     if (m_ports.progress && m_ports.text)
         m_ports.progress(m_ports.text(QStringLiteral("varnel.research.read.other"))
@@ -317,20 +270,19 @@ Future<ToolAnswer> VarnelResearch::lookAtCall(Json args)
     const QString handle = varnelTextAt(args, "chat");
     const QString roomId = roomOfHandle(handle);
     const QString message = varnelTextAt(args, "message");
-    std::optional<VarnelMessageFile> file = VarnelMessageFile{};
+    const chat::ChatEvent event = messageInChat(message, roomId);
+    VarnelMessageFile file;
     if (m_ports.fileOf) {
-        Future<std::optional<VarnelMessageFile>> finding = m_ports.fileOf(roomId, message);
+        Future<VarnelMessageFile> finding = m_ports.fileOf(event);
         file = co_await finding;
     }
-    if (!file)
-        throw ToolValidationException({"`" + dstd(message) + "` is not a message of `" + dstd(handle) + "`."});
-    if (file->kind)
-        m_lookedAt[roomId].insert(*file->kind);
+    if (file.kind)
+        m_lookedAt[roomId].insert(*file.kind);
     // A file read before costs nothing; a message without a file opens none.
-    if (file->reading)
-        co_return ToolAnswer{file->reading->empty() ? "Nothing could be read from this file." : *file->reading, {}};
-    if (m_ports.fileOf && !file->kind)
-        co_return ToolAnswer{dstd(message) + " has no file to look inside; its words are what you read.", {}};
+    if (file.reading)
+        co_return ToolAnswer{file.reading->empty() ? "Nothing could be read from this file." : *file.reading, {}};
+    if (m_ports.fileOf && !file.kind)
+        co_return ToolAnswer{dstd(message.trimmed()) + " has no file to look inside; its words are what you read.", {}};
     if (m_filesOpened >= kVarnelDesignFileCap)
         co_return ToolAnswer{"Not opened: this design has opened " + std::to_string(kVarnelDesignFileCap)
                                  + " files, the most it may. Go on with what you read.",
@@ -339,56 +291,10 @@ Future<ToolAnswer> VarnelResearch::lookAtCall(Json args)
     ++m_filesOpened;
     std::string text;
     if (m_ports.lookAt) {
-        Future<std::string> looking = m_ports.lookAt(roomId, message);
+        Future<std::string> looking = m_ports.lookAt(event);
         text = co_await looking;
     }
     co_return ToolAnswer{text.empty() ? "Nothing could be read from this file." : text, {}};
-}
-
-Future<std::optional<QString>> VarnelResearch::unopenedFiles(QString chats, int howFarBack, QStringList listed,
-                                                             QSet<QString> lookInside, QString label) const
-{
-    const QStringList rooms = roomsFor(chats, listed);
-    if (rooms.isEmpty() || !m_ports.fileCounts)
-        co_return std::nullopt;
-    const QSet<QString> ids(rooms.begin(), rooms.end());
-    QSet<QString> lookedAt;
-    for (const QString& room : rooms) {
-        if (const auto kinds = m_lookedAt.find(room); kinds != m_lookedAt.end())
-            lookedAt.unite(kinds->second);
-    }
-    Future<std::map<QString, VarnelChatFiles>> counting = m_ports.fileCounts(ids);
-    const std::map<QString, VarnelChatFiles> files = co_await counting;
-    std::map<QString, qint64> messages;
-    if (m_ports.messageCounts) {
-        Future<std::map<QString, qint64>> sizing = m_ports.messageCounts(ids);
-        messages = co_await sizing;
-    }
-    // Each chat adds its files in proportion to the share of its messages the first read
-    // goes through.
-    double photos = 0, documents = 0, voiceNotes = 0;
-    for (const auto& [room, counts] : files) {
-        const auto size = messages.find(room);
-        const double total = size == messages.end() || size->second <= 0 ? 1.0 : double(size->second);
-        const double share = std::min(1.0, double(howFarBack) / total);
-        photos += double(counts.photos) * share;
-        documents += double(counts.documents) * share;
-        voiceNotes += double(counts.voiceNotes) * share;
-    }
-    const std::tuple<const char*, double, const char*> kinds[] = {
-        {"voice_notes", voiceNotes, " voice notes"}, {"documents", documents, " documents"}, {"photos", photos, " photos"}};
-    QStringList parts;
-    for (const auto& [kind, estimate, words] : kinds) {
-        const QString name = QString::fromLatin1(kind);
-        const long long rounded = std::llround(estimate);
-        if (!lookInside.contains(name) && !lookedAt.contains(name) && rounded > 0)
-            parts << QString::number(rounded) + QString::fromLatin1(words);
-    }
-    if (parts.isEmpty())
-        co_return std::nullopt;
-    co_return label + QStringLiteral(": the chats it reads hold about ") + parts.join(QStringLiteral(", "))
-        + QStringLiteral(" within the first read, left unread inside, and you have opened none of ")
-        + (parts.size() == 1 ? QStringLiteral("that kind") : QStringLiteral("those kinds")) + QStringLiteral(" in those chats.");
 }
 
 std::vector<DorvikLlmTool> VarnelResearch::tools()
@@ -396,16 +302,21 @@ std::vector<DorvikLlmTool> VarnelResearch::tools()
     std::vector<DorvikLlmTool> out;
     {
         DorvikLlmTool::Options options;
-        options.parameters = DorvikLlmTool::Properties{};
+        options.parameters = DorvikLlmTool::Properties{
+            {"kind", JsonSchema(JsonParameterType::String,
+                                JsonSchema::Fields()
+                                    .withDescription("Which chats: all of them (the default), one-to-one chats or groups.")
+                                    .withEnum({"all", "one_to_one", "groups"}))},
+            {"query", textParam("Optional. Words of a chat's name or of its members' names; finds hidden chats too.", false)},
+            {"page", JsonSchema(JsonParameterType::Integer,
+                                JsonSchema::Fields().withDescription("Which page of 100 chats; 1 when left out."))},
+        };
         out.emplace_back(
-            "list_chats", "List the user's chats with their handles, newest first.",
+            "list_chats", "List the user's chats with their handles, most recently active first, 100 a page.",
             [this](const std::string&, const std::optional<Json>& arguments, const ToolPreviewCallback&,
                    const ConversationPtr& conversation) -> Future<ToolAnswer> {
-                return budgeted("list_chats", arguments.value_or(Json::object()), conversation, [this] {
-                    if (m_ports.text)
-                        m_did << m_ports.text(QStringLiteral("varnel.research.listed"));
-                    return Future<ToolAnswer>::ready(ToolAnswer{dstd(chatListPage()), {}});
-                });
+                const Json args = arguments.value_or(Json::object());
+                return budgeted("list_chats", args, conversation, [this, args] { return listChatsCall(args); });
             },
             std::move(options));
     }
@@ -443,14 +354,20 @@ std::vector<DorvikLlmTool> VarnelResearch::tools()
     {
         DorvikLlmTool::Options options;
         options.parameters = DorvikLlmTool::Properties{
-            {"text", textParam("All of your notes; they replace the ones before.")},
+            {"notes", textParam("Optional. All your notes, replacing the ones before.", false)},
         };
         out.emplace_back(
-            "notes", "Keep notes of what you found, so they stay when your conversation starts over.",
+            "notes",
+            "Keep your own notes on this request: what you have seen and where, what you looked for and did not find, "
+            "what the user answered, what you still doubt. They are kept across turns and when your conversation starts "
+            "over. Each call replaces them; without `notes` it returns them.",
             [this](const std::string&, const std::optional<Json>& arguments, const ToolPreviewCallback&,
                    const ConversationPtr&) -> Future<ToolAnswer> {
-                const QString text = arguments ? varnelTextAt(*arguments, "text") : QString();
-                m_notes = text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+                const QString text = arguments ? varnelTextAt(*arguments, "notes").trimmed() : QString();
+                // Without notes to keep, the call reads the ones kept.
+                if (text.isEmpty())
+                    return Future<ToolAnswer>::ready(ToolAnswer{m_notes ? dstd(*m_notes) : "No notes yet.", {}});
+                m_notes = text;
                 return Future<ToolAnswer>::ready(ToolAnswer{"Noted.", {}});
             },
             std::move(options));

@@ -3,7 +3,11 @@
 #include "core/async/Future.h"
 #include "services/dorvik/models/DorvikLlmConversation.h"
 #include "services/dorvik/models/DorvikLlmTool.h"
+#include "services/chat/contact_cards/ContactCard.h"
+#include "services/chat/models/ChatEvent.h"
 #include "services/dorvik/varnel/VarnelSetupPorts.h"
+
+#include <QtCore/QDateTime>
 
 #include <QtCore/QSet>
 #include <QtCore/QString>
@@ -15,10 +19,21 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 namespace pellum::dorvik::varnel {
+
+//! What rendering a list of messages gave: how many were shown, the handles of the first and
+//! the last shown, and the lines.
+struct VarnelRendered
+{
+    int count = 0;
+    std::optional<QString> first;
+    std::optional<QString> last;
+    QString text;
+};
 
 //! One chat the design helper may read.
 struct VarnelResearchRoom
@@ -28,12 +43,33 @@ struct VarnelResearchRoom
     bool group = false;
 };
 
-//! The files of one chat the first reads could look inside.
+//! The files of one chat: those the first reads could look inside, then the rest.
 struct VarnelChatFiles
 {
     qint64 photos = 0;
     qint64 documents = 0;
     qint64 voiceNotes = 0;
+    qint64 videos = 0;
+    qint64 locations = 0;
+    qint64 contacts = 0;
+};
+
+//! One chat as the chat list shows it.
+struct VarnelListedChat
+{
+    QString name;
+    bool group = false;
+    qint64 members = 0;
+    std::optional<QDateTime> lastActivity;
+};
+
+//! What extraction has read in one chat for one collection.
+struct VarnelChatRead
+{
+    QString room;
+    QString collection;
+    std::optional<QDateTime> coveredTo;
+    std::optional<QString> digest;
 };
 
 //! The file of one chat message, as look_at finds it.
@@ -52,18 +88,38 @@ struct VarnelResearchPorts
 {
     //! The visible chats, newest first.
     std::function<std::vector<VarnelResearchRoom>()> rooms;
-    //! The latest \a limit messages of a chat as text for the model.
-    std::function<Future<std::string>(const QString& roomId, int limit)> readChat;
+    //! The latest \a limit messages of a chat, in any order.
+    std::function<Future<std::vector<chat::ChatEvent>>(const QString& roomId, int limit)> latest;
+    //! The signed-in user's chat id. Unset: no message counts as the user's own.
+    std::function<QString()> userId;
+    //! The contact cards the card reader has parsed of a message; none when it holds none
+    //! yet. Unset: cards are named by their file.
+    std::function<chat::ContactCards(const chat::ChatEvent& event)> cards;
+    //! The reading the assistant's cache of file readings holds of a message's file; none
+    //! when it was never read. Unset: nothing was read.
+    std::function<Future<std::optional<QString>>(const chat::ChatEvent& event)> cachedReading;
+    //! Now, for the day lines (a day of this year leaves the year out). Unset: the clock.
+    std::function<QDateTime()> now;
     //! Reads the file of a chat's message that was not read yet, as text for the model;
     //! problems are answered as text.
-    std::function<Future<std::string>(const QString& roomId, const QString& messageHandle)> lookAt;
-    //! The file of a chat's message; none when the handle names no message of that chat.
-    //! Unset: every message holds a file of no known kind, not read yet.
-    std::function<Future<std::optional<VarnelMessageFile>>(const QString& roomId, const QString& messageHandle)> fileOf;
+    std::function<Future<std::string>(const chat::ChatEvent& message)> lookAt;
+    //! The file of a chat's message. Unset: every message holds a file of no known kind,
+    //! not read yet.
+    std::function<Future<VarnelMessageFile>(const chat::ChatEvent& message)> fileOf;
     //! The files of each of the chats. Unset: no file warning is given.
     std::function<Future<std::map<QString, VarnelChatFiles>>(QSet<QString> roomIds)> fileCounts;
     //! The messages of each of the chats. Unset: every chat counts as one message.
     std::function<Future<std::map<QString, qint64>>(QSet<QString> roomIds)> messageCounts;
+    //! The messages the user sent in each of the chats. Unset: the user wrote in every chat.
+    std::function<Future<std::map<QString, qint64>>(QSet<QString> roomIds)> ownMessageCounts;
+    //! The chats found by the chat search for \a query, chats the chat list hides too, in
+    //! its order. Unset: none is found.
+    std::function<Future<std::vector<QString>>(QString query)> searchRooms;
+    //! The chats themselves; a chat that cannot be loaded is left out. Unset: the visible
+    //! chats of \a rooms by name and kind.
+    std::function<Future<std::map<QString, VarnelListedChat>>(QSet<QString> roomIds)> chats;
+    //! What extraction read in the chats for the workspace's collections. Unset: nothing.
+    std::function<Future<std::vector<VarnelChatRead>>(QStringList roomIds)> readsIn;
     //! The progress line (the controller's).
     std::function<void(const QString& text)> progress;
     //! A text of the text table by key.
@@ -121,18 +177,26 @@ public:
     int readingCalls() const { return m_callsAnswered; }
     std::optional<QString> notes() const { return m_notes; }
 
-    //! The first page of the chat list.
-    QString chatListPage();
+    //! Page \a page of the chats of \a kind ("all", "one_to_one" or "groups"), or of those
+    //! the chat search finds for \a query: most recently active first, kChatListPage a page,
+    //! each with its handle, kind, message, own and file counts, last activity and what
+    //! extraction read there. One-to-one chats the user never wrote in are named on a line of
+    //! their own (at most kNeverWrittenNamed of them) when neither a query nor the request's
+    //! chats narrow the list.
+    Future<QString> chatList(QString kind = QStringLiteral("all"), int page = 1, std::optional<QString> query = std::nullopt);
     //! The short handle of a chat ("c1"), made on first use.
     QString handleOf(const QString& roomId);
     //! The room ids of \a handles and the handles not known.
     std::pair<QStringList, QStringList> roomsOf(const QStringList& handles) const override;
     //! What a proposed set-up would read, as check_setup reports it: the chats it reads now
-    //! and whether new ones join later, how many of them this research read, whether the
-    //! chats the kind was seen in are among them, and how far back the first read goes.
-    QString setupReport(const QString& chats, int catchUp, const QStringList& rooms, const QSet<QString>& look,
-                        const QString& name, const QStringList& readFor, const QStringList& seenIn) const override;
-    //! The rooms a set-up choice reads: "all", "picked" or "all_except" with its chats.
+    //! and whether chats that start later join, how many of them were read, for picked
+    //! chats how many chats had messages in the last 30 days, the unread chats with the most
+    //! files, whether the chats the kind was seen in are among them, and how many files
+    //! reading inside would open in the first read.
+    Future<QString> setupReport(QString chats, int catchUp, QStringList rooms, QStringList look, QString name,
+                                QStringList readFor, QStringList seenIn) const override;
+    //! The rooms a set-up choice reads: "picked" with its chats, "one_to_one", "groups",
+    //! "all_except" with the chats left out, or all; only the request's chats when it names some.
     QStringList roomsFor(const QString& chats, const QStringList& picked) const;
     //! A room picked on a card becomes allowed when reading is restricted (an open inbox
     //! stays open); answers its handle.
@@ -140,14 +204,45 @@ public:
     //! The room of chat \a handle, refused as a call's failure when no chat has it or the
     //! request is about other chats only.
     QString roomOfHandle(const QString& handle);
+    //! The message of \a handle ("m14"), refused as a call's failure when no message has it.
+    chat::ChatEvent messageOfHandle(const QString& handle) const;
+    //! The message of \a handle in the chat \a roomId, refused as a call's failure when no
+    //! message has it or it is a message of another chat.
+    chat::ChatEvent messageInChat(const QString& handle, const QString& roomId);
+    //! The short handle of a message ("m14"), made the first time any conversation of this
+    //! research is shown it.
+    QString messageHandle(const chat::ChatEvent& event);
+
+    //! \a events of the chat \a room as one compact line each, oldest first, each opening
+    //! with its message handle: the sender word, a reply mark, the body, the reading of its
+    //! file (\a readings, by event id) and its reactions. Day lines head each new day unless
+    //! \a dated, which puts the day on every line instead. Messages with nothing to show are
+    //! left out and get no handle.
+    VarnelRendered render(std::vector<chat::ChatEvent> events, const VarnelResearchRoom& room,
+                          const std::map<QString, QString>& readings, bool dated = false);
+    //! What a message shows: a tag by its kind and its words; none for a kind not shown or
+    //! a message with nothing in it.
+    std::optional<QString> body(const chat::ChatEvent& event) const;
+    //! The names and numbers of the contact cards of \a event; none while not parsed.
+    std::optional<QString> cardNames(const chat::ChatEvent& event) const;
+    //! The cached readings of the photos, voice notes and documents among \a events, by
+    //! event id.
+    Future<std::map<QString, QString>> readingsOf(std::vector<chat::ChatEvent> events) const;
+    //! The local day of \a time: "5 Mar", with the year when it is not this year.
+    QString day(const QDateTime& time) const;
+    //! \a text when it holds at most \a limit UTF-16 units, else its first \a limit and
+    //! "…"; a character of two units at the cut stays whole.
+    static QString cut(const QString& text, int limit);
     //! The note that the chats a set-up choice reads hold kinds of file, within the first
     //! \a howFarBack messages of each, that neither \a lookInside reads nor this research
     //! opened there; none when there are none.
     Future<std::optional<QString>> unopenedFiles(QString chats, int howFarBack, QStringList listed,
                                                  QSet<QString> lookInside, QString label) const;
 
-    //! The page size of list_chats.
-    static constexpr int kPage = 50;
+    //! The chats on one page of the chat list.
+    static constexpr int kChatListPage = 100;
+    //! The never-written chats named on the chat list.
+    static constexpr int kNeverWrittenNamed = 40;
 
     //! The key a call is known by: list_chats by its kind, query and page, any other tool
     //! by its arguments as received.
@@ -164,6 +259,19 @@ private:
     };
 
     int stepsTaken(const ConversationPtr& conversation) const;
+    //! What extraction read in each of \a rooms, as one text a room; empty on any failure.
+    Future<std::map<QString, QString>> readFor(QStringList rooms) const;
+    //! A chat's or a collection's name on one line: its members set it, and a line break in
+    //! it would start a line of its own in what the model reads.
+    static QString nameOnOneLine(const QString& name);
+    //! The chats of \a ids as the chat list shows them.
+    Future<std::map<QString, VarnelListedChat>> chatsOf(QSet<QString> ids) const;
+    //! About how many photos, documents and voice notes the first \a howFarBack messages of
+    //! each of \a rooms hold, by each chat's share of its messages.
+    Future<std::tuple<double, double, double>> inReach(QStringList rooms, int howFarBack) const;
+    //! " · 3 documents, 1 photo, …" for the counts above 0; empty without any.
+    static QString fileCountsText(const VarnelChatFiles& files);
+    Future<ToolAnswer> listChatsCall(Json args);
     Future<ToolAnswer> readChatCall(Json args);
     Future<ToolAnswer> lookAtCall(Json args);
 
@@ -171,6 +279,8 @@ private:
     std::set<QString> m_allowed;
     std::map<QString, QString> m_handles;
     std::map<QString, QString> m_rooms;
+    std::map<QString, chat::ChatEvent> m_messageOfHandle;
+    std::map<QString, QString> m_handleOfMessage;
     //! By conversation identity.
     std::map<const DorvikLlmConversation*, Turn> m_turns;
     std::map<const DorvikLlmConversation*, std::vector<std::string>> m_calls;

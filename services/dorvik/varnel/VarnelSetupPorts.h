@@ -28,9 +28,9 @@ public:
     virtual ~VarnelSetupResearch() = default;
     //! The room ids of chat handles ("c2"), and the handles it does not know.
     virtual std::pair<QStringList, QStringList> roomsOf(const QStringList& handles) const = 0;
-    //! What a proposed setup would cover, in sentences for the model.
-    virtual QString setupReport(const QString& chats, int catchUp, const QStringList& rooms, const QSet<QString>& look,
-                                const QString& name, const QStringList& readFor, const QStringList& seenIn) const = 0;
+    //! What a proposed setup would cover, in lines for the model; \a look in the model's order.
+    virtual Future<QString> setupReport(QString chats, int catchUp, QStringList rooms, QStringList look, QString name,
+                                        QStringList readFor, QStringList seenIn) const = 0;
 };
 
 //! \brief What the set-up flow reads of and writes to a design conversation.

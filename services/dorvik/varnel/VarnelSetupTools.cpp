@@ -100,6 +100,13 @@ const char* kSayDescription = "What you tell the user, in a sentence or two: the
 const char* kEmptyChanges = "`changes` is empty: say what to change. To show a step the user wrote to again as it was, "
                             "use answer_step \"again\".";
 
+//! check_setup's answer: the report once it is made.
+Future<ToolAnswer> reportAnswer(Future<QString> reporting)
+{
+    const QString report = co_await reporting;
+    co_return ToolAnswer{report.toStdString(), {}};
+}
+
 } // namespace varnel_setup_tools_local
 
 using namespace varnel_setup_tools_local;
@@ -514,14 +521,13 @@ DorvikLlmTool VarnelSetupFlow::checkSetupTool(std::function<const VarnelSetupRes
             const QStringList seenIn = resolve("seen_in");
             if (!problems.empty())
                 return Future<ToolAnswer>::failed(std::make_exception_ptr(ToolValidationException(problems)));
-            const QStringList lookList = handles("look_inside");
-            const QSet<QString> look(lookList.begin(), lookList.end());
+            const QStringList look = handles("look_inside");
             int howFarBack = 100;
             if (args.contains("how_far_back") && args["how_far_back"].is_number_integer())
                 howFarBack = static_cast<int>(std::clamp<long long>(args["how_far_back"].get<long long>(), -1000000, 1000000));
             const int catchUp = varnelNearestCatchUp(howFarBack);
-            const QString report = research->setupReport(chats, catchUp, rooms, look, name, handles("read_for"), seenIn);
-            return Future<ToolAnswer>::ready(ToolAnswer{report.toStdString(), {}});
+            Future<QString> reporting = research->setupReport(chats, catchUp, rooms, look, name, handles("read_for"), seenIn);
+            return varnel_setup_tools_local::reportAnswer(std::move(reporting));
         },
         std::move(options));
 }

@@ -92,7 +92,7 @@ Json VarnelTurn::properties(bool closedWhileRunning, const std::exception_ptr& e
     p["closed_while_running"] = closedWhileRunning;
     p["ended_in_background"] = inBackground;
     if (error)
-        p["error_type"] = AiAnalytics::errorClass(error);
+        p["error_type"] = AiAnalytics::errorType(error);
     if (turnIndex == 1)
         p["$set_once"] = Json{{"first_ai_message_at", nowUtc.toUTC().toString(Qt::ISODateWithMs).toStdString()}};
     for (auto it = details.begin(); it != details.end(); ++it)

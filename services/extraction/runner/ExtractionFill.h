@@ -122,6 +122,9 @@ public:
                    std::optional<ExtractionRefillTarget> refillTarget);
 
     const QString& conversationId() const { return m_conversationId; }
+    //! The assistant conversation the fill reports to from now on: a report held while the
+    //! user was in another conversation is taken over into the current one.
+    void setConversationId(QString conversationId) { m_conversationId = std::move(conversationId); }
     const std::vector<collection::Collection>& collections() const { return m_collections; }
     ExtractionFillKind kind() const { return m_kind; }
     const std::shared_ptr<ExtractionCycleSession>& session() const { return m_session; }

@@ -330,7 +330,7 @@ TEST_F(ShellShotTest, AccountMenuOpensAboveTheFooterWithTheWorkspaceSubmenu)
     auto* submenu = submenuRow->property("subMenu").value<QObject*>();
     ASSERT_NE(submenu, nullptr);
     EXPECT_TRUE(submenu->property("visible").toBool());
-    EXPECT_EQ(submenu->property("count").toInt(), 2);
+    EXPECT_EQ(submenu->property("count").toInt(), 4) << "two workspaces, a divider and the new workspace";
 
     // Choosing the other workspace switches through the port and restarts at the splash.
     QQuickItem* globex = nullptr;

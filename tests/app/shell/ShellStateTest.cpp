@@ -445,8 +445,10 @@ TEST_F(ShellFixture, AccountMenuEntriesFollowTheWorkspaceAndInvites)
                                            QStringLiteral("item:help")}));
     const QVariantMap submenu = entries[0].toMap();
     EXPECT_EQ(submenu.value(QStringLiteral("label")).toString(), QStringLiteral("Globex"));
+    // The workspace switcher's entries: both workspaces, a divider and the new workspace.
     const QVariantList children = submenu.value(QStringLiteral("children")).toList();
-    ASSERT_EQ(children.size(), 2);
+    EXPECT_EQ(idsOf(children), (QStringList{QStringLiteral("item:workspace:w1"), QStringLiteral("item:workspace:w2"),
+                                            QStringLiteral("divider:"), QStringLiteral("item:createWorkspace")}));
     EXPECT_FALSE(children[0].toMap().value(QStringLiteral("current")).toBool());
     EXPECT_TRUE(children[1].toMap().value(QStringLiteral("current")).toBool());
     EXPECT_EQ(entries[2].toMap().value(QStringLiteral("badge")).toInt(), 1);
@@ -459,8 +461,10 @@ TEST_F(ShellFixture, AccountMenuChoicesOpenSettingsOrSwitchWorkspace)
     accounts->currentUid = QStringLiteral("w1");
     app::AccountMenuModel menu;
     menu.setShell(shell.get());
-    const std::pair<const char*, const char*> settings[] = {
-        {"settings", "/settings"}, {"pendingInvites", "/settings?section=account"}, {"help", "/settings?section=help"}};
+    const std::pair<const char*, const char*> settings[] = {{"settings", "/settings"},
+                                                            {"pendingInvites", "/settings?section=account"},
+                                                            {"help", "/settings?section=help"},
+                                                            {"createWorkspace", "/settings?open=create-workspace"}};
     for (const auto& [id, location] : settings) {
         menu.choose(QString::fromLatin1(id));
         EXPECT_EQ(nav.router.location(), QString::fromLatin1(location)) << id;

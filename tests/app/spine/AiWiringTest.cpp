@@ -11,8 +11,12 @@
 #include "services/supabase/SecretStore.h"
 #include "tests/services/dorvik/varnel/VarnelToolMentions.h"
 #include "tests/support/AsyncTestUtils.h"
+#include "tests/support/ToolSchemaCheck.h"
 
 #include <gtest/gtest.h>
+
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
 
 #include <set>
 
@@ -68,7 +72,10 @@ TEST_F(AiWiringTest, TheDesignHelpersPortsWhoseServicesExistAreBound)
     const std::vector<std::pair<const char*, bool>> bound{
         {"research.lookAt", bool(ports.research.lookAt)},
         {"research.fileOf", bool(ports.research.fileOf)},
-        {"research.readChat", bool(ports.research.readChat)},
+        {"research.latest", bool(ports.research.latest)},
+        {"research.userId", bool(ports.research.userId)},
+        {"research.cards", bool(ports.research.cards)},
+        {"research.cachedReading", bool(ports.research.cachedReading)},
         {"recordCount", bool(ports.recordCount)},
         {"countries", bool(ports.countries)},
         {"businessNote", bool(ports.businessNote)},
@@ -114,6 +121,84 @@ TEST_F(AiWiringTest, TheAssistantOffersItsToolsInTheMainListsOrder)
             text += QString::fromStdString(tool.parameters()->toJson().dump());
         for (const std::string& said : dorvik::varnel::test::varnelToolsSaidIn(text))
             EXPECT_NE(std::find(offered.begin(), offered.end(), said), offered.end()) << tool.name() << " names " << said;
+    }
+}
+
+// Debian's JSON Schema reader reads each tool's parameters as a valid Draft 7 schema whose
+// objects are all closed, as a provider's strict mode wants them.
+TEST_F(AiWiringTest, EveryToolsParametersAreAClosedDraft7Schema)
+{
+    root.ai().setExtractionStatus(app::programExtractionStatus(root.chat(), root.collectionWiring()));
+    root.ai().setRecordSearch(app::programRecordLookups(root.chat(), root.collectionWiring()), root.places());
+    QJsonArray tools;
+    for (const dorvik::DorvikLlmTool& tool : root.ai().assistant().current().tools()) {
+        // A tool without parameters takes none; nothing is sent for them.
+        QJsonObject definition{{QStringLiteral("name"), QString::fromStdString(tool.name())}};
+        if (tool.parameters()) {
+            const QByteArray schema = QByteArray::fromStdString(tool.parameters()->toJson().dump());
+            definition.insert(QStringLiteral("parameters"), QJsonDocument::fromJson(schema).object());
+        }
+        tools.append(definition);
+    }
+    ASSERT_FALSE(tools.isEmpty());
+    const ToolSchemaReading reading = readToolSchemas({{QStringLiteral("tools"), tools}});
+    EXPECT_TRUE(reading.accepted) << reading.output.toStdString();
+}
+
+// The reader behind the check above refuses what it should: an open object, a schema that is
+// not Draft 7, arguments that do not fit, and (when calls are wanted) none at all.
+TEST_F(AiWiringTest, TheToolSchemaReaderRefusesOpenSchemasAndArgumentsThatDoNotFit)
+{
+    const auto schemaOf = [](const char* json) {
+        const QJsonDocument document = QJsonDocument::fromJson(json);
+        EXPECT_TRUE(document.isObject()) << json;
+        return document.object();
+    };
+    const QJsonObject closed = schemaOf(
+        R"({"type":"object","properties":{"ask":{"type":"string"},"steps":{"type":"array","items":)"
+        R"({"type":"object","properties":{"label":{"type":"string"}},"required":["label"],"additionalProperties":false}}},)"
+        R"("required":["ask"],"additionalProperties":false})");
+    const auto given = [&](const QJsonObject& schema, const char* arguments) {
+        QJsonObject out{{QStringLiteral("tools"), QJsonArray{QJsonObject{{QStringLiteral("name"), QStringLiteral("t")},
+                                                                         {QStringLiteral("parameters"), schema}}}}};
+        if (arguments)
+            out.insert(QStringLiteral("calls"), QJsonArray{QJsonObject{{QStringLiteral("tool"), QStringLiteral("t")},
+                                                                       {QStringLiteral("arguments"), QString::fromUtf8(arguments)},
+                                                                       {QStringLiteral("parameters"), schema}}});
+        return out;
+    };
+    struct Case
+    {
+        const char* what;
+        QJsonObject given;
+        bool wantCalls;
+        bool accepted;
+        const char* says;
+    };
+    const std::vector<Case> cases{
+        {"closed schema, fitting call", given(closed, R"({"ask":"Where next?","steps":[{"label":"Open chats"}]})"), true, true,
+         "1 schemas, 1 calls read"},
+        {"nested object left open", given(schemaOf(R"({"type":"object","properties":{"o":{"type":"object"}},"additionalProperties":false})"), nullptr),
+         false, false, "the object at .o is not closed"},
+        {"top object left open", given(schemaOf(R"({"type":"object","properties":{}})"), nullptr), false, false,
+         "the object at (top) is not closed"},
+        {"not a Draft 7 schema", given(schemaOf(R"({"type":"record","additionalProperties":false})"), nullptr), false, false,
+         "not a Draft 7 schema"},
+        {"a step without its label", given(closed, R"({"ask":"Where next?","steps":[{}]})"), false, false,
+         "the arguments at steps/0 do not fit"},
+        {"arguments that are not JSON", given(closed, "{\"ask\":"), false, false, "the arguments are not JSON"},
+        {"a call of a tool offered without parameters",
+         QJsonObject{{QStringLiteral("tools"), QJsonArray{QJsonObject{{QStringLiteral("name"), QStringLiteral("t")}}}},
+                     {QStringLiteral("calls"), QJsonArray{QJsonObject{{QStringLiteral("tool"), QStringLiteral("t")},
+                                                                      {QStringLiteral("arguments"), QStringLiteral("{\"x\":1}")},
+                                                                      {QStringLiteral("parameters"), QJsonValue::Null}}}}},
+         true, false, "the arguments at (top) do not fit"},
+        {"no calls when calls are wanted", given(closed, nullptr), true, false, "no tool calls were given"},
+    };
+    for (const Case& c : cases) {
+        const ToolSchemaReading reading = readToolSchemas(c.given, c.wantCalls);
+        EXPECT_EQ(reading.accepted, c.accepted) << c.what << ": " << reading.output.toStdString();
+        EXPECT_TRUE(reading.output.contains(QLatin1String(c.says))) << c.what << ": " << reading.output.toStdString();
     }
 }
 

@@ -30,6 +30,23 @@ TEST(AnalyticsWiring, TextEventsReachTheServiceByTheirWireNames)
     EXPECT_TRUE(logs.contains("❌ Analytics: \"collectionCreated\" is not an event of the catalogue"));
 }
 
+TEST(AnalyticsWiring, AOnceOnlyPropertyTextReachesTheServiceAsAnObject)
+{
+    auto wiring = wiringWithoutPermissions();
+    wiring.textEvents()("collection_created",
+                        {{"method", "manual"}, {"$set_once", R"({"first_collection_created_at":"t","n":2})"}});
+    wiring.textEvents()("collection_deleted", {{"$set_once", "not an object"}});
+    test::settle();
+    const auto created = wiring.record().named(QStringLiteral("collection_created"));
+    ASSERT_EQ(created.size(), 1u);
+    EXPECT_EQ(created[0].value("$set_once"),
+              analytics::AnalyticsValue(analytics::AnalyticsProperties{{"first_collection_created_at", "t"}, {"n", 2}}));
+    EXPECT_EQ(created[0].value("method"), analytics::AnalyticsValue("manual"));
+    const auto deleted = wiring.record().named(QStringLiteral("collection_deleted"));
+    ASSERT_EQ(deleted.size(), 1u);
+    EXPECT_EQ(deleted[0].value("$set_once"), analytics::AnalyticsValue("not an object")) << "a text that is no object stays";
+}
+
 TEST(AnalyticsWiring, PermissionPromptsAndSuperPropertiesReachTheService)
 {
     test::LogCapture logs;

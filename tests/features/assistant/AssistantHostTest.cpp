@@ -4,6 +4,8 @@
 // cannot carry markup.
 #include "features/assistant/MarkdownText.h"
 #include "features/assistant/state/RecordSearchCardState.h"
+#include "features/assistant/state/VarnelDetailState.h"
+#include "features/collection/state/CollectionScopeState.h"
 #include "tests/features/assistant/AssistantHostFixture.h"
 #include "tests/features/assistant/SearchFixture.h"
 #include "services/dorvik/varnel/VarnelDesign.h"
@@ -120,6 +122,76 @@ TEST_F(AssistantHostTest, ThePageFollowsTheShellsContextAndLocation)
     EXPECT_FALSE(controller->pageContext().state().openPage) << "the assistant on its own page";
 }
 
+TEST_F(AssistantHostTest, AScreensPanesOpenASearchShownElsewhereAndCloseWithTheConversation)
+{
+    auto screen = std::make_unique<QObject>();
+    QPointer<VarnelDetailState> details = host->makeDetails(screen.get());
+    ASSERT_TRUE(details);
+    ASSERT_TRUE(controller->pageContext().state().searchOpener) << "the screen's opener is in the slot while it lives";
+
+    // The model shows a search while the user is elsewhere: the screen leaves for its collection.
+    const dorvik::RecordSearch search = ordersSearch("s1", 3);
+    details->openMatches(search, std::nullopt);
+    await(controller->pageContext().showSearch(search));
+    EXPECT_EQ(details->kind(), "") << "the pane closes as the screen leaves";
+    EXPECT_EQ(opened, QStringList{QStringLiteral("go /home/collections/orders")});
+
+    // A new conversation closes an open pane.
+    details->showDrafts(QStringLiteral("orders"));
+    host->newChat();
+    EXPECT_TRUE(spinUntil([&] { return details->kind().isEmpty(); }));
+
+    screen.reset();
+    EXPECT_FALSE(details) << "the panes go with their screen";
+    EXPECT_FALSE(controller->pageContext().state().searchOpener) << "and so does its opener";
+}
+
+//! An open collection screen's scope over no records.
+std::unique_ptr<collection::CollectionScopeState> openScopeOf(const collection::Collection& shown)
+{
+    collection::CollectionScopePorts ports;
+    ports.collections = [shown] { return std::vector<collection::Collection>{shown}; };
+    ports.countEntities = [](collection::EntityQuery) { return Future<int>::ready(0); };
+    ports.getEntities = [](collection::EntityQuery) { return Future<std::vector<collection::Record>>::ready({}); };
+    ports.reviewStatesOf = [](QStringList) {
+        return Future<QHash<QString, collection::RecordReviewState>>::ready({});
+    };
+    auto scope = std::make_unique<collection::CollectionScopeState>(std::move(ports));
+    collection::CollectionScopeConfig config;
+    config.collectionId = shown.uid();
+    scope->open(std::move(config));
+    return scope;
+}
+
+TEST_F(AssistantHostTest, TheCollectionPageAPaneLeavesForShowsItsSearch)
+{
+    auto screen = std::make_unique<QObject>();
+    VarnelDetailState* details = host->makeDetails(screen.get());
+    const dorvik::RecordSearch search = ordersSearch("s1", 3);
+
+    // Left for a page not open yet: its screen shows the search once it attaches.
+    details->openMatches(search, std::nullopt);
+    details->openMatchesCollection();
+    EXPECT_EQ(opened, QStringList{QStringLiteral("go /home/collections/orders")});
+    const std::unique_ptr<collection::CollectionScopeState> arriving = openScopeOf(search.collection());
+    host->attachCollectionView(QStringLiteral("orders"), arriving.get());
+    EXPECT_TRUE(spinUntil([&] { return arriving->searchQuery() == QStringLiteral("anna"); }));
+
+    // Already open beside the side panel: shown at once; a later screen is left alone.
+    const std::unique_ptr<collection::CollectionScopeState> open = openScopeOf(search.collection());
+    host->detachCollectionView(QStringLiteral("orders"), arriving.get());
+    host->attachCollectionView(QStringLiteral("orders"), open.get());
+    EXPECT_TRUE(open->searchQuery().isEmpty());
+    details->openShownSearch(search);
+    EXPECT_TRUE(spinUntil([&] { return open->searchQuery() == QStringLiteral("anna"); }));
+    const std::unique_ptr<collection::CollectionScopeState> later = openScopeOf(search.collection());
+    host->attachCollectionView(QStringLiteral("orders"), later.get());
+    settle();
+    EXPECT_TRUE(later->searchQuery().isEmpty()) << "the search was shown once";
+    host->detachCollectionView(QStringLiteral("orders"), open.get());
+    host->detachCollectionView(QStringLiteral("orders"), later.get());
+}
+
 TEST_F(AssistantHostTest, SuggestedStepsShowAsButtonsThatOpenAPlaceOrSendTheirWords)
 {
     AssistantSuggestionsState& suggestions = *host->nextSteps();
@@ -187,6 +259,7 @@ TEST_F(AssistantHostTest, ASearchThatMatchedShowsAResultsCardThatLastsWhileItsSe
     }
     parts.toolCalls = std::make_shared<ToolCallList>(calls);
     conversation->addMessage(DorvikLlmMessage::assistant(std::move(parts)));
+    conversation->messages.back()->traceId = "trace-7";
     for (const auto& s : searches)
         conversation->addMessage(DorvikLlmMessage::tool(std::string("call-") + s.id, "found",
                                                         DorvikLlmTool("search_records", "d", {}, {})));
@@ -205,6 +278,7 @@ TEST_F(AssistantHostTest, ASearchThatMatchedShowsAResultsCardThatLastsWhileItsSe
     ASSERT_TRUE(state);
     ASSERT_TRUE(spinUntil([&] { return state->phase() == RecordSearchCardState::Phase::loaded; }));
     EXPECT_EQ(state->moreCount(), 1);
+    EXPECT_EQ(state->traceId(), "trace-7") << "what the card opens is reported under its answer's trace";
 
     host->refresh();
     EXPECT_EQ(host->transcript()->searchCard(QStringLiteral("s-six")), card.data()) << "the same search keeps its card";

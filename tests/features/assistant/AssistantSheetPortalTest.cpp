@@ -2,6 +2,7 @@
 // the narrow shell while the assistant is shown, the shell told (before the assistant
 // shows) so its dock stays away, and a dismissed sheet hiding the assistant.
 #include "features/assistant/AssistantSheetPortalState.h"
+#include "features/assistant/SheetScrollScope.h"
 #include "tests/support/AsyncTestUtils.h"
 #include "tests/support/QuickItems.h"
 #include "tests/support/ScopedTheme.h"
@@ -200,18 +201,61 @@ TEST(AssistantSheetPortal, ShowsTheChatOverThePageAndADismissHidesTheAssistant)
     settle();
 }
 
-TEST(AssistantSheetPortal, APageTakenOutOfItsWindowGivesUpItsSheet)
+//! A collection page's portal on the narrow shell with the assistant shown.
+class ShownPortal : public testing::Test
 {
+protected:
+    void SetUp() override
+    {
+        shell.location = QStringLiteral("/home/collections/c1");
+        shell.aiVisible = true;
+        theme.giveTo(engine);
+        root = portalWindow(engine, shell);
+        ASSERT_TRUE(root);
+        window = qobject_cast<QQuickWindow*>(root.get());
+        ASSERT_NE(window, nullptr);
+    }
+
     ::pellum::test::ScopedTheme theme;
     FakeShell shell;
-    shell.location = QStringLiteral("/home/collections/c1");
-    shell.aiVisible = true;
     QQmlEngine engine;
-    theme.giveTo(engine);
-    std::unique_ptr<QObject> root = portalWindow(engine, shell);
-    ASSERT_TRUE(root);
-    auto* window = qobject_cast<QQuickWindow*>(root.get());
-    ASSERT_NE(window, nullptr);
+    std::unique_ptr<QObject> root;
+    QQuickWindow* window = nullptr;
+};
+
+TEST_F(ShownPortal, TheViewsInsideFindTheSheetItsDragScrollsTheTranscriptAndTheyHideIt)
+{
+    QQuickItem* content = window->contentItem();
+    ASSERT_TRUE(spinUntil([&] { return findItem(content, QStringLiteral("assistantSheetView")) != nullptr; }));
+    QQuickItem* sheet = findItem(content, QStringLiteral("assistantSheet"));
+    QQuickItem* transcript = findItem(content, QStringLiteral("assistantTranscript"));
+    ASSERT_NE(transcript, nullptr);
+
+    // The screen gave the sheet its transcript: a drag opens the sheet, then scrolls it.
+    EXPECT_EQ(sheet->property("innerList").value<QQuickItem*>(), transcript);
+    // Found from deep inside, not from the page beneath.
+    const SheetScrollScope* inside = SheetScrollScope::maybeOf(transcript);
+    ASSERT_NE(inside, nullptr);
+    EXPECT_EQ(inside->sheet(), sheet);
+    EXPECT_EQ(SheetScrollScope::maybeOf(findItem(content, QStringLiteral("pageContent"))), nullptr);
+    auto* outside = qobject_cast<SheetScrollScope*>(
+        qmlAttachedPropertiesObject<SheetScrollScope>(findItem(content, QStringLiteral("pageContent"))));
+    ASSERT_NE(outside, nullptr);
+    EXPECT_FALSE(outside->hideEnclosing()) << "no sheet to hide outside it";
+    EXPECT_TRUE(shell.aiVisible);
+
+    // A view inside asks to leave: the assistant is hidden through the shell.
+    auto* fromTranscript = qobject_cast<SheetScrollScope*>(qmlAttachedPropertiesObject<SheetScrollScope>(transcript));
+    ASSERT_NE(fromTranscript, nullptr);
+    EXPECT_EQ(fromTranscript->enclosingSheet(), sheet);
+    EXPECT_TRUE(fromTranscript->hideEnclosing());
+    EXPECT_FALSE(shell.aiVisible);
+    ASSERT_TRUE(spinUntil([&] { return findItem(content, QStringLiteral("assistantSheet")) == nullptr; }));
+    settle();
+}
+
+TEST_F(ShownPortal, APageTakenOutOfItsWindowGivesUpItsSheet)
+{
     auto* portal = qobject_cast<QQuickItem*>(root->property("portal").value<QObject*>());
     ASSERT_NE(portal, nullptr);
     ASSERT_TRUE(spinUntil([&] { return findItem(window->contentItem(), QStringLiteral("assistantSheet")) != nullptr; }));

@@ -1,6 +1,7 @@
 // What a record search's results card shows: the fields of its rows and table, the table's
 // column widths, and its rows loaded once, or its failure.
 #include "features/assistant/state/RecordSearchCardState.h"
+#include "features/assistant/state/RecordSearchMatchesState.h"
 #include "features/assistant/state/RecordSendState.h"
 #include "features/chat/share/ShareToChatReports.h"
 #include "features/collection/views/RecordCard.h"
@@ -15,7 +16,9 @@
 #include "tests/support/QuickItems.h"
 #include "tests/support/ScopedTheme.h"
 
+#include <QtQml/QJSValue>
 #include <QtQml/QQmlContext>
+#include <QtQml/QQmlListReference>
 #include <QtTest/QSignalSpy>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
@@ -278,13 +281,13 @@ TEST(RecordSearchCard, ItsRowsWriteTheirFirstThreeValuesAndOneCellPerColumn)
 }
 
 //! The sends a send state asked for, as "<room>:<record>:<text>:<file paths>", the chats
-//! opened to edit a record in, as "<room>:<text>:<file paths>", the sheet's hidings, and the
-//! reports.
+//! opened to edit a record in, as "<room>:<text>:<file paths>", and the reports; `onEdit`
+//! runs as a chat is opened to edit in.
 struct SendRecorder
 {
     std::vector<std::string> sends;
     std::vector<std::string> edits;
-    int hidden = 0;
+    std::function<void()> onEdit;
     std::optional<chat::ChatRoom> room;
     bool fails = false;
     std::shared_ptr<chatui::RecordingShareToChatReports> reports = std::make_shared<chatui::RecordingShareToChatReports>();
@@ -299,8 +302,9 @@ struct SendRecorder
             for (const QVariant& file : files)
                 paths << file.toMap().value(QStringLiteral("path")).toString();
             edits.push_back((roomId + ":" + text + ":" + paths.join(',')).toStdString());
+            if (onEdit)
+                onEdit();
         };
-        out.hideSheet = [this] { ++hidden; };
         out.sessionId = [] { return std::optional<QString>(QStringLiteral("conv-1")); };
         out.traceOf = [](const dorvik::RecordSearch& search) {
             return search.id() == "s1" ? std::optional<std::string>("trace-7") : std::nullopt;
@@ -378,14 +382,52 @@ Window {
 }
 )";
 
-//! The card view over \a card and \a send in a window of its own.
+// The same card in the assistant's sheet and beside the chat; the window counts the sheet's
+// hidings.
+const char* kSheetAndPanelQml = R"(
+import QtQuick
+import Pellum.Ui
+import Pellum.Features.Assistant
+Window {
+    width: 900
+    height: 700
+    visible: true
+    property int hidden: 0
+    component Card: RecordSearchView {
+        x: 10
+        y: 10
+        width: 400
+        card: testCard
+        send: testSend
+    }
+    Item {
+        id: sheet
+        objectName: "inSheet"
+        width: 420
+        height: 700
+        SheetScrollScope.sheet: sheet
+        SheetScrollScope.onHideRequested: hidden += 1
+        Card {}
+    }
+    Item {
+        objectName: "beside"
+        x: 440
+        width: 420
+        height: 700
+        Card {}
+    }
+}
+)";
+
+//! The card view over \a card and \a send in a window of its own (\a qml, the card alone
+//! unless told).
 struct CardWindow : ViewWindow
 {
-    CardWindow(RecordSearchCardState& card, RecordSendState& send)
+    CardWindow(RecordSearchCardState& card, RecordSendState& send, const char* qml = kCardQml)
     {
         engine.rootContext()->setContextProperty(QStringLiteral("testCard"), &card);
         engine.rootContext()->setContextProperty(QStringLiteral("testSend"), &send);
-        open(kCardQml);
+        open(qml);
     }
     bool shown(const char* name) const
     {
@@ -575,22 +617,25 @@ TEST(RecordSearchCard, ARecordsCoverIsItsFirstPictureElseItsFirstFile)
     EXPECT_FALSE(cover.glyph.isEmpty());
 }
 
-TEST(RecordSend, EditAndSendOpensTheChatWithTheRecordAndHidesOnlyTheSheet)
+//! A send state with the chat "Anna" open beside the assistant.
+struct RecordSendToAnna : ::testing::Test
 {
+    RecordSendToAnna() { recorder.room = roomCalled("!a", "Anna"); }
+
     SendRecorder recorder;
-    recorder.room = roomCalled("!a", "Anna");
-    RecordSendState send(recorder.ports());
+    RecordSendState send{recorder.ports()};
+};
+
+TEST_F(RecordSendToAnna, EditAndSendOpensTheChatWithTheRecordInItsComposer)
+{
     RecordSearchCardState card(ordersWithFiles());
     ASSERT_TRUE(spinUntil([&] { return card.phase() == RecordSearchCardState::Phase::loaded; }));
 
-    send.editAndSend(&card, QStringLiteral("draft"), true);
+    send.editAndSend(&card, QStringLiteral("draft"));
     EXPECT_TRUE(recorder.edits.empty()) << "a draft is not handed over";
-    EXPECT_EQ(recorder.hidden, 0);
 
-    send.editAndSend(&card, QStringLiteral("r1"), false);
-    EXPECT_EQ(recorder.hidden, 0) << "beside the chat the panel stays";
-    send.editAndSend(&card, QStringLiteral("r1"), true);
-    EXPECT_EQ(recorder.hidden, 1) << "the sheet is hidden so the chat shows";
+    send.editAndSend(&card, QStringLiteral("r1"));
+    send.editAndSend(&card, QStringLiteral("r1"));
     const std::string handed = "!a:Name: Anna's order:o/invoice.pdf,o/a.jpg,o/b.jpg";
     EXPECT_EQ(recorder.edits, (std::vector<std::string>{handed, handed}));
     EXPECT_TRUE(recorder.sends.empty()) << "the user sends from the chat";
@@ -598,7 +643,7 @@ TEST(RecordSend, EditAndSendOpensTheChatWithTheRecordAndHidesOnlyTheSheet)
     EXPECT_EQ(recorder.reports->lines(), (QStringList{counted, counted})) << "counted once handed over";
 
     recorder.room.reset();
-    send.editAndSend(&card, QStringLiteral("r1"), true);
+    send.editAndSend(&card, QStringLiteral("r1"));
     EXPECT_EQ(recorder.edits.size(), 2u) << "no chat open: nothing to edit in";
 }
 
@@ -633,6 +678,67 @@ TEST(RecordSendView, WithoutAnOpenChatTheControlOpensThePickerElseTheMenu)
     ASSERT_TRUE(spinUntil([&] { return shown("recordSendMenu"); }));
     EXPECT_FALSE(shown("recordSendPicker"));
     EXPECT_TRUE(recorder.sends.empty());
+}
+
+TEST(RecordSendView, EditAndSendHidesTheAssistantsSheetBeforeTheChatOpensAndLeavesThePanel)
+{
+    using ::pellum::test::findItem;
+    SendRecorder recorder;
+    recorder.room = roomCalled("!a", "Anna");
+    RecordSendState send(recorder.ports());
+    RecordSearchCardState card(ordersWithFiles());
+    CardWindow view(card, send, kSheetAndPanelQml);
+    ASSERT_TRUE(view.root) << view.error;
+    QObject* root = view.root.get();
+    std::vector<int> hiddenAtEdit;
+    recorder.onEdit = [&] { hiddenAtEdit.push_back(root->property("hidden").toInt()); };
+    // The menu's entries in order: the chat's header, send, edit and send, a divider, another chat.
+    const auto pressEditAndSend = [&](const char* where) {
+        QQuickItem* menu = findItem(findItem(view.content, QString::fromLatin1(where)), QStringLiteral("recordSendMenu"));
+        if (!menu || !menu->isVisible())
+            return false;
+        QQmlListReference entries(menu, "entries");
+        if (entries.count() != 5)
+            return false;
+        QObject* edit = entries.at(2);
+        if (edit->property("text").toString() != QStringLiteral("varnel.search.edit_and_send"))
+            return false;
+        QJSValue handler = edit->property("pressHandler").value<QJSValue>();
+        return handler.isCallable() && !handler.call().isError();
+    };
+    ASSERT_TRUE(spinUntil([&] { return view.count("recordSendMenu") == 2; })) << "a chat is open: each card has the menu";
+
+    ASSERT_TRUE(pressEditAndSend("beside"));
+    EXPECT_EQ(root->property("hidden").toInt(), 0) << "beside the chat the panel stays";
+    ASSERT_TRUE(pressEditAndSend("inSheet"));
+    EXPECT_EQ(root->property("hidden").toInt(), 1);
+    EXPECT_EQ(hiddenAtEdit, (std::vector<int>{0, 1})) << "the sheet is hidden before the chat opens, so the chat shows";
+    EXPECT_EQ(recorder.edits.size(), 2u);
+    EXPECT_TRUE(recorder.sends.empty());
+}
+
+TEST_F(RecordSendToAnna, AMatchesPagesRecordsGoTheSameThreeWaysAndAnUnknownHolderSendsNothing)
+{
+    RecordSearchMatchesState matches(ordersWithFiles());
+    ASSERT_TRUE(spinUntil([&] { return !matches.loading() && matches.records().size() == 2; }));
+
+    EXPECT_TRUE(send.pickerShare(&matches, QStringLiteral("draft")).isEmpty()) << "a draft is not shared";
+    const QVariantMap shared = send.pickerShare(&matches, QStringLiteral("r1"));
+    EXPECT_EQ(shared.value("text").toString(), QStringLiteral("Name: Anna's order"));
+    EXPECT_EQ(shared.value("analytics").toMap().value("$ai_trace_id").toString(), QStringLiteral("trace-7"))
+        << "reported with the search the page shows";
+    send.editAndSend(&matches, QStringLiteral("r1"));
+    EXPECT_EQ(recorder.edits, (std::vector<std::string>{"!a:Name: Anna's order:o/invoice.pdf,o/a.jpg,o/b.jpg"}));
+    send.send(&matches, QStringLiteral("r1"));
+    ASSERT_TRUE(spinUntil([&] { return recorder.sends.size() == 1; }));
+    EXPECT_EQ(recorder.sends.front(), "!a:r1:Name: Anna's order:o/invoice.pdf,o/a.jpg,o/b.jpg");
+
+    QObject other;
+    EXPECT_TRUE(send.pickerShare(&other, QStringLiteral("r1")).isEmpty());
+    send.editAndSend(&other, QStringLiteral("r1"));
+    send.send(&other, QStringLiteral("r1"));
+    EXPECT_EQ(recorder.edits.size(), 1u);
+    EXPECT_EQ(recorder.sends.size(), 1u);
 }
 
 TEST(RecordSend, ThePickerGetsTheRecordsTextFilesAndWhereTheShareStarted)

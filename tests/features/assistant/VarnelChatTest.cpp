@@ -3,7 +3,9 @@
 #include "core/async/Clock.h"
 #include "features/assistant/AssistantHost.h"
 #include "features/assistant/state/VarnelChatLayout.h"
+#include "features/assistant/state/VarnelDetailState.h"
 #include "services/dorvik/models/DorvikLlmConversation.h"
+#include "tests/features/assistant/SearchFixture.h"
 #include "tests/services/dorvik/varnel/VarnelFixtures.h"
 #include "tests/support/AsyncTestUtils.h"
 #include "tests/support/QuickItems.h"
@@ -91,6 +93,34 @@ TEST(VarnelChatLayout, EachFormHasItsInsetsCornerCutoutAndSurface)
         EXPECT_EQ(layout.surface(), QString::fromLatin1(c.surface));
         // The transcript keeps the box, 24 and the inset free below it.
         EXPECT_EQ(layout.bottomReserve(), 60 + 24);
+    }
+}
+
+TEST(VarnelChatLayout, TheFillCardStandsBetweenTheHeaderAndTheWelcome)
+{
+    struct Case
+    {
+        const char* mode;
+        double width;
+        double height;
+        QRectF area;
+    };
+    const Case cases[] = {
+        // 800 high: the welcome's bottom edge is 376 from the top, the card's place ends 40 above.
+        {"fullscreen", 1200, 800, {16, 48, 1168, 336 - 48}},
+        {"sidebar", 400, 800, {16, 48, 368, 336 - 48}},
+        // No header in the sheet: the place starts at the top.
+        {"sheet", 400, 800, {16, 0, 368, 336}},
+        // Too low a screen for a place: no height, never a negative one.
+        {"fullscreen", 300, 100, {16, 48, 268, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.mode << " " << c.width << "x" << c.height);
+        VarnelChatLayout layout;
+        layout.setMode(QString::fromLatin1(c.mode));
+        layout.setWidth(c.width);
+        layout.setHeight(c.height);
+        EXPECT_EQ(layout.fillCardArea(), c.area);
     }
 }
 
@@ -326,6 +356,67 @@ TEST(VarnelChat, ThePressSetsTheSurfaceAndTheDraftsChipCountsAndOpensTheDrafts)
     screen.root.reset();
     screen.host.reset();
     EXPECT_FALSE(screen.drafts) << "the host stops following the drafts when it goes";
+}
+
+TEST(VarnelChat, APaneStandsBesideOverOrUnderTheChatAndClosesOrGoesBackThere)
+{
+    ChatScreen screen(0);
+    ASSERT_TRUE(screen.content);
+    QQuickItem* content = screen.content;
+    ASSERT_TRUE(spinUntil([&] { return shown(content, "varnelWelcome"); }));
+    QQuickItem* chat = findItem(content, QStringLiteral("chat"));
+    ASSERT_NE(chat, nullptr);
+    auto* details = qobject_cast<VarnelDetailState*>(chat->property("details").value<QObject*>());
+    ASSERT_NE(details, nullptr);
+    const dorvik::RecordSearch search = ordersSearch("s1", 3);
+
+    struct Case
+    {
+        const char* mode;
+        bool narrow;
+        const char* shownIn;
+        double chatWidth;
+    };
+    const Case cases[] = {
+        {"fullscreen", false, "varnelDetailBeside", 600},
+        {"fullscreen", true, "varnelDetailSheet", 1200},
+        {"sidebar", false, "varnelDetailOver", 1200},
+        {"sheet", true, "varnelDetailOver", 1200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.mode << (c.narrow ? " narrow" : " wide"));
+        chat->setProperty("mode", QString::fromLatin1(c.mode));
+        chat->setProperty("narrowShell", c.narrow);
+        details->openMatches(search, std::nullopt);
+        ASSERT_TRUE(spinUntil([&] { return shown(content, "recordSearchMatchesPage"); }));
+        for (const char* place : {"varnelDetailBeside", "varnelDetailSheet", "varnelDetailOver"})
+            EXPECT_EQ(shown(content, place), place == std::string(c.shownIn)) << place;
+        EXPECT_EQ(chat->property("chatWidth").toDouble(), c.chatWidth);
+        // The header names the search's count; its leading control is a back arrow over the chat.
+        QQuickItem* leading = ::pellum::test::findVisibleItem(content, QStringLiteral("recordMatchesLeading"));
+        ASSERT_NE(leading, nullptr);
+        EXPECT_EQ(leading->property("icon").toString(), details->overChat() ? "arrow_back" : "close");
+        ::pellum::test::clickCentre(screen.window, leading);
+        ASSERT_TRUE(spinUntil([&] { return !shown(content, "recordSearchMatchesPage"); }));
+        EXPECT_EQ(details->kind(), "");
+        EXPECT_EQ(chat->property("chatWidth").toDouble(), 1200) << "the chat has its width back";
+    }
+
+    // Over the chat the system back walks the panes before it leaves the screen.
+    chat->setProperty("mode", QStringLiteral("sidebar"));
+    details->showDraft(QStringLiteral("orders"), QStringLiteral("d1"), {QStringLiteral("d1")});
+    ASSERT_TRUE(spinUntil([&] { return shown(content, "varnelDetailOver"); }));
+    QTest::keyClick(screen.window, Qt::Key_Escape);
+    EXPECT_EQ(details->kind(), "drafts") << "one step back: the drafts list";
+    QTest::keyClick(screen.window, Qt::Key_Escape);
+    EXPECT_EQ(details->kind(), "");
+    EXPECT_TRUE(spinUntil([&] { return !shown(content, "varnelDetailOver"); }));
+
+    // A new conversation closes the pane.
+    details->showDrafts(QStringLiteral("orders"));
+    ASSERT_EQ(details->kind(), "drafts");
+    screen.host->newChat();
+    EXPECT_TRUE(spinUntil([&] { return details->kind().isEmpty(); }));
 }
 
 } // namespace varnel_chat_test

@@ -186,7 +186,7 @@ TEST(CollectionListState, DeleteCancelAndDismissTrackTheCancelAndDeleteNothing)
     await(state.answerDelete("c-1", false));
     await(state.answerDelete("c-1", std::nullopt));
     EXPECT_TRUE(world.calls.empty());
-    ASSERT_EQ(world.eventNames(), (std::vector<std::string>{"collectionDeleteCancelled", "collectionDeleteCancelled"}));
+    ASSERT_EQ(world.eventNames(), (std::vector<std::string>{"collection_delete_cancelled", "collection_delete_cancelled"}));
     const auto& properties = world.events[0].properties;
     EXPECT_EQ(properties.at("method"), "list");
     EXPECT_EQ(properties.at("days_since_created"), "0");
@@ -210,7 +210,7 @@ TEST(CollectionListState, DeletingAWatchedCollectionFirstDropsTheWatchEvenWhenTh
         CollectionListState state(world.ports());
         await(state.answerDelete("c-1", true));
         EXPECT_EQ(world.calls, (std::vector<QString>{"forget c-1 of 2", "delete c-1"}));
-        EXPECT_EQ(world.eventNames(), std::vector<std::string>{"collectionDeleted"});
+        EXPECT_EQ(world.eventNames(), std::vector<std::string>{"collection_deleted"});
         EXPECT_EQ(world.collections.size(), 1u);
     }
     // An unwatched collection is deleted without touching the autopilot.
@@ -242,7 +242,7 @@ TEST(CollectionListState, AFailedDeleteIsToldTheCardStaysAndTheFailureCarriesIts
         await(state.answerDelete("c-1", true));
         EXPECT_EQ(world.errors, std::vector<QString>{"common.error_occurred"});
         EXPECT_EQ(failed, QStringList{"c-1"});
-        ASSERT_EQ(world.eventNames(), std::vector<std::string>{"collectionDeleteFailed"});
+        ASSERT_EQ(world.eventNames(), std::vector<std::string>{"collection_delete_failed"});
         EXPECT_EQ(world.events[0].properties.at("error_type"), c.type);
         EXPECT_EQ(state.count(), 1);
     }

@@ -4,12 +4,14 @@
 #include "core/async/Clock.h"
 #include "core/errors/Errors.h"
 #include "features/collection/settings/AiAutopilotPageState.h"
+#include "features/collection/settings/FieldConfigPageState.h"
 #include "features/collection/settings/FieldsPageState.h"
 #include "features/collection/settings/RecordIdPageState.h"
 #include "features/collection/settings/SettingsPageState.h"
 #include "features/collection/settings/ShareFormatPageState.h"
 #include "features/collection/settings/VisibilityPageState.h"
 #include "features/collection/state/CollectionScopeState.h"
+#include "services/collection/models/ValidationScheme.h"
 #include "tests/features/collection/ScopeFixture.h"
 #include "features/collection/settings/CollectionSettingsController.h"
 #include "tests/support/AsyncTestUtils.h"
@@ -67,6 +69,14 @@ protected:
             return Future<Collection>::ready(*m_collection);
         };
         ports.settings.showError = [this](QString text) { m_errors << text; };
+        ports.settings.createField = [this](SchemaFieldPtr f) {
+            m_createdFields.push_back(f);
+            return Future<SchemaFieldPtr>::ready(f);
+        };
+        ports.settings.updateField = [this](SchemaFieldPtr f) {
+            m_updatedFields.push_back(f);
+            return Future<SchemaFieldPtr>::ready(f);
+        };
         ports.settings.hasAutopilotAgent = [this] { return m_agent; };
         ports.settings.autopilotEnabled = [this] { return m_agent && m_agentEnabled; };
         ports.settings.scrollAutopilotTo = [this](QString uid) { m_scrolledTo = uid; };
@@ -88,14 +98,6 @@ protected:
         ScopeTest::TearDown();
     }
 
-    //! The stored collection becomes \a c and the scope hears of it.
-    void changeElsewhere(const Collection& c)
-    {
-        m_collection = c;
-        if (m_collectionListener)
-            m_collectionListener();
-        settle();
-    }
     Collection with(Collection::Changes changes) const { return m_collection->copyWith(changes); }
     std::vector<std::string> eventNames() const
     {
@@ -109,6 +111,8 @@ protected:
     std::unique_ptr<CollectionFeatureHost> m_host;
     std::vector<Collection> m_updates;
     std::vector<std::vector<SchemaFieldPtr>> m_fieldWrites;
+    std::vector<SchemaFieldPtr> m_createdFields;
+    std::vector<SchemaFieldPtr> m_updatedFields;
     std::vector<std::pair<std::string, Properties>> m_events;
     QStringList m_errors;
     QStringList m_deleted;
@@ -289,7 +293,7 @@ TEST_F(SettingsPagesTest, DeletingFromSettingsClosesThePanelAndUsesTheListsFlow)
     QSignalSpy closed(page.get(), &SettingsPageState::closeRequested);
     page->answerDelete(QVariant());
     settle();
-    EXPECT_EQ(eventNames(), std::vector<std::string>{"collectionDeleteCancelled"}) << "dismissed counts as cancelled";
+    EXPECT_EQ(eventNames(), std::vector<std::string>{"collection_delete_cancelled"}) << "dismissed counts as cancelled";
     EXPECT_EQ(m_events[0].second.at("method"), "settings");
     EXPECT_EQ(closed.count(), 0);
     EXPECT_TRUE(m_deleted.isEmpty());
@@ -299,7 +303,7 @@ TEST_F(SettingsPagesTest, DeletingFromSettingsClosesThePanelAndUsesTheListsFlow)
     EXPECT_EQ(closed.count(), 1);
     EXPECT_EQ(m_locations, QStringList{QStringLiteral("/home/collections")});
     EXPECT_EQ(m_deleted, QStringList{QStringLiteral("c1")});
-    EXPECT_EQ(eventNames().back(), "collectionDeleted");
+    EXPECT_EQ(eventNames().back(), "collection_deleted");
     EXPECT_EQ(m_events.back().second.at("method"), "settings");
     EXPECT_TRUE(m_events.back().second.count("days_since_created"));
 }
@@ -729,6 +733,25 @@ protected:
         return page;
     }
     void shoot(QQuickWindow* window, const QString& name) { saveShot(window, "PELLUM_SETTINGS_SHOTS", name); }
+    static CollectionSettingsController* controllerOf(QObject* root)
+    {
+        auto* settings = root->property("settings").value<QQuickItem*>();
+        return qobject_cast<CollectionSettingsController*>(settings->property("controller").value<QObject*>());
+    }
+    //! The field configuration page once it has slid into view (and holds \a part, when given).
+    static QQuickItem* fieldPageInView(QObject* root, const QString& part = {})
+    {
+        auto* window = qobject_cast<QQuickWindow*>(root);
+        auto* settings = root->property("settings").value<QQuickItem*>();
+        QQuickItem* page = nullptr;
+        const bool shown = eventually([&] {
+            page = findVisibleItem(window->contentItem(), QStringLiteral("settingsPage_editField"));
+            return page && (part.isEmpty() || findVisibleItem(page, part))
+                   && std::abs(page->mapToScene(QPointF(0, 0)).x() - settings->mapToScene(QPointF(0, 0)).x()) < 0.5;
+        });
+        EXPECT_TRUE(shown);
+        return shown ? page : nullptr;
+    }
 };
 
 QString trailingOf(QQuickItem* row)
@@ -918,6 +941,117 @@ TEST_F(SettingsViewsTest, TheFieldsPageLeadsToTheRecordIdPageAndAFieldsConfigura
     ASSERT_EQ(m_updates.size(), 1u);
     EXPECT_EQ(m_updates[0].prefix(), QStringLiteral("INV"));
     shoot(window, QStringLiteral("record-id"));
+}
+
+TEST_F(SettingsViewsTest, AFieldsConfigurationSavesATypedNameAndANewFieldWaitsForItsAddButton)
+{
+    async::FakeClock clock;
+    QQmlEngine engine;
+    std::unique_ptr<QObject> root = show(engine);
+    auto* window = qobject_cast<QQuickWindow*>(root.get());
+    CollectionSettingsController* controller = controllerOf(root.get());
+    const SchemaFieldPtr number = fieldOfType(FieldType::number);
+    controller->editFieldOf(m_scope.get(), number->uid());
+    QQuickItem* page = fieldPageInView(root.get());
+    ASSERT_NE(page, nullptr);
+    QQuickItem* type = findVisibleItem(page, QStringLiteral("fieldTypeRow"));
+    ASSERT_NE(type, nullptr);
+    EXPECT_EQ(trailingOf(type), QStringLiteral("Number"));
+    EXPECT_NE(findVisibleItem(page, QStringLiteral("fieldUniqueRow")), nullptr);
+    EXPECT_NE(findVisibleItem(page, QStringLiteral("fieldDuplicate")), nullptr);
+    EXPECT_EQ(findVisibleItem(page, QStringLiteral("fieldAddBar")), nullptr) << "an existing field saves by itself";
+    QQuickItem* affix = findVisibleItem(page, QStringLiteral("fieldAffixInput"));
+    ASSERT_NE(affix, nullptr);
+    EXPECT_FALSE(affix->isEnabled()) << "the suffix is fixed once the field exists";
+    QQuickItem* name = findVisibleItem(page, QStringLiteral("fieldNameInput"));
+    ASSERT_NE(name, nullptr);
+    QQuickItem* input = name->property("input").value<QQuickItem*>();
+    ASSERT_NE(input, nullptr);
+    input->forceActiveFocus();
+    input->setProperty("text", QString());
+    for (const char key : {'W', 'e', 'i', 'g', 'h', 't'})
+        QTest::keyClick(window, key);
+    clock.advance(500ms);
+    settle();
+    ASSERT_FALSE(m_updatedFields.empty()) << "the number field has a description, so its change is valid";
+    EXPECT_EQ(m_updatedFields.back()->name(), QStringLiteral("Weight"));
+    shoot(window, QStringLiteral("field-number"));
+    controller->navigateBack();
+
+    controller->pickFieldKind(m_scope.get(), int(FieldType::select), QString());
+    QQuickItem* added = fieldPageInView(root.get(), QStringLiteral("fieldAddBar"));
+    ASSERT_NE(added, nullptr);
+    EXPECT_NE(findVisibleItem(added, QStringLiteral("noOptions")), nullptr);
+    EXPECT_EQ(findVisibleItem(added, QStringLiteral("fieldDelete")), nullptr) << "a new field cannot be deleted";
+    QQuickItem* add = findVisibleItem(added, QStringLiteral("fieldAddButton"));
+    ASSERT_NE(add, nullptr);
+    clickCentre(window, add);
+    settle();
+    EXPECT_TRUE(m_createdFields.empty()) << "a new field needs a description";
+    QQuickItem* error = nullptr;
+    EXPECT_TRUE(eventually([&] { return (error = findVisibleItem(added, QStringLiteral("fieldDescriptionError"))) != nullptr; }));
+    shoot(window, QStringLiteral("field-new-select"));
+}
+
+TEST_F(SettingsViewsTest, AnOptionEditorAddsOnCloseAndDomainRowsSaveWhenTheFocusLeavesThem)
+{
+    async::FakeClock clock;
+    QQmlEngine engine;
+    std::unique_ptr<QObject> root = show(engine);
+    auto* window = qobject_cast<QQuickWindow*>(root.get());
+    CollectionSettingsController* controller = controllerOf(root.get());
+    const auto opened = [&] { return fieldPageInView(root.get()); };
+
+    // A new select: the add button's editor adds the typed option when it closes, however.
+    controller->pickFieldKind(m_scope.get(), int(FieldType::select), QString());
+    QQuickItem* page = opened();
+    ASSERT_NE(page, nullptr);
+    auto* state = qobject_cast<FieldConfigPageState*>(page->property("state").value<QObject*>());
+    ASSERT_NE(state, nullptr);
+    QQuickItem* add = findVisibleItem(page, QStringLiteral("addOptionButton"));
+    ASSERT_NE(add, nullptr);
+    // Pressed as the button does on a click.
+    QMetaObject::invokeMethod(add, "press");
+    QObject* editor = page->findChild<QObject*>(QStringLiteral("optionEditor"));
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(eventually([&] { return editor->property("opened").toBool(); })) << "the add button opens the editor";
+    QQuickItem* name = nullptr;
+    // The editor is a popup, drawn in the window's overlay beside the content.
+    QQuickItem* windowRoot = window->contentItem()->parentItem() ? window->contentItem()->parentItem() : window->contentItem();
+    ASSERT_TRUE(eventually([&] { return (name = findVisibleItem(windowRoot, QStringLiteral("optionNameInput"))) != nullptr; }));
+    ASSERT_TRUE(eventually([&] { return name->hasActiveFocus(); }));
+    for (const char key : {' ', 'L', 'e', 'a', 'd', ' '})
+        QTest::keyClick(window, key);
+    shoot(window, QStringLiteral("field-option-editor"));
+    QTest::keyClick(window, Qt::Key_Escape);
+    ASSERT_TRUE(eventually([&] { return state->options().size() == 1; }));
+    const QVariantMap option = state->options().first().toMap();
+    EXPECT_EQ(option.value(QStringLiteral("label")).toString(), QStringLiteral("Lead"));
+    EXPECT_EQ(option.value(QStringLiteral("colour")).toString(), QStringLiteral("red"));
+    EXPECT_NE(findVisibleItem(page, QStringLiteral("optionRow_0")), nullptr);
+    controller->navigateBack();
+
+    // An allowed-domains list: an empty first row and a domain in the second give that
+    // domain alone once no row has the focus.
+    const SchemaFieldPtr url = SchemaField::create(FieldType::text, QStringLiteral("c1"), 20, ValidationScheme::parse(QStringLiteral("url:")));
+    controller->navigateTo(CollectionStep::editField(url));
+    page = opened();
+    ASSERT_NE(page, nullptr);
+    state = qobject_cast<FieldConfigPageState*>(page->property("state").value<QObject*>());
+    EXPECT_NE(findVisibleItem(page, QStringLiteral("allDomainsAllowed")), nullptr);
+    QQuickItem* addDomain = findVisibleItem(page, QStringLiteral("addDomainButton"));
+    ASSERT_NE(addDomain, nullptr);
+    clickCentre(window, addDomain);
+    clickCentre(window, addDomain);
+    QQuickItem* second = nullptr;
+    ASSERT_TRUE(eventually([&] { return (second = findVisibleItem(page, QStringLiteral("domainInput_1"))) != nullptr; }));
+    second->forceActiveFocus();
+    for (const char key : {'s', 'h', 'o', 'p', '.', 'k', 'e'})
+        QTest::keyClick(window, key);
+    EXPECT_TRUE(state->domains().isEmpty()) << "typing alone saves nothing";
+    page->forceActiveFocus();
+    EXPECT_TRUE(eventually([&] { return state->domains() == QStringList{QStringLiteral("shop.ke")}; }));
+    EXPECT_NE(findVisibleItem(page, QStringLiteral("domainInput_0")), nullptr) << "the empty row stays";
 }
 
 } // namespace collection_settings_pages_test

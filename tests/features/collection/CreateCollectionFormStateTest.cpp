@@ -319,7 +319,7 @@ TEST(CreateCollectionForm, SubmitCreatesTheCollectionThenItsFieldsThenThePrimary
         EXPECT_EQ(world.offered, QStringList{uid});
         EXPECT_EQ(closed, QStringList{uid});
         EXPECT_EQ(world.opened, std::vector<QString>{"/home/collections/" + uid});
-        const TrackedEvent* event = world.last("collectionCreated");
+        const TrackedEvent* event = world.last("collection_created");
         ASSERT_TRUE(event);
         EXPECT_EQ(event->properties.at("method"), "manual");
         EXPECT_EQ(event->properties.at("entry_point"), "sidebar");
@@ -347,7 +347,7 @@ TEST(CreateCollectionForm, AFailedCreateIsToldTheFormStaysAndTheNextPressMakesOn
     EXPECT_FALSE(form.submitting());
     EXPECT_EQ(form.submitError(), "common.error_occurred");
     EXPECT_EQ(world.errors, std::vector<QString>{"common.error_occurred"});
-    const TrackedEvent* failed = world.last("collectionCreateFailed");
+    const TrackedEvent* failed = world.last("collection_create_failed");
     ASSERT_TRUE(failed);
     EXPECT_EQ(failed->properties.at("error_type"), "network");
     EXPECT_EQ(failed->properties.at("step"), "fields");

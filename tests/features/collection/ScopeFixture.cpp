@@ -108,6 +108,14 @@ CollectionScopePorts ScopeTest::ports()
     return p;
 }
 
+void ScopeTest::changeElsewhere(const Collection& c)
+{
+    m_collection = c;
+    if (m_collectionListener)
+        m_collectionListener();
+    settle();
+}
+
 std::unique_ptr<CollectionScopeState> ScopeTest::openScope(const QString& collection)
 {
     auto state = std::make_unique<CollectionScopeState>(ports());

@@ -34,6 +34,9 @@ protected:
     void storeOne(const QString& uid, std::int64_t seqNo, bool reviewed, const QString& creator);
     //! A reviewed record of c1 with \a seqNo and a sample value of every field.
     void storeEveryValue(const QString& uid, std::int64_t seqNo);
+    //! The stored collection becomes \a c, as a save or another device would make it, and
+    //! the open scopes hear of it.
+    void changeElsewhere(const collection::Collection& c);
 
     std::optional<collection::CollectionViewPreference> m_preference;
     std::vector<std::tuple<QString, std::optional<QString>, std::optional<QStringList>, std::optional<QStringList>>>

@@ -100,16 +100,8 @@ TEST_F(AiContextTest, AnAdminWhoIsNotTheOwnerCannotChangeTheNote)
                    "VALUES ('org-b', 'Workspace org-b', 'KE', 'someone-else', '2023-01-01T00:00:00+00:00', 'Owner note')");
     seedMember(2, m_userId, "org-b", "2023-01-01T00:00:00+00:00");
     m_server->seed("UPDATE user_orgs SET role = 'admin' WHERE id = 2");
-    int status = 0;
-    std::string code;
-    try {
-        await(notes().save(QStringLiteral("org-b"), QStringLiteral("A note the model wrote")));
-    } catch (const BackendError& refused) {
-        status = refused.status();
-        code = refused.code();
-    }
-    EXPECT_EQ(status, 403);
-    EXPECT_EQ(code, "42501");
+    // Only the owner writes the workspace's row: the admin's update matches no row.
+    EXPECT_FALSE(await(notes().save(QStringLiteral("org-b"), QStringLiteral("A note the model wrote"))));
     EXPECT_EQ(m_server->scalar("SELECT ai_business_context FROM organisations WHERE uid = 'org-b'"), "Owner note");
 }
 

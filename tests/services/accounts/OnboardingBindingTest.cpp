@@ -4,7 +4,9 @@
 #include "services/user/service/UserService.h"
 #include "tests/services/accounts/WorkspaceFixture.h"
 
+#include <QtCore/QTemporaryDir>
 #include <QtCore/QUuid>
+#include <QtGui/QImage>
 
 namespace pellum::test {
 namespace {
@@ -30,7 +32,7 @@ protected:
     }
     static NewWorkspace workspaceNamed(const QString& name)
     {
-        return {QUuid::createUuid().toString(QUuid::WithoutBraces), name, QStringLiteral("KE")};
+        return {QUuid::createUuid().toString(QUuid::WithoutBraces), name, QStringLiteral("KE"), std::nullopt};
     }
 
     AccountServicesBackend m_ports{[this]() -> UserService& { return users(); },
@@ -101,6 +103,26 @@ TEST_F(OnboardingBindingTest, TheFirstWorkspaceIsListedAndCurrentInTheWorkspaceS
     EXPECT_EQ(m_server->scalar("SELECT superadmin_uid || ' ' || created_by FROM organisations WHERE uid = '"
                                + wanted.uid.toStdString() + "'"),
               m_userId + " " + m_userId);
+}
+
+TEST_F(OnboardingBindingTest, ALogoGivenWithTheWorkspaceIsStoredOnItsRowOnceItExists)
+{
+    QTemporaryDir folder;
+    const QString logo = folder.filePath(QStringLiteral("logo.png"));
+    QImage square(16, 16, QImage::Format_RGB32);
+    square.fill(Qt::darkCyan);
+    ASSERT_TRUE(square.save(logo, "PNG"));
+    NewWorkspace wanted = workspaceNamed(QStringLiteral("Dressed"));
+    wanted.logoPath = logo;
+
+    await(m_ports.createWorkspace(wanted));
+
+    const std::string stored = m_server->scalar("SELECT COALESCE(logo, '') FROM organisations WHERE uid = '"
+                                                + wanted.uid.toStdString() + "'")
+                                   .value_or(std::string());
+    EXPECT_NE(stored.find(wanted.uid.toStdString()), std::string::npos) << stored;
+    ASSERT_TRUE(service().hasCurrentOrganisation());
+    EXPECT_TRUE(service().currentOrganisation().logo.has_value());
 }
 
 TEST_F(OnboardingBindingTest, AFailedCreationLeavesNoWorkspaceAndNoMembershipAndTheRetryMakesOne)

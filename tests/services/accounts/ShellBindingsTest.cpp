@@ -62,8 +62,11 @@ TEST_F(ShellBindingsTest, AccountMenuListsTheRealWorkspacesAndChoosingAnotherSwi
     app::AccountMenuModel menu;
     menu.setShell(&shell);
 
+    // Both workspaces, then the switcher's divider and its entry for a new workspace.
     const QVariantList children = workspaceChildren(menu.entries());
-    ASSERT_EQ(children.size(), 2);
+    ASSERT_EQ(children.size(), 4);
+    EXPECT_EQ(children[2].toMap().value(QStringLiteral("kind")).toString(), QStringLiteral("divider"));
+    EXPECT_EQ(children[3].toMap().value(QStringLiteral("id")).toString(), QStringLiteral("createWorkspace"));
     const QVariantMap a = children[0].toMap(), b = children[1].toMap();
     EXPECT_EQ(a.value(QStringLiteral("id")).toString(), QStringLiteral("workspace:org-a"));
     EXPECT_EQ(a.value(QStringLiteral("label")).toString(), QStringLiteral("Workspace org-a"));

@@ -1,5 +1,6 @@
 #include "services/analytics/senders/HttpBatchPost.h"
 #include "services/analytics/senders/PostHogSdkProvider.h"
+#include "services/analytics/service/AnalyticsRecord.h"
 #include "services/analytics/service/AppAnalyticsService.h"
 #include "tests/services/analytics/AnalyticsStandIn.h"
 
@@ -137,6 +138,26 @@ TEST(AppAnalyticsService, WithoutAKeyThereAreNoSendersAndEverythingAnswersTrue)
     EXPECT_EQ(service.batchSender(), nullptr);
     EXPECT_TRUE(f.sdk.tracked.empty());
     EXPECT_TRUE(logs.contains("⚠️ Analytics: PostHog API key or host not provided, skipping PostHog SDK"));
+}
+
+TEST(AppAnalyticsService, TheRecordKeepsTheNewestTrackedEventsAsSentWithOrWithoutAKey)
+{
+    for (const QString& key : {QStringLiteral("phc_test"), QString()}) {
+        ServiceFixture f;
+        AppAnalyticsPorts ports = f.ports(key);
+        ports.record = std::make_shared<AnalyticsRecord>(2);
+        const std::shared_ptr<AnalyticsRecord> record = ports.record;
+        AppAnalyticsService service(std::move(ports));
+        EXPECT_TRUE(test::await(service.track(AnalyticsEvent::userSignedIn, {{"method", "code"}})));
+        EXPECT_TRUE(test::await(service.track(AnalyticsEvent::userSignedUp, {{"a", 1}, {"gone", std::nullopt}})));
+        EXPECT_FALSE(test::await(service.trackNamed("notAnEvent")));
+        EXPECT_TRUE(test::await(service.track(AnalyticsEvent::workspaceCreated, {{"is_default_name", true}})));
+        ASSERT_EQ(record->entries().size(), 2u) << "the oldest went";
+        EXPECT_EQ(record->entries()[0].event, "user_signed_up");
+        EXPECT_EQ(record->entries()[0].properties, (AnalyticsProperties{{"a", 1}})) << "absent values dropped";
+        EXPECT_EQ(record->named("workspace_created").size(), 1u);
+        EXPECT_EQ(record->named("workspace_created")[0].value("is_default_name"), AnalyticsValue(true));
+    }
 }
 
 TEST(AppAnalyticsService, ABlankUserIdIsRefusedAndChangesNothing)

@@ -146,9 +146,12 @@ protected:
     }
     AiRecordChange change(const QString& uid, const QString& record, utils::Instant at,
                           AiRecordChangeStatus status = AiRecordChangeStatus::pending,
-                          std::optional<QString> by = std::nullopt, std::optional<QString> organisation = std::nullopt)
+                          std::optional<QString> by = std::nullopt, std::optional<QString> organisation = std::nullopt,
+                          std::optional<QString> run = std::nullopt, std::optional<QString> conversation = std::nullopt)
     {
         AiRecordChange::Make make;
+        make.run = std::move(run);
+        make.conversation = std::move(conversation);
         make.uid = uid;
         make.organisation = organisation.value_or(m_org);
         make.collection = "p1";
@@ -361,6 +364,34 @@ TEST_F(ReviewServiceTest, ReadsByRunConversationAndCollectionGiveTheUsersOwnItem
     EXPECT_EQ(waiting.changes, QSet<QString>{"c1"});
     EXPECT_TRUE(review().changeByUid("c1").has_value());
     EXPECT_FALSE(review().changeByUid("c2").has_value()) << "another user's";
+}
+
+TEST_F(ReviewServiceTest, PendingChangesOfAConversationAreItsOwnAndThoseOfTheRunsOfItsRoomNewestFirst)
+{
+    await(service().saveRecord(newRecord("r1", {{"p1-a", "x"}})));
+    await(service().saveRecord(newRecord("r2", {{"p1-a", "y"}})));
+    await(service().saveRecord(newRecord("r3", {{"p1-a", "z"}})));
+    await(service().saveRecord(newRecord("r4", {{"p1-a", "w"}})));
+    const utils::Instant t0{std::chrono::seconds(1'700'000'000)};
+    const auto made = [&](const char* uid, const char* record, utils::Instant at, std::optional<QString> run,
+                          std::optional<QString> conversation) {
+        return change(QString::fromLatin1(uid), QString::fromLatin1(record), at, AiRecordChangeStatus::pending,
+                      std::nullopt, std::nullopt, std::move(run), std::move(conversation));
+    };
+    m_extraction->replace({
+        made("c-asked", "r1", t0, std::nullopt, QStringLiteral("conv-1")),
+        made("c-run", "r2", t0 + 2s, QStringLiteral("run-1"), std::nullopt),
+        made("c-other-run", "r3", t0 + 3s, QStringLiteral("run-9"), std::nullopt),
+        made("c-other-conversation", "r4", t0 + 4s, std::nullopt, QStringLiteral("conv-2")),
+    });
+    m_extraction->roomRuns.insert("conv-1", {"run-1"});
+    debounce();
+
+    QStringList uids;
+    for (const AiRecordChange& change : await(review().pendingChangesForConversation("conv-1")))
+        uids << change.uid();
+    EXPECT_EQ(uids, (QStringList{"c-run", "c-asked"}));
+    EXPECT_TRUE(await(review().pendingChangesForConversation("conv-3")).empty());
 }
 
 extraction::ExtractionRunPtr knownRun(const QString& uid, std::optional<QString> assistantRoom = std::nullopt)

@@ -148,7 +148,7 @@ TEST_F(AgentLoopTest, AnOutdatedRoutingIsRefreshedOnceARepeatIsUncountedAndASeco
     const std::vector<Json> traces = m_analytics->eventsNamed("$ai_trace");
     ASSERT_EQ(traces.size(), 1u);
     EXPECT_EQ(traces[0]["$ai_is_error"], true);
-    EXPECT_EQ(traces[0]["$ai_error"], "ProviderException(412)");
+    EXPECT_EQ(traces[0]["$ai_error"], "outdated_config");
 }
 
 TEST_F(AgentLoopTest, WithoutTheProvidersRefreshTheRoutingIsReloadedThroughThePortAndA412WithoutTheCodeIsThrown)
@@ -328,6 +328,36 @@ TEST(AiAnalyticsErrorClass, NamesTheKindStatusAndLastFailureOfExhaustedRetries)
     EXPECT_EQ(classOf(RetryExhaustedException({std::make_exception_ptr(httpError(503)), std::make_exception_ptr(httpError(401))})),
               "RetryExhaustedException(ProviderException(401))");
     EXPECT_EQ(classOf(std::runtime_error("the body of a secret")), "Error");
+}
+
+TEST(AiAnalyticsErrorType, GivesTheShortCategoryInItsOrder)
+{
+    const auto retried = [](std::vector<std::exception_ptr> errors) {
+        return std::make_exception_ptr(RetryExhaustedException(std::move(errors)));
+    };
+    const struct
+    {
+        std::exception_ptr error;
+        const char* expected;
+    } cases[] = {
+        {retried({std::make_exception_ptr(httpError(503)), std::make_exception_ptr(httpError(429))}), "rate_limited"},
+        {retried({}), "unknown"},
+        {std::make_exception_ptr(EmptyReplyException()), "empty_reply"},
+        {std::make_exception_ptr(OutputLimitException()), "output_limit"},
+        {std::make_exception_ptr(StreamInterruptedException(200)), "stream_cut"},
+        {std::make_exception_ptr(httpError(429)), "rate_limited"},
+        {std::make_exception_ptr(httpError(412)), "outdated_config"},
+        {std::make_exception_ptr(httpError(408)), "timeout"},
+        {std::make_exception_ptr(httpError(401)), "rejected"},
+        {std::make_exception_ptr(httpError(500)), "server"},
+        {std::make_exception_ptr(httpError(503)), "server"},
+        {std::make_exception_ptr(httpError(0)), "network"},
+        {std::make_exception_ptr(TimeoutError("no answer in 30 s")), "network"},
+        {std::make_exception_ptr(std::runtime_error("the body of a secret")), "unknown"},
+        {nullptr, "unknown"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(AiAnalytics::errorType(c.error), c.expected) << "case " << &c - cases;
 }
 
 } // namespace agent_loop_test

@@ -55,6 +55,32 @@ TEST(VarnelSubAgentCache, KeepsTheNewestAndDropsTheTwoOldestAtFive)
     EXPECT_EQ(cache.find("d"), made[3]);
 }
 
+// At its limit the cache drops the oldest quarter of its entries, rounded up; clear empties it.
+TEST(VarnelSubAgentCache, DropsTheOldestQuarterAtItsLimitAndClears)
+{
+    struct Case
+    {
+        std::size_t limit;
+        int added;
+        std::vector<std::string> kept;
+    };
+    const std::vector<Case> cases{
+        {5, 5, {"k2", "k3", "k4"}},
+        {5, 6, {"k2", "k3", "k4", "k5"}},
+        {8, 8, {"k2", "k3", "k4", "k5", "k6", "k7"}},
+        {9, 9, {"k3", "k4", "k5", "k6", "k7", "k8"}},
+    };
+    for (const Case& c : cases) {
+        VarnelSubAgentCache cache(c.limit);
+        for (int i = 0; i < c.added; ++i)
+            cache.add("k" + std::to_string(i), DorvikLlmConversation::withSystemPrompt("s"));
+        EXPECT_EQ(cache.keys(), c.kept) << c.limit << " " << c.added;
+        cache.clear();
+        EXPECT_TRUE(cache.keys().empty());
+        EXPECT_EQ(cache.find(c.kept.front()), nullptr);
+    }
+}
+
 TEST(RecordSearch, CountsOnCreateAndLoadsItsSampleOnce)
 {
     test::DraftingEnvironment workspace;

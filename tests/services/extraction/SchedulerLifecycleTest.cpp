@@ -4,6 +4,8 @@
 #include "tests/services/extraction/SchedulerTestSupport.h"
 #include "tests/support/LogCapture.h"
 
+#include <nlohmann/json.hpp>
+
 #include <gtest/gtest.h>
 
 namespace pellum::test {

@@ -36,41 +36,41 @@ struct ChatBridgeRow
     QDateTime createdAt;
 
     static constexpr const char* kClassName = "ChatBridgeRow";
-    static const TableInfo& info()
+    static const database::TableInfo& info()
     {
-        static const TableInfo kInfo{"chat_bridges", {"id"}, {{"network", "bridge_id"}}, {"id", "network"}};
+        static const database::TableInfo kInfo{"chat_bridges", {"id"}, {{"network", "bridge_id"}}, {"id", "network"}};
         return kInfo;
     }
     static const auto& fields()
     {
         static const auto kFields = std::make_tuple(
-            field<codecs::Text>(&ChatBridgeRow::id, "id", "id"),
-            field<codecs::Text>(&ChatBridgeRow::network, "network", "network"),
-            field<codecs::Opt<codecs::Text>>(&ChatBridgeRow::networkName, "network_name", "networkName"),
-            field<codecs::Opt<codecs::Text>>(&ChatBridgeRow::url, "url", "url"),
-            field<codecs::Opt<codecs::Text>>(&ChatBridgeRow::icon, "icon", "icon"),
-            field<codecs::Opt<codecs::Text>>(&ChatBridgeRow::bridgeBot, "bridge_bot", "bridgeBot"),
-            field<codecs::Opt<codecs::Text>>(&ChatBridgeRow::bridgeId, "bridge_id", "bridgeId"),
-            field<codecs::Opt<codecs::Text>>(&ChatBridgeRow::commandPrefix, "command_prefix", "commandPrefix"),
-            field<codecs::Text>(&ChatBridgeRow::state, "state", "state"),
-            field<codecs::Text>(&ChatBridgeRow::syncStatus, "sync_status", "syncStatus"),
-            field<codecs::Opt<codecs::Text>>(&ChatBridgeRow::stateInfo, "state_info", "stateInfo"),
-            field<codecs::Opt<codecs::Text>>(&ChatBridgeRow::space, "space", "space"),
-            field<codecs::Opt<codecs::Text>>(&ChatBridgeRow::managementRoom, "management_room", "managementRoom"),
-            field<codecs::Opt<codecs::Text>>(&ChatBridgeRow::phone, "phone", "phone"),
-            field<codecs::Opt<codecs::Text>>(&ChatBridgeRow::email, "email", "email"),
-            field<codecs::Opt<codecs::Text>>(&ChatBridgeRow::username, "username", "username"),
-            field<codecs::Opt<codecs::Text>>(&ChatBridgeRow::name, "name", "name"),
-            field<codecs::Opt<codecs::Text>>(&ChatBridgeRow::avatar, "avatar", "avatar"),
-            field<codecs::Opt<codecs::Text>>(&ChatBridgeRow::errorMessage, "error_message", "errorMessage"),
-            field<codecs::Millis>(&ChatBridgeRow::createdAt, "created_at", "createdAt"));
+            database::field<database::codecs::Text>(&ChatBridgeRow::id, "id", "id"),
+            database::field<database::codecs::Text>(&ChatBridgeRow::network, "network", "network"),
+            database::field<database::codecs::Opt<database::codecs::Text>>(&ChatBridgeRow::networkName, "network_name", "networkName"),
+            database::field<database::codecs::Opt<database::codecs::Text>>(&ChatBridgeRow::url, "url", "url"),
+            database::field<database::codecs::Opt<database::codecs::Text>>(&ChatBridgeRow::icon, "icon", "icon"),
+            database::field<database::codecs::Opt<database::codecs::Text>>(&ChatBridgeRow::bridgeBot, "bridge_bot", "bridgeBot"),
+            database::field<database::codecs::Opt<database::codecs::Text>>(&ChatBridgeRow::bridgeId, "bridge_id", "bridgeId"),
+            database::field<database::codecs::Opt<database::codecs::Text>>(&ChatBridgeRow::commandPrefix, "command_prefix", "commandPrefix"),
+            database::field<database::codecs::Text>(&ChatBridgeRow::state, "state", "state"),
+            database::field<database::codecs::Text>(&ChatBridgeRow::syncStatus, "sync_status", "syncStatus"),
+            database::field<database::codecs::Opt<database::codecs::Text>>(&ChatBridgeRow::stateInfo, "state_info", "stateInfo"),
+            database::field<database::codecs::Opt<database::codecs::Text>>(&ChatBridgeRow::space, "space", "space"),
+            database::field<database::codecs::Opt<database::codecs::Text>>(&ChatBridgeRow::managementRoom, "management_room", "managementRoom"),
+            database::field<database::codecs::Opt<database::codecs::Text>>(&ChatBridgeRow::phone, "phone", "phone"),
+            database::field<database::codecs::Opt<database::codecs::Text>>(&ChatBridgeRow::email, "email", "email"),
+            database::field<database::codecs::Opt<database::codecs::Text>>(&ChatBridgeRow::username, "username", "username"),
+            database::field<database::codecs::Opt<database::codecs::Text>>(&ChatBridgeRow::name, "name", "name"),
+            database::field<database::codecs::Opt<database::codecs::Text>>(&ChatBridgeRow::avatar, "avatar", "avatar"),
+            database::field<database::codecs::Opt<database::codecs::Text>>(&ChatBridgeRow::errorMessage, "error_message", "errorMessage"),
+            database::field<database::codecs::Millis>(&ChatBridgeRow::createdAt, "created_at", "createdAt"));
         return kFields;
     }
 
     bool operator==(const ChatBridgeRow&) const = default;
-    QString toString() const { return rows::toString(*this); }
-    QJsonObject toJson() const { return rows::toJson(*this); }
-    std::vector<std::pair<std::string, database::Value>> toColumns() const { return rows::toColumns(*this); }
+    QString toString() const { return database::rows::toString(*this); }
+    QJsonObject toJson() const { return database::rows::toJson(*this); }
+    std::vector<std::pair<std::string, database::Value>> toColumns() const { return database::rows::toColumns(*this); }
 };
 
 //! \brief Change set of chat_bridges.
@@ -92,7 +92,7 @@ using ChatBridgesTable = Table<ChatBridgeRow>;
 
 inline std::size_t qHash(const ChatBridgeRow& row, std::size_t seed = 0)
 {
-    return codecs::combine(seed, rows::hash(row));
+    return database::codecs::combine(seed, database::rows::hash(row));
 }
 
 } // namespace pellum::chat

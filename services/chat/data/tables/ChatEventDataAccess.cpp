@@ -2,7 +2,7 @@
 
 #include "services/chat/data/repository/QueryText.h"
 #include "services/chat/data/repository/SlicedSelect.h"
-#include "services/chat/data/tables/RowReflection.h"
+#include "services/database/rows/RowReflection.h"
 
 #include <algorithm>
 
@@ -28,7 +28,7 @@ Future<ChatEventDataAccess::Events> ChatEventDataAccess::buildEvents(database::R
     QSet<QString> roomIds;
     QSet<QString> senderIds;
     for (const auto& row : rows) {
-        eventRows.push_back(rows::fromRow<ChatEventRow>(row));
+        eventRows.push_back(database::rows::fromRow<ChatEventRow>(row));
         roomIds.insert(eventRows.back().roomId);
         senderIds.insert(eventRows.back().senderId);
     }
@@ -144,7 +144,7 @@ Future<std::optional<ChatEvent>> ChatEventDataAccess::getByTransactionId(QString
         co_return std::nullopt;
     if (rows.size() > 1)
         throw StateError("More than one event carries the transaction id " + transactionId.toStdString());
-    const auto row = rows::fromRow<ChatEventRow>(rows.front());
+    const auto row = database::rows::fromRow<ChatEventRow>(rows.front());
     Future<ChatRoomMemberDataAccess::Members> members = m_members().getByIds(row.roomId, {row.senderId});
     const auto found = co_await members;
     co_return ChatEvent::fromRow(row, found.value(row.senderId));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "services/chat/data/tables/SendStatusCodec.h"
 #include "services/chat/data/tables/Table.h"
 #include "services/chat/models/ChatSendStatus.h"
 
@@ -49,48 +50,48 @@ struct ChatEventRow
     std::optional<std::int64_t> expirationTs;
 
     static constexpr const char* kClassName = "ChatEventRow";
-    static const TableInfo& info()
+    static const database::TableInfo& info()
     {
-        static const TableInfo kInfo{"chat_events", {"id"}, {}, {"id", "roomId", "senderId", "content", "contentType", "serverTs", "sendStatus"}};
+        static const database::TableInfo kInfo{"chat_events", {"id"}, {}, {"id", "roomId", "senderId", "content", "contentType", "serverTs", "sendStatus"}};
         return kInfo;
     }
     static const auto& fields()
     {
         static const auto kFields = std::make_tuple(
-            field<codecs::Text>(&ChatEventRow::id, "id", "id"),
-            field<codecs::Text>(&ChatEventRow::roomId, "room_id", "roomId"),
-            field<codecs::Text>(&ChatEventRow::senderId, "sender_id", "senderId"),
-            field<codecs::Opt<codecs::Text>>(&ChatEventRow::senderName, "sender_name", "senderName"),
-            field<codecs::Text>(&ChatEventRow::content, "content", "content"),
-            field<codecs::Text>(&ChatEventRow::contentType, "content_type", "contentType"),
-            field<codecs::Opt<codecs::Text>>(&ChatEventRow::matrixEventType, "matrix_event_type", "matrixEventType"),
-            field<codecs::Millis>(&ChatEventRow::serverTs, "server_ts", "serverTs"),
-            field<codecs::Opt<codecs::Seconds>>(&ChatEventRow::receivedTs, "received_ts", "receivedTs"),
-            field<codecs::Opt<codecs::Text>>(&ChatEventRow::transactionId, "transaction_id", "transactionId"),
-            field<codecs::SendStatus>(&ChatEventRow::sendStatus, "send_status", "sendStatus"),
-            field<codecs::Opt<codecs::Text>>(&ChatEventRow::sendError, "send_error", "sendError"),
-            field<codecs::Opt<codecs::Text>>(&ChatEventRow::replyToId, "reply_to_id", "replyToId"),
-            field<codecs::Opt<codecs::Text>>(&ChatEventRow::reactedToId, "reacted_to_id", "reactedToId"),
-            field<codecs::Bool>(&ChatEventRow::decryptionFailed, "decryption_failed", "decryptionFailed"),
-            field<codecs::Opt<codecs::Text>>(&ChatEventRow::encryptedPayload, "encrypted_payload", "encryptedPayload"),
-            field<codecs::Opt<codecs::Text>>(&ChatEventRow::sessionId, "session_id", "sessionId"),
-            field<codecs::Bool>(&ChatEventRow::isEdited, "is_edited", "isEdited"),
-            field<codecs::Opt<codecs::Millis>>(&ChatEventRow::editedTs, "edited_ts", "editedTs"),
-            field<codecs::Bool>(&ChatEventRow::isForwarded, "is_forwarded", "isForwarded"),
-            field<codecs::Lenient<codecs::StringList>>(&ChatEventRow::mentions, "mentions", "mentions"),
-            field<codecs::Opt<codecs::Text>>(&ChatEventRow::mediaUrl, "media_url", "mediaUrl"),
-            field<codecs::Lenient<codecs::JsonMap>>(&ChatEventRow::mediaInfo, "media_info", "mediaInfo"),
-            field<codecs::Lenient<codecs::MapList>>(&ChatEventRow::linkPreviews, "link_previews", "linkPreviews"),
-            field<codecs::Opt<codecs::Text>>(&ChatEventRow::formattedBody, "formatted_body", "formattedBody"),
-            field<codecs::Lenient<codecs::JsonMap>>(&ChatEventRow::metadata, "metadata", "metadata"),
-            field<codecs::Opt<codecs::Integer>>(&ChatEventRow::expirationTs, "expiration_ts", "expirationTs"));
+            database::field<database::codecs::Text>(&ChatEventRow::id, "id", "id"),
+            database::field<database::codecs::Text>(&ChatEventRow::roomId, "room_id", "roomId"),
+            database::field<database::codecs::Text>(&ChatEventRow::senderId, "sender_id", "senderId"),
+            database::field<database::codecs::Opt<database::codecs::Text>>(&ChatEventRow::senderName, "sender_name", "senderName"),
+            database::field<database::codecs::Text>(&ChatEventRow::content, "content", "content"),
+            database::field<database::codecs::Text>(&ChatEventRow::contentType, "content_type", "contentType"),
+            database::field<database::codecs::Opt<database::codecs::Text>>(&ChatEventRow::matrixEventType, "matrix_event_type", "matrixEventType"),
+            database::field<database::codecs::Millis>(&ChatEventRow::serverTs, "server_ts", "serverTs"),
+            database::field<database::codecs::Opt<database::codecs::Seconds>>(&ChatEventRow::receivedTs, "received_ts", "receivedTs"),
+            database::field<database::codecs::Opt<database::codecs::Text>>(&ChatEventRow::transactionId, "transaction_id", "transactionId"),
+            database::field<codecs::SendStatus>(&ChatEventRow::sendStatus, "send_status", "sendStatus"),
+            database::field<database::codecs::Opt<database::codecs::Text>>(&ChatEventRow::sendError, "send_error", "sendError"),
+            database::field<database::codecs::Opt<database::codecs::Text>>(&ChatEventRow::replyToId, "reply_to_id", "replyToId"),
+            database::field<database::codecs::Opt<database::codecs::Text>>(&ChatEventRow::reactedToId, "reacted_to_id", "reactedToId"),
+            database::field<database::codecs::Bool>(&ChatEventRow::decryptionFailed, "decryption_failed", "decryptionFailed"),
+            database::field<database::codecs::Opt<database::codecs::Text>>(&ChatEventRow::encryptedPayload, "encrypted_payload", "encryptedPayload"),
+            database::field<database::codecs::Opt<database::codecs::Text>>(&ChatEventRow::sessionId, "session_id", "sessionId"),
+            database::field<database::codecs::Bool>(&ChatEventRow::isEdited, "is_edited", "isEdited"),
+            database::field<database::codecs::Opt<database::codecs::Millis>>(&ChatEventRow::editedTs, "edited_ts", "editedTs"),
+            database::field<database::codecs::Bool>(&ChatEventRow::isForwarded, "is_forwarded", "isForwarded"),
+            database::field<database::codecs::Lenient<database::codecs::StringList>>(&ChatEventRow::mentions, "mentions", "mentions"),
+            database::field<database::codecs::Opt<database::codecs::Text>>(&ChatEventRow::mediaUrl, "media_url", "mediaUrl"),
+            database::field<database::codecs::Lenient<database::codecs::JsonMap>>(&ChatEventRow::mediaInfo, "media_info", "mediaInfo"),
+            database::field<database::codecs::Lenient<database::codecs::MapList>>(&ChatEventRow::linkPreviews, "link_previews", "linkPreviews"),
+            database::field<database::codecs::Opt<database::codecs::Text>>(&ChatEventRow::formattedBody, "formatted_body", "formattedBody"),
+            database::field<database::codecs::Lenient<database::codecs::JsonMap>>(&ChatEventRow::metadata, "metadata", "metadata"),
+            database::field<database::codecs::Opt<database::codecs::Integer>>(&ChatEventRow::expirationTs, "expiration_ts", "expirationTs"));
         return kFields;
     }
 
     bool operator==(const ChatEventRow&) const = default;
-    QString toString() const { return rows::toString(*this); }
-    QJsonObject toJson() const { return rows::toJson(*this); }
-    std::vector<std::pair<std::string, database::Value>> toColumns() const { return rows::toColumns(*this); }
+    QString toString() const { return database::rows::toString(*this); }
+    QJsonObject toJson() const { return database::rows::toJson(*this); }
+    std::vector<std::pair<std::string, database::Value>> toColumns() const { return database::rows::toColumns(*this); }
 };
 
 //! \brief Change set of chat_events.
@@ -117,7 +118,7 @@ using ChatEventsTable = Table<ChatEventRow>;
 
 inline std::size_t qHash(const ChatEventRow& row, std::size_t seed = 0)
 {
-    return codecs::combine(seed, rows::hash(row));
+    return database::codecs::combine(seed, database::rows::hash(row));
 }
 
 } // namespace pellum::chat

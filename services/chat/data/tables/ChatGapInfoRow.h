@@ -24,29 +24,29 @@ struct ChatGapInfoRow
     std::optional<QDateTime> oldestTimestamp;
 
     static constexpr const char* kClassName = "ChatGapInfoRow";
-    static const TableInfo& info()
+    static const database::TableInfo& info()
     {
-        static const TableInfo kInfo{"chat_gap_infos", {"id"}, {{"room_id", "direction", "from_token"}}, {"roomId", "direction", "fromToken"}};
+        static const database::TableInfo kInfo{"chat_gap_infos", {"id"}, {{"room_id", "direction", "from_token"}}, {"roomId", "direction", "fromToken"}};
         return kInfo;
     }
     static const auto& fields()
     {
         static const auto kFields = std::make_tuple(
-            field<codecs::Integer>(&ChatGapInfoRow::id, "id", "id"),
-            field<codecs::Text>(&ChatGapInfoRow::roomId, "room_id", "roomId"),
-            field<codecs::Text>(&ChatGapInfoRow::direction, "direction", "direction"),
-            field<codecs::Text>(&ChatGapInfoRow::fromToken, "from_token", "fromToken"),
-            field<codecs::Opt<codecs::Text>>(&ChatGapInfoRow::toToken, "to_token", "toToken"),
-            field<codecs::Opt<codecs::Millis>>(&ChatGapInfoRow::lastFetched, "last_fetched", "lastFetched"),
-            field<codecs::Millis>(&ChatGapInfoRow::updatedAt, "updated_at", "updatedAt"),
-            field<codecs::Opt<codecs::Millis>>(&ChatGapInfoRow::oldestTimestamp, "oldest_timestamp", "oldestTimestamp"));
+            database::field<database::codecs::Integer>(&ChatGapInfoRow::id, "id", "id"),
+            database::field<database::codecs::Text>(&ChatGapInfoRow::roomId, "room_id", "roomId"),
+            database::field<database::codecs::Text>(&ChatGapInfoRow::direction, "direction", "direction"),
+            database::field<database::codecs::Text>(&ChatGapInfoRow::fromToken, "from_token", "fromToken"),
+            database::field<database::codecs::Opt<database::codecs::Text>>(&ChatGapInfoRow::toToken, "to_token", "toToken"),
+            database::field<database::codecs::Opt<database::codecs::Millis>>(&ChatGapInfoRow::lastFetched, "last_fetched", "lastFetched"),
+            database::field<database::codecs::Millis>(&ChatGapInfoRow::updatedAt, "updated_at", "updatedAt"),
+            database::field<database::codecs::Opt<database::codecs::Millis>>(&ChatGapInfoRow::oldestTimestamp, "oldest_timestamp", "oldestTimestamp"));
         return kFields;
     }
 
     bool operator==(const ChatGapInfoRow&) const = default;
-    QString toString() const { return rows::toString(*this); }
-    QJsonObject toJson() const { return rows::toJson(*this); }
-    std::vector<std::pair<std::string, database::Value>> toColumns() const { return rows::toColumns(*this); }
+    QString toString() const { return database::rows::toString(*this); }
+    QJsonObject toJson() const { return database::rows::toJson(*this); }
+    std::vector<std::pair<std::string, database::Value>> toColumns() const { return database::rows::toColumns(*this); }
 };
 
 //! \brief Change set of chat_gap_infos.
@@ -69,7 +69,7 @@ using ChatGapInfosTable = Table<ChatGapInfoRow>;
 
 inline std::size_t qHash(const ChatGapInfoRow& row, std::size_t seed = 0)
 {
-    return codecs::combine(seed, rows::hash(row));
+    return database::codecs::combine(seed, database::rows::hash(row));
 }
 
 } // namespace pellum::chat

@@ -22,28 +22,28 @@ struct ChatInviteRow
     std::int64_t inviteTimestamp = 0;
 
     static constexpr const char* kClassName = "ChatInviteRow";
-    static const TableInfo& info()
+    static const database::TableInfo& info()
     {
-        static const TableInfo kInfo{"chat_invites", {"room_id"}, {}, {"roomId", "inviterId", "inviteTimestamp"}};
+        static const database::TableInfo kInfo{"chat_invites", {"room_id"}, {}, {"roomId", "inviterId", "inviteTimestamp"}};
         return kInfo;
     }
     static const auto& fields()
     {
         static const auto kFields = std::make_tuple(
-            field<codecs::Text>(&ChatInviteRow::roomId, "room_id", "roomId"),
-            field<codecs::Opt<codecs::Text>>(&ChatInviteRow::roomName, "room_name", "roomName"),
-            field<codecs::Opt<codecs::Text>>(&ChatInviteRow::roomTopic, "room_topic", "roomTopic"),
-            field<codecs::Opt<codecs::Text>>(&ChatInviteRow::roomAvatarUrl, "room_avatar_url", "roomAvatarUrl"),
-            field<codecs::Text>(&ChatInviteRow::inviterId, "inviter_id", "inviterId"),
-            field<codecs::Opt<codecs::Text>>(&ChatInviteRow::joinRule, "join_rule", "joinRule"),
-            field<codecs::Integer>(&ChatInviteRow::inviteTimestamp, "invite_timestamp", "inviteTimestamp"));
+            database::field<database::codecs::Text>(&ChatInviteRow::roomId, "room_id", "roomId"),
+            database::field<database::codecs::Opt<database::codecs::Text>>(&ChatInviteRow::roomName, "room_name", "roomName"),
+            database::field<database::codecs::Opt<database::codecs::Text>>(&ChatInviteRow::roomTopic, "room_topic", "roomTopic"),
+            database::field<database::codecs::Opt<database::codecs::Text>>(&ChatInviteRow::roomAvatarUrl, "room_avatar_url", "roomAvatarUrl"),
+            database::field<database::codecs::Text>(&ChatInviteRow::inviterId, "inviter_id", "inviterId"),
+            database::field<database::codecs::Opt<database::codecs::Text>>(&ChatInviteRow::joinRule, "join_rule", "joinRule"),
+            database::field<database::codecs::Integer>(&ChatInviteRow::inviteTimestamp, "invite_timestamp", "inviteTimestamp"));
         return kFields;
     }
 
     bool operator==(const ChatInviteRow&) const = default;
-    QString toString() const { return rows::toString(*this); }
-    QJsonObject toJson() const { return rows::toJson(*this); }
-    std::vector<std::pair<std::string, database::Value>> toColumns() const { return rows::toColumns(*this); }
+    QString toString() const { return database::rows::toString(*this); }
+    QJsonObject toJson() const { return database::rows::toJson(*this); }
+    std::vector<std::pair<std::string, database::Value>> toColumns() const { return database::rows::toColumns(*this); }
 };
 
 //! \brief Change set of chat_invites.
@@ -66,7 +66,7 @@ using ChatInvitesTable = Table<ChatInviteRow>;
 
 inline std::size_t qHash(const ChatInviteRow& row, std::size_t seed = 0)
 {
-    return codecs::combine(seed, rows::hash(row));
+    return database::codecs::combine(seed, database::rows::hash(row));
 }
 
 } // namespace pellum::chat

@@ -1,7 +1,7 @@
 #include "services/chat/data/tables/ChatMemberListDataAccess.h"
 
 #include "services/chat/data/tables/ChatRoomMemberRow.h"
-#include "services/chat/data/tables/RowReflection.h"
+#include "services/database/rows/RowReflection.h"
 
 #include <QtCore/QSet>
 
@@ -57,7 +57,7 @@ Future<QList<ChatRoomMemberPtr>> ChatMemberListDataAccess::membersOf(QString roo
     QSet<QString> users;
     std::vector<ChatRoomMemberRow> memberRows;
     for (const auto& row : rows) {
-        memberRows.push_back(rows::fromRow<ChatRoomMemberRow>(row));
+        memberRows.push_back(database::rows::fromRow<ChatRoomMemberRow>(row));
         users.insert(memberRows.back().userId);
     }
     Future<ChatRoomMemberDataAccess::Members> pending = m_members.getByIds(roomId, users);

@@ -23,28 +23,28 @@ struct ChatPendingOperationRow
     std::optional<QString> roomId;
 
     static constexpr const char* kClassName = "ChatPendingOperationRow";
-    static const TableInfo& info()
+    static const database::TableInfo& info()
     {
-        static const TableInfo kInfo{"chat_pending_operations", {"operation_id"}, {}, {"operationId", "operationType", "entityId", "data", "timestamp", "userId"}};
+        static const database::TableInfo kInfo{"chat_pending_operations", {"operation_id"}, {}, {"operationId", "operationType", "entityId", "data", "timestamp", "userId"}};
         return kInfo;
     }
     static const auto& fields()
     {
         static const auto kFields = std::make_tuple(
-            field<codecs::Text>(&ChatPendingOperationRow::operationId, "operation_id", "operationId"),
-            field<codecs::Text>(&ChatPendingOperationRow::operationType, "operation_type", "operationType"),
-            field<codecs::Text>(&ChatPendingOperationRow::entityId, "entity_id", "entityId"),
-            field<codecs::Text>(&ChatPendingOperationRow::data, "data", "data"),
-            field<codecs::Millis>(&ChatPendingOperationRow::timestamp, "timestamp", "timestamp"),
-            field<codecs::Text>(&ChatPendingOperationRow::userId, "user_id", "userId"),
-            field<codecs::Opt<codecs::Text>>(&ChatPendingOperationRow::roomId, "room_id", "roomId"));
+            database::field<database::codecs::Text>(&ChatPendingOperationRow::operationId, "operation_id", "operationId"),
+            database::field<database::codecs::Text>(&ChatPendingOperationRow::operationType, "operation_type", "operationType"),
+            database::field<database::codecs::Text>(&ChatPendingOperationRow::entityId, "entity_id", "entityId"),
+            database::field<database::codecs::Text>(&ChatPendingOperationRow::data, "data", "data"),
+            database::field<database::codecs::Millis>(&ChatPendingOperationRow::timestamp, "timestamp", "timestamp"),
+            database::field<database::codecs::Text>(&ChatPendingOperationRow::userId, "user_id", "userId"),
+            database::field<database::codecs::Opt<database::codecs::Text>>(&ChatPendingOperationRow::roomId, "room_id", "roomId"));
         return kFields;
     }
 
     bool operator==(const ChatPendingOperationRow&) const = default;
-    QString toString() const { return rows::toString(*this); }
-    QJsonObject toJson() const { return rows::toJson(*this); }
-    std::vector<std::pair<std::string, database::Value>> toColumns() const { return rows::toColumns(*this); }
+    QString toString() const { return database::rows::toString(*this); }
+    QJsonObject toJson() const { return database::rows::toJson(*this); }
+    std::vector<std::pair<std::string, database::Value>> toColumns() const { return database::rows::toColumns(*this); }
 };
 
 //! \brief Change set of chat_pending_operations.
@@ -70,7 +70,7 @@ using ChatPendingOperationsTable = Table<ChatPendingOperationRow>;
 
 inline std::size_t qHash(const ChatPendingOperationRow& row, std::size_t seed = 0)
 {
-    return codecs::combine(seed, rows::hash(row));
+    return database::codecs::combine(seed, database::rows::hash(row));
 }
 
 } // namespace pellum::chat

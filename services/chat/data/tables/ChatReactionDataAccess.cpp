@@ -3,7 +3,7 @@
 #include "services/chat/data/repository/QueryText.h"
 #include "services/chat/data/repository/SlicedSelect.h"
 #include "services/chat/data/tables/ChatReactionRow.h"
-#include "services/chat/data/tables/RowReflection.h"
+#include "services/database/rows/RowReflection.h"
 
 namespace pellum::chat {
 
@@ -58,7 +58,7 @@ Future<ChatReactionDataAccess::Reactions> ChatReactionDataAccess::buildReactions
     QSet<QString> roomIds;
     QSet<QString> senderIds;
     for (const auto& row : rows) {
-        reactionRows.push_back(rows::fromRow<ChatReactionRow>(row));
+        reactionRows.push_back(database::rows::fromRow<ChatReactionRow>(row));
         roomIds.insert(reactionRows.back().roomId);
         senderIds.insert(reactionRows.back().senderId);
     }

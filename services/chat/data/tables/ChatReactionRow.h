@@ -23,28 +23,28 @@ struct ChatReactionRow
     QString sendStatus;
 
     static constexpr const char* kClassName = "ChatReactionRow";
-    static const TableInfo& info()
+    static const database::TableInfo& info()
     {
-        static const TableInfo kInfo{"chat_reactions", {"id"}, {}, {"id", "roomId", "targetEventId", "senderId", "key", "serverTs"}};
+        static const database::TableInfo kInfo{"chat_reactions", {"id"}, {}, {"id", "roomId", "targetEventId", "senderId", "key", "serverTs"}};
         return kInfo;
     }
     static const auto& fields()
     {
         static const auto kFields = std::make_tuple(
-            field<codecs::Text>(&ChatReactionRow::id, "id", "id"),
-            field<codecs::Text>(&ChatReactionRow::roomId, "room_id", "roomId"),
-            field<codecs::Text>(&ChatReactionRow::targetEventId, "target_event_id", "targetEventId"),
-            field<codecs::Text>(&ChatReactionRow::senderId, "sender_id", "senderId"),
-            field<codecs::Text>(&ChatReactionRow::key, "key", "key"),
-            field<codecs::Millis>(&ChatReactionRow::serverTs, "server_ts", "serverTs"),
-            field<codecs::Text>(&ChatReactionRow::sendStatus, "send_status", "sendStatus"));
+            database::field<database::codecs::Text>(&ChatReactionRow::id, "id", "id"),
+            database::field<database::codecs::Text>(&ChatReactionRow::roomId, "room_id", "roomId"),
+            database::field<database::codecs::Text>(&ChatReactionRow::targetEventId, "target_event_id", "targetEventId"),
+            database::field<database::codecs::Text>(&ChatReactionRow::senderId, "sender_id", "senderId"),
+            database::field<database::codecs::Text>(&ChatReactionRow::key, "key", "key"),
+            database::field<database::codecs::Millis>(&ChatReactionRow::serverTs, "server_ts", "serverTs"),
+            database::field<database::codecs::Text>(&ChatReactionRow::sendStatus, "send_status", "sendStatus"));
         return kFields;
     }
 
     bool operator==(const ChatReactionRow&) const = default;
-    QString toString() const { return rows::toString(*this); }
-    QJsonObject toJson() const { return rows::toJson(*this); }
-    std::vector<std::pair<std::string, database::Value>> toColumns() const { return rows::toColumns(*this); }
+    QString toString() const { return database::rows::toString(*this); }
+    QJsonObject toJson() const { return database::rows::toJson(*this); }
+    std::vector<std::pair<std::string, database::Value>> toColumns() const { return database::rows::toColumns(*this); }
 };
 
 //! \brief Change set of chat_reactions.
@@ -70,7 +70,7 @@ using ChatReactionsTable = Table<ChatReactionRow>;
 
 inline std::size_t qHash(const ChatReactionRow& row, std::size_t seed = 0)
 {
-    return codecs::combine(seed, rows::hash(row));
+    return database::codecs::combine(seed, database::rows::hash(row));
 }
 
 } // namespace pellum::chat

@@ -3,7 +3,7 @@
 #include "services/chat/data/repository/QueryText.h"
 #include "services/chat/data/repository/SlicedSelect.h"
 #include "services/chat/data/tables/ChatRoomRow.h"
-#include "services/chat/data/tables/RowReflection.h"
+#include "services/database/rows/RowReflection.h"
 
 #include <QtCore/QHash>
 
@@ -135,7 +135,7 @@ Future<std::vector<ChatRoom>> ChatRoomDataAccess::getRoomsByIds(QSet<QString> ro
     std::vector<ChatRoom> out;
     out.reserve(rows.size());
     for (const auto& row : rows) {
-        const auto room = rows::fromRow<ChatRoomRow>(row);
+        const auto room = database::rows::fromRow<ChatRoomRow>(row);
         ChatRoom::Joined joined;
         joined.roomSpecContent = query::optText(row, "spec_content");
         joined.powerLevelContent = query::optText(row, "pl_content");

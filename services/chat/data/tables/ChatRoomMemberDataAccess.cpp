@@ -3,7 +3,7 @@
 #include "services/chat/data/repository/QueryText.h"
 #include "services/chat/data/repository/SlicedSelect.h"
 #include "services/chat/data/tables/ChatRoomMemberRow.h"
-#include "services/chat/data/tables/RowReflection.h"
+#include "services/database/rows/RowReflection.h"
 
 #include <QtCore/QList>
 
@@ -45,7 +45,7 @@ std::optional<NamedContact> contactOf(const database::Row& row, const char* idCo
 
 ChatRoomMemberPtr resolveGroup(const std::vector<const database::Row*>& group)
 {
-    const auto member = rows::fromRow<ChatRoomMemberRow>(*group.front());
+    const auto member = database::rows::fromRow<ChatRoomMemberRow>(*group.front());
     QList<ChatMemberIdentifier> identifiers;
     std::vector<std::pair<QString, std::int64_t>> deviceCandidates;
     std::optional<NamedContact> bridgeContact;

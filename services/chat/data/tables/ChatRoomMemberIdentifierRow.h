@@ -19,25 +19,25 @@ struct ChatRoomMemberIdentifierRow
     QString value;
 
     static constexpr const char* kClassName = "ChatRoomMemberIdentifierRow";
-    static const TableInfo& info()
+    static const database::TableInfo& info()
     {
-        static const TableInfo kInfo{"chat_room_member_identifiers", {"room_id", "user_id", "scheme", "value"}, {}, {"roomId", "userId", "scheme", "value"}};
+        static const database::TableInfo kInfo{"chat_room_member_identifiers", {"room_id", "user_id", "scheme", "value"}, {}, {"roomId", "userId", "scheme", "value"}};
         return kInfo;
     }
     static const auto& fields()
     {
         static const auto kFields = std::make_tuple(
-            field<codecs::Text>(&ChatRoomMemberIdentifierRow::roomId, "room_id", "roomId"),
-            field<codecs::Text>(&ChatRoomMemberIdentifierRow::userId, "user_id", "userId"),
-            field<codecs::Text>(&ChatRoomMemberIdentifierRow::scheme, "scheme", "scheme"),
-            field<codecs::Text>(&ChatRoomMemberIdentifierRow::value, "value", "value"));
+            database::field<database::codecs::Text>(&ChatRoomMemberIdentifierRow::roomId, "room_id", "roomId"),
+            database::field<database::codecs::Text>(&ChatRoomMemberIdentifierRow::userId, "user_id", "userId"),
+            database::field<database::codecs::Text>(&ChatRoomMemberIdentifierRow::scheme, "scheme", "scheme"),
+            database::field<database::codecs::Text>(&ChatRoomMemberIdentifierRow::value, "value", "value"));
         return kFields;
     }
 
     bool operator==(const ChatRoomMemberIdentifierRow&) const = default;
-    QString toString() const { return rows::toString(*this); }
-    QJsonObject toJson() const { return rows::toJson(*this); }
-    std::vector<std::pair<std::string, database::Value>> toColumns() const { return rows::toColumns(*this); }
+    QString toString() const { return database::rows::toString(*this); }
+    QJsonObject toJson() const { return database::rows::toJson(*this); }
+    std::vector<std::pair<std::string, database::Value>> toColumns() const { return database::rows::toColumns(*this); }
 };
 
 //! \brief Change set of chat_room_member_identifiers.
@@ -61,7 +61,7 @@ using ChatRoomMemberIdentifiersTable = Table<ChatRoomMemberIdentifierRow>;
 
 inline std::size_t qHash(const ChatRoomMemberIdentifierRow& row, std::size_t seed = 0)
 {
-    return codecs::combine(seed, rows::hash(row));
+    return database::codecs::combine(seed, database::rows::hash(row));
 }
 
 } // namespace pellum::chat

@@ -29,34 +29,34 @@ struct ChatRoomMemberRow
     bool lastReadIsPrivate = false;
 
     static constexpr const char* kClassName = "ChatRoomMemberRow";
-    static const TableInfo& info()
+    static const database::TableInfo& info()
     {
-        static const TableInfo kInfo{"chat_room_members", {"room_id", "user_id"}, {}, {"roomId", "userId"}};
+        static const database::TableInfo kInfo{"chat_room_members", {"room_id", "user_id"}, {}, {"roomId", "userId"}};
         return kInfo;
     }
     static const auto& fields()
     {
         static const auto kFields = std::make_tuple(
-            field<codecs::Text>(&ChatRoomMemberRow::roomId, "room_id", "roomId"),
-            field<codecs::Text>(&ChatRoomMemberRow::userId, "user_id", "userId"),
-            field<codecs::Text>(&ChatRoomMemberRow::membership, "membership", "membership"),
-            field<codecs::Opt<codecs::Text>>(&ChatRoomMemberRow::name, "name", "name"),
-            field<codecs::Opt<codecs::Millis>>(&ChatRoomMemberRow::nameTs, "name_ts", "nameTs"),
-            field<codecs::Opt<codecs::Text>>(&ChatRoomMemberRow::avatar, "avatar", "avatar"),
-            field<codecs::Opt<codecs::Millis>>(&ChatRoomMemberRow::avatarTs, "avatar_ts", "avatarTs"),
-            field<codecs::Integer>(&ChatRoomMemberRow::power, "power", "power"),
-            field<codecs::Bool>(&ChatRoomMemberRow::serviceMember, "service_member", "serviceMember"),
-            field<codecs::Millis>(&ChatRoomMemberRow::lastUpdated, "last_updated", "lastUpdated"),
-            field<codecs::Opt<codecs::Text>>(&ChatRoomMemberRow::lastReadEventId, "last_read_event_id", "lastReadEventId"),
-            field<codecs::Opt<codecs::Millis>>(&ChatRoomMemberRow::lastReadTs, "last_read_ts", "lastReadTs"),
-            field<codecs::Bool>(&ChatRoomMemberRow::lastReadIsPrivate, "last_read_is_private", "lastReadIsPrivate"));
+            database::field<database::codecs::Text>(&ChatRoomMemberRow::roomId, "room_id", "roomId"),
+            database::field<database::codecs::Text>(&ChatRoomMemberRow::userId, "user_id", "userId"),
+            database::field<database::codecs::Text>(&ChatRoomMemberRow::membership, "membership", "membership"),
+            database::field<database::codecs::Opt<database::codecs::Text>>(&ChatRoomMemberRow::name, "name", "name"),
+            database::field<database::codecs::Opt<database::codecs::Millis>>(&ChatRoomMemberRow::nameTs, "name_ts", "nameTs"),
+            database::field<database::codecs::Opt<database::codecs::Text>>(&ChatRoomMemberRow::avatar, "avatar", "avatar"),
+            database::field<database::codecs::Opt<database::codecs::Millis>>(&ChatRoomMemberRow::avatarTs, "avatar_ts", "avatarTs"),
+            database::field<database::codecs::Integer>(&ChatRoomMemberRow::power, "power", "power"),
+            database::field<database::codecs::Bool>(&ChatRoomMemberRow::serviceMember, "service_member", "serviceMember"),
+            database::field<database::codecs::Millis>(&ChatRoomMemberRow::lastUpdated, "last_updated", "lastUpdated"),
+            database::field<database::codecs::Opt<database::codecs::Text>>(&ChatRoomMemberRow::lastReadEventId, "last_read_event_id", "lastReadEventId"),
+            database::field<database::codecs::Opt<database::codecs::Millis>>(&ChatRoomMemberRow::lastReadTs, "last_read_ts", "lastReadTs"),
+            database::field<database::codecs::Bool>(&ChatRoomMemberRow::lastReadIsPrivate, "last_read_is_private", "lastReadIsPrivate"));
         return kFields;
     }
 
     bool operator==(const ChatRoomMemberRow&) const = default;
-    QString toString() const { return rows::toString(*this); }
-    QJsonObject toJson() const { return rows::toJson(*this); }
-    std::vector<std::pair<std::string, database::Value>> toColumns() const { return rows::toColumns(*this); }
+    QString toString() const { return database::rows::toString(*this); }
+    QJsonObject toJson() const { return database::rows::toJson(*this); }
+    std::vector<std::pair<std::string, database::Value>> toColumns() const { return database::rows::toColumns(*this); }
 };
 
 //! \brief Change set of chat_room_members.
@@ -78,7 +78,7 @@ using ChatRoomMembersTable = Table<ChatRoomMemberRow>;
 
 inline std::size_t qHash(const ChatRoomMemberRow& row, std::size_t seed = 0)
 {
-    return codecs::combine(seed, rows::hash(row));
+    return database::codecs::combine(seed, database::rows::hash(row));
 }
 
 } // namespace pellum::chat

@@ -47,52 +47,52 @@ struct ChatRoomRow
     std::optional<std::int64_t> disappearingTimer;
 
     static constexpr const char* kClassName = "ChatRoomRow";
-    static const TableInfo& info()
+    static const database::TableInfo& info()
     {
-        static const TableInfo kInfo{"chat_rooms", {"room_id"}, {}, {"roomId"}};
+        static const database::TableInfo kInfo{"chat_rooms", {"room_id"}, {}, {"roomId"}};
         return kInfo;
     }
     static const auto& fields()
     {
         static const auto kFields = std::make_tuple(
-            field<codecs::Text>(&ChatRoomRow::roomId, "room_id", "roomId"),
-            field<codecs::Opt<codecs::Integer>>(&ChatRoomRow::version, "version", "version"),
-            field<codecs::Opt<codecs::Text>>(&ChatRoomRow::name, "name", "name"),
-            field<codecs::Opt<codecs::Millis>>(&ChatRoomRow::nameTs, "name_ts", "nameTs"),
-            field<codecs::Opt<codecs::Text>>(&ChatRoomRow::topic, "topic", "topic"),
-            field<codecs::Opt<codecs::Millis>>(&ChatRoomRow::topicTs, "topic_ts", "topicTs"),
-            field<codecs::Opt<codecs::Text>>(&ChatRoomRow::avatar, "avatar", "avatar"),
-            field<codecs::Opt<codecs::Millis>>(&ChatRoomRow::avatarTs, "avatar_ts", "avatarTs"),
-            field<codecs::Opt<codecs::Millis>>(&ChatRoomRow::readTs, "read_ts", "readTs"),
-            field<codecs::Millis>(&ChatRoomRow::lastActivity, "last_activity", "lastActivity"),
-            field<codecs::Opt<codecs::Text>>(&ChatRoomRow::latestEventId, "latest_event_id", "latestEventId"),
-            field<codecs::Opt<codecs::Text>>(&ChatRoomRow::lastReadEventId, "last_read_event_id", "lastReadEventId"),
-            field<codecs::Opt<codecs::Text>>(&ChatRoomRow::lastMessageSender, "last_message_sender", "lastMessageSender"),
-            field<codecs::Integer>(&ChatRoomRow::unreadCount, "unread_count", "unreadCount"),
-            field<codecs::Integer>(&ChatRoomRow::unreadMentions, "unread_mentions", "unreadMentions"),
-            field<codecs::Bool>(&ChatRoomRow::markedUnread, "marked_unread", "markedUnread"),
-            field<codecs::Opt<codecs::Text>>(&ChatRoomRow::type, "type", "type"),
-            field<codecs::Text>(&ChatRoomRow::membershipState, "membership_state", "membershipState"),
-            field<codecs::Opt<codecs::Text>>(&ChatRoomRow::historyVisibility, "history_visibility", "historyVisibility"),
-            field<codecs::Integer>(&ChatRoomRow::notificationSetting, "notification_setting", "notificationSetting"),
-            field<codecs::Bool>(&ChatRoomRow::isPinned, "is_pinned", "isPinned"),
-            field<codecs::Integer>(&ChatRoomRow::memberCount, "member_count", "memberCount"),
-            field<codecs::Integer>(&ChatRoomRow::inviteCount, "invite_count", "inviteCount"),
-            field<codecs::Bool>(&ChatRoomRow::isEncrypted, "is_encrypted", "isEncrypted"),
-            field<codecs::Opt<codecs::Text>>(&ChatRoomRow::oldestKnownToken, "oldest_known_token", "oldestKnownToken"),
-            field<codecs::Opt<codecs::Text>>(&ChatRoomRow::newestKnownToken, "newest_known_token", "newestKnownToken"),
-            field<codecs::Opt<codecs::Text>>(&ChatRoomRow::botId, "bot_id", "botId"),
-            field<codecs::Opt<codecs::Text>>(&ChatRoomRow::bridgeChatId, "bridge_chat_id", "bridgeChatId"),
-            field<codecs::Opt<codecs::Text>>(&ChatRoomRow::bridgeAccountId, "bridge_account_id", "bridgeAccountId"),
-            field<codecs::Opt<codecs::Text>>(&ChatRoomRow::roomSpecId, "room_spec_id", "roomSpecId"),
-            field<codecs::Opt<codecs::Integer>>(&ChatRoomRow::disappearingTimer, "disappearing_timer", "disappearingTimer"));
+            database::field<database::codecs::Text>(&ChatRoomRow::roomId, "room_id", "roomId"),
+            database::field<database::codecs::Opt<database::codecs::Integer>>(&ChatRoomRow::version, "version", "version"),
+            database::field<database::codecs::Opt<database::codecs::Text>>(&ChatRoomRow::name, "name", "name"),
+            database::field<database::codecs::Opt<database::codecs::Millis>>(&ChatRoomRow::nameTs, "name_ts", "nameTs"),
+            database::field<database::codecs::Opt<database::codecs::Text>>(&ChatRoomRow::topic, "topic", "topic"),
+            database::field<database::codecs::Opt<database::codecs::Millis>>(&ChatRoomRow::topicTs, "topic_ts", "topicTs"),
+            database::field<database::codecs::Opt<database::codecs::Text>>(&ChatRoomRow::avatar, "avatar", "avatar"),
+            database::field<database::codecs::Opt<database::codecs::Millis>>(&ChatRoomRow::avatarTs, "avatar_ts", "avatarTs"),
+            database::field<database::codecs::Opt<database::codecs::Millis>>(&ChatRoomRow::readTs, "read_ts", "readTs"),
+            database::field<database::codecs::Millis>(&ChatRoomRow::lastActivity, "last_activity", "lastActivity"),
+            database::field<database::codecs::Opt<database::codecs::Text>>(&ChatRoomRow::latestEventId, "latest_event_id", "latestEventId"),
+            database::field<database::codecs::Opt<database::codecs::Text>>(&ChatRoomRow::lastReadEventId, "last_read_event_id", "lastReadEventId"),
+            database::field<database::codecs::Opt<database::codecs::Text>>(&ChatRoomRow::lastMessageSender, "last_message_sender", "lastMessageSender"),
+            database::field<database::codecs::Integer>(&ChatRoomRow::unreadCount, "unread_count", "unreadCount"),
+            database::field<database::codecs::Integer>(&ChatRoomRow::unreadMentions, "unread_mentions", "unreadMentions"),
+            database::field<database::codecs::Bool>(&ChatRoomRow::markedUnread, "marked_unread", "markedUnread"),
+            database::field<database::codecs::Opt<database::codecs::Text>>(&ChatRoomRow::type, "type", "type"),
+            database::field<database::codecs::Text>(&ChatRoomRow::membershipState, "membership_state", "membershipState"),
+            database::field<database::codecs::Opt<database::codecs::Text>>(&ChatRoomRow::historyVisibility, "history_visibility", "historyVisibility"),
+            database::field<database::codecs::Integer>(&ChatRoomRow::notificationSetting, "notification_setting", "notificationSetting"),
+            database::field<database::codecs::Bool>(&ChatRoomRow::isPinned, "is_pinned", "isPinned"),
+            database::field<database::codecs::Integer>(&ChatRoomRow::memberCount, "member_count", "memberCount"),
+            database::field<database::codecs::Integer>(&ChatRoomRow::inviteCount, "invite_count", "inviteCount"),
+            database::field<database::codecs::Bool>(&ChatRoomRow::isEncrypted, "is_encrypted", "isEncrypted"),
+            database::field<database::codecs::Opt<database::codecs::Text>>(&ChatRoomRow::oldestKnownToken, "oldest_known_token", "oldestKnownToken"),
+            database::field<database::codecs::Opt<database::codecs::Text>>(&ChatRoomRow::newestKnownToken, "newest_known_token", "newestKnownToken"),
+            database::field<database::codecs::Opt<database::codecs::Text>>(&ChatRoomRow::botId, "bot_id", "botId"),
+            database::field<database::codecs::Opt<database::codecs::Text>>(&ChatRoomRow::bridgeChatId, "bridge_chat_id", "bridgeChatId"),
+            database::field<database::codecs::Opt<database::codecs::Text>>(&ChatRoomRow::bridgeAccountId, "bridge_account_id", "bridgeAccountId"),
+            database::field<database::codecs::Opt<database::codecs::Text>>(&ChatRoomRow::roomSpecId, "room_spec_id", "roomSpecId"),
+            database::field<database::codecs::Opt<database::codecs::Integer>>(&ChatRoomRow::disappearingTimer, "disappearing_timer", "disappearingTimer"));
         return kFields;
     }
 
     bool operator==(const ChatRoomRow&) const = default;
-    QString toString() const { return rows::toString(*this); }
-    QJsonObject toJson() const { return rows::toJson(*this); }
-    std::vector<std::pair<std::string, database::Value>> toColumns() const { return rows::toColumns(*this); }
+    QString toString() const { return database::rows::toString(*this); }
+    QJsonObject toJson() const { return database::rows::toJson(*this); }
+    std::vector<std::pair<std::string, database::Value>> toColumns() const { return database::rows::toColumns(*this); }
 };
 
 //! \brief Change set of chat_rooms.
@@ -113,7 +113,7 @@ using ChatRoomsTable = Table<ChatRoomRow>;
 
 inline std::size_t qHash(const ChatRoomRow& row, std::size_t seed = 0)
 {
-    return codecs::combine(seed, rows::hash(row));
+    return database::codecs::combine(seed, database::rows::hash(row));
 }
 
 } // namespace pellum::chat

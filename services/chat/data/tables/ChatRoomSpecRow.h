@@ -19,24 +19,24 @@ struct ChatRoomSpecRow
     QDateTime createdTime;
 
     static constexpr const char* kClassName = "ChatRoomSpecRow";
-    static const TableInfo& info()
+    static const database::TableInfo& info()
     {
-        static const TableInfo kInfo{"chat_room_specs", {"id"}, {}, {"id", "content"}};
+        static const database::TableInfo kInfo{"chat_room_specs", {"id"}, {}, {"id", "content"}};
         return kInfo;
     }
     static const auto& fields()
     {
         static const auto kFields = std::make_tuple(
-            field<codecs::Text>(&ChatRoomSpecRow::id, "id", "id"),
-            field<codecs::Text>(&ChatRoomSpecRow::content, "content", "content"),
-            field<codecs::Millis>(&ChatRoomSpecRow::createdTime, "created_time", "createdTime"));
+            database::field<database::codecs::Text>(&ChatRoomSpecRow::id, "id", "id"),
+            database::field<database::codecs::Text>(&ChatRoomSpecRow::content, "content", "content"),
+            database::field<database::codecs::Millis>(&ChatRoomSpecRow::createdTime, "created_time", "createdTime"));
         return kFields;
     }
 
     bool operator==(const ChatRoomSpecRow&) const = default;
-    QString toString() const { return rows::toString(*this); }
-    QJsonObject toJson() const { return rows::toJson(*this); }
-    std::vector<std::pair<std::string, database::Value>> toColumns() const { return rows::toColumns(*this); }
+    QString toString() const { return database::rows::toString(*this); }
+    QJsonObject toJson() const { return database::rows::toJson(*this); }
+    std::vector<std::pair<std::string, database::Value>> toColumns() const { return database::rows::toColumns(*this); }
 };
 
 //! \brief Change set of chat_room_specs.
@@ -58,7 +58,7 @@ using ChatRoomSpecsTable = Table<ChatRoomSpecRow>;
 
 inline std::size_t qHash(const ChatRoomSpecRow& row, std::size_t seed = 0)
 {
-    return codecs::combine(seed, rows::hash(row));
+    return database::codecs::combine(seed, database::rows::hash(row));
 }
 
 } // namespace pellum::chat

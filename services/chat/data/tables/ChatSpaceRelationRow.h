@@ -20,25 +20,25 @@ struct ChatSpaceRelationRow
     std::optional<QDateTime> addedAt;
 
     static constexpr const char* kClassName = "ChatSpaceRelationRow";
-    static const TableInfo& info()
+    static const database::TableInfo& info()
     {
-        static const TableInfo kInfo{"chat_space_relations", {"space_id", "child_room_id"}, {}, {"spaceId", "childRoomId"}};
+        static const database::TableInfo kInfo{"chat_space_relations", {"space_id", "child_room_id"}, {}, {"spaceId", "childRoomId"}};
         return kInfo;
     }
     static const auto& fields()
     {
         static const auto kFields = std::make_tuple(
-            field<codecs::Text>(&ChatSpaceRelationRow::spaceId, "space_id", "spaceId"),
-            field<codecs::Text>(&ChatSpaceRelationRow::childRoomId, "child_room_id", "childRoomId"),
-            field<codecs::Bool>(&ChatSpaceRelationRow::suggested, "suggested", "suggested"),
-            field<codecs::Opt<codecs::Millis>>(&ChatSpaceRelationRow::addedAt, "added_at", "addedAt"));
+            database::field<database::codecs::Text>(&ChatSpaceRelationRow::spaceId, "space_id", "spaceId"),
+            database::field<database::codecs::Text>(&ChatSpaceRelationRow::childRoomId, "child_room_id", "childRoomId"),
+            database::field<database::codecs::Bool>(&ChatSpaceRelationRow::suggested, "suggested", "suggested"),
+            database::field<database::codecs::Opt<database::codecs::Millis>>(&ChatSpaceRelationRow::addedAt, "added_at", "addedAt"));
         return kFields;
     }
 
     bool operator==(const ChatSpaceRelationRow&) const = default;
-    QString toString() const { return rows::toString(*this); }
-    QJsonObject toJson() const { return rows::toJson(*this); }
-    std::vector<std::pair<std::string, database::Value>> toColumns() const { return rows::toColumns(*this); }
+    QString toString() const { return database::rows::toString(*this); }
+    QJsonObject toJson() const { return database::rows::toJson(*this); }
+    std::vector<std::pair<std::string, database::Value>> toColumns() const { return database::rows::toColumns(*this); }
 };
 
 //! \brief Change set of chat_space_relations.
@@ -60,7 +60,7 @@ using ChatSpaceRelationsTable = Table<ChatSpaceRelationRow>;
 
 inline std::size_t qHash(const ChatSpaceRelationRow& row, std::size_t seed = 0)
 {
-    return codecs::combine(seed, rows::hash(row));
+    return database::codecs::combine(seed, database::rows::hash(row));
 }
 
 } // namespace pellum::chat

@@ -2,7 +2,7 @@
 
 #include "core/async/Future.h"
 #include "services/database/Connection.h"
-#include "services/chat/data/tables/RowReflection.h"
+#include "services/database/rows/RowReflection.h"
 #include "services/database/Statement.h"
 
 #include <memory>
@@ -28,7 +28,7 @@ Future<std::vector<Row>> read(database::Connection* connection, std::string sql,
     std::vector<Row> out;
     out.reserve(rows.size());
     for (const auto& row : rows)
-        out.push_back(rows::fromRow<Row>(row));
+        out.push_back(database::rows::fromRow<Row>(row));
     co_return out;
 }
 

@@ -18,24 +18,24 @@ struct ChatSyncStateRow
     QString valueType;
 
     static constexpr const char* kClassName = "ChatSyncStateRow";
-    static const TableInfo& info()
+    static const database::TableInfo& info()
     {
-        static const TableInfo kInfo{"chat_sync_states", {"key"}, {}, {"key", "value", "valueType"}};
+        static const database::TableInfo kInfo{"chat_sync_states", {"key"}, {}, {"key", "value", "valueType"}};
         return kInfo;
     }
     static const auto& fields()
     {
         static const auto kFields = std::make_tuple(
-            field<codecs::Text>(&ChatSyncStateRow::key, "key", "key"),
-            field<codecs::Text>(&ChatSyncStateRow::value, "value", "value"),
-            field<codecs::Text>(&ChatSyncStateRow::valueType, "value_type", "valueType"));
+            database::field<database::codecs::Text>(&ChatSyncStateRow::key, "key", "key"),
+            database::field<database::codecs::Text>(&ChatSyncStateRow::value, "value", "value"),
+            database::field<database::codecs::Text>(&ChatSyncStateRow::valueType, "value_type", "valueType"));
         return kFields;
     }
 
     bool operator==(const ChatSyncStateRow&) const = default;
-    QString toString() const { return rows::toString(*this); }
-    QJsonObject toJson() const { return rows::toJson(*this); }
-    std::vector<std::pair<std::string, database::Value>> toColumns() const { return rows::toColumns(*this); }
+    QString toString() const { return database::rows::toString(*this); }
+    QJsonObject toJson() const { return database::rows::toJson(*this); }
+    std::vector<std::pair<std::string, database::Value>> toColumns() const { return database::rows::toColumns(*this); }
 };
 
 //! \brief Change set of chat_sync_states.
@@ -58,7 +58,7 @@ using ChatSyncStatesTable = Table<ChatSyncStateRow>;
 
 inline std::size_t qHash(const ChatSyncStateRow& row, std::size_t seed = 0)
 {
-    return codecs::combine(seed, rows::hash(row));
+    return database::codecs::combine(seed, database::rows::hash(row));
 }
 
 } // namespace pellum::chat

@@ -21,26 +21,26 @@ struct ChatUserRow
     std::optional<QString> dmRoom;
 
     static constexpr const char* kClassName = "ChatUserRow";
-    static const TableInfo& info()
+    static const database::TableInfo& info()
     {
-        static const TableInfo kInfo{"chat_users", {"user_id"}, {}, {"userId"}};
+        static const database::TableInfo kInfo{"chat_users", {"user_id"}, {}, {"userId"}};
         return kInfo;
     }
     static const auto& fields()
     {
         static const auto kFields = std::make_tuple(
-            field<codecs::Text>(&ChatUserRow::userId, "user_id", "userId"),
-            field<codecs::Opt<codecs::Text>>(&ChatUserRow::name, "name", "name"),
-            field<codecs::Opt<codecs::Text>>(&ChatUserRow::avatar, "avatar", "avatar"),
-            field<codecs::Opt<codecs::Millis>>(&ChatUserRow::serverTs, "server_ts", "serverTs"),
-            field<codecs::Opt<codecs::Text>>(&ChatUserRow::dmRoom, "dm_room", "dmRoom"));
+            database::field<database::codecs::Text>(&ChatUserRow::userId, "user_id", "userId"),
+            database::field<database::codecs::Opt<database::codecs::Text>>(&ChatUserRow::name, "name", "name"),
+            database::field<database::codecs::Opt<database::codecs::Text>>(&ChatUserRow::avatar, "avatar", "avatar"),
+            database::field<database::codecs::Opt<database::codecs::Millis>>(&ChatUserRow::serverTs, "server_ts", "serverTs"),
+            database::field<database::codecs::Opt<database::codecs::Text>>(&ChatUserRow::dmRoom, "dm_room", "dmRoom"));
         return kFields;
     }
 
     bool operator==(const ChatUserRow&) const = default;
-    QString toString() const { return rows::toString(*this); }
-    QJsonObject toJson() const { return rows::toJson(*this); }
-    std::vector<std::pair<std::string, database::Value>> toColumns() const { return rows::toColumns(*this); }
+    QString toString() const { return database::rows::toString(*this); }
+    QJsonObject toJson() const { return database::rows::toJson(*this); }
+    std::vector<std::pair<std::string, database::Value>> toColumns() const { return database::rows::toColumns(*this); }
 };
 
 //! \brief Change set of chat_users.
@@ -61,7 +61,7 @@ using ChatUsersTable = Table<ChatUserRow>;
 
 inline std::size_t qHash(const ChatUserRow& row, std::size_t seed = 0)
 {
-    return codecs::combine(seed, rows::hash(row));
+    return database::codecs::combine(seed, database::rows::hash(row));
 }
 
 } // namespace pellum::chat

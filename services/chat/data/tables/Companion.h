@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/errors/Errors.h"
-#include "services/chat/data/tables/RowReflection.h"
+#include "services/database/rows/RowReflection.h"
 
 #include <QtCore/QString>
 
@@ -24,14 +24,14 @@ template<class Row>
 class Companion
 {
 public:
-    Companion() : m_slots(rows::fieldCount<Row>()) {}
+    Companion() : m_slots(database::rows::fieldCount<Row>()) {}
 
     template<class T, class V>
     Companion& set(T Row::*member, V&& value)
     {
         bool found = false;
         std::size_t index = 0;
-        rows::forEachField<Row>([&](const auto& f) {
+        database::rows::forEachField<Row>([&](const auto& f) {
             using F = std::decay_t<decltype(f)>;
             if constexpr (std::is_same_v<typename F::Type, T>) {
                 if (!found && f.member == member) {
@@ -77,7 +77,7 @@ private:
     std::size_t indexOf(T Row::*member) const
     {
         std::size_t index = 0, result = m_slots.size();
-        rows::forEachField<Row>([&](const auto& f) {
+        database::rows::forEachField<Row>([&](const auto& f) {
             using F = std::decay_t<decltype(f)>;
             if constexpr (std::is_same_v<typename F::Type, T>)
                 if (result == m_slots.size() && f.member == member)
@@ -95,7 +95,7 @@ bool Companion<Row>::isPresent(const std::string& column) const
 {
     std::size_t index = 0;
     bool present = false;
-    rows::forEachField<Row>([&](const auto& f) {
+    database::rows::forEachField<Row>([&](const auto& f) {
         if (column == f.column)
             present = m_slots[index].has_value();
         ++index;
@@ -108,7 +108,7 @@ std::vector<std::pair<std::string, database::Value>> Companion<Row>::toColumns()
 {
     std::vector<std::pair<std::string, database::Value>> out;
     std::size_t index = 0;
-    rows::forEachField<Row>([&](const auto& f) {
+    database::rows::forEachField<Row>([&](const auto& f) {
         if (m_slots[index])
             out.emplace_back(f.column, *m_slots[index]);
         ++index;
@@ -123,7 +123,7 @@ void Companion<Row>::validateIntegrity(bool isInserting) const
 {
     const auto& info = Row::info();
     std::size_t index = 0;
-    rows::forEachField<Row>([&](const auto& f) {
+    database::rows::forEachField<Row>([&](const auto& f) {
         using F = std::decay_t<decltype(f)>;
         const auto& slot = m_slots[index++];
         if (slot && !F::kNullable && slot->isNull())
@@ -140,7 +140,7 @@ QString Companion<Row>::toString(const char* className) const
 {
     QString out = QLatin1String(className) + QLatin1Char('(');
     std::size_t index = 0;
-    rows::forEachField<Row>([&](const auto& f) {
+    database::rows::forEachField<Row>([&](const auto& f) {
         const auto& slot = m_slots[index++];
         out += QLatin1String(f.name) + QStringLiteral(": ")
             + (slot ? QString::fromStdString(database::toDebugString(*slot)) : QStringLiteral("absent"))

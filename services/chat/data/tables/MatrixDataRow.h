@@ -18,24 +18,24 @@ struct MatrixDataRow
     QString valueType;
 
     static constexpr const char* kClassName = "MatrixDataRow";
-    static const TableInfo& info()
+    static const database::TableInfo& info()
     {
-        static const TableInfo kInfo{"matrix_datas", {"key"}, {}, {"key", "value", "valueType"}};
+        static const database::TableInfo kInfo{"matrix_datas", {"key"}, {}, {"key", "value", "valueType"}};
         return kInfo;
     }
     static const auto& fields()
     {
         static const auto kFields = std::make_tuple(
-            field<codecs::Text>(&MatrixDataRow::key, "key", "key"),
-            field<codecs::Text>(&MatrixDataRow::value, "value", "value"),
-            field<codecs::Text>(&MatrixDataRow::valueType, "value_type", "valueType"));
+            database::field<database::codecs::Text>(&MatrixDataRow::key, "key", "key"),
+            database::field<database::codecs::Text>(&MatrixDataRow::value, "value", "value"),
+            database::field<database::codecs::Text>(&MatrixDataRow::valueType, "value_type", "valueType"));
         return kFields;
     }
 
     bool operator==(const MatrixDataRow&) const = default;
-    QString toString() const { return rows::toString(*this); }
-    QJsonObject toJson() const { return rows::toJson(*this); }
-    std::vector<std::pair<std::string, database::Value>> toColumns() const { return rows::toColumns(*this); }
+    QString toString() const { return database::rows::toString(*this); }
+    QJsonObject toJson() const { return database::rows::toJson(*this); }
+    std::vector<std::pair<std::string, database::Value>> toColumns() const { return database::rows::toColumns(*this); }
 };
 
 //! \brief Change set of matrix_datas.
@@ -58,7 +58,7 @@ using MatrixDatasTable = Table<MatrixDataRow>;
 
 inline std::size_t qHash(const MatrixDataRow& row, std::size_t seed = 0)
 {
-    return codecs::combine(seed, rows::hash(row));
+    return database::codecs::combine(seed, database::rows::hash(row));
 }
 
 } // namespace pellum::chat

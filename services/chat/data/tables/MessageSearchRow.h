@@ -20,26 +20,26 @@ struct MessageSearchRow
     QString content;
 
     static constexpr const char* kClassName = "MessageSearchRow";
-    static const TableInfo& info()
+    static const database::TableInfo& info()
     {
-        static const TableInfo kInfo{"message_search", {}, {}, {"eventId", "roomId", "serverTs", "sender", "content"}};
+        static const database::TableInfo kInfo{"message_search", {}, {}, {"eventId", "roomId", "serverTs", "sender", "content"}};
         return kInfo;
     }
     static const auto& fields()
     {
         static const auto kFields = std::make_tuple(
-            field<codecs::Text>(&MessageSearchRow::eventId, "event_id", "eventId"),
-            field<codecs::Text>(&MessageSearchRow::roomId, "room_id", "roomId"),
-            field<codecs::Text>(&MessageSearchRow::serverTs, "server_ts", "serverTs"),
-            field<codecs::Text>(&MessageSearchRow::sender, "sender", "sender"),
-            field<codecs::Text>(&MessageSearchRow::content, "content", "content"));
+            database::field<database::codecs::Text>(&MessageSearchRow::eventId, "event_id", "eventId"),
+            database::field<database::codecs::Text>(&MessageSearchRow::roomId, "room_id", "roomId"),
+            database::field<database::codecs::Text>(&MessageSearchRow::serverTs, "server_ts", "serverTs"),
+            database::field<database::codecs::Text>(&MessageSearchRow::sender, "sender", "sender"),
+            database::field<database::codecs::Text>(&MessageSearchRow::content, "content", "content"));
         return kFields;
     }
 
     bool operator==(const MessageSearchRow&) const = default;
-    QString toString() const { return rows::toString(*this); }
-    QJsonObject toJson() const { return rows::toJson(*this); }
-    std::vector<std::pair<std::string, database::Value>> toColumns() const { return rows::toColumns(*this); }
+    QString toString() const { return database::rows::toString(*this); }
+    QJsonObject toJson() const { return database::rows::toJson(*this); }
+    std::vector<std::pair<std::string, database::Value>> toColumns() const { return database::rows::toColumns(*this); }
 };
 
 //! \brief Change set of message_search.
@@ -64,7 +64,7 @@ using MessageSearchTable = Table<MessageSearchRow>;
 
 inline std::size_t qHash(const MessageSearchRow& row, std::size_t seed = 0)
 {
-    return codecs::combine(seed, rows::hash(row));
+    return database::codecs::combine(seed, database::rows::hash(row));
 }
 
 } // namespace pellum::chat

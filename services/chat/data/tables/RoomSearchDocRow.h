@@ -22,28 +22,28 @@ struct RoomSearchDocRow
     QString searchableContent;
 
     static constexpr const char* kClassName = "RoomSearchDocRow";
-    static const TableInfo& info()
+    static const database::TableInfo& info()
     {
-        static const TableInfo kInfo{"room_search_docs", {"doc_id"}, {{"room_mxid", "member_mxid", "source", "contact_id"}}, {"roomMxid", "source", "searchableContent"}};
+        static const database::TableInfo kInfo{"room_search_docs", {"doc_id"}, {{"room_mxid", "member_mxid", "source", "contact_id"}}, {"roomMxid", "source", "searchableContent"}};
         return kInfo;
     }
     static const auto& fields()
     {
         static const auto kFields = std::make_tuple(
-            field<codecs::Integer>(&RoomSearchDocRow::docId, "doc_id", "docId"),
-            field<codecs::Text>(&RoomSearchDocRow::roomMxid, "room_mxid", "roomMxid"),
-            field<codecs::Text>(&RoomSearchDocRow::memberMxid, "member_mxid", "memberMxid"),
-            field<codecs::Text>(&RoomSearchDocRow::source, "source", "source"),
-            field<codecs::Integer>(&RoomSearchDocRow::contactId, "contact_id", "contactId"),
-            field<codecs::Text>(&RoomSearchDocRow::details, "details", "details"),
-            field<codecs::Text>(&RoomSearchDocRow::searchableContent, "searchable_content", "searchableContent"));
+            database::field<database::codecs::Integer>(&RoomSearchDocRow::docId, "doc_id", "docId"),
+            database::field<database::codecs::Text>(&RoomSearchDocRow::roomMxid, "room_mxid", "roomMxid"),
+            database::field<database::codecs::Text>(&RoomSearchDocRow::memberMxid, "member_mxid", "memberMxid"),
+            database::field<database::codecs::Text>(&RoomSearchDocRow::source, "source", "source"),
+            database::field<database::codecs::Integer>(&RoomSearchDocRow::contactId, "contact_id", "contactId"),
+            database::field<database::codecs::Text>(&RoomSearchDocRow::details, "details", "details"),
+            database::field<database::codecs::Text>(&RoomSearchDocRow::searchableContent, "searchable_content", "searchableContent"));
         return kFields;
     }
 
     bool operator==(const RoomSearchDocRow&) const = default;
-    QString toString() const { return rows::toString(*this); }
-    QJsonObject toJson() const { return rows::toJson(*this); }
-    std::vector<std::pair<std::string, database::Value>> toColumns() const { return rows::toColumns(*this); }
+    QString toString() const { return database::rows::toString(*this); }
+    QJsonObject toJson() const { return database::rows::toJson(*this); }
+    std::vector<std::pair<std::string, database::Value>> toColumns() const { return database::rows::toColumns(*this); }
 };
 
 //! \brief Change set of room_search_docs.
@@ -66,7 +66,7 @@ using RoomSearchDocsTable = Table<RoomSearchDocRow>;
 
 inline std::size_t qHash(const RoomSearchDocRow& row, std::size_t seed = 0)
 {
-    return codecs::combine(seed, rows::hash(row));
+    return database::codecs::combine(seed, database::rows::hash(row));
 }
 
 } // namespace pellum::chat

@@ -16,22 +16,22 @@ struct RoomSearchFtRow
     QString searchableContent;
 
     static constexpr const char* kClassName = "RoomSearchFtRow";
-    static const TableInfo& info()
+    static const database::TableInfo& info()
     {
-        static const TableInfo kInfo{"room_search_fts", {}, {}, {"searchableContent"}};
+        static const database::TableInfo kInfo{"room_search_fts", {}, {}, {"searchableContent"}};
         return kInfo;
     }
     static const auto& fields()
     {
         static const auto kFields = std::make_tuple(
-            field<codecs::Text>(&RoomSearchFtRow::searchableContent, "searchable_content", "searchableContent"));
+            database::field<database::codecs::Text>(&RoomSearchFtRow::searchableContent, "searchable_content", "searchableContent"));
         return kFields;
     }
 
     bool operator==(const RoomSearchFtRow&) const = default;
-    QString toString() const { return rows::toString(*this); }
-    QJsonObject toJson() const { return rows::toJson(*this); }
-    std::vector<std::pair<std::string, database::Value>> toColumns() const { return rows::toColumns(*this); }
+    QString toString() const { return database::rows::toString(*this); }
+    QJsonObject toJson() const { return database::rows::toJson(*this); }
+    std::vector<std::pair<std::string, database::Value>> toColumns() const { return database::rows::toColumns(*this); }
 };
 
 //! \brief Change set of room_search_fts.
@@ -52,7 +52,7 @@ using RoomSearchFtsTable = Table<RoomSearchFtRow>;
 
 inline std::size_t qHash(const RoomSearchFtRow& row, std::size_t seed = 0)
 {
-    return codecs::combine(seed, rows::hash(row));
+    return database::codecs::combine(seed, database::rows::hash(row));
 }
 
 } // namespace pellum::chat

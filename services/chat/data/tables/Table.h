@@ -1,7 +1,7 @@
 #pragma once
 
 #include "services/chat/data/tables/Companion.h"
-#include "services/chat/data/tables/RowReflection.h"
+#include "services/database/rows/RowReflection.h"
 #include "services/database/Row.h"
 
 #include <string>
@@ -27,7 +27,7 @@ public:
 
     static const std::string& sqlName() { return Row::info().sqlName; }
     const std::string& aliasedName() const { return m_alias.empty() ? sqlName() : m_alias; }
-    static std::vector<std::string> columns() { return rows::columnNames<Row>(); }
+    static std::vector<std::string> columns() { return database::rows::columnNames<Row>(); }
     static const std::vector<std::string>& primaryKey() { return Row::info().primaryKey; }
     static const std::vector<std::vector<std::string>>& uniqueKeys() { return Row::info().uniqueKeys; }
 
@@ -37,7 +37,7 @@ public:
     //! The row of \a row; with \a tablePrefix every column is read as `<prefix>.<column>`.
     Row map(const database::Row& row, const std::string& tablePrefix = {}) const
     {
-        return rows::fromRow<Row>(row, tablePrefix);
+        return database::rows::fromRow<Row>(row, tablePrefix);
     }
 
     static void validateIntegrity(const Companion<Row>& change, bool isInserting)

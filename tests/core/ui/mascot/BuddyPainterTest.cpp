@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 using pellum::ui::BuddyPainter;
@@ -141,3 +142,35 @@ TEST(BuddyPainter, MagnifierDimsTheMarkAndKeepsItsSizeWhenSmall)
 }
 
 } // namespace
+
+TEST(BuddyPainter, DisplacementIsTheLargestMoveOfWhatIsDrawn)
+{
+    struct Case
+    {
+        const char* what;
+        void (*change)(BuddyPose&);
+        double expected;
+    };
+    const Case cases[] = {
+        {"bob", [](BuddyPose& p) { p.bob = 0.5; }, 0.5},
+        {"gaze", [](BuddyPose& p) { p.lookX = 0.1; }, 1.5},
+        {"wider gaze range", [](BuddyPose& p) { p.lookY = 0.2; p.lookRange = 20; }, 4},
+        {"tilt of one degree swings the far corner", [](BuddyPose& p) { p.tilt = 1; }, 200 * std::numbers::pi / 180},
+        {"half a blink", [](BuddyPose& p) { p.blink = 0.5; }, 9},
+        {"the largest of two moves", [](BuddyPose& p) { p.bob = 0.5; p.shake = 3; }, 3},
+        {"a glint off the visor", [](BuddyPose& p) { p.glint = 2000; }, 0},
+        {"the magnifier's place while it is away", [](BuddyPose& p) { p.glassX = 30; }, 0},
+        {"a clock tick alone", [](BuddyPose& p) { p.clock = 5; p.nextGlance = 9; }, 0},
+    };
+    for (const Case& c : cases) {
+        BuddyPose moved;
+        c.change(moved);
+        EXPECT_NEAR(BuddyPainter::displacement(BuddyPose{}, moved), c.expected, 1e-9) << c.what;
+        EXPECT_NEAR(BuddyPainter::displacement(moved, BuddyPose{}), c.expected, 1e-9) << c.what;
+        // What the measure calls no move draws the same picture.
+        if (c.expected == 0)
+            EXPECT_EQ(render(BuddyPose{}, 92), render(moved, 92)) << c.what;
+        else
+            EXPECT_NE(render(BuddyPose{}, 184 * 4), render(moved, 184 * 4)) << c.what;
+    }
+}

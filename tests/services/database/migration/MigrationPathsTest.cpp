@@ -91,7 +91,9 @@ TEST(AppMigrationTest, ReleasedVersion1TakesTheStepAndKeepsItsData)
     file.create(test::releasedV1Schema(), 1);
     seedRecords(file);
     test::seedContacts(file);
-    file.exec({"INSERT INTO extraction_drafts (uid, organisation, base_values) VALUES ('d1', 'org1', '{}')"});
+    file.exec({"INSERT INTO extraction_drafts (uid, organisation, base_values) VALUES ('d1', 'org1', '{}')",
+               "INSERT INTO org_types_table (uid) VALUES ('shop')",
+               "INSERT INTO units_table (id, org_uid, label) VALUES ('kg', 'shop', 'Kilogram')"});
 
     test::LogCapture log;
     const auto before = test::nowMillis();
@@ -118,6 +120,9 @@ TEST(AppMigrationTest, ReleasedVersion1TakesTheStepAndKeepsItsData)
     expectResynced(file, before, after);
     EXPECT_FALSE(file.hasTable("extraction_drafts"));
     EXPECT_EQ(file.count("ai_record_changes"), 0);
+    // The step leaves the old reference tables' rows as they were.
+    EXPECT_EQ(file.count("org_types_table"), 1);
+    EXPECT_EQ(file.count("units_table"), 1);
     // Every table, column, default, key and index is what a new file has.
     EXPECT_EQ(file.shape(), freshShape());
 }
@@ -166,7 +171,9 @@ TEST_P(RebuildPathTest, DropsEverythingButKnownContactTables)
     seedRecords(file);
     test::seedContacts(file);
     file.exec({"INSERT INTO future_table VALUES ('x')", "INSERT INTO app_datas VALUES ('k', 'v', 'text')",
-               "INSERT INTO record_search (record_uid, content) VALUES ('rec1', 'hello world')"});
+               "INSERT INTO record_search (record_uid, content) VALUES ('rec1', 'hello world')",
+               "INSERT INTO org_types_table (uid) VALUES ('shop')",
+               "INSERT INTO permission_registry (feature, \"action\", created_at) VALUES ('chat', 'read', 1)"});
 
     test::LogCapture log;
     const auto before = test::nowMillis();
@@ -177,7 +184,7 @@ TEST_P(RebuildPathTest, DropsEverythingButKnownContactTables)
     EXPECT_EQ(file.userVersion(), 2);
     EXPECT_FALSE(file.hasTable("future_table"));
     EXPECT_FALSE(file.hasTable("extraction_drafts"));
-    for (const char* table : {"collection_records", "app_datas", "record_search"})
+    for (const char* table : {"collection_records", "app_datas", "record_search", "org_types_table", "permission_registry"})
         EXPECT_EQ(file.count(table), 0) << table;
     EXPECT_EQ(file.count("supabase_contact_identifiers"), 7);
     expectResynced(file, before, after);

@@ -252,6 +252,16 @@ TEST_F(VarnelControllerTest, StreamedOutputNotifiesAtMostOncePer16MsAndAnImmedia
     await(sent);
 }
 
+// The conversations of sub-agent calls the controller kept go when the assistant is reset.
+TEST_F(VarnelControllerTest, AResetForgetsTheKeptSubAgentConversations)
+{
+    auto controller = h.started();
+    controller->kept().subAgentCache->add("call_search", DorvikLlmConversation::withSystemPrompt("s"));
+    ASSERT_EQ(controller->kept().subAgentCache->keys().size(), 1u);
+    controller->reset();
+    EXPECT_TRUE(controller->kept().subAgentCache->keys().empty());
+}
+
 TEST_F(VarnelControllerTest, ATypedMessageIsEscapedTimedAndAnswered)
 {
     h.autoAnswer = "Hello back";
@@ -398,7 +408,7 @@ TEST_F(VarnelControllerTest, AFailedCallShowsItsTypeAndTextAndARetryClearsItAndR
     EXPECT_TRUE(controller.sendError()->contains(QStringLiteral("Bad request")));
     EXPECT_EQ(reported.size(), 1u);
     EXPECT_EQ(lastTurn()["outcome"], "failed");
-    EXPECT_EQ(lastTurn()["error_type"], "ProviderException(400)");
+    EXPECT_EQ(lastTurn()["error_type"], "rejected");
 
     const std::size_t messages = controller.conversation()->messages.size();
     Future<void> retried = controller.retryLastMessage();

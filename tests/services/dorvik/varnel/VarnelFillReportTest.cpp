@@ -295,6 +295,8 @@ TEST_F(VarnelFillReportTest, AFillOfAnotherConversationIsNotTold)
     settle();
     EXPECT_TRUE(h.calls.empty());
     EXPECT_TRUE(controller->fillReports().waiting().empty());
+    ASSERT_TRUE(controller->fillReports().held()) << "held for the user to take over";
+    EXPECT_EQ(controller->fillReports().held()->conversationId, "another-conversation");
 }
 
 TEST_F(VarnelFillReportTest, AFillThatEndsWhileATurnRunsIsToldAfterIt)

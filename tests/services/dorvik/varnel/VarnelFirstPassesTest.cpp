@@ -3,6 +3,7 @@
 // that stops at the first start that fails.
 
 #include "core/errors/Errors.h"
+#include "services/collection/models/FieldKeyCache.h"
 #include "services/dorvik/varnel/VarnelFirstPasses.h"
 #include "services/extraction/models/ExtractionStartException.h"
 #include "tests/support/AsyncTestUtils.h"

@@ -1,6 +1,9 @@
 #include "tests/services/dorvik/varnel/VarnelFixtures.h"
 
+#include "services/dorvik/models/DorvikLlmToolCall.h"
 #include "tests/support/AsyncTestUtils.h"
+
+#include <algorithm>
 
 namespace pellum::dorvik::varnel::test {
 
@@ -113,6 +116,33 @@ collection::Collection collectionNamed(const char* uid, const char* name)
     make.organisation = QStringLiteral("org");
     make.name = QString::fromUtf8(name);
     return collection::Collection::make(std::move(make));
+}
+
+std::string useTool(const ConversationPtr& conversation, const std::string& name, const Json& arguments)
+{
+    const std::vector<DorvikLlmTool> tools = conversation->tools();
+    const auto tool = std::find_if(tools.begin(), tools.end(), [&](const DorvikLlmTool& t) { return t.name() == name; });
+    EXPECT_NE(tool, tools.end()) << name;
+    if (tool == tools.end())
+        return {};
+    const std::string callId = "call_" + std::to_string(conversation->messages.size());
+    auto calls = std::make_shared<ToolCallList>();
+    calls->push_back(std::make_shared<DorvikLlmToolCall>(callId, name, arguments.dump()));
+    DorvikLlmMessage::AssistantParts parts;
+    parts.toolCalls = calls;
+    conversation->addMessage(DorvikLlmMessage::assistant(std::move(parts)));
+    std::string text;
+    try {
+        std::optional<Json> args = arguments;
+        if (tool->repairArguments())
+            args = tool->repairArguments()(args, [](const std::string&) {});
+        text = ::pellum::test::await(tool->handler()(callId, args, {}, conversation)).text;
+    } catch (const ToolValidationException& refused) {
+        for (const std::string& error : refused.errors())
+            text += (text.empty() ? "" : "\n") + error;
+    }
+    conversation->addMessage(DorvikLlmMessage::tool(callId, text, *tool));
+    return text;
 }
 
 } // namespace pellum::dorvik::varnel::test

@@ -94,4 +94,8 @@ collection::Collection collectionNamed(const char* uid, const char* name);
 //! The text of the first text part of \a message.
 std::string textOf(const MessagePtr& message);
 
+//! Runs the tool \a name of \a conversation as the agent loop would: the call and its result
+//! go into the conversation; a refusal becomes the result text.
+std::string useTool(const ConversationPtr& conversation, const std::string& name, const Json& arguments);
+
 } // namespace pellum::dorvik::varnel::test

@@ -874,10 +874,15 @@ public:
             (handle.startsWith(QLatin1Char('c')) ? ids : unknown) << QStringLiteral("!") + handle;
         return {ids, unknown};
     }
-    QString setupReport(const QString& chats, int catchUp, const QStringList& rooms, const QSet<QString>& look,
-                        const QString& name, const QStringList&, const QStringList& seenIn) const override
+    Future<QString> setupReport(QString chats, int catchUp, QStringList rooms, QStringList look, QString name, QStringList,
+                                QStringList seenIn) const override
     {
-        return QStringLiteral("%1 %2 %3 %4 %5 %6").arg(name, chats).arg(catchUp).arg(rooms.join(QLatin1Char(','))).arg(look.size()).arg(seenIn.join(QLatin1Char(',')));
+        return Future<QString>::ready(QStringLiteral("%1 %2 %3 %4 %5 %6")
+                                          .arg(name, chats)
+                                          .arg(catchUp)
+                                          .arg(rooms.join(QLatin1Char(',')))
+                                          .arg(look.size())
+                                          .arg(seenIn.join(QLatin1Char(','))));
     }
 };
 

@@ -10,7 +10,7 @@
 #include "testing/model/DemoModel.h"
 #include "testing/model/ModelServer.h"
 #include "testing/model/WireEncoding.h"
-#include "tests/services/dorvik/ProxiedModelFixture.h"
+#include "tests/services/dorvik/varnel/VarnelStandInFixture.h"
 #include "tests/services/dorvik/varnel/FakeStatusSource.h"
 #include "tests/services/dorvik/varnel/VarnelEditFixtures.h"
 #include "services/collection/models/schema_fields/DateSchemaField.h"
@@ -26,107 +26,6 @@ namespace varnel_stand_in_test {
 using ::pellum::test::await;
 using ::pellum::test::spinUntil;
 
-class VarnelStandInTest : public ::pellum::test::ProxiedModelTest
-{
-protected:
-    void SetUp() override
-    {
-        ProxiedModelTest::SetUp();
-        DorvikRepositoryPorts repository;
-        repository.store = m_store.get();
-        repository.inferenceMode = [] { return config::InferenceMode::routing; };
-        repository.shippedBuild = false;
-        repository.inference.conversationRetry.baseDelay = std::chrono::milliseconds(20);
-        repository.inference.mediaRetry.baseDelay = std::chrono::milliseconds(20);
-        repository.inference.context.routingUpdatedAt = [this] { return m_routing->routingUpdatedAt(); };
-        repository.routing = m_routing.get();
-        repository.sessionToken = [this] {
-            return std::optional<QString>(QString::fromStdString(m_client->auth().currentSession()->accessToken));
-        };
-        repository.projectUrl = QStringLiteral("http://127.0.0.1:%1").arg(m_port);
-        repository.userId = [] { return QStringLiteral("@ada:pellum.test"); };
-        DorvikServicePorts service;
-        service.initializeChat = [] { return Future<void>::ready(); };
-        service.inferenceMode = repository.inferenceMode;
-        m_services = std::make_unique<DorvikServices>(std::move(service), std::move(repository));
-
-        m_status->m_runs.push_back(std::make_shared<extraction::ExtractionRun>(
-            [] {
-                extraction::ExtractionRunMake make;
-                make.organisation = QStringLiteral("org");
-                make.uid = QStringLiteral("run-1");
-                make.triggerSource = extraction::ExtractionTrigger::scheduled;
-                make.status = extraction::ExtractionRunStatus::done;
-                make.collections = Json::parse(R"([{"name":"Invoices"}])");
-                make.draftsCreated = 4;
-                make.chunksDone = 3;
-                make.startedAt = utils::Instant(std::chrono::milliseconds(
-                    QDateTime(QDate(2025, 3, 9), QTime(8, 0)).toMSecsSinceEpoch()));
-                return make;
-            }(),
-            [] { return utils::nowInstant(); }));
-    }
-    void TearDown() override
-    {
-        m_controller.reset();
-        ::pellum::test::settle();
-        m_services.reset();
-        ProxiedModelTest::TearDown();
-    }
-
-    VarnelController& controller()
-    {
-        if (!m_controller) {
-            VarnelControllerPorts ports = m_harness.ports();
-            ports.completeConversation = [this](ConversationPtr conversation, std::function<void()> onStep) {
-                return m_services->service().completeConversation(std::move(conversation), std::move(onStep));
-            };
-            ports.initializeServices = [this] { return m_services->service().initialize(); };
-            ports.moreTools = {};
-            ports.extractionStatus = m_status;
-            if (m_adjust)
-                m_adjust(ports);
-            m_controller = std::make_unique<VarnelController>(std::move(ports));
-        }
-        return *m_controller;
-    }
-
-    std::vector<model::CapturedRequest> askRequests() const
-    {
-        std::vector<model::CapturedRequest> out;
-        for (const model::CapturedRequest& request : m_model->requests()) {
-            if (request.spanName == "ask_ai")
-                out.push_back(request);
-        }
-        return out;
-    }
-
-    std::string lastAssistantText()
-    {
-        const ConversationPtr conversation = controller().conversation();
-        for (auto it = conversation->messages.rbegin(); it != conversation->messages.rend(); ++it) {
-            if ((*it)->role() == DorvikLlmMessageRole::assistant)
-                return textOf(*it);
-        }
-        return "<none>";
-    }
-
-    VarnelHarness m_harness;
-    //! Changes the ports before the controller is made.
-    std::function<void(VarnelControllerPorts&)> m_adjust;
-    std::shared_ptr<FakeStatusSource> m_status = std::make_shared<FakeStatusSource>();
-    std::unique_ptr<DorvikServices> m_services;
-    std::unique_ptr<VarnelController> m_controller;
-};
-
-model::ScriptedReply textReply(std::vector<std::string> pieces)
-{
-    model::ScriptedReply reply;
-    reply.text = std::move(pieces);
-    reply.inputTokens = 1200;
-    reply.outputTokens = 40;
-    return reply;
-}
 
 TEST_F(VarnelStandInTest, AStatusQuestionIsAnsweredThroughTheStatusTool)
 {
@@ -191,7 +90,7 @@ TEST_F(VarnelStandInTest, ARefusedRequestIsNotRetriedShowsItsErrorAndTryAgainAns
     EXPECT_TRUE(error.startsWith(QStringLiteral("ProviderException: "))) << error.toStdString();
     EXPECT_TRUE(error.contains(QStringLiteral("400"))) << error.toStdString();
     EXPECT_TRUE(error.contains(QStringLiteral("The request names an unknown tool."))) << error.toStdString();
-    EXPECT_EQ(m_harness.analytics->named("ai_turn_ended").back()["error_type"], "ProviderException(400)");
+    EXPECT_EQ(m_harness.analytics->named("ai_turn_ended").back()["error_type"], "rejected");
 
     m_model->enqueueReply(model::Format::openAi, textReply({"Hello ", "again."}), {}, "ask_ai");
     await(controller().retryLastMessage());
@@ -464,8 +363,14 @@ VarnelDesignPorts organisePorts(DorvikServices& services, QString workspace,
         return std::vector<VarnelResearchRoom>{{QStringLiteral("!orders"), QStringLiteral("Omar orders"), false},
                                                {QStringLiteral("!shop"), QStringLiteral("Shop group"), true}};
     };
-    ports.research.readChat = [](const QString&, int) {
-        return Future<std::string>::ready("m1 Omar: Send 3 rolls of blue linen, I pay 200 tomorrow");
+    ports.research.latest = [](const QString& roomId, int) {
+        chat::ChatEvent::Fields f;
+        f.id = QStringLiteral("$linen");
+        f.roomId = roomId;
+        f.senderId = QStringLiteral("@omar:example.org");
+        f.content = QStringLiteral("Send 3 rolls of blue linen, I pay 200 tomorrow");
+        f.serverTs = QDateTime(QDate(2025, 3, 5), QTime(12, 0), Qt::UTC);
+        return Future<std::vector<chat::ChatEvent>>::ready({chat::ChatEvent(std::move(f))});
     };
     ports.linkedAccounts = [] { return std::vector<VarnelLinkedAccount>{{QStringLiteral("WhatsApp (+971500000001)"), false}}; };
     ports.owner = [] { return Future<VarnelOwner>::ready(VarnelOwner{QStringLiteral("Ada"), QStringLiteral("Mills"), {}, {}}); };

@@ -18,24 +18,24 @@ struct CryptoDeviceRow
     QByteArray data;
 
     static constexpr const char* kClassName = "CryptoDeviceRow";
-    static const TableInfo& info()
+    static const database::TableInfo& info()
     {
-        static const TableInfo kInfo{"device", {"user_id", "device_id"}, {}, {"userId", "deviceId", "data"}};
+        static const database::TableInfo kInfo{"device", {"user_id", "device_id"}, {}, {"userId", "deviceId", "data"}};
         return kInfo;
     }
     static const auto& fields()
     {
         static const auto kFields = std::make_tuple(
-            field<codecs::Blob>(&CryptoDeviceRow::userId, "user_id", "userId"),
-            field<codecs::Blob>(&CryptoDeviceRow::deviceId, "device_id", "deviceId"),
-            field<codecs::Blob>(&CryptoDeviceRow::data, "data", "data"));
+            database::field<database::codecs::Blob>(&CryptoDeviceRow::userId, "user_id", "userId"),
+            database::field<database::codecs::Blob>(&CryptoDeviceRow::deviceId, "device_id", "deviceId"),
+            database::field<database::codecs::Blob>(&CryptoDeviceRow::data, "data", "data"));
         return kFields;
     }
 
     bool operator==(const CryptoDeviceRow&) const = default;
-    QString toString() const { return rows::toString(*this); }
-    QJsonObject toJson() const { return rows::toJson(*this); }
-    std::vector<std::pair<std::string, database::Value>> toColumns() const { return rows::toColumns(*this); }
+    QString toString() const { return database::rows::toString(*this); }
+    QJsonObject toJson() const { return database::rows::toJson(*this); }
+    std::vector<std::pair<std::string, database::Value>> toColumns() const { return database::rows::toColumns(*this); }
 };
 
 //! \brief Change set of device.
@@ -58,7 +58,7 @@ using CryptoDeviceTable = Table<CryptoDeviceRow>;
 
 inline std::size_t qHash(const CryptoDeviceRow& row, std::size_t seed = 0)
 {
-    return codecs::combine(seed, rows::hash(row));
+    return database::codecs::combine(seed, database::rows::hash(row));
 }
 
 } // namespace pellum::chat

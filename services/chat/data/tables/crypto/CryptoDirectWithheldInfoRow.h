@@ -18,24 +18,24 @@ struct CryptoDirectWithheldInfoRow
     QByteArray data;
 
     static constexpr const char* kClassName = "CryptoDirectWithheldInfoRow";
-    static const TableInfo& info()
+    static const database::TableInfo& info()
     {
-        static const TableInfo kInfo{"direct_withheld_info", {"session_id"}, {}, {"sessionId", "roomId", "data"}};
+        static const database::TableInfo kInfo{"direct_withheld_info", {"session_id"}, {}, {"sessionId", "roomId", "data"}};
         return kInfo;
     }
     static const auto& fields()
     {
         static const auto kFields = std::make_tuple(
-            field<codecs::Blob>(&CryptoDirectWithheldInfoRow::sessionId, "session_id", "sessionId"),
-            field<codecs::Blob>(&CryptoDirectWithheldInfoRow::roomId, "room_id", "roomId"),
-            field<codecs::Blob>(&CryptoDirectWithheldInfoRow::data, "data", "data"));
+            database::field<database::codecs::Blob>(&CryptoDirectWithheldInfoRow::sessionId, "session_id", "sessionId"),
+            database::field<database::codecs::Blob>(&CryptoDirectWithheldInfoRow::roomId, "room_id", "roomId"),
+            database::field<database::codecs::Blob>(&CryptoDirectWithheldInfoRow::data, "data", "data"));
         return kFields;
     }
 
     bool operator==(const CryptoDirectWithheldInfoRow&) const = default;
-    QString toString() const { return rows::toString(*this); }
-    QJsonObject toJson() const { return rows::toJson(*this); }
-    std::vector<std::pair<std::string, database::Value>> toColumns() const { return rows::toColumns(*this); }
+    QString toString() const { return database::rows::toString(*this); }
+    QJsonObject toJson() const { return database::rows::toJson(*this); }
+    std::vector<std::pair<std::string, database::Value>> toColumns() const { return database::rows::toColumns(*this); }
 };
 
 //! \brief Change set of direct_withheld_info.
@@ -58,7 +58,7 @@ using CryptoDirectWithheldInfoTable = Table<CryptoDirectWithheldInfoRow>;
 
 inline std::size_t qHash(const CryptoDirectWithheldInfoRow& row, std::size_t seed = 0)
 {
-    return codecs::combine(seed, rows::hash(row));
+    return database::codecs::combine(seed, database::rows::hash(row));
 }
 
 } // namespace pellum::chat

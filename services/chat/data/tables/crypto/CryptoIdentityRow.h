@@ -17,23 +17,23 @@ struct CryptoIdentityRow
     QByteArray data;
 
     static constexpr const char* kClassName = "CryptoIdentityRow";
-    static const TableInfo& info()
+    static const database::TableInfo& info()
     {
-        static const TableInfo kInfo{"identity", {"user_id"}, {}, {"userId", "data"}};
+        static const database::TableInfo kInfo{"identity", {"user_id"}, {}, {"userId", "data"}};
         return kInfo;
     }
     static const auto& fields()
     {
         static const auto kFields = std::make_tuple(
-            field<codecs::Blob>(&CryptoIdentityRow::userId, "user_id", "userId"),
-            field<codecs::Blob>(&CryptoIdentityRow::data, "data", "data"));
+            database::field<database::codecs::Blob>(&CryptoIdentityRow::userId, "user_id", "userId"),
+            database::field<database::codecs::Blob>(&CryptoIdentityRow::data, "data", "data"));
         return kFields;
     }
 
     bool operator==(const CryptoIdentityRow&) const = default;
-    QString toString() const { return rows::toString(*this); }
-    QJsonObject toJson() const { return rows::toJson(*this); }
-    std::vector<std::pair<std::string, database::Value>> toColumns() const { return rows::toColumns(*this); }
+    QString toString() const { return database::rows::toString(*this); }
+    QJsonObject toJson() const { return database::rows::toJson(*this); }
+    std::vector<std::pair<std::string, database::Value>> toColumns() const { return database::rows::toColumns(*this); }
 };
 
 //! \brief Change set of identity.
@@ -55,7 +55,7 @@ using CryptoIdentityTable = Table<CryptoIdentityRow>;
 
 inline std::size_t qHash(const CryptoIdentityRow& row, std::size_t seed = 0)
 {
-    return codecs::combine(seed, rows::hash(row));
+    return database::codecs::combine(seed, database::rows::hash(row));
 }
 
 } // namespace pellum::chat

@@ -21,27 +21,27 @@ struct CryptoInboundGroupSessionRow
     std::optional<std::int64_t> senderDataType;
 
     static constexpr const char* kClassName = "CryptoInboundGroupSessionRow";
-    static const TableInfo& info()
+    static const database::TableInfo& info()
     {
-        static const TableInfo kInfo{"inbound_group_session", {"session_id"}, {}, {"sessionId", "roomId", "backedUp", "data"}};
+        static const database::TableInfo kInfo{"inbound_group_session", {"session_id"}, {}, {"sessionId", "roomId", "backedUp", "data"}};
         return kInfo;
     }
     static const auto& fields()
     {
         static const auto kFields = std::make_tuple(
-            field<codecs::Blob>(&CryptoInboundGroupSessionRow::sessionId, "session_id", "sessionId"),
-            field<codecs::Blob>(&CryptoInboundGroupSessionRow::roomId, "room_id", "roomId"),
-            field<codecs::Integer>(&CryptoInboundGroupSessionRow::backedUp, "backed_up", "backedUp"),
-            field<codecs::Blob>(&CryptoInboundGroupSessionRow::data, "data", "data"),
-            field<codecs::Opt<codecs::Blob>>(&CryptoInboundGroupSessionRow::senderKey, "sender_key", "senderKey"),
-            field<codecs::Opt<codecs::Integer>>(&CryptoInboundGroupSessionRow::senderDataType, "sender_data_type", "senderDataType"));
+            database::field<database::codecs::Blob>(&CryptoInboundGroupSessionRow::sessionId, "session_id", "sessionId"),
+            database::field<database::codecs::Blob>(&CryptoInboundGroupSessionRow::roomId, "room_id", "roomId"),
+            database::field<database::codecs::Integer>(&CryptoInboundGroupSessionRow::backedUp, "backed_up", "backedUp"),
+            database::field<database::codecs::Blob>(&CryptoInboundGroupSessionRow::data, "data", "data"),
+            database::field<database::codecs::Opt<database::codecs::Blob>>(&CryptoInboundGroupSessionRow::senderKey, "sender_key", "senderKey"),
+            database::field<database::codecs::Opt<database::codecs::Integer>>(&CryptoInboundGroupSessionRow::senderDataType, "sender_data_type", "senderDataType"));
         return kFields;
     }
 
     bool operator==(const CryptoInboundGroupSessionRow&) const = default;
-    QString toString() const { return rows::toString(*this); }
-    QJsonObject toJson() const { return rows::toJson(*this); }
-    std::vector<std::pair<std::string, database::Value>> toColumns() const { return rows::toColumns(*this); }
+    QString toString() const { return database::rows::toString(*this); }
+    QJsonObject toJson() const { return database::rows::toJson(*this); }
+    std::vector<std::pair<std::string, database::Value>> toColumns() const { return database::rows::toColumns(*this); }
 };
 
 //! \brief Change set of inbound_group_session.
@@ -65,7 +65,7 @@ using CryptoInboundGroupSessionTable = Table<CryptoInboundGroupSessionRow>;
 
 inline std::size_t qHash(const CryptoInboundGroupSessionRow& row, std::size_t seed = 0)
 {
-    return codecs::combine(seed, rows::hash(row));
+    return database::codecs::combine(seed, database::rows::hash(row));
 }
 
 } // namespace pellum::chat

@@ -18,24 +18,24 @@ struct CryptoKeyRequestRow
     QByteArray data;
 
     static constexpr const char* kClassName = "CryptoKeyRequestRow";
-    static const TableInfo& info()
+    static const database::TableInfo& info()
     {
-        static const TableInfo kInfo{"key_requests", {"request_id"}, {}, {"requestId", "sentOut", "data"}};
+        static const database::TableInfo kInfo{"key_requests", {"request_id"}, {}, {"requestId", "sentOut", "data"}};
         return kInfo;
     }
     static const auto& fields()
     {
         static const auto kFields = std::make_tuple(
-            field<codecs::Blob>(&CryptoKeyRequestRow::requestId, "request_id", "requestId"),
-            field<codecs::Integer>(&CryptoKeyRequestRow::sentOut, "sent_out", "sentOut"),
-            field<codecs::Blob>(&CryptoKeyRequestRow::data, "data", "data"));
+            database::field<database::codecs::Blob>(&CryptoKeyRequestRow::requestId, "request_id", "requestId"),
+            database::field<database::codecs::Integer>(&CryptoKeyRequestRow::sentOut, "sent_out", "sentOut"),
+            database::field<database::codecs::Blob>(&CryptoKeyRequestRow::data, "data", "data"));
         return kFields;
     }
 
     bool operator==(const CryptoKeyRequestRow&) const = default;
-    QString toString() const { return rows::toString(*this); }
-    QJsonObject toJson() const { return rows::toJson(*this); }
-    std::vector<std::pair<std::string, database::Value>> toColumns() const { return rows::toColumns(*this); }
+    QString toString() const { return database::rows::toString(*this); }
+    QJsonObject toJson() const { return database::rows::toJson(*this); }
+    std::vector<std::pair<std::string, database::Value>> toColumns() const { return database::rows::toColumns(*this); }
 };
 
 //! \brief Change set of key_requests.
@@ -58,7 +58,7 @@ using CryptoKeyRequestTable = Table<CryptoKeyRequestRow>;
 
 inline std::size_t qHash(const CryptoKeyRequestRow& row, std::size_t seed = 0)
 {
-    return codecs::combine(seed, rows::hash(row));
+    return database::codecs::combine(seed, database::rows::hash(row));
 }
 
 } // namespace pellum::chat

@@ -18,23 +18,23 @@ struct CryptoKvRow
     QByteArray value;
 
     static constexpr const char* kClassName = "CryptoKvRow";
-    static const TableInfo& info()
+    static const database::TableInfo& info()
     {
-        static const TableInfo kInfo{"kv", {"key"}, {}, {"key", "value"}};
+        static const database::TableInfo kInfo{"kv", {"key"}, {}, {"key", "value"}};
         return kInfo;
     }
     static const auto& fields()
     {
         static const auto kFields = std::make_tuple(
-            field<codecs::Text>(&CryptoKvRow::key, "key", "key"),
-            field<codecs::Blob>(&CryptoKvRow::value, "value", "value"));
+            database::field<database::codecs::Text>(&CryptoKvRow::key, "key", "key"),
+            database::field<database::codecs::Blob>(&CryptoKvRow::value, "value", "value"));
         return kFields;
     }
 
     bool operator==(const CryptoKvRow&) const = default;
-    QString toString() const { return rows::toString(*this); }
-    QJsonObject toJson() const { return rows::toJson(*this); }
-    std::vector<std::pair<std::string, database::Value>> toColumns() const { return rows::toColumns(*this); }
+    QString toString() const { return database::rows::toString(*this); }
+    QJsonObject toJson() const { return database::rows::toJson(*this); }
+    std::vector<std::pair<std::string, database::Value>> toColumns() const { return database::rows::toColumns(*this); }
 };
 
 //! \brief Change set of kv.
@@ -56,7 +56,7 @@ using CryptoKvTable = Table<CryptoKvRow>;
 
 inline std::size_t qHash(const CryptoKvRow& row, std::size_t seed = 0)
 {
-    return codecs::combine(seed, rows::hash(row));
+    return database::codecs::combine(seed, database::rows::hash(row));
 }
 
 } // namespace pellum::chat

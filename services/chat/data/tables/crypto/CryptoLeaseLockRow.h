@@ -19,25 +19,25 @@ struct CryptoLeaseLockRow
     std::int64_t generation = 0;
 
     static constexpr const char* kClassName = "CryptoLeaseLockRow";
-    static const TableInfo& info()
+    static const database::TableInfo& info()
     {
-        static const TableInfo kInfo{"lease_locks", {"key"}, {}, {"key", "holder", "expiration"}};
+        static const database::TableInfo kInfo{"lease_locks", {"key"}, {}, {"key", "holder", "expiration"}};
         return kInfo;
     }
     static const auto& fields()
     {
         static const auto kFields = std::make_tuple(
-            field<codecs::Text>(&CryptoLeaseLockRow::key, "key", "key"),
-            field<codecs::Text>(&CryptoLeaseLockRow::holder, "holder", "holder"),
-            field<codecs::Real>(&CryptoLeaseLockRow::expiration, "expiration", "expiration"),
-            field<codecs::Integer>(&CryptoLeaseLockRow::generation, "generation", "generation"));
+            database::field<database::codecs::Text>(&CryptoLeaseLockRow::key, "key", "key"),
+            database::field<database::codecs::Text>(&CryptoLeaseLockRow::holder, "holder", "holder"),
+            database::field<database::codecs::Real>(&CryptoLeaseLockRow::expiration, "expiration", "expiration"),
+            database::field<database::codecs::Integer>(&CryptoLeaseLockRow::generation, "generation", "generation"));
         return kFields;
     }
 
     bool operator==(const CryptoLeaseLockRow&) const = default;
-    QString toString() const { return rows::toString(*this); }
-    QJsonObject toJson() const { return rows::toJson(*this); }
-    std::vector<std::pair<std::string, database::Value>> toColumns() const { return rows::toColumns(*this); }
+    QString toString() const { return database::rows::toString(*this); }
+    QJsonObject toJson() const { return database::rows::toJson(*this); }
+    std::vector<std::pair<std::string, database::Value>> toColumns() const { return database::rows::toColumns(*this); }
 };
 
 //! \brief Change set of lease_locks.
@@ -60,7 +60,7 @@ using CryptoLeaseLockTable = Table<CryptoLeaseLockRow>;
 
 inline std::size_t qHash(const CryptoLeaseLockRow& row, std::size_t seed = 0)
 {
-    return codecs::combine(seed, rows::hash(row));
+    return database::codecs::combine(seed, database::rows::hash(row));
 }
 
 } // namespace pellum::chat

@@ -16,22 +16,22 @@ struct CryptoOlmHashRow
     QByteArray data;
 
     static constexpr const char* kClassName = "CryptoOlmHashRow";
-    static const TableInfo& info()
+    static const database::TableInfo& info()
     {
-        static const TableInfo kInfo{"olm_hash", {"data"}, {}, {"data"}};
+        static const database::TableInfo kInfo{"olm_hash", {"data"}, {}, {"data"}};
         return kInfo;
     }
     static const auto& fields()
     {
         static const auto kFields = std::make_tuple(
-            field<codecs::Blob>(&CryptoOlmHashRow::data, "data", "data"));
+            database::field<database::codecs::Blob>(&CryptoOlmHashRow::data, "data", "data"));
         return kFields;
     }
 
     bool operator==(const CryptoOlmHashRow&) const = default;
-    QString toString() const { return rows::toString(*this); }
-    QJsonObject toJson() const { return rows::toJson(*this); }
-    std::vector<std::pair<std::string, database::Value>> toColumns() const { return rows::toColumns(*this); }
+    QString toString() const { return database::rows::toString(*this); }
+    QJsonObject toJson() const { return database::rows::toJson(*this); }
+    std::vector<std::pair<std::string, database::Value>> toColumns() const { return database::rows::toColumns(*this); }
 };
 
 //! \brief Change set of olm_hash.
@@ -52,7 +52,7 @@ using CryptoOlmHashTable = Table<CryptoOlmHashRow>;
 
 inline std::size_t qHash(const CryptoOlmHashRow& row, std::size_t seed = 0)
 {
-    return codecs::combine(seed, rows::hash(row));
+    return database::codecs::combine(seed, database::rows::hash(row));
 }
 
 } // namespace pellum::chat

@@ -17,23 +17,23 @@ struct CryptoOutboundGroupSessionRow
     QByteArray data;
 
     static constexpr const char* kClassName = "CryptoOutboundGroupSessionRow";
-    static const TableInfo& info()
+    static const database::TableInfo& info()
     {
-        static const TableInfo kInfo{"outbound_group_session", {"room_id"}, {}, {"roomId", "data"}};
+        static const database::TableInfo kInfo{"outbound_group_session", {"room_id"}, {}, {"roomId", "data"}};
         return kInfo;
     }
     static const auto& fields()
     {
         static const auto kFields = std::make_tuple(
-            field<codecs::Blob>(&CryptoOutboundGroupSessionRow::roomId, "room_id", "roomId"),
-            field<codecs::Blob>(&CryptoOutboundGroupSessionRow::data, "data", "data"));
+            database::field<database::codecs::Blob>(&CryptoOutboundGroupSessionRow::roomId, "room_id", "roomId"),
+            database::field<database::codecs::Blob>(&CryptoOutboundGroupSessionRow::data, "data", "data"));
         return kFields;
     }
 
     bool operator==(const CryptoOutboundGroupSessionRow&) const = default;
-    QString toString() const { return rows::toString(*this); }
-    QJsonObject toJson() const { return rows::toJson(*this); }
-    std::vector<std::pair<std::string, database::Value>> toColumns() const { return rows::toColumns(*this); }
+    QString toString() const { return database::rows::toString(*this); }
+    QJsonObject toJson() const { return database::rows::toJson(*this); }
+    std::vector<std::pair<std::string, database::Value>> toColumns() const { return database::rows::toColumns(*this); }
 };
 
 //! \brief Change set of outbound_group_session.
@@ -55,7 +55,7 @@ using CryptoOutboundGroupSessionTable = Table<CryptoOutboundGroupSessionRow>;
 
 inline std::size_t qHash(const CryptoOutboundGroupSessionRow& row, std::size_t seed = 0)
 {
-    return codecs::combine(seed, rows::hash(row));
+    return database::codecs::combine(seed, database::rows::hash(row));
 }
 
 } // namespace pellum::chat

@@ -18,24 +18,24 @@ struct CryptoReceivedRoomKeyBundleRow
     QByteArray bundleData;
 
     static constexpr const char* kClassName = "CryptoReceivedRoomKeyBundleRow";
-    static const TableInfo& info()
+    static const database::TableInfo& info()
     {
-        static const TableInfo kInfo{"received_room_key_bundle", {}, {}, {"roomId", "senderUserId", "bundleData"}};
+        static const database::TableInfo kInfo{"received_room_key_bundle", {}, {}, {"roomId", "senderUserId", "bundleData"}};
         return kInfo;
     }
     static const auto& fields()
     {
         static const auto kFields = std::make_tuple(
-            field<codecs::Blob>(&CryptoReceivedRoomKeyBundleRow::roomId, "room_id", "roomId"),
-            field<codecs::Blob>(&CryptoReceivedRoomKeyBundleRow::senderUserId, "sender_user_id", "senderUserId"),
-            field<codecs::Blob>(&CryptoReceivedRoomKeyBundleRow::bundleData, "bundle_data", "bundleData"));
+            database::field<database::codecs::Blob>(&CryptoReceivedRoomKeyBundleRow::roomId, "room_id", "roomId"),
+            database::field<database::codecs::Blob>(&CryptoReceivedRoomKeyBundleRow::senderUserId, "sender_user_id", "senderUserId"),
+            database::field<database::codecs::Blob>(&CryptoReceivedRoomKeyBundleRow::bundleData, "bundle_data", "bundleData"));
         return kFields;
     }
 
     bool operator==(const CryptoReceivedRoomKeyBundleRow&) const = default;
-    QString toString() const { return rows::toString(*this); }
-    QJsonObject toJson() const { return rows::toJson(*this); }
-    std::vector<std::pair<std::string, database::Value>> toColumns() const { return rows::toColumns(*this); }
+    QString toString() const { return database::rows::toString(*this); }
+    QJsonObject toJson() const { return database::rows::toJson(*this); }
+    std::vector<std::pair<std::string, database::Value>> toColumns() const { return database::rows::toColumns(*this); }
 };
 
 //! \brief Change set of received_room_key_bundle.
@@ -58,7 +58,7 @@ using CryptoReceivedRoomKeyBundleTable = Table<CryptoReceivedRoomKeyBundleRow>;
 
 inline std::size_t qHash(const CryptoReceivedRoomKeyBundleRow& row, std::size_t seed = 0)
 {
-    return codecs::combine(seed, rows::hash(row));
+    return database::codecs::combine(seed, database::rows::hash(row));
 }
 
 } // namespace pellum::chat

@@ -16,22 +16,22 @@ struct CryptoRoomKeyBackupsFullyDownloadedRow
     QByteArray roomId;
 
     static constexpr const char* kClassName = "CryptoRoomKeyBackupsFullyDownloadedRow";
-    static const TableInfo& info()
+    static const database::TableInfo& info()
     {
-        static const TableInfo kInfo{"room_key_backups_fully_downloaded", {"room_id"}, {}, {"roomId"}};
+        static const database::TableInfo kInfo{"room_key_backups_fully_downloaded", {"room_id"}, {}, {"roomId"}};
         return kInfo;
     }
     static const auto& fields()
     {
         static const auto kFields = std::make_tuple(
-            field<codecs::Blob>(&CryptoRoomKeyBackupsFullyDownloadedRow::roomId, "room_id", "roomId"));
+            database::field<database::codecs::Blob>(&CryptoRoomKeyBackupsFullyDownloadedRow::roomId, "room_id", "roomId"));
         return kFields;
     }
 
     bool operator==(const CryptoRoomKeyBackupsFullyDownloadedRow&) const = default;
-    QString toString() const { return rows::toString(*this); }
-    QJsonObject toJson() const { return rows::toJson(*this); }
-    std::vector<std::pair<std::string, database::Value>> toColumns() const { return rows::toColumns(*this); }
+    QString toString() const { return database::rows::toString(*this); }
+    QJsonObject toJson() const { return database::rows::toJson(*this); }
+    std::vector<std::pair<std::string, database::Value>> toColumns() const { return database::rows::toColumns(*this); }
 };
 
 //! \brief Change set of room_key_backups_fully_downloaded.
@@ -52,7 +52,7 @@ using CryptoRoomKeyBackupsFullyDownloadedTable = Table<CryptoRoomKeyBackupsFully
 
 inline std::size_t qHash(const CryptoRoomKeyBackupsFullyDownloadedRow& row, std::size_t seed = 0)
 {
-    return codecs::combine(seed, rows::hash(row));
+    return database::codecs::combine(seed, database::rows::hash(row));
 }
 
 } // namespace pellum::chat

@@ -17,23 +17,23 @@ struct CryptoRoomSettingRow
     QByteArray data;
 
     static constexpr const char* kClassName = "CryptoRoomSettingRow";
-    static const TableInfo& info()
+    static const database::TableInfo& info()
     {
-        static const TableInfo kInfo{"room_settings", {"room_id"}, {}, {"roomId", "data"}};
+        static const database::TableInfo kInfo{"room_settings", {"room_id"}, {}, {"roomId", "data"}};
         return kInfo;
     }
     static const auto& fields()
     {
         static const auto kFields = std::make_tuple(
-            field<codecs::Blob>(&CryptoRoomSettingRow::roomId, "room_id", "roomId"),
-            field<codecs::Blob>(&CryptoRoomSettingRow::data, "data", "data"));
+            database::field<database::codecs::Blob>(&CryptoRoomSettingRow::roomId, "room_id", "roomId"),
+            database::field<database::codecs::Blob>(&CryptoRoomSettingRow::data, "data", "data"));
         return kFields;
     }
 
     bool operator==(const CryptoRoomSettingRow&) const = default;
-    QString toString() const { return rows::toString(*this); }
-    QJsonObject toJson() const { return rows::toJson(*this); }
-    std::vector<std::pair<std::string, database::Value>> toColumns() const { return rows::toColumns(*this); }
+    QString toString() const { return database::rows::toString(*this); }
+    QJsonObject toJson() const { return database::rows::toJson(*this); }
+    std::vector<std::pair<std::string, database::Value>> toColumns() const { return database::rows::toColumns(*this); }
 };
 
 //! \brief Change set of room_settings.
@@ -55,7 +55,7 @@ using CryptoRoomSettingTable = Table<CryptoRoomSettingRow>;
 
 inline std::size_t qHash(const CryptoRoomSettingRow& row, std::size_t seed = 0)
 {
-    return codecs::combine(seed, rows::hash(row));
+    return database::codecs::combine(seed, database::rows::hash(row));
 }
 
 } // namespace pellum::chat

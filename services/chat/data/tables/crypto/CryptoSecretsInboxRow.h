@@ -17,23 +17,23 @@ struct CryptoSecretsInboxRow
     QByteArray secret;
 
     static constexpr const char* kClassName = "CryptoSecretsInboxRow";
-    static const TableInfo& info()
+    static const database::TableInfo& info()
     {
-        static const TableInfo kInfo{"secrets_inbox", {}, {}, {"secretName", "secret"}};
+        static const database::TableInfo kInfo{"secrets_inbox", {}, {}, {"secretName", "secret"}};
         return kInfo;
     }
     static const auto& fields()
     {
         static const auto kFields = std::make_tuple(
-            field<codecs::Blob>(&CryptoSecretsInboxRow::secretName, "secret_name", "secretName"),
-            field<codecs::Blob>(&CryptoSecretsInboxRow::secret, "secret", "secret"));
+            database::field<database::codecs::Blob>(&CryptoSecretsInboxRow::secretName, "secret_name", "secretName"),
+            database::field<database::codecs::Blob>(&CryptoSecretsInboxRow::secret, "secret", "secret"));
         return kFields;
     }
 
     bool operator==(const CryptoSecretsInboxRow&) const = default;
-    QString toString() const { return rows::toString(*this); }
-    QJsonObject toJson() const { return rows::toJson(*this); }
-    std::vector<std::pair<std::string, database::Value>> toColumns() const { return rows::toColumns(*this); }
+    QString toString() const { return database::rows::toString(*this); }
+    QJsonObject toJson() const { return database::rows::toJson(*this); }
+    std::vector<std::pair<std::string, database::Value>> toColumns() const { return database::rows::toColumns(*this); }
 };
 
 //! \brief Change set of secrets_inbox.
@@ -55,7 +55,7 @@ using CryptoSecretsInboxTable = Table<CryptoSecretsInboxRow>;
 
 inline std::size_t qHash(const CryptoSecretsInboxRow& row, std::size_t seed = 0)
 {
-    return codecs::combine(seed, rows::hash(row));
+    return database::codecs::combine(seed, database::rows::hash(row));
 }
 
 } // namespace pellum::chat

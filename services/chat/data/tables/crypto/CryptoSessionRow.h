@@ -18,24 +18,24 @@ struct CryptoSessionRow
     QByteArray data;
 
     static constexpr const char* kClassName = "CryptoSessionRow";
-    static const TableInfo& info()
+    static const database::TableInfo& info()
     {
-        static const TableInfo kInfo{"session", {"session_id"}, {}, {"sessionId", "senderKey", "data"}};
+        static const database::TableInfo kInfo{"session", {"session_id"}, {}, {"sessionId", "senderKey", "data"}};
         return kInfo;
     }
     static const auto& fields()
     {
         static const auto kFields = std::make_tuple(
-            field<codecs::Blob>(&CryptoSessionRow::sessionId, "session_id", "sessionId"),
-            field<codecs::Blob>(&CryptoSessionRow::senderKey, "sender_key", "senderKey"),
-            field<codecs::Blob>(&CryptoSessionRow::data, "data", "data"));
+            database::field<database::codecs::Blob>(&CryptoSessionRow::sessionId, "session_id", "sessionId"),
+            database::field<database::codecs::Blob>(&CryptoSessionRow::senderKey, "sender_key", "senderKey"),
+            database::field<database::codecs::Blob>(&CryptoSessionRow::data, "data", "data"));
         return kFields;
     }
 
     bool operator==(const CryptoSessionRow&) const = default;
-    QString toString() const { return rows::toString(*this); }
-    QJsonObject toJson() const { return rows::toJson(*this); }
-    std::vector<std::pair<std::string, database::Value>> toColumns() const { return rows::toColumns(*this); }
+    QString toString() const { return database::rows::toString(*this); }
+    QJsonObject toJson() const { return database::rows::toJson(*this); }
+    std::vector<std::pair<std::string, database::Value>> toColumns() const { return database::rows::toColumns(*this); }
 };
 
 //! \brief Change set of session.
@@ -58,7 +58,7 @@ using CryptoSessionTable = Table<CryptoSessionRow>;
 
 inline std::size_t qHash(const CryptoSessionRow& row, std::size_t seed = 0)
 {
-    return codecs::combine(seed, rows::hash(row));
+    return database::codecs::combine(seed, database::rows::hash(row));
 }
 
 } // namespace pellum::chat

@@ -17,23 +17,23 @@ struct CryptoTrackedUserRow
     QByteArray data;
 
     static constexpr const char* kClassName = "CryptoTrackedUserRow";
-    static const TableInfo& info()
+    static const database::TableInfo& info()
     {
-        static const TableInfo kInfo{"tracked_user", {"user_id"}, {}, {"userId", "data"}};
+        static const database::TableInfo kInfo{"tracked_user", {"user_id"}, {}, {"userId", "data"}};
         return kInfo;
     }
     static const auto& fields()
     {
         static const auto kFields = std::make_tuple(
-            field<codecs::Blob>(&CryptoTrackedUserRow::userId, "user_id", "userId"),
-            field<codecs::Blob>(&CryptoTrackedUserRow::data, "data", "data"));
+            database::field<database::codecs::Blob>(&CryptoTrackedUserRow::userId, "user_id", "userId"),
+            database::field<database::codecs::Blob>(&CryptoTrackedUserRow::data, "data", "data"));
         return kFields;
     }
 
     bool operator==(const CryptoTrackedUserRow&) const = default;
-    QString toString() const { return rows::toString(*this); }
-    QJsonObject toJson() const { return rows::toJson(*this); }
-    std::vector<std::pair<std::string, database::Value>> toColumns() const { return rows::toColumns(*this); }
+    QString toString() const { return database::rows::toString(*this); }
+    QJsonObject toJson() const { return database::rows::toJson(*this); }
+    std::vector<std::pair<std::string, database::Value>> toColumns() const { return database::rows::toColumns(*this); }
 };
 
 //! \brief Change set of tracked_user.
@@ -55,7 +55,7 @@ using CryptoTrackedUserTable = Table<CryptoTrackedUserRow>;
 
 inline std::size_t qHash(const CryptoTrackedUserRow& row, std::size_t seed = 0)
 {
-    return codecs::combine(seed, rows::hash(row));
+    return database::codecs::combine(seed, database::rows::hash(row));
 }
 
 } // namespace pellum::chat

@@ -76,7 +76,7 @@ void AiAnalytics::trace(const DorvikLlmConversation& conversation, std::size_t s
     properties["$ai_latency"] = ai_analytics_local::secondsSince(start);
     properties["$ai_is_error"] = error != nullptr;
     if (error)
-        properties["$ai_error"] = errorClass(error);
+        properties["$ai_error"] = errorType(error);
     send("$ai_trace", properties);
 }
 
@@ -141,6 +141,38 @@ std::string AiAnalytics::errorClass(const std::exception_ptr& error)
         return "RecoverableError";
     } catch (...) {
         return "Error";
+    }
+}
+
+std::string AiAnalytics::errorType(const std::exception_ptr& error)
+{
+    if (!error)
+        return "unknown";
+    try {
+        std::rethrow_exception(error);
+    } catch (const RetryExhaustedException& e) {
+        return e.lastError() ? errorType(e.lastError()) : "unknown";
+    } catch (const EmptyReplyException&) {
+        return "empty_reply";
+    } catch (const OutputLimitException&) {
+        return "output_limit";
+    } catch (const StreamInterruptedException&) {
+        return "stream_cut";
+    } catch (const ProviderException& e) {
+        const int status = e.statusCode();
+        if (status == 429)
+            return "rate_limited";
+        if (status == 412)
+            return "outdated_config";
+        if (status == 408)
+            return "timeout";
+        if (status <= 0)
+            return "network";
+        return status < 500 ? "rejected" : "server";
+    } catch (const TimeoutError&) {
+        return "network";
+    } catch (...) {
+        return "unknown";
     }
 }
 

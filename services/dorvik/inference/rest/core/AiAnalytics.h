@@ -44,7 +44,7 @@ public:
     //! Properties: "$ai_trace_id", "$ai_session_id" (`sessionId`, else `id`),
     //! "is_autopilot", "$ai_trace_name" (`spanName`, when set), "message_count" (at the
     //! start), "added_message_count", "$ai_latency" (seconds), "$ai_is_error" and, with an
-    //! error, "$ai_error" (its class, such as "ProviderException(503)").
+    //! error, "$ai_error" (its category, such as "server").
     void trace(const DorvikLlmConversation& conversation, std::size_t startCount, async::Clock::Duration start,
                const std::exception_ptr& error = nullptr) const;
 
@@ -67,6 +67,13 @@ public:
     //! failure and the last failure of exhausted retries, such as
     //! "RetryExhaustedException(ProviderException(401))".
     static std::string errorClass(const std::exception_ptr& error);
+
+    //! The short category of an AI failure that the events carry: exhausted retries take
+    //! their last failure's; "empty_reply", "output_limit", "stream_cut"; a provider's answer
+    //! by its status ("rate_limited" 429, "outdated_config" 412, "timeout" 408, "rejected"
+    //! below 500, "server" from 500, "network" with no answer); a time-out "network";
+    //! "unknown" for anything else. Never a provider's message or a tool's output.
+    static std::string errorType(const std::exception_ptr& error);
 
 private:
     void send(const std::string& event, const Json& properties) const;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "services/chat/models/ChatSendStatus.h"
 #include "services/database/Value.h"
 
 #include <QtCore/QByteArray>
@@ -19,9 +18,8 @@
 //! text form and its hash. Every codec has the same static members so that the row
 //! templates can treat all fields alike.
 
-namespace pellum::chat::codecs {
+namespace pellum::database::codecs {
 
-using database::Value;
 
 //! Combines \a value into \a seed (boost's recipe).
 inline std::size_t combine(std::size_t seed, std::size_t value)
@@ -100,17 +98,6 @@ struct Blob
     static QJsonValue toJson(const T& v);
     static QString toText(const T& v);
     static std::size_t hash(const T& v) { return qHash(v); }
-};
-
-//! A ChatSendStatus by name; an unknown name fails the read (ArgumentError).
-struct SendStatus
-{
-    using T = ChatSendStatus;
-    static Value toValue(const T& v) { return Value(storageString(v)); }
-    static T fromValue(const Value& v) { return chatSendStatusFromStorageString(v.toQString()); }
-    static QJsonValue toJson(const T& v) { return storageString(v); }
-    static QString toText(const T& v) { return chat::toString(v); }
-    static std::size_t hash(const T& v) { return std::hash<int>{}(static_cast<int>(v)); }
 };
 
 //! A JSON array of strings; "", "null" and "[]" read as the empty list.
@@ -194,4 +181,4 @@ constexpr bool isNullable()
         return false;
 }
 
-} // namespace pellum::chat::codecs
+} // namespace pellum::database::codecs

@@ -1,4 +1,4 @@
-#include "services/chat/data/tables/ColumnCodecs.h"
+#include "services/database/rows/ColumnCodecs.h"
 
 #include "core/errors/Errors.h"
 #include "core/logging/LogCategories.h"
@@ -10,7 +10,7 @@
 
 #include <cmath>
 
-namespace pellum::chat::codecs {
+namespace pellum::database::codecs {
 
 namespace {
 
@@ -150,4 +150,4 @@ QJsonValue MapList::toJson(const T& v)
     return array;
 }
 
-} // namespace pellum::chat::codecs
+} // namespace pellum::database::codecs

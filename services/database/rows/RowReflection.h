@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/chat/data/tables/ColumnCodecs.h"
+#include "services/database/rows/ColumnCodecs.h"
 #include "services/database/Row.h"
 
 #include <QtCore/QJsonObject>
@@ -20,7 +20,7 @@
 //!   static const TableInfo& info();
 //!   static const auto& fields();   // a tuple of field(...) descriptors in column order
 
-namespace pellum::chat {
+namespace pellum::database {
 
 //! \brief What a table is beyond its columns.
 struct TableInfo
@@ -86,9 +86,9 @@ Row fromRow(const database::Row& row, const std::string& prefix = {})
 //! The column map of a write: every NOT NULL column, and each nullable one that holds a
 //! value (so that an absent value takes the column's default).
 template<class Row>
-std::vector<std::pair<std::string, database::Value>> toColumns(const Row& row)
+std::vector<std::pair<std::string, Value>> toColumns(const Row& row)
 {
-    std::vector<std::pair<std::string, database::Value>> out;
+    std::vector<std::pair<std::string, Value>> out;
     forEachField<Row>([&](const auto& f) {
         auto value = std::decay_t<decltype(f)>::C::toValue(row.*(f.member));
         if (!std::decay_t<decltype(f)>::kNullable || !value.isNull())
@@ -142,4 +142,4 @@ std::vector<std::string> columnNames()
 
 } // namespace rows
 
-} // namespace pellum::chat
+} // namespace pellum::database

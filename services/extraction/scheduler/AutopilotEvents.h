@@ -1,0 +1,96 @@
+#pragma once
+
+#include "core/async/Future.h"
+#include "core/utils/IsoTime.h"
+#include "services/database/Row.h"
+#include "services/database/Value.h"
+#include "services/extraction/models/ExtractionAgent.h"
+#include "services/extraction/models/ExtractionJson.h"
+#include "services/extraction/models/ExtractionRun.h"
+#include "services/extraction/scheduler/AutopilotAnalytics.h"
+
+#include <QtCore/QSet>
+#include <QtCore/QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pellum::extraction {
+
+//! What the autopilot's events read of the rest of the program.
+struct AutopilotEventPorts
+{
+    //! Sends one event by its wire name, its properties an ordered JSON object.
+    std::function<void(const std::string& event, const Json& properties)> track;
+    //! The current workspace's agent; none before it is read.
+    std::function<std::optional<ExtractionAgent>()> agent;
+    //! The runs the extraction service holds.
+    std::function<std::vector<ExtractionRun>()> runs;
+    //! A read of the application database.
+    std::function<Future<database::Rows>(std::string sql, std::vector<database::Value> args)> select;
+    //! The drafts and changes waiting on review: their number over all collections, and when
+    //! the oldest was made (none when nothing waits).
+    std::function<std::pair<int, std::optional<utils::Instant>>()> waiting;
+    //! What the collection \a uid reads, as its analytics describe it; null when unknown.
+    std::function<Json(const QString& uid)> reads;
+    std::function<utils::Instant()> now;
+};
+
+//! \brief The autopilot's life as product analytics events: switched on and off, a setting
+//! changed, a run asked for, skipped or completed. Nothing waits for a send.
+//!
+//! A scheduled skip for the reason of the last skip is reported once, until the reason
+//! changes or a run completes. Switching off counts, from the local records, the drafts the
+//! runs since the switch-on made in the collection.
+class AutopilotEvents : public AutopilotAnalytics
+{
+public:
+    explicit AutopilotEvents(AutopilotEventPorts ports);
+    ~AutopilotEvents() override;
+
+    void recordsAutoAccepted(const std::vector<collection::Record>& records) override;
+    void runRequested(const QString& from) override;
+    void runSkipped(const AutopilotRunSkipped& skipped) override;
+    void runCompleted(const AutopilotRunCompleted& completed) override;
+    void updated(const AutopilotSettingUpdate& update) override;
+    void disabled(const QString& collection, const std::optional<utils::Instant>& addedAt) override;
+    void enabled(const QString& collection, const QString& entryPoint) override;
+
+    //! The accepted and the pending records of \a collection that the runs \a runs made:
+    //! (0, 0) without runs and without a read; none when the read failed.
+    Future<std::optional<std::pair<std::int64_t, std::int64_t>>> recordsByRun(QString collection, QSet<QString> runs);
+
+private:
+    Future<void> sendDisabled(QString collection, std::optional<utils::Instant> since);
+
+    AutopilotEventPorts m_ports;
+    std::optional<QString> m_lastSkipReason;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+//! \brief Hands every report to each of its sinks in turn (the program's analytics and the
+//! record the walkthroughs read).
+class AutopilotAnalyticsFanOut : public AutopilotAnalytics
+{
+public:
+    explicit AutopilotAnalyticsFanOut(std::vector<std::shared_ptr<AutopilotAnalytics>> sinks) : m_sinks(std::move(sinks)) {}
+
+    void recordsAutoAccepted(const std::vector<collection::Record>& records) override;
+    void runRequested(const QString& from) override;
+    void runSkipped(const AutopilotRunSkipped& skipped) override;
+    void runCompleted(const AutopilotRunCompleted& completed) override;
+    void tabViewed(const QString& entryPoint, const QString& tab) override;
+    void detailsOpened(const QString& surface, const QString& state) override;
+    void updated(const AutopilotSettingUpdate& update) override;
+    void disabled(const QString& collection, const std::optional<utils::Instant>& addedAt) override;
+    void enabled(const QString& collection, const QString& entryPoint) override;
+    void flowEvent(const QString& event, const std::vector<std::pair<QString, QString>>& properties) override;
+
+private:
+    std::vector<std::shared_ptr<AutopilotAnalytics>> m_sinks;
+};
+
+} // namespace pellum::extraction
