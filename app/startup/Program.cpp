@@ -36,7 +36,9 @@
 #include "app/root/RootView.h"
 #include "app/router/Router.h"
 #include "app/bindings/AssistantLinkBindings.h"
+#include "app/router/RoutePath.h"
 #include "app/shell/ShellHost.h"
+#include "features/collection/field_editors/FileOpening.h"
 #include "app/shell/ShellPorts.h"
 #include "app/window/WindowService.h"
 #include "corelink/NativeCore.h"
@@ -63,6 +65,7 @@
 #include "features/chat/controllers/MessageMediaBackend.h"
 #include "features/chat/media_viewer/ProgramVideoPorts.h"
 #include "features/chat/share/ShareToChatDevelopment.h"
+#include "features/chat/share/ShareToChatReports.h"
 #include "features/chat/share/ShareToChatState.h"
 #include "features/chat/presentation/ChatTexts.h"
 #include "features/autopilot/review/ReviewPrompts.h"
@@ -574,8 +577,23 @@ QWindow* Program::start()
         return opener && opener->canOpen(url) && opener->open(url);
     };
     assistantPorts.environment = p.root.collectionWiring().sharedEnvironment();
+    assistantPorts.opening = std::make_shared<const collection::FileOpening>(
+        collection::FileOpening::program(p.root.files().storage()));
     assistantPorts.shareFile = [storage = p.root.files().storage()](files::RemoteFile file) {
         return dorvik::varnel::varnelShareFileOf(std::move(file), storage);
+    };
+    // A results card's records go to the share sheet's reports; edit and send opens the
+    // open chat with the record in its composer.
+    assistantPorts.sendReports = chatui::ShareToChatReports::program();
+    assistantPorts.editInChat = [router = &p.router](const QString& roomId, const QString& text, const QVariantList& files) {
+        router->goWith(RoutePaths::build(RoutePath::chatRoom, {roomId}),
+                       QVariantMap{{QStringLiteral("text"), text}, {QStringLiteral("files"), files}});
+    };
+    assistantPorts.runs = [wiring = &p.root.collectionWiring()](const QString& uid) -> std::optional<collection::AnalyticsRun> {
+        const auto run = wiring->extraction().service().run(uid);
+        if (!run)
+            return std::nullopt;
+        return collection::AnalyticsRun{run->dorvikRoomId()};
     };
     p.assistant = std::make_unique<assistant::AssistantHost>(std::move(assistantPorts));
     p.root.ai().setConsentDialog([host = p.assistant.get()] { return host->askConsent(); });

@@ -121,6 +121,15 @@ void AssistantHost::wireStates()
             return c().reactions().shareRecordToRoom(std::move(record), std::move(roomId));
         };
         send.shareFile = m_ports.shareFile;
+        send.reports = m_ports.sendReports;
+        send.editInChat = m_ports.editInChat;
+        send.sessionId = [c]() -> std::optional<QString> {
+            const ConversationPtr conversation = c().status() == VarnelStatus::active ? c().conversation() : nullptr;
+            return conversation ? std::optional<QString>(QString::fromStdString(conversation->id)) : std::nullopt;
+        };
+        send.traceOf = [c](const dorvik::RecordSearch& search) { return c().reactions().traceOfResult(search); };
+        send.runs = m_ports.runs;
+        send.modelContext = m_ports.modelContext;
         send.environment = m_ports.environment;
         send.texts = texts;
         m_recordSend = new RecordSendState(std::move(send), this);
@@ -146,6 +155,7 @@ void AssistantHost::wireStates()
     transcript.appLinks = m_ports.appLinks;
     transcript.openWeb = m_ports.openWeb;
     transcript.environment = m_ports.environment;
+    transcript.opening = m_ports.opening;
     transcript.send = [this](const QString& text) { send(text); };
     m_transcript = new AssistantTranscriptState(std::move(transcript), this);
 
@@ -166,7 +176,10 @@ void AssistantHost::wireStates()
         const auto& pending = c().conversationState().pendingQuestion;
         return pending ? pending->question.get() : nullptr;
     };
-    question.answer = [c](VarnelReply reply) { return c().answer(std::move(reply)); };
+    question.answer = [this, c](VarnelReply reply) {
+        emit userActed();
+        return c().answer(std::move(reply));
+    };
     question.run = [this](Future<void> work, const char* what) { runDetached(std::move(work), what); };
     question.rooms = m_ports.rooms;
     if (question.rooms && !question.rooms->modelContext)
@@ -335,6 +348,8 @@ void AssistantHost::sendText(const QString& text, std::function<void()> taken)
         return;
     if (trimmed.isEmpty() && c.reactions().attachedEvents().empty())
         return;
+    // The transcript follows the action from the rows it is about to get.
+    emit userActed();
     runDetached(c.sendMessage(trimmed, std::move(taken)), "AssistantHost: send failed:");
     rebuild();
 }

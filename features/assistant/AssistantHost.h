@@ -7,6 +7,7 @@
 #include "features/assistant/state/VarnelSuggestionChipsState.h"
 #include "features/assistant/state/VarnelTurnDrafts.h"
 #include "services/chat/models/ChatRoom.h"
+#include "services/collection/analytics/CollectionAnalytics.h"
 #include "services/dorvik/agents/RecordSearch.h"
 #include "services/dorvik/varnel/VarnelPage.h"
 
@@ -15,6 +16,7 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtCore/QUrl>
+#include <QtCore/QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
@@ -38,7 +40,12 @@ class ExtractionRun;
 
 namespace pellum::collection {
 struct CollectionEnvironment;
+class FileOpening;
 } // namespace pellum::collection
+
+namespace pellum::chatui {
+class ShareToChatReports;
+} // namespace pellum::chatui
 
 namespace pellum::assistant {
 
@@ -158,9 +165,19 @@ public:
         std::function<bool(const QUrl& url)> openWeb;
         //! What results cards write values with. Unset: their rows show titles only.
         std::shared_ptr<const collection::CollectionEnvironment> environment;
+        //! Where results cards find their covers' pictures. Unset: the addresses the files
+        //! recorded.
+        std::shared_ptr<const collection::FileOpening> opening;
         //! A record's stored file as a send to a chat downloads it. Unset: results cards
         //! send nothing.
         std::function<dorvik::varnel::VarnelShareFile(files::RemoteFile file)> shareFile;
+        //! With shareFile, required: where sent records are reported and the chat opened with
+        //! a record in its composer; and the runs records' sources are told by (unset: none is
+        //! known).
+        std::shared_ptr<chatui::ShareToChatReports> sendReports;
+        std::function<void(const QString& roomId, const QString& text, const QVariantList& files)>
+            editInChat;
+        collection::AnalyticsRunLookup runs;
         //! Where the screens' opened results are reported ("aiResultOpened"). Unset: not
         //! recorded.
         std::function<void(const VarnelResultOpened& opened)> resultOpened;
@@ -265,6 +282,8 @@ public:
     void detachCollectionView(const QString& collectionId, QObject* scopeState);
 
 signals:
+    //! The user sent a message or answered a question card; the rows it adds come next.
+    void userActed();
     void changed();
     //! A request failed in a way the view reports (an answer handler that raised).
     void failed(const QString& message);

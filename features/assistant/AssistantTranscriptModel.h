@@ -23,8 +23,11 @@ struct AssistantRow
     }
 
     //! "user", "text", "error", "thought", "step", "exchange", "edit", "plan", "setup",
-    //! "rating", "search" (a results card, its search id the item id) or "separator" (where
-    //! the history before was summarised).
+    //! "rating", "search" (a results card, its search id the item id), "separator" (where
+    //! the history before was summarised), "business" (the business a design took the user
+    //! for), "fillFinished" (a finished fill: its collections in the text, what its run read
+    //! as the answer, its run uid the item id), "nothingNew" (a fill found nothing new) or
+    //! "run" (an extraction run: what it read as the text, its uid the item id).
     QString kind;
     //! What the row says: the typed text, the reply as the model wrote it, the error, the
     //! thought or step label, the question of an exchange.

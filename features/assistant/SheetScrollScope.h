@@ -13,8 +13,8 @@ namespace pellum::assistant {
 //! draggable sheet itself); any item below it finds that sheet through `maybeOf`. The chat
 //! screen in its sheet form gives the sheet its transcript as the list the sheet's drag hands
 //! over to, so one gesture moves the sheet and then scrolls the transcript; in-app links and
-//! the record send control hide the assistant first when they stand in such a sheet
-//! (`hideEnclosing`), so the page they lead to shows.
+//! the record send control's edit and send hide the assistant first when they stand in such
+//! a sheet (`hideEnclosing`), so the page they lead to shows.
 //!
 //! The lookup walks the visual parents at the time of the call, so a reader always finds the
 //! sheet it stands in now; setting another sheet on a scope is signalled once per change.

@@ -1430,7 +1430,13 @@ bool askCardRun(QQuickWindow* window, const QString& model, const QString& trapR
     QQuickItem* pointer = view ? test::findItem(view, QStringLiteral("varnelQuestionPointer")) : nullptr;
     if (!transcript || !pointer)
         return fail("no transcript or question pointer");
-    transcript->setProperty("contentY", transcript->property("originY"));
+    // As the user's own scroll does, the move lets go of the row held since the last answer.
+    QQuickItem* assistantView = test::findItem(view, QStringLiteral("assistantView"));
+    if (QObject* anchor = assistantView ? assistantView->property("anchor").value<QObject*>() : nullptr)
+        QMetaObject::invokeMethod(anchor, "release");
+    // The very top: the list's first row under its top margin.
+    transcript->setProperty("contentY",
+                            transcript->property("originY").toDouble() - transcript->property("topMargin").toDouble());
 
     if (!spin([&] { return pointer->property("direction").toString() == QLatin1String("down")
                            && test::findItem(pointer, QStringLiteral("varnelQuestionPointerPill"))->isVisible(); }))

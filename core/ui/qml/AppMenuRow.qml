@@ -9,6 +9,7 @@ MenuItem {
     property string leadingIcon: subMenu && subMenu.leadingIcon !== undefined ? subMenu.leadingIcon : ""
     property string trailingIcon
     property var textColor: undefined
+    property real iconSize: 20
 
     implicitHeight: 40
     leftPadding: 12
@@ -21,7 +22,7 @@ MenuItem {
             anchors.verticalCenter: parent.verticalCenter
             visible: row.leadingIcon.length > 0
             name: row.leadingIcon
-            size: 20
+            size: row.iconSize
             color: row.enabled ? Theme.colors.onSurfaceVariant : Theme.withAlpha(Theme.colors.onSurface, 97)
         }
         AppText {

@@ -141,6 +141,8 @@ Item {
             leadingIcon: entry.leadingIcon
             trailingIcon: entry.trailingIcon
             textColor: entry.textColor
+            iconSize: entry.iconSize
+            leftPadding: entry.startInset
             enabled: entry.enabled
             onTriggered: if (typeof entry.pressHandler === "function") entry.pressHandler()
         }

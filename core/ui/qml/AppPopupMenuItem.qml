@@ -11,4 +11,7 @@ QtObject {
     property bool closeOnActivate: true
     property bool enabled: true
     property var textColor: undefined
+    //! The inset before the entry's icon, and the size of its icons.
+    property real startInset: 12
+    property real iconSize: 20
 }

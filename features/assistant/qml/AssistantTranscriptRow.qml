@@ -38,6 +38,9 @@ Loader {
     property var panes: null
     //! Whether the row stands in the assistant's sheet now, which an in-app link hides first.
     function inSheet() { return rowLoader.SheetScrollScope.enclosingSheet() !== null }
+    //! The transcript's anchor: a user bubble and an answer line are what an action holds.
+    property var transcriptAnchor: null
+    Component.onCompleted: if (transcriptAnchor && (kind === "user" || kind === "exchange")) transcriptAnchor.markItem(rowLoader)
     width: ListView.view.width - ListView.view.leftMargin - ListView.view.rightMargin
     sourceComponent: kind === "user" ? userBubble
                      : kind === "text" ? replyText
@@ -49,6 +52,10 @@ Loader {
                      : kind === "setup" ? setupStep
                      : kind === "search" ? searchCard
                      : kind === "separator" ? separatorLine
+                     : kind === "business" ? businessLine
+                     : kind === "fillFinished" ? fillFinishedCard
+                     : kind === "nothingNew" ? nothingNewCard
+                     : kind === "run" ? runCard
                      : foldable
 
     // The rows' forms, here so that they read this row's roles.
@@ -169,6 +176,53 @@ Component {
     id: separatorLine
     VarnelModeSeparator {
         label: rowLoader.text
+    }
+}
+
+// The business a design took the user for, set off by a rule on its start side.
+Component {
+    id: businessLine
+    Item {
+        implicitHeight: businessText.implicitHeight
+        Rectangle {
+            x: LayoutMirroring.enabled ? parent.width - width : 0
+            width: 2
+            height: parent.height
+            color: Theme.colors.outlineVariant
+        }
+        AppText {
+            id: businessText
+            objectName: "assistantBusinessLine"
+            x: LayoutMirroring.enabled ? 0 : 12
+            width: parent.width - 12
+            wrapMode: Text.Wrap
+            textFormat: Text.PlainText
+            text: rowLoader.text
+            textStyle: Theme.typography.bodyMedium
+            color: Theme.colors.onSurfaceVariant
+        }
+    }
+}
+
+Component {
+    id: fillFinishedCard
+    VarnelFillFinished {
+        runUid: rowLoader.itemId
+        collectionNames: rowLoader.text
+        summary: rowLoader.answer
+    }
+}
+
+Component {
+    id: nothingNewCard
+    VarnelFillNothingNew { message: rowLoader.text }
+}
+
+Component {
+    id: runCard
+    ExtractionRunCard {
+        runId: rowLoader.itemId
+        summary: rowLoader.text
     }
 }
 

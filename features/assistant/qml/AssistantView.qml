@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Pellum.Ui
+import Pellum.Features.Assistant
 
 // The assistant screen's transcript: user bubbles with their attached messages and chats,
 // replies growing as they stream, step lines, folded thoughts and answers under question
@@ -27,8 +28,29 @@ Item {
     readonly property bool hasCard: !!host && !!host.question.card.kind
     readonly property bool hasSendError: !!host && host.sendError.length > 0
 
-    // A new question's card shows at the end of the transcript.
-    onHasCardChanged: if (hasCard) Qt.callLater(transcript.positionViewAtEnd)
+    // A new question's card shows at the end of the transcript, unless an action's row is
+    // held in view.
+    onHasCardChanged: if (hasCard && anchor.state === "idle") Qt.callLater(transcript.positionViewAtEnd)
+
+    // Holds the newest exchange in view after each user action, until the user scrolls.
+    readonly property alias anchor: anchor
+    VarnelTranscriptAnchor {
+        id: anchor
+        list: transcript
+        topInset: root.topInset + Theme.spaceS
+        bottomInset: root.bottomReserve
+    }
+    Connections {
+        target: root.host
+        function onUserActed() { anchor.act() }
+        function onChanged() {
+            if (root.host.conversationId !== root.shownConversation) {
+                root.shownConversation = root.host.conversationId
+                anchor.reset()
+            }
+        }
+    }
+    property string shownConversation: host ? host.conversationId : ""
 
     // A record sent from a results card tells how it went.
     Connections {
@@ -56,14 +78,18 @@ Item {
         leftMargin: Theme.spaceM
         rightMargin: Theme.spaceM
         topMargin: root.topInset + Theme.spaceS
-        bottomMargin: root.bottomReserve + Theme.spaceL
+        // Room below the end for a held row to rest at its place when little follows it.
+        bottomMargin: Math.max(root.bottomReserve + Theme.spaceL, anchor.floorOffset + height - contentHeight - topMargin)
         model: root.host ? root.host.transcript.model : null
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar {}
-        onCountChanged: Qt.callLater(positionViewAtEnd)
-        onContentHeightChanged: if (atYEnd || root.running) Qt.callLater(positionViewAtEnd)
+        // While no row is held, the newest rows stay in view as they come.
+        readonly property bool following: anchor.state === "idle"
+        onCountChanged: if (following) Qt.callLater(positionViewAtEnd)
+        // A user who scrolled away during a reply is left where they read.
+        onContentHeightChanged: if (following && atYEnd) Qt.callLater(positionViewAtEnd)
         // The footer growing (the error block, a card) keeps the newest row in view.
-        onHeightChanged: if (root.running || root.hasCard || root.hasSendError)
+        onHeightChanged: if (following && (root.running || root.hasCard || root.hasSendError))
                              Qt.callLater(positionViewAtEnd)
 
         delegate: AssistantTranscriptRow {
@@ -74,6 +100,7 @@ Item {
             recordSend: root.host ? root.host.recordSend : null
             panes: root.details
             texts: root.host
+            transcriptAnchor: root.anchor
         }
 
         // The footer: the send error, the running turn's activity, the waiting question's card.

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Pellum.Ui
 import Pellum.Features.Assistant
+import Pellum.Features.Chat
 
 // Every match of an assistant's record search, page by page: the header with the search's
 // count and "Open", a divider, and the rows as the results card shows them, each with its
@@ -70,6 +71,7 @@ Item {
                 row: rowItem.modelData
                 card: root.matches
                 send: root.host ? root.host.recordSend : null
+                picker: sharePicker
                 t: function (key) { return root.host ? root.host.t(key) : key }
                 onTapped: root.openRecord(rowItem.modelData.uid)
             }
@@ -107,6 +109,13 @@ Item {
         onContentYChanged: Qt.callLater(root.loadWhileEndShows)
         onHeightChanged: Qt.callLater(root.loadWhileEndShows)
         onContentHeightChanged: Qt.callLater(root.loadWhileEndShows)
+    }
+    // The share picker the rows' send controls open, at the control pressed.
+    ShareToChat {
+        id: sharePicker
+        objectName: "recordSharePicker"
+        width: 0
+        height: 0
     }
     Connections {
         target: root.matches

@@ -2,10 +2,11 @@ import QtQuick
 import QtQuick.Layouts
 import Pellum.Ui
 import Pellum.Features.Assistant
+import Pellum.Features.Collection
 
-// One found record as a compact row: its title, its first values side by side (what does not
-// fit is cut off) and, for a reviewed record with a chat open beside the assistant, its send
-// control. Tapping the row opens the record.
+// One found record as a compact row: its cover when the rows keep room for covers, its title,
+// its first values side by side (what does not fit is cut off) and, for a reviewed record,
+// its send control. Tapping the row opens the record.
 Item {
     id: root
 
@@ -14,6 +15,11 @@ Item {
     //! What holds the record, for its send control.
     property var card: null
     property var send: null
+    //! The share picker the send control opens.
+    property var picker: null
+    //! Whether the rows keep room for covers (some shown record has one); the row's "cover"
+    //! is then drawn, or its placeholder.
+    property bool covered: false
     property var t: function (key) { return key }
     readonly property bool rightToLeft: LayoutMirroring.enabled
     signal tapped()
@@ -34,15 +40,29 @@ Item {
         record: root.row
         card: root.card
         send: root.send
+        picker: root.picker
         t: root.t
         x: root.rightToLeft ? 4 : parent.width - width - 4
         anchors.verticalCenter: parent.verticalCenter
     }
+    RecordCover {
+        id: cover
+        objectName: "recordSearchCover"
+        visible: root.covered
+        width: visible ? 36 : 0
+        height: 36
+        x: root.rightToLeft ? parent.width - 12 - width : 12
+        anchors.verticalCenter: parent.verticalCenter
+        cover: root.row.cover
+        iconSize: 16
+        radius: 8
+    }
     ColumnLayout {
         id: content
-        x: root.rightToLeft ? 4 + sendControl.width + (sendControl.offered ? 12 : 0) : 12
+        readonly property real coverRoom: root.covered ? cover.width + 12 : 0
+        x: root.rightToLeft ? 4 + sendControl.width + (sendControl.offered ? 12 : 0) : 12 + coverRoom
         y: 10
-        width: parent.width - 16 - sendControl.width - (sendControl.offered ? 12 : 0)
+        width: parent.width - 16 - coverRoom - sendControl.width - (sendControl.offered ? 12 : 0)
         spacing: 4
         AppText {
             Layout.fillWidth: true

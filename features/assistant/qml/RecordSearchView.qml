@@ -3,6 +3,8 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Pellum.Ui
 import Pellum.Features.Assistant
+import Pellum.Features.Chat
+import Pellum.Features.Collection
 
 // The results card of a record search: a folder tab naming the collection and its match
 // count over a card of up to five matches, as a table from 520 wide and as compact rows
@@ -25,6 +27,8 @@ Column {
     readonly property bool wide: width >= 520
     readonly property var rows: card ? card.rows : []
     readonly property string phase: card ? card.phase : "loading"
+    // Room for covers only when a shown record has one.
+    readonly property bool hasCovers: card ? card.hasCovers : false
 
     signal openCollection()
     signal openRecord(string recordUid)
@@ -214,6 +218,14 @@ Column {
         opacity: 0.5
     }
 
+    // The share picker the send controls open, at the control pressed.
+    ShareToChat {
+        id: sharePicker
+        objectName: "recordSharePicker"
+        width: 0
+        height: 0
+    }
+
     // A record's title as the rows and the table show it.
     component TitleText: AppText {
         elide: Text.ElideRight
@@ -242,6 +254,8 @@ Column {
                         row: compact.modelData
                         card: root.card
                         send: root.send
+                        picker: sharePicker
+                        covered: root.hasCovers
                         t: root.t
                         onTapped: root.openRecord(compact.modelData.uid)
                     }
@@ -313,9 +327,22 @@ Column {
                                     width: tableRoot.layout.widths[0] || 0
                                     height: 44
                                     clip: true
-                                    TitleText {
+                                    RecordCover {
+                                        id: tableCover
+                                        objectName: "recordSearchCover"
+                                        visible: root.hasCovers
+                                        width: 24
+                                        height: 24
                                         x: 12
-                                        width: parent.width - 24
+                                        anchors.verticalCenter: parent.verticalCenter
+                                        cover: tableRow.modelData.cover
+                                        iconSize: 12
+                                        radius: 6
+                                    }
+                                    TitleText {
+                                        readonly property real coverRoom: root.hasCovers ? tableCover.width + 8 : 0
+                                        x: 12 + coverRoom
+                                        width: parent.width - 24 - coverRoom
                                         anchors.verticalCenter: parent.verticalCenter
                                         text: tableRow.modelData.title
                                         textStyle: Theme.typography.bodyMedium
@@ -376,6 +403,7 @@ Column {
                                 anchors.centerIn: parent
                                 card: root.card
                                 send: root.send
+                                picker: sharePicker
                                 t: root.t
                                 record: sendCell.modelData
                             }

@@ -317,6 +317,7 @@ Item {
         question: root.host ? root.host.question : null
         view: transcript.list
         running: !!root.host && root.host.running
+        onRevealing: transcript.anchor.release()
     }
 
     // Beside the chat on the wide full page: a second, raised column of the same width.

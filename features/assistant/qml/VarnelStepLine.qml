@@ -29,9 +29,12 @@ ColumnLayout {
         objectName: "varnelStepHeader"
         implicitWidth: headerRow.implicitWidth
         implicitHeight: headerRow.implicitHeight + 2 * 2
-        Layout.maximumWidth: root.width
+        // The header takes the column's width and its row only what it needs; a maximum tied
+        // to the column's own width would hold the column at its first width of 0.
+        Layout.fillWidth: true
         Rectangle {
-            anchors.fill: parent
+            width: headerRow.width
+            height: parent.height
             radius: Theme.radiusS
             color: Theme.colors.onSurface
             opacity: press.pressed && root.canExpand ? 0.08 : 0
@@ -39,12 +42,11 @@ ColumnLayout {
         RowLayout {
             id: headerRow
             y: 2
-            width: Math.min(implicitWidth, root.width)
+            width: Math.min(implicitWidth, header.width)
             spacing: 0
             AppText {
                 objectName: "assistantStepLine"
                 Layout.fillWidth: true
-                Layout.maximumWidth: root.width
                 elide: Text.ElideRight
                 maximumLineCount: 1
                 textFormat: Text.PlainText
@@ -75,7 +77,8 @@ ColumnLayout {
         }
         MouseArea {
             id: press
-            anchors.fill: parent
+            width: headerRow.width
+            height: parent.height
             enabled: root.canExpand
             cursorShape: root.canExpand ? Qt.PointingHandCursor : Qt.ArrowCursor
             onClicked: root.toggle()

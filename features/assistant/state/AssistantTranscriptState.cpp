@@ -9,6 +9,9 @@
 #include "services/chat/models/ChatModelContext.h"
 #include "services/dorvik/models/DorvikLlmConversation.h"
 #include "services/dorvik/varnel/VarnelDesign.h"
+#include "services/dorvik/varnel/VarnelFillTools.h"
+#include "services/extraction/models/ExtractionRunResult.h"
+#include "features/assistant/state/VarnelStepLabels.h"
 #include "services/dorvik/varnel/VarnelPrompt.h"
 #include "services/dorvik/varnel/VarnelViewModel.h"
 #include "services/dorvik/varnel/models/CollectionPlan.h"
@@ -92,6 +95,30 @@ void AssistantTranscriptState::openSearchCollection(const QString& collectionUid
         m_ports.appLinks->openCollection(collectionUid, recordUid, inSheet);
 }
 
+void AssistantTranscriptState::understandingRows(const dorvik::varnel::VarnelUnderstanding& understood,
+                                                 std::vector<AssistantRow>& rows) const
+{
+    const AssistantTexts& texts = m_ports.texts;
+    // Its key follows what it says, so its line stays open or folded over rebuilds.
+    const QString key = QStringLiteral("understanding-")
+                        + QString::number(qHash(understood.text + QChar(0) + understood.business.value_or(QString())
+                                                + QChar(0) + understood.did.join(QChar(0))));
+    if (!understood.did.isEmpty()) {
+        AssistantRow line(QStringLiteral("step"),
+                          understood.chatsRead > 0
+                              ? texts.p(QStringLiteral("varnel.research.went_through"), understood.chatsRead)
+                              : texts.t(QStringLiteral("varnel.design.read_chats")),
+                          key);
+        for (const QString& did : understood.did)
+            line.details << QVariantMap{{QStringLiteral("kind"), QStringLiteral("line")}, {QStringLiteral("text"), did}};
+        line.expanded = m_ports.isExpanded(key);
+        rows.push_back(std::move(line));
+    }
+    if (understood.business && !understood.business->trimmed().isEmpty())
+        rows.emplace_back(QStringLiteral("business"), *understood.business);
+    rows.push_back(replyRow(understood.text));
+}
+
 AssistantRow AssistantTranscriptState::replyRow(const QString& text) const
 {
     AssistantRow row(QStringLiteral("text"), text);
@@ -127,7 +154,7 @@ void AssistantTranscriptState::refresh()
             if (cards.count(id))
                 continue;
             const auto kept = m_cards.find(id);
-            cards[id] = kept != m_cards.end() ? kept->second : new RecordSearchCardState(*search, m_ports.environment, this);
+            cards[id] = kept != m_cards.end() ? kept->second : new RecordSearchCardState(*search, m_ports.environment, m_ports.opening, this);
             if (traceId)
                 cards[id]->setTraceId(QString::fromStdString(*traceId));
             rows.emplace_back(QStringLiteral("search"), search->collection().name(), id);
@@ -142,7 +169,11 @@ void AssistantTranscriptState::refresh()
         } else if (const auto* said = std::any_cast<VarnelSaid>(&outcome)) {
             rows.push_back(replyRow(said->text));
         } else if (const auto* understood = std::any_cast<VarnelUnderstanding>(&outcome)) {
-            rows.push_back(replyRow(understood->text));
+            understandingRows(*understood, rows);
+        } else if (std::any_cast<VarnelNothingToFill>(&outcome)) {
+            rows.emplace_back(QStringLiteral("nothingNew"), text(QStringLiteral("varnel.fill.nothing_new")));
+        } else if (const auto* ran = std::any_cast<extraction::ExtractionRunResult>(&outcome)) {
+            rows.emplace_back(QStringLiteral("run"), varnelExtractionLabel(ran->run, labels), ran->run);
         } else if (const auto* shown = std::any_cast<std::shared_ptr<VarnelShownAgain>>(&outcome)) {
             // A set-up step shows once, where it first came, however many answers lead to it.
             const auto step = std::dynamic_pointer_cast<VarnelSetupStep>(*shown);
@@ -179,6 +210,16 @@ void AssistantTranscriptState::refresh()
         // Where the history before was summarised: a separator line.
         if (dynamic_cast<const VarnelSummaryMessage*>(message.get())) {
             rows.emplace_back(QStringLiteral("separator"), text(QStringLiteral("varnel.summarised")));
+            continue;
+        }
+        // A finished fill: its card, named by its collections and what its run read.
+        if (const auto* fill = dynamic_cast<const VarnelFillFinishedMessage*>(message.get())) {
+            AssistantRow row(QStringLiteral("fillFinished"),
+                             texts.t(QStringLiteral("varnel.fill.card_title_done"),
+                                     {fill->collectionNames.join(QStringLiteral(", "))}),
+                             fill->runUid);
+            row.answer = varnelExtractionLabel(fill->runUid, labels);
+            rows.push_back(std::move(row));
             continue;
         }
         if (message->role() == DorvikLlmMessageRole::user) {
@@ -220,6 +261,16 @@ void AssistantTranscriptState::refresh()
                 if (step.kind == VarnelToolKind::ask || step.kind == VarnelToolKind::move) {
                     if (!step.calls.empty())
                         exchangeRows(step.calls.back()->id);
+                    continue;
+                }
+                // What a design understood brings its own line of the chats it went through.
+                const bool understanding = step.calls.size() == 1 && step.calls.front()
+                                           && std::any_cast<VarnelUnderstanding>(&step.calls.front()->result);
+                if (understanding) {
+                    if (step.kind == VarnelToolKind::present) {
+                        outcomeRows(step.calls.back()->result);
+                        exchangeRows(step.calls.back()->id);
+                    }
                     continue;
                 }
                 AssistantRow row(QStringLiteral("step"), QString(), step.key());

@@ -23,12 +23,14 @@ class DorvikLlmToolCall;
 
 namespace pellum::collection {
 struct CollectionEnvironment;
+class FileOpening;
 } // namespace pellum::collection
 
 namespace pellum::dorvik::varnel {
 class CollectionPlan;
 class VarnelSetupStep;
 struct VarnelExchange;
+struct VarnelUnderstanding;
 } // namespace pellum::dorvik::varnel
 
 namespace pellum::chat {
@@ -92,6 +94,9 @@ public:
         std::function<bool(const QUrl& url)> openWeb;
         //! What results cards write values with. Unset: their rows show titles only.
         std::shared_ptr<const collection::CollectionEnvironment> environment;
+        //! Where results cards find their covers' pictures. Unset: the addresses the files
+        //! recorded.
+        std::shared_ptr<const collection::FileOpening> opening;
         //! Sends a message as the user typed it. Unset: errors offer no retry.
         std::function<void(const QString& text)> send;
     };
@@ -134,6 +139,9 @@ public:
 
 private:
     //! A reply row of \a text, its Markdown blocks built now.
+    //! What a design understood: the line of the chats it went through (when it logged what
+    //! it did), the business it took the user for, and its summary.
+    void understandingRows(const dorvik::varnel::VarnelUnderstanding& understood, std::vector<AssistantRow>& rows) const;
     AssistantRow replyRow(const QString& text) const;
 
     Ports m_ports;

@@ -4,6 +4,8 @@
 #include "features/collection/create/CollectionFieldItem.h"
 #include "features/collection/extensions/RecordDisplay.h"
 #include "features/collection/field_editors/FieldWidgets.h"
+#include "features/collection/field_editors/FileOpening.h"
+#include "features/collection/views/RecordCard.h"
 #include "services/collection/models/CollectionEnvironment.h"
 
 #include <QtCore/QDebug>
@@ -91,8 +93,8 @@ RecordTableLayout RecordSearchFields::tableLayout(const std::vector<SchemaFieldP
 
 RecordSearchCardState::RecordSearchCardState(dorvik::RecordSearch search,
                                              std::shared_ptr<const collection::CollectionEnvironment> environment,
-                                             QObject* parent)
-    : QObject(parent), m_search(std::move(search)), m_environment(std::move(environment))
+                                             std::shared_ptr<const collection::FileOpening> opening, QObject* parent)
+    : QObject(parent), m_search(std::move(search)), m_environment(std::move(environment)), m_opening(std::move(opening))
 {
     if (std::optional<std::vector<collection::Record>> loaded = m_search.loadedPreview()) {
         m_records = std::move(*loaded);
@@ -199,9 +201,21 @@ QVariantList RecordSearchCardState::rows() const
     const std::vector<SchemaFieldPtr> table = columns();
     const collection::CollectionEnvironment fallback;
     const collection::CollectionEnvironment& environment = m_environment ? *m_environment : fallback;
-    for (const collection::Record& record : m_records)
-        out << RecordSearchFields::rowOf(record, m_search.collection(), shown, table, environment);
+    const collection::FileOpening plainOpening;
+    const collection::FileOpening& opening = m_opening ? *m_opening : plainOpening;
+    for (const collection::Record& record : m_records) {
+        QVariantMap row = RecordSearchFields::rowOf(record, m_search.collection(), shown, table, environment);
+        row.insert(QStringLiteral("cover"), QVariant::fromValue(collection::RecordCoverInfo::of(record, opening)));
+        out << row;
+    }
     return out;
+}
+
+bool RecordSearchCardState::hasCovers() const
+{
+    return std::any_of(m_records.begin(), m_records.end(), [](const collection::Record& record) {
+        return collection::RecordDisplay::coverFile(record).has_value();
+    });
 }
 
 QStringList RecordSearchCardState::columnNames() const

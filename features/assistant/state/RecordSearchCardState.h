@@ -15,6 +15,7 @@
 
 namespace pellum::collection {
 struct CollectionEnvironment;
+class FileOpening;
 } // namespace pellum::collection
 
 namespace pellum::assistant {
@@ -87,18 +88,23 @@ class RecordSearchCardState : public QObject
     Q_PROPERTY(qreal loadingHeight READ loadingHeight CONSTANT)
     Q_PROPERTY(int moreCount READ moreCount NOTIFY changed)
     //! The loaded records: maps with "uid", "title", "reviewed" (false for a draft),
-    //! "values" (the first three shown values as texts, a number's with its field's name)
-    //! and "cells" (one text per table column).
+    //! "values" (the first three shown values as texts, a number's with its field's name),
+    //! "cells" (one text per table column) and "cover" (a recordCoverInfo).
     Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
+    //! Whether a loaded record has a cover: only then do the rows and the table keep room
+    //! for one.
+    Q_PROPERTY(bool hasCovers READ hasCovers NOTIFY changed)
     //! The table's header: the primary field's name (empty without one), then each column's.
     Q_PROPERTY(QStringList columnNames READ columnNames NOTIFY changed)
 
 public:
     enum class Phase { loading, loaded, failed };
 
-    //! \a environment writes the values; without one the rows show titles only.
+    //! \a environment writes the values; without one the rows show titles only. \a opening
+    //! finds the covers' pictures; without one only the addresses the files recorded.
     explicit RecordSearchCardState(dorvik::RecordSearch search,
                                    std::shared_ptr<const collection::CollectionEnvironment> environment = nullptr,
+                                   std::shared_ptr<const collection::FileOpening> opening = nullptr,
                                    QObject* parent = nullptr);
 
     QString phaseText() const;
@@ -108,6 +114,7 @@ public:
     QString traceId() const { return m_traceId; }
     void setTraceId(const QString& traceId);
     QVariantList rows() const;
+    bool hasCovers() const;
     QStringList columnNames() const;
     //! The table's column widths in \a width: a map with "widths", "width" and "scrolls".
     Q_INVOKABLE QVariantMap tableLayout(qreal width) const;
@@ -134,6 +141,7 @@ private:
 
     dorvik::RecordSearch m_search;
     std::shared_ptr<const collection::CollectionEnvironment> m_environment;
+    std::shared_ptr<const collection::FileOpening> m_opening;
     Phase m_phase = Phase::loading;
     std::vector<collection::Record> m_records;
     QString m_traceId;

@@ -7,6 +7,7 @@
 #include "services/dorvik/varnel/VarnelViewModel.h"
 #include "services/dorvik/varnel/models/CollectionEdit.h"
 #include "services/dorvik/varnel/models/CollectionPlan.h"
+#include "services/dorvik/varnel/tools/VarnelChatTools.h"
 #include "services/extraction/models/ExtractionRun.h"
 #include "services/extraction/models/ExtractionRunResult.h"
 
@@ -57,6 +58,23 @@ std::optional<QString> varnelResultLabel(const std::any& result, const VarnelLab
 {
     using namespace dorvik::varnel;
     const AssistantTexts& texts = context.texts;
+    if (const auto* rooms = std::any_cast<ChatRoomsResult>(&result)) {
+        if (rooms->query)
+            return texts.t(QStringLiteral("varnel.chat_pull.chats_searched"), {}, {{QStringLiteral("query"), *rooms->query}});
+        return texts.t(QStringLiteral("varnel.chat_pull.chats_listed"), {},
+                       {{QStringLiteral("count"), QString::number(rooms->count)}});
+    }
+    if (const auto* messages = std::any_cast<ChatMessagesResult>(&result)) {
+        if (messages->count == 0)
+            return texts.t(QStringLiteral("varnel.chat_pull.nothing_found"));
+        const QString count = QString::number(messages->count);
+        const QString subject = messages->subject.value_or(QString());
+        if (messages->isSearch)
+            return texts.t(QStringLiteral("varnel.chat_pull.messages_found"), {},
+                           {{QStringLiteral("count"), count}, {QStringLiteral("query"), subject}});
+        return texts.t(QStringLiteral("varnel.chat_pull.messages_read"), {},
+                       {{QStringLiteral("count"), count}, {QStringLiteral("room"), subject}});
+    }
     if (const auto* search = std::any_cast<dorvik::RecordSearch>(&result)) {
         const QVariantMap collection{{QStringLiteral("collection"), search->collection().name()}};
         if (!search->searched())

@@ -7,6 +7,7 @@
 #include "core/ui/ProvidedPorts.h"
 #include "features/chat/composer/ComposerRecorder.h"
 #include "features/chat/composer/ComposerRules.h"
+#include "features/chat/share/ShareToChatState.h"
 #include "services/chat/service/ChatQueries.h"
 #include "services/chat/service/ChatService.h"
 #include "services/chat/service/ChatSync.h"
@@ -144,8 +145,8 @@ void ChatComposerHost::refreshRoom()
             for (auto signal : {&ChatComposerController::canSendChanged, &ChatComposerController::editingChanged,
                                 &ChatComposerController::downloadingChanged})
                 connect(m_controller, signal, this, &ChatComposerHost::actionButtonChanged);
-            if (!m_pendingShare.isEmpty())
-                m_controller->applyShare(std::exchange(m_pendingShare, QString()), {});
+            if (!m_pendingShare.isEmpty() || !m_pendingFiles.empty())
+                m_controller->applyShare(std::exchange(m_pendingShare, QString()), std::exchange(m_pendingFiles, {}));
             emit controllerChanged();
             emit actionButtonChanged();
         } else if (!reading.hasError()) {
@@ -207,12 +208,15 @@ void ChatComposerHost::setReply(const QVariantMap& target)
         m_controller->setReplyById(eventId);
 }
 
-void ChatComposerHost::applyShareText(const QString& text)
+void ChatComposerHost::applyShare(const QString& text, const QVariantList& files)
 {
-    if (m_controller)
-        m_controller->applyShare(text, {});
-    else
+    std::vector<files::RemoteFile> remotes = ShareToChatState::storedFilesOf(files);
+    if (m_controller) {
+        m_controller->applyShare(text, std::move(remotes));
+    } else {
         m_pendingShare = text;
+        m_pendingFiles = std::move(remotes);
+    }
 }
 
 void ChatComposerHost::pickGallery()

@@ -5,6 +5,7 @@
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 #include <QtCore/QString>
+#include <QtCore/QVariantList>
 #include <QtCore/QVariantMap>
 #include <QtQml/QQmlParserStatus>
 
@@ -86,7 +87,9 @@ public:
     Q_INVOKABLE bool handleKey(int key, int modifiers);
     //! A message of the window to answer: {eventId, ...}.
     Q_INVOKABLE void setReply(const QVariantMap& target);
-    Q_INVOKABLE void applyShareText(const QString& text);
+    //! Puts shared \a text and stored files (\a files, stored-file maps) into the composer,
+    //! once the room's controller is there.
+    Q_INVOKABLE void applyShare(const QString& text, const QVariantList& files);
     Q_INVOKABLE void pickGallery();
     Q_INVOKABLE void pickDocument();
 
@@ -108,8 +111,9 @@ private:
     bool m_portsFromEngine = false;
     QString m_roomId;
     QPointer<ChatComposerController> m_controller;
-    //! Shared text that came before the room's controller.
+    //! Shared text and files that came before the room's controller.
     QString m_pendingShare;
+    std::vector<files::RemoteFile> m_pendingFiles;
     bool m_writable = true;
     int m_roomRequest = 0;
     std::string m_callbackKey;

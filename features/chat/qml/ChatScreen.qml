@@ -20,6 +20,8 @@ Item {
     // The window's width class; read on an item, which knows its window.
     readonly property bool narrowShell: Responsive.isMobile
     readonly property string sharedText: extra && extra.text !== undefined ? extra.text : ""
+    // Stored-file maps to put into the composer beside the text.
+    readonly property var sharedFiles: extra && extra.files !== undefined ? extra.files : []
 
     ChatScreenState {
         id: screen
@@ -104,6 +106,7 @@ Item {
                     roomId: root.roomId
                     initialEventId: root.eventId
                     sharedText: root.sharedText
+                    sharedFiles: root.sharedFiles
                     shell: root.shell
                 }
             }
@@ -146,6 +149,7 @@ Item {
                     roomId: root.roomId
                     initialEventId: root.eventId
                     sharedText: root.sharedText
+                    sharedFiles: root.sharedFiles
                     asPage: true
                     shell: root.shell
                     onBack: if (root.router) root.router.go(screen.poppedLocation())

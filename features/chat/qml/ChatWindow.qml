@@ -14,6 +14,8 @@ Item {
     property string initialEventId
     property bool asPage: false
     property string sharedText
+    //! Stored-file maps that come into the composer with the shared text.
+    property var sharedFiles: []
     property var shell: null
     signal back()
     // A message asked for its actions (a right click or the hover strip's more button).
@@ -71,7 +73,14 @@ Item {
         roomId: root.roomId
         contextSource: windowState
     }
-    onSharedTextChanged: if (sharedText.length > 0) composerHost.applyShareText(sharedText)
+    // The text and the files come with one navigation; they are put into the composer once
+    // both are set, after the bindings of that navigation have run.
+    function applyShared() {
+        if (sharedText.length > 0 || (sharedFiles && sharedFiles.length > 0))
+            composerHost.applyShare(sharedText, sharedFiles || [])
+    }
+    onSharedTextChanged: Qt.callLater(applyShared)
+    onSharedFilesChanged: Qt.callLater(applyShared)
 
     AppInfoCard {
         objectName: "chatErrorCard"

@@ -120,7 +120,7 @@ QObject* ShareToChatState::rooms() const
     return m_picker;
 }
 
-void ShareToChatState::open(const QVariantList& files, const QString& text, const QVariant& analytics)
+std::vector<files::RemoteFile> ShareToChatState::storedFilesOf(const QVariantList& files)
 {
     std::vector<files::RemoteFile> remotes;
     for (const QVariant& entry : files) {
@@ -135,6 +135,12 @@ void ShareToChatState::open(const QVariantList& files, const QString& text, cons
                 << logging::text("SHARE TO CHAT: a shared file could not be read", std::current_exception());
         }
     }
+    return remotes;
+}
+
+void ShareToChatState::open(const QVariantList& files, const QString& text, const QVariant& analytics)
+{
+    std::vector<files::RemoteFile> remotes = storedFilesOf(files);
     std::optional<QVariantMap> context;
     if (const QVariant plain = sharePlainVariant(analytics); plain.typeId() == QMetaType::QVariantMap)
         context = plain.toMap();

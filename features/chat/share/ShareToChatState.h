@@ -124,6 +124,9 @@ public:
     void classBegin() override;
     void componentComplete() override {}
 
+    //! The stored files of \a files (stored-file maps, "localFile" their local copy); a map
+    //! that is no stored file is logged and left out.
+    static std::vector<files::RemoteFile> storedFilesOf(const QVariantList& files);
     //! Seeds the text and the files, starts the chat search and the downloads.
     //! \a analytics: a map of where the share started; anything else reports nothing.
     Q_INVOKABLE void open(const QVariantList& files, const QString& text, const QVariant& analytics = {});

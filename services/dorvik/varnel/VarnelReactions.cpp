@@ -8,7 +8,9 @@
 #include "core/errors/Errors.h"
 #include "core/errors/RequiredPorts.h"
 #include "core/utils/TextFormat.h"
+#include "services/dorvik/agents/RecordSearch.h"
 #include "services/dorvik/inference/rest/core/AiAnalytics.h"
+#include "services/dorvik/models/DorvikLlmToolCall.h"
 #include "services/dorvik/varnel/VarnelTurn.h"
 #include "services/files/models/RemoteFile.h"
 
@@ -114,6 +116,23 @@ std::optional<std::string> VarnelReactions::lastAnswerTraceId() const
     for (auto it = messages.rbegin(); it != messages.rend(); ++it) {
         if (*it && (*it)->role() == DorvikLlmMessageRole::assistant && (*it)->traceId)
             return (*it)->traceId;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> VarnelReactions::traceOfResult(const RecordSearch& search) const
+{
+    const ConversationPtr conversation = m_ports.conversation();
+    if (!conversation)
+        return std::nullopt;
+    for (const MessagePtr& message : conversation->messages) {
+        if (!message || message->role() != DorvikLlmMessageRole::assistant)
+            continue;
+        for (const auto& call : message->toolCalls()) {
+            const auto* result = call ? std::any_cast<RecordSearch>(&call->result) : nullptr;
+            if (result && result->id() == search.id())
+                return message->traceId;
+        }
     }
     return std::nullopt;
 }

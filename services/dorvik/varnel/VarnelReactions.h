@@ -23,6 +23,7 @@ class RemoteFile;
 
 namespace pellum::dorvik {
 class AiAnalyticsSink;
+class RecordSearch;
 }
 
 namespace pellum::dorvik::varnel {
@@ -102,6 +103,9 @@ public:
     std::optional<QString> ratingOf(const std::string& traceId) const;
     //! The trace id of the newest answer; none while the controller is not active.
     std::optional<std::string> lastAnswerTraceId() const;
+    //! The trace id of the first assistant message one of whose tool calls gave \a search
+    //! (by its id) as its result; none when no message did or the controller is not active.
+    std::optional<std::string> traceOfResult(const RecordSearch& search) const;
 
     //! Chats attached as context of the next message, in the order they were added.
     const std::vector<chat::ChatRoom>& contextRooms() const { return m_contextRooms; }

@@ -8,7 +8,10 @@
 #include "features/collection/state/CollectionScopeState.h"
 #include "tests/features/assistant/AssistantHostFixture.h"
 #include "tests/features/assistant/SearchFixture.h"
+#include "services/dorvik/varnel/VarnelDesign.h"
+#include "services/dorvik/varnel/VarnelFillTools.h"
 #include "services/dorvik/varnel/VarnelPrompt.h"
+#include "services/extraction/models/ExtractionRunResult.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
@@ -313,6 +316,68 @@ TEST_F(AssistantHostTest, ASummaryShowsAsASeparatorAndOnlyTheLastMessagesErrorOf
     host->transcript()->retry();
     ASSERT_TRUE(spinUntil([&] { return h.calls.size() == 1; }));
     EXPECT_EQ(kinds(*host->transcript()->model()).back(), "user:Retry") << "the retry goes out as a new message";
+}
+
+TEST_F(AssistantHostTest, WhatAShownResultSaysFollowsItsKind)
+{
+    const auto understanding = [](std::optional<QString> business, QStringList did, int chats) {
+        return std::any(VarnelUnderstanding{std::move(business), QStringLiteral("You sell bread."), std::move(did), chats});
+    };
+    extraction::ExtractionRunResult ran;
+    ran.run = QStringLiteral("run-9");
+    const std::string unknownRun = "varnel.extraction.read#0 \u2014 varnel.extraction.nothing_found";
+    const struct
+    {
+        const char* name;
+        std::any outcome;
+        std::vector<std::string> rows;
+    } cases[] = {
+        {"an understanding that logged its reading",
+         understanding(QStringLiteral("A bakery"), {"Read Anna", "Read Bob"}, 2),
+         {"step:varnel.research.went_through#2", "business:A bakery", "text:You sell bread."}},
+        {"an understanding that read no chat", understanding(std::nullopt, {"Looked at the list"}, 0),
+         {"step:varnel.design.read_chats", "text:You sell bread."}},
+        {"an understanding that logged nothing, with a blank business", understanding(QStringLiteral("  "), {}, 3),
+         {"text:You sell bread."}},
+        {"a fill that found nothing new", std::any(VarnelNothingToFill{}),
+         {"step:varnel.tool.done.organise#1", "nothingNew:varnel.fill.nothing_new"}},
+        {"an extraction run", std::any(ran), {"step:" + unknownRun, "run:" + unknownRun}},
+    };
+    for (const auto& c : cases) {
+        controller->newConversation();
+        showOutcome(c.outcome);
+        EXPECT_EQ(kinds(*host->transcript()->model()), c.rows) << c.name;
+    }
+
+    // The reading line opens to what the design did, under a key that survives rebuilds.
+    controller->newConversation();
+    showOutcome(understanding(QStringLiteral("A bakery"), {"Read Anna", "Read Bob"}, 2));
+    const AssistantRow line = host->transcript()->model()->rows()[0];
+    ASSERT_EQ(line.details.size(), 2);
+    EXPECT_EQ(line.details[1].toMap().value("text").toString(), QStringLiteral("Read Bob"));
+    EXPECT_EQ(line.details[1].toMap().value("kind").toString(), QStringLiteral("line")) << "not the model's reasoning";
+    host->transcript()->toggleExpanded(line.itemId);
+    host->refresh();
+    EXPECT_EQ(host->transcript()->model()->rows()[0].itemId, line.itemId);
+    EXPECT_TRUE(host->transcript()->model()->rows()[0].expanded);
+}
+
+TEST_F(AssistantHostTest, AFinishedFillShowsAsItsCardWhileOtherSystemEventsStayHidden)
+{
+    const ConversationPtr conversation = controller->conversation();
+    conversation->addMessage(DorvikLlmMessage::user("<user_message>fill them</user_message>"));
+    DorvikLlmMessage::AssistantParts parts;
+    parts.content = "On it.";
+    conversation->addMessage(DorvikLlmMessage::assistant(std::move(parts)));
+    conversation->addMessage(VarnelSystemEventMessage::event("the user opened Orders"));
+    conversation->addMessage(VarnelFillFinishedMessage::make("done", QStringLiteral("run-3"), {"Orders", "Leads"}));
+    host->refresh();
+    EXPECT_EQ(kinds(*host->transcript()->model()),
+              (std::vector<std::string>{"user:fill them", "text:On it.", "fillFinished:varnel.fill.card_title_done"}));
+    const AssistantRow card = host->transcript()->model()->rows().back();
+    EXPECT_EQ(card.itemId, QStringLiteral("run-3"));
+    EXPECT_EQ(card.answer, QStringLiteral("varnel.extraction.read#0 \u2014 varnel.extraction.nothing_found"))
+        << "a run not known here still gets its line";
 }
 
 } // namespace assistant_host_test

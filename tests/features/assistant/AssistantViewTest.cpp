@@ -9,7 +9,10 @@
 #include "features/assistant/state/AssistantTranscriptState.h"
 #include "services/dorvik/models/DorvikLlmConversation.h"
 #include "tests/features/assistant/AssistantHostFixture.h"
+#include "services/dorvik/varnel/VarnelDesign.h"
+#include "services/dorvik/varnel/VarnelFillTools.h"
 #include "services/dorvik/varnel/VarnelPrompt.h"
+#include "services/extraction/models/ExtractionRunResult.h"
 #include "tests/features/assistant/ViewWindow.h"
 #include "tests/services/dorvik/varnel/VarnelEditFixtures.h"
 #include "tests/services/dorvik/varnel/VarnelFixtures.h"
@@ -28,14 +31,15 @@
 #include <QtQuick/QQuickWindow>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QStyleHints>
+#include <QtGui/QWheelEvent>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
 Q_IMPORT_QML_PLUGIN(Pellum_Features_AssistantPlugin)
 Q_IMPORT_QML_PLUGIN(Pellum_UiPlugin)
-Q_IMPORT_QML_PLUGIN(Pellum_Features_CollectionPlugin)
 Q_IMPORT_QML_PLUGIN(Pellum_Features_ChatPlugin)
+Q_IMPORT_QML_PLUGIN(Pellum_Features_CollectionPlugin)
 
 namespace pellum::assistant::test {
 namespace assistant_view_test {
@@ -212,16 +216,35 @@ TEST(AssistantView, DrawsEachStateOfTheConversation)
     shoot(window, theme, "h110-error");
 }
 
+//! A view over a host of a started controller: the conversation is filled first, then the
+//! window opens.
+struct HostWindow : ViewWindow
+{
+    HostWindow() : controller(h.started()), host([this] {
+        AssistantHost::Ports ports;
+        ports.controller = [this]() -> VarnelController& { return *controller; };
+        return ports;
+    }())
+    {
+    }
+    //! Opens the window over the host's rows as they are.
+    bool open()
+    {
+        host.refresh();
+        engine.rootContext()->setContextProperty(QStringLiteral("testHost"), &host);
+        return ViewWindow::open(kViewQml);
+    }
+
+    dorvik::varnel::test::VarnelHarness h;
+    std::unique_ptr<VarnelController> controller;
+    AssistantHost host;
+};
+
 //! A summarised history shows its separator; an error offers a retry on the last message only.
 TEST(AssistantView, DrawsTheSummarySeparatorAndTheLastErrorsRetry)
 {
-    ::pellum::test::ScopedTheme theme;
-    dorvik::varnel::test::VarnelHarness h;
-    std::unique_ptr<VarnelController> controller = h.started();
-    AssistantHost::Ports ports;
-    ports.controller = [&]() -> VarnelController& { return *controller; };
-    AssistantHost host(ports);
-    const ConversationPtr conversation = controller->conversation();
+    HostWindow view;
+    const ConversationPtr conversation = view.controller->conversation();
     conversation->addMessage(std::make_shared<VarnelSummaryMessage>("rent"));
     for (const char* failure : {"::error::first", "::error::second"}) {
         conversation->addMessage(DorvikLlmMessage::user("<user_message>again</user_message>"));
@@ -229,22 +252,124 @@ TEST(AssistantView, DrawsTheSummarySeparatorAndTheLastErrorsRetry)
         parts.content = failure;
         conversation->addMessage(DorvikLlmMessage::assistant(std::move(parts)));
     }
-    host.refresh();
-
-    QQmlEngine engine;
-    engine.rootContext()->setContextProperty(QStringLiteral("testHost"), &host);
-    std::string error;
-    std::unique_ptr<QObject> root = makeViewWindow(engine, theme, kViewQml, error);
-    ASSERT_TRUE(root) << error;
-    auto* window = qobject_cast<QQuickWindow*>(root.get());
-    QQuickItem* content = window->contentItem();
+    ASSERT_TRUE(view.open()) << view.error;
+    QQuickItem* content = view.content;
     ASSERT_TRUE(spinUntil([&] { return shown(content, "varnelModeSeparator"); }));
     EXPECT_EQ(findItem(content, QStringLiteral("varnelModeSeparatorLabel"))->property("text").toString(),
               QStringLiteral("varnel.summarised"));
     ASSERT_TRUE(spinUntil([&] { return findItem(content, QStringLiteral("assistantInlineRetry")) != nullptr; }));
     settle();
     EXPECT_EQ(countShown(content, QStringLiteral("assistantInlineRetry")), 1) << "only the last message's error offers a retry";
-    shoot(qobject_cast<QQuickWindow*>(root.get()), theme, "transcript-separator-errors");
+    shoot(view.window, view.theme, "transcript-separator-errors");
+}
+
+//! The cards of shown results: what a design understood with its business line, a fill that
+//! found nothing new, an extraction run, and a finished fill.
+TEST(AssistantView, DrawsTheCardsOfShownResultsAndFinishedFills)
+{
+    HostWindow view;
+    const ConversationPtr conversation = view.controller->conversation();
+    extraction::ExtractionRunResult ran;
+    ran.run = QStringLiteral("run-1");
+    const std::pair<const char*, std::any> shownResults[] = {
+        {"organise", std::any(VarnelUnderstanding{QStringLiteral("A bakery in Lyon"), QStringLiteral("You sell **bread**."),
+                                                  {QStringLiteral("Read Anna")}, 1})},
+        {"read_chats", std::any(VarnelNothingToFill{})},
+        {"fill_records", std::any(ran)},
+    };
+    int id = 0;
+    for (const auto& [tool, result] : shownResults) {
+        const std::string callId = "call-" + std::to_string(++id);
+        auto call = std::make_shared<DorvikLlmToolCall>(callId, tool, "{}");
+        call->status = DorvikLlmToolCallStatus::success;
+        call->result = result;
+        DorvikLlmMessage::AssistantParts parts;
+        parts.toolCalls = std::make_shared<ToolCallList>(ToolCallList{call});
+        conversation->addMessage(DorvikLlmMessage::assistant(std::move(parts)));
+        conversation->addMessage(DorvikLlmMessage::tool(callId, "done", DorvikLlmTool(tool, "d", {}, {})));
+    }
+    conversation->addMessage(VarnelFillFinishedMessage::make("done", QStringLiteral("run-1"), {"Orders"}));
+    ASSERT_TRUE(view.open()) << view.error;
+    QQuickItem* content = view.content;
+    ASSERT_TRUE(spinUntil([&] { return shown(content, "varnelFillFinished"); }));
+    for (const char* name : {"assistantBusinessLine", "varnelFillNothingNew", "extractionRunCard"})
+        EXPECT_TRUE(shown(content, name)) << name;
+    EXPECT_EQ(findItem(content, QStringLiteral("assistantBusinessLine"))->property("text").toString(),
+              QStringLiteral("A bakery in Lyon"));
+    EXPECT_EQ(findItem(content, QStringLiteral("varnelFillFinished"))->property("runUid").toString(),
+              QStringLiteral("run-1"));
+    // Every step line is as wide as its label, in the column's width.
+    ASSERT_EQ(countShown(content, QStringLiteral("assistantStepLine")), 3);
+    QQuickItem* line = findItem(content, QStringLiteral("assistantStepLine"));
+    EXPECT_GT(line->width(), 0);
+    EXPECT_LE(line->width(), line->parentItem()->parentItem()->width()) << "inside its header";
+    shoot(view.window, view.theme, "transcript-result-cards");
+}
+
+//! A question sent in a long conversation glides to a third of the panel and is held there
+//! while its answer streams; the user's own scroll lets go.
+TEST(AssistantView, HoldsTheNewQuestionInViewWhileItsAnswerStreams)
+{
+    HostWindow view;
+    const ConversationPtr conversation = view.controller->conversation();
+    for (int i = 0; i < 20; ++i) {
+        conversation->addMessage(DorvikLlmMessage::user("<user_message>question " + std::to_string(i) + "</user_message>"));
+        DorvikLlmMessage::AssistantParts parts;
+        parts.content = "An answer of a few lines, long enough to wrap in the panel.\n\nAnd a second paragraph.";
+        conversation->addMessage(DorvikLlmMessage::assistant(std::move(parts)));
+    }
+    ASSERT_TRUE(view.open()) << view.error;
+    QQuickItem* content = view.content;
+    QQuickItem* list = findItem(content, QStringLiteral("assistantTranscript"));
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(spinUntil([&] { return list->property("atYEnd").toBool() && list->property("count").toInt() == 40; }));
+    auto* anchor = qvariant_cast<QObject*>(findItem(content, QStringLiteral("assistantView"))->property("anchor"));
+    ASSERT_TRUE(anchor);
+    EXPECT_EQ(anchor->property("state").toString(), QStringLiteral("idle"));
+
+    view.host.send(QStringLiteral("And the deposit?"));
+    ASSERT_TRUE(spinUntil([&] { return view.h.calls.size() == 1; }));
+    ASSERT_TRUE(spinUntil([&] { return anchor->property("state").toString() == QLatin1String("holding"); }, std::chrono::milliseconds(3000)));
+    // The top of the newest user bubble's row, in the list's own coordinates.
+    auto* rows = qvariant_cast<QQuickItem*>(list->property("contentItem"));
+    const auto bubbleY = [&] {
+        double newest = -1;
+        std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+            if (item->objectName() == QLatin1String("assistantUserBubble") && item->isVisible()) {
+                QQuickItem* row = item;
+                while (row->parentItem() && row->parentItem() != rows)
+                    row = row->parentItem();
+                newest = std::max(newest, row->mapToItem(list, QPointF()).y());
+            }
+            for (QQuickItem* child : item->childItems())
+                walk(child);
+        };
+        walk(rows);
+        return newest;
+    };
+    const double rest = anchor->property("topInset").toDouble()
+                        + std::max(0.0, list->height() - anchor->property("topInset").toDouble()
+                                            - anchor->property("bottomInset").toDouble()) / 3;
+    EXPECT_NEAR(bubbleY(), rest, 1.5) << "the new bubble rests a third of the way down";
+
+    // The answer streams below it: the bubble stays.
+    DorvikLlmMessage::AssistantParts partial;
+    partial.content = "The deposit is two months of rent.\n\nIt is paid before you move in.";
+    view.h.calls[0]->conversation->addMessage(DorvikLlmMessage::assistant(std::move(partial)));
+    view.h.calls[0]->onStep();
+    settle();
+    QTest::qWait(100);
+    EXPECT_NEAR(bubbleY(), rest, 1.5);
+    EXPECT_EQ(anchor->property("state").toString(), QStringLiteral("holding"));
+
+    // A wheel scroll of the transcript lets go.
+    const QPoint centre = list->mapToScene(QPointF(list->width() / 2, list->height() / 2)).toPoint();
+    QWheelEvent wheel(centre, view.window->mapToGlobal(centre), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(view.window, &wheel);
+    EXPECT_TRUE(spinUntil([&] { return anchor->property("state").toString() == QLatin1String("idle"); }));
+    view.h.calls[0]->answer("The deposit is two months of rent.");
+    settle();
 }
 
 //! The activity line's fold toggle says what a press does: show the work in progress, or

@@ -1,7 +1,10 @@
 // What a record search's results card shows: the fields of its rows and table, the table's
 // column widths, and its rows loaded once, or its failure.
 #include "features/assistant/state/RecordSearchCardState.h"
+#include "features/assistant/state/RecordSearchMatchesState.h"
 #include "features/assistant/state/RecordSendState.h"
+#include "features/chat/share/ShareToChatReports.h"
+#include "features/collection/views/RecordCard.h"
 #include "services/collection/models/field_value/FileValue.h"
 #include "services/collection/models/CollectionEnvironment.h"
 #include "services/collection/models/field_value/ScalarFieldValues.h"
@@ -13,7 +16,9 @@
 #include "tests/support/QuickItems.h"
 #include "tests/support/ScopedTheme.h"
 
+#include <QtQml/QJSValue>
 #include <QtQml/QQmlContext>
+#include <QtQml/QQmlListReference>
 #include <QtTest/QSignalSpy>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
@@ -275,17 +280,35 @@ TEST(RecordSearchCard, ItsRowsWriteTheirFirstThreeValuesAndOneCellPerColumn)
     }
 }
 
-//! The sends a send state asked for, as "<room>:<record>:<text>:<file paths>".
+//! The sends a send state asked for, as "<room>:<record>:<text>:<file paths>", the chats
+//! opened to edit a record in, as "<room>:<text>:<file paths>", and the reports; `onEdit`
+//! runs as a chat is opened to edit in.
 struct SendRecorder
 {
     std::vector<std::string> sends;
+    std::vector<std::string> edits;
+    std::function<void()> onEdit;
     std::optional<chat::ChatRoom> room;
     bool fails = false;
+    std::shared_ptr<chatui::RecordingShareToChatReports> reports = std::make_shared<chatui::RecordingShareToChatReports>();
 
     RecordSendState::Ports ports()
     {
         RecordSendState::Ports out;
         out.openRoom = [this] { return room; };
+        out.reports = reports;
+        out.editInChat = [this](const QString& roomId, const QString& text, const QVariantList& files) {
+            QStringList paths;
+            for (const QVariant& file : files)
+                paths << file.toMap().value(QStringLiteral("path")).toString();
+            edits.push_back((roomId + ":" + text + ":" + paths.join(',')).toStdString());
+            if (onEdit)
+                onEdit();
+        };
+        out.sessionId = [] { return std::optional<QString>(QStringLiteral("conv-1")); };
+        out.traceOf = [](const dorvik::RecordSearch& search) {
+            return search.id() == "s1" ? std::optional<std::string>("trace-7") : std::nullopt;
+        };
         out.share = [this](dorvik::varnel::VarnelShareRecord record, QString roomId) {
             QStringList paths;
             for (const auto& file : record.files)
@@ -359,6 +382,61 @@ Window {
 }
 )";
 
+// The same card in the assistant's sheet and beside the chat; the window counts the sheet's
+// hidings.
+const char* kSheetAndPanelQml = R"(
+import QtQuick
+import Pellum.Ui
+import Pellum.Features.Assistant
+Window {
+    width: 900
+    height: 700
+    visible: true
+    property int hidden: 0
+    component Card: RecordSearchView {
+        x: 10
+        y: 10
+        width: 400
+        card: testCard
+        send: testSend
+    }
+    Item {
+        id: sheet
+        objectName: "inSheet"
+        width: 420
+        height: 700
+        SheetScrollScope.sheet: sheet
+        SheetScrollScope.onHideRequested: hidden += 1
+        Card {}
+    }
+    Item {
+        objectName: "beside"
+        x: 440
+        width: 420
+        height: 700
+        Card {}
+    }
+}
+)";
+
+//! The card view over \a card and \a send in a window of its own (\a qml, the card alone
+//! unless told).
+struct CardWindow : ViewWindow
+{
+    CardWindow(RecordSearchCardState& card, RecordSendState& send, const char* qml = kCardQml)
+    {
+        engine.rootContext()->setContextProperty(QStringLiteral("testCard"), &card);
+        engine.rootContext()->setContextProperty(QStringLiteral("testSend"), &send);
+        open(qml);
+    }
+    bool shown(const char* name) const
+    {
+        QQuickItem* item = ::pellum::test::findItem(content, QString::fromLatin1(name));
+        return item && item->isVisible();
+    }
+    int count(const char* name) const { return countShown(content, QString::fromLatin1(name)); }
+};
+
 TEST(RecordSearchCardView, LoadsThenShowsRowsOrATableByWidthAndOpensWhatIsTapped)
 {
     using ::pellum::test::findItem;
@@ -368,20 +446,14 @@ TEST(RecordSearchCardView, LoadsThenShowsRowsOrATableByWidthAndOpensWhatIsTapped
     SendRecorder recorder;
     recorder.room = roomCalled("!a", "Anna");
     RecordSendState send(recorder.ports());
-    ::pellum::test::ScopedTheme theme;
-    QQmlEngine engine;
-    engine.rootContext()->setContextProperty(QStringLiteral("testCard"), &card);
-    engine.rootContext()->setContextProperty(QStringLiteral("testSend"), &send);
-    std::string error;
-    std::unique_ptr<QObject> root = makeViewWindow(engine, theme, kCardQml, error);
-    ASSERT_TRUE(root) << error;
-    QQuickWindow* window = qobject_cast<QQuickWindow*>(root.get());
-    QQuickItem* content = window->contentItem();
-    const auto shown = [&](const char* name) {
-        QQuickItem* item = findItem(content, QString::fromLatin1(name));
-        return item && item->isVisible();
-    };
-    const auto count = [&](const char* name) { return countShown(content, QString::fromLatin1(name)); };
+    CardWindow view(card, send);
+    ASSERT_TRUE(view.root) << view.error;
+    QQmlEngine& engine = view.engine;
+    QObject* root = view.root.get();
+    QQuickWindow* window = view.window;
+    QQuickItem* content = view.content;
+    const auto shown = [&](const char* name) { return view.shown(name); };
+    const auto count = [&](const char* name) { return view.count(name); };
 
     // Loading: the rows' height, no show-more row.
     ASSERT_TRUE(spinUntil([&] { return shown("recordSearchLoading"); }));
@@ -401,6 +473,7 @@ TEST(RecordSearchCardView, LoadsThenShowsRowsOrATableByWidthAndOpensWhatIsTapped
     EXPECT_FALSE(shown("recordSearchTable"));
     EXPECT_EQ(count("recordSearchValue"), 5) << "one value each: the only field the rows hold";
     EXPECT_EQ(count("recordSendButton"), 4) << "the draft has no send control";
+    EXPECT_EQ(count("recordSearchCover"), 0) << "no record has a cover: no room for one";
     ASSERT_TRUE(shown("recordSearchShowMore"));
     EXPECT_EQ(findItem(content, QStringLiteral("recordSearchShowMoreText"))->property("text").toString(),
               QStringLiteral("varnel.search.show_more:35"));
@@ -431,17 +504,10 @@ TEST(RecordSearchCardView, LoadsThenShowsRowsOrATableByWidthAndOpensWhatIsTapped
     EXPECT_FALSE(shown("recordSearchShowMore"));
 }
 
-TEST(RecordSend, NamesTheOpenChatAndSendsAReviewedRecordWithItsFilesInValueOrder)
+//! A search "s1" of Orders (two file fields around a text field) whose reviewed record "r1"
+//! and draft "draft" both hold an invoice and two photos, the invoice's field first.
+dorvik::RecordSearch ordersWithFiles()
 {
-    SendRecorder recorder;
-    RecordSendState send(recorder.ports());
-    EXPECT_EQ(send.openChatName(), QString()) << "no chat open: no menu";
-    recorder.room = roomCalled("!a", "   ");
-    EXPECT_EQ(send.openChatName(), QStringLiteral("chat.new_chat")) << "a chat without a name";
-    recorder.room = roomCalled("!a", "Anna");
-    EXPECT_EQ(send.openChatName(), QStringLiteral("Anna"));
-
-    // A collection with two file fields around a text field.
     collection::Collection::Make make;
     make.uid = QStringLiteral("orders");
     make.organisation = QStringLiteral("org");
@@ -474,8 +540,28 @@ TEST(RecordSend, NamesTheOpenChatAndSendsAReviewedRecordWithItsFilesInValueOrder
                                                     std::vector<files::RemoteFile>{fileAt("o/a.jpg"), fileAt("o/b.jpg")})};
         lookups->records.push_back(collection::Record::make(std::move(record)));
     }
-    RecordSearchCardState card(::pellum::test::await(dorvik::RecordSearch::create(
-        std::make_shared<dorvik::KnownRecords>(), lookups, orders, "all", {}, {}, "s1", std::nullopt)));
+    return ::pellum::test::await(dorvik::RecordSearch::create(std::make_shared<dorvik::KnownRecords>(), lookups, orders,
+                                                             "all", {}, {}, "s1", std::nullopt));
+}
+
+//! Where a send from the results started, as the reports write it after the event's name.
+const char* kContext = "$ai_session_id=conv-1 $ai_trace_id=trace-7 chat_type=%1 collection_id=orders file_count=3 "
+                       "method=%2 source=manual surface=ask_ai_results";
+
+TEST(RecordSend, NamesTheOpenChatAndSendsAReviewedRecordWithItsFilesInValueOrder)
+{
+    SendRecorder recorder;
+    RecordSendState send(recorder.ports());
+    EXPECT_EQ(send.openChatName(), QString()) << "no chat open: no menu";
+    recorder.room = roomCalled("!a", "   ");
+    EXPECT_EQ(send.openChatName(), QStringLiteral("chat.new_chat")) << "a chat without a name";
+    EXPECT_EQ(send.openChat().text, QStringLiteral("chat.new_chat"));
+    recorder.room = roomCalled("!a", "");
+    EXPECT_EQ(send.openChat().avatarSeed, QStringLiteral("!a")) << "the avatar's colour from the id without a name";
+    recorder.room = roomCalled("!a", "Anna");
+    EXPECT_EQ(send.openChatName(), QStringLiteral("Anna"));
+
+    RecordSearchCardState card(ordersWithFiles());
     ASSERT_TRUE(spinUntil([&] { return card.phase() == RecordSearchCardState::Phase::loaded; }));
     QSignalSpy finished(&send, &RecordSendState::finished);
 
@@ -483,23 +569,199 @@ TEST(RecordSend, NamesTheOpenChatAndSendsAReviewedRecordWithItsFilesInValueOrder
     send.send(&card, QStringLiteral("not shown"));
     settle();
     EXPECT_TRUE(recorder.sends.empty()) << "a draft, or a record the card does not show, is not sent";
+    EXPECT_TRUE(recorder.reports->lines().isEmpty());
 
     send.send(&card, QStringLiteral("r1"));
     ASSERT_TRUE(spinUntil([&] { return finished.size() == 1; }));
     EXPECT_EQ(recorder.sends, std::vector<std::string>{"!a:r1:Name: Anna's order:o/invoice.pdf,o/a.jpg,o/b.jpg"});
     EXPECT_EQ(finished[0][0].toString(), QStringLiteral("varnel.search.sent_to"));
     EXPECT_TRUE(finished[0][1].toBool());
+    EXPECT_EQ(recorder.reports->lines(),
+              QStringList{"record_sent " + QString::fromLatin1(kContext).arg("group", "direct") + " text_edited=false"});
 
     recorder.fails = true;
+    chat::ChatRoom::Fields direct;
+    direct.name = QStringLiteral("Anna");
+    direct.type = QStringLiteral("direct");
+    recorder.room = chat::ChatRoom(QStringLiteral("!dm"), direct);
     send.send(&card, QStringLiteral("r1"));
     ASSERT_TRUE(spinUntil([&] { return finished.size() == 2; }));
     EXPECT_EQ(finished[1][0].toString(), QStringLiteral("varnel.search.send_failed"));
     EXPECT_FALSE(finished[1][1].toBool());
+    ASSERT_EQ(recorder.reports->lines().size(), 2);
+    EXPECT_EQ(recorder.reports->lines()[1],
+              "record_send_failed " + QString::fromLatin1(kContext).arg("dm", "direct").replace(
+                                          "file_count", "error_type=unknown file_count"));
 
     recorder.room.reset();
     send.send(&card, QStringLiteral("r1"));
     settle();
     EXPECT_EQ(recorder.sends.size(), 2u) << "no chat open: nothing is sent";
+}
+
+TEST(RecordSearchCard, ARecordsCoverIsItsFirstPictureElseItsFirstFile)
+{
+    const collection::Collection notes = textCollection(2);
+    auto plain = std::make_shared<dorvik::test::FakeRecordLookups>();
+    plain->records = {recordWith(notes, "n1", {{"t0", "Note"}}, true)};
+    RecordSearchCardState withoutFiles(::pellum::test::await(dorvik::RecordSearch::create(
+        std::make_shared<dorvik::KnownRecords>(), plain, notes, "all", {}, {}, "s0", std::nullopt)));
+    ASSERT_TRUE(spinUntil([&] { return withoutFiles.phase() == RecordSearchCardState::Phase::loaded; }));
+    EXPECT_FALSE(withoutFiles.hasCovers());
+
+    RecordSearchCardState withFiles(ordersWithFiles());
+    ASSERT_TRUE(spinUntil([&] { return withFiles.phase() == RecordSearchCardState::Phase::loaded; }));
+    EXPECT_TRUE(withFiles.hasCovers());
+    const auto cover = withFiles.rows().front().toMap().value("cover").value<collection::RecordCoverInfo>();
+    EXPECT_TRUE(cover.picture.isEmpty()) << "no picture among the files: the first file's kind shows";
+    EXPECT_FALSE(cover.glyph.isEmpty());
+}
+
+//! A send state with the chat "Anna" open beside the assistant.
+struct RecordSendToAnna : ::testing::Test
+{
+    RecordSendToAnna() { recorder.room = roomCalled("!a", "Anna"); }
+
+    SendRecorder recorder;
+    RecordSendState send{recorder.ports()};
+};
+
+TEST_F(RecordSendToAnna, EditAndSendOpensTheChatWithTheRecordInItsComposer)
+{
+    RecordSearchCardState card(ordersWithFiles());
+    ASSERT_TRUE(spinUntil([&] { return card.phase() == RecordSearchCardState::Phase::loaded; }));
+
+    send.editAndSend(&card, QStringLiteral("draft"));
+    EXPECT_TRUE(recorder.edits.empty()) << "a draft is not handed over";
+
+    send.editAndSend(&card, QStringLiteral("r1"));
+    send.editAndSend(&card, QStringLiteral("r1"));
+    const std::string handed = "!a:Name: Anna's order:o/invoice.pdf,o/a.jpg,o/b.jpg";
+    EXPECT_EQ(recorder.edits, (std::vector<std::string>{handed, handed}));
+    EXPECT_TRUE(recorder.sends.empty()) << "the user sends from the chat";
+    const QString counted = "record_sent " + QString::fromLatin1(kContext).arg("group", "edit_and_send") + " text_edited=false";
+    EXPECT_EQ(recorder.reports->lines(), (QStringList{counted, counted})) << "counted once handed over";
+
+    recorder.room.reset();
+    send.editAndSend(&card, QStringLiteral("r1"));
+    EXPECT_EQ(recorder.edits.size(), 2u) << "no chat open: nothing to edit in";
+}
+
+TEST(RecordSendView, WithoutAnOpenChatTheControlOpensThePickerElseTheMenu)
+{
+    using ::pellum::test::findItem;
+    SendRecorder recorder;
+    RecordSendState send(recorder.ports());
+    RecordSearchCardState card(ordersWithFiles());
+    CardWindow view(card, send);
+    ASSERT_TRUE(view.root) << view.error;
+    QQuickWindow* window = view.window;
+    QQuickItem* content = view.content;
+    const auto shown = [&](const char* name) { return view.shown(name); };
+    ASSERT_TRUE(spinUntil([&] { return view.count("recordSendButton") == 1; }))
+        << "the draft has none";
+    EXPECT_EQ(view.count("recordSearchCover"), 2) << "each record shows its cover";
+    EXPECT_TRUE(shown("recordSendPicker"));
+    EXPECT_FALSE(shown("recordSendMenu"));
+    QObject* picker = findItem(content, QStringLiteral("recordSharePicker"));
+    ASSERT_TRUE(picker);
+    EXPECT_FALSE(picker->property("share").value<QObject*>());
+    ::pellum::test::clickCentre(window, findItem(content, QStringLiteral("recordSendPicker")));
+    ASSERT_TRUE(spinUntil([&] { return picker->property("share").value<QObject*>() != nullptr; }))
+        << "no chat open: the share picker opens at once";
+    EXPECT_EQ(picker->property("share").value<QObject*>()->property("text").toString(), QStringLiteral("Name: Anna's order"));
+    QMetaObject::invokeMethod(picker, "close");
+    settle();
+
+    recorder.room = roomCalled("!a", "Anna");
+    send.refresh();
+    ASSERT_TRUE(spinUntil([&] { return shown("recordSendMenu"); }));
+    EXPECT_FALSE(shown("recordSendPicker"));
+    EXPECT_TRUE(recorder.sends.empty());
+}
+
+TEST(RecordSendView, EditAndSendHidesTheAssistantsSheetBeforeTheChatOpensAndLeavesThePanel)
+{
+    using ::pellum::test::findItem;
+    SendRecorder recorder;
+    recorder.room = roomCalled("!a", "Anna");
+    RecordSendState send(recorder.ports());
+    RecordSearchCardState card(ordersWithFiles());
+    CardWindow view(card, send, kSheetAndPanelQml);
+    ASSERT_TRUE(view.root) << view.error;
+    QObject* root = view.root.get();
+    std::vector<int> hiddenAtEdit;
+    recorder.onEdit = [&] { hiddenAtEdit.push_back(root->property("hidden").toInt()); };
+    // The menu's entries in order: the chat's header, send, edit and send, a divider, another chat.
+    const auto pressEditAndSend = [&](const char* where) {
+        QQuickItem* menu = findItem(findItem(view.content, QString::fromLatin1(where)), QStringLiteral("recordSendMenu"));
+        if (!menu || !menu->isVisible())
+            return false;
+        QQmlListReference entries(menu, "entries");
+        if (entries.count() != 5)
+            return false;
+        QObject* edit = entries.at(2);
+        if (edit->property("text").toString() != QStringLiteral("varnel.search.edit_and_send"))
+            return false;
+        QJSValue handler = edit->property("pressHandler").value<QJSValue>();
+        return handler.isCallable() && !handler.call().isError();
+    };
+    ASSERT_TRUE(spinUntil([&] { return view.count("recordSendMenu") == 2; })) << "a chat is open: each card has the menu";
+
+    ASSERT_TRUE(pressEditAndSend("beside"));
+    EXPECT_EQ(root->property("hidden").toInt(), 0) << "beside the chat the panel stays";
+    ASSERT_TRUE(pressEditAndSend("inSheet"));
+    EXPECT_EQ(root->property("hidden").toInt(), 1);
+    EXPECT_EQ(hiddenAtEdit, (std::vector<int>{0, 1})) << "the sheet is hidden before the chat opens, so the chat shows";
+    EXPECT_EQ(recorder.edits.size(), 2u);
+    EXPECT_TRUE(recorder.sends.empty());
+}
+
+TEST_F(RecordSendToAnna, AMatchesPagesRecordsGoTheSameThreeWaysAndAnUnknownHolderSendsNothing)
+{
+    RecordSearchMatchesState matches(ordersWithFiles());
+    ASSERT_TRUE(spinUntil([&] { return !matches.loading() && matches.records().size() == 2; }));
+
+    EXPECT_TRUE(send.pickerShare(&matches, QStringLiteral("draft")).isEmpty()) << "a draft is not shared";
+    const QVariantMap shared = send.pickerShare(&matches, QStringLiteral("r1"));
+    EXPECT_EQ(shared.value("text").toString(), QStringLiteral("Name: Anna's order"));
+    EXPECT_EQ(shared.value("analytics").toMap().value("$ai_trace_id").toString(), QStringLiteral("trace-7"))
+        << "reported with the search the page shows";
+    send.editAndSend(&matches, QStringLiteral("r1"));
+    EXPECT_EQ(recorder.edits, (std::vector<std::string>{"!a:Name: Anna's order:o/invoice.pdf,o/a.jpg,o/b.jpg"}));
+    send.send(&matches, QStringLiteral("r1"));
+    ASSERT_TRUE(spinUntil([&] { return recorder.sends.size() == 1; }));
+    EXPECT_EQ(recorder.sends.front(), "!a:r1:Name: Anna's order:o/invoice.pdf,o/a.jpg,o/b.jpg");
+
+    QObject other;
+    EXPECT_TRUE(send.pickerShare(&other, QStringLiteral("r1")).isEmpty());
+    send.editAndSend(&other, QStringLiteral("r1"));
+    send.send(&other, QStringLiteral("r1"));
+    EXPECT_EQ(recorder.edits.size(), 1u);
+    EXPECT_EQ(recorder.sends.size(), 1u);
+}
+
+TEST(RecordSend, ThePickerGetsTheRecordsTextFilesAndWhereTheShareStarted)
+{
+    SendRecorder recorder;
+    RecordSendState send(recorder.ports());
+    RecordSearchCardState card(ordersWithFiles());
+    ASSERT_TRUE(spinUntil([&] { return card.phase() == RecordSearchCardState::Phase::loaded; }));
+
+    EXPECT_TRUE(send.pickerShare(&card, QStringLiteral("draft")).isEmpty()) << "a draft is not shared";
+    EXPECT_TRUE(send.pickerShare(&card, QStringLiteral("none")).isEmpty());
+    const QVariantMap shared = send.pickerShare(&card, QStringLiteral("r1"));
+    EXPECT_EQ(shared.value("text").toString(), QStringLiteral("Name: Anna's order"));
+    QStringList paths;
+    for (const QVariant& file : shared.value("files").toList())
+        paths << file.toMap().value("path").toString();
+    EXPECT_EQ(paths, (QStringList{"o/invoice.pdf", "o/a.jpg", "o/b.jpg"}));
+    const QVariantMap analytics = shared.value("analytics").toMap();
+    EXPECT_EQ(analytics.value("method").toString(), QStringLiteral("picker"));
+    EXPECT_EQ(analytics.value("surface").toString(), QStringLiteral("ask_ai_results"));
+    EXPECT_EQ(analytics.value("$ai_trace_id").toString(), QStringLiteral("trace-7"));
+    EXPECT_EQ(analytics.value("$ai_session_id").toString(), QStringLiteral("conv-1"));
+    EXPECT_TRUE(recorder.reports->lines().isEmpty()) << "the picker reports its own sends";
 }
 
 } // namespace record_search_card_test

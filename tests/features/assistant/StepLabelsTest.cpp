@@ -7,6 +7,7 @@
 #include "services/dorvik/varnel/VarnelViewModel.h"
 #include "services/dorvik/varnel/models/CollectionEdit.h"
 #include "services/dorvik/varnel/models/CollectionPlan.h"
+#include "services/dorvik/varnel/tools/VarnelChatTools.h"
 #include "services/extraction/models/ExtractionRun.h"
 #include "services/extraction/models/ExtractionRunMake.h"
 #include "services/extraction/models/ExtractionRunResult.h"
@@ -141,6 +142,17 @@ TEST_F(StepLabelsTest, LabelsEachCallByItsStatusAndWhatItsResultSays)
         {callOf("fill_records", S::success, nullptr, gone),
          "Went through 0 messages \u2014 Nothing worth a record in those messages"},
         {callOf("fill_records", S::success, nullptr, odd), "Went through 0 messages \u00b7 Drafted 1 record"},
+        {callOf("list_chats", S::success, nullptr, ChatRoomsResult{std::nullopt, 14}), "Looked through 14 chats"},
+        {callOf("list_chats", S::success, nullptr, ChatRoomsResult{QStringLiteral("Anna"), 0}),
+         "Searched chats for \"Anna\""},
+        {callOf("fetch_chat_messages", S::success, nullptr, ChatMessagesResult{QStringLiteral("Anna"), 30, false}),
+         "Read 30 messages from Anna"},
+        {callOf("fetch_chat_messages", S::success, nullptr, ChatMessagesResult{QStringLiteral("Anna"), 0, false}),
+         "No matching messages"},
+        {callOf("search_chat_messages", S::success, nullptr, ChatMessagesResult{QStringLiteral("invoice"), 4, true}),
+         "Found 4 messages matching \"invoice\""},
+        {callOf("search_chat_messages", S::success, nullptr, ChatMessagesResult{QStringLiteral("invoice"), 0, true}),
+         "No matching messages"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(label(c.call).toStdString(), c.label) << c.call->name << " " << c.call->preview;

@@ -28,6 +28,27 @@ inline std::unique_ptr<QObject> makeViewWindow(QQmlEngine& engine, ::pellum::tes
     return qobject_cast<QQuickWindow*>(root.get()) ? std::move(root) : nullptr;
 }
 
+//! \brief A view window with its theme and engine, made from QML text once the test has set
+//! the engine's context.
+struct ViewWindow
+{
+    //! Makes the window of \a qml; false with `error` set when the text does not make one.
+    bool open(const char* qml)
+    {
+        root = makeViewWindow(engine, theme, qml, error);
+        window = qobject_cast<QQuickWindow*>(root.get());
+        content = window ? window->contentItem() : nullptr;
+        return content != nullptr;
+    }
+
+    ::pellum::test::ScopedTheme theme;
+    QQmlEngine engine;
+    std::string error;
+    std::unique_ptr<QObject> root;
+    QQuickWindow* window = nullptr;
+    QQuickItem* content = nullptr;
+};
+
 //! How many visible items under \a root (itself included) are named \a name.
 inline int countShown(QQuickItem* root, const QString& name)
 {

@@ -41,9 +41,13 @@ Item {
         function onChanged() { pointerState.check() }
     }
 
+    //! The pointer scrolls the transcript to the card: whatever it held lets go.
+    signal revealing()
+
     function reveal() {
         if (!root.view)
             return
+        root.revealing()
         const centred = pointerState.revealPosition()
         scroll.to = centred >= 0 ? centred
                                  : Math.max(root.view.originY, root.view.originY + root.view.contentHeight - root.view.height)

@@ -2,9 +2,12 @@
 // reactions' own ports.
 #include "core/async/Clock.h"
 #include "core/errors/Errors.h"
+#include "services/dorvik/agents/RecordSearch.h"
 #include "services/dorvik/models/DorvikLlmConversation.h"
+#include "services/dorvik/models/DorvikLlmToolCall.h"
 #include "services/dorvik/varnel/VarnelReactions.h"
 #include "services/files/models/RemoteFile.h"
+#include "tests/services/dorvik/varnel/VarnelEditFixtures.h"
 #include "tests/services/dorvik/varnel/VarnelFixtures.h"
 #include "tests/support/AsyncTestUtils.h"
 
@@ -125,6 +128,37 @@ TEST_F(VarnelReactionsTest, RatingsAreTrackedWithTheirChangeReasonAndCutFeedback
     reactions->rateAnswer("trace-1", std::nullopt, std::nullopt, true);
     EXPECT_FALSE(reactions->ratingOf("trace-1")) << "nothing is rated while the controller is not active";
     EXPECT_FALSE(reactions->lastAnswerTraceId());
+}
+
+TEST_F(VarnelReactionsTest, ASearchIsTracedToTheFirstAnswerWhoseCallGaveIt)
+{
+    const auto searchCalled = [](const char* id) {
+        return RecordSearch::notSearched(nullptr, nullptr, ordersCollection(), "all", {}, id);
+    };
+    const auto answerWith = [](const char* trace, std::vector<std::any> results) {
+        auto calls = std::make_shared<ToolCallList>();
+        for (std::any& result : results) {
+            auto call = std::make_shared<DorvikLlmToolCall>("c" + std::to_string(calls->size()), "search_records", "{}");
+            call->status = DorvikLlmToolCallStatus::success;
+            call->result = std::move(result);
+            calls->push_back(call);
+        }
+        DorvikLlmMessage::AssistantParts parts;
+        parts.toolCalls = calls;
+        auto message = DorvikLlmMessage::assistant(std::move(parts));
+        message->traceId = trace;
+        return message;
+    };
+    conversation->addMessage(answerWith("trace-2", {std::string("text"), searchCalled("s1")}));
+    conversation->addMessage(answerWith("trace-3", {searchCalled("s1"), searchCalled("s2")}));
+    auto reactions = made();
+
+    EXPECT_EQ(reactions->traceOfResult(searchCalled("s1")), std::optional<std::string>("trace-2"))
+        << "the first answer that gave it, past a call with another result";
+    EXPECT_EQ(reactions->traceOfResult(searchCalled("s2")), std::optional<std::string>("trace-3"));
+    EXPECT_FALSE(reactions->traceOfResult(searchCalled("s9"))) << "no call gave it";
+    active = false;
+    EXPECT_FALSE(reactions->traceOfResult(searchCalled("s1"))) << "the controller is not active";
 }
 
 TEST_F(VarnelReactionsTest, ContextChatsKeepTheirFirstPlaceAndOnlyAChangeNotifies)

@@ -1,0 +1,209 @@
+// How the transcript keeps the newest exchange in view: the glide to the rest position on the
+// app clock, the hold's corrections, the lengthened extent, and letting go.
+#include "features/assistant/state/VarnelTranscriptAnchor.h"
+
+#include "core/async/Clock.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace pellum::assistant::test {
+namespace transcript_anchor_test {
+
+using State = VarnelTranscriptAnchor::State;
+using ms = async::Clock::Duration;
+
+//! A list 600 high scrolled to `offset`, whose rows stand at content positions; its frames
+//! are drawn when the test says.
+struct FakeList
+{
+    double offset = 0;
+    double height = 600;
+    double end = 0;
+    int reveals = 0;
+    int corrections = 0;
+    std::vector<std::function<void()>> pending;
+
+    VarnelAnchorListPorts ports()
+    {
+        return {[this] { return height; }, [this] { return offset; },
+                [this](double d) {
+                    offset += d;
+                    ++corrections;
+                },
+                [this] {
+                    offset = end;
+                    ++reveals;
+                },
+                [this](std::function<void()> callback) { pending.push_back(std::move(callback)); }};
+    }
+    //! Draws a frame: what waited for it runs.
+    void frame()
+    {
+        std::vector<std::function<void()>> due;
+        due.swap(pending);
+        for (auto& callback : due)
+            callback();
+    }
+    //! A mark for a row whose top stands at \a top in the content.
+    std::function<std::optional<double>()> rowAt(const double& top)
+    {
+        return [this, &top]() -> std::optional<double> { return top - offset; };
+    }
+};
+
+class TranscriptAnchorTest : public ::testing::Test
+{
+protected:
+    async::FakeClock clock;
+    FakeList list;
+    VarnelTranscriptAnchor anchor{list.ports()};
+
+    //! An action of \a on whose new row stands at \a top, followed through its glide.
+    void actAndSettle(VarnelTranscriptAnchor& on, const double& top)
+    {
+        on.act();
+        on.addMark(list.rowAt(top));
+        list.frame();
+        clock.advance(ms(500));
+        list.frame();
+    }
+
+    //! 8 + (600 - 8) / 3.
+    const double rest = 8 + 592.0 / 3;
+};
+
+TEST_F(TranscriptAnchorTest, ANewBubbleGlidesToARestAThirdDownAndIsHeldThereAsTheTranscriptChanges)
+{
+    list.offset = 500;
+    double old = 700;
+    anchor.addMark(list.rowAt(old));
+    EXPECT_EQ(anchor.state(), State::idle);
+
+    anchor.act();
+    EXPECT_EQ(anchor.state(), State::waiting) << "the anchoring waits for the frame with the new bubble";
+    double bubble = 900;
+    anchor.addMark(list.rowAt(bubble));
+    list.frame();
+    EXPECT_EQ(anchor.state(), State::gliding);
+    EXPECT_DOUBLE_EQ(bubble - list.offset, 400) << "it starts where it was laid out";
+
+    clock.advance(ms(96));
+    const double halfway = bubble - list.offset;
+    EXPECT_LT(halfway, 400);
+    EXPECT_GT(halfway, rest);
+    EXPECT_LT(halfway - rest, (400 - rest) / 2) << "easing out: most of the way early";
+    clock.advance(ms(400));
+    EXPECT_EQ(anchor.state(), State::holding);
+    EXPECT_NEAR(bubble - list.offset, rest, 0.5) << "a last step of half a pixel or less is left";
+    EXPECT_NEAR(anchor.floorOffset(), bubble - rest, 0.01);
+
+    // A step line above opens: the bubble stays where it rests.
+    list.frame();
+    bubble += 50;
+    anchor.relayout();
+    EXPECT_NEAR(bubble - list.offset, rest, 0.01);
+    EXPECT_EQ(anchor.state(), State::holding);
+}
+
+TEST_F(TranscriptAnchorTest, TheHoldCorrectsMoreThanHalfAPixelAtMostThreeTimesAFrameAndNeverBeforeTheStart)
+{
+    list.offset = 500;
+    double bubble = 700;
+    actAndSettle(anchor, bubble);
+    ASSERT_EQ(anchor.state(), State::holding);
+
+    const int before = list.corrections;
+    bubble += 0.4;
+    anchor.relayout();
+    EXPECT_EQ(list.corrections, before) << "half a pixel or less is left";
+    for (int i = 0; i < 5; ++i) {
+        bubble += 10;
+        anchor.relayout();
+    }
+    EXPECT_EQ(list.corrections, before + 3) << "three corrections a frame";
+    list.frame();
+    anchor.relayout();
+    EXPECT_EQ(list.corrections, before + 4) << "the next frame corrects again";
+    EXPECT_NEAR(bubble - list.offset, rest, 0.01);
+
+    // The first message of a conversation, above the rest at offset 0, stays put.
+    VarnelTranscriptAnchor first{list.ports()};
+    list.offset = 0;
+    double top = 40;
+    actAndSettle(first, top);
+    EXPECT_DOUBLE_EQ(list.offset, 0) << "no correction scrolls before the start";
+    EXPECT_DOUBLE_EQ(first.floorOffset(), 0);
+}
+
+TEST_F(TranscriptAnchorTest, WithNothingNewToHoldItHoldsTheWaitingCardOrRevealsTheEndOnce)
+{
+    // A quiet answer adds no answer line: the card that waited when the action began is held.
+    list.offset = 100;
+    double card = 400;
+    bool waits = true;
+    anchor.addMark(list.rowAt(card), [&waits] { return waits; });
+    anchor.act();
+    waits = false;
+    list.frame();
+    EXPECT_EQ(anchor.state(), State::gliding);
+    EXPECT_EQ(list.reveals, 0);
+
+    // Nothing at all: the end, one more look after the next frame, then nothing more.
+    VarnelTranscriptAnchor bare{list.ports()};
+    bare.act();
+    list.frame();
+    EXPECT_EQ(list.reveals, 1);
+    EXPECT_EQ(bare.state(), State::waiting);
+    list.frame();
+    EXPECT_EQ(bare.state(), State::idle);
+    EXPECT_EQ(list.reveals, 1);
+
+    // A bubble below the view: the end is revealed, and the bubble, now in view, glides.
+    VarnelTranscriptAnchor below{list.ports()};
+    list.offset = 0;
+    list.end = 1500;
+    double bubble = 1800;
+    below.act();
+    below.addMark(list.rowAt(bubble));
+    list.frame();
+    EXPECT_EQ(list.reveals, 2);
+    list.frame();
+    EXPECT_EQ(below.state(), State::gliding);
+}
+
+TEST_F(TranscriptAnchorTest, AUserScrollLetsGoAResetDropsTheExtentAndARemovedRowDropsTheHold)
+{
+    list.offset = 500;
+    double bubble = 1000;
+    anchor.act();
+    const int mark = anchor.addMark(list.rowAt(bubble));
+    list.frame();
+    clock.advance(ms(100));
+    anchor.release();
+    EXPECT_EQ(anchor.state(), State::idle);
+    const double released = list.offset;
+    clock.advance(ms(500));
+    EXPECT_DOUBLE_EQ(list.offset, released) << "the glide stops at once";
+    EXPECT_GT(anchor.floorOffset(), 0) << "the lengthened extent outlives the release";
+    anchor.reset();
+    EXPECT_DOUBLE_EQ(anchor.floorOffset(), 0);
+
+    anchor.act();
+    list.frame();
+    ASSERT_EQ(anchor.state(), State::waiting) << "the old bubble is no new mark: the end, then one more look";
+    list.frame();
+    anchor.act();
+    double next = list.offset + 300;
+    anchor.addMark(list.rowAt(next));
+    list.frame();
+    ASSERT_EQ(anchor.state(), State::gliding);
+    anchor.removeMark(mark + 1);
+    anchor.relayout();
+    EXPECT_EQ(anchor.state(), State::idle) << "a held row that went drops the hold";
+    clock.advance(ms(500));
+}
+
+} // namespace transcript_anchor_test
+} // namespace pellum::assistant::test
