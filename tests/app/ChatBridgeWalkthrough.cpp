@@ -80,11 +80,18 @@ bool await(const Future<T>& future, const char* what, int limitMs = 30000)
     return true;
 }
 
+//! The rows of \a sql in the program's app database; none when the read failed.
+database::Rows selectRows(const std::string& sql, std::vector<database::Value> args = {})
+{
+    auto select = programDatabase().appConnection()()->select(sql, std::move(args));
+    spin([&] { return select.isReady(); });
+    return select.isReady() && !select.hasError() ? select.result() : database::Rows{};
+}
+
 std::int64_t countRows(const char* sql, const QString& value)
 {
-    auto select = programDatabase().appConnection()()->select(sql, {database::Value(value)});
-    spin([&] { return select.isReady(); });
-    return select.hasError() ? -1 : select.result()[0].at(0).toInt();
+    const database::Rows rows = selectRows(sql, {database::Value(value)});
+    return rows.empty() ? -1 : rows[0].at(0).toInt();
 }
 
 QString storedState(const QString& accountId)
@@ -108,38 +115,25 @@ chat::RecordingChatAnalytics* recorder()
     return dynamic_cast<chat::RecordingChatAnalytics*>(&programChats().analytics());
 }
 
-//! A contact of the simulated phone that has no chat with its owner yet.
-QString contactWithoutChat()
-{
-    // As the bridge makes it: the owner's number first, then the phone with that number.
-    phone::PhoneShape shape = phoneShape();
-    const auto now = QDateTime::currentMSecsSinceEpoch();
-    shape.number = phone::generatePhone(shape, now).number;
-    phone::Phone generated = phone::generatePhone(shape, now);
-    for (const auto& contact : generated.contacts)
-        if (!generated.directChatWith(contact.number))
-            return QString::fromStdString(contact.number);
-    return {};
-}
-
-//! A contact of the simulated phone that has a direct chat with its owner.
-QString contactWithChat()
+//! The simulated phone as the bridge makes it: the owner's number first, then the phone
+//! with that number.
+phone::Phone generatedPhone()
 {
     phone::PhoneShape shape = phoneShape();
     const auto now = QDateTime::currentMSecsSinceEpoch();
     shape.number = phone::generatePhone(shape, now).number;
-    phone::Phone generated = phone::generatePhone(shape, now);
-    for (const auto& contact : generated.contacts)
-        if (generated.directChatWith(contact.number))
-            return QString::fromStdString(contact.number);
-    return {};
+    return phone::generatePhone(shape, now);
 }
 
-database::Rows selectRows(const std::string& sql, std::vector<database::Value> args = {})
+//! A contact of the simulated phone that has a direct chat with its owner when \a withChat,
+//! else one that has none yet.
+QString phoneContact(bool withChat)
 {
-    auto select = programDatabase().appConnection()()->select(sql, std::move(args));
-    spin([&] { return select.isReady(); });
-    return select.isReady() && !select.hasError() ? select.result() : database::Rows{};
+    phone::Phone generated = generatedPhone();
+    for (const auto& contact : generated.contacts)
+        if (bool(generated.directChatWith(contact.number)) == withChat)
+            return QString::fromStdString(contact.number);
+    return {};
 }
 
 //! A day's activity per network written out plainly from its definitions, for the sqlite3
@@ -191,7 +185,7 @@ QString plainActivity(const QString& me, std::int64_t start, std::int64_t end)
 bool activityOfYesterday(app::Program& program, const QString& hs)
 {
     const QString me = programChat().userId().value_or(QString());
-    const QString contact = contactWithChat();
+    const QString contact = phoneContact(true);
     if (me.isEmpty() || contact.isEmpty())
         return fail("no chat user or no contact with a chat");
     const QDate yesterday = QDate::currentDate().addDays(-1);
@@ -340,7 +334,7 @@ bool linkAndImport(chat::Bridges& bridges, chat::ChatBridge& account)
 
 bool directChat(chat::BridgeApi& api)
 {
-    const QString number = contactWithoutChat();
+    const QString number = phoneContact(false);
     if (number.isEmpty())
         return fail("the phone has no contact without a chat");
     Future<chat::bridge_api::BridgeUser> resolved = api.resolveIdentifier(number);
