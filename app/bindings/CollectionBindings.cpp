@@ -19,6 +19,7 @@
 #include "features/autopilot/review/ReviewActions.h"
 #include "features/autopilot/review/ReviewPrompts.h"
 #include "features/chat/media_viewer/ProgramVideoPorts.h"
+#include "features/chat/share/ShareToChatReports.h"
 #include "features/collection/field_editors/ContactText.h"
 #include "features/collection/state/CollectionFeatureHost.h"
 #include "features/collection/state/CollectionUsage.h"
@@ -199,6 +200,53 @@ autopilot::ReviewActions::Ask askOf(collection::ReviewRequest request)
             std::move(request.changeUids), std::move(request.properties), request.anchor};
 }
 
+//! The collection of \a uid among the cached ones, or none.
+std::optional<collection::Collection> cachedCollection(CollectionWiring& wiring, const QString& uid)
+{
+    for (collection::Collection& known : wiring.service().types())
+        if (known.uid() == uid)
+            return std::move(known);
+    return std::nullopt;
+}
+
+//! The record view's corrections of AI work, to the collection analytics.
+collection::RecordViewReports recordViewReports(CollectionWiring& wiring)
+{
+    using collection::Record;
+    collection::RecordViewReports r;
+    r.draftEdits = [collections = &wiring](const Record& opened, const Record& accepted) {
+        QVariantMap figures;
+        const std::optional<collection::Collection> shown = cachedCollection(*collections, accepted.collectionUid());
+        if (!shown)
+            return figures;
+        for (const auto& [key, value] :
+             collection::CollectionAnalytics::draftEdits(opened, accepted, *shown, collections->environment()))
+            figures.insert(QString::fromStdString(key), QString::fromStdString(value));
+        return figures;
+    };
+    r.recordSaved = [collections = &wiring](const Record& record, const QSet<QString>& fields) {
+        collections->analytics()->aiRecordEdited(record, fields, collections->extraction().analyticsRuns());
+    };
+    r.changeAccepted = [collections = &wiring](const extraction::AiRecordChange& proposed,
+                                               const extraction::AiRecordChange& accepted) {
+        const std::optional<collection::Collection> shown = cachedCollection(*collections, proposed.collection());
+        if (!shown)
+            return;
+        std::vector<QString> proposedFields;
+        for (const collection::FieldValuePtr& value : proposed.valuesIn(*shown))
+            proposedFields.push_back(value->fieldUid());
+        QSet<QString> kept;
+        for (const collection::FieldValuePtr& value : accepted.valuesIn(*shown))
+            kept.insert(value->fieldUid());
+        const collection::AnalyticsRunLookup runs = collections->extraction().analyticsRuns();
+        collections->analytics()->updateFieldsRejected(
+            collection::ReviewedItem::change(proposed.collection(), proposed.run(), proposed.conversation(),
+                                             proposed.createdAt(), runs),
+            proposedFields, kept, *shown);
+    };
+    return r;
+}
+
 //! The record view's reads, saves, review controls (\a review), messages, clipboard and links.
 collection::RecordViewPorts recordViewPorts(CollectionWiring& wiring, const TextTable& texts, ui::Snackbars& bars,
                                             std::shared_ptr<const autopilot::ReviewActions> review)
@@ -250,6 +298,7 @@ collection::RecordViewPorts recordViewPorts(CollectionWiring& wiring, const Text
     };
     p.openUrl = [](QUrl url) { QDesktopServices::openUrl(url); };
     p.usage = std::make_shared<collection::RecordingRecordViewUsage>();
+    p.reports = recordViewReports(wiring);
     return p;
 }
 
@@ -718,6 +767,41 @@ std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Rou
 
 namespace {
 
+//! The share sheet's lines, each record sent or failed also reported to the collection
+//! analytics with the context the sheet was opened with.
+class RecordSendReports final : public chatui::RecordingShareToChatReports
+{
+public:
+    explicit RecordSendReports(CollectionWiring& wiring) : m_wiring(wiring) {}
+
+    void recordSent(const QVariantMap& context, int fileCount, bool directChat, bool textEdited) override
+    {
+        RecordingShareToChatReports::recordSent(context, fileCount, directChat, textEdited);
+        m_wiring.analytics()->recordSent(propertiesOf(context), fileCount, directChat, textEdited);
+    }
+
+    void recordSendFailed(const QVariantMap& context, const std::exception_ptr& error, int fileCount,
+                          bool directChat) override
+    {
+        RecordingShareToChatReports::recordSendFailed(context, error, fileCount, directChat);
+        m_wiring.analytics()->recordSendFailed(propertiesOf(context), errorType(error).toStdString(), fileCount,
+                                               directChat);
+    }
+
+private:
+    //! The context's set values; an empty or null one is left out.
+    static collection::CollectionAnalytics::Properties propertiesOf(const QVariantMap& context)
+    {
+        collection::CollectionAnalytics::Properties out;
+        for (auto it = context.constBegin(); it != context.constEnd(); ++it)
+            if (!it.value().isNull() && !it.value().toString().isEmpty())
+                out[it.key().toStdString()] = it.value().toString().toStdString();
+        return out;
+    }
+
+    CollectionWiring& m_wiring;
+};
+
 class CollectionShellPort : public CollectionsPort
 {
 public:
@@ -776,6 +860,11 @@ std::shared_ptr<CollectionsPort> collectionShellPort(CollectionWiring& wiring,
                                                      std::function<void(const QString& source)> openingCollection)
 {
     return std::make_shared<CollectionShellPort>(wiring, std::move(openingCollection));
+}
+
+std::shared_ptr<chatui::ShareToChatReports> recordSendReports(CollectionWiring& wiring)
+{
+    return std::make_shared<RecordSendReports>(wiring);
 }
 
 } // namespace pellum::app

@@ -18,6 +18,9 @@ namespace pellum::chat {
 class ChatService;
 class ChatUsage;
 } // namespace pellum::chat
+namespace pellum::chatui {
+class ShareToChatReports;
+}
 namespace pellum::collection {
 class CollectionFeatureHost;
 class ContactsLookup;
@@ -109,5 +112,10 @@ std::shared_ptr<CollectionsPort> collectionShellPort(CollectionWiring& wiring,
 //! lookup): contact values are named by the workspace contacts and those AI work staged;
 //! a contact without a name is named from \a texts (which outlives it too).
 std::shared_ptr<const collection::ContactsLookup> contactsLookup(contact::ContactService& contacts, const TextTable& texts);
+
+//! The program's reports of records sent into chats, from the share sheet and the
+//! assistant's results: kept as lines and sent on to \a wiring's collection analytics
+//! (\a wiring outlives them).
+std::shared_ptr<chatui::ShareToChatReports> recordSendReports(CollectionWiring& wiring);
 
 } // namespace pellum::app

@@ -164,7 +164,7 @@ extraction::ExtractionScheduler::Ports programSchedulerPorts(notifications::Noti
                                                [&collections](QString uid) {
                                                    return collections.service().getAnyByUid(std::move(uid));
                                                },
-                                               extractions->autopilotAnalytics(), collections.analytics()));
+                                               collections.analytics()));
     };
     p.review.unreviewedForRun = [reviews = &collections](QString run) {
         return reviews->review().unreviewedForRun(std::move(run));

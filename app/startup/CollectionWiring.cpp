@@ -12,6 +12,7 @@
 #include "services/extraction/data/repository/CommitMirrorTargets.h"
 #include "services/organisation/service/OrganisationService.h"
 #include "services/review/ReviewService.h"
+#include "services/settings/LocalAppRepository.h"
 #include "services/user/service/UserService.h"
 
 namespace pellum::app {
@@ -126,7 +127,7 @@ CollectionWiring::CollectionWiring(AccountsWiring& accounts, ReferenceWiring& re
                                    std::function<void(const std::string&, const std::map<std::string, std::string>&)> sendEvent)
     : m_accounts(accounts), m_reference(reference), m_environment(std::make_shared<collection::CollectionEnvironment>()),
       m_analytics(std::make_shared<ForwardedCollectionAnalytics>(std::move(sendEvent))),
-      m_files(std::move(files)), m_extraction(std::make_unique<ExtractionWiring>(*this, std::move(settings))),
+      m_files(std::move(files)), m_extraction(std::make_unique<ExtractionWiring>(*this, settings)),
       m_collections({.local =
                          [this, &accounts] {
                              collection::LocalCollectionRepository::Dependencies local;
@@ -154,6 +155,16 @@ CollectionWiring::CollectionWiring(AccountsWiring& accounts, ReferenceWiring& re
           return std::make_unique<review::ReviewService>(std::move(review));
       })
 {
+    // The first saved record is reported once per install, and only while the settings
+    // can tell whether it was.
+    m_analytics->setFirstSaveFlag({.reported = [settings]() -> std::optional<bool> {
+                                       try {
+                                           return settings().recordFirstSavedReported();
+                                       } catch (const StateError&) {
+                                           return std::nullopt;
+                                       }
+                                   },
+                                   .mark = [settings] { settings().markRecordFirstSavedReported(); }});
     m_environment->currentOrganisation = [&accounts] { return accounts.workspaces().currentOrganisation().uid; };
     m_environment->members = [&accounts] { return accounts.users().users(); };
     m_environment->storageEndpoint = m_files.storageEndpoint;

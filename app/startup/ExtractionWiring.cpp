@@ -301,6 +301,16 @@ void ServiceReviewExtraction::reloadIfRunning()
 
 namespace pellum::app {
 
+collection::AnalyticsRunLookup ExtractionWiring::analyticsRuns()
+{
+    return [this](const QString& uid) -> std::optional<collection::AnalyticsRun> {
+        const extraction::ExtractionRunPtr run = service().run(uid);
+        if (!run)
+            return std::nullopt;
+        return collection::AnalyticsRun{run->dorvikRoomId()};
+    };
+}
+
 std::shared_ptr<extraction::AutopilotAnalytics> ExtractionWiring::autopilotSinks()
 {
     extraction::AutopilotEventPorts p;

@@ -64,6 +64,9 @@ public:
     extraction::ExtractionScheduler& scheduler();
     //! The current scheduler when one is built, else null.
     extraction::ExtractionScheduler* builtScheduler();
+    //! What analytics learns of a run by its id, from the extraction service current at
+    //! each call.
+    collection::AnalyticsRunLookup analyticsRuns();
     //! The autopilot's one analytics sink, for the process: the background scheduler and the
     //! automatic acceptance report to it.
     const std::shared_ptr<extraction::AutopilotAnalytics>& autopilotAnalytics() const { return m_autopilotAnalytics; }

@@ -276,7 +276,7 @@ extraction::ExtractionFillQueue& FillWiring::fills()
                 extraction::ExtractionAutoApply::over(
                     extraction().service(),
                     [this](QString uid) { return fw::collections(*this).getAnyByUid(std::move(uid)); },
-                    extraction().autopilotAnalytics(), m_collections.analytics()));
+                    m_collections.analytics()));
         };
         p.syncRuns = [this] { return fw::syncRuns(this); };
         p.inAiSession = [](QString conversationId, std::function<Future<void>()> body) {

@@ -398,6 +398,8 @@ struct Program::Parts
     //! The autopilot's activity and its page's host; after the collection host, whose
     //! create form its empty page opens.
     std::unique_ptr<AutopilotBindings> autopilot;
+    //! Records sent into chats from the share sheet and the assistant's results.
+    std::shared_ptr<chatui::ShareToChatReports> shareReports = recordSendReports(root.collectionWiring());
     QWindow* window = nullptr;
 };
 
@@ -510,9 +512,10 @@ Program::Program(QQmlApplicationEngine& engine, CompositionRoot::Overrides overr
     ui::QmlProgramObjects::provide<ui::UrlOpener>(m_parts->engine, opener.get());
     lifecycle::keepUntilExit(std::move(opener));
     chatui::provideMessageMediaBackend(m_parts->engine, chatService, fileWiring.serviceAccess(), fileWiring.dialogs());
-    ui::QmlProgramObjects::providePorts<chatui::ShareToChatState>(
-        m_parts->engine,
-        chatui::ShareToChatPorts::program(chatService, fileWiring.storage(), m_parts->root.mediaLibrary()));
+    chatui::ShareToChatPorts sharePorts =
+        chatui::ShareToChatPorts::program(chatService, fileWiring.storage(), m_parts->root.mediaLibrary());
+    sharePorts.reports = m_parts->shareReports;
+    ui::QmlProgramObjects::providePorts<chatui::ShareToChatState>(m_parts->engine, std::move(sharePorts));
 #ifndef PELLUM_SHIPPED
     // The gallery's development entry of the share sheet, over this run's services.
     chatui::ShareToChatDevelopment::registerGalleryEntry();
@@ -584,17 +587,12 @@ QWindow* Program::start()
     };
     // A results card's records go to the share sheet's reports; edit and send opens the
     // open chat with the record in its composer.
-    assistantPorts.sendReports = chatui::ShareToChatReports::program();
+    assistantPorts.sendReports = p.shareReports;
     assistantPorts.editInChat = [router = &p.router](const QString& roomId, const QString& text, const QVariantList& files) {
         router->goWith(RoutePaths::build(RoutePath::chatRoom, {roomId}),
                        QVariantMap{{QStringLiteral("text"), text}, {QStringLiteral("files"), files}});
     };
-    assistantPorts.runs = [wiring = &p.root.collectionWiring()](const QString& uid) -> std::optional<collection::AnalyticsRun> {
-        const auto run = wiring->extraction().service().run(uid);
-        if (!run)
-            return std::nullopt;
-        return collection::AnalyticsRun{run->dorvikRoomId()};
-    };
+    assistantPorts.runs = p.root.collectionWiring().extraction().analyticsRuns();
     p.assistant = std::make_unique<assistant::AssistantHost>(std::move(assistantPorts));
     p.root.ai().setConsentDialog([host = p.assistant.get()] { return host->askConsent(); });
     p.root.ai().setInBackground([lifecycle = &p.lifecycle] { return lifecycle->inBackground(); });

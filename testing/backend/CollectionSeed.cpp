@@ -282,7 +282,8 @@ nlohmann::json seedCollection(SQLite::Database& db, const nlohmann::json& reques
     first.executeStep();
     const std::int64_t firstSeq = first.getColumn(0).getInt64();
     SQLite::Statement r(db, R"(INSERT INTO collection_records (seq_no, uid, organisation, collection, created_at,
-                               created_by, reviewed, chats, modified_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?))");
+                               created_by, reviewed, chats, modified_at, run) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?))");
+    const std::string draftRun = request.value("draft_run", std::string());
     SQLite::Statement v(db, R"(INSERT INTO collection_record_field_values (entity, field, value, created_at)
                                VALUES (?, ?, ?, ?))");
     const std::int64_t base = timetext::nowMicros() - std::int64_t(count) * 60000000;
@@ -307,6 +308,10 @@ nlohmann::json seedCollection(SQLite::Database& db, const nlohmann::json& reques
         r.bind(7, n >= count - drafts ? 0 : 1);
         r.bind(8, links.dump());
         r.bind(9, now);
+        if (draft && !draftRun.empty())
+            r.bind(10, draftRun);
+        else
+            r.bind(10);
         r.exec();
         r.reset();
         const bool covered = n >= count - covers;

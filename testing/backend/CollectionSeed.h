@@ -18,7 +18,8 @@ namespace pellum::backend {
 //! "files_per_record" (how many documents each such value holds, 1 to 10, default 1), "chats" (every
 //! fifth record is linked to a chat message of "room", default true), "room" (default
 //! "!seed:pellum.test"), "draft_chats" (event ids of "room" every draft is linked to, in
-//! place of the every-fifth link), "date_type" (the date field's "date" or "datetime", default
+//! place of the every-fifth link), "draft_run" (the extraction run every draft names, default
+//! none), "date_type" (the date field's "date" or "datetime", default
 //! "date"), "email_field" (an extra text field "<uid>-email" that takes addresses only,
 //! default false), "blank" (kinds whose values are left out of every tenth record, the
 //! records with a file), "members" ({"uid", "full_name", "email"} made users and members of

@@ -36,7 +36,6 @@
 #include "features/chat/share/ShareToChatDevelopment.h"
 #include "services/dorvik/services/DorvikServices.h"
 #include "services/supabase/SupabaseService.h"
-#include "features/chat/share/ShareToChatReports.h"
 #include "services/files/data/repository/RemoteFileRepository.h"
 #include "services/chat/service/ChatReadResults.h"
 #include "services/chat/service/ChatQueries.h"
@@ -791,10 +790,6 @@ bool shareToChats(QQuickWindow* window, const QString& hs, const QString& token,
         std::printf("walkthrough: Carol received share-sample.png, share-sample.pdf, then the text in %s\n",
                     qPrintable(roomId));
     }
-    for (const QString& line : chatui::ShareToChatReports::program()
-                                   ? static_cast<chatui::RecordingShareToChatReports&>(*chatui::ShareToChatReports::program()).lines()
-                                   : QStringList{})
-        std::printf("walkthrough: share report %s\n", qPrintable(line));
     QTest::keyClick(window, Qt::Key_Escape);
     if (!spin([&] { QQuickItem* popover = find(window, QStringLiteral("shareVeil")); return popover == nullptr; }, 10000))
         return fail("the share popover did not close");

@@ -22,6 +22,8 @@
 // The third run, on an X server the walkthrough starts itself: copy, read back from the
 // clipboard by xclip.
 #include "app/router/Router.h"
+#include "app/startup/AnalyticsWiring.h"
+#include "app/startup/CompositionRoot.h"
 #include "app/startup/Program.h"
 #include "core/utils/CountryDetector.h"
 #include "features/collection/field_editors/CheckboxWidgetState.h"
@@ -42,6 +44,7 @@
 #include "services/collection/models/field_value/FileValue.h"
 #include "services/contact/service/ContactService.h"
 #include "services/reference/service/UnitsService.h"
+#include "services/analytics/service/AnalyticsRecord.h"
 #include "services/collection/service/CollectionService.h"
 #include "services/database/DatabaseDirectory.h"
 #include "services/organisation/service/OrganisationService.h"
@@ -83,6 +86,8 @@ using namespace pellum::test::walkthrough;
 //! The workspace member the person editors pick, made by the seed.
 const char* const kMember = "member-mara";
 const char* const kEditedText = "Edited in the record view";
+//! The extraction run the seeded drafts name.
+const char* const kDraftRun = "seed-run-1";
 
 QByteArray httpCall(const QString& url, const QJsonObject* body)
 {
@@ -763,7 +768,8 @@ bool editRun(QQuickWindow* window, app::Program& program, const QString& base, c
     const QJsonObject member{{"uid", QString::fromLatin1(kMember)}, {"full_name", QStringLiteral("Mara Quill")},
                              {"email", QStringLiteral("mara.quill@example.com")}};
     const QJsonObject seed{{"organisation", workspace.uid}, {"user", *me}, {"name", QStringLiteral("Orders")},
-                           {"records", 300}, {"drafts", 2}, {"date_type", QStringLiteral("datetime")},
+                           {"records", 300}, {"drafts", 2}, {"draft_run", QString::fromLatin1(kDraftRun)},
+                           {"date_type", QStringLiteral("datetime")},
                            {"email_field", true}, {"blank", QJsonArray{QStringLiteral("price")}},
                            {"members", QJsonArray{member}},
                            {"unit_fields",
@@ -886,6 +892,81 @@ bool editRun(QQuickWindow* window, app::Program& program, const QString& base, c
     return true;
 }
 
+//! The newest \a event the analytics service tracked whose \a key is \a value, if any.
+std::optional<analytics::AnalyticsProperties> trackedWith(app::Program& program, const QString& event,
+                                                          const QString& key, const QString& value)
+{
+    const auto sent = program.root().analytics().record().named(event);
+    for (auto it = sent.rbegin(); it != sent.rend(); ++it)
+        if (it->value(key).text() == value)
+            return *it;
+    return std::nullopt;
+}
+
+//! What analytics hears of the seeded drafts of \a drafts, made by the seed's run: the
+//! first, accepted after one edit, reports that edit; edited twice more as an accepted
+//! record, it reports one hand edit of AI work; the second, declined with a reason, reports
+//! the reason.
+bool reviewsReported(QQuickWindow* window, app::Program& program, collection::RecordsTableState* table,
+                     const QString& base, const QString& collection, const QStringList& drafts)
+{
+    const QString run = QString::fromLatin1(kDraftRun);
+    if (!spin([&] { return trackedWith(program, QStringLiteral("record_draft_reviewed"), QStringLiteral("fields_edited"),
+                                       QStringLiteral("1")).has_value(); }, 20000))
+        return fail("the accepted draft's one edit was not reported");
+    std::printf("walkthrough: the draft accepted after one edit reported fields_edited 1\n");
+
+    std::unique_ptr<QObject> root = openPanel(window, table->host(), collection, drafts[0]);
+    collection::RecordViewState* view = root ? loadedView(window) : nullptr;
+    collection::TextWidgetState* text = view ? view->textEditor(collection + QStringLiteral("-text")) : nullptr;
+    if (!text)
+        return fail("the accepted draft did not open with its text editor");
+    for (const QString& typed : {QStringLiteral("First correction"), QStringLiteral("Second correction")}) {
+        text->startEditing();
+        text->textChanged(typed);
+        text->stopEditing();
+        if (!spin([&] { return recordPushes(base).join(QString()).contains(typed); }, 60000))
+            return fail("an edit of the accepted record was not pushed");
+    }
+    root.reset();
+    idle(window);
+    int edits = 0;
+    for (const analytics::AnalyticsProperties& sent : program.root().analytics().record().named(QStringLiteral("ai_record_edited")))
+        edits += sent.value(QStringLiteral("extraction_run_id")).text() == run;
+    if (edits != 1)
+        return std::printf("walkthrough: %d hand edits reported\n", edits), fail("two edits were not one report");
+    std::printf("walkthrough: the accepted AI record edited twice reported one hand edit\n");
+
+    root = openPanel(window, table->host(), collection, drafts[1]);
+    view = root ? loadedView(window) : nullptr;
+    if (!view || !view->mode().showBanner)
+        return fail("the second draft shows no banner");
+    // Declined as the banner's button does, beside its rectangle.
+    view->decline(QRectF(40, 120, 96, 32), true);
+    // The picker opens in the window's overlay, which holds no place among the page's
+    // items; "duplicate" is one of the AI's mistakes, a step further in.
+    const auto pick = [window](const QString& row) {
+        QQuickItem* item = nullptr;
+        if (!spin([&] {
+                QObject* picker = window->findChild<QObject*>(QStringLiteral("declineReasonPicker"));
+                item = picker ? findUnder(picker->property("contentItem").value<QQuickItem*>(), row) : nullptr;
+                return item && item->isVisible();
+            }, 20000))
+            return false;
+        item->property("pressHandler").value<QJSValue>().call();
+        return true;
+    };
+    if (!pick(QStringLiteral("declineReason_ai_mistake")) || !pick(QStringLiteral("declineReason_duplicate")))
+        return fail("declining asked for no reason among the AI's mistakes");
+    if (!spin([&] { return trackedWith(program, QStringLiteral("draft_decline_reason"), QStringLiteral("reason"),
+                                       QStringLiteral("duplicate")).has_value(); }, 20000))
+        return fail("the decline reason was not reported");
+    root.reset();
+    idle(window);
+    std::printf("walkthrough: the second draft declined as a duplicate reported its reason\n");
+    return true;
+}
+
 //! The second run: the edits after the restart, delete, a draft accepted, then the record
 //! with a file and its editors.
 bool restartRun(QQuickWindow* window, app::Program& program, const QString& base, const QString&, const QDir& out)
@@ -939,15 +1020,15 @@ bool restartRun(QQuickWindow* window, app::Program& program, const QString& base
         return fail("the backend's row has no deletion time");
     std::printf("walkthrough: the deleted record left the table and the backend's row has its deletion time\n");
 
-    // A seeded draft of the user shows the banner; accepting it marks it reviewed.
-    QString draftUid;
+    // A seeded draft of the user shows the banner; accepting it after one edit marks it
+    // reviewed and reports the edit.
+    QStringList drafts;
     for (const auto& row : scope->rows())
-        if (!row.record.data().reviewed) {
-            draftUid = row.record.uid();
-            break;
-        }
-    if (draftUid.isEmpty())
-        return fail("no seeded draft on the first page");
+        if (!row.record.data().reviewed)
+            drafts << row.record.uid();
+    if (drafts.size() < 2)
+        return fail("the two seeded drafts are not on the first page");
+    const QString draftUid = drafts[0];
     root = openPanel(window, tableState->host(), uid, draftUid);
     view = root ? loadedView(window) : nullptr;
     if (!view || !view->mode().showBanner)
@@ -958,12 +1039,20 @@ bool restartRun(QQuickWindow* window, app::Program& program, const QString& base
     idle(window);
     if (!shotsBothThemes(window, out, QStringLiteral("record-view-16-draft-banner")))
         return false;
+    collection::TextWidgetState* draftText = view->textEditor(uid + QStringLiteral("-text"));
+    if (!draftText)
+        return fail("the draft's text field has no editor");
+    draftText->startEditing();
+    draftText->textChanged(QStringLiteral("Corrected before accepting"));
+    draftText->stopEditing();
     accept->property("pressHandler").value<QJSValue>().call();
     if (!spin([&] { return backendRecord(base, draftUid, QStringLiteral(".reviewed")).toInt() == 1; }, 60000))
         return fail("accepting the draft did not mark it reviewed on the backend");
     std::printf("walkthrough: the draft's banner accept marked it reviewed on the backend\n");
     root.reset();
     idle(window);
+    if (!reviewsReported(window, program, tableState, base, uid, drafts))
+        return false;
 
     return editorsBlock(window, base, uid, scope, tableState, *me, notes.value(QStringLiteral("currency")).toString(), out);
 }

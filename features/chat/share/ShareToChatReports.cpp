@@ -28,12 +28,6 @@ QString shareChatType(bool direct)
 
 } // namespace
 
-std::shared_ptr<ShareToChatReports> ShareToChatReports::program()
-{
-    static const auto reports = std::make_shared<RecordingShareToChatReports>();
-    return reports;
-}
-
 QString RecordingShareToChatReports::errorType(const std::exception_ptr& error)
 {
     return chat::sending::sendErrorType(error) == QLatin1String("network") ? QStringLiteral("network")

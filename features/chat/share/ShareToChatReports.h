@@ -20,9 +20,6 @@ public:
                                   bool directChat) = 0;
     //! One use of the collection usage counter "sharePickerClosedUnsent".
     virtual void closedUnsent() = 0;
-
-    //! The program's: a recorder until the analytics service exists.
-    static std::shared_ptr<ShareToChatReports> program();
 };
 
 //! \brief Keeps every report as one line, properties in key order ("record_sent

@@ -81,7 +81,7 @@ ShareToChatPorts ShareToChatPorts::program(std::function<chat::ChatService&()> c
         return sender().sendText(std::move(room), std::move(text), {});
     };
     ports.deleteFile = [](const QString& path) { QFile::remove(path); };
-    ports.reports = ShareToChatReports::program();
+    ports.reports = std::make_shared<RecordingShareToChatReports>();
     return ports;
 }
 

@@ -22,28 +22,6 @@ QString describe(const std::exception_ptr& error)
     return QString::fromStdString(errorText(error));
 }
 
-//! The field uids whose values differ between the two copies of a record.
-QStringList changedFieldsBetween(const Record& before, const Record& after)
-{
-    const auto find = [](const Record& r, const QString& field) -> FieldValuePtr {
-        for (const FieldValuePtr& v : r.values())
-            if (v->fieldUid() == field)
-                return v;
-        return nullptr;
-    };
-    QSet<QString> fields;
-    for (const FieldValuePtr& v : before.values())
-        fields.insert(v->fieldUid());
-    for (const FieldValuePtr& v : after.values())
-        fields.insert(v->fieldUid());
-    QStringList changed;
-    for (const QString& field : fields)
-        if (!sameValues(find(before, field), find(after, field)))
-            changed << field;
-    changed.sort();
-    return changed;
-}
-
 } // namespace record_view_controller
 
 void RecordingRecordViewUsage::count(const QString& name, const QString& detail)
@@ -219,10 +197,11 @@ Future<RecordViewController::WriteOutcome> RecordViewController::write(std::shar
                 co_return WriteOutcome::refused;
             co_return self->m_declining ? WriteOutcome::held : WriteOutcome::refused;
         }
-        self->count(QStringLiteral("aiRecordEdited"), QStringList(fields.values()).join(QLatin1Char(',')));
         Future<Record> saved = self->m_ports.save(record, fields);
-        co_await saved;
+        const Record stored = co_await saved;
         self->m_persisted = true;
+        if (self->m_ports.reports.recordSaved)
+            self->m_ports.reports.recordSaved(stored, fields);
         co_return WriteOutcome::written;
     } catch (...) {
         qCWarning(lcCollectionScreens).noquote()
@@ -321,8 +300,8 @@ Future<void> RecordViewController::acceptDraft(std::shared_ptr<RecordViewControl
             co_return;
         }
         QVariantMap properties = self->reviewProperties();
-        properties.insert(QStringLiteral("edited_fields"),
-                          record_view_controller::changedFieldsBetween(self->m_openedSnapshot, self->m_record));
+        if (self->m_ports.reports.draftEdits)
+            properties.insert(self->m_ports.reports.draftEdits(self->m_openedSnapshot, self->m_record));
         Future<bool> accepted = self->m_ports.review.acceptAll(
             {self->m_record.collectionUid(), QStringLiteral("single"), {self->m_record.uid()}, {}, properties, std::nullopt});
         const bool done = co_await accepted;
@@ -384,13 +363,15 @@ Future<void> RecordViewController::declineDraft(std::shared_ptr<RecordViewContro
 }
 
 Future<void> RecordViewController::acceptChange(QString changeUid,
-                                                std::optional<extraction::AiRecordChange> edited, bool stale)
+                                                std::optional<extraction::AiRecordChange> edited, bool stale,
+                                                std::shared_ptr<const extraction::AiRecordChange> proposed)
 {
-    return acceptChangeNow(shared_from_this(), std::move(changeUid), std::move(edited), stale);
+    return acceptChangeNow(shared_from_this(), std::move(changeUid), std::move(edited), stale, std::move(proposed));
 }
 
 Future<void> RecordViewController::acceptChangeNow(std::shared_ptr<RecordViewController> self, QString changeUid,
-                                                   std::optional<extraction::AiRecordChange> edited, bool stale)
+                                                   std::optional<extraction::AiRecordChange> edited, bool stale,
+                                                   std::shared_ptr<const extraction::AiRecordChange> proposed)
 {
     if (self->m_busy)
         co_return;
@@ -423,8 +404,8 @@ Future<void> RecordViewController::acceptChangeNow(std::shared_ptr<RecordViewCon
         Future<bool> accepted = self->m_ports.review.acceptAll(
             {self->m_record.collectionUid(), QStringLiteral("single"), {}, {changeUid}, properties, std::nullopt});
         const bool done = co_await accepted;
-        if (done && edited)
-            self->count(QStringLiteral("updateFieldsRejected"), changeUid);
+        if (done && edited && proposed && self->m_ports.reports.changeAccepted)
+            self->m_ports.reports.changeAccepted(*proposed, *edited);
         if (!self->m_shown)
             co_return;
         if (done && next) {

@@ -80,8 +80,10 @@ public:
     //! \a anchor: the decline control's rectangle in the window, where the reason is asked.
     Future<void> decline(std::optional<QRectF> anchor = std::nullopt);
     //! The pending change banner's actions; \a edited is the change as the user edited it,
-    //! none when unchanged; \a stale when the record moved on since.
-    Future<void> acceptChange(QString changeUid, std::optional<extraction::AiRecordChange> edited, bool stale);
+    //! none when unchanged; \a stale when the record moved on since; \a proposed the change
+    //! as drafted, when known.
+    Future<void> acceptChange(QString changeUid, std::optional<extraction::AiRecordChange> edited, bool stale,
+                              std::shared_ptr<const extraction::AiRecordChange> proposed = {});
     Future<void> declineChange(QString changeUid, std::optional<QRectF> anchor = std::nullopt);
     //! The delete dialog's answer.
     Future<void> deleteAnswered(bool confirmed);
@@ -120,7 +122,8 @@ private:
     static Future<void> acceptDraft(std::shared_ptr<RecordViewController> self);
     static Future<void> declineDraft(std::shared_ptr<RecordViewController> self, std::optional<QRectF> anchor);
     static Future<void> acceptChangeNow(std::shared_ptr<RecordViewController> self, QString changeUid,
-                                        std::optional<extraction::AiRecordChange> edited, bool stale);
+                                        std::optional<extraction::AiRecordChange> edited, bool stale,
+                                        std::shared_ptr<const extraction::AiRecordChange> proposed);
     static Future<void> declineChangeNow(std::shared_ptr<RecordViewController> self, QString changeUid,
                                          std::optional<QRectF> anchor);
     static Future<void> deleteNow(std::shared_ptr<RecordViewController> self);

@@ -45,6 +45,20 @@ struct ReviewActions
     std::function<Future<bool>(QString changeUid, extraction::AiRecordChange edited)> saveEdits;
 };
 
+//! \brief What the record view tells analytics of the user's corrections of AI work. Each
+//! port is optional.
+struct RecordViewReports
+{
+    //! The edit figures of a draft opened as \a opened and accepted as \a accepted, added to
+    //! the acceptance's properties.
+    std::function<QVariantMap(const Record& opened, const Record& accepted)> draftEdits;
+    //! \a fields of \a record were saved.
+    std::function<void(const Record& record, const QSet<QString>& fields)> recordSaved;
+    //! The change \a proposed was accepted as the user edited it, \a accepted.
+    std::function<void(const extraction::AiRecordChange& proposed, const extraction::AiRecordChange& accepted)>
+        changeAccepted;
+};
+
 //! \brief Where the record view's usage counts go ("draftOpened", "recordEdit",
 //! "recordSaved manual", ...). The program keeps a recorder until the usage service
 //! exists; tests read it.
@@ -98,6 +112,7 @@ struct RecordViewPorts
     std::function<QString(QString key, QStringList args)> text;
     //! A recorder when unset.
     std::shared_ptr<RecordViewUsage> usage;
+    RecordViewReports reports;
 };
 
 } // namespace pellum::collection

@@ -367,7 +367,7 @@ void RecordViewState::acceptChangeAs(std::optional<extraction::AiRecordChange> e
         return;
     // Stale against the change as it was drafted: the user's edits leave its base values.
     const bool stale = change->isStaleAgainst(m_controller->record(), *environmentOf(m_scope->host()));
-    async::detach(m_controller->acceptChange(change->uid(), std::move(edited), stale), "RecordView accept change");
+    async::detach(m_controller->acceptChange(change->uid(), std::move(edited), stale, change), "RecordView accept change");
     emit recordChanged();
 }
 

@@ -3,6 +3,9 @@
 #include "core/logging/CollectionLogCategories.h"
 #include "core/logging/LogText.h"
 #include "services/collection/models/Collection.h"
+#include "services/collection/models/CollectionEnvironment.h"
+#include "services/collection/models/FieldValue.h"
+#include "services/collection/models/MediaPolicy.h"
 #include "services/collection/models/FieldType.h"
 #include "services/collection/models/Record.h"
 #include "services/collection/models/SchemaField.h"
@@ -55,6 +58,30 @@ void addGroup(CollectionAnalytics::Properties& out, const std::vector<const Revi
     if (allSame([](const ReviewedItem& i) { return i.collection; }))
         out["collection_id"] = first.collection.toStdString();
     out["draft_count"] = std::to_string(group.size());
+}
+
+std::string flag(bool on)
+{
+    return on ? "true" : "false";
+}
+
+//! The sorted distinct wire names of \a types, comma-separated.
+std::string typeList(const std::set<std::string>& types)
+{
+    std::string list;
+    for (const std::string& type : types)
+        list += (list.empty() ? "" : ",") + type;
+    return list;
+}
+
+std::string chatType(bool direct)
+{
+    return direct ? "dm" : "group";
+}
+
+qint64 wholeHoursBetween(utils::Instant from, utils::Instant to)
+{
+    return std::chrono::duration_cast<std::chrono::hours>(to - from).count();
 }
 
 } // namespace collection_analytics
@@ -171,10 +198,128 @@ void CollectionAnalytics::declineReason(const std::vector<ReviewedItem>& items, 
 
 void CollectionAnalytics::recordSaved(const std::string& source)
 {
-    if (m_firstSaveReported)
+    if (m_firstSave.reported) {
+        const std::optional<bool> reported = m_firstSave.reported();
+        if (!reported || *reported)
+            return;
+        if (m_firstSave.mark)
+            m_firstSave.mark();
+    } else {
+        if (m_firstSaveReported)
+            return;
+        m_firstSaveReported = true;
+    }
+    track("record_first_saved",
+          {{"source", source},
+           {"$set_once", nlohmann::json{{"first_record_saved_at", utils::isoTimeText(utils::nowInstant())}}.dump()}});
+}
+
+void CollectionAnalytics::recordsAutoAccepted(const std::vector<Record>& records, const AnalyticsRunLookup& runs)
+{
+    std::vector<ReviewedItem> items;
+    items.reserve(records.size());
+    for (const Record& record : records)
+        items.push_back(ReviewedItem::record(record, runs));
+    draftsReviewed(items, "accepted", "auto");
+}
+
+CollectionAnalytics::Properties CollectionAnalytics::draftEdits(const Record& opened, const Record& accepted,
+                                                                const Collection& collection,
+                                                                const CollectionEnvironment& environment)
+{
+    const auto textIn = [&environment](const Record& record, const QString& field) {
+        for (const FieldValuePtr& value : record.values())
+            if (value && value->fieldUid() == field)
+                return value->display(environment);
+        return QString();
+    };
+    int edited = 0, cleared = 0, filled = 0;
+    std::set<std::string> types;
+    for (const SchemaFieldPtr& field : collection.fields()) {
+        const QString before = textIn(opened, field->uid());
+        const QString after = textIn(accepted, field->uid());
+        if (before == after)
+            continue;
+        if (after.isEmpty())
+            ++cleared;
+        else if (before.isEmpty())
+            ++filled;
+        else
+            ++edited;
+        types.insert(storedValue(field->type()).toStdString());
+    }
+    return {{"fields_total", std::to_string(collection.fields().size())},
+            {"fields_edited", std::to_string(edited)},
+            {"fields_cleared", std::to_string(cleared)},
+            {"fields_filled", std::to_string(filled)},
+            {"edited_field_types", ca::typeList(types)}};
+}
+
+void CollectionAnalytics::aiRecordEdited(const Record& record, const QSet<QString>& editedFields,
+                                         const AnalyticsRunLookup& runs, std::optional<utils::Instant> now)
+{
+    if (!record.data().reviewed || m_editedAfterAccept.contains(record.uid()))
         return;
-    m_firstSaveReported = true;
-    track("record_first_saved", {{"source", source}});
+    const std::string source = recordSource(record, runs);
+    if (source == "manual")
+        return;
+    m_editedAfterAccept.insert(record.uid());
+    Properties out{{"source", source}};
+    if (const std::optional<std::string> session = sessionOf(record, runs))
+        out["$ai_session_id"] = *session;
+    if (record.data().run)
+        out["extraction_run_id"] = record.data().run->toStdString();
+    out["collection_id"] = record.collectionUid().toStdString();
+    out["field_count"] = std::to_string(editedFields.size());
+    if (record.data().createdAt)
+        out["age_h"] = std::to_string(ca::wholeHoursBetween(*record.data().createdAt, now.value_or(utils::nowInstant())));
+    track("ai_record_edited", out);
+}
+
+void CollectionAnalytics::updateFieldsRejected(const ReviewedItem& change, const std::vector<QString>& proposedFields,
+                                               const QSet<QString>& keptFields, const Collection& collection)
+{
+    std::set<std::string> types;
+    int rejected = 0;
+    for (const QString& field : proposedFields) {
+        if (keptFields.contains(field))
+            continue;
+        ++rejected;
+        for (const SchemaFieldPtr& known : collection.fields())
+            if (known->uid() == field)
+                types.insert(storedValue(known->type()).toStdString());
+    }
+    if (rejected == 0)
+        return;
+    Properties out{{"source", change.source}};
+    if (change.session)
+        out["$ai_session_id"] = *change.session;
+    if (change.run)
+        out["extraction_run_id"] = change.run->toStdString();
+    out["collection_id"] = change.collection.toStdString();
+    out["fields_proposed"] = std::to_string(proposedFields.size());
+    out["fields_rejected"] = std::to_string(rejected);
+    out["rejected_field_types"] = ca::typeList(types);
+    track("update_fields_rejected", out);
+}
+
+void CollectionAnalytics::recordSent(const Properties& context, int fileCount, bool directChat, bool textEdited)
+{
+    Properties out = context;
+    out["chat_type"] = ca::chatType(directChat);
+    out["file_count"] = std::to_string(fileCount);
+    out["text_edited"] = ca::flag(textEdited);
+    track("record_sent", out);
+}
+
+void CollectionAnalytics::recordSendFailed(const Properties& context, const std::string& errorType, int fileCount,
+                                           bool directChat)
+{
+    Properties out = context;
+    out["chat_type"] = ca::chatType(directChat);
+    out["file_count"] = std::to_string(fileCount);
+    out["error_type"] = errorType == "network" ? "network" : "unknown";
+    track("record_send_failed", out);
 }
 
 void CollectionAnalytics::recordPushRefused(const std::string& reason)
@@ -187,17 +332,22 @@ CollectionAnalytics::Properties CollectionAnalytics::describe(const Collection& 
     std::set<std::string> types;
     for (const SchemaFieldPtr& field : collection.fields())
         types.insert(storedValue(field->type()).toStdString());
-    std::string typeList;
-    for (const std::string& type : types)
-        typeList += (typeList.empty() ? "" : ",") + type;
     Properties out{{"collection_id", collection.uid().toStdString()},
-                   {"collection_name_length", std::to_string(collection.name().size())},
-                   {"collection_description_length", std::to_string(collection.description().size())},
+                   {"collection_name_length", std::to_string(collection.name().trimmed().size())},
+                   {"collection_description_length", std::to_string(collection.description().trimmed().size())},
                    {"field_count", std::to_string(collection.fields().size())},
-                   {"field_types", typeList}};
+                   {"field_types", ca::typeList(types)}};
     if (const SchemaFieldPtr primary = collection.primaryField())
         out["primary_field_type"] = storedValue(primary->type()).toStdString();
+    out.merge(reads(collection.media()));
     return out;
+}
+
+CollectionAnalytics::Properties CollectionAnalytics::reads(const MediaPolicy& media)
+{
+    return {{"reads_images", ca::flag(media.image)},
+            {"reads_voice", ca::flag(media.audio)},
+            {"reads_documents", ca::flag(media.pdf)}};
 }
 
 void CollectionAnalytics::reviewDecisionsSynced(int absent, int accepted, int rejected, int reviewedElsewhere)

@@ -2,6 +2,7 @@
 
 #include "core/utils/IsoTime.h"
 
+#include <QtCore/QSet>
 #include <QtCore/QString>
 
 #include <functional>
@@ -14,7 +15,9 @@
 namespace pellum::collection {
 
 class Collection;
+class CollectionEnvironment;
 class Record;
+struct MediaPolicy;
 
 //! \brief What analytics learns of the extraction run that made a draft: the assistant
 //! conversation that started it, none for a run of the autopilot.
@@ -58,10 +61,12 @@ public:
     void reviewDecisionsSynced(int absent, int accepted, int rejected, int reviewedElsewhere);
 
     //! The event properties of a collection: its id, the lengths of its name and
-    //! description, its field count, its sorted distinct field types and the type of its
-    //! primary field. Never the name, the description or a field's name: those are the
-    //! user's own words.
+    //! description, its field count, its sorted distinct field types, the type of its
+    //! primary field and the media its AI reads. Never the name, the description or a
+    //! field's name: those are the user's own words.
     static Properties describe(const Collection& collection);
+    //! "reads_images", "reads_voice" and "reads_documents" of \a media.
+    static Properties reads(const MediaPolicy& media);
 
     //! Where an AI draft came from: "ask_ai" in an assistant conversation; none without a
     //! run; else "unknown" for a run not known here, "ask_ai_extraction" for one the
@@ -92,12 +97,47 @@ public:
     //! One "draft_decline_reason" with \a reason and \a method per group of \a items, grouped
     //! as for draftsReviewed.
     void declineReason(const std::vector<ReviewedItem>& items, const std::string& method, const std::string& reason);
-    //! "record_first_saved" with "source", the first time only.
+    //! "record_first_saved" with "source", once per install: only when the flag can be read
+    //! (the settings are open) and is not yet set.
     virtual void recordSaved(const std::string& source);
+    //! The records the autopilot's results accepted without review, reported as drafts
+    //! accepted by the method "auto".
+    void recordsAutoAccepted(const std::vector<Record>& records, const AnalyticsRunLookup& runs);
+
+    //! How the user changed a draft before accepting it: "fields_total", "fields_edited",
+    //! "fields_cleared", "fields_filled" and the sorted "edited_field_types", comparing each
+    //! field's display text in \a opened and in \a accepted (a missing value is empty text).
+    static Properties draftEdits(const Record& opened, const Record& accepted, const Collection& collection,
+                                 const CollectionEnvironment& environment);
+    //! "ai_record_edited" when the user saved \a editedFields of an accepted record the AI
+    //! made; once per record while the program runs.
+    void aiRecordEdited(const Record& record, const QSet<QString>& editedFields, const AnalyticsRunLookup& runs,
+                        std::optional<utils::Instant> now = std::nullopt);
+    //! "update_fields_rejected" when the accepted change keeps fewer of the proposed fields
+    //! (\a proposedFields, in order) than proposed; \a change describes the proposed change.
+    void updateFieldsRejected(const ReviewedItem& change, const std::vector<QString>& proposedFields,
+                              const QSet<QString>& keptFields, const Collection& collection);
+    //! "record_sent": the \a context of sendContext with "chat_type", "file_count" and
+    //! "text_edited".
+    void recordSent(const Properties& context, int fileCount, bool directChat, bool textEdited);
+    //! "record_send_failed": the \a context with "chat_type", "file_count" and
+    //! "error_type" ("network" or "unknown").
+    void recordSendFailed(const Properties& context, const std::string& errorType, int fileCount, bool directChat);
+
+    //! \brief The install-wide flag of the first saved record: none while it cannot be read.
+    struct FirstSaveFlag
+    {
+        std::function<std::optional<bool>()> reported;
+        std::function<void()> mark;
+    };
+    //! Where recordSaved keeps its flag; without one, only this sink remembers it.
+    void setFirstSaveFlag(FirstSaveFlag flag) { m_firstSave = std::move(flag); }
 
 private:
-    // Kept by the sink until the analytics service, which keeps it in the settings, exists.
+    FirstSaveFlag m_firstSave;
     bool m_firstSaveReported = false;
+    // The records already reported by aiRecordEdited.
+    QSet<QString> m_editedAfterAccept;
 };
 
 //! \brief Keeps every event with its properties and logs it. It is the program's sink until

@@ -82,13 +82,5 @@ void RecordingAutopilotAnalytics::detailsOpened(const QString& surface, const QS
     qCDebug(lcExtraction).noquote() << "Autopilot analytics: details opened:" << surface << state;
 }
 
-void RecordingAutopilotAnalytics::recordsAutoAccepted(const std::vector<collection::Record>& records)
-{
-    std::vector<QString> uids;
-    for (const collection::Record& record : records)
-        uids.push_back(record.uid());
-    m_reports.push_back(uids);
-    qCDebug(lcExtraction).noquote() << "Autopilot analytics: records auto-accepted:" << uids.size();
-}
 
 } // namespace pellum::extraction

@@ -58,8 +58,6 @@ class AutopilotAnalytics
 {
 public:
     virtual ~AutopilotAnalytics() = default;
-    //! Records the backend accepted at once during a run, without review.
-    virtual void recordsAutoAccepted(const std::vector<collection::Record>& records) = 0;
     //! The user asked for a run now, from the place \a from names. Nothing by default.
     virtual void runRequested(const QString& from);
     //! A check ended without a cycle. Nothing by default.
@@ -93,7 +91,6 @@ public:
 class RecordingAutopilotAnalytics : public AutopilotAnalytics
 {
 public:
-    void recordsAutoAccepted(const std::vector<collection::Record>& records) override;
     void runRequested(const QString& from) override;
     void runSkipped(const AutopilotRunSkipped& skipped) override;
     void runCompleted(const AutopilotRunCompleted& completed) override;
@@ -110,8 +107,6 @@ public:
     const std::vector<AutopilotSettingUpdate>& updates() const { return m_updates; }
     //! Each switching off as (collection, added at), oldest first.
     const std::vector<std::pair<QString, std::optional<utils::Instant>>>& disablings() const { return m_disablings; }
-    //! The uids of each report, oldest first.
-    const std::vector<std::vector<QString>>& reports() const { return m_reports; }
     const std::vector<QString>& requested() const { return m_requested; }
     const std::vector<AutopilotRunSkipped>& skipped() const { return m_skipped; }
     const std::vector<AutopilotRunCompleted>& completed() const { return m_completed; }
@@ -121,7 +116,6 @@ public:
     const std::vector<std::pair<QString, QString>>& detailsOpenings() const { return m_detailsOpenings; }
 
 private:
-    std::vector<std::vector<QString>> m_reports;
     std::vector<QString> m_requested;
     std::vector<AutopilotRunSkipped> m_skipped;
     std::vector<AutopilotRunCompleted> m_completed;

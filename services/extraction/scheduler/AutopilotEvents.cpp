@@ -79,8 +79,6 @@ AutopilotEvents::~AutopilotEvents() { *m_alive = false; }
 
 // The drafts the backend accepted at once are reported as reviewed ones by the collection
 // analytics; there is no autopilot event of their own.
-void AutopilotEvents::recordsAutoAccepted(const std::vector<collection::Record>&) {}
-
 void AutopilotEvents::enabled(const QString& collection, const QString& entryPoint)
 {
     const std::optional<ExtractionAgent> agent = m_ports.agent ? m_ports.agent() : std::nullopt;
@@ -221,11 +219,6 @@ void AutopilotEvents::runSkipped(const AutopilotRunSkipped& skipped)
     m_ports.track("autopilot_run_skipped", properties);
 }
 
-void AutopilotAnalyticsFanOut::recordsAutoAccepted(const std::vector<collection::Record>& records)
-{
-    for (const auto& sink : m_sinks)
-        sink->recordsAutoAccepted(records);
-}
 void AutopilotAnalyticsFanOut::runRequested(const QString& from)
 {
     for (const auto& sink : m_sinks)

@@ -51,7 +51,6 @@ public:
     explicit AutopilotEvents(AutopilotEventPorts ports);
     ~AutopilotEvents() override;
 
-    void recordsAutoAccepted(const std::vector<collection::Record>& records) override;
     void runRequested(const QString& from) override;
     void runSkipped(const AutopilotRunSkipped& skipped) override;
     void runCompleted(const AutopilotRunCompleted& completed) override;
@@ -78,7 +77,6 @@ class AutopilotAnalyticsFanOut : public AutopilotAnalytics
 public:
     explicit AutopilotAnalyticsFanOut(std::vector<std::shared_ptr<AutopilotAnalytics>> sinks) : m_sinks(std::move(sinks)) {}
 
-    void recordsAutoAccepted(const std::vector<collection::Record>& records) override;
     void runRequested(const QString& from) override;
     void runSkipped(const AutopilotRunSkipped& skipped) override;
     void runCompleted(const AutopilotRunCompleted& completed) override;

@@ -1,7 +1,6 @@
 #include "services/extraction/scheduler/ExtractionAutoApply.h"
 
 #include "core/async/Async.h"
-#include "services/extraction/scheduler/AutopilotAnalytics.h"
 
 #include <utility>
 
@@ -9,7 +8,6 @@ namespace pellum::extraction {
 
 ExtractionAutoApply::Ports ExtractionAutoApply::over(ExtractionService& service,
                                                      std::function<Future<std::optional<collection::Record>>(QString)> readRecord,
-                                                     std::shared_ptr<AutopilotAnalytics> autopilot,
                                                      std::shared_ptr<collection::CollectionAnalytics> collections)
 {
     Ports p;
@@ -22,7 +20,6 @@ ExtractionAutoApply::Ports ExtractionAutoApply::over(ExtractionService& service,
             return std::nullopt;
         return collection::AnalyticsRun{run->dorvikRoomId()};
     };
-    p.autopilotAnalytics = [autopilot = std::move(autopilot)]() -> AutopilotAnalytics& { return *autopilot; };
     p.collectionAnalytics = [collections = std::move(collections)]() -> collection::CollectionAnalytics& {
         return *collections;
     };
@@ -83,7 +80,7 @@ Future<void> ExtractionAutoApply::reportRecords(QStringList uids, Ports ports)
             found.push_back(std::move(*record));
     }
     if (!found.empty())
-        ports.autopilotAnalytics().recordsAutoAccepted(found);
+        ports.collectionAnalytics().recordsAutoAccepted(found, ports.runs);
 }
 
 void ExtractionAutoApply::reportChanges(const QStringList& uids, const Ports& ports)

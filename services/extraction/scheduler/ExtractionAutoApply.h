@@ -17,7 +17,6 @@
 
 namespace pellum::extraction {
 
-class AutopilotAnalytics;
 
 //! \brief The counts of one step's automatic acceptance.
 struct ExtractionAutoStep
@@ -50,14 +49,12 @@ public:
         //! A record from the local record table by uid.
         std::function<Future<std::optional<collection::Record>>(QString)> readRecord;
         collection::AnalyticsRunLookup runs;
-        std::function<AutopilotAnalytics&()> autopilotAnalytics;
         std::function<collection::CollectionAnalytics&()> collectionAnalytics;
     };
 
-    //! Over \a service, \a readRecord and the analytics sinks \a autopilot and \a collections
-    //! (each kept by the ports).
+    //! Over \a service, \a readRecord and the collection analytics sink \a collections (kept
+    //! by the ports).
     static Ports over(ExtractionService& service, std::function<Future<std::optional<collection::Record>>(QString)> readRecord,
-                      std::shared_ptr<AutopilotAnalytics> autopilot,
                       std::shared_ptr<collection::CollectionAnalytics> collections);
 
     //! Reports the step's auto-accepted records, accepts the changes the rule allows and

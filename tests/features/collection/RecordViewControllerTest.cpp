@@ -59,6 +59,9 @@ struct FakeRecordWorld
     std::vector<QString> errors;
     std::vector<QString> calls;
     std::shared_ptr<RecordingRecordViewUsage> usage = std::make_shared<RecordingRecordViewUsage>();
+    //! What the reports were told: "edits <opened uid>", "saved <uid> <field count>",
+    //! "change <proposed uid> as <accepted uid>".
+    std::vector<QString> reported;
 
     RecordViewPorts ports()
     {
@@ -98,6 +101,17 @@ struct FakeRecordWorld
         };
         p.showError = [this](QString text) { errors.push_back(text); };
         p.usage = usage;
+        p.reports.draftEdits = [this](const Record& opened, const Record&) {
+            reported.push_back(QStringLiteral("edits ") + opened.uid());
+            return QVariantMap{{QStringLiteral("fields_edited"), 1}};
+        };
+        p.reports.recordSaved = [this](const Record& record, const QSet<QString>& fields) {
+            reported.push_back(QStringLiteral("saved %1 %2").arg(record.uid()).arg(fields.size()));
+        };
+        p.reports.changeAccepted = [this](const extraction::AiRecordChange& proposed,
+                                          const extraction::AiRecordChange& accepted) {
+            reported.push_back(QStringLiteral("change %1 as %2").arg(proposed.uid(), accepted.uid()));
+        };
         return p;
     }
 };
@@ -311,8 +325,11 @@ TEST_F(RecordViewControllerTest, AnAcceptStopsWhenItsSaveFailedAndTheBannerWorks
     EXPECT_EQ(m_world.saves.back().fields, QSet<QString>{QStringLiteral("fa")});
     EXPECT_EQ(m_world.accepts[0].source, QStringLiteral("single"));
     EXPECT_EQ(m_world.accepts[0].recordUids, QStringList{QStringLiteral("r1")});
-    EXPECT_EQ(m_world.accepts[0].properties.value(QStringLiteral("edited_fields")).toStringList(),
-              QStringList{QStringLiteral("fa")});
+    EXPECT_EQ(m_world.accepts[0].properties.value(QStringLiteral("fields_edited")).toInt(), 1)
+        << "the draft's edit figures join the acceptance";
+    EXPECT_NE(std::find(m_world.reported.begin(), m_world.reported.end(), QStringLiteral("saved r1 1")),
+              m_world.reported.end())
+        << "the stored edit is reported";
     EXPECT_TRUE(m_world.accepts[0].properties.contains(QStringLiteral("review_ms")));
     EXPECT_EQ(m_closed, 1);
 }
@@ -488,7 +505,7 @@ TEST_F(RecordViewControllerTest, AcceptingAChangeSavesTheUsersEditsFirstOnlyWhen
         bool edited;
         bool editsStored;
         std::vector<QString> calls;
-        bool rejectedCounted;
+        bool rejectedReported;
     };
     const std::vector<Case> cases = {
         {"without edits", false, true, {QStringLiteral("acceptAll")}, false},
@@ -508,10 +525,15 @@ TEST_F(RecordViewControllerTest, AcceptingAChangeSavesTheUsersEditsFirstOnlyWhen
             change.recordUid = record().uid();
             edits = extraction::AiRecordChange(std::move(change));
         }
-        async::detach(view->acceptChange(QStringLiteral("ch1"), edits, true));
+        extraction::AiRecordChange::Make drafted;
+        drafted.uid = QStringLiteral("ch1");
+        drafted.recordUid = record().uid();
+        async::detach(view->acceptChange(QStringLiteral("ch1"), edits, true,
+                                         std::make_shared<const extraction::AiRecordChange>(std::move(drafted))));
         settle();
         EXPECT_EQ(world.calls, c.calls) << c.name;
-        EXPECT_EQ(world.usage->lines().contains(QStringLiteral("updateFieldsRejected ch1")), c.rejectedCounted)
+        EXPECT_EQ(std::count(world.reported.begin(), world.reported.end(), QStringLiteral("change ch1 as ch1")),
+                  c.rejectedReported ? 1 : 0)
             << c.name;
         if (!world.accepts.empty()) {
             EXPECT_EQ(world.accepts[0].changeUids, QStringList{QStringLiteral("ch1")});

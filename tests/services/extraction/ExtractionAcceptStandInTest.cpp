@@ -93,11 +93,9 @@ TEST_F(ExtractionAcceptStandInTest, AnAutomaticStepSavesTheRunsOwnChangeWithoutA
     ExtractionRunResult step;
     step.run = run->uid();
     step.changes = {mine, theirs};
-    auto autopilot = std::make_shared<RecordingAutopilotAnalytics>();
     auto collections = std::make_shared<collection::RecordingCollectionAnalytics>();
     ExtractionAutoApply::Ports ports = ExtractionAutoApply::over(
-        service(), [this](QString uid) { return Future<std::optional<Record>>::ready(heldRecord(uid)); }, autopilot,
-        collections);
+        service(), [this](QString uid) { return Future<std::optional<Record>>::ready(heldRecord(uid)); }, collections);
 
     const ExtractionAutoStep applied = await(ExtractionAutoApply::onStep(step, m_member, run, ports));
 

@@ -1,6 +1,5 @@
 #include "services/collection/analytics/CollectionAnalytics.h"
 #include "services/extraction/models/ExtractionRunMake.h"
-#include "services/extraction/scheduler/AutopilotAnalytics.h"
 #include "services/extraction/scheduler/ExtractionAutoApply.h"
 #include "tests/services/extraction/CommitTestSupport.h"
 #include "tests/support/AsyncTestUtils.h"
@@ -71,7 +70,6 @@ protected:
                 uid == QLatin1String("gone") ? std::nullopt : std::optional(c.record(uid, {})));
         };
         p.runs = [](const QString&) { return std::optional<collection::AnalyticsRun>(collection::AnalyticsRun{}); };
-        p.autopilotAnalytics = [this]() -> AutopilotAnalytics& { return autopilot; };
         p.collectionAnalytics = [this]() -> collection::CollectionAnalytics& { return collections; };
         return p;
     }
@@ -86,7 +84,6 @@ protected:
     std::map<QString, AiRecordChange> held;
     QSet<QString> stale;
     std::vector<QStringList> accepted;
-    RecordingAutopilotAnalytics autopilot;
     collection::RecordingCollectionAnalytics collections;
     const Json scope = Json{{"auto_accept_collections", Json::array({"leads"})}};
 };
@@ -123,13 +120,16 @@ TEST_F(ExtractionAutoApplyTest, AStepAcceptsItsChangesCountsThemAndReportsOnlyTh
     ASSERT_EQ(accepted.size(), 1u);
     EXPECT_EQ(accepted[0], (QStringList{QStringLiteral("c1"), QStringLiteral("c2")}));
     EXPECT_EQ(held.at(QStringLiteral("c2")).status(), AiRecordChangeStatus::pending) << "a stale change waits for review";
-    ASSERT_EQ(autopilot.reports().size(), 1u);
-    EXPECT_EQ(autopilot.reports()[0], std::vector<QString>{QStringLiteral("new-1")}) << "records not found are skipped";
     const auto reviewed = collections.propertiesOf("record_draft_reviewed");
-    ASSERT_EQ(reviewed.size(), 1u);
-    EXPECT_EQ(reviewed[0].at("decision"), "accepted");
-    EXPECT_EQ(reviewed[0].at("method"), "auto");
-    EXPECT_EQ(reviewed[0].at("draft_count"), "1") << "only c1 ended saved";
+    ASSERT_EQ(reviewed.size(), 2u) << "the records, then the changes";
+    for (const auto& event : reviewed) {
+        EXPECT_EQ(event.at("decision"), "accepted");
+        EXPECT_EQ(event.at("method"), "auto");
+    }
+    EXPECT_EQ(reviewed[0].at("kind"), "create");
+    EXPECT_EQ(reviewed[0].at("draft_count"), "1") << "records not found are skipped";
+    EXPECT_EQ(reviewed[1].at("kind"), "update");
+    EXPECT_EQ(reviewed[1].at("draft_count"), "1") << "only c1 ended saved";
 }
 
 TEST_F(ExtractionAutoApplyTest, NobodySignedInAppliesNothingButStillReportsTheStepsRecords)
@@ -141,8 +141,9 @@ TEST_F(ExtractionAutoApplyTest, NobodySignedInAppliesNothingButStillReportsTheSt
     const ExtractionAutoStep counts = await(ExtractionAutoApply::onStep(step, std::nullopt, run(scope), ports()));
     EXPECT_EQ(counts, (ExtractionAutoStep{1, 0, 0, 0}));
     EXPECT_TRUE(accepted.empty());
-    EXPECT_EQ(autopilot.reports().size(), 1u);
-    EXPECT_TRUE(collections.propertiesOf("record_draft_reviewed").empty());
+    const auto reviewed = collections.propertiesOf("record_draft_reviewed");
+    ASSERT_EQ(reviewed.size(), 1u) << "the step's record, and no change";
+    EXPECT_EQ(reviewed[0].at("kind"), "create");
 }
 
 } // namespace extraction_auto_apply_test
