@@ -1016,6 +1016,9 @@ AiWiring::AiWiring(std::shared_ptr<supabase::SecretStore> secrets, std::string p
     repository.store = m->store.get();
     repository.inference.context.organisationUid = [accounts = &accounts] { return accounts->currentWorkspaceUid(); };
     repository.inference.context.routingUpdatedAt = [routing = m->routing.get()] { return routing->routingUpdatedAt(); };
+    // Every run of the agent loop sends its trace and its tool calls' spans with the
+    // assistant's events.
+    repository.inference.analytics = m->analytics;
     repository.routing = m->routing.get();
     repository.sessionToken = [&backend] { return ai_wiring::sessionToken(backend); };
     repository.projectUrl = QString::fromStdString(projectUrl.empty() ? config::AppConfig::supabaseUrl() : projectUrl);

@@ -184,6 +184,31 @@ struct Helper
     }
 };
 
+//! The model loop's trace of the run \a uid and its tool calls' spans: one trace id, counts
+//! and lengths in place of the chats' words.
+bool tracedWithoutText(const analytics::AnalyticsRecord& record, const QString& uid)
+{
+    std::optional<QString> traceId;
+    for (const analytics::AnalyticsProperties& trace : record.named(QStringLiteral("$ai_trace")))
+        if (trace.value(QStringLiteral("$ai_session_id")).text() == uid)
+            traceId = trace.value(QStringLiteral("$ai_trace_id")).text();
+    if (!traceId || traceId->isEmpty())
+        return fail("the run's model loop sent no trace");
+    int spans = 0;
+    for (const analytics::AnalyticsProperties& span : record.named(QStringLiteral("$ai_span"))) {
+        if (span.value(QStringLiteral("$ai_trace_id")).text() != traceId)
+            continue;
+        ++spans;
+        for (const char* key : {"$ai_input_state", "$ai_output_state", "$ai_input", "$ai_output_choices"})
+            if (span.contains(QString::fromLatin1(key)))
+                return fail("a tool call's span carries its text");
+    }
+    if (spans == 0)
+        return fail("the run's tool calls sent no span under its trace");
+    std::printf("walkthrough: the run's trace %s has %d tool spans, none with text\n", qPrintable(*traceId), spans);
+    return true;
+}
+
 //! The cycle's end as the analytics service tracked it: a scheduled run named by its uid,
 //! with every commit count.
 bool cycleReported(app::Program& program, const std::string& run)
@@ -214,7 +239,7 @@ bool cycleReported(app::Program& program, const std::string& run)
             return fail("the run's report lacks one of its commit counts");
     if (std::get<std::int64_t>(sent.value(QStringLiteral("commit_created")).variant()) < 1)
         return fail("the run's report counts no record created");
-    return true;
+    return tracedWithoutText(record, uid);
 }
 
 //! A second collection, its long name cut in the dialog, read only in the chats picked.

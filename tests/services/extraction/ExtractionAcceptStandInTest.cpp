@@ -4,7 +4,6 @@
 // changes in the collections its scope lists. The backend's tables are then read with
 // @supabase/postgrest-js.
 #include "services/collection/analytics/CollectionAnalytics.h"
-#include "services/extraction/scheduler/AutopilotAnalytics.h"
 #include "services/extraction/scheduler/ExtractionAutoApply.h"
 #include "tests/services/extraction/PostgrestReadBack.h"
 #include "tests/services/extraction/ServiceStandInFixture.h"
