@@ -228,11 +228,11 @@ void scrollTo(QQuickWindow* window, QQuickItem* row)
     body->setProperty("contentY", std::clamp<qreal>(top - 16, 0, most));
 }
 
-//! Lets the window draw a settled frame for a screenshot.
+//! Lets the window draw a settled frame for a screenshot: it waits until no animation or
+//! change draws another frame.
 void settle(QQuickWindow* window)
 {
-    spin([] { return false; }, 600);
-    idle(window);
+    idle(window, 3000);
 }
 
 // ---------------------------------------------------------------------------------------

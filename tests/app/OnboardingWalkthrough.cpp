@@ -398,7 +398,7 @@ bool secondWorkspaceComesAndGoes(QQuickWindow* window, app::Program& program, co
     QMetaObject::invokeMethod(remove, "press");
     if (!appears(window, QStringLiteral("confirmButton")))
         return fail("deleting the workspace asked nothing");
-    QTest::qWait(300); // the question's opening transition
+    idle(window, 3000); // the question's opening transition
     QMetaObject::invokeMethod(find(window, QStringLiteral("confirmButton")), "press");
     if (!spin([&] { return program.router().location() == QStringLiteral("/home/chat") && menuWorkspace(window) == first; },
               30000))

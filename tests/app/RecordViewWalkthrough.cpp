@@ -255,8 +255,7 @@ bool popoverShown(QQuickWindow* window, QQuickItem* under, const QString& name, 
     QMetaObject::invokeMethod(button, "openPopover");
     if (!spin(open, 10000))
         return false;
-    spin([] { return false; }, 800);
-    idle(window);
+    idle(window, 3000);
     if (!shotsBothThemes(window, out, shotName))
         return false;
     QMetaObject::invokeMethod(button->property("popover").value<QObject*>(), "dismiss");
@@ -306,9 +305,8 @@ bool pickerShown(QQuickWindow* window, QQuickItem* under, QObject* editor, const
         return std::printf("walkthrough: %s did not open\n", qPrintable(shotName)), false;
     if (whileOpen)
         whileOpen();
-    // The popover and the sheet slide in.
-    spin([] { return false; }, 800);
-    idle(window);
+    // The popover and the sheet slide in: no frame follows once they are in place.
+    idle(window, 3000);
     if (!shotsBothThemes(window, out, shotName))
         return false;
     if (value.isValid())
@@ -628,8 +626,7 @@ bool editorsBlock(QQuickWindow* window, const QString& base, const QString& coll
         return fail("send to chat opened no share sheet");
     if (share->property("text").toString() != view->shareText() || share->property("attachments").toList().size() != 1)
         return fail("the share sheet does not carry the record's text and file");
-    spin([] { return false; }, 1500);
-    idle(window);
+    idle(window, 3000);
     if (!shotsBothThemes(window, out, QStringLiteral("record-view-08-send-to-chat")))
         return false;
     QMetaObject::invokeMethod(sheet, "close");
