@@ -172,6 +172,18 @@ Future<std::optional<std::pair<std::int64_t, std::int64_t>>> AutopilotEvents::re
     }
 }
 
+void AutopilotEvents::tabViewed(const QString& entryPoint, const QString& tab)
+{
+    m_ports.track("autopilot_tab_viewed", Json{{"entry_point", text(entryPoint)},
+                                               {"tab", text(tab)},
+                                               {"$set_once", Json{{"autopilot_discovered_via", text(entryPoint)}}}});
+}
+
+void AutopilotEvents::detailsOpened(const QString& surface, const QString& state)
+{
+    m_ports.track("autopilot_details_opened", Json{{"surface", text(surface)}, {"state_shown", text(state)}});
+}
+
 void AutopilotEvents::runRequested(const QString& from)
 {
     m_ports.track("autopilot_run_requested", Json{{"trigger", "manual"}, {"from", text(from)}});

@@ -40,7 +40,8 @@ struct AutopilotEventPorts
 };
 
 //! \brief The autopilot's life as product analytics events: switched on and off, a setting
-//! changed, a run asked for, skipped or completed. Nothing waits for a send.
+//! changed, a run asked for, skipped or completed, its page and details seen. Nothing waits
+//! for a send.
 //!
 //! A scheduled skip for the reason of the last skip is reported once, until the reason
 //! changes or a run completes. Switching off counts, from the local records, the drafts the
@@ -57,6 +58,10 @@ public:
     void updated(const AutopilotSettingUpdate& update) override;
     void disabled(const QString& collection, const std::optional<utils::Instant>& addedAt) override;
     void enabled(const QString& collection, const QString& entryPoint) override;
+    //! "autopilot_tab_viewed" with the entry point and the tab; the entry point is also kept
+    //! once as the way the user discovered the autopilot.
+    void tabViewed(const QString& entryPoint, const QString& tab) override;
+    void detailsOpened(const QString& surface, const QString& state) override;
 
     //! The accepted and the pending records of \a collection that the runs \a runs made:
     //! (0, 0) without runs and without a read; none when the read failed.

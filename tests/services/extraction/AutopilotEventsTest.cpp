@@ -262,5 +262,17 @@ TEST_F(AutopilotEventsTest, ARunRequestedByHandNamesWhereFrom)
     EXPECT_EQ(sent[0].second, (Json{{"trigger", "manual"}, {"from", "status_card"}}));
 }
 
+TEST_F(AutopilotEventsTest, ThePageAndItsDetailsSeenNameWhereFromAndWhatWasShown)
+{
+    events->tabViewed(QStringLiteral("notification"), QStringLiteral("drafts"));
+    events->detailsOpened(QStringLiteral("list_header"), QStringLiteral("offline"));
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].first, "autopilot_tab_viewed");
+    EXPECT_EQ(sent[0].second.dump(),
+              R"({"entry_point":"notification","tab":"drafts","$set_once":{"autopilot_discovered_via":"notification"}})");
+    EXPECT_EQ(sent[1].first, "autopilot_details_opened");
+    EXPECT_EQ(sent[1].second, (Json{{"surface", "list_header"}, {"state_shown", "offline"}}));
+}
+
 } // namespace
 } // namespace pellum::test
