@@ -211,9 +211,17 @@ private:
 
 void provideSignInBackend(QJSEngine& engine, ChatWiring& chats, supabase::SupabaseService& backend,
                           corelink::NativeCore& core, std::function<AppService&()> app,
-                          std::function<analytics::AppAnalyticsService&()> analytics)
+                          std::function<analytics::AppAnalyticsService&()> analytics, AccountsWiring& accounts)
 {
     auth::AuthEnvironment environment;
+    // A user without a complete profile signed in for the first time; unknown until the
+    // user service has started.
+    environment.isNewUser = [accounts = &accounts]() -> std::optional<bool> {
+        user::UserService& users = accounts->users();
+        if (!users.isInitialized())
+            return std::nullopt;
+        return users.userDataIncomplete();
+    };
     environment.backend = std::make_shared<auth::SupabaseAuthBackend>(startedAuthClient(backend));
     environment.analytics = std::make_shared<SignInAnalytics>(std::move(analytics));
     environment.startUserServices = [app]() -> Future<void> {
@@ -410,7 +418,8 @@ Program::Program(QQmlApplicationEngine& engine, CompositionRoot::Overrides overr
     const auto chatService = [wiring = &chats]() -> chat::ChatService& { return wiring->service(); };
     const auto chatRepository = [wiring = &chats]() -> chat::ChatRepository& { return wiring->repository(); };
     provideSignInBackend(m_parts->engine, chats, m_parts->root.backend(), m_parts->root.nativeCore(),
-                         m_parts->root.appServiceAccess(), m_parts->root.analytics().access());
+                         m_parts->root.appServiceAccess(), m_parts->root.analytics().access(),
+                         m_parts->root.accounts());
     provideOnboardingBackend(m_parts->engine, m_parts->root.backend(), m_parts->root.onboardingState(),
                              m_parts->root.onboardingAccounts(), m_parts->root.errorReports(),
                              m_parts->root.appServiceAccess(), m_parts->root.settingsStore().localAccess(),

@@ -12,7 +12,10 @@
 // The program runs twice in child processes of this one, over one data folder and one
 // session file, as two runs on one machine would.
 #include "app/router/Router.h"
+#include "app/startup/AnalyticsWiring.h"
+#include "app/startup/CompositionRoot.h"
 #include "app/startup/Program.h"
+#include "services/analytics/service/AnalyticsRecord.h"
 #include "services/database/DatabaseDirectory.h"
 #include "services/organisation/service/OrganisationService.h"
 #include "services/reference/service/SubscriptionService.h"
@@ -57,12 +60,35 @@ bool step(QQuickWindow* window, const QDir& out, const QString& name)
 
 //! First run: e-mail, code, the profile (with the compact window's errors on the way),
 //! saved; ends on the workspace step.
-bool signInAndCompleteProfile(QQuickWindow* window, const QString& base, const QDir& out)
+//! The analytics service tracked \a event, its first property values as \a expected,
+//! booleans as booleans.
+bool tracked(app::Program& program, const QString& event, const analytics::AnalyticsProperties& expected)
+{
+    const auto sent = [&] {
+        for (const analytics::AnalyticsProperties& properties : program.root().analytics().record().named(event)) {
+            bool all = true;
+            for (const auto& [key, value] : expected)
+                all = all && properties.value(key) == value;
+            if (all)
+                return true;
+        }
+        return false;
+    };
+    if (!spin(sent, 10000))
+        return std::printf("walkthrough: no %s with the expected values\n", qPrintable(event)), false;
+    std::printf("walkthrough: the analytics service tracked %s with its typed values\n", qPrintable(event));
+    return true;
+}
+
+bool signInAndCompleteProfile(QQuickWindow* window, app::Program& program, const QString& base, const QDir& out)
 {
     if (!signInWithCode(window, base, kEmail, [&] { return step(window, out, QStringLiteral("1-email")); }))
         return false;
     if (!appears(window, QStringLiteral("completeProfilePage")))
         return fail("a new user did not reach the profile screen");
+    if (!tracked(program, QStringLiteral("user_signed_in"),
+                 {{QStringLiteral("method"), QStringLiteral("email_otp")}, {QStringLiteral("is_new_user"), true}}))
+        return fail("the sign-in was not reported");
     if (!step(window, out, QStringLiteral("2-profile")))
         return false;
 
@@ -99,6 +125,9 @@ bool signInAndCompleteProfile(QQuickWindow* window, const QString& base, const Q
     QMetaObject::invokeMethod(find(window, QStringLiteral("profileContinue")), "press");
     if (!appears(window, QStringLiteral("createOrganizationPage")))
         return fail("the saved profile did not lead to the workspace screen");
+    if (!tracked(program, QStringLiteral("user_signed_up"),
+                 {{QStringLiteral("is_invited"), false}, {QStringLiteral("used_username_suggestion"), true}}))
+        return fail("the sign-up was not reported");
     return step(window, out, QStringLiteral("5-workspace"));
 }
 
@@ -115,6 +144,11 @@ bool resumeAndCreateWorkspace(QQuickWindow* window, app::Program& program, const
     QMetaObject::invokeMethod(find(window, QStringLiteral("workspaceContinue")), "press");
     if (!spin([&] { return program.router().location() == QStringLiteral("/home/chat"); }))
         return fail("the created workspace did not lead to the chat home");
+    if (!tracked(program, QStringLiteral("workspace_created"),
+                 {{QStringLiteral("org_name"), QStringLiteral("Ada's workspace")},
+                  {QStringLiteral("surface"), QStringLiteral("onboarding")},
+                  {QStringLiteral("is_default_name"), true}}))
+        return fail("the new workspace was not reported");
     if (!appears(window, QStringLiteral("shellContent")))
         return fail("the chat home shows no shell");
     if (!step(window, out, QStringLiteral("7-home")))
@@ -437,7 +471,7 @@ int main(int argc, char* argv[])
         const QDir out(args[5]);
         return runProgram(base, args[4], [&](QQuickWindow* window, app::Program& program) {
             if (phase == QLatin1String("profile"))
-                return signInAndCompleteProfile(window, base, out);
+                return signInAndCompleteProfile(window, program, base, out);
             return resumeAndCreateWorkspace(window, program, out) && subscriptionIsPulled(base)
                    && settingsOpensOverTheShell(window, program, out)
                    && workspaceAndTeamInSettings(window, base, out)
