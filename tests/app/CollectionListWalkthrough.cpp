@@ -10,6 +10,7 @@
 // Usage: collection_list_walkthrough [out-dir]
 #include "app/router/Router.h"
 #include "app/startup/AiWiring.h"
+#include "app/startup/AnalyticsWiring.h"
 #include "app/startup/CompositionRoot.h"
 #include "app/startup/Program.h"
 #include "core/themes/Theme.h"
@@ -307,6 +308,21 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
         return fail("the created collection was not opened");
     const QString uid = program.router().location().section(QLatin1Char('/'), 3, 3);
     std::printf("walkthrough: created %s\n", qPrintable(uid));
+    // The analytics service has the creation with its once-only person property as a map.
+    const auto createdEvent = [&]() -> std::optional<analytics::AnalyticsProperties> {
+        for (const analytics::AnalyticsProperties& sent :
+             program.root().analytics().record().named(QStringLiteral("collection_created")))
+            if (sent.value(QStringLiteral("collection_id")).text() == uid)
+                return sent;
+        return std::nullopt;
+    };
+    if (!spin([&] { return createdEvent().has_value(); }, 10000))
+        return fail("the new collection was not reported");
+    const analytics::AnalyticsValue onceValue = createdEvent()->value(QStringLiteral("$set_once"));
+    const auto* once = std::get_if<analytics::AnalyticsProperties>(&onceValue.variant());
+    if (!once || !once->contains(QStringLiteral("first_collection_created_at")))
+        return fail("collection_created carries no once-only map of the first creation");
+    std::printf("walkthrough: collection_created reached the analytics service with its $set_once map\n");
 
     // A client library written elsewhere reads the backend as the signed-in user does.
     if (!supabaseJsFinds(base, QStringLiteral("Deliveries"), {QStringLiteral("Address:text"), QStringLiteral("Weight:number")}))
