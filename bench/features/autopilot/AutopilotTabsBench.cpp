@@ -3,25 +3,20 @@
 // the collections tab of 200 collections, each against a plain list of as many one-line rows
 // in the same window (the baseline). The ratios are printed after the runs.
 
-#include "bench/support/BenchSupport.h"
+#include "bench/features/autopilot/FirstFrame.h"
 #include "tests/features/autopilot/AutopilotPageFixture.h"
 #include "tests/support/QuickItems.h"
 #include "tests/support/ScopedTheme.h"
 
-#include <QtCore/QElapsedTimer>
 #include <QtCore/QtPlugin>
-#include <QtGui/QGuiApplication>
-#include <QtQml/QQmlComponent>
 #include <QtQml/QQmlContext>
 #include <QtQml/QQmlEngine>
 #include <QtQml/QQmlExtensionPlugin>
 #include <QtQml/QQmlPropertyMap>
 #include <QtQuick/QQuickItem>
-#include <QtQuick/QQuickWindow>
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <functional>
 #include <memory>
 
@@ -122,39 +117,6 @@ TabsWorld& world()
     return w;
 }
 
-//! Makes \a qml and runs the loop until \a shown holds and a frame showing it was drawn;
-//! the milliseconds from the start of the making, or -1 when it never showed.
-double msToFirstFrame(QQmlEngine& engine, const char* qml, const std::function<bool(QQuickItem*)>& shown,
-                      const std::function<void()>& afterMade = {})
-{
-    QElapsedTimer clock;
-    clock.start();
-    QQmlComponent component(&engine);
-    component.setData(qml, QUrl(QStringLiteral("qrc:/autopilot-tabs-bench.qml")));
-    std::unique_ptr<QObject> root(component.create());
-    auto* window = qobject_cast<QQuickWindow*>(root.get());
-    if (!window) {
-        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
-        return -1;
-    }
-    if (afterMade)
-        afterMade();
-    bool drawn = false;
-    QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] {
-        if (shown(window->contentItem()))
-            drawn = true;
-    });
-    while (!drawn && clock.elapsed() < 30000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        if (shown(window->contentItem()))
-            window->update();
-    }
-    const double ms = drawn ? double(clock.nsecsElapsed()) / 1e6 : -1;
-    root.reset();
-    QCoreApplication::processEvents();
-    return ms;
-}
-
 void runFirstFrames(benchmark::State& state, const char* qml, const std::function<void(QQmlEngine&)>& context,
                     const std::function<bool(QQuickItem*)>& shown, const std::function<void()>& afterMade = {})
 {
@@ -163,14 +125,7 @@ void runFirstFrames(benchmark::State& state, const char* qml, const std::functio
     theme.giveTo(engine);
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     context(engine);
-    for (auto _ : state) {
-        const double ms = msToFirstFrame(engine, qml, shown, afterMade);
-        if (ms < 0) {
-            state.SkipWithError("the view never showed");
-            return;
-        }
-        state.SetIterationTime(ms / 1000);
-    }
+    bench::timeFirstFrames(state, engine, qml, shown, afterMade);
 }
 
 void pageContext(QQmlEngine& engine, const char* tab)
@@ -213,18 +168,11 @@ BENCHMARK_CAPTURE(BM_PlainListFirstFrame, collections, kCollections)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    pellum::bench::TimesReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const char* suffix = "/iterations:5/manual_time";
-    const auto name = [suffix](const char* base) { return std::string(base) + suffix; };
-    reporter.printRatio(name("BM_TabFirstFrame/history"), name("BM_PlainListFirstFrame/runs"),
-                        "history of 2,000 runs, first frame / plain list");
-    reporter.printRatio(name("BM_TabFirstFrame/collections"), name("BM_PlainListFirstFrame/collections"),
-                        "collections tab of 200, first frame / plain list");
-    benchmark::Shutdown();
-    return 0;
+    const auto name = [](const char* base) { return std::string(base) + "/iterations:5/manual_time"; };
+    return pellum::bench::runQuickBenchmarks(
+        argc, argv,
+        {{name("BM_TabFirstFrame/history"), name("BM_PlainListFirstFrame/runs"),
+          "history of 2,000 runs, first frame / plain list"},
+         {name("BM_TabFirstFrame/collections"), name("BM_PlainListFirstFrame/collections"),
+          "collections tab of 200, first frame / plain list"}});
 }
