@@ -90,6 +90,11 @@ int runWithRatios(int argc, char** argv, const std::function<void()>& beforeExit
 int runWithTimes(int argc, char** argv, const std::vector<TimesRatio>& ratios)
 {
     QCoreApplication app(argc, argv);
+    return runUnderAppWithTimes(argc, argv, ratios);
+}
+
+int runUnderAppWithTimes(int argc, char** argv, const std::vector<TimesRatio>& ratios)
+{
     benchmark::Initialize(&argc, argv);
     TimesReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

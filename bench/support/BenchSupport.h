@@ -115,5 +115,7 @@ struct TimesRatio
 //! The main of a benchmark that sets its own baselines: the application object, the runs
 //! with a TimesReporter and then each of \a ratios.
 int runWithTimes(int argc, char** argv, const std::vector<TimesRatio>& ratios);
+//! The same under an application object the caller made.
+int runUnderAppWithTimes(int argc, char** argv, const std::vector<TimesRatio>& ratios);
 
 } // namespace pellum::bench

@@ -7,6 +7,7 @@
 // records and over 100,000 (the 10,000 copied nine times, each copy's names numbered apart).
 // The ratios are printed after the runs.
 
+#include "bench/features/collection/StoreScopePorts.h"
 #include "bench/services/collection/StoreBenchFixture.h"
 #include "features/collection/filters/FilterConfigPageState.h"
 #include "features/collection/state/CollectionScopeState.h"
@@ -77,22 +78,11 @@ int g_countsAsked = 0;
 
 CollectionScopePorts ports()
 {
-    CollectionScopePorts p;
-    p.collections = [] { return std::vector<Collection>{sb::benchCollection()}; };
-    p.countEntities = [](EntityQuery q) {
+    CollectionScopePorts p = sb::storeScopePorts();
+    p.countEntities = [count = p.countEntities](EntityQuery q) {
         ++g_countsAsked;
-        q.organisation = "org-1";
-        return bench::benchCollections().objects.local().records().countEntities(std::move(q));
+        return count(std::move(q));
     };
-    p.getEntities = [](EntityQuery q) {
-        q.organisation = "org-1";
-        return bench::benchCollections().objects.local().records().getEntities(std::move(q));
-    };
-    p.reviewStatesOf = [](QStringList uids) {
-        return bench::benchCollections().objects.local().records().reviewStatesOf(std::move(uids));
-    };
-    p.me = [] { return std::optional<QString>(QStringLiteral("u1")); };
-    p.usage = std::make_shared<RecordingCollectionUsage>();
     return p;
 }
 

@@ -118,10 +118,12 @@ Item {
                 Layout.fillWidth: true
                 sourceComponent: root.tabs
                 onLoaded: {
-                    item.page = pageState
+                    // The pane first: a page given to tabs without their pane would make
+                    // every line of a long history before the pane limits them to a screen.
                     item.section = root
                     item.pane = pane
                     item.narrowShell = Qt.binding(function () { return root.narrowShell })
+                    item.page = pageState
                     root.tabsItem = item
                 }
                 Component.onDestruction: if (root.tabsItem === item) root.tabsItem = null

@@ -40,7 +40,7 @@ Item {
     property bool decidedAll: false
     property bool closing: false
 
-    readonly property var scopeState: scope.state
+    readonly property var scopeState: queueScope.state
     readonly property bool draftShown: openDraftUid.length > 0 && shownUid.length > 0
     readonly property var chatsPick: chatsWanted !== undefined && chatsWanted !== null ? chatsWanted : chatsChoice
     readonly property bool opensWithChats: shownUid.length > 0 && (rowsRevision, actions.opensWithChats(shownUid))
@@ -63,15 +63,15 @@ Item {
         else root.chatsChoice = false
     }
     function resolve() {
-        if (root.openDraftUid.length === 0 || root.shownUid.length > 0 || !scope.state)
+        if (root.openDraftUid.length === 0 || root.shownUid.length > 0 || !queueScope.state)
             return
         if (actions.hasRow(root.openDraftUid))
             root.shownUid = root.openDraftUid
-        else if (scope.state.rowCount === 0 && root.openDraftRowUid === root.openDraftUid)
+        else if (queueScope.state.rowCount === 0 && root.openDraftRowUid === root.openDraftUid)
             root.shownUid = root.openDraftUid
     }
     function closeIfDrained() {
-        if (!root.decidedAll || root.closing || !scope.state || scope.state.rowCount > 0)
+        if (!root.decidedAll || root.closing || !queueScope.state || queueScope.state.rowCount > 0)
             return
         root.closing = true
         Qt.callLater(function () {
@@ -99,14 +99,14 @@ Item {
     }
 
     CollectionScope {
-        id: scope
+        id: queueScope
         host: root.collectionHost
         collectionId: root.collectionUid
         ownPendingOnly: true
         recordUids: root.recordUids
     }
     Connections {
-        target: scope.state
+        target: queueScope.state
         function onRowsChanged() {
             root.rowsRevision++
             root.closeIfDrained()
@@ -119,7 +119,7 @@ Item {
         id: actions
         host: root.collectionHost
         collection: root.collectionUid
-        scope: scope.state
+        scope: queueScope.state
         limited: root.recordUids !== undefined && root.recordUids !== null
         onDecided: function (done) {
             if (!done)
@@ -182,14 +182,14 @@ Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
             host: root.collectionHost
-            scope: scope.state
+            scope: queueScope.state
             mobileShell: root.mobileShell
             showPagination: true
             pullToRefresh: true
             backgroundColor: Theme.colors.surfaceContainer
             onOpenRecord: function (uid) {
                 if (typeof root.openDraftAction === "function")
-                    root.openDraftAction(scope.state, uid)
+                    root.openDraftAction(queueScope.state, uid)
             }
         }
     }
@@ -245,7 +245,7 @@ Item {
                     y: Theme.spaceM
                     width: recordHost.width - 2 * Theme.spaceM
                     height: recordHost.height - 2 * Theme.spaceM
-                    scope: scope
+                    scope: queueScope
                     recordUid: modelData
                     compact: root.shownAsPage
                     showBack: root.draftLayout !== "sideBySide"
@@ -264,7 +264,7 @@ Item {
                     }
                     onContinueRequested: uid => {
                         if (typeof root.openDraftAction === "function")
-                            root.openDraftAction(scope.state, uid)
+                            root.openDraftAction(queueScope.state, uid)
                     }
                 }
             }
@@ -274,7 +274,7 @@ Item {
         id: chatsComponent
         RecordChatsPanel {
             objectName: "draftsQueueChats"
-            scope: scope
+            scope: queueScope
             recordId: root.shownUid
             shownAsPage: root.shownAsPage
             onCloseRequested: root.hideChats()
@@ -318,7 +318,7 @@ Item {
             Loader {
                 anchors.fill: parent
                 sourceComponent: RecordChatsPanel {
-                    scope: scope
+                    scope: queueScope
                     recordId: root.shownUid
                     shownAsPage: root.shownAsPage
                     backAction: function () { root.hideChats() }
@@ -337,7 +337,7 @@ Item {
         id: sheetLayout
         DraftChatsSheet {
             objectName: "draftsQueueSheet"
-            scope: scope
+            scope: queueScope
             recordId: root.shownUid
             contentComponent: recordViewComponent
         }

@@ -64,12 +64,20 @@ Item {
         if (root.page)
             root.page.scrolledToHighlight()
     }
-    function afterFrames(frames, action) {
-        if (frames <= 0)
-            action()
-        else
-            Qt.callLater(function () { root.afterFrames(frames - 1, action) })
+    //! Scrolls to the highlighted card once \a frames more frames were drawn, so that the
+    //! cards made for it have been laid out; the card is the one highlighted then.
+    function scrollAfterFrames(frames) {
+        root.scrollPending = true
+        root.framesBeforeScroll = Math.max(1, frames)
+        if (root.Window.window)
+            root.Window.window.update()
     }
+    property bool scrollPending: false
+    property int framesBeforeScroll: 0
+    //! The card the page highlights; a new one (a page given, a route's collection set) is
+    //! scrolled to.
+    readonly property string highlightKey: page ? page.highlightCollection : ""
+    onHighlightKeyChanged: if (highlightKey.length > 0) scrollAfterFrames(2)
     function consumeLater() {
         if (!root.page || root.page.flashingCard.length === 0)
             return
@@ -92,9 +100,19 @@ Item {
     Connections {
         target: root.page
         function onChanged() { root.consumeLater() }
-        function onScrollToHighlight(frames) {
-            const uid = root.page.highlightCollection
-            root.afterFrames(frames, function () { root.scrollToCard(uid) })
+        function onScrollToHighlight(frames) { root.scrollAfterFrames(frames) }
+    }
+    Connections {
+        target: root.Window.window
+        enabled: root.scrollPending
+        function onFrameSwapped() {
+            if (--root.framesBeforeScroll > 0) {
+                root.Window.window.update()
+                return
+            }
+            root.scrollPending = false
+            if (root.page && root.page.highlightCollection.length > 0)
+                root.scrollToCard(root.page.highlightCollection)
         }
     }
     Component.onCompleted: consumeLater()

@@ -16,6 +16,8 @@
 #include <QtQuick/QQuickWindow>
 #include <QtTest/QTest>
 
+#include <cmath>
+
 Q_IMPORT_QML_PLUGIN(Pellum_Features_AutopilotTabsPlugin)
 Q_IMPORT_QML_PLUGIN(Pellum_Features_CollectionPlugin)
 
@@ -70,7 +72,7 @@ protected:
         return *m_tabsHost;
     }
 
-    void open(const QString& tab, int width = 900)
+    void open(const QString& tab, int width = 900, const char* qml = kTabsQml)
     {
         route.insert(QStringLiteral("tab"), tab);
         route.insert(QStringLiteral("width"), width);
@@ -79,7 +81,7 @@ protected:
         engine.rootContext()->setContextProperty(QStringLiteral("testHost"), &tabsHost());
         engine.rootContext()->setContextProperty(QStringLiteral("testRoute"), &route);
         QQmlComponent component(&engine);
-        component.setData(kTabsQml, QUrl(QStringLiteral("qrc:/autopilot-tabs-test.qml")));
+        component.setData(qml, QUrl(QStringLiteral("qrc:/autopilot-tabs-test.qml")));
         root.reset(component.create());
         ASSERT_TRUE(root) << component.errorString().toStdString();
         window = qobject_cast<QQuickWindow*>(root.get());
@@ -251,6 +253,130 @@ TEST_F(AutopilotTabsViewTest, TheHistoryListsTheRunsOrSaysThereAreNone)
     EXPECT_GT(rowHeight, 24 + label->height());
     EXPECT_DOUBLE_EQ(list->height(), 3 * rowHeight);
     EXPECT_LE(label->mapToItem(list, QPointF(0, label->height())).y(), list->height() - 8);
+}
+
+//! The tabs of kTabsQml noting, when they are given their page, whether their pane is there.
+const char* kTabsPaneQml = R"(
+import QtQuick
+import Pellum.Ui
+import Pellum.Features.Autopilot
+import Pellum.Features.AutopilotTabs
+Window {
+    width: testRoute.width
+    height: 900
+    visible: true
+    AutopilotScreen {
+        anchors.fill: parent
+        host: testHost
+        tab: testRoute.tab
+        tabs: Component {
+            AutopilotTabs {
+                property bool paneBeforePage: false
+                host: testHost
+                onPageChanged: if (page) paneBeforePage = pane !== null
+            }
+        }
+    }
+}
+)";
+
+TEST_F(AutopilotTabsViewTest, ALongHistoryMakesTheLinesOfAboutAScreenAndTheTabsHaveTheirPaneBeforeTheirPage)
+{
+    constexpr int kRuns = 300;
+    for (int i = 0; i < kRuns; ++i)
+        run(QStringLiteral("run-%1").arg(i), [this, i](ExtractionRunMake& make) {
+            make.startedAt = now - std::chrono::hours(kRuns - i);
+            make.finishedAt = now - std::chrono::hours(kRuns - i) + std::chrono::minutes(2);
+            make.status = extraction::ExtractionRunStatus::done;
+        });
+    ASSERT_NO_FATAL_FAILURE(open(QStringLiteral("history"), 900, kTabsPaneQml));
+    QQuickItem* list = shown(QStringLiteral("historyList"));
+    ASSERT_NE(list, nullptr);
+    QQuickItem* tabs = findItem(top(), QStringLiteral("autopilotTabs"));
+    ASSERT_NE(tabs, nullptr);
+    // Given before its pane, the history would make all 300 lines at once and drop them.
+    EXPECT_TRUE(tabs->property("paneBeforePage").toBool());
+    ASSERT_TRUE(spinUntil([&] { return allShown(list, QStringLiteral("historyRow_")).size() > 0; },
+                          std::chrono::seconds(5)));
+    const std::size_t made = allShown(list, QStringLiteral("historyRow_")).size();
+    const double rowHeight = allShown(list, QStringLiteral("historyRow_")).front()->height();
+    EXPECT_LE(double(made), std::ceil(3 * 900 / rowHeight) + 1) << "the pane's screen and one each side";
+    EXPECT_DOUBLE_EQ(list->height(), kRuns * rowHeight) << "the list keeps the height of every line";
+}
+
+//! The page of a route naming a collection, in a window of 600 high.
+const char* kHighlightQml = R"(
+import QtQuick
+import Pellum.Ui
+import Pellum.Features.Autopilot
+import Pellum.Features.AutopilotTabs
+Window {
+    width: testRoute.width
+    height: 600
+    visible: true
+    AutopilotScreen {
+        anchors.fill: parent
+        host: testHost
+        tab: testRoute.tab
+        entry: "ai_reads"
+        collection: "c25"
+        tabs: Component { AutopilotTabs { host: testHost } }
+    }
+}
+)";
+
+TEST_F(AutopilotTabsViewTest, TheAiReadsCardIsScrolledToATenthOfThePaneAndFlashesAgainWhenAskedAgain)
+{
+    const struct
+    {
+        const char* name;
+        bool askedFirst;
+        bool fromDrafts;
+    } cases[] = {
+        {"from the route alone", false, false},
+        {"asked before the page was made", true, false},
+        {"asked while the drafts tab shows, then the route", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        collections.clear();
+        for (int i = 0; i < 30; ++i)
+            collections.push_back(QStringLiteral("c%1").arg(i));
+        root.reset();
+        if (c.askedFirst)
+            tabsHost().scrollTo(QStringLiteral("c25"));
+        ASSERT_NO_FATAL_FAILURE(open(c.fromDrafts ? QStringLiteral("drafts") : QStringLiteral("collections"), 900, kHighlightQml));
+        if (c.fromDrafts) {
+            ASSERT_NE(shown(QStringLiteral("draftsTab")), nullptr);
+            tabsHost().scrollTo(QStringLiteral("c25"));
+            route.insert(QStringLiteral("tab"), QStringLiteral("collections"));
+        }
+        // Looked up anew each time: the pane and its cards are made again when the page's
+        // body changes.
+        const auto pane = [&]() -> QQuickItem* {
+            QQuickItem* tabs = findItem(top(), QStringLiteral("autopilotTabs"));
+            return tabs ? qobject_cast<QQuickItem*>(tabs->property("pane").value<QObject*>()) : nullptr;
+        };
+        const auto card = [&] { return findVisibleItem(top(), QStringLiteral("collectionCard_c25")); };
+        const auto cardTop = [&] { return card() && pane() ? card()->mapToItem(pane(), QPointF(0, 0)).y() : -1.0; };
+        const auto atTenth = [&] { return pane() && std::abs(cardTop() - 0.1 * pane()->height()) < 1; };
+        const auto flashing = [&] {
+            QQuickItem* flash = card() ? findItem(card(), QStringLiteral("collectionCardFlash")) : nullptr;
+            return flash && flash->property("flashing").toBool();
+        };
+        EXPECT_TRUE(spinUntil(atTenth, std::chrono::seconds(5)))
+            << "the card stands " << cardTop() << " down a pane of " << (pane() ? pane()->height() : 0);
+        ASSERT_NE(pane(), nullptr);
+        EXPECT_GT(pane()->property("contentY").toDouble(), 0);
+        EXPECT_FALSE(tabsHost().pendingScrollTarget().has_value()) << "the scroll asked for was done";
+
+        // Scrolled away, asked again while the page is shown.
+        ASSERT_TRUE(spinUntil([&] { return !flashing(); }, std::chrono::seconds(10)));
+        pane()->setProperty("contentY", 0.0);
+        tabsHost().scrollTo(QStringLiteral("c25"));
+        EXPECT_TRUE(spinUntil(atTenth, std::chrono::seconds(5))) << "scrolled to again";
+        EXPECT_TRUE(spinUntil(flashing, std::chrono::seconds(5))) << "and flashes again";
+    }
 }
 
 TEST_F(AutopilotTabsViewTest, TheProgressBarShowsTheCometBelowOnePercentAndTheFillFrom)

@@ -1,0 +1,31 @@
+#pragma once
+
+// The open collection's ports over the store benchmarks' collection c1 of org-1, read by u1.
+
+#include "bench/services/collection/StoreBenchFixture.h"
+#include "features/collection/state/CollectionScopeState.h"
+#include "features/collection/state/CollectionUsage.h"
+
+namespace store_bench {
+
+inline CollectionScopePorts storeScopePorts()
+{
+    CollectionScopePorts p;
+    p.collections = [] { return std::vector<Collection>{benchCollection()}; };
+    p.countEntities = [](EntityQuery q) {
+        q.organisation = "org-1";
+        return bench::benchCollections().objects.local().records().countEntities(std::move(q));
+    };
+    p.getEntities = [](EntityQuery q) {
+        q.organisation = "org-1";
+        return bench::benchCollections().objects.local().records().getEntities(std::move(q));
+    };
+    p.reviewStatesOf = [](QStringList uids) {
+        return bench::benchCollections().objects.local().records().reviewStatesOf(std::move(uids));
+    };
+    p.me = [] { return std::optional<QString>(QStringLiteral("u1")); };
+    p.usage = std::make_shared<RecordingCollectionUsage>();
+    return p;
+}
+
+} // namespace store_bench
