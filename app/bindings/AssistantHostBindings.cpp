@@ -14,6 +14,7 @@
 #include "services/collection/service/CollectionService.h"
 #include "services/dorvik/inference/rest/core/AiAnalytics.h"
 #include "services/dorvik/varnel/VarnelControllers.h"
+#include "services/dorvik/varnel/VarnelDesign.h"
 #include "services/extraction/runner/ExtractionFill.h"
 #include "services/extraction/service/ExtractionService.h"
 #include "services/review/ReviewService.h"
@@ -158,6 +159,10 @@ assistant::AssistantHost::Ports programAssistantHostPorts(CompositionRoot& root,
             waiting.declining.unlisten(declining);
             delete watch.data();
         };
+    };
+    ports.designRunning = [ai = &root.ai()] {
+        const dorvik::varnel::VarnelDesigner* designer = ai->assistant().designer();
+        return designer && designer->isDesigning();
     };
     // What the panes opened: the AI layer's "aiResultOpened", with the surface it adds.
     ports.resultOpened = [sink = root.ai().analytics()](const assistant::VarnelResultOpened& opened) {

@@ -173,6 +173,7 @@ void AssistantHost::wireStates()
     activity.toggleExpanded = [c](const QString& itemId) { c().toggleExpanded(itemId); };
     activity.texts = texts;
     activity.run = m_ports.run;
+    activity.designRunning = m_ports.designRunning;
     m_activity = new AssistantActivityState(std::move(activity), this);
 
     AssistantQuestionState::Ports question;

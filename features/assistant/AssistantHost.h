@@ -194,6 +194,9 @@ public:
         //! What the transcript's run cards read and follow. Any unset: they show only their
         //! summary line.
         ExtractionRunCardState::Ports runCards;
+        //! Whether the collection design's own conversation runs, for the footer's mascot.
+        //! Unset: never.
+        std::function<bool()> designRunning;
     };
 
     explicit AssistantHost(Ports ports, QObject* parent = nullptr);
