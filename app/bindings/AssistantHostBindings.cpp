@@ -14,9 +14,13 @@
 #include "services/collection/service/CollectionService.h"
 #include "services/dorvik/inference/rest/core/AiAnalytics.h"
 #include "services/dorvik/varnel/VarnelControllers.h"
+#include "services/dorvik/varnel/VarnelDesign.h"
 #include "services/extraction/runner/ExtractionFill.h"
+#include "services/extraction/service/ExtractionService.h"
 #include "services/review/ReviewService.h"
+#include "services/review/ReviewWaiting.h"
 
+#include <QtCore/QPointer>
 #include <QtCore/QSet>
 
 namespace pellum::app {
@@ -130,6 +134,35 @@ assistant::AssistantHost::Ports programAssistantHostPorts(CompositionRoot& root,
         changed(total(counts.value()));
         const int id = counts.listen([changed, total](const QHash<QString, int>& byCollection) { changed(total(byCollection)); });
         return [&counts, id] { counts.unlisten(id); };
+    };
+    // The run cards read what a run made through the review and follow the extraction's
+    // runs and changes and what waits on review.
+    ports.runCards.ensureRun = [collections](const QString& run) { collections->review().ensureRun(run); };
+    ports.runCards.recordsForRun = [collections](QString run) { return collections->review().recordsForRun(std::move(run)); };
+    ports.runCards.runStatus = [collections](const QString& run) -> std::optional<extraction::ExtractionRunStatus> {
+        extraction::ExtractionService* service = collections->extraction().builtService();
+        const extraction::ExtractionRunPtr found = service ? service->run(run) : nullptr;
+        return found ? std::optional(found->status()) : std::nullopt;
+    };
+    ports.runCards.follow = [collections](std::function<void()> changed) -> std::function<void()> {
+        review::ReviewWaiting& waiting = collections->reviewWaiting();
+        const int counts = waiting.unreviewedCounts.listen([changed](const QHash<QString, int>&) { changed(); });
+        const int pending = waiting.pendingChanges.listen(
+            [changed](const QHash<QString, extraction::AiRecordChange>&) { changed(); });
+        const int declining = waiting.declining.listen([changed](const QSet<QString>&) { changed(); });
+        auto* watch = new QObject();
+        if (extraction::ExtractionService* service = collections->extraction().builtService())
+            QObject::connect(service, &extraction::ExtractionService::changed, watch, [changed] { changed(); });
+        return [&waiting, counts, pending, declining, watch = QPointer<QObject>(watch)] {
+            waiting.unreviewedCounts.unlisten(counts);
+            waiting.pendingChanges.unlisten(pending);
+            waiting.declining.unlisten(declining);
+            delete watch.data();
+        };
+    };
+    ports.designRunning = [ai = &root.ai()] {
+        const dorvik::varnel::VarnelDesigner* designer = ai->assistant().designer();
+        return designer && designer->isDesigning();
     };
     // What the panes opened: the AI layer's "aiResultOpened", with the surface it adds.
     ports.resultOpened = [sink = root.ai().analytics()](const assistant::VarnelResultOpened& opened) {

@@ -48,13 +48,6 @@ Future<void> initializeServices(CollectionWiring& collections)
     co_await async::whenAll(std::move(started));
 }
 
-Future<std::pair<std::vector<extraction::AiRecordChange>, std::vector<collection::Record>>> recordsForRun(ExtractionService& service, QString run)
-{
-    Future<ExtractionService::RunOutput> reading = service.runOutput(std::move(run));
-    ExtractionService::RunOutput output = co_await reading;
-    co_return std::pair{std::move(output.changes), std::move(output.records)};
-}
-
 Future<void> acceptAutomatically(ExtractionService& service, QStringList uids)
 {
     Future<ExtractionService::AcceptCounts> accepting = service.acceptAll(std::move(uids), true);
@@ -169,7 +162,7 @@ extraction::ExtractionScheduler::Ports programSchedulerPorts(notifications::Noti
     p.review.unreviewedForRun = [reviews = &collections](QString run) {
         return reviews->review().unreviewedForRun(std::move(run));
     };
-    p.review.recordsForRun = [extractions](QString run) { return sb::recordsForRun(extractions->service(), std::move(run)); };
+    p.review.recordsForRun = [reviews = &collections](QString run) { return reviews->review().recordsForRun(std::move(run)); };
     p.words.text = [texts = &texts](const QString& key, std::optional<qint64> count) {
         return count ? texts->plural(key, *count) : texts->tr(key);
     };

@@ -125,6 +125,18 @@ extraction::ExtractionRefillPlanner refillPlanner(const FillWiring* w)
     return extraction::ExtractionRefillPlanner(std::move(p));
 }
 
+//! A refill's launch, or with \a fromRecords a read from another collection's records, over
+//! a planner of its own that lives until the launch has ended: the planner's launches are
+//! coroutines that read its ports after their first wait.
+Future<extraction::ExtractionFillLaunch> refillLaunch(const FillWiring* w, extraction::ExtractionFillRequest request,
+                                                      bool fromRecords)
+{
+    const extraction::ExtractionRefillPlanner planner = refillPlanner(w);
+    Future<extraction::ExtractionFillLaunch> launching =
+        fromRecords ? planner.launchFromRecords(std::move(request)) : planner.launch(std::move(request));
+    co_return co_await launching;
+}
+
 extraction::ExtractionFillPlanner planner(const FillWiring* w)
 {
     extraction::ExtractionFillPlanner::Ports p;
@@ -152,9 +164,9 @@ extraction::ExtractionFillPlanner planner(const FillWiring* w)
     p.launchSession = [w](extraction::ExtractionFillSessionRequest request) {
         return w->sessionLaunches().launchFill(std::move(request));
     };
-    p.refill = [w](extraction::ExtractionFillRequest request) { return refillPlanner(w).launch(std::move(request)); };
+    p.refill = [w](extraction::ExtractionFillRequest request) { return refillLaunch(w, std::move(request), false); };
     p.refillFromRecords = [w](extraction::ExtractionFillRequest request) {
-        return refillPlanner(w).launchFromRecords(std::move(request));
+        return refillLaunch(w, std::move(request), true);
     };
     p.now = wallClock();
     return extraction::ExtractionFillPlanner(std::move(p));

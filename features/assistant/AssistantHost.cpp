@@ -65,6 +65,10 @@ AssistantHost::~AssistantHost()
         m_stopFollowingDrafts();
     if (m_stopFollowingFills)
         m_stopFollowingFills();
+    // The run cards' items outlive the host; what they follow goes with it.
+    for (const QPointer<ExtractionRunCardState>& card : m_runCards)
+        if (card)
+            card->stopFollowing();
     if (m_consent && !m_consent->isCompleted())
         m_consent->complete(std::nullopt);
 }
@@ -169,6 +173,7 @@ void AssistantHost::wireStates()
     activity.toggleExpanded = [c](const QString& itemId) { c().toggleExpanded(itemId); };
     activity.texts = texts;
     activity.run = m_ports.run;
+    activity.designRunning = m_ports.designRunning;
     m_activity = new AssistantActivityState(std::move(activity), this);
 
     AssistantQuestionState::Ports question;
@@ -523,6 +528,18 @@ void AssistantHost::showSearchOnArrival()
                     "AssistantHost: the search could not be shown:");
         return;
     }
+}
+
+ExtractionRunCardState* AssistantHost::makeRunCard(QObject* card)
+{
+    const ExtractionRunCardState::Ports& ports = m_ports.runCards;
+    if (!ports.ensureRun || !ports.recordsForRun || !ports.runStatus || !ports.follow)
+        return nullptr;
+    auto* state = new ExtractionRunCardState(ports, card ? card : this);
+    QQmlEngine::setObjectOwnership(state, QQmlEngine::CppOwnership);
+    std::erase_if(m_runCards, [](const QPointer<ExtractionRunCardState>& held) { return held.isNull(); });
+    m_runCards.emplace_back(state);
+    return state;
 }
 
 VarnelDetailState* AssistantHost::makeDetails(QObject* screen)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/async/Future.h"
+#include "features/assistant/state/ExtractionRunCardState.h"
 #include "features/assistant/state/VarnelAttachedCards.h"
 #include "features/assistant/state/VarnelContextRow.h"
 #include "features/assistant/state/VarnelRoomPickerState.h"
@@ -190,6 +191,12 @@ public:
         //! no drafts.
         std::function<std::function<void()>(std::function<void(QString conversationId, QString collectionId)> started)>
             followFillStarts;
+        //! What the transcript's run cards read and follow. Any unset: they show only their
+        //! summary line.
+        ExtractionRunCardState::Ports runCards;
+        //! Whether the collection design's own conversation runs, for the footer's mascot.
+        //! Unset: never.
+        std::function<bool()> designRunning;
     };
 
     explicit AssistantHost(Ports ports, QObject* parent = nullptr);
@@ -275,6 +282,9 @@ public:
     //! conversation changes, and while they live the controller shows a search result the
     //! user is not looking at through them (the last screen made wins until it goes).
     Q_INVOKABLE pellum::assistant::VarnelDetailState* makeDetails(QObject* screen);
+    //! The state of a run card, owned by \a card (the card item); null without the run card
+    //! ports.
+    Q_INVOKABLE pellum::assistant::ExtractionRunCardState* makeRunCard(QObject* card);
 
     //! The open collection screen's scope state registers (and unregisters) itself as the
     //! assistant's view of \a collectionId.
@@ -349,6 +359,8 @@ private:
     //! The collection each attached view shows.
     std::map<QObject*, QString> m_viewCollections;
     std::vector<QPointer<VarnelDetailState>> m_details;
+    //! The run cards made, which stop following when the host goes.
+    std::vector<QPointer<ExtractionRunCardState>> m_runCards;
     //! A search to apply on its collection's screen once that screen attaches (a pane left
     //! for the collection's page with the search).
     std::optional<dorvik::RecordSearch> m_searchOnArrival;

@@ -252,6 +252,22 @@ Future<std::vector<Record>> ReviewService::unreviewedForRun(QString run)
     return m_sources.recordsByRun(std::move(run), collection::ReviewScope::unreviewedMine(*me));
 }
 
+Future<std::pair<std::vector<AiRecordChange>, std::vector<Record>>> ReviewService::recordsForRun(QString run)
+{
+    const std::optional<QString> me = m_sources.me();
+    std::vector<AiRecordChange> changes;
+    if (me)
+        for (const AiRecordChange& change : m_sources.changeRows())
+            if (change.run() == run && change.createdBy() == me)
+                changes.push_back(change);
+    std::stable_sort(changes.begin(), changes.end(),
+                     [](const AiRecordChange& a, const AiRecordChange& b) { return a.createdAt() < b.createdAt(); });
+    const collection::ReviewScope scope = me ? collection::ReviewScope::withMine(*me) : collection::ReviewScope::reviewedOnly();
+    Future<std::vector<Record>> reading = m_sources.recordsByRun(std::move(run), scope);
+    std::vector<Record> records = co_await reading;
+    co_return std::pair{std::move(changes), std::move(records)};
+}
+
 Future<std::vector<Record>> ReviewService::reviewedForConversation(QString conversation)
 {
     return recordsForConversation(std::move(conversation), collection::ReviewScope::reviewedOnly());

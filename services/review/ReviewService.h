@@ -18,6 +18,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace pellum::review {
 
@@ -97,6 +99,10 @@ public:
     std::optional<AiRecordChange> changeByUid(const QString& uid) const;
     //! The user's drafts of a run; empty when nobody is signed in.
     Future<std::vector<Record>> unreviewedForRun(QString run);
+    //! What \a run made that the signed-in user sees: its changes the user created, oldest
+    //! first (none when nobody is signed in), and its records the user may see (their own
+    //! drafts and reviewed records; reviewed only when nobody is signed in).
+    Future<std::pair<std::vector<AiRecordChange>, std::vector<Record>>> recordsForRun(QString run);
     //! Records of \a conversation and of the runs that read its room, one per uid,
     //! newest first: reviewed ones, or the user's drafts (none when nobody is signed in).
     Future<std::vector<Record>> reviewedForConversation(QString conversation);

@@ -5,8 +5,11 @@
 // only once the one before it has finished; @supabase/postgrest-js reads their runs back
 // from the backend as the assistant's (trigger "agent", the conversation in
 // `dorvik_room_id`, a read of chats); every model request says it is no background work;
-// and the saved settings row is the same as before the fills. Then a fill offer of Orders
-// is written, and after the program restarts it is read back from the key-value table.
+// and the saved settings row is the same as before the fills. Then, in the assistant, a
+// refill of Price over 40 drafts of Anna's chat, with a read of her new orders asked for
+// meanwhile: the read waits, each ends with one reporting turn whose note gives its counts
+// and whose answer shows, and postgrest-js reads both runs back. Last, a fill offer of
+// Orders is written, and after the program restarts it is read back from the key-value table.
 // Usage: fills_walkthrough [out-dir]
 
 #include "app/router/Router.h"
@@ -15,6 +18,9 @@
 #include "app/startup/Program.h"
 #include "core/utils/IsoTime.h"
 #include "services/chat/service/ChatService.h"
+#include "services/collection/models/CollectionJson.h"
+#include "services/collection/models/FieldKeyCache.h"
+#include "services/collection/models/SchemaField.h"
 #include "services/collection/service/CollectionService.h"
 #include "services/database/Connection.h"
 #include "services/database/service/DatabaseService.h"
@@ -32,6 +38,8 @@
 #include <QtCore/QUrl>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
 
 #include <cstdio>
 #include <exception>
@@ -50,6 +58,8 @@ const QString kCollection = QStringLiteral("fills-walk-orders");
 const QString kConversation = QStringLiteral("fills-walk-conversation");
 constexpr int kChats = 3;
 constexpr int kMessagesPerChat = 4;
+const QString kAnnaCollection = QStringLiteral("fills-walk-anna");
+constexpr int kAnnaDrafts = 40;
 
 QString orderText(int chat, int order)
 {
@@ -175,7 +185,300 @@ QStringList seedChats(const QString& hs)
     return rooms;
 }
 
-bool fillsRun(QQuickWindow* window, app::Program& program, const QString& base, const QString& hs, const QDir&)
+//! Anna's shop: a chat of 40 orders that 40 drafts of "Anna orders" were made from, before
+//! a Price field was added; and a second chat of three orders nothing has read yet. The
+//! drafts' collection, or none when something did not arrive.
+struct AnnaShop
+{
+    collection::Collection orders;
+    QString newOrdersRoom;
+};
+
+//! A room of Anna's with \a count messages of orders named \a name, synced to this device:
+//! its id and the event ids of its messages, in order; empty when it did not arrive.
+std::pair<QString, QJsonArray> annaRoom(const QString& hs, const QString& name, int count)
+{
+    const QString me = programChat().userId().value_or(QString());
+    const qint64 start = QDateTime::currentMSecsSinceEpoch() - 1'800'000;
+    QJsonArray events;
+    for (int order = 1; order <= count; ++order)
+        events.append(QJsonObject{{QStringLiteral("id"), QStringLiteral("a%1").arg(order)},
+                                  {QStringLiteral("kind"), QStringLiteral("text")},
+                                  {QStringLiteral("sender"), QStringLiteral("anna")},
+                                  {QStringLiteral("ts"), start + qint64(order) * 1000},
+                                  {QStringLiteral("body"), QStringLiteral("%1, order %2: a box of tiles at %3.50 EUR")
+                                                               .arg(name).arg(order).arg(order + 10)}});
+    const QJsonObject seeded = homeserver(hs, "POST", QStringLiteral("/_test/rooms"),
+                                          {{QStringLiteral("creator"), QStringLiteral("anna")},
+                                           {QStringLiteral("name"), name},
+                                           {QStringLiteral("members"), QJsonArray{me.mid(1).section(QLatin1Char(':'), 0, 0)}},
+                                           {QStringLiteral("events"), events}});
+    const QString room = seeded.value(QStringLiteral("room_id")).toString();
+    QJsonArray ids;
+    for (int order = 1; order <= count; ++order)
+        ids.append(seeded.value(QStringLiteral("events")).toObject().value(QStringLiteral("a%1").arg(order)));
+    if (room.isEmpty()
+        || !spin([&] { return countOf("SELECT COUNT(*) FROM chat_events WHERE room_id = ? AND content_type = 'text'", room)
+                              >= count; }, 120000))
+        return fail("a chat of Anna's orders did not reach this device"), std::pair<QString, QJsonArray>();
+    return {room, ids};
+}
+
+std::optional<AnnaShop> annaShop(const QString& base, const QString& hs)
+{
+    const auto [room, ids] = annaRoom(hs, QStringLiteral("Anna's orders"), kAnnaDrafts);
+    if (room.isEmpty())
+        return std::nullopt;
+    const std::optional<QString> me = programSignedInUser();
+    const QJsonObject seeded = homeserver(base, "POST", QStringLiteral("/__test/seed_collection"),
+                                          {{QStringLiteral("organisation"), programWorkspaces().currentOrganisation().uid},
+                                           {QStringLiteral("user"), me.value_or(QString())},
+                                           {QStringLiteral("uid"), kAnnaCollection},
+                                           {QStringLiteral("name"), QStringLiteral("Anna orders")},
+                                           {QStringLiteral("records"), kAnnaDrafts},
+                                           {QStringLiteral("drafts"), kAnnaDrafts},
+                                           {QStringLiteral("files"), false},
+                                           {QStringLiteral("room"), room},
+                                           {QStringLiteral("draft_chats"), QJsonArray{ids[0], ids[19], ids[39]}}});
+    if (seeded.value(QStringLiteral("collection")).toString() != kAnnaCollection)
+        return fail("the backend stand-in did not seed Anna's drafts"), std::nullopt;
+    auto& collections = programCollections();
+    const auto drafts = [&] {
+        QSet<QString> uids;
+        return waitFor(collections.sync()) && waitFor(collections.ownUnreviewedUids(kAnnaCollection), &uids)
+               && uids.size() == kAnnaDrafts;
+    };
+    if (!waitFor(collections.refreshCollections()) || !spin(drafts, 60000))
+        return fail("Anna's 40 drafts did not reach this device"), std::nullopt;
+
+    // Price comes after the drafts: none of them holds one.
+    std::optional<collection::Collection> held;
+    for (const collection::Collection& c : collections.types())
+        if (c.uid() == kAnnaCollection)
+            held = c;
+    if (!held)
+        return fail("Anna's collection is not held"), std::nullopt;
+    collection::FieldKeyCache keys;
+    const collection::Json price = {{"uid", (kAnnaCollection + QStringLiteral("-price-added")).toStdString()},
+                                    {"collection", kAnnaCollection.toStdString()},
+                                    {"index", held->fields().size()},
+                                    {"name", "Price"},
+                                    {"type", "price"},
+                                    {"config", {{"hasUnit", false}}},
+                                    {"created_at", utils::isoTimeText(utils::nowInstant())}};
+    if (!waitFor(collections.createSchemaField(collection::SchemaField::fromJson(price, keys))))
+        return fail("the Price field was not added to Anna's orders"), std::nullopt;
+    const auto priced = [&]() -> std::optional<collection::Collection> {
+        for (const collection::Collection& c : collections.types())
+            if (c.uid() == kAnnaCollection)
+                for (const collection::SchemaFieldPtr& field : c.fields())
+                    if (field->name() == QLatin1String("Price"))
+                        return c;
+        return std::nullopt;
+    };
+    if (!spin([&] { return priced().has_value(); }, 30000))
+        return fail("Anna's orders shows no Price field"), std::nullopt;
+    const QString newOrders = annaRoom(hs, QStringLiteral("Anna's new orders"), 3).first;
+    if (newOrders.isEmpty())
+        return std::nullopt;
+    return AnnaShop{*priced(), newOrders};
+}
+
+//! Presses the visible control \a name of the window.
+bool pressShown(QQuickWindow* window, const QString& name)
+{
+    QQuickItem* item = nullptr;
+    if (!spin([&] { return (item = find(window, name)) != nullptr && item->isVisible(); }))
+        return fail(qPrintable(QStringLiteral("no %1 to press").arg(name)));
+    return QMetaObject::invokeMethod(item, "press");
+}
+
+//! The texts of the assistant's answers in the transcript, in order.
+QStringList answersShown(QQuickWindow* window)
+{
+    QStringList texts;
+    std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+        if (item->objectName() == QLatin1String("assistantReply") && item->isVisible())
+            texts << item->property("text").toString();
+        for (QQuickItem* child : item->childItems())
+            walk(child);
+    };
+    walk(window->contentItem());
+    return texts;
+}
+
+//! The assistant's requests whose body holds \a text.
+QStringList assistantRequestsHolding(const QJsonArray& requests, const QString& text)
+{
+    QStringList bodies;
+    for (const QJsonValue& request : requests) {
+        const QString body = request.toObject().value(QStringLiteral("body")).toString();
+        if (body.contains(text))
+            bodies << body;
+    }
+    return bodies;
+}
+
+//! In the assistant: "fill Price in Anna orders" starts a refill of the 40 drafts; a read of
+//! Anna's new orders asked for meanwhile waits behind it. Each ends with one reporting turn
+//! whose note gives its counts and whose answer shows in the transcript, and postgrest-js
+//! reads both runs back as the conversation's.
+bool refillRun(QQuickWindow* window, app::Program& program, const QString& base, const QString& hs, const QDir& out)
+{
+    const QString model = qEnvironmentVariable("PELLUM_WALKTHROUGH_MODEL_URL");
+    // Reads need a connected chat network: a small phone is linked.
+    if (!linkSimulatedPhone(hs, {{QStringLiteral("contacts"), 4}, {QStringLiteral("chats"), 2},
+                                 {QStringLiteral("seed"), 5}, {QStringLiteral("messages"), 1}}))
+        return false;
+    const std::optional<AnnaShop> shop = annaShop(base, hs);
+    if (!shop)
+        return false;
+    std::printf("walkthrough: Anna orders holds %d drafts from her chat and a Price field none of them has\n", kAnnaDrafts);
+    auto& fills = programFillWiring().fills();
+    program.router().go(QStringLiteral("/home/ai"));
+    QQuickItem* input = nullptr;
+    if (!spin([&] { return (input = find(window, QStringLiteral("assistantInput"))) && input->isVisible(); }, 30000))
+        return fail("the assistant's page shows no input");
+    const auto send = [&](const QString& text) {
+        input->setProperty("text", text);
+        return pressShown(window, QStringLiteral("assistantSend"));
+    };
+    const auto idleAgain = [&] {
+        QQuickItem* sendButton = find(window, QStringLiteral("assistantSend"));
+        return sendButton && sendButton->isVisible();
+    };
+    const auto current = [&] { return fills.current().value(); };
+    if (!send(QStringLiteral("fill Price in Anna orders")))
+        return false;
+    const auto refilling = [&] { return current() && current()->kind() == extraction::ExtractionFillKind::refill; };
+    // A new user is asked once whether chat content may go to the AI provider.
+    const auto consentAsked = [&] {
+        QQuickItem* consent = find(window, QStringLiteral("assistantConsent"));
+        return consent && consent->isVisible();
+    };
+    if (spin([&] { return consentAsked() || refilling(); }, 60000) && consentAsked()
+        && !pressShown(window, QStringLiteral("assistantConsentConfirm")))
+        return false;
+    if (!spin(refilling, 60000)) {
+        const QJsonArray asked = modelRequests(model, QStringLiteral("ask_ai"));
+        std::printf("walkthrough: answers [%s]\nwalkthrough: the last request ends [%s]\n",
+                    qPrintable(answersShown(window).join(QStringLiteral(" | "))),
+                    asked.isEmpty() ? "" : qPrintable(asked.last().toObject().value(QStringLiteral("body")).toString().section(QStringLiteral("\"tools\""), 0, 0).right(1500)));
+        return fail("fill_records did not start a refill");
+    }
+    const extraction::ExtractionFillPtr refill = current();
+    if (refill->records() != kAnnaDrafts)
+        return std::printf("walkthrough: the refill covers %d records\n", refill->records()),
+               fail("the refill does not cover the 40 drafts");
+
+    // A read asked for while the refill runs, once the turn that started it has ended.
+    if (!spin(idleAgain, 60000))
+        return fail("the turn that started the refill did not end");
+    homeserver(model, "POST", QStringLiteral("/_test/scripts"),
+               {{QStringLiteral("format"), QStringLiteral("openai")},
+                {QStringLiteral("key"), QStringLiteral("ask_ai")},
+                {QStringLiteral("reply"),
+                 QJsonObject{{QStringLiteral("tool_calls"),
+                              QJsonArray{QJsonObject{
+                                  {QStringLiteral("id"), QStringLiteral("call_read_new")},
+                                  {QStringLiteral("name"), QStringLiteral("read_chats")},
+                                  {QStringLiteral("arguments"),
+                                   QJsonArray{QStringLiteral(R"({"collections":["Anna orders"],"room_ids":["%1"],"how_far_back":100})")
+                                                  .arg(shop->newOrdersRoom)}}}}}}}});
+    homeserver(model, "POST", QStringLiteral("/_test/scripts"),
+               {{QStringLiteral("format"), QStringLiteral("openai")},
+                {QStringLiteral("key"), QStringLiteral("ask_ai")},
+                {QStringLiteral("reply"),
+                 QJsonObject{{QStringLiteral("text"), QJsonArray{QStringLiteral("Your new orders are read once the Price fill is through.")}}}}});
+    if (!send(QStringLiteral("read Anna's new orders into Anna orders")))
+        return fail("the read could not be asked for");
+    if (!spin([&] { return answersShown(window).join(QLatin1Char(' ')).contains(QLatin1String("once the Price fill is through"))
+                           && idleAgain(); }, 60000))
+        return fail("the read asked for during the refill was not answered");
+    QJsonArray requests = modelRequests(model, QStringLiteral("ask_ai"));
+    if (assistantRequestsHolding(requests, QStringLiteral("This one waits behind it and starts by itself")).isEmpty()) {
+        const QString last = requests.isEmpty() ? QString() : requests.last().toObject().value(QStringLiteral("body")).toString();
+        std::printf("walkthrough: the refill %s; the read's answer [%s]\n", refill->finished() ? "had finished" : "still ran",
+                    qPrintable(last.section(QStringLiteral("\"tools\""), 0, 0).right(700)));
+        return fail("the read was not told that it waits behind the refill");
+    }
+    std::printf("walkthrough: the read waits behind the refill of %d records\n", kAnnaDrafts);
+    idle(window);
+    shotsBothThemes(window, out, QStringLiteral("fills-2-refill-and-read-waiting"));
+
+    // Both end, each told in one turn of its own that the demo model answers.
+    const auto read = [&]() -> extraction::ExtractionFillPtr {
+        const extraction::ExtractionFillPtr fill = current();
+        return fill && fill != refill && fill->kind() != extraction::ExtractionFillKind::refill ? fill : nullptr;
+    };
+    extraction::ExtractionFillPtr reading;
+    if (!spin([&] { return (reading = read()) != nullptr; }, 240000))
+        return fail("the read that waited never started");
+    if (!refill->finished())
+        return fail("the read started before the refill had finished");
+    if (!spin([&] { return reading->finished() && !fills.isBusy(); }, 240000))
+        return fail("the read did not finish");
+    const QString refillNote = QStringLiteral("Filling Price on existing Anna orders records");
+    const QString readNote = QStringLiteral("Going through the chats for Anna orders");
+    QStringList told;
+    const auto answered = [&] {
+        const QString shown = answersShown(window).join(QLatin1Char('\n'));
+        return shown.contains(QStringLiteral("Noted: ") + refillNote) && shown.contains(QStringLiteral("Noted: ") + readNote)
+               && idleAgain();
+    };
+    if (!spin([&] {
+            for (const QJsonValue& request : modelRequests(model, QStringLiteral("ask_ai")))
+                requests.append(request);
+            return answered();
+        }, 120000))
+        return std::printf("walkthrough: answers [%s]\n", qPrintable(answersShown(window).join(QStringLiteral(" | ")))),
+               fail("the two ends were not reported and answered");
+    const QStringList refillTurns = assistantRequestsHolding(requests, refillNote);
+    const QStringList readTurns = assistantRequestsHolding(requests, readNote);
+    if (refillTurns.isEmpty() || readTurns.isEmpty())
+        return fail("the model was not sent the notes of both ends");
+    const QString refillText = refillTurns.first();
+    const qsizetype at = refillText.indexOf(refillNote);
+    std::printf("walkthrough: the refill's note: %s\n", qPrintable(refillText.mid(at, 260)));
+    if (!refillText.contains(QStringLiteral("Looked at %1 records; ").arg(kAnnaDrafts)))
+        return fail("the refill's note does not say it looked at the 40 drafts");
+    const QString readText = readTurns.first();
+    std::printf("walkthrough: the read's note: %s\n", qPrintable(readText.mid(readText.indexOf(readNote), 260)));
+    if (!readText.contains(QLatin1String("Found: ")))
+        return fail("the read's note does not say what it found");
+    // One reporting turn each: one answer to each note.
+    const QStringList shown = answersShown(window);
+    for (const QString& note : {refillNote, readNote})
+        if (shown.filter(QStringLiteral("Noted: ") + note).size() != 1)
+            return fail("an end was not answered in exactly one reporting turn");
+    idle(window);
+    shotsBothThemes(window, out, QStringLiteral("fills-3-refill-and-read-reported"));
+
+    const QString conversation = refill->conversationId();
+    if (conversation.isEmpty() || reading->conversationId() != conversation)
+        return fail("the refill and the read are not of the one conversation");
+    if (!waitFor(programFillWiring().extraction().service().sync()))
+        return fail("the extraction data did not sync");
+    const nlohmann::json runs = readByPostgrestJs(
+        base, {{{"table", "extraction_runs"}, {"eq", {{"uid", refill->run()->uid().toStdString()}}}},
+               {{"table", "extraction_runs"}, {"eq", {{"uid", reading->run()->uid().toStdString()}}}}});
+    if (runs.is_null() || runs.size() != 2 || runs[0].size() != 1 || runs[1].size() != 1)
+        return fail("the refill's and the read's runs are not on the backend");
+    const char* kinds[] = {"refill", "read"};
+    for (std::size_t i = 0; i < 2; ++i) {
+        const nlohmann::json& run = runs[i][0];
+        const std::string kind = run.contains("scope") && run["scope"].is_object() ? textAt(run["scope"], "kind") : "";
+        std::printf("walkthrough: %s run: trigger %s, scope %s, status %s\n", kinds[i], textAt(run, "trigger_source").c_str(),
+                    kind.c_str(), textAt(run, "status").c_str());
+        if (textAt(run, "trigger_source") != "agent" || textAt(run, "dorvik_room_id") != conversation.toStdString()
+            || kind != kinds[i])
+            return fail("a run is not the conversation's refill or read");
+    }
+    std::printf("walkthrough: postgrest-js read the refill's and the read's runs as the conversation's\n");
+    return true;
+}
+
+bool fillsRun(QQuickWindow* window, app::Program& program, const QString& base, const QString& hs, const QDir& out)
 {
     const QString model = qEnvironmentVariable("PELLUM_WALKTHROUGH_MODEL_URL");
     if (model.isEmpty())
@@ -292,6 +595,9 @@ bool fillsRun(QQuickWindow* window, app::Program& program, const QString& base, 
         return std::printf("walkthrough: before %s\nwalkthrough: after %s\n", before[0].dump().c_str(), after.dump().c_str()),
                fail("the fills of named chats changed the saved settings row");
     std::printf("walkthrough: postgrest-js read the three runs as the assistant's; the settings row is unchanged\n");
+
+    if (!refillRun(window, program, base, hs, out))
+        return false;
 
     // An offer of Orders, written to this device's store for the next run to find.
     const std::shared_ptr<extraction::ExtractionFillOffer> offer = programFillWiring().fillOffer();

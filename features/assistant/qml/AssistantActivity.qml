@@ -3,7 +3,8 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Pellum.Ui
 
-// The activity line of the running turn, with the work in progress folded under it.
+// The activity line of the running turn: the thinking mascot, what it does, how long it has
+// worked, and the work in progress folded under it.
 ColumnLayout {
     id: footer
     //! The activity state of the running turn.
@@ -15,13 +16,19 @@ ColumnLayout {
     RowLayout {
         Layout.fillWidth: true
         spacing: Theme.spaceS
-        Spinner { implicitWidth: 14; implicitHeight: 14 }
+        VarnelBuddy {
+            Layout.alignment: Qt.AlignTop
+            moodName: footer.activity ? footer.activity.mood : "thinking"
+        }
         AppText {
             objectName: "assistantActivityText"
             Layout.fillWidth: true
             elide: Text.ElideRight
             textFormat: Text.PlainText
-            text: footer.activity ? footer.activity.activityText : ""
+            // What it does, then how long it has worked.
+            text: !footer.activity ? ""
+                  : footer.activity.workedText.length > 0 ? footer.activity.activityText + " · " + footer.activity.workedText
+                  : footer.activity.activityText
             textStyle: Theme.typography.bodySmall
             color: Theme.colors.onSurfaceVariant
         }

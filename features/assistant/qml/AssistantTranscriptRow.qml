@@ -22,6 +22,8 @@ Loader {
     property var recordSend: null
     //! The text table (`t`), for the rows' fixed words.
     property var texts: null
+    //! Makes the run cards' states (the host's `makeRunCard`); null: a run card shows its summary only.
+    property var runCards: null
     required property string kind
     required property string text
     required property string itemId
@@ -223,6 +225,8 @@ Component {
     ExtractionRunCard {
         runId: rowLoader.itemId
         summary: rowLoader.text
+        runCards: rowLoader.runCards
+        texts: rowLoader.texts
     }
 }
 

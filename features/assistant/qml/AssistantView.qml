@@ -100,6 +100,7 @@ Item {
             recordSend: root.host ? root.host.recordSend : null
             panes: root.details
             texts: root.host
+            runCards: root.host
             transcriptAnchor: root.anchor
         }
 

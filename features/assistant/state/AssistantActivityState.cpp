@@ -1,8 +1,11 @@
 #include "features/assistant/state/AssistantActivityState.h"
 
 #include "core/errors/RequiredPorts.h"
+#include "features/assistant/state/VarnelDuration.h"
 #include "services/dorvik/models/DorvikLlmConversation.h"
 #include "services/dorvik/varnel/VarnelViewModel.h"
+
+#include <QtCore/QPointer>
 
 #include <chrono>
 
@@ -54,8 +57,11 @@ void AssistantActivityState::refresh()
     const AssistantTexts& texts = m_ports.texts;
     const VarnelLabelContext labels{texts, m_ports.run};
     m_activityText.clear();
+    m_workedText.clear();
     m_footerLines.clear();
-    if (m_ports.running()) {
+    const bool running = m_ports.running();
+    syncTicker(running);
+    if (running) {
         const VarnelActivity activity = m_ports.activity();
         const std::optional<QString> progress = m_ports.progressText();
         if (activity.call && activity.call->status == DorvikLlmToolCallStatus::pending)
@@ -68,9 +74,8 @@ void AssistantActivityState::refresh()
             m_activityText = texts.t(activity.key);
         if (activity.call && activity.call->status != DorvikLlmToolCallStatus::pending)
             m_activityText += QStringLiteral(" · ") + varnelCallLabel(*activity.call, labels);
-        const long long seconds = std::chrono::duration_cast<std::chrono::seconds>(m_ports.workedFor()).count();
-        if (seconds > 0)
-            m_activityText += QStringLiteral(" · ") + QString::number(seconds) + QStringLiteral("s");
+        m_workedText = varnelDuration(texts, m_ports.workedFor());
+        m_mood = m_ports.designRunning && m_ports.designRunning() ? QStringLiteral("autopilot") : QStringLiteral("thinking");
         if (const std::optional<VarnelStepSegment> work = m_ports.workInProgress()) {
             for (const VarnelStepItem& item : work->items)
                 m_footerLines << (item.call ? (item.call->status == DorvikLlmToolCallStatus::pending
@@ -80,6 +85,27 @@ void AssistantActivityState::refresh()
         }
     }
     emit changed();
+}
+
+void AssistantActivityState::syncTicker(bool running)
+{
+    if (running == m_ticking)
+        return;
+    m_ticking = running;
+    ++m_tickGeneration;
+    if (running)
+        scheduleTick();
+}
+
+void AssistantActivityState::scheduleTick()
+{
+    async::Clock::schedule(kTick, [self = QPointer<AssistantActivityState>(this), generation = m_tickGeneration] {
+        if (!self || generation != self->m_tickGeneration)
+            return;
+        self->refresh();
+        if (self && self->m_ticking && generation == self->m_tickGeneration)
+            self->scheduleTick();
+    });
 }
 
 } // namespace pellum::assistant

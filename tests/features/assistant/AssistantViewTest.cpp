@@ -220,9 +220,12 @@ TEST(AssistantView, DrawsEachStateOfTheConversation)
 //! window opens.
 struct HostWindow : ViewWindow
 {
-    HostWindow() : controller(h.started()), host([this] {
+    //! \a adjust adds to the host's ports.
+    explicit HostWindow(const std::function<void(AssistantHost::Ports&)>& adjust = {}) : controller(h.started()), host([&] {
         AssistantHost::Ports ports;
         ports.controller = [this]() -> VarnelController& { return *controller; };
+        if (adjust)
+            adjust(ports);
         return ports;
     }())
     {
@@ -304,6 +307,53 @@ TEST(AssistantView, DrawsTheCardsOfShownResultsAndFinishedFills)
     EXPECT_GT(line->width(), 0);
     EXPECT_LE(line->width(), line->parentItem()->parentItem()->width()) << "inside its header";
     shoot(view.window, view.theme, "transcript-result-cards");
+}
+
+//! A run card asks for its run, reads what it made and shows the partial note while its run
+//! says it ended partly done.
+TEST(AssistantView, ARunCardShowsThePartialNoteOfItsRun)
+{
+    // The card's items may outlive this test's frame until the engine lets them go.
+    struct Sources
+    {
+        QStringList ensured;
+        std::function<void()> notify;
+        std::optional<extraction::ExtractionRunStatus> status;
+    };
+    const auto sources = std::make_shared<Sources>();
+    HostWindow view([sources](AssistantHost::Ports& ports) {
+        ports.runCards.ensureRun = [sources](const QString& run) { sources->ensured << run; };
+        ports.runCards.recordsForRun = [](QString) {
+            return Future<ExtractionRunCardState::RunRecords>::ready({});
+        };
+        ports.runCards.runStatus = [sources](const QString&) { return sources->status; };
+        ports.runCards.follow = [sources](std::function<void()> changed) {
+            sources->notify = std::move(changed);
+            return std::function<void()>([sources] { sources->notify = {}; });
+        };
+    });
+    const QStringList& ensured = sources->ensured;
+    extraction::ExtractionRunResult ran;
+    ran.run = QStringLiteral("run-7");
+    auto call = std::make_shared<DorvikLlmToolCall>("call-1", "fill_records", "{}");
+    call->status = DorvikLlmToolCallStatus::success;
+    call->result = std::any(ran);
+    DorvikLlmMessage::AssistantParts parts;
+    parts.toolCalls = std::make_shared<ToolCallList>(ToolCallList{call});
+    view.controller->conversation()->addMessage(DorvikLlmMessage::assistant(std::move(parts)));
+    view.controller->conversation()->addMessage(DorvikLlmMessage::tool("call-1", "done", DorvikLlmTool("fill_records", "d", {}, {})));
+    ASSERT_TRUE(view.open()) << view.error;
+    QQuickItem* content = view.content;
+    ASSERT_TRUE(spinUntil([&] { return shown(content, "extractionRunCard"); }));
+    EXPECT_EQ(ensured, QStringList{QStringLiteral("run-7")});
+    EXPECT_FALSE(shown(content, "extractionRunPartial")) << "a run not known yet has no note";
+    ASSERT_TRUE(bool(sources->notify));
+    sources->status = extraction::ExtractionRunStatus::partial;
+    sources->notify();
+    ASSERT_TRUE(spinUntil([&] { return shown(content, "extractionRunPartial"); }));
+    EXPECT_EQ(findItem(content, QStringLiteral("extractionRunPartial"))->property("text").toString(),
+              QStringLiteral("varnel.extraction.partial"));
+    shoot(view.window, view.theme, "transcript-run-card-partial");
 }
 
 //! A question sent in a long conversation glides to a third of the panel and is held there

@@ -366,6 +366,33 @@ TEST_F(ReviewServiceTest, ReadsByRunConversationAndCollectionGiveTheUsersOwnItem
     EXPECT_FALSE(review().changeByUid("c2").has_value()) << "another user's";
 }
 
+TEST_F(ReviewServiceTest, WhatARunMadeIsTheUsersOwnChangesOfItOldestFirstAndItsRecordsTheUserSees)
+{
+    draftRemotely("d1", std::nullopt, QStringLiteral("run-1"));
+    draftRemotely("d2", std::nullopt, QStringLiteral("run-2"));
+    await(service().sync());
+    await(service().saveRecord(newRecord("r1", {{"p1-a", "x"}})));
+    const utils::Instant t0{std::chrono::seconds(1'700'000'000)};
+    const auto made = [&](const char* uid, utils::Instant at, const char* run, std::optional<QString> by = std::nullopt) {
+        return change(QString::fromLatin1(uid), QStringLiteral("r1"), at, AiRecordChangeStatus::pending, std::move(by),
+                      std::nullopt, QString::fromLatin1(run));
+    };
+    m_extraction->replace({made("c-late", t0 + 5s, "run-1"), made("c-early", t0, "run-1"),
+                           made("c-someone", t0 + 1s, "run-1", QStringLiteral("someone")), made("c-other-run", t0, "run-2")});
+    debounce();
+
+    const auto [changes, records] = await(review().recordsForRun("run-1"));
+    QStringList uids;
+    for (const AiRecordChange& c : changes)
+        uids << c.uid();
+    EXPECT_EQ(uids, (QStringList{"c-early", "c-late"})) << "another user's change and another run's are left out";
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records.front().uid(), "d1");
+    const auto [none, nothing] = await(review().recordsForRun("run-9"));
+    EXPECT_TRUE(none.empty());
+    EXPECT_TRUE(nothing.empty());
+}
+
 TEST_F(ReviewServiceTest, PendingChangesOfAConversationAreItsOwnAndThoseOfTheRunsOfItsRoomNewestFirst)
 {
     await(service().saveRecord(newRecord("r1", {{"p1-a", "x"}})));
