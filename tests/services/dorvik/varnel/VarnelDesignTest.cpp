@@ -111,9 +111,9 @@ protected:
         p.now = [this] { return harness.now; };
         p.research.rooms = [this] { return rooms; };
         // Each chat: its latest messagesPerChat messages, all Omar's, of 5 March.
-        p.research.latest = [this](const QString& roomId, int limit) {
+        p.research.timeline = timelineOver([this](const QString& roomId) {
             std::vector<chat::ChatEvent> out;
-            for (int i = 0; i < std::min(limit, messagesPerChat); ++i) {
+            for (int i = 0; i < messagesPerChat; ++i) {
                 chat::ChatEvent::Fields f;
                 f.id = roomId + QStringLiteral("-") + QString::number(i);
                 f.roomId = roomId;
@@ -123,8 +123,8 @@ protected:
                 f.serverTs = QDateTime(QDate(2025, 3, 5), QTime(12, 0), Qt::UTC).addSecs(i);
                 out.emplace_back(std::move(f));
             }
-            return Future<std::vector<chat::ChatEvent>>::ready(std::move(out));
-        };
+            return out;
+        });
         p.research.now = [] { return QDateTime(QDate(2025, 6, 1), QTime(12, 0), Qt::UTC); };
         p.research.lookAt = [](const chat::ChatEvent&) { return Future<std::string>::ready("An invoice."); };
         // Each chat: 1,000 messages with 40 photos and 4 voice notes, once a test sets filesInChats.
@@ -210,11 +210,16 @@ protected:
     int messagesPerChat = 1;
 };
 
-//! What read_chat shows of the one message of the fixture's chat \a room, a group's or a
-//! one-to-one chat's (\a group), under \a handle.
+//! What read_chat shows of the one message of the fixture's chat \a room ("!room4", listed
+//! as "Chat 4" under the handle c5), a group's or a one-to-one chat's (\a group), under
+//! \a handle: the chat's header, its line and the footer of a whole chat.
 std::string readOf(const char* room, const char* handle, bool group)
 {
-    return std::string("── 5 Mar\n") + handle + (group ? " Omar" : " them") + ": Send 3 rolls of blue linen to " + room;
+    const int index = std::stoi(std::string(room).substr(5));
+    return "Chat " + std::to_string(index) + " (c" + std::to_string(index + 1) + ") · "
+           + (group ? "group of 0" : "one-to-one") + " · 1000 messages, 0 yours\n── 5 Mar\n" + handle
+           + (group ? " Omar" : " them") + ": Send 3 rolls of blue linen to " + room
+           + "\n(1 messages shown. That is the whole chat.)";
 }
 
 TEST_F(DesignTest, AnUnsetRequiredPortFailsAtConstructionNamingIt)
@@ -817,7 +822,7 @@ TEST_F(DesignTest, TheReadingBudgetCountsModelStepsPerConversation)
     research.startTurn(reader, 8, true);
     std::vector<std::string> answers;
     for (int i = 1; i <= 8; ++i)
-        answers.push_back(useTool(reader, "read_chat", Json{{"chat", "c1"}, {"limit", i}}));
+        answers.push_back(useTool(reader, "read_chat", Json{{"chat", "c1"}, {"count", i}}));
     const std::string read = readOf("!room0", "m1", true);
     EXPECT_EQ(answers[4], read + "\n(2 more steps for reading, then write your report.)");
     EXPECT_EQ(answers[5], read + "\n(1 more step for reading, then write your report.)");
@@ -874,7 +879,7 @@ TEST_F(DesignTest, RepeatedCallsAreAnsweredFromWhatTheyReturnedThen)
         {"list_chats", Json{{"kind", "groups"}}, false},
         {"read_chat", Json{{"chat", "c1"}}, false},
         {"read_chat", Json{{"chat", "c1"}}, true},
-        {"read_chat", Json{{"chat", "c1"}, {"limit", 20}}, false},
+        {"read_chat", Json{{"chat", "c1"}, {"count", 20}}, false},
         {"read_chat", Json{{"chat", "c99"}}, false},
         {"read_chat", Json{{"chat", "c99"}}, false},
     };
@@ -895,7 +900,7 @@ TEST_F(DesignTest, RepeatedCallsAreAnsweredFromWhatTheyReturnedThen)
 
     EXPECT_EQ(research.takeReads(conversation),
               QStringLiteral("list_chats all||1\nlist_chats groups||1\nread_chat {\"chat\":\"c1\"}\n"
-                             "read_chat {\"chat\":\"c1\",\"limit\":20}"));
+                             "read_chat {\"chat\":\"c1\",\"count\":20}"));
     EXPECT_EQ(research.takeReads(conversation), QStringLiteral("Nothing yet."));
     research.endTurn(other);
     EXPECT_EQ(research.takeReads(other), QStringLiteral("Nothing yet.")) << "an ended turn forgets its calls";
@@ -939,27 +944,58 @@ TEST_F(DesignTest, AChatNameKeepsToItsLineOfTheChatList)
               "c2  Amira · one-to-one · 1000 messages, 0 yours");
 }
 
-TEST_F(DesignTest, LookAtRefusesTheFileAfterTheCap)
+// The files a design opens are counted across all its conversations: two readers looking
+// at the same time open 200 between them, and the 201st is refused while a file read before
+// still shows its reading.
+TEST_F(DesignTest, LookAtRefusesTheFileAfterTheCapAcrossReaders)
 {
-    messagesPerChat = kVarnelDesignFileCap + 1;
-    auto research = std::make_shared<VarnelResearch>(designPorts().research, std::set<QString>{});
+    messagesPerChat = kVarnelDesignFileCap + 2;
+    VarnelResearchPorts ports = designPorts().research;
+    // The last message's file was read before: it costs nothing.
+    ports.fileOf = [](const chat::ChatEvent& message) {
+        const bool read = message.id().endsWith(QStringLiteral("-") + QString::number(kVarnelDesignFileCap + 1));
+        return Future<VarnelMessageFile>::ready(
+            VarnelMessageFile{QStringLiteral("photos"), read ? std::optional<std::string>("A receipt.") : std::nullopt});
+    };
+    auto research = std::make_shared<VarnelResearch>(ports, std::set<QString>{});
     await(research->chatList());
-    ConversationPtr conversation = DorvikLlmConversation::withSystemPrompt("s");
-    research->startTurn(conversation, 500);
-    conversation->addTools(research->tools());
-    useTool(conversation, "read_chat", Json{{"chat", "c1"}, {"limit", kVarnelDesignFileCap + 1}});
-    for (int i = 1; i <= kVarnelDesignFileCap; ++i)
-        EXPECT_EQ(useTool(conversation, "look_at", Json{{"chat", "c1"}, {"message", "m" + std::to_string(i)}}), "An invoice.");
+    std::vector<chat::ChatEvent> events;
+    for (int i = 0; i < messagesPerChat; ++i) {
+        chat::ChatEvent::Fields f;
+        f.id = QStringLiteral("!room0-") + QString::number(i);
+        f.roomId = QStringLiteral("!room0");
+        f.content = QStringLiteral("photo");
+        f.serverTs = QDateTime(QDate(2025, 3, 5), QTime(12, 0), Qt::UTC).addSecs(i);
+        events.emplace_back(std::move(f));
+    }
+    research->render(events, {QStringLiteral("!room0"), QStringLiteral("Chat 0"), true}, {});
+    const auto readerOf = [&research] {
+        ConversationPtr reader = DorvikLlmConversation::withSystemPrompt("s");
+        research->startTurn(reader, 500, true);
+        reader->addTools(research->tools());
+        return reader;
+    };
+    const ConversationPtr first = readerOf();
+    const ConversationPtr second = readerOf();
+    // Ten calls of twenty handles each, the two readers taking turns.
+    for (int call = 0; call < 10; ++call) {
+        Json handles = Json::array();
+        for (int i = 1; i <= 20; ++i)
+            handles.push_back("m" + std::to_string(call * 20 + i));
+        const std::string answer = useTool(call % 2 ? second : first, "look_at", Json{{"messages", handles}});
+        EXPECT_EQ(answer.find("not opened"), std::string::npos) << call;
+    }
     EXPECT_EQ(research->filesOpened(), kVarnelDesignFileCap);
-    EXPECT_EQ(useTool(conversation, "look_at", Json{{"chat", "c1"}, {"message", "m201"}}),
-              "Not opened: this design has opened 200 files, the most it may. Go on with what you read.");
+    EXPECT_EQ(useTool(first, "look_at", Json{{"messages", {"m201", "m202"}}}),
+              "m201 (5 Mar, in Chat 0): not opened, since this request has opened as many files as it can. Work from "
+              "what you have.\n\nm202 (5 Mar, in Chat 0): A receipt.\n(0 more files can be opened for this request.)");
     EXPECT_EQ(research->filesOpened(), kVarnelDesignFileCap);
     EXPECT_NE(varnelBudgetLine(5, research->filesOpened()).find(" 0 files can still be opened."), std::string::npos);
 }
 
 // Only a file the app has not read yet is opened, and counts towards the cap; a message
-// without a file opens nothing, and a handle that names no message, or a message of
-// another chat, fails the call.
+// without a file opens nothing; a handle that names no message fails the call, while the
+// other files of the call are still read and counted; a call reads at most 20 files.
 TEST_F(DesignTest, LookAtSpendsAFileOnlyOnOneNotReadBefore)
 {
     messagesPerChat = 3;
@@ -983,26 +1019,23 @@ TEST_F(DesignTest, LookAtSpendsAFileOnlyOnOneNotReadBefore)
     research.startTurn(conversation, 20);
     conversation->addTools(research.tools());
     useTool(conversation, "read_chat", Json{{"chat", "c1"}});
-    useTool(conversation, "read_chat", Json{{"chat", "c2"}});
-    struct Case
-    {
-        const char* message;
-        std::string answer;
-        int opened;
-    };
-    const std::vector<Case> cases{
-        {"m1", "A receipt.", 0},
-        {" m2 ", "m2 has no file to look inside; its words are what you read.", 0},
-        {"m9", "There is no message `m9`. Use a handle from a result, such as \"m14\".", 0},
-        {"m4", "`m4` is in chat c2, not this one.", 0},
-        {"m3", "This document could not be read. Tell the user it is unavailable.", 1},
-    };
-    for (const Case& c : cases) {
-        const std::string answer = useTool(conversation, "look_at", Json{{"chat", "c1"}, {"message", c.message}});
-        EXPECT_NE(answer.find(c.answer), std::string::npos) << c.message << ": " << answer;
-        EXPECT_EQ(research.filesOpened(), c.opened) << c.message;
-    }
+    EXPECT_EQ(useTool(conversation, "look_at", Json{{"messages", {"m1", " m2 "}}}),
+              "m1 (5 Mar, in Chat 0): A receipt.\n\n"
+              "m2 (5 Mar, in Chat 0) has no file to look inside; its words are what you read.\n"
+              "(200 more files can be opened for this request.)");
+    EXPECT_EQ(research.filesOpened(), 0);
+    EXPECT_EQ(useTool(conversation, "look_at", Json{{"messages", {"m9", "m3"}}}),
+              "There is no message `m9`. Use a handle from a result, such as \"m14\".");
+    EXPECT_EQ(research.filesOpened(), 1) << "the other file of the failed call was opened";
     EXPECT_EQ(reads, 1) << "only the file not read before is read";
+
+    // A call of 25 handles looks at the first 20.
+    Json many = Json::array();
+    for (int i = 0; i < 25; ++i)
+        many.push_back(i < 20 ? "m1" : "m3");
+    const std::string answer = useTool(conversation, "look_at", Json{{"messages", many}});
+    EXPECT_EQ(std::count(answer.begin(), answer.end(), '\n'), 2 * 19 + 1) << answer;
+    EXPECT_EQ(reads, 1) << "the five past the twentieth were not read";
 }
 
 TEST_F(DesignTest, UnopenedFilesNameTheKindsThePlanLeavesUnreadInsideWithinTheFirstRead)
@@ -1044,7 +1077,7 @@ TEST_F(DesignTest, UnopenedFilesNameTheKindsThePlanLeavesUnreadInsideWithinTheFi
     research.startTurn(conversation, 5);
     conversation->addTools(research.tools());
     useTool(conversation, "read_chat", Json{{"chat", "c1"}});
-    useTool(conversation, "look_at", Json{{"chat", "c1"}, {"message", "m1"}});
+    useTool(conversation, "look_at", Json{{"messages", {"m1"}}});
     EXPECT_EQ(await(research.unopenedFiles(QStringLiteral("all"), 100, {}, {}, QStringLiteral("Orders"))),
               "Orders: the chats it reads hold about 100 photos" + tail + "that kind in those chats.");
 }

@@ -363,15 +363,15 @@ VarnelDesignPorts organisePorts(DorvikServices& services, QString workspace,
         return std::vector<VarnelResearchRoom>{{QStringLiteral("!orders"), QStringLiteral("Omar orders"), false},
                                                {QStringLiteral("!shop"), QStringLiteral("Shop group"), true}};
     };
-    ports.research.latest = [](const QString& roomId, int) {
+    ports.research.timeline = timelineOver([](const QString& roomId) {
         chat::ChatEvent::Fields f;
         f.id = QStringLiteral("$linen");
         f.roomId = roomId;
         f.senderId = QStringLiteral("@omar:example.org");
         f.content = QStringLiteral("Send 3 rolls of blue linen, I pay 200 tomorrow");
         f.serverTs = QDateTime(QDate(2025, 3, 5), QTime(12, 0), Qt::UTC);
-        return Future<std::vector<chat::ChatEvent>>::ready({chat::ChatEvent(std::move(f))});
-    };
+        return std::vector<chat::ChatEvent>{chat::ChatEvent(std::move(f))};
+    });
     ports.linkedAccounts = [] { return std::vector<VarnelLinkedAccount>{{QStringLiteral("WhatsApp (+971500000001)"), false}}; };
     ports.owner = [] { return Future<VarnelOwner>::ready(VarnelOwner{QStringLiteral("Ada"), QStringLiteral("Mills"), {}, {}}); };
     ports.workspaceUid = [workspace] { return workspace; };
