@@ -387,6 +387,7 @@ std::vector<DorvikLlmTool> VarnelDesigner::designTools(const VarnelDesignPtr& de
     using utils::JsonSchema;
     std::vector<DorvikLlmTool> tools = design->research->tools();
     tools.push_back(design->research->notesTool());
+    tools.push_back(exploreTool(design));
     std::weak_ptr<VarnelDesign> weak = design;
     tools.push_back(VarnelSetupFlow::checkSetupTool(std::function<const VarnelSetupResearch*()>(
         [weak]() -> const VarnelSetupResearch* {

@@ -56,6 +56,10 @@ protected:
     {
         harness.model = [this](ConversationPtr conversation, std::function<void()> onStep) {
             AgentRunResult result{conversation, {}};
+            if (conversation->spanName == std::optional<std::string>("ask_ai_design_reader")) {
+                readers.push_back(conversation);
+                return readerModel ? readerModel(conversation) : Future<AgentRunResult>::ready(result);
+            }
             if (conversation->spanName == std::optional<std::string>("ask_ai_design")) {
                 helperCalls.push_back(conversation);
                 if (onStep)
@@ -196,6 +200,9 @@ protected:
     VarnelDesigner* designer = nullptr;
     std::deque<HelperStep> helper;
     std::vector<ConversationPtr> helperCalls;
+    //! The readers explore started, in order, and what their model does.
+    std::vector<ConversationPtr> readers;
+    std::function<Future<AgentRunResult>(ConversationPtr)> readerModel;
     int assistantCalls = 0;
     bool organiseAsked = false;
     std::vector<VarnelResearchRoom> rooms;
@@ -1036,6 +1043,138 @@ TEST_F(DesignTest, LookAtSpendsAFileOnlyOnOneNotReadBefore)
     const std::string answer = useTool(conversation, "look_at", Json{{"messages", many}});
     EXPECT_EQ(std::count(answer.begin(), answer.end(), '\n'), 2 * 19 + 1) << answer;
     EXPECT_EQ(reads, 1) << "the five past the twentieth were not read";
+}
+
+//! The task of a reader, from its first message.
+std::string taskOf(const ConversationPtr& reader)
+{
+    const std::string first = textOf(reader->messages.front());
+    const std::size_t open = first.find("<task>");
+    const std::size_t close = first.find("</task>");
+    return open == std::string::npos || close == std::string::npos ? std::string() : first.substr(open + 6, close - open - 6);
+}
+
+//! Adds an assistant message saying \a text to \a conversation.
+void say(const ConversationPtr& conversation, const std::string& text)
+{
+    DorvikLlmMessage::AssistantParts parts;
+    parts.content = text;
+    conversation->addMessage(DorvikLlmMessage::assistant(std::move(parts)));
+}
+
+// explore sends up to six readers at once, each a conversation of its own over the design's
+// research, and gives their reports back in task order whatever order they end in: a
+// reader's failure and a reader without a report are said so, while the others stand.
+TEST_F(DesignTest, ExploreSendsUpToSixReadersAndReportsInTaskOrder)
+{
+    auto first = std::make_shared<Completer<AgentRunResult>>();
+    readerModel = [this, first](ConversationPtr reader) -> Future<AgentRunResult> {
+        const std::string task = taskOf(reader);
+        if (task == "Find orders in c1") {
+            EXPECT_EQ(useTool(reader, "list_chats", Json::object()), "You already made this call. Use what it returned then.");
+            useTool(reader, "read_chat", Json{{"chat", "c1"}});
+            say(reader, "  Orders in c1: m1.  ");
+            return first->future();
+        }
+        if (task == "Task 2")
+            return Future<AgentRunResult>::failed(std::make_exception_ptr(StateError("model unreachable")));
+        if (task == "Task 3")
+            return Future<AgentRunResult>::ready(AgentRunResult{reader, {}});
+        say(reader, "Report of " + task);
+        // The first reader ends after the others.
+        if (task == "Task 6")
+            first->complete(AgentRunResult{reader, {}});
+        return Future<AgentRunResult>::ready(AgentRunResult{reader, {}});
+    };
+    std::string answer;
+    std::string blank;
+    std::string skipped;
+    std::string exploreCall;
+    ConversationPtr design;
+    helper.push_back([&](const ConversationPtr& c) {
+        design = c;
+        Json tasks = Json::array({Json{{"task", " Find orders in c1 "}}});
+        for (int i = 2; i <= 8; ++i)
+            tasks.push_back(Json{{"task", "Task " + std::to_string(i)}});
+        exploreCall = "design_reader_call_" + std::to_string(c->messages.size());
+        answer = useTool(c, "explore", Json{{"readers", tasks}});
+        blank = useTool(c, "explore", Json{{"readers", {Json{{"task", "  "}}, Json::object()}}});
+        skipped = useTool(c, "explore", Json{{"readers", {Json{{"task", "  "}}, Json{{"task", "Task 7"}}}}});
+    });
+    await(controller->sendMessage(QStringLiteral("organise my chats")));
+    EXPECT_EQ(answer,
+              "Reader 1 (Find orders in c1):\nOrders in c1: m1.\n\n"
+              "Reader 2 (Task 2):\nThis reader failed (model unreachable).\n\n"
+              "Reader 3 (Task 3):\nThe reader ended without a report.\n\n"
+              "Reader 4 (Task 4):\nReport of Task 4\n\n"
+              "Reader 5 (Task 5):\nReport of Task 5\n\n"
+              "Reader 6 (Task 6):\nReport of Task 6");
+    EXPECT_EQ(blank, "Give each reader a `task`.");
+    EXPECT_EQ(skipped, "Reader 1 (Task 7):\nReport of Task 7");
+    ASSERT_EQ(readers.size(), 7u) << "six readers of eight tasks, then one";
+    const ConversationPtr& reader = readers.front();
+    EXPECT_EQ(reader->systemPrompt, "ASSET lib/services/dorvik/varnel/design_reader.md");
+    EXPECT_EQ(reader->reasoningEffort, std::optional<std::string>("medium"));
+    EXPECT_EQ(reader->maxSteps, std::optional<int>(9));
+    std::vector<std::string> tools;
+    for (const DorvikLlmTool& tool : reader->tools())
+        tools.push_back(tool.name());
+    EXPECT_EQ(tools, (std::vector<std::string>{"list_chats", "read_chat", "search_messages", "look_at"}));
+    const std::string message = textOf(reader->messages.front());
+    EXPECT_EQ(message.rfind("<owner>The user is Sara, and their chats come through +971500000001", 0), 0u) << message;
+    EXPECT_NE(message.find("</owner>\n<chats>\n25 chats, most recently active first (page 1 of 1):\nc1  Chat 0 · group"),
+              std::string::npos)
+        << message;
+    EXPECT_NE(message.find("\n</chats>\n<task>Find orders in c1</task>\n<budget>7 steps for reading, and one for your "
+                           "report. 200 files can still be opened.</budget>"),
+              std::string::npos)
+        << message;
+    ASSERT_TRUE(design);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_FALSE(design->hasListener(exploreCall + "_" + std::to_string(i))) << "each reader's stop is removed";
+    EXPECT_EQ(useTool(reader, "read_chat", Json{{"chat", "c2"}}).rfind("That was your last step for reading. Show what", 0),
+              0u)
+        << "the reader's turn has ended";
+}
+
+// Two explore calls in one step: each reader is stopped with the design, and the readers of
+// one call, ending, leave the other call's readers their stop.
+TEST_F(DesignTest, TwoExploreCallsInOneStepStopAndRemoveOnlyTheirOwnReaders)
+{
+    std::vector<std::shared_ptr<Completer<AgentRunResult>>> running;
+    readerModel = [&running](ConversationPtr) {
+        running.push_back(std::make_shared<Completer<AgentRunResult>>());
+        return running.back()->future();
+    };
+    helper.push_back([&](const ConversationPtr& c) {
+        const std::vector<DorvikLlmTool> tools = c->tools();
+        const auto explore = std::find_if(tools.begin(), tools.end(), [](const DorvikLlmTool& t) { return t.name() == "explore"; });
+        ASSERT_NE(explore, tools.end());
+        const Json two{{"readers", {Json{{"task", "Orders"}}, Json{{"task", "Payments"}}}}};
+        Future<ToolAnswer> a = explore->handler()("call_a", two, {}, c);
+        Future<ToolAnswer> b = explore->handler()("call_b", two, {}, c);
+        ASSERT_TRUE(::pellum::test::spinUntil([&] { return running.size() == 4; }));
+        for (const char* key : {"design_reader_call_a_0", "design_reader_call_a_1", "design_reader_call_b_0",
+                                "design_reader_call_b_1"})
+            EXPECT_TRUE(c->hasListener(key)) << key;
+        await(c->stopGeneration());
+        for (const ConversationPtr& reader : readers)
+            EXPECT_TRUE(reader->isCancelled()) << taskOf(reader) << ": every reader is stopped with the design";
+        running[0]->complete(AgentRunResult{readers[0], {}});
+        running[1]->complete(AgentRunResult{readers[1], {}});
+        EXPECT_EQ(await(a).text, "Reader 1 (Orders):\nThe reader ended without a report.\n\n"
+                                 "Reader 2 (Payments):\nThe reader ended without a report.");
+        EXPECT_FALSE(c->hasListener("design_reader_call_a_0"));
+        EXPECT_TRUE(c->hasListener("design_reader_call_b_0")) << "the other call's readers keep their stop";
+        EXPECT_TRUE(c->hasListener("design_reader_call_b_1"));
+        running[2]->complete(AgentRunResult{readers[2], {}});
+        running[3]->complete(AgentRunResult{readers[3], {}});
+        await(b);
+        EXPECT_FALSE(c->hasListener("design_reader_call_b_0"));
+        EXPECT_FALSE(c->hasListener("design_reader_call_b_1"));
+    });
+    await(controller->sendMessage(QStringLiteral("organise my chats")));
+    EXPECT_EQ(readers.size(), 4u);
 }
 
 TEST_F(DesignTest, UnopenedFilesNameTheKindsThePlanLeavesUnreadInsideWithinTheFirstRead)
