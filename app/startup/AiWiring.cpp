@@ -23,6 +23,7 @@
 #include "services/chat/service/ChatSender.h"
 #include "services/dorvik/data/DorvikMediaReadingDataAccess.h"
 #include "services/dorvik/drafting/AttachmentResolver.h"
+#include "services/dorvik/varnel/tools/VarnelChatTools.h"
 #include "services/dorvik/varnel/tools/VarnelMediaTools.h"
 #include "services/dorvik/varnel/VarnelBrief.h"
 #include "services/dorvik/varnel/VarnelSetupTexts.h"
@@ -875,10 +876,16 @@ dorvik::varnel::VarnelDesignPorts designPorts(const Reach& r, std::shared_ptr<do
             out[it.key()] = it.value();
         co_return out;
     };
-    ports.research.latest = [wiring](const QString& roomId, int limit) -> Future<std::vector<chat::ChatEvent>> {
-        Future<chat::TimelinePage> reading = wiring->service().queries().fetchTimeline(roomId, limit, chat::TimelineOptions{});
-        const chat::TimelinePage page = co_await reading;
-        co_return std::vector<chat::ChatEvent>(page.events.begin(), page.events.end());
+    ports.research.timeline = [wiring](QString roomId, int limit, chat::TimelineOptions options) {
+        return wiring->service().queries().fetchTimeline(std::move(roomId), limit, std::move(options));
+    };
+    ports.research.prepare = [wiring](std::vector<chat::ChatEvent> events) { return wiring->cards().readIn(events); };
+    ports.research.searchHits = [reads = chatReadsOf(r)](std::vector<QString> words, int limit,
+                                                         std::optional<QSet<QString>> rooms) {
+        return VarnelChatTools::anyWordHits(reads, std::move(words), limit, std::move(rooms));
+    };
+    ports.research.eventById = [wiring](QString roomId, QString eventId) {
+        return wiring->service().queries().fetchEventById(std::move(roomId), std::move(eventId));
     };
     ports.research.userId = [wiring] { return wiring->service().userId().value_or(QString()); };
     ports.research.cards = [cards = sources.cards](const chat::ChatEvent& event) {

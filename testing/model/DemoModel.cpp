@@ -784,6 +784,58 @@ std::optional<Decision> demoDesign(const Conversation& c, const std::string& idB
         d.calls.push_back({idBase + "_" + std::to_string(d.calls.size() + 1), name, {args.dump()}, {}});
     };
     const Turn* last = c.turns.empty() ? nullptr : &c.turns.back();
+    const auto toolResults = std::count_if(c.turns.begin(), c.turns.end(), [](const Turn& t) { return t.role == "tool"; });
+    // The design first sends one reader over the chats.
+    if (offered("present_understanding") && offered("propose_plan") && offered("explore") && toolResults == 0) {
+        Decision d;
+        d.reasoning = splitWords("**Sending a reader** One reader looks for orders first.");
+        call(d, "explore",
+             Json{{"readers", Json::array({Json{{"task", "Search \"order\", read c1 and look inside its first file."}}})}});
+        return d;
+    }
+    // A reader: the task's quoted words searched, its first chat read, the first file shown
+    // there looked inside, then its report.
+    if (offered("read_chat") && !offered("propose_plan")) {
+        std::string task;
+        for (const Turn& t : c.turns) {
+            static const std::regex tagged("<task>([\\s\\S]*?)</task>");
+            std::smatch found;
+            if (t.role == "user" && std::regex_search(t.text, found, tagged)) {
+                task = found[1].str();
+                break;
+            }
+        }
+        Json words = Json::array();
+        static const std::regex quoted("\"([^\"]+)\"");
+        for (auto it = std::sregex_iterator(task.begin(), task.end(), quoted); it != std::sregex_iterator(); ++it)
+            words.push_back((*it)[1].str());
+        std::smatch chat;
+        static const std::regex handle("\\bc[0-9]+\\b");
+        const std::string firstChat = std::regex_search(task, chat, handle) ? chat[0].str() : "c1";
+        std::string fileHandle;
+        for (const Turn& t : c.turns) {
+            static const std::regex fileLine("(^|\n)(m[0-9]+) [^\n:]*: \\[(photo|pdf|file|voice note)");
+            std::smatch found;
+            if (t.role == "tool" && fileHandle.empty() && std::regex_search(t.text, found, fileLine))
+                fileHandle = found[2].str();
+        }
+        Decision d;
+        if (toolResults == 0 && !words.empty() && offered("search_messages")) {
+            call(d, "search_messages", Json{{"words", words}});
+            return d;
+        }
+        if (toolResults <= 1) {
+            call(d, "read_chat", Json{{"chat", firstChat}});
+            return d;
+        }
+        if (toolResults == 2 && !fileHandle.empty() && offered("look_at")) {
+            call(d, "look_at", Json{{"messages", Json::array({fileHandle})}});
+            return d;
+        }
+        d.text = splitWords("Read " + firstChat + (fileHandle.empty() ? std::string() : " and looked inside " + fileHandle)
+                            + ": the chat holds orders.");
+        return d;
+    }
     if (offered("present_understanding") && offered("propose_plan")) {
         bool shown = false;
         bool planned = false;

@@ -25,6 +25,7 @@
 #include "core/async/Async.h"
 #include "core/utils/IsoTime.h"
 #include "features/chat/layouts/ChatWindowState.h"
+#include "services/chat/service/ChatSender.h"
 #include "services/dorvik/drafting/UnlistedValues.h"
 #include "services/dorvik/varnel/VarnelControllers.h"
 #include "services/dorvik/varnel/VarnelExtractionStatus.h"
@@ -1011,26 +1012,142 @@ std::optional<Future<extraction::ExtractionFillStart>> busyFillQueue(const QStri
     return programFillWiring().fills().begin(std::move(request));
 }
 
-//! A new user's "Please organise my chats: ...": the design's bold heading as the progress
-//! line, the demo model's understanding with its one question, "Yes, track payments" and one
-//! Submit to the plan card (the demo model sends its plan again when the app sends it back
-//! over files nobody opened), Create (both collections on the backend), the set-up step
-//! card, Start (the first read handed to the fill queue).
-bool organiseRun(QQuickWindow* window, const QString& model, const QDir& out, const QString& busyRoom)
+//! Every text a request of the model stand-in's log carries, its messages' included, as one
+//! text: line breaks and quotes as the model reads them.
+QString requestTexts(const QJsonValue& request)
+{
+    QStringList texts;
+    std::function<void(const QJsonValue&)> walk = [&](const QJsonValue& value) {
+        if (value.isString())
+            texts << value.toString();
+        else if (value.isArray())
+            for (const QJsonValue& item : value.toArray())
+                walk(item);
+        else if (value.isObject())
+            for (const QJsonValue& item : value.toObject())
+                walk(item);
+    };
+    walk(QJsonDocument::fromJson(request.toObject().value(QStringLiteral("body")).toString().toUtf8()).object());
+    return texts.join(QLatin1Char('\n'));
+}
+
+//! The display name of the first direct chat the linked phone brought, and its room in
+//! \a roomId; empty when there is none.
+QString firstDirectContact(QString* roomId = nullptr)
+{
+    chat::ChatService& chats = programChats().service();
+    std::vector<QString> direct;
+    waitFor(chats.queries().fetchVisibleRoomIds(true, false), &direct);
+    std::map<QString, chat::ChatRoom> rooms;
+    waitFor(chats.queries().fetchRoomsByIds(QSet<QString>(direct.begin(), direct.end())), &rooms);
+    for (const QString& id : direct) {
+        if (rooms.count(id)) {
+            if (roomId)
+                *roomId = id;
+            return rooms.at(id).displayName();
+        }
+    }
+    return {};
+}
+
+//! \a contact sends a message of \a kind from the simulated phone; true once it reached this
+//! device, its room and event in \a room and \a event.
+bool contactSends(const QString& hs, const QString& contact, const QString& kind, QString* room, QString* event)
+{
+    chat::ChatService& chats = programChats().service();
+    const QJsonObject said = homeserver(hs, "POST", QStringLiteral("/_test/bridge/say"),
+                                        {{QStringLiteral("contact"), contact}, {QStringLiteral("kind"), kind}});
+    *room = said.value(QStringLiteral("room_id")).toString();
+    *event = said.value(QStringLiteral("event_id")).toString();
+    if (room->isEmpty() || event->isEmpty())
+        return fail("the phone's contact sent no file");
+    if (!spin([&] {
+            std::optional<chat::ChatEvent> arrived;
+            return waitFor(chats.queries().fetchEventById(*room, *event), &arrived) && arrived.has_value();
+        }, 60000))
+        return fail("the file the contact sent did not reach this device");
+    return true;
+}
+
+//! The contact's photo that the design's reader looks inside, in the most recently active
+//! direct chat, after the user wrote there: that chat leads the chat list (c1).
+bool photoForTheReader(const QString& hs)
+{
+    chat::ChatService& chats = programChats().service();
+    QString contactRoom;
+    const QString contact = firstDirectContact(&contactRoom);
+    if (contact.isEmpty())
+        return fail("the linked phone brought no direct chat");
+    std::map<QString, chat::ChatRoom> rooms;
+    waitFor(chats.queries().fetchRoomsByIds({contactRoom}), &rooms);
+    async::detach(chats.sender().sendText(rooms.at(contactRoom), QStringLiteral("Is my order ready?"), {}),
+                  "walkthrough send");
+    if (!spin([&] {
+            QHash<QString, std::int64_t> own;
+            return waitFor(chats.queries().fetchOwnMessageCounts({contactRoom}), &own) && own.value(contactRoom) > 0;
+        }, 30000))
+        return fail("the user's words to the contact were not kept");
+    QString room;
+    QString event;
+    return contactSends(hs, contact, QStringLiteral("image"), &room, &event);
+}
+
+//! The demo design's first step sends one reader, whose requests search, read the chat the
+//! list leads with, look inside its photo (one image reading) and report, the report
+//! reaching the design's next request; the design's brief lists the first 100 of the
+//! phone's chats with a More line, and the reader's page of the chat has the compact lines.
+bool readerRun(const QString& model, qsizetype readersBefore, qsizetype imagesBefore, qsizetype designBefore)
+{
+    const QJsonArray readers = askRequests(model, QStringLiteral("ask_ai_design_reader"));
+    const QJsonArray designs = askRequests(model, QStringLiteral("ask_ai_design"));
+    if (readers.size() - readersBefore != 4)
+        return fail(qPrintable(QStringLiteral("the design's reader made %1 requests, not 4").arg(readers.size() - readersBefore)));
+    if (designs.size() < designBefore + 2)
+        return fail("the design made no request after its reader");
+    const QString brief = requestTexts(designs[designBefore]);
+    // One-to-one chats the user never wrote in go on a line of their own.
+    const qsizetype listed = brief.count(QRegularExpression(QStringLiteral("\nc[0-9]+  ")));
+    const bool more = brief.contains(QLatin1String("More: list_chats(page: 2)."));
+    if (!brief.contains(QLatin1String("most recently active first (page 1 of ")) || listed > 100 || (more && listed != 100)
+        || !brief.contains(QLatin1String("One-to-one chats you never wrote in")))
+        return fail(qPrintable(QStringLiteral("the design's brief listed %1 chats on its first page").arg(listed)));
+    const QString reported = requestTexts(readers.last());
+    static const QRegularExpression pageLines(
+        QStringLiteral("\\(c1\\) · one-to-one · [0-9]+ messages, [1-9][0-9]* yours\n((── [^\n]+|m[0-9]+ (them|me)[^\n]*)\n)+\\([0-9]+ messages shown\\. "));
+    if (!reported.contains(QLatin1String("search_messages")) || !pageLines.match(reported).hasMatch()
+        || !reported.contains(QRegularExpression(QStringLiteral("m[0-9]+ \\([^)]+\\): "))))
+        return fail(qPrintable(QStringLiteral("the reader's last request does not hold its search, its page of c1 and its look:\n%1")
+                                   .arg(reported.right(3000))));
+    if (!requestTexts(designs[designBefore + 1]).contains(QLatin1String("Reader 1 (Search \"order\", read c1 and look inside its first file.):\nRead c1 and looked inside m")))
+        return fail("the reader's report did not reach the design's next request");
+    const qsizetype images = askRequests(model, QStringLiteral("image_description")).size() - imagesBefore;
+    if (images != 1)
+        return fail(qPrintable(QStringLiteral("the reader's look made %1 image readings, not 1").arg(images)));
+    std::printf("walkthrough: the design's reader searched, read c1, looked inside its photo and reported\n");
+    return true;
+}
+
+//! A new user's "Please organise my chats: ...": the demo design's reader (readerRun), the
+//! design's bold heading as the progress line, the demo model's understanding with its one
+//! question, "Yes, track payments" and one Submit to the plan card (the demo model sends its
+//! plan again when the app sends it back over files nobody opened), Create (both collections
+//! on the backend), the set-up step card, Start (the first read handed to the fill queue).
+bool organiseRun(QQuickWindow* window, const QString& model, const QString& hs, const QDir& out, const QString& busyRoom)
 {
     const QString design = QStringLiteral("ask_ai_design");
     const QString request = QStringLiteral("Please organise my chats: I take cake and bread orders over WhatsApp");
-    QJsonObject reading = toolReply(QStringLiteral("call_read"), QStringLiteral("read_chat"), {QStringLiteral(R"({"chat":"c1"})")});
-    reading.insert(QStringLiteral("reasoning"),
-                   QJsonArray{QStringLiteral("**Reading "), QStringLiteral("your order chats**\n"), QStringLiteral("They hold orders.")});
     const QString organise =
         QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("wants"), QStringLiteral("new")},
                                                     {QStringLiteral("chats"), QStringLiteral("none")},
                                                     {QStringLiteral("request"), request}})
                               .toJson(QJsonDocument::Compact));
-    // The understanding and the plan are the demo model's.
-    if (!script(model, toolReply(QStringLiteral("call_org"), QStringLiteral("organise"), {organise}))
-        || !script(model, reading, 300, design))
+    if (!photoForTheReader(hs))
+        return false;
+    const qsizetype readersBefore = askRequests(model, QStringLiteral("ask_ai_design_reader")).size();
+    const qsizetype imagesBefore = askRequests(model, QStringLiteral("image_description")).size();
+    const qsizetype designBefore = askRequests(model, design).size();
+    // The reader, the understanding and the plan are the demo model's.
+    if (!script(model, toolReply(QStringLiteral("call_org"), QStringLiteral("organise"), {organise})))
         return false;
     if (!sendTyped(window, request))
         return false;
@@ -1048,6 +1165,8 @@ bool organiseRun(QQuickWindow* window, const QString& model, const QDir& out, co
         return fail(qPrintable(QStringLiteral("the understanding asks \"%1\"").arg(cardTitle(window))));
     if (!spin([&] { return rowTexts(window, QStringLiteral("assistantReply")).join(QLatin1Char(' ')).contains(QLatin1String("payments")); }))
         return describePanel(window, model), fail("the transcript does not show what the design understood");
+    if (!readerRun(model, readersBefore, imagesBefore, designBefore))
+        return describePanel(window, model), false;
     idle(window);
     shotsBothThemes(window, out, QStringLiteral("assistant-17-understanding"));
 
@@ -1194,15 +1313,7 @@ QString toolSays(const QDir& out, const QString& name, const QByteArray& bytes, 
 //! is attached in a new conversation and asked about, and the media tools read it once.
 bool mediaToolsRun(QQuickWindow* window, app::Program& program, const QString& model, const QString& hs, const QDir& out)
 {
-    chat::ChatService& chats = programChats().service();
-    std::vector<QString> direct;
-    waitFor(chats.queries().fetchVisibleRoomIds(true, false), &direct);
-    std::map<QString, chat::ChatRoom> rooms;
-    waitFor(chats.queries().fetchRoomsByIds(QSet<QString>(direct.begin(), direct.end())), &rooms);
-    QString contact;
-    for (const QString& id : direct)
-        if (contact.isEmpty() && rooms.count(id))
-            contact = rooms.at(id).displayName();
+    const QString contact = firstDirectContact();
     if (contact.isEmpty())
         return fail("the linked phone brought no direct chat");
 
@@ -1225,17 +1336,10 @@ bool mediaToolsRun(QQuickWindow* window, app::Program& program, const QString& m
          "This PDF is 21 pages long, over the 20-page limit"},
     };
     for (const Ask& ask : asks) {
-        const QJsonObject said = homeserver(hs, "POST", QStringLiteral("/_test/bridge/say"),
-                                            {{QStringLiteral("contact"), contact}, {QStringLiteral("kind"), QString::fromUtf8(ask.kind)}});
-        const QString room = said.value(QStringLiteral("room_id")).toString();
-        const QString event = said.value(QStringLiteral("event_id")).toString();
-        if (room.isEmpty() || event.isEmpty())
-            return fail("the phone's contact sent no file");
-        if (!spin([&] {
-                std::optional<chat::ChatEvent> arrived;
-                return waitFor(chats.queries().fetchEventById(room, event), &arrived) && arrived.has_value();
-            }, 60000))
-            return fail("the file the contact sent did not reach this device");
+        QString room;
+        QString event;
+        if (!contactSends(hs, contact, QString::fromUtf8(ask.kind), &room, &event))
+            return false;
         program.router().go(QStringLiteral("/home/chat/") + QString::fromUtf8(QUrl::toPercentEncoding(room)));
         chatui::ChatWindowState* chatWindow = nullptr;
         if (!spin([&] { return (chatWindow = chatWindowState(window->contentItem())) != nullptr
@@ -1743,7 +1847,7 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
         || !staleProposalRun(window, model, out, ordersUid) || !fileFitRun(window, base, model, out)
         || !narrowRecordSheetRun(window, program, out, ordersUid, firstOrder)
         || !keepUpToDateRun(window, base, model, out, ordersUid) || !readChatsRun(window, model, hs, out)
-        || !organiseRun(window, model, out, roomId) || !mediaToolsRun(window, program, model, hs, out))
+        || !organiseRun(window, model, hs, out, roomId) || !mediaToolsRun(window, program, model, hs, out))
         return false;
     window->resize(560, 800);
     idle(window);

@@ -90,10 +90,16 @@ VarnelResearchPorts storePorts(const std::vector<VarnelResearchRoom>& rooms)
             out[room.id()] = VarnelListedChat{room.displayName(), !room.isDm(), room.fields().memberCount, room.lastActivity()};
         co_return out;
     };
-    p.latest = [&s](const QString& roomId, int limit) -> Future<std::vector<chat::ChatEvent>> {
-        Future<std::vector<chat::ChatEvent>> reading = s.events->getPage(roomId, std::nullopt, limit);
-        std::vector<chat::ChatEvent> events = co_await reading;
-        co_return events;
+    p.timeline = [&s](QString roomId, int limit, chat::TimelineOptions options) -> Future<chat::TimelinePage> {
+        std::optional<chat::PageAnchor> anchor;
+        if (options.from)
+            anchor = chat::PageAnchor{*options.from, options.fromEventId};
+        Future<std::vector<chat::ChatEvent>> reading =
+            s.events->getPage(roomId, anchor, limit, {options.contentTypes, options.older});
+        chat::TimelinePage page;
+        page.events = co_await reading;
+        page.hasMore = static_cast<int>(page.events.size()) == limit;
+        co_return page;
     };
     p.userId = [] { return QStringLiteral("@u0:x.org"); };
     return p;
@@ -144,7 +150,8 @@ int main(int argc, char** argv)
 
     VarnelResearch research(storePorts(rooms), {});
     wait(research.chatList());
-    const VarnelRendered page = research.render(wait(storePorts(rooms).latest(ids.front(), 50)), rooms.front(), {});
+    const VarnelRendered page =
+        research.render(wait(storePorts(rooms).timeline(ids.front(), 50, chat::TimelineOptions{})).events, rooms.front(), {});
     std::printf("one page of %d messages as read_chat renders it: %lld characters\n", page.count,
                 static_cast<long long>(page.text.size()));
     return 0;

@@ -175,6 +175,8 @@ Future<VarnelDesignPtr> VarnelDesigner::startDesign(std::set<QString> allowed, Q
     };
     if (!researchPorts.text)
         researchPorts.text = m_ports.text;
+    if (!researchPorts.plural)
+        researchPorts.plural = m_ports.plural;
     auto research = std::make_shared<VarnelResearch>(std::move(researchPorts), std::move(allowed));
     auto design = std::make_shared<VarnelDesign>(newHelperConversation(nullptr), research, request);
     design->conversation->addTools(designTools(design));
@@ -384,6 +386,8 @@ std::vector<DorvikLlmTool> VarnelDesigner::designTools(const VarnelDesignPtr& de
     using utils::JsonParameterType;
     using utils::JsonSchema;
     std::vector<DorvikLlmTool> tools = design->research->tools();
+    tools.push_back(design->research->notesTool());
+    tools.push_back(exploreTool(design));
     std::weak_ptr<VarnelDesign> weak = design;
     tools.push_back(VarnelSetupFlow::checkSetupTool(std::function<const VarnelSetupResearch*()>(
         [weak]() -> const VarnelSetupResearch* {

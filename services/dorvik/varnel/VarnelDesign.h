@@ -38,6 +38,8 @@ namespace pellum::dorvik::varnel {
 inline constexpr const char* kVarnelDesignAgentAsset = "lib/services/dorvik/varnel/design_agent.md";
 inline constexpr const char* kVarnelDesignExistingAsset = "lib/services/dorvik/varnel/design_existing.md";
 inline constexpr const char* kVarnelDesignAfterAsset = "lib/services/dorvik/varnel/design_after.md";
+//! The prompt of the readers explore sends over the chats.
+inline constexpr const char* kVarnelDesignReaderAsset = "lib/services/dorvik/varnel/design_reader.md";
 
 //! Where organise sends a request: connect without a linked chat account, design without
 //! collections or for \a wants other than "fill", else fill.
@@ -79,6 +81,8 @@ public:
 
     ConversationPtr conversation;
     QString brief;
+    //! The brief's owner line, which readers are given too.
+    QString ownerLine;
     std::shared_ptr<VarnelResearch> research;
     std::optional<VarnelUnderstanding> understanding;
     CollectionPlanPtr plan;
@@ -258,6 +262,15 @@ private:
     void onHelperUpdate(const VarnelDesignPtr& design, std::shared_ptr<QString> lastHeading);
     void completeTurn(VarnelDesign& design);
     Future<ToolAnswer> organiseCall(std::string callId, Json arguments, ConversationPtr conversation);
+    //! explore: up to six readers over \a design's research at once, each with a turn of its
+    //! own; their reports in task order.
+    DorvikLlmTool exploreTool(const VarnelDesignPtr& design);
+    Future<ToolAnswer> exploreCall(VarnelDesignPtr design, std::string callId, Json arguments,
+                                   ConversationPtr conversation);
+    //! Runs one reader on \a task with \a chats (the chat list's first page) as its brief,
+    //! stopped with \a parent under \a listenerKey; its report, or why it has none.
+    Future<QString> runReader(VarnelDesignPtr design, QString task, QString chats, ConversationPtr parent,
+                              std::string listenerKey);
     //! ToolValidationException while a first set-up step the user wrote to waits.
     void refuseWhileSetUp() const;
     Future<ToolAnswer> proposePlanCall(VarnelDesignPtr design, Json arguments, ToolPreviewCallback preview);
@@ -281,6 +294,8 @@ private:
     VarnelDesignLinks m_links;
     VarnelDesignPorts m_ports;
     std::string m_promptTemplate;
+    //! The readers' prompt, loaded for the first reader.
+    std::string m_readerPrompt;
     bool m_isDesigning = false;
     std::optional<async::Clock::Duration> m_designStartedAt;
     int m_planRevision = 0;

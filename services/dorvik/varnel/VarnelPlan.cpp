@@ -523,6 +523,7 @@ Future<QString> VarnelDesigner::designBrief(VarnelDesignPtr design)
     }
     facts.countryLine = varnelCountryLine(countries, owner.country, phone);
     facts.ownerLine = varnelOwnerLine(owner.fullName, phone, owner.workspace, owner.others);
+    design->ownerLine = facts.ownerLine;
     facts.businessNote = m_ports.businessNote ? m_ports.businessNote() : std::nullopt;
     const std::vector<VarnelLinkedAccount> linked =
         m_ports.linkedAccounts ? m_ports.linkedAccounts() : std::vector<VarnelLinkedAccount>{};

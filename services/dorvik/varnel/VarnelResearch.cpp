@@ -12,14 +12,6 @@
 namespace pellum::dorvik::varnel {
 
 
-using utils::JsonParameterType;
-using utils::JsonSchema;
-
-static JsonSchema textParam(std::string description, bool required = true)
-{
-    return JsonSchema(JsonParameterType::String, JsonSchema::Fields().withDescription(std::move(description)).withRequired(required));
-}
-
 //! Above this many input tokens in its last model call a conversation is told to read less.
 constexpr std::int64_t kManyInputTokens = 120000;
 
@@ -33,7 +25,7 @@ void VarnelResearch::startTurn(const ConversationPtr& conversation, int steps, b
     m_turns[conversation.get()] = Turn{conversation->messages.size(), reader, steps};
     if (!reader) {
         m_did.clear();
-        m_chatsReadThisTurn = 0;
+        m_readThisTurn.clear();
     }
 }
 
@@ -220,159 +212,6 @@ std::pair<QStringList, QStringList> VarnelResearch::roomsOf(const QStringList& h
             ids << found->second;
     }
     return {ids, unknown};
-}
-
-Future<ToolAnswer> VarnelResearch::listChatsCall(Json args)
-{
-    if (m_ports.text)
-        m_did << m_ports.text(QStringLiteral("varnel.research.listed"));
-    const QString kind = varnelTextAt(args, "kind");
-    const QString query = varnelTextAt(args, "query");
-    const int page = args.contains("page") && args["page"].is_number_integer() ? args["page"].get<int>() : 1;
-    Future<QString> listing = chatList(kind.isEmpty() ? QStringLiteral("all") : kind, page,
-                                       query.isEmpty() ? std::nullopt : std::optional<QString>(query));
-    const QString text = co_await listing;
-    co_return ToolAnswer{dstd(text), {}};
-}
-
-Future<ToolAnswer> VarnelResearch::readChatCall(Json args)
-{
-    const QString handle = varnelTextAt(args, "chat");
-    const QString roomId = roomOfHandle(handle);
-    const int limit =
-        args.contains("limit") && args["limit"].is_number_integer() ? std::clamp(args["limit"].get<int>(), 1, 1000) : 100;
-    std::vector<chat::ChatEvent> events;
-    if (m_ports.latest) {
-        Future<std::vector<chat::ChatEvent>> reading = m_ports.latest(roomId, limit);
-        events = co_await reading;
-    }
-    Future<std::map<QString, QString>> looking = readingsOf(events);
-    const std::map<QString, QString> readings = co_await looking;
-    if (m_read.insert(roomId).second)
-        ++m_chatsReadThisTurn;
-    VarnelResearchRoom chat{roomId, handle, false};
-    for (const VarnelResearchRoom& room : readableRooms()) {
-        if (room.id == roomId)
-            chat = room;
-    }
-    const QString name = chat.name;
-    const std::string text = render(std::move(events), chat, readings).text.toStdString();
-    m_did << name;
-    if (m_ports.progress && m_ports.text)
-        m_ports.progress(m_ports.text(QStringLiteral("varnel.research.read.other"))
-                             .replace(QStringLiteral("{room}"), name)
-                             .replace(QStringLiteral("{}"), QString::number(limit)));
-    co_return ToolAnswer{text.empty() ? "No messages." : text, {}};
-}
-
-Future<ToolAnswer> VarnelResearch::lookAtCall(Json args)
-{
-    const QString handle = varnelTextAt(args, "chat");
-    const QString roomId = roomOfHandle(handle);
-    const QString message = varnelTextAt(args, "message");
-    const chat::ChatEvent event = messageInChat(message, roomId);
-    VarnelMessageFile file;
-    if (m_ports.fileOf) {
-        Future<VarnelMessageFile> finding = m_ports.fileOf(event);
-        file = co_await finding;
-    }
-    if (file.kind)
-        m_lookedAt[roomId].insert(*file.kind);
-    // A file read before costs nothing; a message without a file opens none.
-    if (file.reading)
-        co_return ToolAnswer{file.reading->empty() ? "Nothing could be read from this file." : *file.reading, {}};
-    if (m_ports.fileOf && !file.kind)
-        co_return ToolAnswer{dstd(message.trimmed()) + " has no file to look inside; its words are what you read.", {}};
-    if (m_filesOpened >= kVarnelDesignFileCap)
-        co_return ToolAnswer{"Not opened: this design has opened " + std::to_string(kVarnelDesignFileCap)
-                                 + " files, the most it may. Go on with what you read.",
-                             {}};
-    // Counted before reading, whatever the reading then answers.
-    ++m_filesOpened;
-    std::string text;
-    if (m_ports.lookAt) {
-        Future<std::string> looking = m_ports.lookAt(event);
-        text = co_await looking;
-    }
-    co_return ToolAnswer{text.empty() ? "Nothing could be read from this file." : text, {}};
-}
-
-std::vector<DorvikLlmTool> VarnelResearch::tools()
-{
-    std::vector<DorvikLlmTool> out;
-    {
-        DorvikLlmTool::Options options;
-        options.parameters = DorvikLlmTool::Properties{
-            {"kind", JsonSchema(JsonParameterType::String,
-                                JsonSchema::Fields()
-                                    .withDescription("Which chats: all of them (the default), one-to-one chats or groups.")
-                                    .withEnum({"all", "one_to_one", "groups"}))},
-            {"query", textParam("Optional. Words of a chat's name or of its members' names; finds hidden chats too.", false)},
-            {"page", JsonSchema(JsonParameterType::Integer,
-                                JsonSchema::Fields().withDescription("Which page of 100 chats; 1 when left out."))},
-        };
-        out.emplace_back(
-            "list_chats", "List the user's chats with their handles, most recently active first, 100 a page.",
-            [this](const std::string&, const std::optional<Json>& arguments, const ToolPreviewCallback&,
-                   const ConversationPtr& conversation) -> Future<ToolAnswer> {
-                const Json args = arguments.value_or(Json::object());
-                return budgeted("list_chats", args, conversation, [this, args] { return listChatsCall(args); });
-            },
-            std::move(options));
-    }
-    {
-        DorvikLlmTool::Options options;
-        options.parameters = DorvikLlmTool::Properties{
-            {"chat", textParam("The chat's handle from the list, such as c3.")},
-            {"limit", JsonSchema(JsonParameterType::Integer,
-                                 JsonSchema::Fields().withDescription("How many of its latest messages; 100 when left out."))},
-        };
-        out.emplace_back(
-            "read_chat", "Read the latest messages of one chat.",
-            [this](const std::string&, const std::optional<Json>& arguments, const ToolPreviewCallback&,
-                   const ConversationPtr& conversation) {
-                const Json args = arguments.value_or(Json::object());
-                return budgeted("read_chat", args, conversation, [this, args] { return readChatCall(args); });
-            },
-            std::move(options));
-    }
-    {
-        DorvikLlmTool::Options options;
-        options.parameters = DorvikLlmTool::Properties{
-            {"chat", textParam("The chat's handle, such as c3.")},
-            {"message", textParam("The handle of the message that holds the file, such as m14.")},
-        };
-        out.emplace_back(
-            "look_at", "Look inside the file of one message: a picture, a document or a voice note.",
-            [this](const std::string&, const std::optional<Json>& arguments, const ToolPreviewCallback&,
-                   const ConversationPtr& conversation) {
-                const Json args = arguments.value_or(Json::object());
-                return budgeted("look_at", args, conversation, [this, args] { return lookAtCall(args); });
-            },
-            std::move(options));
-    }
-    {
-        DorvikLlmTool::Options options;
-        options.parameters = DorvikLlmTool::Properties{
-            {"notes", textParam("Optional. All your notes, replacing the ones before.", false)},
-        };
-        out.emplace_back(
-            "notes",
-            "Keep your own notes on this request: what you have seen and where, what you looked for and did not find, "
-            "what the user answered, what you still doubt. They are kept across turns and when your conversation starts "
-            "over. Each call replaces them; without `notes` it returns them.",
-            [this](const std::string&, const std::optional<Json>& arguments, const ToolPreviewCallback&,
-                   const ConversationPtr&) -> Future<ToolAnswer> {
-                const QString text = arguments ? varnelTextAt(*arguments, "notes").trimmed() : QString();
-                // Without notes to keep, the call reads the ones kept.
-                if (text.isEmpty())
-                    return Future<ToolAnswer>::ready(ToolAnswer{m_notes ? dstd(*m_notes) : "No notes yet.", {}});
-                m_notes = text;
-                return Future<ToolAnswer>::ready(ToolAnswer{"Noted.", {}});
-            },
-            std::move(options));
-    }
-    return out;
 }
 
 } // namespace pellum::dorvik::varnel

@@ -4,7 +4,9 @@
 #include "services/dorvik/models/DorvikLlmConversation.h"
 #include "services/dorvik/models/DorvikLlmTool.h"
 #include "services/chat/contact_cards/ContactCard.h"
+#include "services/chat/data/tables/ChatEventDataAccess.h"
 #include "services/chat/models/ChatEvent.h"
+#include "services/chat/service/ChatReadResults.h"
 #include "services/dorvik/varnel/VarnelSetupPorts.h"
 
 #include <QtCore/QDateTime>
@@ -88,8 +90,19 @@ struct VarnelResearchPorts
 {
     //! The visible chats, newest first.
     std::function<std::vector<VarnelResearchRoom>()> rooms;
-    //! The latest \a limit messages of a chat, in any order.
-    std::function<Future<std::vector<chat::ChatEvent>>(const QString& roomId, int limit)> latest;
+    //! One page of a chat's timeline (the chat service's read): at most \a limit messages
+    //! before or after a message, or from either end, and whether more lie that way.
+    std::function<Future<chat::TimelinePage>(QString roomId, int limit, chat::TimelineOptions options)> timeline;
+    //! Has the contact card reader parse the cards of \a events, so that they show by
+    //! name. Unset: cards show as read so far.
+    std::function<Future<void>(std::vector<chat::ChatEvent> events)> prepare;
+    //! Up to \a limit messages holding any of \a words, best first; with \a rooms, within
+    //! those chats only. Unset: nothing is found.
+    std::function<Future<std::vector<chat::MessageSearchHit>>(std::vector<QString> words, int limit,
+                                                              std::optional<QSet<QString>> rooms)>
+        searchHits;
+    //! The message \a eventId of a chat; none when it is gone. Unset: none is found.
+    std::function<Future<std::optional<chat::ChatEvent>>(QString roomId, QString eventId)> eventById;
     //! The signed-in user's chat id. Unset: no message counts as the user's own.
     std::function<QString()> userId;
     //! The contact cards the card reader has parsed of a message; none when it holds none
@@ -124,6 +137,8 @@ struct VarnelResearchPorts
     std::function<void(const QString& text)> progress;
     //! A text of the text table by key.
     std::function<QString(const QString& key)> text;
+    //! The plural form of a text for \a count, "{}" filled with it. Unset: the "other" form.
+    std::function<QString(const QString& key, qint64 count)> plural;
 };
 
 //! \brief The design helper's reading of the user's chats, shared by its conversation and
@@ -136,15 +151,19 @@ struct VarnelResearchPorts
 //! however many calls it holds) since the turn began; every reading call goes through the
 //! budget, which refuses a call once the steps are spent, answers a call the conversation
 //! made before as a repeat and notes the last steps. Outlives restarts of the helper's
-//! conversation. The reading set: list_chats, read_chat, look_at and notes.
+//! conversation. The reading tools: list_chats, read_chat, search_messages and look_at;
+//! beside them the helper's own notes.
 class VarnelResearch final : public VarnelSetupResearch
 {
 public:
     //! \a allowed: the chats the user pointed at; empty for every chat.
     VarnelResearch(VarnelResearchPorts ports, std::set<QString> allowed);
 
-    //! The helper's reading tools, in the helper's order.
+    //! The four reading tools, in their order: list_chats, read_chat, search_messages and
+    //! look_at. The helper and its readers each get their own.
     std::vector<DorvikLlmTool> tools();
+    //! The helper's notes on the request, kept across its turns and restarts.
+    DorvikLlmTool notesTool();
 
     //! A new turn of \a steps model steps for \a conversation, from its messages now. The
     //! design conversation's turn (not a \a reader's) clears the per-turn lists of what was
@@ -173,7 +192,7 @@ public:
     std::vector<VarnelResearchRoom> readableRooms() const;
     const std::set<QString>& roomsRead() const { return m_read; }
     const QStringList& didThisTurn() const { return m_did; }
-    int chatsReadThisTurn() const { return m_chatsReadThisTurn; }
+    int chatsReadThisTurn() const { return static_cast<int>(m_readThisTurn.size()); }
     int readingCalls() const { return m_callsAnswered; }
     std::optional<QString> notes() const { return m_notes; }
 
@@ -259,6 +278,15 @@ private:
     };
 
     int stepsTaken(const ConversationPtr& conversation) const;
+    //! Keeps \a text among what was done this turn and shows it as progress.
+    void did(const QString& text);
+    //! The text of \a key for \a count, "{}" filled with it.
+    QString countedText(const QString& key, qint64 count) const;
+    //! The chat of \a roomId as the reading tools show it; none when it is no longer in the
+    //! inbox.
+    Future<std::optional<VarnelListedChat>> chatOf(QString roomId) const;
+    //! The reading of the file of one message for look_at, labelled with its handle.
+    Future<QString> lookAtOne(QString handle);
     //! What extraction read in each of \a rooms, as one text a room; empty on any failure.
     Future<std::map<QString, QString>> readFor(QStringList rooms) const;
     //! A chat's or a collection's name on one line: its members set it, and a line break in
@@ -273,6 +301,7 @@ private:
     static QString fileCountsText(const VarnelChatFiles& files);
     Future<ToolAnswer> listChatsCall(Json args);
     Future<ToolAnswer> readChatCall(Json args);
+    Future<ToolAnswer> searchCall(Json args);
     Future<ToolAnswer> lookAtCall(Json args);
 
     VarnelResearchPorts m_ports;
@@ -289,7 +318,8 @@ private:
     //! The kinds of file opened per room.
     std::map<QString, QSet<QString>> m_lookedAt;
     QStringList m_did;
-    int m_chatsReadThisTurn = 0;
+    //! Chats read since the design conversation's turn began.
+    std::set<QString> m_readThisTurn;
     int m_callsAnswered = 0;
     std::optional<QString> m_notes;
 };

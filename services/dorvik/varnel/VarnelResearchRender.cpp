@@ -142,8 +142,10 @@ VarnelRendered VarnelResearch::render(std::vector<chat::ChatEvent> events, const
                                       const std::map<QString, QString>& readings, bool dated)
 {
     const QString me = m_ports.userId ? m_ports.userId() : QString();
-    std::stable_sort(events.begin(), events.end(),
-                     [](const chat::ChatEvent& a, const chat::ChatEvent& b) { return a.serverTs() < b.serverTs(); });
+    // The timeline's own order, so messages of one time keep the order pages go on in.
+    std::stable_sort(events.begin(), events.end(), [](const chat::ChatEvent& a, const chat::ChatEvent& b) {
+        return a.serverTs() != b.serverTs() ? a.serverTs() < b.serverTs() : a.id() < b.id();
+    });
     VarnelRendered out;
     QStringList lines;
     std::optional<QString> lastDay;

@@ -199,7 +199,7 @@ Future<QString> VarnelResearch::setupReport(QString chats, int catchUp, QStringL
         }
         int lookedHere = 0;
         for (const QString& room : now) {
-            if (const auto kindsThere = m_lookedAt.find(room); kindsThere != m_lookedAt.end() && !kindsThere->second.isEmpty())
+            if (const auto kindsThere = m_lookedAt.find(room); kindsThere != m_lookedAt.end())
                 ++lookedHere;
         }
         lines << QStringLiteral("- Reading inside ") + kinds.join(QStringLiteral(", "))

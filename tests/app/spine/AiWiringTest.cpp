@@ -72,7 +72,10 @@ TEST_F(AiWiringTest, TheDesignHelpersPortsWhoseServicesExistAreBound)
     const std::vector<std::pair<const char*, bool>> bound{
         {"research.lookAt", bool(ports.research.lookAt)},
         {"research.fileOf", bool(ports.research.fileOf)},
-        {"research.latest", bool(ports.research.latest)},
+        {"research.timeline", bool(ports.research.timeline)},
+        {"research.prepare", bool(ports.research.prepare)},
+        {"research.searchHits", bool(ports.research.searchHits)},
+        {"research.eventById", bool(ports.research.eventById)},
         {"research.userId", bool(ports.research.userId)},
         {"research.cards", bool(ports.research.cards)},
         {"research.cachedReading", bool(ports.research.cachedReading)},

@@ -307,7 +307,42 @@ std::vector<ChoiceCase> designCases()
     std::vector<Turn> planned = answered;
     planned.push_back({Turn::call, "propose_plan", {{"message", "Orders and payments."}}});
     planned.push_back({Turn::result, "Shown to the user. Stop here: their decision comes as the next message."});
+    std::vector<Tool> exploring = helper;
+    exploring.push_back({"explore", "Send readers over the chats.",
+                         object({{"readers", {{"type", "array"}, {"items", object({{"task", kText}}, Json::array({"task"}))}}}},
+                                Json::array({"readers"}))});
+    std::vector<Turn> explored = brief;
+    explored.push_back({Turn::call, "explore", {{"readers", Json::array({Json{{"task", "Search orders"}}})}}});
+    explored.push_back({Turn::result, "Reader 1 (Search orders):\nRead c1: the chat holds orders."});
+    const std::vector<Tool> reader{
+        {"list_chats", "List the user's chats.", object({{"page", {{"type", "integer"}}}}, Json::array())},
+        {"read_chat", "Read one chat a page at a time.", object({{"chat", kText}}, Json::array({"chat"}))},
+        {"search_messages", "Find messages that mention any of a few words.",
+         object({{"words", {{"type", "array"}, {"items", kText}}}}, Json::array({"words"}))},
+        {"look_at", "Look inside photos, documents and voice notes.",
+         object({{"messages", {{"type", "array"}, {"items", kText}}}}, Json::array({"messages"}))}};
+    const std::vector<Turn> task{{Turn::user, "<owner>The user is Ada.</owner>\n<chats>\nc1  Shop\n</chats>\n<task>Search "
+                                              "\"order\", read c1 and look inside its first file.</task>\n<budget>7 steps "
+                                              "for reading.</budget>"}};
+    std::vector<Turn> searched = task;
+    searched.push_back({Turn::call, "search_messages", {{"words", {"order"}}}});
+    searched.push_back({Turn::result, "Messages mentioning order, best first:\n\nShop (c1)\nm1 them · 5 Mar: an order"});
+    std::vector<Turn> read = searched;
+    read.push_back({Turn::call, "read_chat", {{"chat", "c1"}}});
+    read.push_back({Turn::result, "Shop (c1) · one-to-one · 3 messages, 0 yours\n── 5 Mar\nm1 them: an order\n"
+                                  "m2 them: [photo: cake.jpg] this one\nm3 them: [pdf: list.pdf]\n(3 messages shown. "
+                                  "That is the whole chat.)"});
+    std::vector<Turn> looked = read;
+    looked.push_back({Turn::call, "look_at", {{"messages", {"m2"}}}});
+    looked.push_back({Turn::result, "m2 (5 Mar, in Shop): A cake with pink icing."});
     return {
+        {"DesignFirstSendsAReader", exploring, brief, "explore", {"read c1 and look inside its first file."}},
+        {"DesignShowsTheUnderstandingAfterItsReader", exploring, explored, "present_understanding",
+         {"Should I keep track of payments"}},
+        {"AReaderFirstSearchesTheTasksQuotedWords", reader, task, "search_messages", {"order"}, {"read c1"}},
+        {"AReaderThenReadsTheTasksFirstChat", reader, searched, "read_chat", {"c1"}},
+        {"AReaderThenLooksInsideTheFirstFileShown", reader, read, "look_at", {"m2"}, {"m3"}},
+        {"AReaderThenReports", reader, looked, "text", {"looked ", "inside ", "m2"}},
         {"DesignFirstShowsTheUnderstanding", helper, brief, "present_understanding", {"Should I keep track of payments"}},
         {"DesignPlansOnTheAnswer", helper, answered, "propose_plan", {"Customer orders"}},
         {"DesignSendsThePlanAgainWhenItCameBack", helper, refusedOnce, "propose_plan", {"Customer orders"}},

@@ -255,7 +255,7 @@ TEST_F(ChatListTest, SetupReportSaysWhatAChoiceReads)
     files[QStringLiteral("!r1")] = VarnelChatFiles{10, 2, 1};
     files[QStringLiteral("!r3")] = VarnelChatFiles{0, 0, 0, 5};
     VarnelResearchPorts p = ports();
-    p.latest = [](const QString&, int) { return Future<std::vector<chat::ChatEvent>>::ready({}); };
+    p.timeline = timelineOver([](const QString&) { return std::vector<chat::ChatEvent>{}; });
     VarnelResearch research(p, {});
     await(research.chatList());
     ConversationPtr conversation = DorvikLlmConversation::withSystemPrompt("s");

@@ -56,6 +56,10 @@ protected:
     {
         harness.model = [this](ConversationPtr conversation, std::function<void()> onStep) {
             AgentRunResult result{conversation, {}};
+            if (conversation->spanName == std::optional<std::string>("ask_ai_design_reader")) {
+                readers.push_back(conversation);
+                return readerModel ? readerModel(conversation) : Future<AgentRunResult>::ready(result);
+            }
             if (conversation->spanName == std::optional<std::string>("ask_ai_design")) {
                 helperCalls.push_back(conversation);
                 if (onStep)
@@ -111,9 +115,9 @@ protected:
         p.now = [this] { return harness.now; };
         p.research.rooms = [this] { return rooms; };
         // Each chat: its latest messagesPerChat messages, all Omar's, of 5 March.
-        p.research.latest = [this](const QString& roomId, int limit) {
+        p.research.timeline = timelineOver([this](const QString& roomId) {
             std::vector<chat::ChatEvent> out;
-            for (int i = 0; i < std::min(limit, messagesPerChat); ++i) {
+            for (int i = 0; i < messagesPerChat; ++i) {
                 chat::ChatEvent::Fields f;
                 f.id = roomId + QStringLiteral("-") + QString::number(i);
                 f.roomId = roomId;
@@ -123,8 +127,8 @@ protected:
                 f.serverTs = QDateTime(QDate(2025, 3, 5), QTime(12, 0), Qt::UTC).addSecs(i);
                 out.emplace_back(std::move(f));
             }
-            return Future<std::vector<chat::ChatEvent>>::ready(std::move(out));
-        };
+            return out;
+        });
         p.research.now = [] { return QDateTime(QDate(2025, 6, 1), QTime(12, 0), Qt::UTC); };
         p.research.lookAt = [](const chat::ChatEvent&) { return Future<std::string>::ready("An invoice."); };
         // Each chat: 1,000 messages with 40 photos and 4 voice notes, once a test sets filesInChats.
@@ -196,6 +200,9 @@ protected:
     VarnelDesigner* designer = nullptr;
     std::deque<HelperStep> helper;
     std::vector<ConversationPtr> helperCalls;
+    //! The readers explore started, in order, and what their model does.
+    std::vector<ConversationPtr> readers;
+    std::function<Future<AgentRunResult>(ConversationPtr)> readerModel;
     int assistantCalls = 0;
     bool organiseAsked = false;
     std::vector<VarnelResearchRoom> rooms;
@@ -210,11 +217,16 @@ protected:
     int messagesPerChat = 1;
 };
 
-//! What read_chat shows of the one message of the fixture's chat \a room, a group's or a
-//! one-to-one chat's (\a group), under \a handle.
+//! What read_chat shows of the one message of the fixture's chat \a room ("!room4", listed
+//! as "Chat 4" under the handle c5), a group's or a one-to-one chat's (\a group), under
+//! \a handle: the chat's header, its line and the footer of a whole chat.
 std::string readOf(const char* room, const char* handle, bool group)
 {
-    return std::string("── 5 Mar\n") + handle + (group ? " Omar" : " them") + ": Send 3 rolls of blue linen to " + room;
+    const int index = std::stoi(std::string(room).substr(5));
+    return "Chat " + std::to_string(index) + " (c" + std::to_string(index + 1) + ") · "
+           + (group ? "group of 0" : "one-to-one") + " · 1000 messages, 0 yours\n── 5 Mar\n" + handle
+           + (group ? " Omar" : " them") + ": Send 3 rolls of blue linen to " + room
+           + "\n(1 messages shown. That is the whole chat.)";
 }
 
 TEST_F(DesignTest, AnUnsetRequiredPortFailsAtConstructionNamingIt)
@@ -817,7 +829,7 @@ TEST_F(DesignTest, TheReadingBudgetCountsModelStepsPerConversation)
     research.startTurn(reader, 8, true);
     std::vector<std::string> answers;
     for (int i = 1; i <= 8; ++i)
-        answers.push_back(useTool(reader, "read_chat", Json{{"chat", "c1"}, {"limit", i}}));
+        answers.push_back(useTool(reader, "read_chat", Json{{"chat", "c1"}, {"count", i}}));
     const std::string read = readOf("!room0", "m1", true);
     EXPECT_EQ(answers[4], read + "\n(2 more steps for reading, then write your report.)");
     EXPECT_EQ(answers[5], read + "\n(1 more step for reading, then write your report.)");
@@ -874,7 +886,7 @@ TEST_F(DesignTest, RepeatedCallsAreAnsweredFromWhatTheyReturnedThen)
         {"list_chats", Json{{"kind", "groups"}}, false},
         {"read_chat", Json{{"chat", "c1"}}, false},
         {"read_chat", Json{{"chat", "c1"}}, true},
-        {"read_chat", Json{{"chat", "c1"}, {"limit", 20}}, false},
+        {"read_chat", Json{{"chat", "c1"}, {"count", 20}}, false},
         {"read_chat", Json{{"chat", "c99"}}, false},
         {"read_chat", Json{{"chat", "c99"}}, false},
     };
@@ -895,7 +907,7 @@ TEST_F(DesignTest, RepeatedCallsAreAnsweredFromWhatTheyReturnedThen)
 
     EXPECT_EQ(research.takeReads(conversation),
               QStringLiteral("list_chats all||1\nlist_chats groups||1\nread_chat {\"chat\":\"c1\"}\n"
-                             "read_chat {\"chat\":\"c1\",\"limit\":20}"));
+                             "read_chat {\"chat\":\"c1\",\"count\":20}"));
     EXPECT_EQ(research.takeReads(conversation), QStringLiteral("Nothing yet."));
     research.endTurn(other);
     EXPECT_EQ(research.takeReads(other), QStringLiteral("Nothing yet.")) << "an ended turn forgets its calls";
@@ -939,27 +951,58 @@ TEST_F(DesignTest, AChatNameKeepsToItsLineOfTheChatList)
               "c2  Amira · one-to-one · 1000 messages, 0 yours");
 }
 
-TEST_F(DesignTest, LookAtRefusesTheFileAfterTheCap)
+// The files a design opens are counted across all its conversations: two readers looking
+// at the same time open 200 between them, and the 201st is refused while a file read before
+// still shows its reading.
+TEST_F(DesignTest, LookAtRefusesTheFileAfterTheCapAcrossReaders)
 {
-    messagesPerChat = kVarnelDesignFileCap + 1;
-    auto research = std::make_shared<VarnelResearch>(designPorts().research, std::set<QString>{});
+    messagesPerChat = kVarnelDesignFileCap + 2;
+    VarnelResearchPorts ports = designPorts().research;
+    // The last message's file was read before: it costs nothing.
+    ports.fileOf = [](const chat::ChatEvent& message) {
+        const bool read = message.id().endsWith(QStringLiteral("-") + QString::number(kVarnelDesignFileCap + 1));
+        return Future<VarnelMessageFile>::ready(
+            VarnelMessageFile{QStringLiteral("photos"), read ? std::optional<std::string>("A receipt.") : std::nullopt});
+    };
+    auto research = std::make_shared<VarnelResearch>(ports, std::set<QString>{});
     await(research->chatList());
-    ConversationPtr conversation = DorvikLlmConversation::withSystemPrompt("s");
-    research->startTurn(conversation, 500);
-    conversation->addTools(research->tools());
-    useTool(conversation, "read_chat", Json{{"chat", "c1"}, {"limit", kVarnelDesignFileCap + 1}});
-    for (int i = 1; i <= kVarnelDesignFileCap; ++i)
-        EXPECT_EQ(useTool(conversation, "look_at", Json{{"chat", "c1"}, {"message", "m" + std::to_string(i)}}), "An invoice.");
+    std::vector<chat::ChatEvent> events;
+    for (int i = 0; i < messagesPerChat; ++i) {
+        chat::ChatEvent::Fields f;
+        f.id = QStringLiteral("!room0-") + QString::number(i);
+        f.roomId = QStringLiteral("!room0");
+        f.content = QStringLiteral("photo");
+        f.serverTs = QDateTime(QDate(2025, 3, 5), QTime(12, 0), Qt::UTC).addSecs(i);
+        events.emplace_back(std::move(f));
+    }
+    research->render(events, {QStringLiteral("!room0"), QStringLiteral("Chat 0"), true}, {});
+    const auto readerOf = [&research] {
+        ConversationPtr reader = DorvikLlmConversation::withSystemPrompt("s");
+        research->startTurn(reader, 500, true);
+        reader->addTools(research->tools());
+        return reader;
+    };
+    const ConversationPtr first = readerOf();
+    const ConversationPtr second = readerOf();
+    // Ten calls of twenty handles each, the two readers taking turns.
+    for (int call = 0; call < 10; ++call) {
+        Json handles = Json::array();
+        for (int i = 1; i <= 20; ++i)
+            handles.push_back("m" + std::to_string(call * 20 + i));
+        const std::string answer = useTool(call % 2 ? second : first, "look_at", Json{{"messages", handles}});
+        EXPECT_EQ(answer.find("not opened"), std::string::npos) << call;
+    }
     EXPECT_EQ(research->filesOpened(), kVarnelDesignFileCap);
-    EXPECT_EQ(useTool(conversation, "look_at", Json{{"chat", "c1"}, {"message", "m201"}}),
-              "Not opened: this design has opened 200 files, the most it may. Go on with what you read.");
+    EXPECT_EQ(useTool(first, "look_at", Json{{"messages", {"m201", "m202"}}}),
+              "m201 (5 Mar, in Chat 0): not opened, since this request has opened as many files as it can. Work from "
+              "what you have.\n\nm202 (5 Mar, in Chat 0): A receipt.\n(0 more files can be opened for this request.)");
     EXPECT_EQ(research->filesOpened(), kVarnelDesignFileCap);
     EXPECT_NE(varnelBudgetLine(5, research->filesOpened()).find(" 0 files can still be opened."), std::string::npos);
 }
 
 // Only a file the app has not read yet is opened, and counts towards the cap; a message
-// without a file opens nothing, and a handle that names no message, or a message of
-// another chat, fails the call.
+// without a file opens nothing; a handle that names no message fails the call, while the
+// other files of the call are still read and counted; a call reads at most 20 files.
 TEST_F(DesignTest, LookAtSpendsAFileOnlyOnOneNotReadBefore)
 {
     messagesPerChat = 3;
@@ -983,26 +1026,155 @@ TEST_F(DesignTest, LookAtSpendsAFileOnlyOnOneNotReadBefore)
     research.startTurn(conversation, 20);
     conversation->addTools(research.tools());
     useTool(conversation, "read_chat", Json{{"chat", "c1"}});
-    useTool(conversation, "read_chat", Json{{"chat", "c2"}});
-    struct Case
-    {
-        const char* message;
-        std::string answer;
-        int opened;
-    };
-    const std::vector<Case> cases{
-        {"m1", "A receipt.", 0},
-        {" m2 ", "m2 has no file to look inside; its words are what you read.", 0},
-        {"m9", "There is no message `m9`. Use a handle from a result, such as \"m14\".", 0},
-        {"m4", "`m4` is in chat c2, not this one.", 0},
-        {"m3", "This document could not be read. Tell the user it is unavailable.", 1},
-    };
-    for (const Case& c : cases) {
-        const std::string answer = useTool(conversation, "look_at", Json{{"chat", "c1"}, {"message", c.message}});
-        EXPECT_NE(answer.find(c.answer), std::string::npos) << c.message << ": " << answer;
-        EXPECT_EQ(research.filesOpened(), c.opened) << c.message;
-    }
+    EXPECT_EQ(useTool(conversation, "look_at", Json{{"messages", {"m1", " m2 "}}}),
+              "m1 (5 Mar, in Chat 0): A receipt.\n\n"
+              "m2 (5 Mar, in Chat 0) has no file to look inside; its words are what you read.\n"
+              "(200 more files can be opened for this request.)");
+    EXPECT_EQ(research.filesOpened(), 0);
+    EXPECT_EQ(useTool(conversation, "look_at", Json{{"messages", {"m9", "m3"}}}),
+              "There is no message `m9`. Use a handle from a result, such as \"m14\".");
+    EXPECT_EQ(research.filesOpened(), 1) << "the other file of the failed call was opened";
     EXPECT_EQ(reads, 1) << "only the file not read before is read";
+
+    // A call of 25 handles looks at the first 20.
+    Json many = Json::array();
+    for (int i = 0; i < 25; ++i)
+        many.push_back(i < 20 ? "m1" : "m3");
+    const std::string answer = useTool(conversation, "look_at", Json{{"messages", many}});
+    EXPECT_EQ(std::count(answer.begin(), answer.end(), '\n'), 2 * 19 + 1) << answer;
+    EXPECT_EQ(reads, 1) << "the five past the twentieth were not read";
+}
+
+//! The task of a reader, from its first message.
+std::string taskOf(const ConversationPtr& reader)
+{
+    const std::string first = textOf(reader->messages.front());
+    const std::size_t open = first.find("<task>");
+    const std::size_t close = first.find("</task>");
+    return open == std::string::npos || close == std::string::npos ? std::string() : first.substr(open + 6, close - open - 6);
+}
+
+//! Adds an assistant message saying \a text to \a conversation.
+void say(const ConversationPtr& conversation, const std::string& text)
+{
+    DorvikLlmMessage::AssistantParts parts;
+    parts.content = text;
+    conversation->addMessage(DorvikLlmMessage::assistant(std::move(parts)));
+}
+
+// explore sends up to six readers at once, each a conversation of its own over the design's
+// research, and gives their reports back in task order whatever order they end in: a
+// reader's failure and a reader without a report are said so, while the others stand.
+TEST_F(DesignTest, ExploreSendsUpToSixReadersAndReportsInTaskOrder)
+{
+    auto first = std::make_shared<Completer<AgentRunResult>>();
+    readerModel = [this, first](ConversationPtr reader) -> Future<AgentRunResult> {
+        const std::string task = taskOf(reader);
+        if (task == "Find orders in c1") {
+            EXPECT_EQ(useTool(reader, "list_chats", Json::object()), "You already made this call. Use what it returned then.");
+            useTool(reader, "read_chat", Json{{"chat", "c1"}});
+            say(reader, "  Orders in c1: m1.  ");
+            return first->future();
+        }
+        if (task == "Task 2")
+            return Future<AgentRunResult>::failed(std::make_exception_ptr(StateError("model unreachable")));
+        if (task == "Task 3")
+            return Future<AgentRunResult>::ready(AgentRunResult{reader, {}});
+        say(reader, "Report of " + task);
+        // The first reader ends after the others.
+        if (task == "Task 6")
+            first->complete(AgentRunResult{reader, {}});
+        return Future<AgentRunResult>::ready(AgentRunResult{reader, {}});
+    };
+    std::string answer;
+    std::string blank;
+    std::string skipped;
+    std::string exploreCall;
+    ConversationPtr design;
+    helper.push_back([&](const ConversationPtr& c) {
+        design = c;
+        Json tasks = Json::array({Json{{"task", " Find orders in c1 "}}});
+        for (int i = 2; i <= 8; ++i)
+            tasks.push_back(Json{{"task", "Task " + std::to_string(i)}});
+        exploreCall = "design_reader_call_" + std::to_string(c->messages.size());
+        answer = useTool(c, "explore", Json{{"readers", tasks}});
+        blank = useTool(c, "explore", Json{{"readers", {Json{{"task", "  "}}, Json::object()}}});
+        skipped = useTool(c, "explore", Json{{"readers", {Json{{"task", "  "}}, Json{{"task", "Task 7"}}}}});
+    });
+    await(controller->sendMessage(QStringLiteral("organise my chats")));
+    EXPECT_EQ(answer,
+              "Reader 1 (Find orders in c1):\nOrders in c1: m1.\n\n"
+              "Reader 2 (Task 2):\nThis reader failed (model unreachable).\n\n"
+              "Reader 3 (Task 3):\nThe reader ended without a report.\n\n"
+              "Reader 4 (Task 4):\nReport of Task 4\n\n"
+              "Reader 5 (Task 5):\nReport of Task 5\n\n"
+              "Reader 6 (Task 6):\nReport of Task 6");
+    EXPECT_EQ(blank, "Give each reader a `task`.");
+    EXPECT_EQ(skipped, "Reader 1 (Task 7):\nReport of Task 7");
+    ASSERT_EQ(readers.size(), 7u) << "six readers of eight tasks, then one";
+    const ConversationPtr& reader = readers.front();
+    EXPECT_EQ(reader->systemPrompt, "ASSET lib/services/dorvik/varnel/design_reader.md");
+    EXPECT_EQ(reader->reasoningEffort, std::optional<std::string>("medium"));
+    EXPECT_EQ(reader->maxSteps, std::optional<int>(9));
+    std::vector<std::string> tools;
+    for (const DorvikLlmTool& tool : reader->tools())
+        tools.push_back(tool.name());
+    EXPECT_EQ(tools, (std::vector<std::string>{"list_chats", "read_chat", "search_messages", "look_at"}));
+    const std::string message = textOf(reader->messages.front());
+    EXPECT_EQ(message.rfind("<owner>The user is Sara, and their chats come through +971500000001", 0), 0u) << message;
+    EXPECT_NE(message.find("</owner>\n<chats>\n25 chats, most recently active first (page 1 of 1):\nc1  Chat 0 · group"),
+              std::string::npos)
+        << message;
+    EXPECT_NE(message.find("\n</chats>\n<task>Find orders in c1</task>\n<budget>7 steps for reading, and one for your "
+                           "report. 200 files can still be opened.</budget>"),
+              std::string::npos)
+        << message;
+    ASSERT_TRUE(design);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_FALSE(design->hasListener(exploreCall + "_" + std::to_string(i))) << "each reader's stop is removed";
+    EXPECT_EQ(useTool(reader, "read_chat", Json{{"chat", "c2"}}).rfind("That was your last step for reading. Show what", 0),
+              0u)
+        << "the reader's turn has ended";
+}
+
+// Two explore calls in one step: each reader is stopped with the design, and the readers of
+// one call, ending, leave the other call's readers their stop.
+TEST_F(DesignTest, TwoExploreCallsInOneStepStopAndRemoveOnlyTheirOwnReaders)
+{
+    std::vector<std::shared_ptr<Completer<AgentRunResult>>> running;
+    readerModel = [&running](ConversationPtr) {
+        running.push_back(std::make_shared<Completer<AgentRunResult>>());
+        return running.back()->future();
+    };
+    helper.push_back([&](const ConversationPtr& c) {
+        const std::vector<DorvikLlmTool> tools = c->tools();
+        const auto explore = std::find_if(tools.begin(), tools.end(), [](const DorvikLlmTool& t) { return t.name() == "explore"; });
+        ASSERT_NE(explore, tools.end());
+        const Json two{{"readers", {Json{{"task", "Orders"}}, Json{{"task", "Payments"}}}}};
+        Future<ToolAnswer> a = explore->handler()("call_a", two, {}, c);
+        Future<ToolAnswer> b = explore->handler()("call_b", two, {}, c);
+        ASSERT_TRUE(::pellum::test::spinUntil([&] { return running.size() == 4; }));
+        for (const char* key : {"design_reader_call_a_0", "design_reader_call_a_1", "design_reader_call_b_0",
+                                "design_reader_call_b_1"})
+            EXPECT_TRUE(c->hasListener(key)) << key;
+        await(c->stopGeneration());
+        for (const ConversationPtr& reader : readers)
+            EXPECT_TRUE(reader->isCancelled()) << taskOf(reader) << ": every reader is stopped with the design";
+        running[0]->complete(AgentRunResult{readers[0], {}});
+        running[1]->complete(AgentRunResult{readers[1], {}});
+        EXPECT_EQ(await(a).text, "Reader 1 (Orders):\nThe reader ended without a report.\n\n"
+                                 "Reader 2 (Payments):\nThe reader ended without a report.");
+        EXPECT_FALSE(c->hasListener("design_reader_call_a_0"));
+        EXPECT_TRUE(c->hasListener("design_reader_call_b_0")) << "the other call's readers keep their stop";
+        EXPECT_TRUE(c->hasListener("design_reader_call_b_1"));
+        running[2]->complete(AgentRunResult{readers[2], {}});
+        running[3]->complete(AgentRunResult{readers[3], {}});
+        await(b);
+        EXPECT_FALSE(c->hasListener("design_reader_call_b_0"));
+        EXPECT_FALSE(c->hasListener("design_reader_call_b_1"));
+    });
+    await(controller->sendMessage(QStringLiteral("organise my chats")));
+    EXPECT_EQ(readers.size(), 4u);
 }
 
 TEST_F(DesignTest, UnopenedFilesNameTheKindsThePlanLeavesUnreadInsideWithinTheFirstRead)
@@ -1044,7 +1216,7 @@ TEST_F(DesignTest, UnopenedFilesNameTheKindsThePlanLeavesUnreadInsideWithinTheFi
     research.startTurn(conversation, 5);
     conversation->addTools(research.tools());
     useTool(conversation, "read_chat", Json{{"chat", "c1"}});
-    useTool(conversation, "look_at", Json{{"chat", "c1"}, {"message", "m1"}});
+    useTool(conversation, "look_at", Json{{"messages", {"m1"}}});
     EXPECT_EQ(await(research.unopenedFiles(QStringLiteral("all"), 100, {}, {}, QStringLiteral("Orders"))),
               "Orders: the chats it reads hold about 100 photos" + tail + "that kind in those chats.");
 }

@@ -145,4 +145,36 @@ std::string useTool(const ConversationPtr& conversation, const std::string& name
     return text;
 }
 
+std::function<Future<chat::TimelinePage>(QString roomId, int limit, chat::TimelineOptions options)>
+timelineOver(std::function<std::vector<chat::ChatEvent>(const QString& roomId)> eventsOf)
+{
+    return [eventsOf = std::move(eventsOf)](QString roomId, int limit, chat::TimelineOptions options) {
+        std::vector<chat::ChatEvent> events = eventsOf(roomId);
+        const auto key = [](const chat::ChatEvent& e) { return std::make_pair(e.serverTs().toMSecsSinceEpoch(), e.id()); };
+        std::sort(events.begin(), events.end(), [&key](const chat::ChatEvent& a, const chat::ChatEvent& b) {
+            return key(a) < key(b);
+        });
+        std::erase_if(events, [&](const chat::ChatEvent& e) {
+            if (options.contentTypes && !options.contentTypes->isEmpty() && !options.contentTypes->contains(e.contentType()))
+                return true;
+            if (!options.from)
+                return false;
+            const auto edge = std::make_pair(options.from->toMSecsSinceEpoch(), options.fromEventId.value_or(QString()));
+            if (!options.fromEventId)
+                return options.older ? key(e).first >= edge.first : key(e).first <= edge.first;
+            return options.older ? key(e) >= edge : key(e) <= edge;
+        });
+        if (options.older)
+            std::reverse(events.begin(), events.end());
+        chat::TimelinePage page;
+        page.hasMore = static_cast<int>(events.size()) > limit;
+        if (page.hasMore)
+            events.erase(events.begin() + std::max(limit, 0), events.end());
+        if (!options.older)
+            std::reverse(events.begin(), events.end());
+        page.events = std::move(events);
+        return Future<chat::TimelinePage>::ready(std::move(page));
+    };
+}
+
 } // namespace pellum::dorvik::varnel::test

@@ -3,6 +3,7 @@
 #include "core/async/Future.h"
 #include "services/collection/models/CollectionEnvironment.h"
 #include "services/dorvik/inference/rest/core/AiAnalytics.h"
+#include "services/chat/service/ChatReadResults.h"
 #include "services/dorvik/varnel/VarnelController.h"
 
 #include <gtest/gtest.h>
@@ -97,5 +98,11 @@ std::string textOf(const MessagePtr& message);
 //! Runs the tool \a name of \a conversation as the agent loop would: the call and its result
 //! go into the conversation; a refusal becomes the result text.
 std::string useTool(const ConversationPtr& conversation, const std::string& name, const Json& arguments);
+
+//! A chat's timeline read over the messages \a eventsOf gives a room, in any order, as the
+//! chat store pages it: in (time, id) order, from either end or on from an edge message,
+//! the messages of the edge's time on its far side included, newest first.
+std::function<Future<chat::TimelinePage>(QString roomId, int limit, chat::TimelineOptions options)>
+timelineOver(std::function<std::vector<chat::ChatEvent>(const QString& roomId)> eventsOf);
 
 } // namespace pellum::dorvik::varnel::test

@@ -63,12 +63,12 @@ protected:
             return std::vector<VarnelResearchRoom>{{QStringLiteral("!shop"), QStringLiteral("Shop"), true},
                                                    {QStringLiteral("!amira"), QStringLiteral("Amira"), false}};
         };
-        p.latest = [this](const QString& roomId, int) {
+        p.timeline = timelineOver([this](const QString& roomId) {
             std::vector<chat::ChatEvent> out;
             for (const chat::ChatEvent& event : chat)
                 out.push_back(changed(event, [&roomId](chat::ChatEvent::Fields& f) { f.roomId = roomId; }));
-            return Future<std::vector<chat::ChatEvent>>::ready(std::move(out));
-        };
+            return out;
+        });
         return p;
     }
 
@@ -255,10 +255,12 @@ TEST_F(ResearchRenderTest, TwoConversationsReadingOneMessageShareItsHandle)
     };
     const ConversationPtr reader = conversation();
     const ConversationPtr other = conversation();
-    EXPECT_EQ(useTool(reader, "read_chat", Json{{"chat", "c2"}}), "── 5 Mar\nm1 them: Order 12");
-    EXPECT_EQ(useTool(other, "read_chat", Json{{"chat", "c2"}}), "── 5 Mar\nm1 them: Order 12");
-    EXPECT_EQ(useTool(other, "look_at", Json{{"chat", "c2"}, {"message", "m1"}}), "first");
-    EXPECT_EQ(useTool(reader, "look_at", Json{{"chat", "c1"}, {"message", "m1"}}), "`m1` is in chat c2, not this one.");
+    const std::string read = "Amira (c2) · one-to-one · 0 messages, 0 yours\n── 5 Mar\nm1 them: Order 12\n"
+                             "(1 messages shown. That is the whole chat.)";
+    EXPECT_EQ(useTool(reader, "read_chat", Json{{"chat", "c2"}}), read);
+    EXPECT_EQ(useTool(other, "read_chat", Json{{"chat", "c2"}}), read);
+    EXPECT_EQ(useTool(other, "look_at", Json{{"messages", {"m1"}}}),
+              "m1 (5 Mar, in Amira): first\n(200 more files can be opened for this request.)");
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "services/dorvik/services/DorvikServices.h"
 #include "services/dorvik/varnel/VarnelController.h"
 #include "services/dorvik/varnel/VarnelDesign.h"
+#include "services/dorvik/varnel/tools/VarnelMediaTools.h"
 #include "services/extraction/models/ExtractionRunMake.h"
 #include "testing/model/DemoModel.h"
 #include "testing/model/ModelServer.h"
@@ -363,15 +364,15 @@ VarnelDesignPorts organisePorts(DorvikServices& services, QString workspace,
         return std::vector<VarnelResearchRoom>{{QStringLiteral("!orders"), QStringLiteral("Omar orders"), false},
                                                {QStringLiteral("!shop"), QStringLiteral("Shop group"), true}};
     };
-    ports.research.latest = [](const QString& roomId, int) {
+    ports.research.timeline = timelineOver([](const QString& roomId) {
         chat::ChatEvent::Fields f;
         f.id = QStringLiteral("$linen");
         f.roomId = roomId;
         f.senderId = QStringLiteral("@omar:example.org");
         f.content = QStringLiteral("Send 3 rolls of blue linen, I pay 200 tomorrow");
         f.serverTs = QDateTime(QDate(2025, 3, 5), QTime(12, 0), Qt::UTC);
-        return Future<std::vector<chat::ChatEvent>>::ready({chat::ChatEvent(std::move(f))});
-    };
+        return std::vector<chat::ChatEvent>{chat::ChatEvent(std::move(f))};
+    });
     ports.linkedAccounts = [] { return std::vector<VarnelLinkedAccount>{{QStringLiteral("WhatsApp (+971500000001)"), false}}; };
     ports.owner = [] { return Future<VarnelOwner>::ready(VarnelOwner{QStringLiteral("Ada"), QStringLiteral("Mills"), {}, {}}); };
     ports.workspaceUid = [workspace] { return workspace; };
@@ -489,6 +490,35 @@ TEST_F(VarnelStandInTest, TheDemoModelCarriesANewUserThroughAShortDesign)
     ports.research.rooms = [] {
         return std::vector<VarnelResearchRoom>{{QStringLiteral("!orders"), QStringLiteral("Omar orders"), false}};
     };
+    // The chat: an order, then a photo of it.
+    std::vector<chat::ChatEvent> chat;
+    for (const auto& [id, type, content] : {std::tuple{"$order", chat::ChatContentType::text, "An order of 3 cakes"},
+                                            std::tuple{"$photo", chat::ChatContentType::image, "cake.jpg"}}) {
+        chat::ChatEvent::Fields f;
+        f.id = QString::fromLatin1(id);
+        f.roomId = QStringLiteral("!orders");
+        f.senderId = QStringLiteral("@omar:example.org");
+        f.content = QString::fromLatin1(content);
+        f.contentType = type;
+        f.serverTs = QDateTime(QDate(2025, 3, 5), QTime(12, 0), Qt::UTC).addSecs(chat.size());
+        chat.emplace_back(std::move(f));
+    }
+    ports.research.timeline = timelineOver([&chat](const QString&) { return chat; });
+    ports.research.searchHits = [](std::vector<QString> words, int, std::optional<QSet<QString>>) {
+        return Future<std::vector<chat::MessageSearchHit>>::ready(
+            {{words.front(), QStringLiteral("$order"), QStringLiteral("!orders"), {}, 1.0}});
+    };
+    ports.research.eventById = [&chat](QString, QString id) {
+        return Future<std::optional<chat::ChatEvent>>::ready(id == chat[0].id() ? chat[0] : chat[1]);
+    };
+    std::vector<QString> looked;
+    ports.research.fileOf = [](const chat::ChatEvent& event) {
+        return Future<VarnelMessageFile>::ready(VarnelMessageFile{VarnelMediaTools::kindOf(event), std::nullopt});
+    };
+    ports.research.lookAt = [&looked](const chat::ChatEvent& event) {
+        looked.push_back(event.id());
+        return Future<std::string>::ready("Three cakes with pink icing.");
+    };
     ports.linkedAccounts = [] { return std::vector<VarnelLinkedAccount>{{QStringLiteral("WhatsApp (+971500000001)"), false}}; };
     ports.owner = [] { return Future<VarnelOwner>::ready(VarnelOwner{QStringLiteral("Ada"), QStringLiteral("Mills"), {}, {}}); };
     ports.workspaceUid = [] { return QStringLiteral("org"); };
@@ -505,6 +535,28 @@ TEST_F(VarnelStandInTest, TheDemoModelCarriesANewUserThroughAShortDesign)
     });
 
     await(assistant.sendMessage(QStringLiteral("organise my chats")));
+    // The design first sends one reader, whose four requests search, read, look and report.
+    std::vector<model::CapturedRequest> designRequests;
+    std::vector<model::CapturedRequest> readerRequests;
+    for (const model::CapturedRequest& request : m_model->requests()) {
+        if (request.spanName == "ask_ai_design")
+            designRequests.push_back(request);
+        if (request.spanName == "ask_ai_design_reader")
+            readerRequests.push_back(request);
+    }
+    ASSERT_EQ(readerRequests.size(), 4u) << "search, read, look and the report";
+    const std::string& reported = readerRequests.back().rawBody;
+    for (const char* result : {"Messages mentioning order, best first:", "Omar orders (c1) · one-to-one · ",
+                               "(5 Mar 2025, in Omar orders): Three cakes with pink icing."})
+        EXPECT_NE(reported.find(result), std::string::npos) << result << "\n" << reported;
+    EXPECT_EQ(looked, std::vector<QString>{QStringLiteral("$photo")}) << "the photo was looked inside once";
+    ASSERT_GE(designRequests.size(), 2u);
+    const std::string afterReaders = designRequests[1].rawBody;
+    EXPECT_NE(afterReaders.find("Reader 1 (Search \\\"order\\\", read c1 and look inside its first file.):\\nRead c1 "
+                                "and looked inside m"),
+              std::string::npos)
+        << afterReaders;
+    EXPECT_TRUE(progress.contains(QStringLiteral("Looked inside a file in Omar orders"))) << progress.join(" | ").toStdString();
     EXPECT_TRUE(progress.contains(QStringLiteral("Reading your order chats…"))) << progress.join(" | ").toStdString();
     ASSERT_TRUE(assistant.conversationState().pendingQuestion) << lastAssistantText();
     const VarnelQuestionPtr asked = assistant.conversationState().pendingQuestion->question;
