@@ -227,6 +227,13 @@ struct HostWindow : ViewWindow
     }())
     {
     }
+    //! The view goes before the host it reads.
+    ~HostWindow()
+    {
+        root.reset();
+        window = nullptr;
+        content = nullptr;
+    }
     //! Opens the window over the host's rows as they are.
     bool open()
     {
