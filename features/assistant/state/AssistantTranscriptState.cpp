@@ -153,11 +153,11 @@ void AssistantTranscriptState::refresh()
     };
     std::vector<PlanPlace> planAt;
     std::map<QString, RecordSearchCardState*> cards;
-    // The latest reply is what follows the last message of the user.
-    std::size_t lastUser = 0;
+    // The latest reply is the last message of the assistant.
+    std::size_t lastReply = messages.size();
     for (std::size_t i = 0; i < messages.size(); ++i)
-        if (messages[i] && messages[i]->role() == DorvikLlmMessageRole::user)
-            lastUser = i;
+        if (messages[i] && messages[i]->role() == DorvikLlmMessageRole::assistant)
+            lastReply = i;
     bool latest = false;
     // Results and outcomes wipe in as they arrive: each knows what it belongs to and its place
     // there, and may play only in the latest reply.
@@ -273,7 +273,7 @@ void AssistantTranscriptState::refresh()
         }
         if (message->role() != DorvikLlmMessageRole::assistant)
             continue;
-        latest = i > lastUser;
+        latest = i == lastReply;
         for (const VarnelSegment& segment : varnelSegmentsOf(messages, i, hide, running)) {
             if (const auto* reply = std::get_if<VarnelTextSegment>(&segment)) {
                 if (reply->text.startsWith(QLatin1String("::error::"))) {
