@@ -2,6 +2,7 @@
 // activity line, a step whose call runs, a question card waiting, the send-error bar, and a
 // plan card whose entries fold and open from their headers.
 #include "features/assistant/AssistantHost.h"
+#include "features/assistant/MarkdownText.h"
 #include "features/assistant/state/AssistantActivityState.h"
 #include "features/assistant/state/AssistantPlanCardsState.h"
 #include "features/assistant/state/AssistantQuestionState.h"
@@ -377,6 +378,52 @@ TEST(AssistantView, HoldsTheNewQuestionInViewWhileItsAnswerStreams)
     EXPECT_TRUE(spinUntil([&] { return anchor->property("state").toString() == QLatin1String("idle"); }));
     view.h.calls[0]->answer("The deposit is two months of rent.");
     settle();
+}
+
+//! A tap on a link chip of an answer hands its target to the view's handler; a tap beside
+//! the chips hands nothing.
+TEST(AssistantView, ATapOnALinkChipFollowsItsTarget)
+{
+    ViewWindow view;
+    QVariantList blocks;
+    for (MarkdownBlock& block : MarkdownTextUtil::build(QStringLiteral("See [Open Chats](app:chats) for the brokers, and more words after."),
+                                                        [](const QString&) { return true; }))
+        blocks << QVariant::fromValue(std::move(block));
+    view.engine.rootContext()->setContextProperty(QStringLiteral("testBlocks"), blocks);
+    ASSERT_TRUE(view.open(R"(
+import QtQuick
+import Pellum.Features.Assistant
+Window {
+    width: 400
+    height: 200
+    visible: true
+    property var followed: []
+    MarkdownTextView {
+        width: 380
+        blocks: testBlocks
+        text: "See Open Chats"
+        linkHandler: function (target) { followed = followed.concat([target]) }
+    }
+}
+)")) << view.error;
+    settle();
+    QQuickItem* block = findItem(view.content, QStringLiteral("markdownBlock_paragraph"));
+    ASSERT_TRUE(block);
+    std::optional<QPointF> on;
+    for (qreal y = 1; y < block->height() && !on; y += 2)
+        for (qreal x = 1; x < block->width() && !on; x += 2) {
+            QString link;
+            QMetaObject::invokeMethod(block, "linkAt", Q_RETURN_ARG(QString, link), Q_ARG(qreal, x), Q_ARG(qreal, y));
+            if (link == QLatin1String("app:chats"))
+                on = QPointF(x + 4, y + 2);
+        }
+    ASSERT_TRUE(on) << "the chip is drawn as a link (" << block->width() << "x" << block->height() << ")";
+    QTest::mouseClick(view.window, Qt::LeftButton, {}, block->mapToScene(QPointF(2, 2)).toPoint());
+    settle();
+    EXPECT_TRUE(view.root->property("followed").toStringList().isEmpty()) << "a tap on plain words follows nothing";
+    QTest::mouseClick(view.window, Qt::LeftButton, {}, block->mapToScene(*on).toPoint());
+    settle();
+    EXPECT_EQ(view.root->property("followed").toStringList(), QStringList{QStringLiteral("app:chats")});
 }
 
 //! The activity line's fold toggle says what a press does: show the work in progress, or
