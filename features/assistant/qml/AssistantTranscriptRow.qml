@@ -54,6 +54,7 @@ Loader {
     // A result arriving after the user's action wipes in from the top, once.
     VarnelArrival {
         id: arrivalWipe
+        objectName: "arrivalWipe"
         anchor: rowLoader.transcriptAnchor
         subject: rowLoader.arrival
         animate: rowLoader.arrives

@@ -400,7 +400,8 @@ void VarnelArrival::setUp()
     // Every subject set up counts as arrived, whether it plays or not.
     const bool first = given && !subject.owner.expired() && arrive(subject);
     m_playing = first && m_animate && m_anchor && m_anchor->acting();
-    setProgress(m_playing ? 0 : 1);
+    if (m_playing)
+        setProgress(0);
     if (!m_playing)
         return;
     m_delay = kTurn * m_anchor->takeRevealTurn() + kDelay;

@@ -189,6 +189,8 @@ class VarnelArrival : public QObject
     Q_PROPERTY(bool masking READ masking NOTIFY progressChanged)
     Q_PROPERTY(double maskFrom READ maskFrom NOTIFY progressChanged)
     Q_PROPERTY(double maskTo READ maskTo NOTIFY progressChanged)
+    //! Whether the wipe plays (decided at set-up).
+    Q_PROPERTY(bool playing READ playing NOTIFY progressChanged)
 
 public:
     static constexpr async::Clock::Duration kDelay{90};
@@ -210,7 +212,6 @@ public:
     bool masking() const { return m_progress > 0 && m_progress < 1; }
     double maskFrom() const { return maskStops(m_progress, m_boxHeight).first; }
     double maskTo() const { return maskStops(m_progress, m_boxHeight).second; }
-    //! Whether the wipe plays (decided at set-up).
     bool playing() const { return m_playing; }
     //! The wait before the wipe and its whole length, the wait included (once started).
     async::Clock::Duration delay() const { return m_delay; }
