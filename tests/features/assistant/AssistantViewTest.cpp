@@ -398,11 +398,16 @@ Window {
     height: 200
     visible: true
     property var followed: []
-    MarkdownTextView {
-        width: 380
-        blocks: testBlocks
-        text: "See Open Chats"
-        linkHandler: function (target) { followed = followed.concat([target]) }
+    // In a list, as in the transcript, whose flick must not take the tap.
+    ListView {
+        anchors.fill: parent
+        model: 1
+        delegate: MarkdownTextView {
+            width: 380
+            blocks: testBlocks
+            text: "See Open Chats"
+            linkHandler: function (target) { followed = followed.concat([target]) }
+        }
     }
 }
 )")) << view.error;
