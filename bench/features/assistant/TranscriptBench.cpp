@@ -9,6 +9,7 @@
 #include "services/dorvik/models/DorvikLlmConversation.h"
 #include "services/dorvik/varnel/VarnelFillTools.h"
 #include "services/dorvik/varnel/VarnelPrompt.h"
+#include "tests/features/assistant/LongConversation.h"
 #include "tests/services/dorvik/varnel/VarnelFixtures.h"
 
 #include <QtGui/QGuiApplication>
@@ -37,40 +38,6 @@ using namespace pellum::dorvik::varnel;
 constexpr int kMessages = 300;
 constexpr int kAnswerWords = 2000;
 constexpr int kPieceWords = 10;
-
-std::string answerText(int n)
-{
-    std::string text = "The orders of week " + std::to_string(n) + " came in from **three** chats.\n\n";
-    for (int line = 0; line < 6; ++line)
-        text += "- Order " + std::to_string(n * 10 + line) + " for the Harbour Street flat, paid on the 14th\n";
-    text += "\nEverything else is as it was: nothing waits on your review.";
-    return text;
-}
-
-//! The conversation: questions with long answers, and every tenth exchange a step whose
-//! outcome shows, a finished fill, or the summary of what came before.
-void fill(const ConversationPtr& conversation)
-{
-    for (int i = 0; conversation->messages.size() < kMessages; ++i) {
-        conversation->addMessage(DorvikLlmMessage::user("<user_message>What came in, week " + std::to_string(i) + "?</user_message>"));
-        if (i % 10 == 3) {
-            auto call = std::make_shared<DorvikLlmToolCall>("call-" + std::to_string(i), "read_chats", "{}");
-            call->status = DorvikLlmToolCallStatus::success;
-            call->result = std::any(VarnelNothingToFill{});
-            DorvikLlmMessage::AssistantParts parts;
-            parts.toolCalls = std::make_shared<ToolCallList>(ToolCallList{call});
-            conversation->addMessage(DorvikLlmMessage::assistant(std::move(parts)));
-            conversation->addMessage(DorvikLlmMessage::tool(call->id, "Nothing new.", DorvikLlmTool("read_chats", "d", {}, {})));
-        }
-        DorvikLlmMessage::AssistantParts parts;
-        parts.content = answerText(i);
-        conversation->addMessage(DorvikLlmMessage::assistant(std::move(parts)));
-        if (i % 10 == 6)
-            conversation->addMessage(VarnelFillFinishedMessage::make("done", QStringLiteral("run-%1").arg(i), {"Orders"}));
-        if (i == 1)
-            conversation->addMessage(std::make_shared<VarnelSummaryMessage>("the first orders"));
-    }
-}
 
 std::string piecesUpTo(int words)
 {
@@ -149,7 +116,7 @@ struct Transcript
               return ports;
           }())
     {
-        fill(controller->conversation());
+        assistant::test::fillConversation(controller->conversation(), kMessages);
         host.refresh();
         engine.rootContext()->setContextProperty(QStringLiteral("benchHost"), &host);
         root = window(engine, kViewQml);
@@ -176,7 +143,7 @@ void BM_PlainListLayout(benchmark::State& state)
 {
     dorvik::varnel::test::VarnelHarness h;
     std::unique_ptr<VarnelController> controller = h.started();
-    fill(controller->conversation());
+    assistant::test::fillConversation(controller->conversation(), kMessages);
     QStringList texts;
     for (const MessagePtr& message : controller->conversation()->messages)
         if (message && message->content())
@@ -246,7 +213,7 @@ void BM_PlainListStreamedPiece(benchmark::State& state)
 {
     dorvik::varnel::test::VarnelHarness h;
     std::unique_ptr<VarnelController> controller = h.started();
-    fill(controller->conversation());
+    assistant::test::fillConversation(controller->conversation(), kMessages);
     QQmlEngine engine;
     std::unique_ptr<QObject> root = window(engine, kPlainQml);
     auto* list = qvariant_cast<QObject*>(root->property("list"));

@@ -10,6 +10,7 @@
 #include "features/assistant/state/AssistantTranscriptState.h"
 #include "services/dorvik/models/DorvikLlmConversation.h"
 #include "tests/features/assistant/AssistantHostFixture.h"
+#include "tests/features/assistant/LongConversation.h"
 #include "services/dorvik/varnel/VarnelDesign.h"
 #include "services/dorvik/varnel/VarnelFillTools.h"
 #include "services/dorvik/varnel/VarnelPrompt.h"
@@ -429,6 +430,103 @@ Window {
     QTest::mouseClick(view.window, Qt::LeftButton, {}, block->mapToScene(*on).toPoint());
     settle();
     EXPECT_EQ(view.root->property("followed").toStringList(), QStringList{QStringLiteral("app:chats")});
+}
+
+//! Over a conversation of 300 messages: the new question glides and is held, a fill that
+//! finishes meanwhile wipes its card in once, and scrolling back through the whole transcript
+//! and down again moves every row by just the scroll, with the card shown at once.
+TEST(AssistantView, ALongTranscriptHoldsTheQuestionWipesInTheNewCardAndScrollsBackWithoutJumps)
+{
+    HostWindow view;
+    const ConversationPtr conversation = view.controller->conversation();
+    fillConversation(conversation, 300);
+    ASSERT_TRUE(view.open()) << view.error;
+    QQuickItem* list = findItem(view.content, QStringLiteral("assistantTranscript"));
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(spinUntil([&] { return list->property("atYEnd").toBool(); }));
+    auto* anchor = qvariant_cast<QObject*>(findItem(view.content, QStringLiteral("assistantView"))->property("anchor"));
+    const auto state = [anchor] { return anchor->property("state").toString(); };
+
+    view.host.send(QStringLiteral("And this week?"));
+    ASSERT_TRUE(spinUntil([&] { return view.h.calls.size() == 1; }));
+    ASSERT_TRUE(spinUntil([&] { return state() == QLatin1String("gliding"); }, std::chrono::milliseconds(3000)));
+    shoot(view.window, view.theme, "transcript-long-glide");
+    ASSERT_TRUE(spinUntil([&] { return state() == QLatin1String("holding"); }, std::chrono::milliseconds(3000)));
+
+    // A fill ends while the answer streams: its card is the last message and wipes in.
+    DorvikLlmMessage::AssistantParts partial;
+    partial.content = weekAnswer(99);
+    view.h.calls[0]->conversation->addMessage(DorvikLlmMessage::assistant(std::move(partial)));
+    view.h.calls[0]->conversation->addMessage(
+        VarnelFillFinishedMessage::make("done", QStringLiteral("run-new"), {"Orders"}));
+    view.h.calls[0]->onStep();
+    view.host.refresh();
+    const auto newestWipe = [&]() -> QObject* {
+        QObject* found = nullptr;
+        std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+            if (item->objectName() == QLatin1String("varnelFillFinished") && item->isVisible()) {
+                QQuickItem* row = item;
+                while (row && !row->findChild<QObject*>(QStringLiteral("arrivalWipe"), Qt::FindDirectChildrenOnly))
+                    row = row->parentItem();
+                if (row && row->mapToItem(list, QPointF()).y() > 0)
+                    found = row->findChild<QObject*>(QStringLiteral("arrivalWipe"), Qt::FindDirectChildrenOnly);
+            }
+            for (QQuickItem* child : item->childItems())
+                walk(child);
+        };
+        walk(list);
+        return found;
+    };
+    QObject* wipe = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (wipe = newestWipe()) != nullptr; }));
+    EXPECT_TRUE(wipe->property("playing").toBool()) << "the new card wipes in";
+    ASSERT_TRUE(spinUntil([&] { return wipe->property("masking").toBool(); }, std::chrono::milliseconds(3000)));
+    shoot(view.window, view.theme, "transcript-long-wipe");
+    ASSERT_TRUE(spinUntil([&] { return wipe->property("progress").toDouble() >= 1; }, std::chrono::milliseconds(3000)));
+    view.h.calls[0]->answer("That is all for this week.");
+    settle();
+
+    // Back through the whole transcript and down again: each step moves the rows by the step.
+    const auto stepBy = [&](double d) {
+        const double before = list->property("contentY").toDouble();
+        // A row in the middle of the view (a point between rows names none).
+        int index = -1;
+        for (qreal y = list->height() / 2; index < 0 && y < list->height(); y += 4)
+            QMetaObject::invokeMethod(list, "indexAt", Q_RETURN_ARG(int, index),
+                                      Q_ARG(qreal, list->width() / 2), Q_ARG(qreal, before + y));
+        QQuickItem* row = nullptr;
+        if (index >= 0)
+            QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, row), Q_ARG(int, index));
+        const double shownAt = row ? row->y() - before : 0;
+        list->setProperty("contentY", before + d);
+        settle();
+        const double after = list->property("contentY").toDouble();
+        QQuickItem* again = nullptr;
+        if (index >= 0)
+            QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, again), Q_ARG(int, index));
+        EXPECT_TRUE(again) << "row " << index << " stays built across a step";
+        if (again) {
+            EXPECT_NEAR(again->y() - after, shownAt - (after - before), 1.0) << "row " << index << " jumped";
+        }
+        return after != before;
+    };
+    // The user's wheel lets go of the held question first.
+    const QPoint centre = list->mapToScene(QPointF(list->width() / 2, list->height() / 2)).toPoint();
+    QWheelEvent wheel(centre, view.window->mapToGlobal(centre), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(view.window, &wheel);
+    ASSERT_TRUE(spinUntil([&] { return state() == QLatin1String("idle"); }));
+    settle();
+    int steps = 0;
+    while (!list->property("atYBeginning").toBool() && steps++ < 400 && stepBy(-240)) {}
+    EXPECT_TRUE(list->property("atYBeginning").toBool()) << "the scroll reached the first message";
+    steps = 0;
+    while (!list->property("atYEnd").toBool() && steps++ < 400 && stepBy(240)) {}
+    ASSERT_TRUE(list->property("atYEnd").toBool());
+    ASSERT_TRUE(spinUntil([&] { return (wipe = newestWipe()) != nullptr; }));
+    EXPECT_FALSE(wipe->property("playing").toBool()) << "scrolled back into view, the card shows at once";
+    EXPECT_DOUBLE_EQ(wipe->property("progress").toDouble(), 1);
+    shoot(view.window, view.theme, "transcript-long-end");
 }
 
 //! The activity line's fold toggle says what a press does: show the work in progress, or
