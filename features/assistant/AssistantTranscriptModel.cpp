@@ -27,6 +27,9 @@ QVariant AssistantTranscriptModel::data(const QModelIndex& index, int role) cons
     case DetailsRole: return row.details;
     case StateRole: return row.state;
     case BlocksRole: return row.blocks;
+    case ArrivalRole:
+        return row.arrivalOwner ? QVariant::fromValue(VarnelArrivalSubject{row.arrivalOwner, row.arrivalKey}) : QVariant();
+    case ArrivesRole: return row.arrives;
     default: return {};
     }
 }
@@ -35,7 +38,8 @@ QHash<int, QByteArray> AssistantTranscriptModel::roleNames() const
 {
     return {{KindRole, "kind"},   {TextRole, "text"},     {ItemIdRole, "itemId"},     {LinesRole, "lines"},
             {ChatsRole, "chats"}, {AnswerRole, "answer"}, {ExpandedRole, "expanded"}, {RunningRole, "running"},
-            {DetailsRole, "details"}, {StateRole, "state"}, {CardsRole, "cards"}, {BlocksRole, "blocks"}};
+            {DetailsRole, "details"}, {StateRole, "state"}, {CardsRole, "cards"}, {BlocksRole, "blocks"},
+            {ArrivalRole, "arrival"}, {ArrivesRole, "arrives"}};
 }
 
 void AssistantTranscriptModel::setRows(std::vector<AssistantRow> rows)

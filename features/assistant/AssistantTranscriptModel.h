@@ -2,6 +2,7 @@
 
 #include "features/assistant/state/VarnelAttachedCards.h"
 #include "features/assistant/state/VarnelContextRow.h"
+#include "features/assistant/state/VarnelTranscriptAnchor.h"
 
 #include <QtCore/QAbstractListModel>
 #include <QtCore/QString>
@@ -55,6 +56,12 @@ struct AssistantRow
     QString state;
     //! A reply's Markdown blocks (`MarkdownBlock` values), its links resolved at this build.
     QVariantList blocks;
+    //! What a result, an outcome or a finished fill belongs to (a message, a call, a plan),
+    //! and its place there: the subject of its arrival. None for rows that never wipe in.
+    std::shared_ptr<const void> arrivalOwner;
+    QString arrivalKey;
+    //! Whether its arrival may play: it belongs to the latest reply or the last message.
+    bool arrives = false;
 
     bool operator==(const AssistantRow& other) const = default;
 };
@@ -70,7 +77,7 @@ class AssistantTranscriptModel : public QAbstractListModel
 
 public:
     enum Role { KindRole = Qt::UserRole + 1, TextRole, ItemIdRole, LinesRole, ChatsRole, AnswerRole, ExpandedRole, RunningRole,
-                DetailsRole, StateRole, CardsRole, BlocksRole };
+                DetailsRole, StateRole, CardsRole, BlocksRole, ArrivalRole, ArrivesRole };
 
     explicit AssistantTranscriptModel(QObject* parent = nullptr);
 

@@ -36,13 +36,41 @@ Loader {
     required property var details
     required property string state
     required property var blocks
+    //! What the row's result belongs to, when it is one that wipes in as it arrives.
+    required property var arrival
+    //! Whether its wipe may play: the latest reply's result, the last message's card.
+    required property bool arrives
     //! The screen's detail panes; without them a results card leads to the collection's page.
     property var panes: null
     //! Whether the row stands in the assistant's sheet now, which an in-app link hides first.
     function inSheet() { return rowLoader.SheetScrollScope.enclosingSheet() !== null }
     //! The transcript's anchor: a user bubble and an answer line are what an action holds.
     property var transcriptAnchor: null
-    Component.onCompleted: if (transcriptAnchor && (kind === "user" || kind === "exchange")) transcriptAnchor.markItem(rowLoader)
+    Component.onCompleted: {
+        if (transcriptAnchor && (kind === "user" || kind === "exchange"))
+            transcriptAnchor.markItem(rowLoader)
+        if (arrival)
+            arrivalWipe.setUp()
+    }
+
+    // A result arriving after the user's action wipes in from the top, once.
+    VarnelArrival {
+        id: arrivalWipe
+        objectName: "arrivalWipe"
+        anchor: rowLoader.transcriptAnchor
+        subject: rowLoader.arrival
+        animate: rowLoader.arrives
+        boxHeight: rowLoader.height
+    }
+    opacity: arrivalWipe.progress > 0 ? 1 : 0
+    // The software renderer draws no shader effects: there the row shows once the wait is over.
+    layer.enabled: arrivalWipe.masking && GraphicsInfo.api !== GraphicsInfo.Software
+    layer.effect: ShaderEffect {
+        objectName: "arrivalReveal"
+        property real from: arrivalWipe.maskFrom
+        property real to: arrivalWipe.maskTo
+        fragmentShader: "qrc:/qt/qml/Pellum/Features/Assistant/shaders/reveal.frag.qsb"
+    }
     width: ListView.view.width - ListView.view.leftMargin - ListView.view.rightMargin
     sourceComponent: kind === "user" ? userBubble
                      : kind === "text" ? replyText

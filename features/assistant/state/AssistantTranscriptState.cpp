@@ -1,5 +1,7 @@
 #include "features/assistant/state/AssistantTranscriptState.h"
 
+#include <QtCore/QScopeGuard>
+
 #include "core/errors/RequiredPorts.h"
 #include "features/assistant/MarkdownText.h"
 #include "features/assistant/VarnelAppLinks.h"
@@ -18,6 +20,7 @@
 #include "services/dorvik/varnel/models/VarnelQuestion.h"
 #include "services/dorvik/varnel/models/VarnelSetup.h"
 
+#include <QtCore/QScopeGuard>
 #include <algorithm>
 #include <any>
 #include <set>
@@ -142,8 +145,35 @@ void AssistantTranscriptState::refresh()
     std::vector<AssistantRow> rows;
     std::map<QString, std::weak_ptr<CollectionPlan>> plans;
     std::set<const VarnelSetupStep*> steps;
-    std::vector<std::pair<std::size_t, std::shared_ptr<CollectionPlan>>> planAt;
+    struct PlanPlace
+    {
+        std::size_t at;
+        std::shared_ptr<CollectionPlan> plan;
+        bool latest;
+    };
+    std::vector<PlanPlace> planAt;
     std::map<QString, RecordSearchCardState*> cards;
+    // The latest reply is the last message of the assistant.
+    std::size_t lastReply = messages.size();
+    for (std::size_t i = 0; i < messages.size(); ++i)
+        if (messages[i] && messages[i]->role() == DorvikLlmMessageRole::assistant)
+            lastReply = i;
+    bool latest = false;
+    // Results and outcomes wipe in as they arrive: each knows what it belongs to and its place
+    // there, and may play only in the latest reply.
+    std::map<const void*, int> placed;
+    const auto arriving = [&rows, &placed](std::size_t from, const std::shared_ptr<const void>& owner, bool mayPlay) {
+        static const QStringList kinds{QStringLiteral("search"), QStringLiteral("nothingNew"), QStringLiteral("run"),
+                                       QStringLiteral("business"), QStringLiteral("plan"), QStringLiteral("edit")};
+        for (std::size_t r = from; owner && r < rows.size(); ++r) {
+            AssistantRow& row = rows[r];
+            if (row.arrivalOwner || !kinds.contains(row.kind))
+                continue;
+            row.arrivalOwner = owner;
+            row.arrivalKey = row.kind + QLatin1Char(':') + QString::number(placed[owner.get()]++);
+            row.arrives = mayPlay;
+        }
+    };
     // A search that ran and matched shows as a results card under its step.
     const auto searchRows = [&](const VarnelStepSegment& step, const std::optional<std::string>& traceId) {
         for (const ToolCallPtr& call : step.calls) {
@@ -190,7 +220,7 @@ void AssistantTranscriptState::refresh()
                 rows.push_back(replyRow(*proposal->message));
             plans[proposal->plan->id] = proposal->plan;
             // Its rows come once every plan is met: the last one's entries open by themselves.
-            planAt.emplace_back(rows.size(), proposal->plan);
+            planAt.push_back({rows.size(), proposal->plan, latest});
         }
     };
     auto exchangeRows = [&](const std::string& callId) {
@@ -219,6 +249,9 @@ void AssistantTranscriptState::refresh()
                                      {fill->collectionNames.join(QStringLiteral(", "))}),
                              fill->runUid);
             row.answer = varnelExtractionLabel(fill->runUid, labels);
+            row.arrivalOwner = message;
+            row.arrivalKey = row.kind;
+            row.arrives = i + 1 == messages.size();
             rows.push_back(std::move(row));
             continue;
         }
@@ -240,6 +273,7 @@ void AssistantTranscriptState::refresh()
         }
         if (message->role() != DorvikLlmMessageRole::assistant)
             continue;
+        latest = i == lastReply;
         for (const VarnelSegment& segment : varnelSegmentsOf(messages, i, hide, running)) {
             if (const auto* reply = std::get_if<VarnelTextSegment>(&segment)) {
                 if (reply->text.startsWith(QLatin1String("::error::"))) {
@@ -258,6 +292,10 @@ void AssistantTranscriptState::refresh()
                 rows.push_back(std::move(row));
             } else {
                 const auto& step = std::get<VarnelStepSegment>(segment);
+                const std::size_t from = rows.size();
+                const auto arrived = qScopeGuard([&] {
+                    arriving(from, step.calls.empty() ? nullptr : step.calls.back(), latest);
+                });
                 if (step.kind == VarnelToolKind::ask || step.kind == VarnelToolKind::move) {
                     if (!step.calls.empty())
                         exchangeRows(step.calls.back()->id);
@@ -298,8 +336,13 @@ void AssistantTranscriptState::refresh()
         }
     }
     for (auto at = planAt.rbegin(); at != planAt.rend(); ++at) {
-        std::vector<AssistantRow> cards = m_ports.planRows(*at->second, at == planAt.rbegin());
-        rows.insert(rows.begin() + static_cast<std::ptrdiff_t>(at->first), std::make_move_iterator(cards.begin()),
+        std::vector<AssistantRow> cards = m_ports.planRows(*at->plan, at == planAt.rbegin());
+        for (std::size_t k = 0; k < cards.size(); ++k) {
+            cards[k].arrivalOwner = at->plan;
+            cards[k].arrivalKey = cards[k].kind + QLatin1Char(':') + QString::number(k);
+            cards[k].arrives = at->latest;
+        }
+        rows.insert(rows.begin() + static_cast<std::ptrdiff_t>(at->at), std::make_move_iterator(cards.begin()),
                     std::make_move_iterator(cards.end()));
     }
     // The last answer of a turn that ended can be rated.

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace pellum::assistant {
 
@@ -303,10 +304,147 @@ void VarnelTranscriptAnchor::release()
         emit stateChanged();
 }
 
+int VarnelTranscriptAnchor::takeRevealTurn()
+{
+    if (m_revealTurns == 0)
+        m_ports.afterFrame([self = QPointer<VarnelTranscriptAnchor>(this)] {
+            if (self)
+                self->m_revealTurns = 0;
+        });
+    return m_revealTurns++;
+}
+
 void VarnelTranscriptAnchor::reset()
 {
     release();
     setFloorOffset(0);
+}
+
+bool VarnelArrivalSubject::sameAs(const VarnelArrivalSubject& other) const
+{
+    return key == other.key && !owner.owner_before(other.owner) && !other.owner.owner_before(owner);
+}
+
+VarnelArrival::VarnelArrival(QObject* parent) : QObject(parent) {}
+
+VarnelArrival::~VarnelArrival() = default;
+
+void VarnelArrival::setAnchor(VarnelTranscriptAnchor* anchor)
+{
+    if (m_anchor == anchor)
+        return;
+    m_anchor = anchor;
+    emit inputsChanged();
+}
+
+void VarnelArrival::setSubject(const QVariant& subject)
+{
+    m_subject = subject;
+    emit inputsChanged();
+}
+
+void VarnelArrival::setAnimate(bool animate)
+{
+    if (m_animate == animate)
+        return;
+    m_animate = animate;
+    emit inputsChanged();
+}
+
+void VarnelArrival::setBoxHeight(double height)
+{
+    if (qFuzzyCompare(m_boxHeight + 1, height + 1))
+        return;
+    m_boxHeight = height;
+    emit inputsChanged();
+    if (masking())
+        emit progressChanged();
+}
+
+bool VarnelArrival::arrive(const VarnelArrivalSubject& subject)
+{
+    static std::vector<VarnelArrivalSubject> arrived;
+    // Subjects that are gone leave the registry.
+    arrived.erase(std::remove_if(arrived.begin(), arrived.end(),
+                                 [](const VarnelArrivalSubject& seen) { return seen.owner.expired(); }),
+                  arrived.end());
+    if (std::any_of(arrived.begin(), arrived.end(), [&subject](const VarnelArrivalSubject& seen) { return seen.sameAs(subject); }))
+        return false;
+    arrived.push_back(subject);
+    return true;
+}
+
+async::Clock::Duration VarnelArrival::revealTime(double height)
+{
+    const double ms = std::clamp(std::max(height, 0.0) / 1800.0 * 1000.0, 260.0, 620.0);
+    return async::Clock::Duration(static_cast<std::int64_t>(std::lround(ms)));
+}
+
+std::pair<double, double> VarnelArrival::maskStops(double progress, double height)
+{
+    if (height <= 0)
+        return {0.0, 0.0001};
+    const double v = progress * (height + kEdge);
+    const double from = std::clamp((v - kEdge) / height, 0.0, 1.0);
+    const double to = std::max(from + 0.0001, std::clamp(v / height, 0.0, 1.0));
+    return {from, to};
+}
+
+void VarnelArrival::setUp()
+{
+    if (m_setUp)
+        return;
+    m_setUp = true;
+    const bool given = m_subject.metaType() == QMetaType::fromType<VarnelArrivalSubject>();
+    const VarnelArrivalSubject subject = given ? m_subject.value<VarnelArrivalSubject>() : VarnelArrivalSubject{};
+    // Every subject set up counts as arrived, whether it plays or not.
+    const bool first = given && !subject.owner.expired() && arrive(subject);
+    m_playing = first && m_animate && m_anchor && m_anchor->acting();
+    if (m_playing)
+        setProgress(0);
+    if (!m_playing)
+        return;
+    m_delay = kTurn * m_anchor->takeRevealTurn() + kDelay;
+    m_anchor->afterFrame([self = QPointer<VarnelArrival>(this)] {
+        if (self)
+            self->start();
+    });
+}
+
+void VarnelArrival::start()
+{
+    m_duration = revealTime(m_boxHeight) + m_delay;
+    m_start = async::Clock::now();
+    async::Clock::schedule(VarnelTranscriptAnchor::kFrame, [self = QPointer<VarnelArrival>(this)] {
+        if (self)
+            self->tick();
+    });
+}
+
+void VarnelArrival::tick()
+{
+    static const QEasingCurve easing(QEasingCurve::OutCubic);
+    const auto elapsed = async::Clock::now() - m_start;
+    if (elapsed >= m_duration) {
+        setProgress(1);
+        return;
+    }
+    // Nothing shows during the wait; then the wipe eases out over the reveal time.
+    const double begin = double(m_delay.count()) / double(m_duration.count());
+    const double t = double(elapsed.count()) / double(m_duration.count());
+    setProgress(t <= begin ? 0 : easing.valueForProgress((t - begin) / (1 - begin)));
+    async::Clock::schedule(VarnelTranscriptAnchor::kFrame, [self = QPointer<VarnelArrival>(this)] {
+        if (self)
+            self->tick();
+    });
+}
+
+void VarnelArrival::setProgress(double progress)
+{
+    if (m_progress == progress)
+        return;
+    m_progress = progress;
+    emit progressChanged();
 }
 
 } // namespace pellum::assistant

@@ -4,14 +4,15 @@
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
+#include <QtCore/QString>
+#include <QtCore/QVariant>
 #include <QtQml/qqmlregistration.h>
+#include <QtQuick/QQuickItem>
 
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
-
-class QQuickItem;
 
 namespace pellum::assistant {
 
@@ -97,6 +98,14 @@ public:
     //! The list was laid out anew: keeps the held row where it rests.
     Q_INVOKABLE void relayout();
 
+    //! Whether a user action is being followed (from `act` until a scroll or a reset lets go).
+    bool acting() const { return m_acting; }
+    //! The place in line of a result that starts its arrival in this frame: 0 for the first,
+    //! 1 for the next, and so on; the count starts again after the frame.
+    int takeRevealTurn();
+    //! Runs \a callback once, after the frame being made has been drawn.
+    void afterFrame(std::function<void()> callback) { m_ports.afterFrame(std::move(callback)); }
+
 signals:
     void listChanged();
     void insetsChanged();
@@ -125,6 +134,7 @@ private:
     int m_actMark = 0;
     std::optional<int> m_waitingAtAct;
     bool m_acting = false;
+    int m_revealTurns = 0;
     bool m_waitingForFrame = false;
     std::optional<int> m_target;
     double m_targetY = 0;
@@ -140,4 +150,105 @@ private:
     async::Clock::Duration m_glideStart{0};
 };
 
+//! \brief What arrives in the transcript (a result, an outcome, a finished fill), known by
+//! the object it belongs to, held weakly, and its place there.
+struct VarnelArrivalSubject
+{
+    std::weak_ptr<const void> owner;
+    QString key;
+
+    //! The same place of the same object, also once the object is gone.
+    bool sameAs(const VarnelArrivalSubject& other) const;
+};
+
+//! \brief Wipes a result into the transcript from top to bottom behind a soft edge 96 px
+//! tall, once in the life of its subject.
+//!
+//! It plays only when its row may animate (`animate`: the latest reply, the last message),
+//! the transcript's anchor follows a user action and the subject never arrived before;
+//! every subject set up is registered as arrived, whether it played or not, in a registry
+//! of the whole process that holds subjects weakly. A result waits 90 ms, plus 110 ms for
+//! each one set up before it in the same frame, then is revealed at 1800 px a second, in
+//! 260 ms at least and 620 ms at most, easing out. `progress` runs from 0 (nothing shown)
+//! to 1 (shown whole, unmasked); in between the row is drawn through a mask opaque down to
+//! `maskFrom` and clear from `maskTo` on (fractions of its height).
+//!
+//! UI thread only; the wipe runs on the app clock.
+class VarnelArrival : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(pellum::assistant::VarnelTranscriptAnchor* anchor READ anchor WRITE setAnchor NOTIFY inputsChanged)
+    //! A `VarnelArrivalSubject` as the transcript rows give it; anything else never plays.
+    Q_PROPERTY(QVariant subject READ subject WRITE setSubject NOTIFY inputsChanged)
+    Q_PROPERTY(bool animate READ animate WRITE setAnimate NOTIFY inputsChanged)
+    //! The height of the row as laid out, read when the wipe starts.
+    Q_PROPERTY(double boxHeight READ boxHeight WRITE setBoxHeight NOTIFY inputsChanged)
+    Q_PROPERTY(double progress READ progress NOTIFY progressChanged)
+    //! Whether the row is drawn through the mask now (progress between 0 and 1).
+    Q_PROPERTY(bool masking READ masking NOTIFY progressChanged)
+    Q_PROPERTY(double maskFrom READ maskFrom NOTIFY progressChanged)
+    Q_PROPERTY(double maskTo READ maskTo NOTIFY progressChanged)
+    //! Whether the wipe plays (decided at set-up).
+    Q_PROPERTY(bool playing READ playing NOTIFY progressChanged)
+
+public:
+    static constexpr async::Clock::Duration kDelay{90};
+    static constexpr async::Clock::Duration kTurn{110};
+    static constexpr double kEdge = 96;
+
+    explicit VarnelArrival(QObject* parent = nullptr);
+    ~VarnelArrival() override;
+
+    VarnelTranscriptAnchor* anchor() const { return m_anchor; }
+    void setAnchor(VarnelTranscriptAnchor* anchor);
+    QVariant subject() const { return m_subject; }
+    void setSubject(const QVariant& subject);
+    bool animate() const { return m_animate; }
+    void setAnimate(bool animate);
+    double boxHeight() const { return m_boxHeight; }
+    void setBoxHeight(double height);
+    double progress() const { return m_progress; }
+    bool masking() const { return m_progress > 0 && m_progress < 1; }
+    double maskFrom() const { return maskStops(m_progress, m_boxHeight).first; }
+    double maskTo() const { return maskStops(m_progress, m_boxHeight).second; }
+    bool playing() const { return m_playing; }
+    //! The wait before the wipe and its whole length, the wait included (once started).
+    async::Clock::Duration delay() const { return m_delay; }
+    async::Clock::Duration duration() const { return m_duration; }
+
+    //! Decides, once, whether the wipe plays, and starts it after the frame.
+    Q_INVOKABLE void setUp();
+
+    //! How long a row \a height tall takes to be revealed.
+    static async::Clock::Duration revealTime(double height);
+    //! The mask's stops at \a progress for a row \a height tall: opaque to the first,
+    //! clear from the second.
+    static std::pair<double, double> maskStops(double progress, double height);
+    //! Registers \a subject as arrived; false when it had arrived before.
+    static bool arrive(const VarnelArrivalSubject& subject);
+
+signals:
+    void inputsChanged();
+    void progressChanged();
+
+private:
+    void start();
+    void tick();
+    void setProgress(double progress);
+
+    QPointer<VarnelTranscriptAnchor> m_anchor;
+    QVariant m_subject;
+    bool m_animate = false;
+    double m_boxHeight = 0;
+    double m_progress = 1;
+    bool m_setUp = false;
+    bool m_playing = false;
+    async::Clock::Duration m_delay{0};
+    async::Clock::Duration m_duration{0};
+    async::Clock::Duration m_start{0};
+};
+
 } // namespace pellum::assistant
+
+Q_DECLARE_METATYPE(pellum::assistant::VarnelArrivalSubject)

@@ -39,6 +39,7 @@ VarnelController::VarnelController(VarnelControllerPorts ports, QObject* parent)
                                        .turnCount = [self] { return self ? self->m_conv.turnCount : 0; },
                                        .notify = notifying,
                                        .analytics = m_ports.analytics,
+                                       .analyticsConsent = m_ports.analyticsConsent,
                                        .share = m_ports.share,
                                        .shareDownloadLimit = m_ports.shareDownloadLimit},
                                       this);

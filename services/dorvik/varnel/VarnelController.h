@@ -158,6 +158,9 @@ struct VarnelControllerPorts
     std::function<QString(const QString& key, qint64 count)> plural;
     //! Where "ai_turn_ended" and "ai_terms_answered" go. Unset: nothing is recorded.
     std::shared_ptr<AiAnalyticsSink> analytics;
+    //! Whether the user lets analytics keep the free text of a rating (see
+    //! VarnelReactionsPorts). Unset: the text is withheld.
+    std::function<bool()> analyticsConsent;
     //! Error tracking. Unset: errors are only logged.
     std::function<void(std::exception_ptr)> reportError;
     //! Renders chat messages attached to the next message as model messages (resolving

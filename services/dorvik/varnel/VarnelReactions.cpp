@@ -92,7 +92,7 @@ void VarnelReactions::rateAnswer(const std::string& traceId, const std::optional
         properties["turn_count"] = m_ports.turnCount();
         if (!up)
             properties["reason"] = reason ? reason->toStdString() : std::string("none");
-        if (feedback)
+        if (feedback && m_ports.analyticsConsent && m_ports.analyticsConsent())
             properties["feedback_text"] = utils::TextFormat::leftUnits(*feedback, 500).toStdString();
         properties["$ai_session_id"] = conversation->id;
         properties["$ai_trace_id"] = traceId;

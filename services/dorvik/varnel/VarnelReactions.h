@@ -74,6 +74,9 @@ struct VarnelReactionsPorts
     std::function<void()> notify;
     //! Where "ai_response_rated" goes. Unset: nothing is recorded.
     std::shared_ptr<AiAnalyticsSink> analytics;
+    //! Whether the user lets product analytics keep the words they typed into a rating.
+    //! Unset or false: a rating goes without its free text.
+    std::function<bool()> analyticsConsent;
     //! The chat service's sends of a shared record. Unset: sharing fails.
     VarnelSharePorts share;
     //! How long one file of a shared record may take to download.
@@ -98,6 +101,8 @@ public:
     //! A new conversation: no ratings, attached chats or messages.
     void resetConversation();
 
+    //! Records a rating of the answer of \a traceId, with the \a reason of a thumb down and
+    //! the user's \a feedback text, cut to 500 characters, while analytics may keep it.
     void rateAnswer(const std::string& traceId, const std::optional<QString>& feedback,
                     const std::optional<QString>& reason, bool up);
     std::optional<QString> ratingOf(const std::string& traceId) const;

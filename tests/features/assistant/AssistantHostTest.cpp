@@ -380,5 +380,48 @@ TEST_F(AssistantHostTest, AFinishedFillShowsAsItsCardWhileOtherSystemEventsStayH
         << "a run not known here still gets its line";
 }
 
+//! Results and finished fills carry what they belong to, the same over rebuilds, and may wipe
+//! in only while they belong to the latest reply or are the last message.
+TEST_F(AssistantHostTest, ArrivingRowsNameTheirSubjectAndPlayOnlyWhileTheyAreTheNewest)
+{
+    extraction::ExtractionRunResult ran;
+    ran.run = QStringLiteral("run-9");
+    showOutcome(std::any(VarnelOutcomeList{std::any(VarnelNothingToFill{}), std::any(ran)}));
+    const auto rowOf = [this](const char* kind) {
+        for (const AssistantRow& row : host->transcript()->model()->rows())
+            if (row.kind == QLatin1String(kind))
+                return row;
+        ADD_FAILURE() << "no row " << kind;
+        return AssistantRow();
+    };
+    const AssistantRow nothing = rowOf("nothingNew");
+    const AssistantRow run = rowOf("run");
+    ASSERT_TRUE(nothing.arrivalOwner);
+    EXPECT_EQ(nothing.arrivalOwner, run.arrivalOwner) << "both belong to the call that showed them";
+    EXPECT_NE(nothing.arrivalKey, run.arrivalKey) << "each has its own place";
+    EXPECT_TRUE(nothing.arrives && run.arrives);
+    EXPECT_FALSE(rowOf("step").arrivalOwner) << "a step line does not wipe in";
+
+    host->refresh();
+    EXPECT_EQ(rowOf("nothingNew").arrivalOwner, nothing.arrivalOwner);
+    EXPECT_EQ(rowOf("nothingNew").arrivalKey, nothing.arrivalKey) << "a rebuild names the same subject";
+
+    const ConversationPtr conversation = controller->conversation();
+    conversation->addMessage(DorvikLlmMessage::user("<user_message>and now?</user_message>"));
+    DorvikLlmMessage::AssistantParts parts;
+    parts.content = "Done.";
+    conversation->addMessage(DorvikLlmMessage::assistant(std::move(parts)));
+    conversation->addMessage(VarnelFillFinishedMessage::make("done", QStringLiteral("run-3"), {"Orders"}));
+    host->refresh();
+    EXPECT_FALSE(rowOf("nothingNew").arrives) << "a result of an older reply shows at once";
+    AssistantRow fill = rowOf("fillFinished");
+    EXPECT_EQ(fill.arrivalOwner, conversation->messages.back());
+    EXPECT_TRUE(fill.arrives) << "the last message's card wipes in";
+    EXPECT_FALSE(rowOf("text").arrivalOwner);
+    conversation->addMessage(DorvikLlmMessage::user("<user_message>thanks</user_message>"));
+    host->refresh();
+    EXPECT_FALSE(rowOf("fillFinished").arrives);
+}
+
 } // namespace assistant_host_test
 } // namespace pellum::assistant::test

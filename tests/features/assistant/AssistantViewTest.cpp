@@ -2,6 +2,7 @@
 // activity line, a step whose call runs, a question card waiting, the send-error bar, and a
 // plan card whose entries fold and open from their headers.
 #include "features/assistant/AssistantHost.h"
+#include "features/assistant/MarkdownText.h"
 #include "features/assistant/state/AssistantActivityState.h"
 #include "features/assistant/state/AssistantPlanCardsState.h"
 #include "features/assistant/state/AssistantQuestionState.h"
@@ -9,6 +10,7 @@
 #include "features/assistant/state/AssistantTranscriptState.h"
 #include "services/dorvik/models/DorvikLlmConversation.h"
 #include "tests/features/assistant/AssistantHostFixture.h"
+#include "tests/features/assistant/LongConversation.h"
 #include "services/dorvik/varnel/VarnelDesign.h"
 #include "services/dorvik/varnel/VarnelFillTools.h"
 #include "services/dorvik/varnel/VarnelPrompt.h"
@@ -230,6 +232,13 @@ struct HostWindow : ViewWindow
     }())
     {
     }
+    //! The view goes before the host it reads.
+    ~HostWindow()
+    {
+        root.reset();
+        window = nullptr;
+        content = nullptr;
+    }
     //! Opens the window over the host's rows as they are.
     bool open()
     {
@@ -420,6 +429,154 @@ TEST(AssistantView, HoldsTheNewQuestionInViewWhileItsAnswerStreams)
     EXPECT_TRUE(spinUntil([&] { return anchor->property("state").toString() == QLatin1String("idle"); }));
     view.h.calls[0]->answer("The deposit is two months of rent.");
     settle();
+}
+
+//! A tap on a link chip of an answer hands its target to the view's handler; a tap beside
+//! the chips hands nothing.
+TEST(AssistantView, ATapOnALinkChipFollowsItsTarget)
+{
+    ViewWindow view;
+    QVariantList blocks;
+    for (MarkdownBlock& block : MarkdownTextUtil::build(QStringLiteral("See [Open Chats](app:chats) for the brokers, and more words after."),
+                                                        [](const QString&) { return true; }))
+        blocks << QVariant::fromValue(std::move(block));
+    view.engine.rootContext()->setContextProperty(QStringLiteral("testBlocks"), blocks);
+    ASSERT_TRUE(view.open(R"(
+import QtQuick
+import Pellum.Features.Assistant
+Window {
+    width: 400
+    height: 200
+    visible: true
+    property var followed: []
+    // In a list, as in the transcript, whose flick must not take the tap.
+    ListView {
+        anchors.fill: parent
+        model: 1
+        delegate: MarkdownTextView {
+            width: 380
+            blocks: testBlocks
+            text: "See Open Chats"
+            linkHandler: function (target) { followed = followed.concat([target]) }
+        }
+    }
+}
+)")) << view.error;
+    settle();
+    QQuickItem* block = findItem(view.content, QStringLiteral("markdownBlock_paragraph"));
+    ASSERT_TRUE(block);
+    std::optional<QPointF> on;
+    for (qreal y = 1; y < block->height() && !on; y += 2)
+        for (qreal x = 1; x < block->width() && !on; x += 2) {
+            QString link;
+            QMetaObject::invokeMethod(block, "linkAt", Q_RETURN_ARG(QString, link), Q_ARG(qreal, x), Q_ARG(qreal, y));
+            if (link == QLatin1String("app:chats"))
+                on = QPointF(x + 4, y + 2);
+        }
+    ASSERT_TRUE(on) << "the chip is drawn as a link (" << block->width() << "x" << block->height() << ")";
+    QTest::mouseClick(view.window, Qt::LeftButton, {}, block->mapToScene(QPointF(2, 2)).toPoint());
+    settle();
+    EXPECT_TRUE(view.root->property("followed").toStringList().isEmpty()) << "a tap on plain words follows nothing";
+    QTest::mouseClick(view.window, Qt::LeftButton, {}, block->mapToScene(*on).toPoint());
+    settle();
+    EXPECT_EQ(view.root->property("followed").toStringList(), QStringList{QStringLiteral("app:chats")});
+}
+
+//! Over a conversation of 300 messages: the new question glides and is held, a fill that
+//! finishes meanwhile wipes its card in once, and scrolling back through the whole transcript
+//! and down again moves every row by just the scroll, with the card shown at once.
+TEST(AssistantView, ALongTranscriptHoldsTheQuestionWipesInTheNewCardAndScrollsBackWithoutJumps)
+{
+    HostWindow view;
+    const ConversationPtr conversation = view.controller->conversation();
+    fillConversation(conversation, 300);
+    ASSERT_TRUE(view.open()) << view.error;
+    QQuickItem* list = findItem(view.content, QStringLiteral("assistantTranscript"));
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(spinUntil([&] { return list->property("atYEnd").toBool(); }));
+    auto* anchor = qvariant_cast<QObject*>(findItem(view.content, QStringLiteral("assistantView"))->property("anchor"));
+    const auto state = [anchor] { return anchor->property("state").toString(); };
+
+    view.host.send(QStringLiteral("And this week?"));
+    ASSERT_TRUE(spinUntil([&] { return view.h.calls.size() == 1; }));
+    ASSERT_TRUE(spinUntil([&] { return state() == QLatin1String("gliding"); }, std::chrono::milliseconds(3000)));
+    shoot(view.window, view.theme, "transcript-long-glide");
+    ASSERT_TRUE(spinUntil([&] { return state() == QLatin1String("holding"); }, std::chrono::milliseconds(3000)));
+
+    // A fill ends while the answer streams: its card is the last message and wipes in.
+    DorvikLlmMessage::AssistantParts partial;
+    partial.content = weekAnswer(99);
+    view.h.calls[0]->conversation->addMessage(DorvikLlmMessage::assistant(std::move(partial)));
+    view.h.calls[0]->conversation->addMessage(
+        VarnelFillFinishedMessage::make("done", QStringLiteral("run-new"), {"Orders"}));
+    view.h.calls[0]->onStep();
+    view.host.refresh();
+    const auto newestWipe = [&]() -> QObject* {
+        QObject* found = nullptr;
+        std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+            if (item->objectName() == QLatin1String("varnelFillFinished") && item->isVisible()) {
+                QQuickItem* row = item;
+                while (row && !row->findChild<QObject*>(QStringLiteral("arrivalWipe"), Qt::FindDirectChildrenOnly))
+                    row = row->parentItem();
+                if (row && row->mapToItem(list, QPointF()).y() > 0)
+                    found = row->findChild<QObject*>(QStringLiteral("arrivalWipe"), Qt::FindDirectChildrenOnly);
+            }
+            for (QQuickItem* child : item->childItems())
+                walk(child);
+        };
+        walk(list);
+        return found;
+    };
+    QObject* wipe = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (wipe = newestWipe()) != nullptr; }));
+    EXPECT_TRUE(wipe->property("playing").toBool()) << "the new card wipes in";
+    ASSERT_TRUE(spinUntil([&] { return wipe->property("masking").toBool(); }, std::chrono::milliseconds(3000)));
+    shoot(view.window, view.theme, "transcript-long-wipe");
+    ASSERT_TRUE(spinUntil([&] { return wipe->property("progress").toDouble() >= 1; }, std::chrono::milliseconds(3000)));
+    view.h.calls[0]->answer("That is all for this week.");
+    settle();
+
+    // Back through the whole transcript and down again: each step moves the rows by the step.
+    const auto stepBy = [&](double d) {
+        const double before = list->property("contentY").toDouble();
+        // A row in the middle of the view (a point between rows names none).
+        int index = -1;
+        for (qreal y = list->height() / 2; index < 0 && y < list->height(); y += 4)
+            QMetaObject::invokeMethod(list, "indexAt", Q_RETURN_ARG(int, index),
+                                      Q_ARG(qreal, list->width() / 2), Q_ARG(qreal, before + y));
+        QQuickItem* row = nullptr;
+        if (index >= 0)
+            QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, row), Q_ARG(int, index));
+        const double shownAt = row ? row->y() - before : 0;
+        list->setProperty("contentY", before + d);
+        settle();
+        const double after = list->property("contentY").toDouble();
+        QQuickItem* again = nullptr;
+        if (index >= 0)
+            QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, again), Q_ARG(int, index));
+        EXPECT_TRUE(again) << "row " << index << " stays built across a step";
+        if (again) {
+            EXPECT_NEAR(again->y() - after, shownAt - (after - before), 1.0) << "row " << index << " jumped";
+        }
+        return after != before;
+    };
+    // The user's wheel lets go of the held question first.
+    const QPoint centre = list->mapToScene(QPointF(list->width() / 2, list->height() / 2)).toPoint();
+    QWheelEvent wheel(centre, view.window->mapToGlobal(centre), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(view.window, &wheel);
+    ASSERT_TRUE(spinUntil([&] { return state() == QLatin1String("idle"); }));
+    settle();
+    int steps = 0;
+    while (!list->property("atYBeginning").toBool() && steps++ < 400 && stepBy(-240)) {}
+    EXPECT_TRUE(list->property("atYBeginning").toBool()) << "the scroll reached the first message";
+    steps = 0;
+    while (!list->property("atYEnd").toBool() && steps++ < 400 && stepBy(240)) {}
+    ASSERT_TRUE(list->property("atYEnd").toBool());
+    ASSERT_TRUE(spinUntil([&] { return (wipe = newestWipe()) != nullptr; }));
+    EXPECT_FALSE(wipe->property("playing").toBool()) << "scrolled back into view, the card shows at once";
+    EXPECT_DOUBLE_EQ(wipe->property("progress").toDouble(), 1);
+    shoot(view.window, view.theme, "transcript-long-end");
 }
 
 //! The activity line's fold toggle says what a press does: show the work in progress, or

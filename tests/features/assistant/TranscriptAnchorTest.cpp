@@ -1,11 +1,13 @@
 // How the transcript keeps the newest exchange in view: the glide to the rest position on the
-// app clock, the hold's corrections, the lengthened extent, and letting go.
+// app clock, the hold's corrections, the lengthened extent, and letting go; and how results
+// arriving after an action wipe in.
 #include "features/assistant/state/VarnelTranscriptAnchor.h"
 
 #include "core/async/Clock.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 namespace pellum::assistant::test {
@@ -203,6 +205,154 @@ TEST_F(TranscriptAnchorTest, AUserScrollLetsGoAResetDropsTheExtentAndARemovedRow
     anchor.relayout();
     EXPECT_EQ(anchor.state(), State::idle) << "a held row that went drops the hold";
     clock.advance(ms(500));
+}
+
+//! Arrivals over the fixture's anchor, after an action that is being followed.
+class ArrivalTest : public TranscriptAnchorTest
+{
+protected:
+    void SetUp() override
+    {
+        anchor.act();
+        list.frame();
+        ASSERT_TRUE(anchor.acting());
+    }
+
+    //! An arrival of \a subject \a height tall, set up now.
+    std::unique_ptr<VarnelArrival> arrival(const VarnelArrivalSubject& subject, double height = 100, bool animate = true)
+    {
+        auto made = std::make_unique<VarnelArrival>();
+        made->setAnchor(&anchor);
+        made->setSubject(QVariant::fromValue(subject));
+        made->setAnimate(animate);
+        made->setBoxHeight(height);
+        made->setUp();
+        return made;
+    }
+
+    VarnelArrivalSubject fresh(const char* key = "search:0")
+    {
+        owners.push_back(std::make_shared<int>(0));
+        return {owners.back(), QString::fromLatin1(key)};
+    }
+
+    std::vector<std::shared_ptr<int>> owners;
+};
+
+TEST(ArrivalTimes, AResultIsRevealedAt1800PixelsASecondWithinItsBounds)
+{
+    const struct
+    {
+        double height;
+        std::int64_t ms;
+    } cases[] = {{100, 260}, {900, 500}, {2000, 620}, {0, 260}, {-5, 260}, {468, 260}, {1116, 620}};
+    for (const auto& c : cases)
+        EXPECT_EQ(VarnelArrival::revealTime(c.height), ms(c.ms)) << c.height;
+}
+
+TEST(ArrivalTimes, TheMaskEdgeIs96PixelsTallFromAboveTheBoxToBelowIt)
+{
+    const struct
+    {
+        double progress, height, from, to;
+    } cases[] = {
+        {0, 100, 0, 0.0001},         // the edge lies just above the box: nothing shows
+        {0.5, 104, 4.0 / 104, 100.0 / 104},
+        {0.1, 400, 0, 49.6 / 400},   // the edge's top is still above the box
+        {1, 104, 1, 1.0001},         // just below it: all shows
+    };
+    for (const auto& c : cases) {
+        const auto [from, to] = VarnelArrival::maskStops(c.progress, c.height);
+        EXPECT_NEAR(from, c.from, 1e-9) << c.progress << " of " << c.height;
+        EXPECT_NEAR(to, c.to, 1e-9) << c.progress << " of " << c.height;
+    }
+}
+
+TEST_F(ArrivalTest, ResultsSetUpInOneFrameWaitTheirTurnAndTheNextFrameCountsAfresh)
+{
+    auto first = arrival(fresh());
+    auto second = arrival(fresh());
+    auto third = arrival(fresh());
+    EXPECT_EQ(first->delay(), ms(90));
+    EXPECT_EQ(second->delay(), ms(200));
+    EXPECT_EQ(third->delay(), ms(310));
+    list.frame();
+    auto later = arrival(fresh());
+    EXPECT_EQ(later->delay(), ms(90)) << "a later frame counts from the first turn again";
+    for (const auto* a : {first.get(), second.get(), third.get(), later.get()})
+        EXPECT_TRUE(a->playing());
+}
+
+TEST_F(ArrivalTest, NothingShowsDuringTheWaitThenTheWipeEasesOutToTheWholeRow)
+{
+    auto shown = arrival(fresh(), 900);
+    EXPECT_DOUBLE_EQ(shown->progress(), 0);
+    EXPECT_FALSE(shown->masking()) << "at 0 nothing of the row is drawn";
+    list.frame();
+    EXPECT_EQ(shown->duration(), ms(590)) << "the 500 ms reveal of 900 px after the 90 ms wait";
+    clock.advance(ms(80));
+    EXPECT_DOUBLE_EQ(shown->progress(), 0) << "still waiting";
+    clock.advance(ms(100));
+    const double early = shown->progress();
+    EXPECT_GT(early, 0);
+    EXPECT_TRUE(shown->masking());
+    clock.advance(ms(150));
+    EXPECT_GT(shown->progress(), early);
+    EXPECT_LT(shown->progress(), 1);
+    EXPECT_LT(shown->maskFrom(), shown->maskTo());
+    clock.advance(ms(300));
+    EXPECT_DOUBLE_EQ(shown->progress(), 1);
+    EXPECT_FALSE(shown->masking()) << "once whole, the row is drawn without its mask";
+    EXPECT_EQ(clock.pendingTimers(), 0u);
+}
+
+TEST_F(ArrivalTest, ASubjectPlaysOnceInItsLifeAndOnlyInTheFirstRowSetUp)
+{
+    const VarnelArrivalSubject subject = fresh();
+    auto first = arrival(subject);
+    auto again = arrival(VarnelArrivalSubject{subject.owner, subject.key});
+    EXPECT_TRUE(first->playing());
+    EXPECT_FALSE(again->playing()) << "the same result in a second row shows at once";
+    EXPECT_DOUBLE_EQ(again->progress(), 1);
+    first.reset();
+    auto rebuilt = arrival(subject);
+    EXPECT_FALSE(rebuilt->playing()) << "rebuilt or scrolled back, it shows at once";
+    auto otherPlace = arrival(VarnelArrivalSubject{subject.owner, QStringLiteral("run:1")});
+    EXPECT_TRUE(otherPlace->playing()) << "another result of the same message arrives on its own";
+}
+
+TEST_F(ArrivalTest, ResultsOutsideAFollowedActionShowAtOnceAndNeverPlayLater)
+{
+    const VarnelArrivalSubject old = fresh();
+    anchor.release();
+    auto opened = arrival(old);
+    EXPECT_FALSE(opened->playing()) << "the anchor does not act: the transcript was opened or scrolled";
+    EXPECT_DOUBLE_EQ(opened->progress(), 1);
+    anchor.act();
+    list.frame();
+    EXPECT_FALSE(arrival(old)->playing()) << "it counts as arrived";
+
+    auto notLatest = arrival(fresh(), 100, false);
+    EXPECT_FALSE(notLatest->playing()) << "a result of an older reply does not animate";
+    VarnelArrival bare;
+    bare.setSubject(QVariant::fromValue(fresh()));
+    bare.setAnimate(true);
+    bare.setUp();
+    EXPECT_FALSE(bare.playing()) << "without an anchor nothing plays";
+    VarnelArrivalSubject gone = fresh();
+    owners.pop_back();
+    EXPECT_FALSE(arrival(gone)->playing()) << "a freed subject never plays";
+    EXPECT_FALSE(arrival(VarnelArrivalSubject{})->playing());
+}
+
+TEST_F(ArrivalTest, AnArrivalGoneBeforeItsFirstFrameNeverStarts)
+{
+    auto shortLived = arrival(fresh());
+    ASSERT_TRUE(shortLived->playing());
+    shortLived.reset();
+    list.frame();
+    EXPECT_EQ(clock.pendingTimers(), 0u) << "nothing was left running";
+    clock.advance(ms(1000));
 }
 
 } // namespace transcript_anchor_test

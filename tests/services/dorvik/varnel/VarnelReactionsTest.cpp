@@ -66,6 +66,7 @@ protected:
             .turnCount = [] { return 1; },
             .notify = [this] { ++notified; },
             .analytics = analytics,
+            .analyticsConsent = consent,
             .share = share,
         });
     }
@@ -91,6 +92,7 @@ protected:
     bool active = true;
     int notified = 0;
     std::shared_ptr<RecordingAnalytics> analytics = std::make_shared<RecordingAnalytics>();
+    std::function<bool()> consent = [] { return true; };
     VarnelSharePorts share;
     bool captions = true;
     std::vector<std::string> sent;
@@ -128,6 +130,32 @@ TEST_F(VarnelReactionsTest, RatingsAreTrackedWithTheirChangeReasonAndCutFeedback
     reactions->rateAnswer("trace-1", std::nullopt, std::nullopt, true);
     EXPECT_FALSE(reactions->ratingOf("trace-1")) << "nothing is rated while the controller is not active";
     EXPECT_FALSE(reactions->lastAnswerTraceId());
+}
+
+TEST_F(VarnelReactionsTest, TheFreeTextOfARatingGoesOnlyWhileAnalyticsMayKeepIt)
+{
+    bool given = false;
+    const std::vector<std::pair<const char*, std::function<bool()>>> cases{
+        {"no consent port", nullptr},
+        {"consent not given", [&given] { return given; }},
+    };
+    for (const auto& [name, port] : cases) {
+        SCOPED_TRACE(name);
+        consent = port;
+        analytics->events.clear();
+        auto reactions = made();
+        reactions->rateAnswer("trace-1", QStringLiteral("The totals are wrong"), QStringLiteral("something_else"), false);
+        const auto rated = analytics->named("ai_response_rated");
+        ASSERT_EQ(rated.size(), 1u);
+        EXPECT_EQ(rated[0]["reason"], "something_else") << "the reason is kept";
+        EXPECT_FALSE(rated[0].contains("feedback_text")) << "the user's words are withheld";
+        EXPECT_EQ(reactions->ratingOf("trace-1"), std::optional<QString>(QStringLiteral("down")));
+    }
+    given = true;
+    auto reactions = made();
+    reactions->rateAnswer("trace-1", QStringLiteral("The totals are wrong"), QStringLiteral("something_else"), false);
+    EXPECT_EQ(analytics->named("ai_response_rated").back()["feedback_text"], "The totals are wrong")
+        << "the consent is asked at each rating";
 }
 
 TEST_F(VarnelReactionsTest, ASearchIsTracedToTheFirstAnswerWhoseCallGaveIt)
