@@ -108,6 +108,7 @@ Item {
                 mode: "sheet"
                 host: root.host
                 collectionHost: root.collectionHost
+                autopilotHost: root.autopilotHost
                 shell: root.shell
                 router: root.router
                 closeHandler: function () { root.hideAssistant() }

@@ -395,6 +395,7 @@ Item {
             item.details = Qt.binding(function () { return root.details })
             item.host = Qt.binding(function () { return root.host })
             item.collectionHost = Qt.binding(function () { return root.collectionHost })
+            item.autopilotHost = Qt.binding(function () { return root.autopilotHost })
         }
     }
 
