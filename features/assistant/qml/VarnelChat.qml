@@ -378,6 +378,7 @@ Item {
                 initialSize: 0.92
                 minSize: 0.2
                 maxSize: 0.92
+                closeOnMinExtent: true
                 onDismissRequested: root.details.closeDetail()
                 PaneLoader {
                     anchors.fill: parent
