@@ -44,6 +44,19 @@ inline void clickCentre(QQuickWindow* window, QQuickItem* item)
     QTest::mouseClick(window, Qt::LeftButton, {}, p.toPoint());
 }
 
+//! A left-button drag from the top middle of \a item straight down to 10 above the window's
+//! bottom, 10 px a move, 8 ms apart, as a hand drags a sheet by its handle.
+inline void dragDownFrom(QQuickWindow* window, QQuickItem* item)
+{
+    QPoint at = item->mapToScene(QPointF(item->width() / 2, 6)).toPoint();
+    QTest::mousePress(window, Qt::LeftButton, {}, at);
+    while (at.y() < window->height() - 10) {
+        at.ry() += 10;
+        QTest::mouseMove(window, at, 8);
+    }
+    QTest::mouseRelease(window, Qt::LeftButton, {}, at, 8);
+}
+
 //! Waits (up to five seconds) until \a item has a width and its place in the scene holds
 //! over two turns of the event loop, as it does once laid out and any opening has ended.
 inline bool laidOut(QQuickItem* item)

@@ -71,6 +71,8 @@ Item {
             maxSize: 0.92
             snap: true
             snapSizes: [0.6]
+            // Dragged down to its least size, it goes and the assistant is switched off.
+            closeOnMinExtent: true
             onDismissRequested: root.hideAssistant()
             // The views inside find the sheet: the screen hands its transcript to the sheet's
             // drag, links and the send control hide the sheet before they lead away.
@@ -108,6 +110,7 @@ Item {
                 mode: "sheet"
                 host: root.host
                 collectionHost: root.collectionHost
+                autopilotHost: root.autopilotHost
                 shell: root.shell
                 router: root.router
                 closeHandler: function () { root.hideAssistant() }

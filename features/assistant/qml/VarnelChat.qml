@@ -378,6 +378,7 @@ Item {
                 initialSize: 0.92
                 minSize: 0.2
                 maxSize: 0.92
+                closeOnMinExtent: true
                 onDismissRequested: root.details.closeDetail()
                 PaneLoader {
                     anchors.fill: parent
@@ -395,6 +396,7 @@ Item {
             item.details = Qt.binding(function () { return root.details })
             item.host = Qt.binding(function () { return root.host })
             item.collectionHost = Qt.binding(function () { return root.collectionHost })
+            item.autopilotHost = Qt.binding(function () { return root.autopilotHost })
         }
     }
 

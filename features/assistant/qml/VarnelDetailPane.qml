@@ -2,12 +2,13 @@ import QtQuick
 import Pellum.Ui
 import Pellum.Features.Assistant
 import Pellum.Features.Collection
+import Pellum.Features.AutopilotTabs
 
 // What the assistant screen's detail pane shows: a search's matches, one record (with a way
 // back to the matches it came from), a collection's records (limited to the ones just added
 // when given) or its drafts for review. Each new pane is a new view; its back and close go
-// through the screen's detail state. The drafts list stands in for the conversation cards'
-// own drafts view: the collection's review screen limited to what this conversation drafted.
+// through the screen's detail state. The drafts list is the conversation's own drafts view; one
+// draft opens in the autopilot's review of one draft at a time, stepping through the list.
 Item {
     id: root
 
@@ -17,6 +18,8 @@ Item {
     property var host: null
     //! The collections' feature host, for the collection and record views.
     property var collectionHost: null
+    //! The autopilot's host, for the review of one draft.
+    property var autopilotHost: null
     readonly property string kind: details ? details.kind : ""
     readonly property bool overChat: !!details && details.overChat
 
@@ -37,7 +40,9 @@ Item {
             height: root.height
             sourceComponent: root.kind === "matches" ? matchesPane
                              : root.kind === "record" ? recordPane
-                             : root.kind === "collection" || root.kind === "drafts" || root.kind === "draft" ? collectionPane
+                             : root.kind === "drafts" ? draftsPane
+                             : root.kind === "draft" ? draftPane
+                             : root.kind === "collection" ? collectionPane
                              : null
         }
     }
@@ -86,18 +91,53 @@ Item {
         }
     }
 
-    // The collection embedded: its records (only those given), or its drafts for review.
+    Component {
+        id: draftsPane
+        VarnelDraftsView {
+            texts: root.host
+            collectionHost: root.collectionHost
+            autopilotHost: root.autopilotHost
+            conversationId: root.host ? root.host.conversationId : ""
+            collectionUid: root.details.collectionId
+            draftUids: root.details.draftUids
+            draftsRead: root.details.draftsRead
+            backToList: root.details.backToList
+            overChat: root.overChat
+            closeAction: function () { root.details.closeDetail() }
+            showDraftAction: function (collection, uid, uids) { root.details.showDraft(collection, uid, uids) }
+            openCollectionPageAction: function (collection) { root.details.openCollectionPage(collection) }
+        }
+    }
+
+    // One draft of the queue: its record with its source chats; back is the drafts list,
+    // the next draft stays in the same queue.
+    Component {
+        id: draftPane
+        AutopilotDraftsPanel {
+            objectName: "varnelDraftPane"
+            host: root.autopilotHost
+            collectionHost: root.collectionHost
+            collectionUid: root.details.collectionId
+            recordUids: root.details.hasUids ? root.details.uids : undefined
+            openDraftUid: root.details.draftUid
+            openDraftRowUid: root.details.draftUid
+            dualPane: false
+            closeQueueAction: function () { root.details.closeDetail() }
+            closeDraftAction: function () { root.details.showDraftList(root.details.collectionId) }
+            openDraftAction: function (scope, uid) {
+                root.details.showDraft(root.details.collectionId, uid, root.details.uids)
+            }
+        }
+    }
+
+    // The collection embedded: its records, only those given.
     Component {
         id: collectionPane
         CollectionScreen {
             objectName: "varnelCollectionPane"
             host: root.collectionHost
             collectionId: root.details.collectionId
-            recordId: root.kind === "draft" ? root.details.draftUid : ""
-            unreviewed: root.kind !== "collection"
-            // Drafts: the conversation's own in this collection (none until read).
-            recordUids: root.kind === "drafts" ? root.details.draftUids
-                        : root.kind === "collection" && root.details.hasUids ? root.details.uids : undefined
+            recordUids: root.details.hasUids ? root.details.uids : undefined
             assistantShown: true
             closeAction: function () { root.details.closeDetail() }
             openPageAction: function () { root.details.openCollectionPage(root.details.collectionId) }

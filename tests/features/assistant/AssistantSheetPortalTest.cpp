@@ -12,6 +12,7 @@
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
+#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
@@ -157,7 +158,7 @@ std::unique_ptr<QObject> portalWindow(QQmlEngine& engine, FakeShell& shell)
     return root;
 }
 
-TEST(AssistantSheetPortal, ShowsTheChatOverThePageAndADismissHidesTheAssistant)
+TEST(AssistantSheetPortal, ShowsTheChatOverThePageAndDraggingItAwayHidesTheAssistant)
 {
     ::pellum::test::ScopedTheme theme;
     FakeShell shell;
@@ -189,9 +190,11 @@ TEST(AssistantSheetPortal, ShowsTheChatOverThePageAndADismissHidesTheAssistant)
     emit shell.changed();
     ASSERT_TRUE(spinUntil([&] { return findItem(content, QStringLiteral("assistantSheet")) != nullptr; }));
 
-    // Dismissed by the user: the assistant is hidden through the shell.
-    QQuickItem* sheet = findItem(content, QStringLiteral("assistantSheet"));
-    ASSERT_TRUE(QMetaObject::invokeMethod(sheet, "dismissRequested"));
+    // Dragged away by its handle: the assistant is hidden through the shell.
+    QQuickItem* handle = findItem(findItem(content, QStringLiteral("assistantSheet")), QStringLiteral("sheetHandle"));
+    ASSERT_NE(handle, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ::pellum::test::dragDownFrom(window, handle);
     ASSERT_TRUE(spinUntil([&] { return findItem(content, QStringLiteral("assistantSheet")) == nullptr; }));
     EXPECT_FALSE(shell.aiVisible);
     EXPECT_EQ(shell.toggles, 2);

@@ -392,14 +392,29 @@ TEST(VarnelChat, APaneStandsBesideOverOrUnderTheChatAndClosesOrGoesBackThere)
         for (const char* place : {"varnelDetailBeside", "varnelDetailSheet", "varnelDetailOver"})
             EXPECT_EQ(shown(content, place), place == std::string(c.shownIn)) << place;
         EXPECT_EQ(chat->property("chatWidth").toDouble(), c.chatWidth);
-        // The header names the search's count; its leading control is a back arrow over the chat.
-        QQuickItem* leading = ::pellum::test::findVisibleItem(content, QStringLiteral("recordMatchesLeading"));
-        ASSERT_NE(leading, nullptr);
-        EXPECT_EQ(leading->property("icon").toString(), details->overChat() ? "arrow_back" : "close");
-        ::pellum::test::clickCentre(screen.window, leading);
-        ASSERT_TRUE(spinUntil([&] { return !shown(content, "recordSearchMatchesPage"); }));
-        EXPECT_EQ(details->kind(), "");
+        // A pane's leading control is a back arrow over the chat, a cross beside it; it closes.
+        const auto closesFrom = [&](const char* leadingName, const char* view) {
+            QQuickItem* leading = ::pellum::test::findVisibleItem(content, QString::fromLatin1(leadingName));
+            if (!leading)
+                return ADD_FAILURE() << "no " << leadingName, false;
+            EXPECT_EQ(leading->property("icon").toString(), details->overChat() ? "arrow_back" : "close") << view;
+            ::pellum::test::clickCentre(screen.window, leading);
+            return spinUntil([&] { return !shown(content, view); }) && details->kind().isEmpty();
+        };
+        // The header names the search's count.
+        ASSERT_TRUE(closesFrom("recordMatchesLeading", "recordSearchMatchesPage"));
         EXPECT_EQ(chat->property("chatWidth").toDouble(), 1200) << "the chat has its width back";
+
+        // The conversation's drafts view, and one draft in the autopilot's review of it: back
+        // from the draft is the list, whose leading control closes the pane.
+        details->showDraft(QStringLiteral("orders"), QStringLiteral("d1"), {QStringLiteral("d1"), QStringLiteral("d2")});
+        ASSERT_TRUE(spinUntil([&] { return shown(content, "varnelDraftPane"); }));
+        EXPECT_FALSE(shown(content, "varnelDraftsView"));
+        EXPECT_TRUE(shown(content, c.shownIn));
+        details->back();
+        ASSERT_TRUE(spinUntil([&] { return shown(content, "varnelDraftsView"); }));
+        EXPECT_FALSE(shown(content, "varnelDraftPane"));
+        ASSERT_TRUE(closesFrom("varnelDraftsLeading", "varnelDraftsView"));
     }
 
     // Over the chat the system back walks the panes before it leaves the screen.
