@@ -736,6 +736,23 @@ protected:
         return page;
     }
     void shoot(QQuickWindow* window, const QString& name) { saveShot(window, "PELLUM_SETTINGS_SHOTS", name); }
+    //! The panel in a still light or dark theme; the theme and the engine outlive its window.
+    struct ThemedPanel
+    {
+        ScopedTheme theme;
+        QQmlEngine engine;
+        std::unique_ptr<QObject> root;
+    };
+    std::unique_ptr<ThemedPanel> showThemed(bool dark, QObject* autopilot = nullptr)
+    {
+        auto panel = std::make_unique<ThemedPanel>();
+        panel->theme.theme.setDark(dark);
+        panel->theme.giveTo(panel->engine);
+        if (autopilot)
+            panel->engine.rootContext()->setContextProperty(QStringLiteral("testAutopilot"), autopilot);
+        panel->root = show(panel->engine);
+        return panel;
+    }
     static CollectionSettingsController* controllerOf(QObject* root)
     {
         auto* settings = root->property("settings").value<QQuickItem*>();
@@ -766,11 +783,8 @@ QString trailingOf(QQuickItem* row)
 TEST_F(SettingsViewsTest, TheRootPageShowsItsEntriesAndSavesATypedName)
 {
     for (bool dark : {false, true}) {
-        ScopedTheme theme;
-        theme.theme.setDark(dark);
-        QQmlEngine engine;
-        theme.giveTo(engine);
-        std::unique_ptr<QObject> root = show(engine);
+        std::unique_ptr<ThemedPanel> panel = showThemed(dark);
+        std::unique_ptr<QObject>& root = panel->root;
         auto* window = qobject_cast<QQuickWindow*>(root.get());
         ASSERT_NE(window, nullptr);
         QQuickItem* content = window->contentItem();
@@ -1135,12 +1149,8 @@ TEST_F(SettingsViewsTest, TheAutopilotEntryShowsTheMascotLookingOnWhileItReadsTh
     SettingsAutopilot autopilot;
     using Mood = ui::BuddyItem::Mood;
     for (bool dark : {false, true}) {
-        ScopedTheme theme;
-        theme.theme.setDark(dark);
-        QQmlEngine engine;
-        theme.giveTo(engine);
-        engine.rootContext()->setContextProperty(QStringLiteral("testAutopilot"), autopilot.host.get());
-        std::unique_ptr<QObject> root = show(engine);
+        std::unique_ptr<ThemedPanel> panel = showThemed(dark, autopilot.host.get());
+        std::unique_ptr<QObject>& root = panel->root;
         ASSERT_TRUE(root);
         auto* window = qobject_cast<QQuickWindow*>(root.get());
         QQuickItem* entry = nullptr;
@@ -1217,11 +1227,8 @@ TEST_F(SettingsViewsTest, AnEightyCharacterNameAndFortyFieldsStayInsideThePages)
     const QString last = m_collection->fields().back()->uid();
 
     for (bool dark : {false, true}) {
-        ScopedTheme theme;
-        theme.theme.setDark(dark);
-        QQmlEngine engine;
-        theme.giveTo(engine);
-        std::unique_ptr<QObject> root = show(engine);
+        std::unique_ptr<ThemedPanel> panel = showThemed(dark);
+        std::unique_ptr<QObject>& root = panel->root;
         auto* window = qobject_cast<QQuickWindow*>(root.get());
         const QString suffix = dark ? QStringLiteral("-dark") : QStringLiteral("-light");
         QQuickItem* input = nullptr;
