@@ -1265,5 +1265,18 @@ TEST_F(SettingsViewsTest, AnEightyCharacterNameAndFortyFieldsStayInsideThePages)
     }
 }
 
+TEST_F(SettingsViewsTest, TheNarrowPanelDrawsASheetHandleUnlessTheShellsSheetHoldsIt)
+{
+    QQmlEngine engine;
+    std::unique_ptr<QObject> root = show(engine);
+    auto* settings = root->property("settings").value<QQuickItem*>();
+    ASSERT_NE(settings, nullptr);
+    ASSERT_TRUE(settings->property("narrow").toBool()) << "the test window is of a narrow width class";
+    EXPECT_TRUE(eventually([&] { return findVisibleItem(settings, QStringLiteral("settingsSheetHandle")) != nullptr; }));
+    settings->setProperty("shownAsPage", true);
+    EXPECT_TRUE(eventually([&] { return findVisibleItem(settings, QStringLiteral("settingsSheetHandle")) == nullptr; }))
+        << "one handle in the shell's sheet, its own";
+}
+
 } // namespace collection_settings_pages_test
 } // namespace pellum::test
