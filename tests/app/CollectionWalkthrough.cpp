@@ -53,6 +53,8 @@
 #include "services/app/service/AppService.h"
 #include "services/chat/service/ChatService.h"
 #include "services/collection/models/Record.h"
+#include "services/collection/models/field_value/ScalarFieldValues.h"
+#include "services/collection/models/field_value/StringFieldValues.h"
 #include "services/collection/service/CollectionService.h"
 #include "services/database/DatabaseDirectory.h"
 #include "services/extraction/fill/ExtractionFillOffer.h"
@@ -71,6 +73,8 @@
 #include <QtCore/QProcess>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 #include <QtQuick/QQuickItem>
@@ -1509,6 +1513,126 @@ bool fieldSettingsSteps(QQuickWindow* window, const QString& base, const QString
     return true;
 }
 
+//! How many writes of collection \a uid the stand-in at \a base logged that put field
+//! \a field at index 0 of the stored fields.
+int writesWithFieldFirst(const QString& base, const QString& uid, const QString& field)
+{
+    QNetworkAccessManager net;
+    QNetworkReply* reply = net.get(QNetworkRequest(QUrl(base + QStringLiteral("/__test/requests?path_prefix=/rest/v1/collections"))));
+    spin([&] { return reply->isFinished(); }, 30000);
+    const nlohmann::json log = nlohmann::json::parse(reply->readAll().toStdString(), nullptr, false);
+    reply->deleteLater();
+    int count = 0;
+    if (!log.is_array())
+        return -1;
+    for (const nlohmann::json& entry : log) {
+        if (entry.value("method", std::string()) == "GET" || !entry["body"].is_string())
+            continue;
+        nlohmann::json body = nlohmann::json::parse(entry["body"].get<std::string>(), nullptr, false);
+        if (body.is_object())
+            body = nlohmann::json::array({body});
+        if (!body.is_array())
+            continue;
+        for (const nlohmann::json& row : body) {
+            if (!row.is_object() || row.value("uid", std::string()) != uid.toStdString())
+                continue;
+            nlohmann::json config = row.value("config", nlohmann::json());
+            if (config.is_string())
+                config = nlohmann::json::parse(config.get<std::string>(), nullptr, false);
+            if (!config.is_object() || !config["fields"].is_array())
+                continue;
+            for (const nlohmann::json& f : config["fields"])
+                if (f.is_object() && f.value("uid", std::string()) == field.toStdString() && f.value("index", -1) == 0)
+                    ++count;
+        }
+    }
+    return count;
+}
+
+//! An 80-character name typed with blanks around it is stored trimmed; on a 560 px window
+//! the settings are a sheet, shot in both themes, and the wide window has its panel back.
+bool narrowSettingsWithLongName(QQuickWindow* window, const QString& base, const QString& uid, const QDir& out)
+{
+    const QString name = QStringLiteral("Suppliers of packaging, pallets and cold-chain transport for the northern stores");
+    QQuickItem* root = settingsStep(window, QStringLiteral("settings"));
+    auto* page = root ? qobject_cast<collection::SettingsPageState*>(root->property("state").value<QObject*>()) : nullptr;
+    if (!page)
+        return fail("the settings root is not shown");
+    page->editName(QStringLiteral("  ") + name + QStringLiteral("  "));
+    if (!spin([&] {
+            const nlohmann::json row = backendCollection(base, uid);
+            return row.is_object() && row.value("name", std::string()) == name.toStdString();
+        }, 30000))
+        return fail("the backend does not hold the 80-character name trimmed");
+    window->resize(560, 900);
+    if (!spin([&] {
+            Screen s = screenIn(window);
+            QQuickItem* sheet = find(window, QStringLiteral("collectionSettingsSheet"));
+            return s.state && s.state->settingsSheetShown() && sheet && find(window, QStringLiteral("settingsPage_settings"));
+        }, 30000))
+        return fail("the narrow window does not show the settings as a sheet");
+    idle(window);
+    if (!shotsBothThemes(window, out, QStringLiteral("settings-07-narrow-sheet-long-name")))
+        return false;
+    window->resize(1440, 900);
+    if (!spin([&] {
+            Screen s = screenIn(window);
+            return s.state && !s.state->settingsSheetShown() && !find(window, QStringLiteral("collectionSettingsSheet"))
+                   && find(window, QStringLiteral("collectionViewSettings"));
+        }, 30000))
+        return fail("the wide window does not take the settings back into its panel");
+    std::printf("walkthrough: an 80-character name is stored trimmed and the narrow window shows the settings as a sheet\n");
+    return true;
+}
+
+//! A record of the open collection copied from its view follows the share format
+//! "{{text}} from {{number}}" of the fields \a textField and \a numberField: its text,
+//! " from " and its number, nothing of the tokens.
+bool copiedRecordFollowsShareFormat(QQuickWindow* window, const QString& textField, const QString& numberField)
+{
+    Table t = tableIn(window);
+    if (!t.scope || t.scope->rows().empty())
+        return fail("the settings collection shows no records");
+    const collection::Record record = t.scope->rows().front().record;
+    QString text;
+    double number = -1;
+    for (const collection::FieldValuePtr& value : record.values()) {
+        if (!value)
+            continue;
+        if (value->fieldUid() == textField)
+            if (const auto* v = dynamic_cast<const collection::StringFieldValue*>(value.get()))
+                text = v->text();
+        if (value->fieldUid() == numberField)
+            if (const auto* v = dynamic_cast<const collection::NumberFieldValue*>(value.get()))
+                number = v->number();
+    }
+    if (text.isEmpty() || number < 0)
+        return fail("the first record has no text or number to share");
+    Screen screen = screenIn(window);
+    if (!screen.state)
+        return fail("no collection screen under the settings");
+    screen.state->openRow(record.uid());
+    collection::RecordViewState* view = nullptr;
+    if (!spin([&] { return (view = recordViewOf(window, record.uid())) != nullptr; }, 30000))
+        return fail("the record's view did not open");
+    QGuiApplication::clipboard()->clear();
+    view->copy();
+    const char* how = "";
+    QString copied;
+    spin([&] { return !(copied = clipboardText(&how)).isEmpty(); }, 10000);
+    const QString start = text + QStringLiteral(" from ");
+    if (!copied.startsWith(start) || copied.contains(QLatin1String("{{")) || copied.contains(QLatin1Char('\n'))
+        || !copied.mid(start.size()).startsWith(QString::number(qint64(std::floor(number))))) {
+        std::printf("walkthrough: copied \"%s\" for text \"%s\" and number %g\n", qPrintable(copied), qPrintable(text), number);
+        return fail("the copied record does not follow the share format");
+    }
+    std::printf("walkthrough: the copied record follows the share format (%s): \"%s\"\n", how, qPrintable(copied));
+    screenIn(window).state->openSettings();
+    if (!spin([&] { return find(window, QStringLiteral("collectionViewSettings")) != nullptr; }, 30000))
+        return fail("the settings did not open again after the copy");
+    return true;
+}
+
 //! A collection's settings against the backend: a rename with blanks is stored trimmed, a
 //! reorder gives indexes 0..n-1 in one push, a share format of two fields is stored as
 //! tokens, documents off is stored under "media", and a delete empties list and backend.
@@ -1526,7 +1650,8 @@ bool settingsRun(QQuickWindow* window, app::Program& program, const QString& bas
                                          {"uid", QStringLiteral("settings-walk")},
                                          {"name", QStringLiteral("Suppliers")},
                                          {"records", 5},
-                                         {"files", false}});
+                                         {"files", false},
+                                         {"uuid_fields", true}});
     const QString uid = seeded.value(QStringLiteral("collection")).toString();
     const QJsonArray fields = seeded.value(QStringLiteral("fields")).toArray();
     if (uid.isEmpty() || fields.size() < 4)
@@ -1574,7 +1699,11 @@ bool settingsRun(QQuickWindow* window, app::Program& program, const QString& bas
                    && byIndex.rbegin()->first == fields.size() - 1 && byIndex[0] == before[3].toStdString();
         }, 30000))
         return fail("the backend does not hold the moved field first with indexes 0..n-1");
-    std::printf("walkthrough: the dragged field is first on the backend, indexes 0..%lld\n", qlonglong(fields.size() - 1));
+    if (const int writes = writesWithFieldFirst(base, uid, before[3]); writes != 1)
+        return std::printf("walkthrough: %d writes put the moved field first\n", writes),
+               fail("the reorder was not one write of the collection");
+    std::printf("walkthrough: the dragged field is first on the backend in one write, indexes 0..%lld\n",
+                qlonglong(fields.size() - 1));
     idle(window);
     shot(window, out, QStringLiteral("settings-02-visibility"));
 
@@ -1583,8 +1712,9 @@ bool settingsRun(QQuickWindow* window, app::Program& program, const QString& bas
     auto* format = share ? qobject_cast<collection::ShareFormatPageState*>(share->property("state").value<QObject*>()) : nullptr;
     if (!format || format->pickableFields().size() < 2)
         return fail("the share format page did not open with fields to pick");
-    const QString a = format->pickableFields()[0].toMap().value(QStringLiteral("uid")).toString();
-    const QString b = format->pickableFields()[1].toMap().value(QStringLiteral("uid")).toString();
+    // The seeded fields come text first, number second.
+    const QString a = fields[0].toString();
+    const QString b = fields[1].toString();
     format->insertField(a);
     format->edit(format->text() + QStringLiteral(" from "), int(format->text().size()) + 6, int(format->text().size()) + 6,
                  int(format->text().size()) + 6);
@@ -1598,6 +1728,8 @@ bool settingsRun(QQuickWindow* window, app::Program& program, const QString& bas
     std::printf("walkthrough: the share format is stored as %s\n", stored.c_str());
     idle(window);
     shot(window, out, QStringLiteral("settings-03-share-format"));
+    if (!copiedRecordFollowsShareFormat(window, a, b))
+        return false;
 
     // Documents off is stored under "media".
     QQuickItem* ai = settingsStep(window, QStringLiteral("aiAutopilot"));
@@ -1616,6 +1748,8 @@ bool settingsRun(QQuickWindow* window, app::Program& program, const QString& bas
     shot(window, out, QStringLiteral("settings-04-ai"));
 
     if (!fieldSettingsSteps(window, base, uid, out))
+        return false;
+    if (!narrowSettingsWithLongName(window, base, uid, out))
         return false;
 
     // Deleting from the settings leaves the list and the backend without it.
