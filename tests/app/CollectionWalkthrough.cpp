@@ -1138,6 +1138,42 @@ bool galleryRun(QQuickWindow* window, app::Program& program, const QString& base
     return true;
 }
 
+//! The ids of the records table's columns.
+QStringList tableColumnIds(const Table& t)
+{
+    QStringList ids;
+    if (t.state)
+        for (const QVariant& column : t.state->columns())
+            ids << column.value<collection::TableColumn>().id;
+    return ids;
+}
+
+//! After restarts, the column the table run hid in the collection named Shipments is still
+//! out of its table.
+bool hiddenColumnAfterRestart(QQuickWindow* window, app::Program& program)
+{
+    if (!partRuns("table"))
+        return true;
+    QString uid;
+    for (const auto& c : programCollections().types())
+        if (c.name() == QLatin1String("Shipments"))
+            uid = c.uid();
+    if (uid.isEmpty())
+        return fail("the program does not hold the table run's collection after the restarts");
+    program.router().go(QStringLiteral("/home/collections/") + uid);
+    Table t;
+    if (!spin([&] {
+            t = tableIn(window);
+            return t.scope && t.scope->hasCollection() && t.scope->collectionUid() == uid && !tableColumnIds(t).isEmpty();
+        }, 60000))
+        return fail("the table run's collection did not open after the restarts");
+    const QString hiddenId = uid + QStringLiteral("-price");
+    if (tableColumnIds(t).contains(hiddenId) || t.scope->visibleTableFields().contains(hiddenId))
+        return fail("the hidden column is back in the table after the restarts");
+    std::printf("walkthrough: the hidden column stays out of the table after the restarts\n");
+    return true;
+}
+
 bool galleryAfterRestart(QQuickWindow* window, app::Program& program, const QString&, const QString&, const QDir& out)
 {
     if (!partRuns("gallery"))
@@ -1153,7 +1189,7 @@ bool galleryAfterRestart(QQuickWindow* window, app::Program& program, const QStr
     std::printf("walkthrough: after a restart the gallery is still chosen\n");
     idle(window);
     shot(window, out, QStringLiteral("gallery-06-after-restart"));
-    return true;
+    return hiddenColumnAfterRestart(window, program);
 }
 
 bool tableRun(QQuickWindow* window, Table& t, const QDir& out, const QString& uid, const QString& organisation);
@@ -1319,6 +1355,8 @@ bool tableRun(QQuickWindow* window, Table& t, const QDir& out, const QString& ui
     if (hidden != QStringLiteral("[\"%1\"]").arg(hiddenId))
         return std::printf("walkthrough: the stored view hides %s\n", qPrintable(hidden)),
                fail("the stored view does not hide exactly that column");
+    if (!spin([&] { return !tableColumnIds(t).isEmpty() && !tableColumnIds(t).contains(hiddenId); }))
+        return fail("the hidden column is still in the table");
     idle(window);
     shot(window, out, QStringLiteral("collection-08-column-hidden"));
     return true;
