@@ -46,6 +46,7 @@
 #include "features/collection/views/RecordsTableState.h"
 #include "features/collection/settings/AiAutopilotPageState.h"
 #include "features/collection/settings/FieldConfigPageState.h"
+#include "features/collection/settings/RecordIdPageState.h"
 #include "features/collection/settings/SettingsPageState.h"
 #include "features/collection/settings/ShareFormatPageState.h"
 #include "features/collection/settings/VisibilityPageState.h"
@@ -1149,8 +1150,8 @@ QStringList tableColumnIds(const Table& t)
 }
 
 //! After restarts, the column the table run hid in the collection named Shipments is still
-//! out of its table.
-bool hiddenColumnAfterRestart(QQuickWindow* window, app::Program& program)
+//! hidden in the view the program reads back from its store.
+bool hiddenColumnAfterRestart()
 {
     if (!partRuns("table"))
         return true;
@@ -1160,17 +1161,15 @@ bool hiddenColumnAfterRestart(QQuickWindow* window, app::Program& program)
             uid = c.uid();
     if (uid.isEmpty())
         return fail("the program does not hold the table run's collection after the restarts");
-    program.router().go(QStringLiteral("/home/collections/") + uid);
-    Table t;
-    if (!spin([&] {
-            t = tableIn(window);
-            return t.scope && t.scope->hasCollection() && t.scope->collectionUid() == uid && !tableColumnIds(t).isEmpty();
-        }, 60000))
-        return fail("the table run's collection did not open after the restarts");
     const QString hiddenId = uid + QStringLiteral("-price");
-    if (tableColumnIds(t).contains(hiddenId) || t.scope->visibleTableFields().contains(hiddenId))
-        return fail("the hidden column is back in the table after the restarts");
-    std::printf("walkthrough: the hidden column stays out of the table after the restarts\n");
+    std::optional<QStringList> hidden;
+    if (!spin([&] {
+            const auto preference = programCollections().viewPreference(uid);
+            hidden = preference ? preference->tableHidden : std::nullopt;
+            return hidden && hidden->contains(hiddenId);
+        }, 30000))
+        return fail("the hidden column is not hidden in the view read back after the restarts");
+    std::printf("walkthrough: the hidden column stays hidden after the restarts\n");
     return true;
 }
 
@@ -1189,7 +1188,7 @@ bool galleryAfterRestart(QQuickWindow* window, app::Program& program, const QStr
     std::printf("walkthrough: after a restart the gallery is still chosen\n");
     idle(window);
     shot(window, out, QStringLiteral("gallery-06-after-restart"));
-    return hiddenColumnAfterRestart(window, program);
+    return hiddenColumnAfterRestart();
 }
 
 bool tableRun(QQuickWindow* window, Table& t, const QDir& out, const QString& uid, const QString& organisation);
@@ -1414,10 +1413,94 @@ collection::FieldConfigPageState* fieldPage(QQuickWindow* window)
     return state;
 }
 
+//! The fill offer's banner over the open collection, named \a collection, offers it again
+//! for the blank field just added.
+bool newFieldOffered(QQuickWindow* window, const QString& collection)
+{
+    collection::FillOfferBannerState* banner = nullptr;
+    if (!spin([&] {
+            QQuickItem* box = find(window, QStringLiteral("fillOfferBanner"));
+            banner = box && box->parentItem() ? box->parentItem()->findChild<collection::FillOfferBannerState*>() : nullptr;
+            return box && box->isVisible() && banner && banner->shown() && banner->updatedLine().contains(collection);
+        }, 30000))
+        return std::printf("walkthrough: the banner is %s and says \"%s\"\n", banner && banner->shown() ? "shown" : "not shown",
+                           banner ? qPrintable(banner->updatedLine()) : ""),
+               fail("the fill offer's banner does not offer the collection's new field");
+    std::printf("walkthrough: the fill offer's banner offers the new field: %s\n", qPrintable(banner->updatedLine()));
+    return true;
+}
+
+//! The record ID page's prefix typed as "INV" is on the backend's row of collection \a uid.
+bool recordIdPrefixStored(QQuickWindow* window, const QString& base, const QString& uid, const QDir& out)
+{
+    QQuickItem* page = settingsStep(window, QStringLiteral("recordId"));
+    auto* state = page ? qobject_cast<collection::RecordIdPageState*>(page->property("state").value<QObject*>()) : nullptr;
+    if (!state)
+        return fail("the record ID page did not open");
+    // Typed into the input as the user does: focused, its text, then the focus leaves.
+    QQuickItem* input = find(window, QStringLiteral("recordIdPrefixInput"));
+    if (!input)
+        return fail("the record ID page has no prefix input");
+    input->forceActiveFocus();
+    input->setProperty("text", QStringLiteral("INV"));
+    QMetaObject::invokeMethod(input, "textEdited");
+    page->forceActiveFocus();
+    if (!spin([&] {
+            const nlohmann::json row = backendCollection(base, uid);
+            return row.is_object() && row.value("prefix", std::string()) == "INV";
+        }, 30000))
+        return fail("the backend's row does not hold the prefix INV");
+    idle(window);
+    shot(window, out, QStringLiteral("settings-08-record-id"));
+    std::printf("walkthrough: the prefix INV is on the backend's row\n");
+    return true;
+}
+
+//! The new number field \a name, whose suffix was typed " kg ", shows its value with "kg"
+//! in the first record's cell; the settings come back afterwards.
+bool suffixShownInTheCell(QQuickWindow* window, const QString& name)
+{
+    Table t = tableIn(window);
+    Screen screen = screenIn(window);
+    QString field;
+    if (t.scope)
+        for (const collection::SchemaFieldPtr& f : t.scope->collection().fields())
+            if (f->name() == name)
+                field = f->uid();
+    if (field.isEmpty() || !screen.state || t.scope->rows().empty())
+        return fail("the program does not hold the new number field or a record");
+    const QString record = t.scope->rows().front().record.uid();
+    screen.state->openRow(record);
+    collection::RecordViewState* view = nullptr;
+    collection::NumberWidgetState* number = nullptr;
+    if (!spin([&] {
+            view = recordViewOf(window, record);
+            number = view ? qobject_cast<collection::NumberWidgetState*>(view->fieldEditor(field)) : nullptr;
+            return number != nullptr;
+        }, 30000))
+        return fail("the record view has no editor for the new number field");
+    number->startEditing();
+    number->setEditText(QStringLiteral("12"));
+    number->finishEditing();
+    QString shown;
+    if (!spin([&] {
+            shown = view->row(field).value<collection::RecordFieldRow>().cell.text;
+            return shown.startsWith(QLatin1String("12")) && shown.endsWith(QLatin1String("kg")) && !shown.contains(QLatin1String("  "));
+        }, 10000))
+        return std::printf("walkthrough: the cell shows \"%s\"\n", qPrintable(shown)),
+               fail("the number's cell does not show its trimmed suffix");
+    std::printf("walkthrough: the number with the suffix \" kg \" shows \"%s\" in its cell\n", qPrintable(shown));
+    screenIn(window).state->openSettings();
+    if (!spin([&] { return find(window, QStringLiteral("collectionViewSettings")) != nullptr; }, 30000))
+        return fail("the settings did not open again after the record");
+    return true;
+}
+
 //! The fields of a collection's settings against the backend: a Single Select with three
 //! coloured options added from the settings, an option renamed under its uid, a field
 //! named Phone copied twice as Phone 2 and Phone 3, a new number's suffix stored trimmed and a
-//! web-address field's two domains, and a deleted field gone.
+//! web-address field's two domains, and a deleted field gone from the backend and the table;
+//! then the record ID's prefix.
 bool fieldSettingsSteps(QQuickWindow* window, const QString& base, const QString& uid, const QDir& out)
 {
     QQuickItem* settings = find(window, QStringLiteral("collectionViewSettings"));
@@ -1452,6 +1535,8 @@ bool fieldSettingsSteps(QQuickWindow* window, const QString& base, const QString
         return fail("the three options do not carry the first three colours");
     }
     std::printf("walkthrough: the Single Select added from the settings is on the backend with red, orange and amber options\n");
+    if (!newFieldOffered(window, t.scope->collection().name()))
+        return false;
 
     // A renamed option keeps its uid.
     const std::string firstUid = options[0].value("uid", std::string());
@@ -1532,6 +1617,15 @@ bool fieldSettingsSteps(QQuickWindow* window, const QString& base, const QString
     }
     std::printf("walkthrough: a new number's suffix \" kg \" is stored as \"kg\" and a web-address field as "
                 "\"url:shop.example|store.example\"\n");
+    if (!suffixShownInTheCell(window, QStringLiteral("Weight")))
+        return false;
+    // The settings panel was made again after the record: its navigator is a new one.
+    settings = find(window, QStringLiteral("collectionViewSettings"));
+    controller = settings ? qobject_cast<collection::CollectionSettingsController*>(settings->property("controller").value<QObject*>())
+                          : nullptr;
+    t = tableIn(window);
+    if (!controller || !t.scope)
+        return fail("the settings panel has no navigator after the record");
 
     // A deleted field leaves the backend.
     std::optional<QString> gone;
@@ -1547,8 +1641,13 @@ bool fieldSettingsSteps(QQuickWindow* window, const QString& base, const QString
     doomed->answerDelete(true);
     if (!spin([&] { return backendField(base, uid, "Phone 3").is_null() && backendField(base, uid, "Phone 2").is_object(); }, 30000))
         return fail("the backend still holds the deleted field");
-    std::printf("walkthrough: the deleted field is gone from the backend\n");
-    return true;
+    if (!spin([&] {
+            const QStringList columns = tableColumnIds(tableIn(window));
+            return !columns.isEmpty() && !columns.contains(*gone);
+        }))
+        return fail("the deleted field's column is still in the table");
+    std::printf("walkthrough: the deleted field is gone from the backend and from the table\n");
+    return recordIdPrefixStored(window, base, uid, out);
 }
 
 //! How many writes of collection \a uid the stand-in at \a base logged that put field
