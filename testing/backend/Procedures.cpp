@@ -8,6 +8,7 @@
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
 
+#include <algorithm>
 #include <cctype>
 #include <string>
 #include <vector>
@@ -219,6 +220,57 @@ json seedMembers(SQLite::Database& db, const json& request)
     }
     transaction.commit();
     return {{"members", std::move(uids)}};
+}
+
+json seedInvitingWorkspace(SQLite::Database& db, const json& request)
+{
+    if (!request.contains("email") || !request["email"].is_string() || request["email"].get<std::string>().empty())
+        throw HttpError(400, "bad_request", "email is required");
+    std::string invited = request["email"].get<std::string>();
+    std::transform(invited.begin(), invited.end(), invited.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    const std::string name = request.value("name", std::string("Invited workspace"));
+    const std::string now = timetext::now();
+    SQLite::Transaction transaction(db);
+    SQLite::Statement taken(db, "SELECT count(*) FROM users");
+    taken.executeStep();
+    const std::string handle = "owner" + std::to_string(taken.getColumn(0).getInt64() + 1);
+    const std::string owner = standin::TokenSigner::uuid();
+    SQLite::Statement user(db, "INSERT INTO users (uid, email, full_name, username, created_at) VALUES (?, ?, ?, ?, ?)");
+    user.bind(1, owner);
+    user.bind(2, handle + "@example.com");
+    user.bind(3, "Owner of " + name);
+    user.bind(4, freeUsername(db, handle));
+    user.bind(5, now);
+    user.exec();
+    const std::string organisation = standin::TokenSigner::uuid();
+    SQLite::Statement workspace(db, R"(INSERT INTO organisations (uid, name, country, superadmin_uid, created_by, created_at,
+                                       updated_at) VALUES (?, ?, 'GB', ?, ?, ?, ?))");
+    workspace.bind(1, organisation);
+    workspace.bind(2, name);
+    workspace.bind(3, owner);
+    workspace.bind(4, owner);
+    workspace.bind(5, now);
+    workspace.bind(6, now);
+    workspace.exec();
+    SQLite::Statement member(db, R"(INSERT INTO user_orgs ("user", organisation, role, superadmin, created_at)
+                                    VALUES (?, ?, 'owner', 1, ?))");
+    member.bind(1, owner);
+    member.bind(2, organisation);
+    member.bind(3, now);
+    member.exec();
+    SQLite::Statement invite(db, R"(INSERT INTO user_invites (organisation_uid, invited_by_uid, email, role, created_at,
+                                    updated_at, sent_at, expires_at) VALUES (?, ?, ?, 'member', ?, ?, ?, ?))");
+    invite.bind(1, organisation);
+    invite.bind(2, owner);
+    invite.bind(3, invited);
+    invite.bind(4, now);
+    invite.bind(5, now);
+    invite.bind(6, now);
+    invite.bind(7, timetext::format(timetext::nowMicros() + std::int64_t(14) * 24 * 3600 * 1000000));
+    invite.exec();
+    const std::int64_t inviteId = db.getLastInsertRowid();
+    transaction.commit();
+    return {{"organisation", organisation}, {"owner", owner}, {"invite", inviteId}};
 }
 
 } // namespace pellum::backend
