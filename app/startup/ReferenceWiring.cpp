@@ -25,6 +25,12 @@ reference::ReferenceWorkspaces workspacesOf(AccountsWiring& accounts)
         auto& service = accounts.workspaces();
         return service.hasCurrentOrganisation() ? std::optional<QString>(service.currentOrganisation().uid) : std::nullopt;
     };
+    workspaces.allUids = [&accounts] {
+        std::vector<QString> uids;
+        for (const organisation::Organisation& workspace : accounts.workspaces().organisations())
+            uids.push_back(workspace.uid);
+        return uids;
+    };
     return workspaces;
 }
 

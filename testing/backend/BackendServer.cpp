@@ -748,6 +748,9 @@ void BackendServer::answerRoutes(httplib::Server& server)
     server.Post("/__test/seed_members", withBody(Area::test, [this](const auto& req, auto& res) {
                     sendJson(res, 200, backend::seedMembers(m_engines->db, parseBody(req)));
                 }));
+    server.Post("/__test/seed_inviting_workspace", withBody(Area::test, [this](const auto& req, auto& res) {
+                    sendJson(res, 200, backend::seedInvitingWorkspace(m_engines->db, parseBody(req)));
+                }));
     server.Post("/__test/seed_collection", withBody(Area::test, [this](const auto& req, auto& res) {
                     sendJson(res, 200, backend::seedCollection(m_engines->db, parseBody(req)));
                 }));

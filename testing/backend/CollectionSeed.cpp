@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstdio>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -14,6 +16,26 @@
 namespace pellum::backend {
 
 namespace collection_seed_local {
+
+//! The uid of the seeded field of \a kind: "<collection>-<kind>", or with \a uuid one shaped
+//! as the program makes them (version 4), the same for the same collection and kind.
+std::string seededFieldUid(const std::string& collection, const std::string& kind, bool uuid)
+{
+    if (!uuid)
+        return collection + "-" + kind;
+    // Two FNV-1a hashes of "<collection>/<kind>" with different starts give the 128 bits.
+    std::uint64_t high = 14695981039346656037ULL;
+    std::uint64_t low = 0x9e3779b97f4a7c15ULL;
+    for (const char c : collection + "/" + kind) {
+        high = (high ^ std::uint8_t(c)) * 1099511628211ULL;
+        low = (low ^ std::uint8_t(c)) * 1099511628211ULL;
+    }
+    char text[37];
+    std::snprintf(text, sizeof text, "%08x-%04x-4%03x-%04x-%012llx", unsigned(high >> 32), unsigned((high >> 16) & 0xffff),
+                  unsigned(high & 0xfff), unsigned(0x8000 | ((low >> 48) & 0x3fff)),
+                  static_cast<unsigned long long>(low & 0xffffffffffffULL));
+    return text;
+}
 
 using json = nlohmann::json;
 
@@ -238,6 +260,7 @@ nlohmann::json seedCollection(SQLite::Database& db, const nlohmann::json& reques
     }
     // With "append" the records go to the collection "uid" already seeded, numbered on.
     const bool append = request.value("append", false);
+    const bool uuidFields = request.value("uuid_fields", false);
     json fieldUids = json::array();
     if (append) {
         SQLite::Statement known(db, "SELECT count(*) FROM collections WHERE uid = ? AND organisation = ?");
@@ -247,11 +270,11 @@ nlohmann::json seedCollection(SQLite::Database& db, const nlohmann::json& reques
         if (known.getColumn(0).getInt64() == 0)
             throw HttpError(404, "not_found", "no such seeded collection");
         for (const std::string& kind : kinds)
-            fieldUids.push_back(uid + "-" + kind);
+            fieldUids.push_back(seededFieldUid(uid, kind, uuidFields));
     } else {
         json fields = json::array();
         for (std::size_t i = 0; i < kinds.size(); ++i) {
-            const std::string field = uid + "-" + kinds[i];
+            const std::string field = seededFieldUid(uid, kinds[i], uuidFields);
             // The e-mail field is a text field that takes addresses only.
             const bool email = kinds[i] == "email";
             const bool unit = !unitConfigs[i].is_null();
@@ -265,7 +288,7 @@ nlohmann::json seedCollection(SQLite::Database& db, const nlohmann::json& reques
             fields.push_back(f);
             fieldUids.push_back(field);
         }
-        const json config = {{"primary_field", uid + "-text"}, {"fields", fields}};
+        const json config = {{"primary_field", fieldUids[0]}, {"fields", fields}};
         SQLite::Statement c(db, R"(INSERT INTO collections (uid, organisation, prefix, name, icon, description, config,
                                    created_at) VALUES (?, ?, 'SD', ?, NULL, 'Seeded for tests', ?, ?))");
         c.bind(1, uid);

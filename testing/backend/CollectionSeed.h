@@ -29,7 +29,8 @@ namespace pellum::backend {
 //! "unsafe_files" (how many of the newest reviewed records get a document whose path climbs
 //! out of its folder with "..", default 0), "unit_fields" (number fields with units after the
 //! others, "<uid>-<key>", which no record fills: {"key", "unit_type", optional "default_unit"
-//! (a unit id) and "name" (default the key)}).
+//! (a unit id) and "name" (default the key)}), "uuid_fields" (field uids shaped as the
+//! program's own, version 4, in place of "<uid>-<kind>", default false).
 //! Answers {"collection": uid, "fields": [uids in order], "records": count,
 //! "first_seq_no": n, "cover_files": [{"bucket", "path", "kind"} of the objects to store]}.
 nlohmann::json seedCollection(SQLite::Database& db, const nlohmann::json& request);

@@ -8,6 +8,7 @@
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
 
+#include <algorithm>
 #include <cctype>
 #include <string>
 #include <vector>
@@ -172,6 +173,39 @@ void addAccountProcedures(ProcedureRegistry& registry)
     registry.add("public", "generate_unique_username", generateUniqueUsername);
 }
 
+namespace {
+
+//! A made-up account "<handle>@example.com" named \a fullName for the test controls; its uid.
+std::string seededAccount(SQLite::Database& db, const std::string& handle, const std::string& fullName,
+                          const std::string& now)
+{
+    const std::string uid = standin::TokenSigner::uuid();
+    SQLite::Statement user(db, "INSERT INTO users (uid, email, full_name, username, created_at) VALUES (?, ?, ?, ?, ?)");
+    user.bind(1, uid);
+    user.bind(2, handle + "@example.com");
+    user.bind(3, fullName);
+    user.bind(4, freeUsername(db, handle));
+    user.bind(5, now);
+    user.exec();
+    return uid;
+}
+
+//! \a user made a plain member of \a organisation, or its owner.
+void seededMembership(SQLite::Database& db, const std::string& user, const std::string& organisation, bool owner,
+                      const std::string& now)
+{
+    SQLite::Statement member(db, R"(INSERT INTO user_orgs ("user", organisation, role, superadmin, created_at)
+                                    VALUES (?, ?, ?, ?, ?))");
+    member.bind(1, user);
+    member.bind(2, organisation);
+    member.bind(3, owner ? "owner" : "member");
+    member.bind(4, owner ? 1 : 0);
+    member.bind(5, now);
+    member.exec();
+}
+
+} // namespace
+
 json seedMembers(SQLite::Database& db, const json& request)
 {
     if (!request.contains("organisation_uid") || !request["organisation_uid"].is_string())
@@ -200,25 +234,52 @@ json seedMembers(SQLite::Database& db, const json& request)
     const std::int64_t first = taken.getColumn(0).getInt64();
     json uids = json::array();
     for (std::size_t i = 0; i < names.size(); ++i) {
-        const std::string uid = standin::TokenSigner::uuid();
-        const std::string handle = "member" + std::to_string(first + std::int64_t(i) + 1);
-        SQLite::Statement user(db, "INSERT INTO users (uid, email, full_name, username, created_at) VALUES (?, ?, ?, ?, ?)");
-        user.bind(1, uid);
-        user.bind(2, handle + "@example.com");
-        user.bind(3, names[i]);
-        user.bind(4, freeUsername(db, handle));
-        user.bind(5, now);
-        user.exec();
-        SQLite::Statement member(db, R"(INSERT INTO user_orgs ("user", organisation, role, superadmin, created_at)
-                                        VALUES (?, ?, 'member', 0, ?))");
-        member.bind(1, uid);
-        member.bind(2, organisation);
-        member.bind(3, now);
-        member.exec();
+        const std::string uid =
+            seededAccount(db, "member" + std::to_string(first + std::int64_t(i) + 1), names[i], now);
+        seededMembership(db, uid, organisation, false, now);
         uids.push_back(uid);
     }
     transaction.commit();
     return {{"members", std::move(uids)}};
+}
+
+json seedInvitingWorkspace(SQLite::Database& db, const json& request)
+{
+    if (!request.contains("email") || !request["email"].is_string() || request["email"].get<std::string>().empty())
+        throw HttpError(400, "bad_request", "email is required");
+    std::string invited = request["email"].get<std::string>();
+    std::transform(invited.begin(), invited.end(), invited.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    const std::string name = request.value("name", std::string("Invited workspace"));
+    const std::string now = timetext::now();
+    SQLite::Transaction transaction(db);
+    SQLite::Statement taken(db, "SELECT count(*) FROM users");
+    taken.executeStep();
+    const std::string owner =
+        seededAccount(db, "owner" + std::to_string(taken.getColumn(0).getInt64() + 1), "Owner of " + name, now);
+    const std::string organisation = standin::TokenSigner::uuid();
+    SQLite::Statement workspace(db, R"(INSERT INTO organisations (uid, name, country, superadmin_uid, created_by, created_at,
+                                       updated_at) VALUES (?, ?, 'GB', ?, ?, ?, ?))");
+    workspace.bind(1, organisation);
+    workspace.bind(2, name);
+    workspace.bind(3, owner);
+    workspace.bind(4, owner);
+    workspace.bind(5, now);
+    workspace.bind(6, now);
+    workspace.exec();
+    seededMembership(db, owner, organisation, true, now);
+    SQLite::Statement invite(db, R"(INSERT INTO user_invites (organisation_uid, invited_by_uid, email, role, created_at,
+                                    updated_at, sent_at, expires_at) VALUES (?, ?, ?, 'member', ?, ?, ?, ?))");
+    invite.bind(1, organisation);
+    invite.bind(2, owner);
+    invite.bind(3, invited);
+    invite.bind(4, now);
+    invite.bind(5, now);
+    invite.bind(6, now);
+    invite.bind(7, timetext::format(timetext::nowMicros() + std::int64_t(14) * 24 * 3600 * 1000000));
+    invite.exec();
+    const std::int64_t inviteId = db.getLastInsertRowid();
+    transaction.commit();
+    return {{"organisation", organisation}, {"owner", owner}, {"invite", inviteId}};
 }
 
 } // namespace pellum::backend

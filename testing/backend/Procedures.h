@@ -47,4 +47,9 @@ void addAccountProcedures(ProcedureRegistry& registry);
 //! example.com, made a plain member of `organisation_uid`. Answers the new members' uids.
 nlohmann::json seedMembers(SQLite::Database& db, const nlohmann::json& request);
 
+//! The test control for an invite from elsewhere: a new account owning a new workspace
+//! named `name` (default "Invited workspace") that invites `email` (required, stored
+//! lower-cased) as a member for 14 days. Answers {"organisation", "owner", "invite" (its id)}.
+nlohmann::json seedInvitingWorkspace(SQLite::Database& db, const nlohmann::json& request);
+
 } // namespace pellum::backend

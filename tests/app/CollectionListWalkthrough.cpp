@@ -108,6 +108,17 @@ bool setText(QQuickWindow* window, const QString& name, const QString& text)
     return true;
 }
 
+//! Puts \a text into the input \a name as a user's edit does: its text, then its signal
+//! \a edit ("edited" or "changed") with the text.
+bool editText(QQuickWindow* window, const QString& name, const char* edit, const QString& text)
+{
+    QQuickItem* item = find(window, name);
+    if (!item)
+        return fail(qPrintable(QStringLiteral("no ") + name));
+    item->setProperty("text", text);
+    return QMetaObject::invokeMethod(item, edit, Q_ARG(QString, text)) || fail("the input took no edit");
+}
+
 //! Tells the stand-in to answer the next \a count requests to \a pathPrefix with \a status.
 bool refuseNext(const QString& base, const QString& pathPrefix, int status, int count)
 {
@@ -273,12 +284,12 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
             return false;
         if (!click(window, find(window, QStringLiteral("fieldKind_") + kind)) || !appears(window, QStringLiteral("fieldNameInput")))
             return fail("picking a kind did not open its configuration");
-        if (!setText(window, QStringLiteral("fieldNameInput"), name)
-            || !setText(window, QStringLiteral("fieldDescriptionInput"), description))
+        if (!editText(window, QStringLiteral("fieldNameInput"), "edited", name)
+            || !editText(window, QStringLiteral("fieldDescriptionInput"), "changed", description))
             return false;
         if (!shotName.isEmpty() && !lightAndDark(window, out, shotName + QStringLiteral("-config")))
             return false;
-        return press(window, QStringLiteral("saveFieldButton")) && appears(window, QStringLiteral("createCollectionButton"));
+        return press(window, QStringLiteral("fieldAddButton")) && appears(window, QStringLiteral("createCollectionButton"));
     };
     if (!addField(QStringLiteral("Text"), QStringLiteral("Address"), QStringLiteral("Where the parcel goes"),
                   QStringLiteral("5-form")))

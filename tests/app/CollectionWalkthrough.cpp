@@ -46,6 +46,7 @@
 #include "features/collection/views/RecordsTableState.h"
 #include "features/collection/settings/AiAutopilotPageState.h"
 #include "features/collection/settings/FieldConfigPageState.h"
+#include "features/collection/settings/RecordIdPageState.h"
 #include "features/collection/settings/SettingsPageState.h"
 #include "features/collection/settings/ShareFormatPageState.h"
 #include "features/collection/settings/VisibilityPageState.h"
@@ -53,6 +54,8 @@
 #include "services/app/service/AppService.h"
 #include "services/chat/service/ChatService.h"
 #include "services/collection/models/Record.h"
+#include "services/collection/models/field_value/ScalarFieldValues.h"
+#include "services/collection/models/field_value/StringFieldValues.h"
 #include "services/collection/service/CollectionService.h"
 #include "services/database/DatabaseDirectory.h"
 #include "services/extraction/fill/ExtractionFillOffer.h"
@@ -71,6 +74,8 @@
 #include <QtCore/QProcess>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 #include <QtQuick/QQuickItem>
@@ -1134,6 +1139,40 @@ bool galleryRun(QQuickWindow* window, app::Program& program, const QString& base
     return true;
 }
 
+//! The ids of the records table's columns.
+QStringList tableColumnIds(const Table& t)
+{
+    QStringList ids;
+    if (t.state)
+        for (const QVariant& column : t.state->columns())
+            ids << column.value<collection::TableColumn>().id;
+    return ids;
+}
+
+//! After restarts, the column the table run hid in the collection named Shipments is still
+//! hidden in the view the program reads back from its store.
+bool hiddenColumnAfterRestart()
+{
+    if (!partRuns("table"))
+        return true;
+    QString uid;
+    for (const auto& c : programCollections().types())
+        if (c.name() == QLatin1String("Shipments"))
+            uid = c.uid();
+    if (uid.isEmpty())
+        return fail("the program does not hold the table run's collection after the restarts");
+    const QString hiddenId = uid + QStringLiteral("-price");
+    std::optional<QStringList> hidden;
+    if (!spin([&] {
+            const auto preference = programCollections().viewPreference(uid);
+            hidden = preference ? preference->tableHidden : std::nullopt;
+            return hidden && hidden->contains(hiddenId);
+        }, 30000))
+        return fail("the hidden column is not hidden in the view read back after the restarts");
+    std::printf("walkthrough: the hidden column stays hidden after the restarts\n");
+    return true;
+}
+
 bool galleryAfterRestart(QQuickWindow* window, app::Program& program, const QString&, const QString&, const QDir& out)
 {
     if (!partRuns("gallery"))
@@ -1149,7 +1188,7 @@ bool galleryAfterRestart(QQuickWindow* window, app::Program& program, const QStr
     std::printf("walkthrough: after a restart the gallery is still chosen\n");
     idle(window);
     shot(window, out, QStringLiteral("gallery-06-after-restart"));
-    return true;
+    return hiddenColumnAfterRestart();
 }
 
 bool tableRun(QQuickWindow* window, Table& t, const QDir& out, const QString& uid, const QString& organisation);
@@ -1315,6 +1354,8 @@ bool tableRun(QQuickWindow* window, Table& t, const QDir& out, const QString& ui
     if (hidden != QStringLiteral("[\"%1\"]").arg(hiddenId))
         return std::printf("walkthrough: the stored view hides %s\n", qPrintable(hidden)),
                fail("the stored view does not hide exactly that column");
+    if (!spin([&] { return !tableColumnIds(t).isEmpty() && !tableColumnIds(t).contains(hiddenId); }))
+        return fail("the hidden column is still in the table");
     idle(window);
     shot(window, out, QStringLiteral("collection-08-column-hidden"));
     return true;
@@ -1372,10 +1413,94 @@ collection::FieldConfigPageState* fieldPage(QQuickWindow* window)
     return state;
 }
 
+//! The fill offer's banner over the open collection, named \a collection, offers it again
+//! for the blank field just added.
+bool newFieldOffered(QQuickWindow* window, const QString& collection)
+{
+    collection::FillOfferBannerState* banner = nullptr;
+    if (!spin([&] {
+            QQuickItem* box = find(window, QStringLiteral("fillOfferBanner"));
+            banner = box && box->parentItem() ? box->parentItem()->findChild<collection::FillOfferBannerState*>() : nullptr;
+            return box && box->isVisible() && banner && banner->shown() && banner->updatedLine().contains(collection);
+        }, 30000))
+        return std::printf("walkthrough: the banner is %s and says \"%s\"\n", banner && banner->shown() ? "shown" : "not shown",
+                           banner ? qPrintable(banner->updatedLine()) : ""),
+               fail("the fill offer's banner does not offer the collection's new field");
+    std::printf("walkthrough: the fill offer's banner offers the new field: %s\n", qPrintable(banner->updatedLine()));
+    return true;
+}
+
+//! The record ID page's prefix typed as "INV" is on the backend's row of collection \a uid.
+bool recordIdPrefixStored(QQuickWindow* window, const QString& base, const QString& uid, const QDir& out)
+{
+    QQuickItem* page = settingsStep(window, QStringLiteral("recordId"));
+    auto* state = page ? qobject_cast<collection::RecordIdPageState*>(page->property("state").value<QObject*>()) : nullptr;
+    if (!state)
+        return fail("the record ID page did not open");
+    // Typed into the input as the user does: focused, its text, then the focus leaves.
+    QQuickItem* input = find(window, QStringLiteral("recordIdPrefixInput"));
+    if (!input)
+        return fail("the record ID page has no prefix input");
+    input->forceActiveFocus();
+    input->setProperty("text", QStringLiteral("INV"));
+    QMetaObject::invokeMethod(input, "textEdited");
+    page->forceActiveFocus();
+    if (!spin([&] {
+            const nlohmann::json row = backendCollection(base, uid);
+            return row.is_object() && row.value("prefix", std::string()) == "INV";
+        }, 30000))
+        return fail("the backend's row does not hold the prefix INV");
+    idle(window);
+    shot(window, out, QStringLiteral("settings-08-record-id"));
+    std::printf("walkthrough: the prefix INV is on the backend's row\n");
+    return true;
+}
+
+//! The new number field \a name, whose suffix was typed " kg ", shows its value with "kg"
+//! in the first record's cell; the settings come back afterwards.
+bool suffixShownInTheCell(QQuickWindow* window, const QString& name)
+{
+    Table t = tableIn(window);
+    Screen screen = screenIn(window);
+    QString field;
+    if (t.scope)
+        for (const collection::SchemaFieldPtr& f : t.scope->collection().fields())
+            if (f->name() == name)
+                field = f->uid();
+    if (field.isEmpty() || !screen.state || t.scope->rows().empty())
+        return fail("the program does not hold the new number field or a record");
+    const QString record = t.scope->rows().front().record.uid();
+    screen.state->openRow(record);
+    collection::RecordViewState* view = nullptr;
+    collection::NumberWidgetState* number = nullptr;
+    if (!spin([&] {
+            view = recordViewOf(window, record);
+            number = view ? qobject_cast<collection::NumberWidgetState*>(view->fieldEditor(field)) : nullptr;
+            return number != nullptr;
+        }, 30000))
+        return fail("the record view has no editor for the new number field");
+    number->startEditing();
+    number->setEditText(QStringLiteral("12"));
+    number->finishEditing();
+    QString shown;
+    if (!spin([&] {
+            shown = view->row(field).value<collection::RecordFieldRow>().cell.text;
+            return shown.startsWith(QLatin1String("12")) && shown.endsWith(QLatin1String("kg")) && !shown.contains(QLatin1String("  "));
+        }, 10000))
+        return std::printf("walkthrough: the cell shows \"%s\"\n", qPrintable(shown)),
+               fail("the number's cell does not show its trimmed suffix");
+    std::printf("walkthrough: the number with the suffix \" kg \" shows \"%s\" in its cell\n", qPrintable(shown));
+    screenIn(window).state->openSettings();
+    if (!spin([&] { return find(window, QStringLiteral("collectionViewSettings")) != nullptr; }, 30000))
+        return fail("the settings did not open again after the record");
+    return true;
+}
+
 //! The fields of a collection's settings against the backend: a Single Select with three
 //! coloured options added from the settings, an option renamed under its uid, a field
 //! named Phone copied twice as Phone 2 and Phone 3, a new number's suffix stored trimmed and a
-//! web-address field's two domains, and a deleted field gone.
+//! web-address field's two domains, and a deleted field gone from the backend and the table;
+//! then the record ID's prefix.
 bool fieldSettingsSteps(QQuickWindow* window, const QString& base, const QString& uid, const QDir& out)
 {
     QQuickItem* settings = find(window, QStringLiteral("collectionViewSettings"));
@@ -1410,6 +1535,8 @@ bool fieldSettingsSteps(QQuickWindow* window, const QString& base, const QString
         return fail("the three options do not carry the first three colours");
     }
     std::printf("walkthrough: the Single Select added from the settings is on the backend with red, orange and amber options\n");
+    if (!newFieldOffered(window, t.scope->collection().name()))
+        return false;
 
     // A renamed option keeps its uid.
     const std::string firstUid = options[0].value("uid", std::string());
@@ -1490,6 +1617,15 @@ bool fieldSettingsSteps(QQuickWindow* window, const QString& base, const QString
     }
     std::printf("walkthrough: a new number's suffix \" kg \" is stored as \"kg\" and a web-address field as "
                 "\"url:shop.example|store.example\"\n");
+    if (!suffixShownInTheCell(window, QStringLiteral("Weight")))
+        return false;
+    // The settings panel was made again after the record: its navigator is a new one.
+    settings = find(window, QStringLiteral("collectionViewSettings"));
+    controller = settings ? qobject_cast<collection::CollectionSettingsController*>(settings->property("controller").value<QObject*>())
+                          : nullptr;
+    t = tableIn(window);
+    if (!controller || !t.scope)
+        return fail("the settings panel has no navigator after the record");
 
     // A deleted field leaves the backend.
     std::optional<QString> gone;
@@ -1505,7 +1641,132 @@ bool fieldSettingsSteps(QQuickWindow* window, const QString& base, const QString
     doomed->answerDelete(true);
     if (!spin([&] { return backendField(base, uid, "Phone 3").is_null() && backendField(base, uid, "Phone 2").is_object(); }, 30000))
         return fail("the backend still holds the deleted field");
-    std::printf("walkthrough: the deleted field is gone from the backend\n");
+    if (!spin([&] {
+            const QStringList columns = tableColumnIds(tableIn(window));
+            return !columns.isEmpty() && !columns.contains(*gone);
+        }))
+        return fail("the deleted field's column is still in the table");
+    std::printf("walkthrough: the deleted field is gone from the backend and from the table\n");
+    return recordIdPrefixStored(window, base, uid, out);
+}
+
+//! How many writes of collection \a uid the stand-in at \a base logged that put field
+//! \a field at index 0 of the stored fields.
+int writesWithFieldFirst(const QString& base, const QString& uid, const QString& field)
+{
+    QNetworkAccessManager net;
+    QNetworkReply* reply = net.get(QNetworkRequest(QUrl(base + QStringLiteral("/__test/requests?path_prefix=/rest/v1/collections"))));
+    spin([&] { return reply->isFinished(); }, 30000);
+    const nlohmann::json log = nlohmann::json::parse(reply->readAll().toStdString(), nullptr, false);
+    reply->deleteLater();
+    int count = 0;
+    if (!log.is_array())
+        return -1;
+    for (const nlohmann::json& entry : log) {
+        if (entry.value("method", std::string()) == "GET" || !entry["body"].is_string())
+            continue;
+        nlohmann::json body = nlohmann::json::parse(entry["body"].get<std::string>(), nullptr, false);
+        if (body.is_object())
+            body = nlohmann::json::array({body});
+        if (!body.is_array())
+            continue;
+        for (const nlohmann::json& row : body) {
+            if (!row.is_object() || row.value("uid", std::string()) != uid.toStdString())
+                continue;
+            nlohmann::json config = row.value("config", nlohmann::json());
+            if (config.is_string())
+                config = nlohmann::json::parse(config.get<std::string>(), nullptr, false);
+            if (!config.is_object() || !config["fields"].is_array())
+                continue;
+            for (const nlohmann::json& f : config["fields"])
+                if (f.is_object() && f.value("uid", std::string()) == field.toStdString() && f.value("index", -1) == 0)
+                    ++count;
+        }
+    }
+    return count;
+}
+
+//! An 80-character name typed with blanks around it is stored trimmed; on a 560 px window
+//! the settings are a sheet, shot in both themes, and the wide window has its panel back.
+bool narrowSettingsWithLongName(QQuickWindow* window, const QString& base, const QString& uid, const QDir& out)
+{
+    const QString name = QStringLiteral("Suppliers of packaging, pallets and cold-chain transport for the northern stores");
+    QQuickItem* root = settingsStep(window, QStringLiteral("settings"));
+    auto* page = root ? qobject_cast<collection::SettingsPageState*>(root->property("state").value<QObject*>()) : nullptr;
+    if (!page)
+        return fail("the settings root is not shown");
+    page->editName(QStringLiteral("  ") + name + QStringLiteral("  "));
+    if (!spin([&] {
+            const nlohmann::json row = backendCollection(base, uid);
+            return row.is_object() && row.value("name", std::string()) == name.toStdString();
+        }, 30000))
+        return fail("the backend does not hold the 80-character name trimmed");
+    window->resize(560, 900);
+    if (!spin([&] {
+            Screen s = screenIn(window);
+            QQuickItem* sheet = find(window, QStringLiteral("collectionSettingsSheet"));
+            return s.state && s.state->settingsSheetShown() && sheet && find(window, QStringLiteral("settingsPage_settings"));
+        }, 30000))
+        return fail("the narrow window does not show the settings as a sheet");
+    idle(window);
+    if (!shotsBothThemes(window, out, QStringLiteral("settings-07-narrow-sheet-long-name")))
+        return false;
+    window->resize(1440, 900);
+    if (!spin([&] {
+            Screen s = screenIn(window);
+            return s.state && !s.state->settingsSheetShown() && !find(window, QStringLiteral("collectionSettingsSheet"))
+                   && find(window, QStringLiteral("collectionViewSettings"));
+        }, 30000))
+        return fail("the wide window does not take the settings back into its panel");
+    std::printf("walkthrough: an 80-character name is stored trimmed and the narrow window shows the settings as a sheet\n");
+    return true;
+}
+
+//! A record of the open collection copied from its view follows the share format
+//! "{{text}} from {{number}}" of the fields \a textField and \a numberField: its text,
+//! " from " and its number, nothing of the tokens.
+bool copiedRecordFollowsShareFormat(QQuickWindow* window, const QString& textField, const QString& numberField)
+{
+    Table t = tableIn(window);
+    if (!t.scope || t.scope->rows().empty())
+        return fail("the settings collection shows no records");
+    const collection::Record record = t.scope->rows().front().record;
+    QString text;
+    double number = -1;
+    for (const collection::FieldValuePtr& value : record.values()) {
+        if (!value)
+            continue;
+        if (value->fieldUid() == textField)
+            if (const auto* v = dynamic_cast<const collection::StringFieldValue*>(value.get()))
+                text = v->text();
+        if (value->fieldUid() == numberField)
+            if (const auto* v = dynamic_cast<const collection::NumberFieldValue*>(value.get()))
+                number = v->number();
+    }
+    if (text.isEmpty() || number < 0)
+        return fail("the first record has no text or number to share");
+    Screen screen = screenIn(window);
+    if (!screen.state)
+        return fail("no collection screen under the settings");
+    screen.state->openRow(record.uid());
+    collection::RecordViewState* view = nullptr;
+    if (!spin([&] { return (view = recordViewOf(window, record.uid())) != nullptr; }, 30000))
+        return fail("the record's view did not open");
+    QGuiApplication::clipboard()->clear();
+    view->copy();
+    const char* how = "";
+    QString copied;
+    spin([&] { return !(copied = clipboardText(&how)).isEmpty(); }, 10000);
+    const QString start = text + QStringLiteral(" from ");
+    if (!copied.startsWith(start) || copied.contains(QLatin1String("{{")) || copied.contains(QLatin1Char('\n'))
+        || !copied.mid(start.size()).startsWith(QString::number(qint64(std::floor(number))))) {
+        std::printf("walkthrough: copied \"%s\" for text \"%s\" and number %g\n", qPrintable(copied), qPrintable(text), number);
+        return fail("the copied record does not follow the share format");
+    }
+    std::printf("walkthrough: the copied record follows the share format (%s): \"%s\"\n", how, qPrintable(copied));
+    screenIn(window).state->openSettings();
+    if (!spin([&] { return find(window, QStringLiteral("collectionViewSettings")) != nullptr; }, 30000))
+        return fail("the settings did not open again after the copy");
     return true;
 }
 
@@ -1526,7 +1787,8 @@ bool settingsRun(QQuickWindow* window, app::Program& program, const QString& bas
                                          {"uid", QStringLiteral("settings-walk")},
                                          {"name", QStringLiteral("Suppliers")},
                                          {"records", 5},
-                                         {"files", false}});
+                                         {"files", false},
+                                         {"uuid_fields", true}});
     const QString uid = seeded.value(QStringLiteral("collection")).toString();
     const QJsonArray fields = seeded.value(QStringLiteral("fields")).toArray();
     if (uid.isEmpty() || fields.size() < 4)
@@ -1574,7 +1836,11 @@ bool settingsRun(QQuickWindow* window, app::Program& program, const QString& bas
                    && byIndex.rbegin()->first == fields.size() - 1 && byIndex[0] == before[3].toStdString();
         }, 30000))
         return fail("the backend does not hold the moved field first with indexes 0..n-1");
-    std::printf("walkthrough: the dragged field is first on the backend, indexes 0..%lld\n", qlonglong(fields.size() - 1));
+    if (const int writes = writesWithFieldFirst(base, uid, before[3]); writes != 1)
+        return std::printf("walkthrough: %d writes put the moved field first\n", writes),
+               fail("the reorder was not one write of the collection");
+    std::printf("walkthrough: the dragged field is first on the backend in one write, indexes 0..%lld\n",
+                qlonglong(fields.size() - 1));
     idle(window);
     shot(window, out, QStringLiteral("settings-02-visibility"));
 
@@ -1583,8 +1849,9 @@ bool settingsRun(QQuickWindow* window, app::Program& program, const QString& bas
     auto* format = share ? qobject_cast<collection::ShareFormatPageState*>(share->property("state").value<QObject*>()) : nullptr;
     if (!format || format->pickableFields().size() < 2)
         return fail("the share format page did not open with fields to pick");
-    const QString a = format->pickableFields()[0].toMap().value(QStringLiteral("uid")).toString();
-    const QString b = format->pickableFields()[1].toMap().value(QStringLiteral("uid")).toString();
+    // The seeded fields come text first, number second.
+    const QString a = fields[0].toString();
+    const QString b = fields[1].toString();
     format->insertField(a);
     format->edit(format->text() + QStringLiteral(" from "), int(format->text().size()) + 6, int(format->text().size()) + 6,
                  int(format->text().size()) + 6);
@@ -1598,6 +1865,8 @@ bool settingsRun(QQuickWindow* window, app::Program& program, const QString& bas
     std::printf("walkthrough: the share format is stored as %s\n", stored.c_str());
     idle(window);
     shot(window, out, QStringLiteral("settings-03-share-format"));
+    if (!copiedRecordFollowsShareFormat(window, a, b))
+        return false;
 
     // Documents off is stored under "media".
     QQuickItem* ai = settingsStep(window, QStringLiteral("aiAutopilot"));
@@ -1616,6 +1885,8 @@ bool settingsRun(QQuickWindow* window, app::Program& program, const QString& bas
     shot(window, out, QStringLiteral("settings-04-ai"));
 
     if (!fieldSettingsSteps(window, base, uid, out))
+        return false;
+    if (!narrowSettingsWithLongName(window, base, uid, out))
         return false;
 
     // Deleting from the settings leaves the list and the backend without it.

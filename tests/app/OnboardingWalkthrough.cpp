@@ -5,8 +5,9 @@
 // blank pane for a section this device does not show), the workspace is renamed and a team
 // member invited and the invite revoked in it (each read back on the backend with
 // postgrest-js), "Create new workspace" from the account menu makes "Second" current after
-// the splash and deleting it from its section lands in the first again, and the window's
-// logout ends at sign-in.
+// the splash and deleting it from its section lands in the first again, an invite from
+// another account's workspace accepted in the account section brings that workspace's
+// subscription beside the first one's, and the window's logout ends at sign-in.
 // Each step is written as a PNG. Usage: onboarding_walkthrough [out-dir]
 //
 // The program runs twice in child processes of this one, over one data folder and one
@@ -26,6 +27,8 @@
 #include "tests/app/WalkthroughSupport.h"
 
 #include <nlohmann/json.hpp>
+
+#include <algorithm>
 
 #include <QtCore/QDateTime>
 #include <QtCore/QDir>
@@ -441,6 +444,65 @@ bool secondWorkspaceComesAndGoes(QQuickWindow* window, app::Program& program, co
     return appears(window, QStringLiteral("settingsPanel")) || fail("the settings window did not open again");
 }
 
+//! An invite from another account's workspace, whose subscription was written before the
+//! user joined, accepted in the settings' account section: the joined workspace's
+//! subscription comes with the next pull, so the app file holds both subscriptions (read
+//! with the sqlite3 shell) while the first workspace stays current with its own.
+bool invitedWorkspaceBringsItsSubscription(QQuickWindow* window, app::Program& program, const QString& base, const QDir& out)
+{
+    const QString first = programWorkspaces().currentOrganisation().uid;
+    const QJsonObject seeded = postToStandIn(base + QStringLiteral("/__test/seed_inviting_workspace"),
+                                             {{"name", QStringLiteral("Invited Harbour")}, {"email", kEmail}});
+    const QString joined = seeded.value(QStringLiteral("organisation")).toString();
+    if (joined.isEmpty())
+        return fail("the stand-in did not seed the inviting workspace");
+    const QJsonObject written = postToStandIn(
+        base + QStringLiteral("/__test/catalogue"),
+        {{"table", "org_subscription"},
+         {"rows", QJsonArray{QJsonObject{{"uid", QStringLiteral("sub-invited")}, {"plan_item_id", QStringLiteral("item-team-trial")},
+                                         {"seat_count", 8}, {"start_at", QStringLiteral("2026-01-01T00:00:00.000000+00:00")},
+                                         {"end_at", QStringLiteral("2036-01-01T00:00:00.000000+00:00")},
+                                         {"created_at", QStringLiteral("2025-12-01T00:00:00.000000+00:00")},
+                                         {"org_uid", joined}}}}});
+    if (written.value(QStringLiteral("changed")).toInt() != 1)
+        return fail("the stand-in did not store the inviting workspace's subscription");
+
+    // The settings open afresh on the account section, which lists the invite.
+    QMetaObject::invokeMethod(find(window, QStringLiteral("settingsClose")), "press");
+    if (!spin([&] { return program.router().location() == QStringLiteral("/home/chat"); }))
+        return fail("closing the settings window did not go back to the chat home");
+    program.router().push(QStringLiteral("/settings?section=account"));
+    if (!appears(window, QStringLiteral("accountSection")) || !appears(window, QStringLiteral("inviteAccept")))
+        return fail("the account section lists no invite");
+    if (!nextFrame(window) || !step(window, out, QStringLiteral("8e-invite")))
+        return false;
+    QMetaObject::invokeMethod(find(window, QStringLiteral("inviteAccept")), "press");
+    if (!spin([&] {
+            const auto workspaces = programWorkspaces().organisations();
+            return std::any_of(workspaces.begin(), workspaces.end(), [&](const auto& w) { return w.uid == joined; });
+        }, 30000))
+        return fail("the accepted invite's workspace is not among the program's workspaces");
+
+    Future<bool> synced = programSubscriptions().sync();
+    if (!spin([&] { return synced.isReady(); }, 60000) || synced.hasError())
+        return fail("the subscription pull after the join did not end well");
+    const QStringList expected{QStringLiteral("sub-invited|item-team-trial|") + joined,
+                               QStringLiteral("sub-walk|item-team-trial|") + first};
+    QStringList rows;
+    if (!spin([&] {
+            rows = appRows(QStringLiteral("SELECT uid || '|' || plan_item_id || '|' || org_uid FROM org_subscriptions ORDER BY uid"));
+            return rows == expected;
+        }, 30000))
+        return std::printf("walkthrough: the app file holds %s\n", qPrintable(rows.join(QStringLiteral(", ")))),
+               fail("the app file does not hold both workspaces' subscriptions");
+    const auto& current = programSubscriptions().currentSubscription();
+    if (programWorkspaces().currentOrganisation().uid != first || !current || current->uid != QStringLiteral("sub-walk"))
+        return fail("the first workspace is no longer current with its own subscription");
+    std::printf("walkthrough: the invite accepted in the settings brought the joined workspace's subscription, written "
+                "before the join; the app file holds both\n");
+    return true;
+}
+
 //! The logout tile, its dialog and the sign-out: splash, then the sign-in page.
 bool logsOutFromSettings(QQuickWindow* window, app::Program& program, const QString& base, const QDir& out)
 {
@@ -476,6 +538,7 @@ int main(int argc, char* argv[])
                    && settingsOpensOverTheShell(window, program, out)
                    && workspaceAndTeamInSettings(window, base, out)
                    && secondWorkspaceComesAndGoes(window, program, base, out)
+                   && invitedWorkspaceBringsItsSubscription(window, program, base, out)
                    && logsOutFromSettings(window, program, base, out);
         });
     }

@@ -100,5 +100,5 @@ Popup {
     Component { id: buildStep; CollectionBuildView { form: formState; t: root.t } }
     Component { id: fieldStep; CollectionFieldView { form: formState; t: root.t } }
     Component { id: pickerStep; FieldTypePickerPage { form: formState; t: root.t } }
-    Component { id: configStep; FieldConfigPage { form: formState; t: root.t } }
+    Component { id: configStep; FieldSettingsPage { host: root.host; form: formState } }
 }

@@ -401,18 +401,35 @@ bool CreateCollectionFormState::saveField(const QString& rawName, const QString&
     changes.name = name;
     changes.description = std::optional<QString>(description);
     const collection::SchemaFieldPtr saved = m_editing->copyWith(changes);
-    const auto found = std::find_if(m_fields.begin(), m_fields.end(), [&](const auto& f) { return f->uid() == saved->uid(); });
-    if (found != m_fields.end())
-        *found = saved;
-    else
-        m_fields.push_back(saved);
     if (primary)
         m_primary = saved->uid();
     else if (m_primary == saved->uid())
         m_primary.reset();
-    emit draftChanged();
+    keepField(saved);
     setStep(FieldViewStep);
     return true;
+}
+
+void CreateCollectionFormState::keepField(collection::SchemaFieldPtr field)
+{
+    if (!field)
+        return;
+    const auto found = std::find_if(m_fields.begin(), m_fields.end(), [&](const auto& f) { return f->uid() == field->uid(); });
+    if (found != m_fields.end())
+        *found = field;
+    else
+        m_fields.push_back(field);
+    if (m_step == FieldCreationStep)
+        m_editing = field;
+    emit draftChanged();
+}
+
+void CreateCollectionFormState::setPrimaryField(const QString& uid)
+{
+    if (m_primary == uid)
+        return;
+    m_primary = uid;
+    emit draftChanged();
 }
 
 void CreateCollectionFormState::create()

@@ -179,6 +179,11 @@ public:
     //! case) and a description are required; then the field is saved (replaced in place or
     //! appended), made primary when asked, and the form goes back to the field list.
     Q_INVOKABLE bool saveField(const QString& name, const QString& description, bool primary);
+    //! The field configuration's hand-back: \a field replaces the form's field with its uid
+    //! (or joins the form) and stays the field in hand; the step does not change.
+    void keepField(collection::SchemaFieldPtr field);
+    //! Makes the field \a uid the form's primary field.
+    void setPrimaryField(const QString& uid);
     //! The field view's create button: shows the errors, and submits when the
     //! description and at least one field are there.
     Q_INVOKABLE void create();

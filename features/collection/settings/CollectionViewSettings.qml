@@ -88,8 +88,10 @@ Item {
         anchors.topMargin: root.narrow ? 8 : 12
         spacing: 0
 
+        // A sheet's handle; the shell's sheet, which holds the panel as a page, draws its own.
         Rectangle {
-            visible: root.narrow
+            objectName: "settingsSheetHandle"
+            visible: root.narrow && !root.shownAsPage
             Layout.alignment: Qt.AlignHCenter
             Layout.bottomMargin: 6
             implicitWidth: 40

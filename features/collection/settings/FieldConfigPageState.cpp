@@ -3,6 +3,7 @@
 #include "core/async/Async.h"
 #include "core/errors/Errors.h"
 #include "core/logging/LogCategories.h"
+#include "features/collection/create/CreateCollectionFormState.h"
 #include "features/collection/create/FieldKindText.h"
 #include "features/collection/settings/CollectionSettingsController.h"
 #include "features/collection/settings/FieldKindEdits.h"
@@ -113,6 +114,15 @@ void FieldConfigPageState::setStepIndex(int index)
     start();
 }
 
+void FieldConfigPageState::setForm(CreateCollectionFormState* form)
+{
+    if (m_form == form)
+        return;
+    m_form = form;
+    emit inputsChanged();
+    start();
+}
+
 void FieldConfigPageState::inputsGiven()
 {
     start();
@@ -125,9 +135,16 @@ void FieldConfigPageState::inputsLeaving()
 
 void FieldConfigPageState::start()
 {
-    if (m_field || m_left || !m_host || !m_scope || !m_controller || m_stepIndex < 0 || m_stepIndex >= m_controller->count())
+    if (m_field || m_left)
         return;
-    SchemaFieldPtr given = m_controller->historyStack()[std::size_t(m_stepIndex)].field();
+    SchemaFieldPtr given;
+    if (m_form) {
+        given = m_form->editing();
+    } else {
+        if (!m_host || !m_scope || !m_controller || m_stepIndex < 0 || m_stepIndex >= m_controller->count())
+            return;
+        given = m_controller->historyStack()[std::size_t(m_stepIndex)].field();
+    }
     if (!given)
         return;
     const std::vector<SchemaFieldPtr> existing = existingFields();
@@ -139,8 +156,11 @@ void FieldConfigPageState::start()
         given = edits::withName(given, resolveUniqueFieldName(label, existing));
     }
     m_field = std::move(given);
-    // The primary field and the names taken change with the collection.
-    connect(m_scope, &CollectionScopeState::collectionChanged, this, &FieldConfigPageState::fieldChanged);
+    // The primary field and the names taken change with the collection, or with the form.
+    if (m_form)
+        connect(m_form, &CreateCollectionFormState::draftChanged, this, &FieldConfigPageState::fieldChanged);
+    else
+        connect(m_scope, &CollectionScopeState::collectionChanged, this, &FieldConfigPageState::fieldChanged);
     emit fieldChanged();
 }
 
@@ -278,7 +298,7 @@ bool FieldConfigPageState::unique() const
 
 bool FieldConfigPageState::canFill() const
 {
-    return m_field && !m_creating && edits::canBeFilled(*m_field);
+    return m_field && !m_creating && !m_form && edits::canBeFilled(*m_field);
 }
 
 bool FieldConfigPageState::isPrimary() const
@@ -287,6 +307,8 @@ bool FieldConfigPageState::isPrimary() const
         return false;
     if (m_creating)
         return m_pendingPrimary == m_field->uid();
+    if (m_form)
+        return m_form->primaryField() == m_field->uid();
     const Collection* c = collection();
     const SchemaFieldPtr primary = c ? c->primaryField() : nullptr;
     return primary && primary->uid() == m_field->uid();
@@ -300,6 +322,8 @@ bool FieldConfigPageState::canSave() const
 
 std::vector<SchemaFieldPtr> FieldConfigPageState::existingFields() const
 {
+    if (m_form)
+        return m_form->fields();
     const Collection* c = collection();
     return c ? c->fields() : std::vector<SchemaFieldPtr>();
 }
@@ -406,7 +430,7 @@ void FieldConfigPageState::changeField(SchemaFieldPtr changed)
         return;
     const auto* before = dynamic_cast<const FileSchemaField*>(m_field.get());
     auto after = std::dynamic_pointer_cast<const FileSchemaField>(changed);
-    if (!m_creating && before && after
+    if (!m_creating && !m_form && before && after
         && ((before->multiple() && !after->multiple())
             || (after->fileType() != before->fileType() && after->fileType() != files::FileType::other))) {
         askAboutFiles(std::move(after));
@@ -421,6 +445,14 @@ void FieldConfigPageState::applyChange(SchemaFieldPtr changed)
     m_timer.cancel();
     if (m_controller && m_stepIndex == m_controller->count() - 1)
         m_controller->updateCurrentDraft(CollectionStep::editField(m_field));
+    if (m_form) {
+        // The form's own field takes each valid change at once; the page stays until the
+        // form goes back, so nothing closes under the user's typing.
+        if (!m_creating && canSave())
+            m_form->keepField(m_field);
+        emit fieldChanged();
+        return;
+    }
     // An invalid change arms nothing: the stored field keeps its last valid state.
     m_savePending = !m_creating && canSave();
     if (m_savePending) {
@@ -579,12 +611,21 @@ void FieldConfigPageState::storeExisting(SchemaFieldPtr field, bool reportFailur
 
 void FieldConfigPageState::add()
 {
-    if (!m_field || !m_creating || m_left)
+    // Besides a new field, the create form's own field leaves through this once it is valid.
+    if (!m_field || (!m_creating && !m_form) || m_left)
         return;
     m_errorsShown = true;
     emit fieldChanged();
-    if (canSave())
-        addNew(m_field);
+    if (!canSave())
+        return;
+    if (m_form) {
+        m_form->keepField(m_field);
+        if (m_pendingPrimary == m_field->uid())
+            m_form->setPrimaryField(m_field->uid());
+        goBack();
+        return;
+    }
+    addNew(m_field);
 }
 
 void FieldConfigPageState::cancel()
@@ -594,8 +635,12 @@ void FieldConfigPageState::cancel()
 
 void FieldConfigPageState::setAsPrimary()
 {
-    if (!m_field || !m_host)
+    if (!m_field || (!m_host && !m_form))
         return;
+    if (m_form && !m_creating) {
+        m_form->setPrimaryField(m_field->uid());
+        return;
+    }
     if (m_creating) {
         m_pendingPrimary = m_field->uid();
         emit fieldChanged();
@@ -617,7 +662,7 @@ void FieldConfigPageState::setAsPrimary()
 
 void FieldConfigPageState::duplicate()
 {
-    if (!m_field || m_creating || !m_host || !m_host->settingsPorts().createField)
+    if (!m_field || m_creating || m_form || !m_host || !m_host->settingsPorts().createField)
         return;
     m_timer.cancel();
     m_savePending = false;
@@ -643,7 +688,7 @@ void FieldConfigPageState::duplicate()
 
 void FieldConfigPageState::answerDelete(bool yes)
 {
-    if (!yes || !m_field || m_creating || !m_host || !m_host->settingsPorts().deleteField)
+    if (!yes || !m_field || m_creating || m_form || !m_host || !m_host->settingsPorts().deleteField)
         return;
     m_timer.cancel();
     m_savePending = false;
@@ -724,7 +769,9 @@ void FieldConfigPageState::goBack()
 {
     if (m_left)
         return;
-    if (m_controller && m_stepIndex == m_controller->count() - 1)
+    if (m_form)
+        m_form->back();
+    else if (m_controller && m_stepIndex == m_controller->count() - 1)
         m_controller->navigateBack();
 }
 
@@ -733,7 +780,7 @@ void FieldConfigPageState::leave()
     if (m_left)
         return;
     const bool pending = takePending(m_timer);
-    if (m_field && !m_creating && (pending || m_savePending) && canSave() && m_host)
+    if (m_field && !m_creating && !m_form && (pending || m_savePending) && canSave() && m_host)
         storeExisting(m_field, false);
     m_left = true;
 }

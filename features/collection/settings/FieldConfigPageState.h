@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ui/PendingTimer.h"
+#include "features/collection/create/CreateCollectionFormState.h"
 #include "features/collection/settings/SettingsPageBase.h"
 #include "services/collection/models/SchemaField.h"
 
@@ -27,7 +28,10 @@ class FileSchemaField;
 //! it, and when the page goes).
 //!
 //! The field comes from the settings navigator's entry at `stepIndex`; every change is kept
-//! there as the entry's draft, so a rebuilt page shows the unsaved state. A change goes
+//! there as the entry's draft, so a rebuilt page shows the unsaved state. Given a `form`
+//! instead (draft mode), the field is the create form's field in hand: a field already in
+//! the form takes every valid change at once and stays on the page until the form goes back,
+//! a new one joins the form with the add button; nothing is stored. A change goes
 //! through `changeField`, which asks first when an existing file field would leave stored
 //! files that no longer fit (`fileQuestionAsked`, answered by `answerFileQuestion`). A name
 //! must be non-blank and free among the collection's other fields (trimmed, in any case),
@@ -40,6 +44,8 @@ class FieldConfigPageState : public SettingsPageBase
     Q_PROPERTY(pellum::collection::CollectionSettingsController* controller READ controller WRITE setController
                    NOTIFY inputsChanged)
     Q_PROPERTY(int stepIndex READ stepIndex WRITE setStepIndex NOTIFY inputsChanged)
+    Q_PROPERTY(pellum::collection::CreateCollectionFormState* form READ form WRITE setForm NOTIFY inputsChanged)
+    Q_PROPERTY(bool draft READ draft NOTIFY inputsChanged)
     Q_PROPERTY(bool started READ started NOTIFY fieldChanged)
     Q_PROPERTY(bool isCreating READ isCreating NOTIFY fieldChanged)
     //! The working copy's settings, as the kind's editor shows them.
@@ -82,6 +88,11 @@ public:
     void setController(CollectionSettingsController* controller);
     int stepIndex() const { return m_stepIndex; }
     void setStepIndex(int index);
+    CreateCollectionFormState* form() const { return m_form; }
+    void setForm(CreateCollectionFormState* form);
+    //! The create form's field: handed back to the form, never stored, never copied or
+    //! deleted here, never filled from chats.
+    bool draft() const { return bool(m_form); }
 
     bool started() const { return bool(m_field); }
     bool isCreating() const { return m_creating; }
@@ -109,7 +120,8 @@ public:
     bool isPrimary() const;
     //! Valid name and non-blank description.
     bool canSave() const;
-    //! The fields whose names this one must not repeat: the open collection's.
+    //! The fields whose names this one must not repeat: the open collection's, or in draft
+    //! mode the create form's.
     std::vector<SchemaFieldPtr> existingFields() const;
 
     //! Every edit of the kind's editor and the footer's unique switch lands here.
@@ -134,7 +146,9 @@ public:
     Q_INVOKABLE void setSeveral(bool several);
     Q_INVOKABLE void setFileType(const QString& type);
 
-    //! The add button of a new field: shows the errors and adds it when it is valid.
+    //! The add button of a new field: shows the errors and adds it when it is valid. In draft
+    //! mode the save button of a field already in the form: it is handed back and the form
+    //! goes back, when it is valid.
     Q_INVOKABLE void add();
     //! The new field is left unsaved.
     Q_INVOKABLE void cancel();
@@ -182,6 +196,7 @@ private:
     QString countedText(const QString& key, int count) const;
 
     QPointer<CollectionSettingsController> m_controller;
+    QPointer<CreateCollectionFormState> m_form;
     int m_stepIndex = -1;
     bool m_left = false;
     bool m_creating = false;

@@ -7,6 +7,8 @@ import Pellum.Features.Collection
 // The configuration of one field of a stored collection: its name, description and the
 // settings of its kind, then the footer (unique, fill from chats, primary, duplicate,
 // delete). A new field has the cancel and add bar; an existing one saves as it changes.
+// Given the create form (`form`), the field is the form's: handed back to it, with a save
+// button that leaves once the field is valid.
 Item {
     id: root
     objectName: "settingsPage_editField"
@@ -15,7 +17,10 @@ Item {
     property var scope: null
     property var controller: null
     property int stepIndex: -1
+    property var form: null
     readonly property alias state: page
+    // Inside the create form's dialog, which takes its height from its step.
+    implicitHeight: column.implicitHeight + 24 + (addBar.visible ? addBar.height : 0)
 
     function t(key, arg) { return root.host ? root.host.t(key, arg === undefined ? "" : arg) : key }
     readonly property bool creating: page.isCreating
@@ -39,6 +44,7 @@ Item {
         scope: root.scope
         controller: root.controller
         stepIndex: root.stepIndex
+        form: root.form
         onFileQuestionAsked: (records, name) => { fileQuestion.text = page.fileQuestionText(records, name); fileQuestion.open() }
         onFillAsked: (records, name) => {
             fillDialog.title = root.t("collections.settings_menu.fill.title", name)
@@ -250,7 +256,7 @@ Item {
             SettingsListItem {
                 objectName: "fieldDuplicate"
                 Layout.fillWidth: true
-                visible: !page.isPrimary && !root.creating
+                visible: !page.isPrimary && !root.creating && !page.draft
                 leadingIcon: "content_copy"
                 titleText: root.t("collections.settings_menu.duplicate_field")
                 onTap: function () { page.duplicate() }
@@ -258,7 +264,7 @@ Item {
             SettingsListItem {
                 objectName: "fieldDelete"
                 Layout.fillWidth: true
-                visible: !page.isPrimary && !root.creating
+                visible: !page.isPrimary && !root.creating && !page.draft
                 leadingIcon: "delete"
                 titleText: root.t("collections.settings_menu.delete_field")
                 onTap: function () { deleteDialog.open() }
@@ -266,16 +272,18 @@ Item {
         }
     }
 
-    // A new field is stored only through the add button.
+    // A new field is stored only through the add button; the create form's field goes back
+    // to the form's list through save.
     Rectangle {
         id: addBar
         objectName: "fieldAddBar"
-        visible: page.started && root.creating
+        visible: page.started && (root.creating || page.draft)
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         height: 56
-        color: Theme.colors.surface
+        // The create form's dialog has a surface of its own.
+        color: root.form ? "transparent" : Theme.colors.surface
         RowLayout {
             anchors.right: parent.right
             anchors.rightMargin: 12
@@ -283,13 +291,14 @@ Item {
             spacing: 8
             AppButton {
                 objectName: "fieldCancelButton"
+                visible: root.creating
                 type: AppButton.Outlined
                 text: root.t("common.cancel")
                 pressHandler: function () { page.cancel() }
             }
             AppButton {
                 objectName: "fieldAddButton"
-                text: root.t("collections.settings_menu.add_field")
+                text: root.t(root.creating ? "collections.settings_menu.add_field" : "common.save")
                 pressHandler: function () { page.add() }
             }
         }

@@ -4,6 +4,8 @@
 #include "core/errors/RequiredPorts.h"
 #include "core/logging/LogCategories.h"
 
+#include <algorithm>
+
 namespace pellum::reference {
 
 SubscriptionService::SubscriptionService(Dependencies dependencies)
@@ -65,16 +67,19 @@ Future<bool> SubscriptionService::pull()
 {
     Future<bool> pulled = m_repository.sync();
     bool changed = co_await pulled;
-    // A workspace stored after its subscription was written: the marker has moved past the
-    // row, so only a fetch by workspace brings it.
-    const std::optional<QString> current = m_workspaces.currentUid();
-    if (!current)
-        co_return changed;
-    Future<std::optional<OrgSubscription>> stored = m_repository.local().getOrgSubscription(*current);
-    if (co_await stored)
-        co_return changed;
-    Future<bool> fetched = m_repository.syncOrganisation(*current);
-    changed = co_await fetched || changed;
+    // A workspace stored after its subscription was written (one joined through an invite,
+    // say): the marker has moved past the row, so only a fetch by workspace brings it.
+    std::vector<QString> workspaces = m_workspaces.allUids ? m_workspaces.allUids() : std::vector<QString>();
+    if (const std::optional<QString> current = m_workspaces.currentUid();
+        current && std::find(workspaces.begin(), workspaces.end(), *current) == workspaces.end())
+        workspaces.push_back(*current);
+    for (const QString& workspace : workspaces) {
+        Future<std::optional<OrgSubscription>> stored = m_repository.local().getOrgSubscription(workspace);
+        if (co_await stored)
+            continue;
+        Future<bool> fetched = m_repository.syncOrganisation(workspace);
+        changed = co_await fetched || changed;
+    }
     co_return changed;
 }
 

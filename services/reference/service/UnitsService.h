@@ -24,6 +24,9 @@ struct ReferenceWorkspaces
     std::function<bool()> hasCurrent;
     std::function<void(const std::string& name, std::function<Future<void>()> action)> setAwaitedCallback;
     std::function<std::optional<QString>()> currentUid;
+    //! The uids of every workspace the device holds (optional: without it only the current one
+    //! counts).
+    std::function<std::vector<QString>()> allUids;
 };
 
 //! \brief The unit catalogue held in memory for synchronous lookups: number fields and

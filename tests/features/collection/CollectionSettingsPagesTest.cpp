@@ -3,6 +3,8 @@
 // toggles and reorders, the share format page's saves and the AI reading page.
 #include "core/async/Clock.h"
 #include "core/errors/Errors.h"
+#include "features/autopilot/state/AutopilotActivity.h"
+#include "features/autopilot/state/AutopilotHost.h"
 #include "features/collection/settings/AiAutopilotPageState.h"
 #include "features/collection/settings/FieldConfigPageState.h"
 #include "features/collection/settings/FieldsPageState.h"
@@ -17,6 +19,7 @@
 #include "tests/support/AsyncTestUtils.h"
 #include "tests/support/QuickItems.h"
 #include "tests/support/ScopedTheme.h"
+#include "core/ui/BuddyItem.h"
 
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlContext>
@@ -733,6 +736,23 @@ protected:
         return page;
     }
     void shoot(QQuickWindow* window, const QString& name) { saveShot(window, "PELLUM_SETTINGS_SHOTS", name); }
+    //! The panel in a still light or dark theme; the theme and the engine outlive its window.
+    struct ThemedPanel
+    {
+        ScopedTheme theme;
+        QQmlEngine engine;
+        std::unique_ptr<QObject> root;
+    };
+    std::unique_ptr<ThemedPanel> showThemed(bool dark, QObject* autopilot = nullptr)
+    {
+        auto panel = std::make_unique<ThemedPanel>();
+        panel->theme.theme.setDark(dark);
+        panel->theme.giveTo(panel->engine);
+        if (autopilot)
+            panel->engine.rootContext()->setContextProperty(QStringLiteral("testAutopilot"), autopilot);
+        panel->root = show(panel->engine);
+        return panel;
+    }
     static CollectionSettingsController* controllerOf(QObject* root)
     {
         auto* settings = root->property("settings").value<QQuickItem*>();
@@ -763,11 +783,8 @@ QString trailingOf(QQuickItem* row)
 TEST_F(SettingsViewsTest, TheRootPageShowsItsEntriesAndSavesATypedName)
 {
     for (bool dark : {false, true}) {
-        ScopedTheme theme;
-        theme.theme.setDark(dark);
-        QQmlEngine engine;
-        theme.giveTo(engine);
-        std::unique_ptr<QObject> root = show(engine);
+        std::unique_ptr<ThemedPanel> panel = showThemed(dark);
+        std::unique_ptr<QObject>& root = panel->root;
         auto* window = qobject_cast<QQuickWindow*>(root.get());
         ASSERT_NE(window, nullptr);
         QQuickItem* content = window->contentItem();
@@ -1052,6 +1069,213 @@ TEST_F(SettingsViewsTest, AnOptionEditorAddsOnCloseAndDomainRowsSaveWhenTheFocus
     page->forceActiveFocus();
     EXPECT_TRUE(eventually([&] { return state->domains() == QStringList{QStringLiteral("shop.ke")}; }));
     EXPECT_NE(findVisibleItem(page, QStringLiteral("domainInput_0")), nullptr) << "the empty row stays";
+}
+
+//! The autopilot behind the settings' mascot: an agent that reads some collections and a
+//! scheduler state the test sets, told to the views through the activity's watch.
+struct SettingsAutopilot
+{
+    SettingsAutopilot()
+    {
+        autopilot::AutopilotActivityPorts a;
+        a.schedulerStatus = [this] { return status; };
+        a.resumptionRun = [] { return std::optional<QString>(); };
+        a.runs = [] { return std::vector<extraction::ExtractionRunPtr>(); };
+        a.run = [](const QString&) { return extraction::ExtractionRunPtr(); };
+        a.agent = [this] { return agent; };
+        a.thisDevice = [] { return std::optional<QString>(QStringLiteral("DEV1")); };
+        a.me = [] { return std::optional<QString>(QStringLiteral("me")); };
+        a.online = [] { return true; };
+        a.chatsConnected = [] { return true; };
+        a.chatsConnectedAt = [] { return std::optional<utils::Instant>(); };
+        a.collections = [] { return std::vector<QString>{QStringLiteral("c1")}; };
+        a.sync = [] { return Future<bool>::ready(false); };
+        a.stopScheduler = [](QString) {};
+        a.requestStop = [](QString) { return Future<void>::ready(); };
+        a.watch = [this](std::function<void()> changed) -> std::function<void()> {
+            watcher = std::move(changed);
+            return [this] { watcher = {}; };
+        };
+        a.text = [](QString key, QStringList) { return key; };
+        a.plural = [](QString key, int) { return key; };
+        a.now = [] { return utils::Instant(); };
+        activity = std::make_unique<autopilot::AutopilotActivity>(std::move(a));
+
+        autopilot::AutopilotPagePorts p;
+        p.visibleRooms = [](bool) { return Future<std::vector<QString>>::ready({}); };
+        p.initializeExtraction = [] { return Future<void>::ready(); };
+        p.syncExtraction = [] { return Future<bool>::ready(false); };
+        p.syncCollections = [] { return Future<void>::ready(); };
+        p.wake = [] {};
+        p.runNow = [](QString) { return Future<void>::ready(); };
+        p.unreviewedCounts = [] { return QHash<QString, int>(); };
+        p.watchUnreviewed = [](std::function<void()>) -> std::function<void()> { return [] {}; };
+        p.setListener = [](std::string, std::function<void()>) {};
+        p.removeListener = [](std::string) {};
+        p.confirm = [](autopilot::ReviewQuestion) { return Future<bool>::ready(false); };
+        p.tabViewed = [](QString, QString) {};
+        host = std::make_unique<autopilot::AutopilotHost>(*activity, std::move(p));
+    }
+    //! An enabled agent reading \a collection, or none.
+    void readCollection(const std::optional<QString>& collection)
+    {
+        agent.reset();
+        if (collection) {
+            extraction::ExtractionAgent::Make make;
+            make.uid = QStringLiteral("agent-1");
+            make.enabled = true;
+            extraction::ExtractionWatch::Make watch;
+            watch.collection = *collection;
+            make.collections.emplace_back(std::move(watch));
+            agent.emplace(QStringLiteral("org-1"), QStringLiteral("me"), std::move(make), [] { return utils::Instant(); });
+        }
+        changed();
+    }
+    void changed()
+    {
+        if (watcher)
+            watcher();
+    }
+
+    extraction::ExtractionSchedulerStatus status;
+    std::optional<extraction::ExtractionAgent> agent;
+    std::function<void()> watcher;
+    std::unique_ptr<autopilot::AutopilotActivity> activity;
+    std::unique_ptr<autopilot::AutopilotHost> host;
+};
+
+TEST_F(SettingsViewsTest, TheAutopilotEntryShowsTheMascotLookingOnWhileItReadsTheCollection)
+{
+    SettingsAutopilot autopilot;
+    using Mood = ui::BuddyItem::Mood;
+    for (bool dark : {false, true}) {
+        std::unique_ptr<ThemedPanel> panel = showThemed(dark, autopilot.host.get());
+        std::unique_ptr<QObject>& root = panel->root;
+        ASSERT_TRUE(root);
+        auto* window = qobject_cast<QQuickWindow*>(root.get());
+        QQuickItem* entry = nullptr;
+        ASSERT_TRUE(eventually([&] {
+            return (entry = findVisibleItem(window->contentItem(), QStringLiteral("settingsEntry_aiAutopilot"))) != nullptr;
+        }));
+        QQuickItem* buddy = nullptr;
+        ASSERT_TRUE(eventually([&] { return (buddy = findVisibleItem(entry, QStringLiteral("settingsAutopilotBuddy"))) != nullptr; }));
+        EXPECT_EQ(findVisibleItem(entry, QStringLiteral("settingsAutopilotIcon")), nullptr) << "the mascot takes the plain icon's place";
+        const auto mood = [&] { return buddy->property("mood").value<Mood>(); };
+
+        // Off while no agent reads the collection, "on" once one does, moving while it works,
+        // and off again for an agent reading another collection only.
+        autopilot.readCollection(std::nullopt);
+        EXPECT_TRUE(eventually([&] { return mood() == Mood::Static; })) << int(mood());
+        autopilot.readCollection(QStringLiteral("c1"));
+        EXPECT_TRUE(eventually([&] { return mood() == Mood::AutopilotStatic; })) << int(mood());
+        shoot(window, dark ? QStringLiteral("root-autopilot-on-dark") : QStringLiteral("root-autopilot-on-light"));
+        autopilot.status = {extraction::ExtractionSchedulerState::starting, std::nullopt};
+        autopilot.changed();
+        EXPECT_TRUE(eventually([&] { return mood() == Mood::Autopilot; })) << int(mood());
+        autopilot.status = {};
+        autopilot.readCollection(QStringLiteral("c2"));
+        EXPECT_TRUE(eventually([&] { return mood() == Mood::Static; })) << int(mood());
+
+        // The AI page's footer shows the same mascot.
+        autopilot.readCollection(QStringLiteral("c1"));
+        QQuickItem* page = open(root.get(), QStringLiteral("aiAutopilot"));
+        ASSERT_NE(page, nullptr);
+        QQuickItem* footer = findVisibleItem(page, QStringLiteral("autopilotFooter"));
+        ASSERT_NE(footer, nullptr);
+        QQuickItem* footerBuddy = findVisibleItem(footer, QStringLiteral("settingsAutopilotBuddy"));
+        ASSERT_NE(footerBuddy, nullptr);
+        EXPECT_TRUE(eventually([&] { return footerBuddy->property("mood").value<Mood>() == Mood::AutopilotStatic; }));
+    }
+}
+
+TEST_F(SettingsViewsTest, WithoutTheAutopilotTheEntryKeepsThePlainIconInThePrimaryColourWhileOn)
+{
+    for (bool on : {false, true}) {
+        m_agent = m_agentEnabled = m_watches = on;
+        ScopedTheme theme;
+        QQmlEngine engine;
+        theme.giveTo(engine);
+        std::unique_ptr<QObject> root = show(engine);
+        auto* window = qobject_cast<QQuickWindow*>(root.get());
+        QQuickItem* entry = nullptr;
+        ASSERT_TRUE(eventually([&] {
+            return (entry = findVisibleItem(window->contentItem(), QStringLiteral("settingsEntry_aiAutopilot"))) != nullptr;
+        }));
+        QQuickItem* icon = findVisibleItem(entry, QStringLiteral("settingsAutopilotIcon"));
+        ASSERT_NE(icon, nullptr);
+        EXPECT_EQ(findVisibleItem(entry, QStringLiteral("settingsAutopilotBuddy")), nullptr);
+        const QColor primary = theme.theme.colors()->primary();
+        EXPECT_EQ(icon->property("color").value<QColor>() == primary, on) << (on ? "on" : "off");
+    }
+}
+
+TEST_F(SettingsViewsTest, AnEightyCharacterNameAndFortyFieldsStayInsideThePages)
+{
+    const QString name = QStringLiteral("Suppliers of packaging, pallets and cold-chain transport for the northern stores");
+    ASSERT_EQ(name.size(), 80);
+    std::vector<SchemaFieldPtr> fields = m_collection->fields();
+    for (int i = int(fields.size()); i < 40; ++i) {
+        SchemaField::Changes named;
+        named.name = QStringLiteral("Delivery window agreed with the supplier, number %1").arg(i + 1);
+        fields.push_back(SchemaField::create(FieldType::text, QStringLiteral("c1"), i)->copyWith(named));
+    }
+    Collection::Changes changes;
+    changes.name = name;
+    changes.fields = fields;
+    changeElsewhere(with(changes));
+    ASSERT_EQ(m_collection->fields().size(), 40u);
+    const QString last = m_collection->fields().back()->uid();
+
+    for (bool dark : {false, true}) {
+        std::unique_ptr<ThemedPanel> panel = showThemed(dark);
+        std::unique_ptr<QObject>& root = panel->root;
+        auto* window = qobject_cast<QQuickWindow*>(root.get());
+        const QString suffix = dark ? QStringLiteral("-dark") : QStringLiteral("-light");
+        QQuickItem* input = nullptr;
+        ASSERT_TRUE(eventually([&] { return (input = findVisibleItem(window->contentItem(), QStringLiteral("settingsNameInput"))) != nullptr; }));
+        EXPECT_EQ(input->property("text").toString(), name);
+        QQuickItem* entry = findVisibleItem(window->contentItem(), QStringLiteral("settingsEntry_fields"));
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(trailingOf(entry), QStringLiteral("45"));
+        QQuickItem* count = findVisibleItem(entry, QStringLiteral("settingsTrailing"));
+        ASSERT_NE(count, nullptr);
+        EXPECT_LE(count->mapToScene(QPointF(count->width(), 0)).x(), window->width()) << "the count stays in the window";
+        shoot(window, QStringLiteral("long-root") + suffix);
+
+        // The fields page scrolls to its last field, whose long name is cut inside the row.
+        QQuickItem* page = open(root.get(), QStringLiteral("fields"));
+        ASSERT_NE(page, nullptr);
+        QQuickItem* view = nullptr;
+        for (QQuickItem* child : page->findChildren<QQuickItem*>())
+            if (child->inherits("QQuickListView"))
+                view = child;
+        ASSERT_NE(view, nullptr);
+        QMetaObject::invokeMethod(view, "positionViewAtEnd");
+        QQuickItem* row = nullptr;
+        ASSERT_TRUE(eventually([&] { return (row = findVisibleItem(page, QStringLiteral("fieldsRow_") + last)) != nullptr; }));
+        const QPointF bottomRight = row->mapToScene(QPointF(row->width(), row->height()));
+        EXPECT_LE(bottomRight.x(), window->width());
+        EXPECT_LE(bottomRight.y(), window->height() + 0.5) << "the last row scrolls fully into view";
+        shoot(window, QStringLiteral("long-fields") + suffix);
+        controllerOf(root.get())->navigateBack();
+
+        QQuickItem* visibility = open(root.get(), QStringLiteral("visibility"));
+        ASSERT_NE(visibility, nullptr);
+        shoot(window, QStringLiteral("long-visibility") + suffix);
+    }
+}
+
+TEST_F(SettingsViewsTest, TheNarrowPanelDrawsASheetHandleUnlessTheShellsSheetHoldsIt)
+{
+    QQmlEngine engine;
+    std::unique_ptr<QObject> root = show(engine);
+    auto* settings = root->property("settings").value<QQuickItem*>();
+    ASSERT_NE(settings, nullptr);
+    ASSERT_TRUE(settings->property("narrow").toBool()) << "the test window is of a narrow width class";
+    EXPECT_TRUE(eventually([&] { return findVisibleItem(settings, QStringLiteral("settingsSheetHandle")) != nullptr; }));
+    settings->setProperty("shownAsPage", true);
+    EXPECT_TRUE(eventually([&] { return findVisibleItem(settings, QStringLiteral("settingsSheetHandle")) == nullptr; }))
+        << "one handle in the shell's sheet, its own";
 }
 
 } // namespace collection_settings_pages_test

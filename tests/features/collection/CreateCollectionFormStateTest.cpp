@@ -2,10 +2,21 @@
 
 #include "core/errors/Errors.h"
 #include "features/collection/create/CollectionFieldItem.h"
+#include "features/collection/settings/CollectionSettingsController.h"
+#include "features/collection/settings/FieldConfigPageState.h"
+#include "services/collection/models/schema_fields/FileSchemaField.h"
+#include "services/collection/models/schema_fields/OptionsSchemaField.h"
 #include "services/collection/models/schema_fields/TextSchemaField.h"
 #include "services/supabase/SupabaseErrors.h"
 #include "tests/features/collection/CollectionFeatureFakes.h"
 #include "tests/support/AsyncTestUtils.h"
+#include "tests/support/QuickItems.h"
+#include "tests/features/collection/ScopeFixture.h"
+
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlContext>
+#include <QtQml/QQmlEngine>
+#include <QtQuick/QQuickWindow>
 
 #include <gtest/gtest.h>
 
@@ -469,6 +480,177 @@ TEST(CreateCollectionForm, ThePickerListsTheKindsAndFiltersBySearch)
     ASSERT_EQ(found.size(), 2);
     EXPECT_EQ(found[0].value<collection::FieldKindEntry>().label, "single_select");
     EXPECT_EQ(found[1].value<collection::FieldKindEntry>().kind, int(FieldType::multiSelect));
+}
+
+// --- the field configuration in draft mode ---
+
+//! A form past its build method, building by hand.
+struct DraftFieldForm
+{
+    DraftFieldForm()
+    {
+        form.submitName(QStringLiteral("Deliveries"));
+        form.buildManually();
+    }
+    FakeCreateWorld world;
+    CreateCollectionFormState form{world.ports(), QStringLiteral("list")};
+};
+
+//! The form's field configuration page over \a form, started as QML starts it.
+std::unique_ptr<collection::FieldConfigPageState> draftPage(CreateCollectionFormState& form)
+{
+    auto page = std::make_unique<collection::FieldConfigPageState>();
+    page->setForm(&form);
+    return page;
+}
+
+TEST(CreateCollectionFormDraftField, AFormFieldTakesEachValidChangeAtOnceAndLeavesOnlyThroughSaveOrBack)
+{
+    DraftFieldForm draft;
+    FakeCreateWorld& world = draft.world;
+    CreateCollectionFormState& form = draft.form;
+    addField(form, FieldType::text, QStringLiteral("Address"));
+    addField(form, FieldType::select, QStringLiteral("Stage"));
+    const QString stage = form.fields()[1]->uid();
+    form.editField(stage);
+    auto page = draftPage(form);
+    ASSERT_TRUE(page->started());
+    EXPECT_TRUE(page->draft());
+    EXPECT_FALSE(page->isCreating());
+    EXPECT_FALSE(page->canFill()) << "nothing stored to fill yet";
+
+    // A rename and an option reach the form at once; the page stays.
+    page->setName(QStringLiteral("Stage of the parcel"));
+    page->saveOption(-1, QStringLiteral("Packed"), page->optionColour(-1));
+    EXPECT_EQ(form.step(), Step::FieldCreationStep);
+    ASSERT_EQ(form.fieldCount(), 2);
+    EXPECT_EQ(form.fields()[1]->uid(), stage);
+    EXPECT_EQ(form.fields()[1]->name(), "Stage of the parcel");
+    EXPECT_EQ(page->options().size(), 1);
+    const auto* select = dynamic_cast<const collection::SelectSchemaField*>(form.fields()[1].get());
+    ASSERT_TRUE(select);
+    EXPECT_EQ(select->options().size(), 1u);
+
+    // An invalid change (the other field's name, any case; a blank one) stays on the page only.
+    for (const QString& bad : {QStringLiteral(" address "), QStringLiteral("  ")}) {
+        page->setName(bad);
+        EXPECT_FALSE(page->nameError().isEmpty()) << bad.toStdString();
+        EXPECT_EQ(form.fields()[1]->name(), "Stage of the parcel") << bad.toStdString();
+    }
+    page->add();
+    EXPECT_EQ(form.step(), Step::FieldCreationStep) << "an invalid field does not leave";
+
+    // Made primary through the form; copied, deleted and stored never.
+    page->setName(QStringLiteral("Stage"));
+    page->setAsPrimary();
+    EXPECT_EQ(form.primaryField(), stage);
+    EXPECT_TRUE(page->isPrimary());
+    page->duplicate();
+    page->answerDelete(true);
+    EXPECT_EQ(form.fieldCount(), 2);
+    EXPECT_TRUE(world.calls.empty());
+
+    page->add();
+    EXPECT_EQ(form.step(), Step::FieldViewStep);
+    EXPECT_EQ(form.fields()[1]->name(), "Stage");
+}
+
+TEST(CreateCollectionFormDraftField, ANewFieldJoinsTheFormOnlyThroughTheAddButton)
+{
+    DraftFieldForm draft;
+    FakeCreateWorld& world = draft.world;
+    CreateCollectionFormState& form = draft.form;
+    // Without a text table a kind's label is its key.
+    const QString label = QStringLiteral("collections.field_types.files");
+    addField(form, FieldType::text, label);
+    form.addFields();
+    form.pickKind(int(FieldType::file), QString());
+    auto page = draftPage(form);
+    ASSERT_TRUE(page->started());
+    EXPECT_TRUE(page->isCreating());
+    EXPECT_EQ(page->name(), label + " 2") << "named after its kind past the form's names";
+
+    // Several files, then one: no question about stored files, none are.
+    page->setSeveral(true);
+    page->setSeveral(false);
+    page->setFileType(QStringLiteral("image"));
+    page->setAsPrimary();
+    EXPECT_EQ(form.fieldCount(), 1) << "a new field waits for its add button";
+    EXPECT_NE(form.primaryField(), page->fieldUid());
+
+    page->add();
+    EXPECT_TRUE(page->errorsShown());
+    EXPECT_EQ(page->descriptionError(), "collections.field_description_required");
+    EXPECT_EQ(form.fieldCount(), 1);
+    EXPECT_EQ(form.step(), Step::FieldCreationStep);
+
+    page->setDescription(QStringLiteral("A photo of the parcel"));
+    page->add();
+    EXPECT_EQ(form.step(), Step::FieldViewStep);
+    ASSERT_EQ(form.fieldCount(), 2);
+    const auto* file = dynamic_cast<const collection::FileSchemaField*>(form.fields()[1].get());
+    ASSERT_TRUE(file);
+    EXPECT_FALSE(file->multiple());
+    EXPECT_EQ(file->fileType(), files::FileType::image);
+    EXPECT_EQ(form.primaryField(), file->uid()) << "the primary chosen before the add";
+    EXPECT_TRUE(world.calls.empty()) << "nothing is stored before the form's create";
+
+    // Cancelled, a new field leaves the form as it was.
+    form.addFields();
+    form.pickKind(int(FieldType::number), QString());
+    auto another = draftPage(form);
+    another->setDescription(QStringLiteral("In kilograms"));
+    another->cancel();
+    EXPECT_EQ(form.step(), Step::FieldViewStep);
+    EXPECT_EQ(form.fieldCount(), 2);
+}
+
+TEST(CreateCollectionFormDraftField, TheFormsConfigurationPageOffersSaveAndNoStoredFieldsRows)
+{
+    DraftFieldForm draft;
+    CreateCollectionFormState& form = draft.form;
+    addField(form, FieldType::text, QStringLiteral("Address"));
+    addField(form, FieldType::number, QStringLiteral("Weight"));
+    const QString weight = form.fields()[1]->uid();
+    form.editField(weight);
+
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    engine.rootContext()->setContextProperty(QStringLiteral("testForm"), &form);
+    QQmlComponent component(&engine);
+    component.setData(R"(
+import QtQuick
+import Pellum.Ui
+import Pellum.Features.Collection
+Window {
+    width: 460
+    height: 800
+    visible: true
+    FieldSettingsPage { anchors.fill: parent; form: testForm }
+}
+)", QUrl(QStringLiteral("qrc:/draft-field-test.qml")));
+    std::unique_ptr<QObject> root(component.create());
+    ASSERT_TRUE(root) << component.errorString().toStdString();
+    auto* window = qobject_cast<QQuickWindow*>(root.get());
+    QQuickItem* content = window->contentItem();
+    QQuickItem* save = nullptr;
+    ASSERT_TRUE(eventually([&] { return (save = findVisibleItem(content, QStringLiteral("fieldAddButton"))) != nullptr; }));
+    EXPECT_EQ(save->property("text").toString(), QStringLiteral("common.save"));
+    for (const char* absent : {"fieldCancelButton", "fieldDuplicate", "fieldDelete"})
+        EXPECT_EQ(findVisibleItem(content, QString::fromLatin1(absent)), nullptr) << absent;
+    EXPECT_NE(findVisibleItem(content, QStringLiteral("fieldSetAsPrimary")), nullptr);
+
+    // A typed name is the form's at once; the page stays until save.
+    QQuickItem* name = findVisibleItem(content, QStringLiteral("fieldNameInput"));
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->property("text").toString(), QStringLiteral("Weight"));
+    name->setProperty("text", QStringLiteral("Weight in kg"));
+    QMetaObject::invokeMethod(name, "edited", Q_ARG(QString, QStringLiteral("Weight in kg")));
+    EXPECT_EQ(form.fields()[1]->name(), "Weight in kg");
+    EXPECT_EQ(form.step(), Step::FieldCreationStep);
+    QMetaObject::invokeMethod(save, "press");
+    EXPECT_EQ(form.step(), Step::FieldViewStep);
+    EXPECT_EQ(form.fields()[1]->uid(), weight);
 }
 
 } // namespace pellum::test::collection_feature

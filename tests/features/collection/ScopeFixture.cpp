@@ -41,6 +41,7 @@ Window {
         anchors.fill: parent
         host: testHost
         scope: testScope
+        autopilotHost: typeof testAutopilot !== "undefined" ? testAutopilot : null
     }
 }
 )";

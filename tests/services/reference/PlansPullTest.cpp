@@ -259,7 +259,7 @@ protected:
             reference::ReferenceWorkspaces workspaces{
                 [] { return Future<void>::ready(); }, [this] { return m_currentOrganisation.has_value(); },
                 [this](const std::string& name, std::function<Future<void>()> action) { m_callbacks[name] = std::move(action); },
-                [this] { return m_currentOrganisation; }};
+                [this] { return m_currentOrganisation; }, [this] { return m_workspaces; }};
             m_service = std::make_unique<reference::SubscriptionService>(reference::SubscriptionService::Dependencies{
                 stores(), std::move(workspaces), [this](const reference::SubscriptionService*) { ++m_retired; }});
         }
@@ -267,6 +267,8 @@ protected:
     }
 
     std::map<std::string, std::function<Future<void>()>> m_callbacks;
+    //! Every workspace the device holds.
+    std::vector<QString> m_workspaces;
     std::unique_ptr<reference::SubscriptionService> m_service;
     int m_retired = 0;
 };
@@ -318,6 +320,32 @@ TEST_F(SubscriptionServiceTest, AStartWithoutAWorkspacePullsInTheBackground)
     // A reload without a workspace keeps what is held and is no error.
     await(service().refresh());
     EXPECT_TRUE(service().allPlans().empty());
+}
+
+TEST_F(SubscriptionServiceTest, AWorkspaceJoinedBesideTheCurrentOneGetsItsRowWrittenBeforeTheJoin)
+{
+    workspace("org-a", 1);
+    backendSubscription("sub-a", "org-a", "item-team-trial", "2024-02-01T00:00:00+00:00");
+    m_currentOrganisation = QStringLiteral("org-a");
+    m_workspaces = {QStringLiteral("org-a")};
+    await(service().initialize());
+    ASSERT_TRUE(service().currentSubscription());
+
+    // Joined through an invite while org-a stays current: its row is older than the marker.
+    workspace("org-b", 2);
+    backendSubscription("sub-b", "org-b", "item-team-year", "2024-01-15T00:00:00+00:00");
+    m_workspaces.push_back(QStringLiteral("org-b"));
+    EXPECT_TRUE(await(service().sync()));
+    EXPECT_TRUE(localSubscription("sub-b"));
+    EXPECT_TRUE(contains(targets("/rest/v1/org_subscription").back(), "org_uid=eq.org-b"));
+    EXPECT_EQ(service().currentSubscription()->uid, QStringLiteral("sub-a")) << "the current workspace's stays";
+
+    // Held now, the next pull asks for neither again.
+    const std::size_t asked = targets("/rest/v1/org_subscription").size();
+    await(service().sync());
+    const std::vector<std::string> sent = targets("/rest/v1/org_subscription");
+    for (std::size_t i = asked; i < sent.size(); ++i)
+        EXPECT_FALSE(contains(sent[i], "org_uid=eq.")) << sent[i];
 }
 
 } // namespace

@@ -36,7 +36,8 @@ protected:
                 [this](const std::string& name, std::function<Future<void>()> action) {
                     m_callbacks[name] = std::move(action);
                 },
-                [] { return std::optional<QString>(QStringLiteral("org-any")); }};
+                [] { return std::optional<QString>(QStringLiteral("org-any")); },
+                [] { return std::vector<QString>{QStringLiteral("org-any")}; }};
     }
 
     bool m_hasWorkspace = true;
