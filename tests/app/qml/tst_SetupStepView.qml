@@ -101,6 +101,44 @@ Item {
             verify(view.height < openHeight)
         }
 
+        // The transcript's anchor holds an open step in view as what waits for the user, and
+        // passes over it once it folded.
+        function test_anOpenStepIsWhatTheTranscriptHoldsWhileItWaits() {
+            const list = createTemporaryObject(listComponent, root)
+            const anchor = createTemporaryObject(anchorComponent, root, { list: list })
+            const view = createTemporaryObject(viewComponent, list.contentItem, { phase: "open", y: 420, transcriptAnchor: anchor })
+            verify(view.waiting)
+            tryCompare(view, "height", view.implicitHeight)
+            anchor.act()
+            tryCompare(anchor, "state", "holding", 3000)
+            // Glided up from 420 to rest about a third down the list's height.
+            tryVerify(function () { return Math.abs(view.mapToItem(list, 0, 0).y - list.height / 3) <= 10 }, 2000,
+                      "the step rests at " + view.mapToItem(list, 0, 0).y)
+            verify(list.contentY > 0)
+
+            anchor.release()
+            view.phase = "folded"
+            verify(!view.waiting)
+            list.contentY = 0
+            anchor.act()
+            // Nothing waits any more: the end of the list shows instead.
+            tryVerify(function () { return list.endShown }, 3000)
+            tryCompare(anchor, "state", "idle", 3000)
+        }
+
         Component { id: signalSpy; SignalSpy {} }
     }
+
+    Component {
+        id: listComponent
+        Flickable {
+            property bool endShown: false
+            width: 560
+            height: 600
+            contentWidth: width
+            contentHeight: 2000
+            function positionViewAtEnd() { endShown = true; contentY = contentHeight - height }
+        }
+    }
+    Component { id: anchorComponent; VarnelTranscriptAnchor {} }
 }
