@@ -101,6 +101,29 @@ Item {
             verify(view.height < openHeight)
         }
 
+        // Details too long for one line wrap, each standing below the one before.
+        function test_foldedDetailsWrapWithoutOverlapping() {
+            const longLine = "Customer orders · All chats · 100/chat · Not kept updated · Checked first"
+            const view = createTemporaryObject(viewComponent, root, {
+                width: 240, phase: "folded", expanded: true,
+                details: [{ kind: "line", text: longLine }, { kind: "line", text: "Payments · Chats you pick · 3 chats selected" }]
+            })
+            tryVerify(function () { return shown(view, "varnelStepDetails") })
+            const lines = []
+            const walk = function (node) {
+                if (node.objectName === "varnelStepDetailLine")
+                    lines.push(node)
+                for (let i = 0; i < node.children.length; ++i)
+                    walk(node.children[i])
+            }
+            walk(view)
+            compare(lines.length, 2)
+            tryVerify(function () { return lines[0].lineCount > 1 })
+            verify(lines[0].height >= lines[0].lineCount * lines[0].font.pixelSize, "height " + lines[0].height)
+            tryVerify(function () { return lines[1].y >= lines[0].y + lines[0].height }, 2000,
+                      "second line at " + lines[1].y + ", the first " + lines[0].y + " + " + lines[0].height)
+        }
+
         // The transcript's anchor holds an open step in view as what waits for the user, and
         // passes over it once it folded.
         function test_anOpenStepIsWhatTheTranscriptHoldsWhileItWaits() {
