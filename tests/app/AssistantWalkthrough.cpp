@@ -263,6 +263,24 @@ QString cardTitle(QQuickWindow* window)
     return title && title->isVisible() ? title->property("text").toString() : QString();
 }
 
+//! The first shown item named \a name of the window that \a take accepts.
+QQuickItem* shownItem(QQuickWindow* window, const QString& name, const std::function<bool(QQuickItem*)>& take)
+{
+    QQuickItem* found = nullptr;
+    const std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+        if (found || !item || !item->isVisible())
+            return;
+        if (item->objectName() == name && take(item)) {
+            found = item;
+            return;
+        }
+        for (QQuickItem* child : item->childItems())
+            walk(child);
+    };
+    walk(window->contentItem());
+    return found;
+}
+
 //! The names of a stored collection's fields, from its backend row's config.
 QStringList fieldNames(const nlohmann::json& row)
 {
@@ -575,6 +593,77 @@ bool fileFitRun(QQuickWindow* window, const QString& base, const QString& model,
     return true;
 }
 
+//! A change of the seeded Deliveries on its edit card before it is applied: the new name,
+//! Tags removed with the records that hold it, Stage gaining Paused and losing Lost.
+//! Discarded, it leaves Deliveries as it was on the backend.
+bool editCardRun(QQuickWindow* window, const QString& model, const QDir& out)
+{
+    QString deliveriesUid;
+    for (const collection::Collection& c : programCollections().types())
+        if (c.name() == QLatin1String("Deliveries"))
+            deliveriesUid = c.uid();
+    if (deliveriesUid.isEmpty())
+        return fail("no seeded Deliveries to change");
+    const QString edit = QString::fromUtf8(
+        R"j({"edits":[{"collection":"Deliveries","rename":"Shipments","rule_unchanged_because":"A delivery stays a delivery.",)j"
+        R"j("remove_fields":["Tags"],"update_fields":[{"field":"Stage","add_options":[{"label":"Paused","color":"orange"}],)j"
+        R"j("remove_options":["Lost"]}]}]})j");
+    if (!proposeEdit(window, model, QStringLiteral("Deliveries"), edit,
+                     QStringLiteral("call Deliveries Shipments, drop Tags, and let Stage pause instead of lose"),
+                     {QStringLiteral("Nothing changed: "), QStringLiteral("Deliveries stays as it was.")}))
+        return false;
+    // The newest edit card of the transcript is this change's.
+    QQuickItem* card = nullptr;
+    const std::function<void(QQuickItem*)> newest = [&](QQuickItem* item) {
+        if (!item->isVisible())
+            return;
+        if (item->objectName() == QLatin1String("assistantEditCard"))
+            card = item;
+        for (QQuickItem* child : item->childItems())
+            newest(child);
+    };
+    QString looks;
+    QString held;
+    const auto shownAll = [&] {
+        card = nullptr;
+        newest(window->contentItem());
+        if (!card)
+            return false;
+        looks.clear();
+        held.clear();
+        const std::function<void(QQuickItem*)> read = [&](QQuickItem* item) {
+            if (item->objectName() == QLatin1String("varnelOptionChip") && item->isVisible())
+                looks += item->property("label").toString() + QLatin1Char(':') + item->property("look").toString() + QLatin1Char(' ');
+            if (item->objectName() == QLatin1String("varnelFieldHeld") && item->isVisible())
+                held += item->property("text").toString();
+            for (QQuickItem* child : item->childItems())
+                read(child);
+        };
+        read(card);
+        return looks.contains(QLatin1String("Paused:added")) && looks.contains(QLatin1String("Lost:removed")) && !held.isEmpty();
+    };
+    if (!spin(shownAll))
+        return std::printf("walkthrough: the edit card's options are [%s], held [%s]\n", qPrintable(looks), qPrintable(held)),
+               fail("the edit card does not show Stage's added and removed options and what Tags' records hold");
+    QQuickItem* title = test::findItem(card, QStringLiteral("assistantEditTitle"));
+    std::printf("walkthrough: the edit card \"%s\" shows %s and \"%s\"\n", title ? qPrintable(title->property("text").toString()) : "",
+                qPrintable(looks.trimmed()), qPrintable(held));
+    shotsAndNarrow(window, out, QStringLiteral("assistant-14e-edit-card"));
+    QQuickItem* bar = shownItem(window, QStringLiteral("assistantCard"), [](QQuickItem*) { return true; });
+    QObject* question = bar ? bar->property("question").value<QObject*>() : nullptr;
+    if (!question)
+        return fail("the edit's confirm card has no question to discard");
+    QMetaObject::invokeMethod(question, "skip");
+    if (!turnEnds(window, [&] { return lastReply(window).contains(QLatin1String("Deliveries stays as it was")); },
+                  "discarding the edit did not lead to the next answer"))
+        return describePanel(window, model), false;
+    const nlohmann::json rows = backendRows("collections", "uid", deliveriesUid);
+    if (rows.size() != 1 || rows[0].value("name", std::string()) != "Deliveries" || !fieldNames(rows[0]).contains(QStringLiteral("Tags")))
+        return fail("the discarded edit changed Deliveries on the backend");
+    std::printf("walkthrough: the discarded edit left Deliveries as it was\n");
+    return true;
+}
+
 //! Whether \a item lies inside \a ancestor in the visual tree.
 bool inside(const QQuickItem* item, const QQuickItem* ancestor)
 {
@@ -655,24 +744,6 @@ bool narrowRecordSheetRun(QQuickWindow* window, app::Program& program, const QDi
 
 //! Orders is kept up to date every 3 hours and reads voice notes, each through its change
 //! card: the backend's extraction_agents row and Orders' media policy hold the choices.
-//! The first shown item named \a name of the window that \a take accepts.
-QQuickItem* shownItem(QQuickWindow* window, const QString& name, const std::function<bool(QQuickItem*)>& take)
-{
-    QQuickItem* found = nullptr;
-    const std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
-        if (found || !item || !item->isVisible())
-            return;
-        if (item->objectName() == name && take(item)) {
-            found = item;
-            return;
-        }
-        for (QQuickItem* child : item->childItems())
-            walk(child);
-    };
-    walk(window->contentItem());
-    return found;
-}
-
 //! The shown set-up step view of step \a key; with \a key empty, the one showing the first
 //! set-up card.
 QQuickItem* setupStepView(QQuickWindow* window, const QString& key)
@@ -941,6 +1012,56 @@ bool readChatsRun(QQuickWindow* window, const QString& model, const QString& hs,
 //! options while it ran is in the note the model hears of it, the one stated before it
 //! started is not; a read that waited behind another one was noted when it started; and
 //! the assistant answers the note on its own.
+//! The footer's card of the running read of Customer orders: its title, whole percent, bar
+//! and status line; a tap on it opens Customer orders' drafts beside the transcript.
+bool fillCardRun(QQuickWindow* window, const QDir& out, const QString& ordersPlanUid)
+{
+    QQuickItem* card = nullptr;
+    if (!spin([&] {
+            card = shownItem(window, QStringLiteral("varnelFillCard"), [](QQuickItem* item) {
+                QQuickItem* title = test::findItem(item, QStringLiteral("varnelFillTitle"));
+                return title && title->property("text").toString().contains(QLatin1String("Customer orders"));
+            });
+            return card != nullptr;
+        }, 30000))
+        return fail("the footer shows no card of the read of Customer orders");
+    QQuickItem* status = test::findItem(card, QStringLiteral("varnelFillStatus"));
+    const bool done = card->property("done").toBool();
+    QQuickItem* percent = test::findItem(card, QStringLiteral("varnelFillPercent"));
+    QQuickItem* bar = test::findItem(card, QStringLiteral("varnelFillBar"));
+    if (!status || status->property("text").toString().isEmpty())
+        return fail("the fill card has no status line");
+    if (!done && (!percent || !percent->isVisible() || !percent->property("text").toString().endsWith(QLatin1Char('%')) || !bar
+                  || !bar->isVisible()))
+        return fail("the running fill card shows no percent or no bar");
+    std::printf("walkthrough: the fill card reads \"%s\" %s, \"%s\"\n",
+                qPrintable(test::findItem(card, QStringLiteral("varnelFillTitle"))->property("text").toString()),
+                done ? "(done)" : qPrintable(percent->property("text").toString()), qPrintable(status->property("text").toString()));
+    idle(window);
+    shot(window, out, QStringLiteral("assistant-20c-fill-card"));
+    // A tap opens the read's drafts beside the transcript, also after its pane was closed.
+    QQuickItem* chat = shownItem(window, QStringLiteral("varnelChat"), [](QQuickItem*) { return true; });
+    QObject* details = chat ? chat->property("details").value<QObject*>() : nullptr;
+    if (!details)
+        return fail("the assistant screen has no detail panes");
+    QMetaObject::invokeMethod(details, "closeDetail");
+    if (!spin([&] { return details->property("kind").toString().isEmpty(); }))
+        return fail("the assistant screen's pane did not close");
+    QQuickItem* shownCard = shownItem(window, QStringLiteral("varnelFillCard"), [](QQuickItem*) { return true; });
+    if (!shownCard)
+        return fail("the fill card went before it could be tapped");
+    const QPointF centre = shownCard->mapToScene(QPointF(shownCard->width() / 2, shownCard->height() / 2));
+    QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+    if (!spin([&] {
+            return details->property("kind").toString() == QLatin1String("drafts")
+                   && details->property("collectionId").toString() == ordersPlanUid;
+        }))
+        return std::printf("walkthrough: the pane shows %s\n", qPrintable(details->property("kind").toString())),
+               fail("a tap on the fill card did not open Customer orders' drafts");
+    std::printf("walkthrough: a tap on the fill card opened Customer orders' drafts beside the transcript\n");
+    return true;
+}
+
 bool fillReportRun(QQuickWindow* window, const QString& model, const QDir& out, const QString& ordersPlanUid, bool waited)
 {
     extraction::ExtractionFillQueue& fills = programFillWiring().fills();
@@ -955,6 +1076,8 @@ bool fillReportRun(QQuickWindow* window, const QString& model, const QDir& out, 
     };
     if (!spin(reading, 120000))
         return fail("the read of Customer orders never started");
+    if (!fillCardRun(window, out, ordersPlanUid))
+        return false;
     // Met twice: a value met once is not worth asking about.
     for (int i = 0; i < 2; ++i)
         programFillWiring().unlisted()->add(ordersPlanUid, QStringLiteral("Customer"), QStringLiteral("Harbour Traders"));
@@ -1363,6 +1486,14 @@ bool organiseRun(QQuickWindow* window, const QString& base, const QString& model
     std::printf("walkthrough: the model heard of the first read after %lld ms\n", static_cast<long long>(starting.elapsed()));
     if (!sawLocked)
         return fail("the set-up step did not lock its cards while Start was carried out");
+    // Behind the busy read, the footer names the first read as waiting.
+    QQuickItem* waitingLine = nullptr;
+    if (!spin([&] {
+            waitingLine = test::findVisibleItem(window->contentItem(), QStringLiteral("varnelFillWaiting"));
+            return waitingLine && waitingLine->property("text").toString().contains(QLatin1String("Customer orders"));
+        }, 10000))
+        return fail("the footer does not name the first read waiting behind the busy one");
+    std::printf("walkthrough: the footer says \"%s\"\n", qPrintable(waitingLine->property("text").toString()));
     if (!setupStepSummaryOpens(window, out, stepKey) || !paymentsWatchRead(base, paymentsChats))
         return false;
     const QJsonArray asked = askRequests(model);
@@ -1966,7 +2097,7 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
     QString ordersUid;
     QString firstOrder;
     if (!collectionEditRun(window, base, model, out, &ordersUid, &firstOrder)
-        || !staleProposalRun(window, model, out, ordersUid) || !fileFitRun(window, base, model, out)
+        || !staleProposalRun(window, model, out, ordersUid) || !fileFitRun(window, base, model, out) || !editCardRun(window, model, out)
         || !narrowRecordSheetRun(window, program, out, ordersUid, firstOrder)
         || !keepUpToDateRun(window, base, model, out, ordersUid) || !readChatsRun(window, model, hs, out)
         || !organiseRun(window, base, model, out, roomId) || !mediaToolsRun(window, program, model, hs, out))
