@@ -193,6 +193,21 @@ assistant::AssistantHost::Ports programAssistantHostPorts(CompositionRoot& root,
         });
         return [&current, id] { current.unlisten(id); };
     };
+    // The fill cards read the fill queue; the program adds the run's progress and time left.
+    assistant::VarnelFillViewPorts fillViews;
+    fillViews.current = [fills = &root.fills()] { return fills->fills().current().value(); };
+    fillViews.waiting = [fills = &root.fills()] { return fills->fills().waiting().value(); };
+    fillViews.follow = [fills = &root.fills()](std::function<void()> changed) -> std::function<void()> {
+        auto& current = fills->fills().current();
+        auto& waiting = fills->fills().waiting();
+        const int onCurrent = current.listen([changed](const extraction::ExtractionFillPtr&) { changed(); });
+        const int onWaiting = waiting.listen([changed](const std::vector<extraction::ExtractionFillWaiting>&) { changed(); });
+        return [&current, &waiting, onCurrent, onWaiting] {
+            current.unlisten(onCurrent);
+            waiting.unlisten(onWaiting);
+        };
+    };
+    ports.fills = std::move(fillViews);
     return ports;
 }
 

@@ -72,6 +72,7 @@
 #include "features/collection/state/CollectionFeatureHost.h"
 #include "features/autopilot/state/AutopilotHost.h"
 #include "app/bindings/AutopilotBindings.h"
+#include "features/autopilot/state/AutopilotActivity.h"
 #include "features/collection/state/CollectionUsage.h"
 #include "features/auth/AuthController.h"
 #include "features/auth/SupabaseAuthBackend.h"
@@ -602,6 +603,14 @@ QWindow* Program::start()
                        QVariantMap{{QStringLiteral("text"), text}, {QStringLiteral("files"), files}});
     };
     assistantPorts.runs = p.root.collectionWiring().extraction().analyticsRuns();
+    // A fill card's progress and time left are the autopilot's own measures of the run,
+    // made once the autopilot's parts exist.
+    assistantPorts.fills->progressOf = [parts = &p](const extraction::ExtractionRun& run) -> std::optional<double> {
+        return parts->autopilot ? parts->autopilot->activity().progressOf(&run) : std::nullopt;
+    };
+    assistantPorts.fills->timeLeft = [parts = &p](const extraction::ExtractionRun& run) {
+        return parts->autopilot ? parts->autopilot->activity().timeLeftText(run) : QString();
+    };
     p.assistant = std::make_unique<assistant::AssistantHost>(std::move(assistantPorts));
     p.root.ai().setConsentDialog([host = p.assistant.get()] { return host->askConsent(); });
     p.root.ai().setInBackground([lifecycle = &p.lifecycle] { return lifecycle->inBackground(); });

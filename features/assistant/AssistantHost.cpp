@@ -14,12 +14,14 @@
 #include "features/assistant/state/AssistantTranscriptState.h"
 #include "features/assistant/state/RecordSendState.h"
 #include "features/assistant/state/VarnelDetailState.h"
+#include "features/assistant/state/VarnelFillTicker.h"
 #include "features/assistant/state/VarnelInputKeys.h"
 #include "features/collection/state/CollectionScopeState.h"
 #include "services/chat/models/ChatEvent.h"
 #include "services/chat/models/ChatModelContext.h"
 #include "services/dorvik/models/DorvikLlmConversation.h"
 #include "services/dorvik/varnel/VarnelController.h"
+#include "services/dorvik/varnel/VarnelFillReports.h"
 #include "services/dorvik/varnel/VarnelTurn.h"
 #include "services/dorvik/varnel/models/CollectionPlan.h"
 
@@ -175,6 +177,16 @@ void AssistantHost::wireStates()
     activity.run = m_ports.run;
     activity.designRunning = m_ports.designRunning;
     m_activity = new AssistantActivityState(std::move(activity), this);
+
+    if (m_ports.fills) {
+        VarnelFillViewPorts fills = *m_ports.fills;
+        fills.conversationId = [this] { return m_conversationId; };
+        fills.waitingToReport = [c](const extraction::ExtractionFillPtr& fill) { return c().fillReports().isWaitingToReport(fill); };
+        fills.texts = texts;
+        fills.tickers = std::make_shared<VarnelFillTickers>();
+        m_fillPorts = fills;
+        m_fillProgress = new VarnelFillProgressState(std::move(fills), this);
+    }
 
     AssistantQuestionState::Ports question;
     question.question = [c]() -> VarnelQuestion* {
@@ -542,6 +554,15 @@ ExtractionRunCardState* AssistantHost::makeRunCard(QObject* card)
     return state;
 }
 
+VarnelFillPanelState* AssistantHost::makeFillPanel(QObject* owner)
+{
+    if (!m_fillPorts)
+        return nullptr;
+    auto* panel = new VarnelFillPanelState(*m_fillPorts, owner ? owner : this);
+    QQmlEngine::setObjectOwnership(panel, QQmlEngine::CppOwnership);
+    return panel;
+}
+
 VarnelDetailState* AssistantHost::makeDetails(QObject* screen)
 {
     VarnelDetailState::Ports ports;
@@ -656,6 +677,8 @@ void AssistantHost::rebuild()
             details->runningChanged(m_running);
         }
     m_activity->refresh();
+    if (m_fillProgress)
+        m_fillProgress->rebuild();
     if (m_recordSend)
         m_recordSend->refresh();
 

@@ -4,6 +4,7 @@
 #include "features/assistant/state/ExtractionRunCardState.h"
 #include "features/assistant/state/VarnelAttachedCards.h"
 #include "features/assistant/state/VarnelContextRow.h"
+#include "features/assistant/state/VarnelFillViewsState.h"
 #include "features/assistant/state/VarnelRoomPickerState.h"
 #include "features/assistant/state/VarnelSuggestionChipsState.h"
 #include "features/assistant/state/VarnelTurnDrafts.h"
@@ -91,6 +92,7 @@ class AssistantHost : public QObject
     Q_PROPERTY(pellum::assistant::AssistantSetupStepsState* setupSteps READ setupSteps CONSTANT)
     Q_PROPERTY(pellum::assistant::RecordSendState* recordSend READ recordSend CONSTANT)
     Q_PROPERTY(pellum::assistant::AssistantActivityState* activity READ activity CONSTANT)
+    Q_PROPERTY(pellum::assistant::VarnelFillProgressState* fillProgress READ fillProgress CONSTANT)
     Q_PROPERTY(pellum::assistant::AssistantQuestionState* question READ question CONSTANT)
     Q_PROPERTY(pellum::assistant::AssistantSuggestionsState* nextSteps READ nextSteps CONSTANT)
     Q_PROPERTY(bool running READ running NOTIFY changed)
@@ -197,6 +199,10 @@ public:
         //! Whether the collection design's own conversation runs, for the footer's mascot.
         //! Unset: never.
         std::function<bool()> designRunning;
+        //! This device's fills as their cards read them; the host fills in the conversation,
+        //! whether a fill waits to be told, the texts and the shared tickers. Unset: no fill
+        //! cards.
+        std::optional<VarnelFillViewPorts> fills;
     };
 
     explicit AssistantHost(Ports ports, QObject* parent = nullptr);
@@ -208,6 +214,8 @@ public:
     //! Null when the host was given no way to send files.
     RecordSendState* recordSend() const { return m_recordSend; }
     AssistantActivityState* activity() const { return m_activity; }
+    //! The card of the conversation's fill under its turn; null without fill ports.
+    VarnelFillProgressState* fillProgress() const { return m_fillProgress; }
     AssistantQuestionState* question() const { return m_question; }
     AssistantSuggestionsState* nextSteps() const { return m_nextSteps; }
 
@@ -285,6 +293,8 @@ public:
     //! The state of a run card, owned by \a card (the card item); null without the run card
     //! ports.
     Q_INVOKABLE pellum::assistant::ExtractionRunCardState* makeRunCard(QObject* card);
+    //! The running fill's panel for a drafts view, owned by \a owner; null without fill ports.
+    Q_INVOKABLE pellum::assistant::VarnelFillPanelState* makeFillPanel(QObject* owner);
 
     //! The open collection screen's scope state registers (and unregisters) itself as the
     //! assistant's view of \a collectionId.
@@ -328,6 +338,9 @@ private:
     AssistantSetupStepsState* m_setupSteps = nullptr;
     RecordSendState* m_recordSend = nullptr;
     AssistantActivityState* m_activity = nullptr;
+    VarnelFillProgressState* m_fillProgress = nullptr;
+    //! The host's fill ports completed, for each fill view.
+    std::optional<VarnelFillViewPorts> m_fillPorts;
     AssistantQuestionState* m_question = nullptr;
     AssistantSuggestionsState* m_nextSteps = nullptr;
     QPointer<QObject> m_connected;

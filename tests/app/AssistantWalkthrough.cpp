@@ -59,6 +59,7 @@
 #include <QtNetwork/QNetworkReply>
 #include <QtQml/QJSValue>
 #include <QtQuick/QQuickItem>
+#include <QtTest/QTest>
 #include <QtQuick/QQuickWindow>
 
 #include <cstdio>
@@ -261,6 +262,24 @@ QString cardTitle(QQuickWindow* window)
 {
     QQuickItem* title = find(window, QStringLiteral("assistantCardTitle"));
     return title && title->isVisible() ? title->property("text").toString() : QString();
+}
+
+//! The first shown item named \a name of the window that \a take accepts.
+QQuickItem* shownItem(QQuickWindow* window, const QString& name, const std::function<bool(QQuickItem*)>& take)
+{
+    QQuickItem* found = nullptr;
+    const std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+        if (found || !item || !item->isVisible())
+            return;
+        if (item->objectName() == name && take(item)) {
+            found = item;
+            return;
+        }
+        for (QQuickItem* child : item->childItems())
+            walk(child);
+    };
+    walk(window->contentItem());
+    return found;
 }
 
 //! The names of a stored collection's fields, from its backend row's config.
@@ -575,6 +594,77 @@ bool fileFitRun(QQuickWindow* window, const QString& base, const QString& model,
     return true;
 }
 
+//! A change of the seeded Deliveries on its edit card before it is applied: the new name,
+//! Tags removed with the records that hold it, Stage gaining Paused and losing Lost.
+//! Discarded, it leaves Deliveries as it was on the backend.
+bool editCardRun(QQuickWindow* window, const QString& model, const QDir& out)
+{
+    QString deliveriesUid;
+    for (const collection::Collection& c : programCollections().types())
+        if (c.name() == QLatin1String("Deliveries"))
+            deliveriesUid = c.uid();
+    if (deliveriesUid.isEmpty())
+        return fail("no seeded Deliveries to change");
+    const QString edit = QString::fromUtf8(
+        R"j({"edits":[{"collection":"Deliveries","rename":"Shipments","rule_unchanged_because":"A delivery stays a delivery.",)j"
+        R"j("remove_fields":["Tags"],"update_fields":[{"field":"Stage","add_options":[{"label":"Paused","color":"orange"}],)j"
+        R"j("remove_options":["Lost"]}]}]})j");
+    if (!proposeEdit(window, model, QStringLiteral("Deliveries"), edit,
+                     QStringLiteral("call Deliveries Shipments, drop Tags, and let Stage pause instead of lose"),
+                     {QStringLiteral("Nothing changed: "), QStringLiteral("Deliveries stays as it was.")}))
+        return false;
+    // The newest edit card of the transcript is this change's.
+    QQuickItem* card = nullptr;
+    const std::function<void(QQuickItem*)> newest = [&](QQuickItem* item) {
+        if (!item->isVisible())
+            return;
+        if (item->objectName() == QLatin1String("assistantEditCard"))
+            card = item;
+        for (QQuickItem* child : item->childItems())
+            newest(child);
+    };
+    QString looks;
+    QString held;
+    const auto shownAll = [&] {
+        card = nullptr;
+        newest(window->contentItem());
+        if (!card)
+            return false;
+        looks.clear();
+        held.clear();
+        const std::function<void(QQuickItem*)> read = [&](QQuickItem* item) {
+            if (item->objectName() == QLatin1String("varnelOptionChip") && item->isVisible())
+                looks += item->property("label").toString() + QLatin1Char(':') + item->property("look").toString() + QLatin1Char(' ');
+            if (item->objectName() == QLatin1String("varnelFieldHeld") && item->isVisible())
+                held += item->property("text").toString();
+            for (QQuickItem* child : item->childItems())
+                read(child);
+        };
+        read(card);
+        return looks.contains(QLatin1String("Paused:added")) && looks.contains(QLatin1String("Lost:removed")) && !held.isEmpty();
+    };
+    if (!spin(shownAll))
+        return std::printf("walkthrough: the edit card's options are [%s], held [%s]\n", qPrintable(looks), qPrintable(held)),
+               fail("the edit card does not show Stage's added and removed options and what Tags' records hold");
+    QQuickItem* title = test::findItem(card, QStringLiteral("assistantEditTitle"));
+    std::printf("walkthrough: the edit card \"%s\" shows %s and \"%s\"\n", title ? qPrintable(title->property("text").toString()) : "",
+                qPrintable(looks.trimmed()), qPrintable(held));
+    shotsAndNarrow(window, out, QStringLiteral("assistant-14e-edit-card"));
+    QQuickItem* bar = shownItem(window, QStringLiteral("assistantCard"), [](QQuickItem*) { return true; });
+    QObject* question = bar ? bar->property("question").value<QObject*>() : nullptr;
+    if (!question)
+        return fail("the edit's confirm card has no question to discard");
+    QMetaObject::invokeMethod(question, "skip");
+    if (!turnEnds(window, [&] { return lastReply(window).contains(QLatin1String("Deliveries stays as it was")); },
+                  "discarding the edit did not lead to the next answer"))
+        return describePanel(window, model), false;
+    const nlohmann::json rows = backendRows("collections", "uid", deliveriesUid);
+    if (rows.size() != 1 || rows[0].value("name", std::string()) != "Deliveries" || !fieldNames(rows[0]).contains(QStringLiteral("Tags")))
+        return fail("the discarded edit changed Deliveries on the backend");
+    std::printf("walkthrough: the discarded edit left Deliveries as it was\n");
+    return true;
+}
+
 //! Whether \a item lies inside \a ancestor in the visual tree.
 bool inside(const QQuickItem* item, const QQuickItem* ancestor)
 {
@@ -655,6 +745,45 @@ bool narrowRecordSheetRun(QQuickWindow* window, app::Program& program, const QDi
 
 //! Orders is kept up to date every 3 hours and reads voice notes, each through its change
 //! card: the backend's extraction_agents row and Orders' media policy hold the choices.
+//! The shown set-up step view of step \a key; with \a key empty, the one showing the first
+//! set-up card.
+QQuickItem* setupStepView(QQuickWindow* window, const QString& key)
+{
+    return shownItem(window, QStringLiteral("varnelSetupStepView"), [&](QQuickItem* item) {
+        return key.isEmpty() ? test::findVisibleItem(item, QStringLiteral("varnelFirstSetupCard")) != nullptr
+                             : item->property("stepKey").toString() == key;
+    });
+}
+
+//! The open change step of keeping Orders up to date every 3 hours: Orders' framed card with
+//! its keep switch on, and the cadence card at 3 hours, the change moving the cadence; its
+//! step's key goes into \a key.
+bool changeStepCards(QQuickWindow* window, QString* key)
+{
+    QQuickItem* step = nullptr;
+    QQuickItem* card = nullptr;
+    QQuickItem* cadence = nullptr;
+    if (!spin([&] {
+            step = shownItem(window, QStringLiteral("varnelSetupStepView"),
+                             [](QQuickItem* item) { return item->property("phase").toString() == QLatin1String("open"); });
+            card = step ? test::findVisibleItem(step, QStringLiteral("varnelSetupCollectionCard")) : nullptr;
+            cadence = step ? test::findVisibleItem(step, QStringLiteral("varnelSetupCadenceCard")) : nullptr;
+            return card && cadence;
+        }))
+        return fail(step ? "the change step shows no framed collection card and cadence card" : "the change shows no open set-up step");
+    QQuickItem* name = test::findItem(card, QStringLiteral("varnelSetupCardName"));
+    QQuickItem* keep = test::findItem(card, QStringLiteral("varnelSetupKeepSwitch"));
+    QQuickItem* three = test::findItem(cadence, QStringLiteral("varnelSetupCadence_3"));
+    if (!name || name->property("text").toString() != QLatin1String("Orders") || !keep || !keep->property("value").toBool()
+        || !card->property("card").toMap().value(QStringLiteral("framed")).toBool())
+        return fail("the change step's framed card is not Orders kept updated");
+    if (!three || !three->property("selected").toBool())
+        return fail("the change step's cadence card does not stand at 3 hours");
+    *key = step->property("stepKey").toString();
+    std::printf("walkthrough: the change step shows Orders' framed card and the cadence moved to 3 hours\n");
+    return true;
+}
+
 bool keepUpToDateRun(QQuickWindow* window, const QString& base, const QString& model, const QDir& out,
                      const QString& ordersUid)
 {
@@ -666,12 +795,20 @@ bool keepUpToDateRun(QQuickWindow* window, const QString& base, const QString& m
         return false;
     if (!spin([&] { return cardTitle(window) == QLatin1String("Apply this change?"); }, 30000))
         return describePanel(window, model), fail("the change card of keeping Orders up to date did not show");
-    idle(window);
-    shotsBothThemes(window, out, QStringLiteral("assistant-15-change"));
+    QString changeKey;
+    if (!changeStepCards(window, &changeKey))
+        return false;
+    shotsAndNarrow(window, out, QStringLiteral("assistant-15-change"));
     if (!press(window, QStringLiteral("assistantCardOption0"))
         || !turnEnds(window, [&] { return lastReply(window).contains(QLatin1String("every 3 hours")); },
                      "applying the keep-up-to-date change did not lead to the next answer"))
         return describePanel(window, model), false;
+    if (!spin([&] {
+            QQuickItem* step = setupStepView(window, changeKey);
+            return step && step->property("phase").toString() == QLatin1String("folded")
+                   && test::findVisibleItem(step, QStringLiteral("varnelSetupStepLine"));
+        }))
+        return fail("the applied change step did not fold into its summary line");
     // Read back the way another program of the user would: with postgrest-js.
     const QString organisation = programWorkspaces().currentOrganisation().uid;
     const nlohmann::json read =
@@ -876,6 +1013,56 @@ bool readChatsRun(QQuickWindow* window, const QString& model, const QString& hs,
 //! options while it ran is in the note the model hears of it, the one stated before it
 //! started is not; a read that waited behind another one was noted when it started; and
 //! the assistant answers the note on its own.
+//! The footer's card of the running read of Customer orders: its title, whole percent, bar
+//! and status line; a tap on it opens Customer orders' drafts beside the transcript.
+bool fillCardRun(QQuickWindow* window, const QDir& out, const QString& ordersPlanUid)
+{
+    QQuickItem* card = nullptr;
+    if (!spin([&] {
+            card = shownItem(window, QStringLiteral("varnelFillCard"), [](QQuickItem* item) {
+                QQuickItem* title = test::findItem(item, QStringLiteral("varnelFillTitle"));
+                return title && title->property("text").toString().contains(QLatin1String("Customer orders"));
+            });
+            return card != nullptr;
+        }, 30000))
+        return fail("the footer shows no card of the read of Customer orders");
+    QQuickItem* status = test::findItem(card, QStringLiteral("varnelFillStatus"));
+    const bool done = card->property("done").toBool();
+    QQuickItem* percent = test::findItem(card, QStringLiteral("varnelFillPercent"));
+    QQuickItem* bar = test::findItem(card, QStringLiteral("varnelFillBar"));
+    if (!status || status->property("text").toString().isEmpty())
+        return fail("the fill card has no status line");
+    if (!done && (!percent || !percent->isVisible() || !percent->property("text").toString().endsWith(QLatin1Char('%')) || !bar
+                  || !bar->isVisible()))
+        return fail("the running fill card shows no percent or no bar");
+    std::printf("walkthrough: the fill card reads \"%s\" %s, \"%s\"\n",
+                qPrintable(test::findItem(card, QStringLiteral("varnelFillTitle"))->property("text").toString()),
+                done ? "(done)" : qPrintable(percent->property("text").toString()), qPrintable(status->property("text").toString()));
+    idle(window);
+    shot(window, out, QStringLiteral("assistant-20c-fill-card"));
+    // A tap opens the read's drafts beside the transcript, also after its pane was closed.
+    QQuickItem* chat = shownItem(window, QStringLiteral("varnelChat"), [](QQuickItem*) { return true; });
+    QObject* details = chat ? chat->property("details").value<QObject*>() : nullptr;
+    if (!details)
+        return fail("the assistant screen has no detail panes");
+    QMetaObject::invokeMethod(details, "closeDetail");
+    if (!spin([&] { return details->property("kind").toString().isEmpty(); }))
+        return fail("the assistant screen's pane did not close");
+    QQuickItem* shownCard = shownItem(window, QStringLiteral("varnelFillCard"), [](QQuickItem*) { return true; });
+    if (!shownCard)
+        return fail("the fill card went before it could be tapped");
+    const QPointF centre = shownCard->mapToScene(QPointF(shownCard->width() / 2, shownCard->height() / 2));
+    QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+    if (!spin([&] {
+            return details->property("kind").toString() == QLatin1String("drafts")
+                   && details->property("collectionId").toString() == ordersPlanUid;
+        }))
+        return std::printf("walkthrough: the pane shows %s\n", qPrintable(details->property("kind").toString())),
+               fail("a tap on the fill card did not open Customer orders' drafts");
+    std::printf("walkthrough: a tap on the fill card opened Customer orders' drafts beside the transcript\n");
+    return true;
+}
+
 bool fillReportRun(QQuickWindow* window, const QString& model, const QDir& out, const QString& ordersPlanUid, bool waited)
 {
     extraction::ExtractionFillQueue& fills = programFillWiring().fills();
@@ -890,6 +1077,8 @@ bool fillReportRun(QQuickWindow* window, const QString& model, const QDir& out, 
     };
     if (!spin(reading, 120000))
         return fail("the read of Customer orders never started");
+    if (!fillCardRun(window, out, ordersPlanUid))
+        return false;
     // Met twice: a value met once is not worth asking about.
     for (int i = 0; i < 2; ++i)
         programFillWiring().unlisted()->add(ordersPlanUid, QStringLiteral("Customer"), QStringLiteral("Harbour Traders"));
@@ -950,9 +1139,81 @@ QQuickItem* planSetupControl(QQuickWindow* window, const QString& collection, co
     return card ? within(card) : nullptr;
 }
 
+//! The shown header line of plan entry \a collection, which opens and folds it.
+QQuickItem* planEntryHeader(QQuickWindow* window, const QString& collection)
+{
+    return shownItem(window, QStringLiteral("assistantPlanEntry"), [&](QQuickItem* item) {
+        QQuickItem* title = test::findItem(item, QStringLiteral("assistantPlanEntryTitle"));
+        return title && title->property("text").toString().contains(collection);
+    });
+}
+
+//! The latest plan's entry \a collection stands open by itself; its header folds it, leaving
+//! out its set-up, and opens it again.
+bool planEntryFoldsAndOpens(QQuickWindow* window, const QDir& out, const QString& collection)
+{
+    const QString setup = QStringLiteral("assistantPlanSetup_%1_chats").arg(collection);
+    const auto open = [&] { return test::findVisibleItem(window->contentItem(), setup) != nullptr; };
+    if (!open())
+        return fail("the latest plan's entry does not stand open by itself");
+    for (const bool folding : {true, false}) {
+        QQuickItem* header = planEntryHeader(window, collection);
+        if (!header)
+            return fail("the plan card shows no header of the entry");
+        QMetaObject::invokeMethod(header, "toggle");
+        if (!spin([&] { return open() != folding; }))
+            return fail(folding ? "the entry's header did not fold it" : "the entry's header did not open it again");
+        if (folding) {
+            idle(window);
+            shot(window, out, QStringLiteral("assistant-18c-plan-folded"));
+        }
+    }
+    std::printf("walkthrough: the plan's entry %s folded and opened again from its header\n", qPrintable(collection));
+    return true;
+}
+
+//! Plan entry \a collection's chats rule set to picked chats from its menu chip, and the first
+//! three chats the picker lists picked and confirmed; their ids go into \a picked.
+bool planEntryPicksChats(QQuickWindow* window, const QString& collection, QStringList* picked)
+{
+    QQuickItem* rule = planSetupControl(window, collection, "chats", "varnelSetupMenuChip_rule");
+    if (!rule)
+        return fail("the plan entry shows no chats rule to choose");
+    QMetaObject::invokeMethod(rule, "chosen", Q_ARG(QVariant, QVariant(QStringLiteral("selected"))));
+    QObject* picker = nullptr;
+    const auto rows = [&] {
+        return picker ? qvariant_cast<QList<assistant::VarnelPickerRow>>(picker->property("rows"))
+                      : QList<assistant::VarnelPickerRow>{};
+    };
+    if (!spin([&] {
+            QQuickItem* popover = test::findVisibleItem(window->contentItem(), QStringLiteral("assistantSetupChatPicker"));
+            picker = popover ? popover->property("picker").value<QObject*>() : nullptr;
+            return picker && !picker->property("searching").toBool() && rows().size() >= 3;
+        }, 30000))
+        return fail("picking chats on the plan entry opened no chat picker listing the chats");
+    for (int i = 0; i < 3; ++i) {
+        const QString id = rows()[i].roomId;
+        QMetaObject::invokeMethod(picker, "toggle", Q_ARG(QString, id));
+        *picked << id;
+    }
+    if (!picker->property("canConfirm").toBool())
+        return fail("the set-up's chat picker offers no confirm for three picked chats");
+    QMetaObject::invokeMethod(picker, "confirm");
+    QQuickItem* chip = nullptr;
+    if (!spin([&] {
+            chip = planSetupControl(window, collection, "chats", "varnelSetupPickedChip");
+            return chip && chip->isVisible() && chip->property("rooms").toList().size() == 3;
+        }))
+        return fail("the plan entry does not show its three picked chats");
+    std::printf("walkthrough: %s reads three picked chats, chosen on the plan card (\"%s\")\n", qPrintable(collection),
+                qPrintable(chip->property("label").toString()));
+    return true;
+}
+
 //! On the plan card, before Create: Customer orders shows the design's proposal (every
-//! chat, no files), and tapping Photos makes it look inside photos.
-bool planCardSetupStep(QQuickWindow* window, const QDir& out)
+//! chat, no files), and tapping Photos makes it look inside photos; Payments reads three
+//! picked chats (their ids in \a paymentsChats), and its entry folds and opens again.
+bool planCardSetupStep(QQuickWindow* window, const QDir& out, QStringList* paymentsChats)
 {
     const QString orders = QStringLiteral("Customer orders");
     QQuickItem* rule = nullptr;
@@ -972,8 +1233,83 @@ bool planCardSetupStep(QQuickWindow* window, const QDir& out)
             return now && now->property("on").toBool();
         }))
         return fail("tapping Photos on the plan card did not choose it");
-    shotsAndNarrow(window, out, QStringLiteral("assistant-18b-plan-setup"));
     std::printf("walkthrough: Customer orders looks inside photos, chosen on the plan card\n");
+    if (!planEntryPicksChats(window, QStringLiteral("Payments"), paymentsChats))
+        return false;
+    shotsAndNarrow(window, out, QStringLiteral("assistant-18b-plan-setup"));
+    return planEntryFoldsAndOpens(window, out, QStringLiteral("Payments"));
+}
+
+//! Started, set-up step \a key folds into its summary line, and a tap on the line opens its
+//! details, one line per collection.
+bool setupStepSummaryOpens(QQuickWindow* window, const QDir& out, const QString& key)
+{
+    QQuickItem* step = nullptr;
+    QQuickItem* line = nullptr;
+    if (!spin([&] {
+            step = setupStepView(window, key);
+            line = step ? test::findVisibleItem(step, QStringLiteral("varnelSetupStepLine")) : nullptr;
+            return line && !test::findVisibleItem(step, QStringLiteral("varnelFirstSetupCard"));
+        }, 30000))
+        return fail("the started set-up step did not fold into its summary line");
+    QQuickItem* header = test::findItem(line, QStringLiteral("varnelStepHeader"));
+    if (!header || step->property("expanded").toBool())
+        return fail("the folded set-up step's summary line stands open before any tap");
+    idle(window);
+    const QPointF centre = header->mapToScene(QPointF(std::min(header->width(), 40.0), header->height() / 2));
+    if (!QRectF(QPointF(0, 0), QSizeF(window->size())).contains(centre))
+        return fail("the folded set-up step's summary line is not in view to be tapped");
+    QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+    QStringList details;
+    if (!spin([&] {
+            step = setupStepView(window, key);
+            if (!step || !step->property("expanded").toBool() || !test::findVisibleItem(step, QStringLiteral("varnelStepDetails")))
+                return false;
+            details.clear();
+            for (const QVariant& detail : step->property("details").toList())
+                details << detail.toMap().value(QStringLiteral("text")).toString();
+            return details.join(QLatin1Char('\n')).contains(QLatin1String("Payments"));
+        }))
+        return fail("a tap on the set-up step's summary line did not open its details");
+    idle(window);
+    shot(window, out, QStringLiteral("assistant-20b-setup-summary"));
+    std::printf("walkthrough: the started set-up step folded into \"%s\" and opened to %lld lines\n",
+                qPrintable(step->property("summary").toString()), static_cast<long long>(details.size()));
+    return true;
+}
+
+//! Another program of the user reads with postgrest-js that Payments' watch reads the three
+//! chats picked on its plan entry.
+bool paymentsWatchRead(const QString& base, const QStringList& picked)
+{
+    QString payments;
+    for (const collection::Collection& c : programCollections().types())
+        if (c.name() == QLatin1String("Payments"))
+            payments = c.uid();
+    const QString organisation = programWorkspaces().currentOrganisation().uid;
+    nlohmann::json watch;
+    const auto read = [&] {
+        const nlohmann::json rows =
+            readByPostgrestJs(base, {{{"table", "extraction_agents"}, {"eq", {{"organisation", organisation.toStdString()}}}}});
+        if (rows.is_null() || rows[0].size() != 1)
+            return false;
+        for (const nlohmann::json& each : rows[0][0].value("collections", nlohmann::json::array()))
+            if (each.value("collection", std::string()) == payments.toStdString())
+                watch = each;
+        return watch.is_object();
+    };
+    if (payments.isEmpty() || !spin(read, 20000))
+        return fail("postgrest-js reads no watch of Payments on the agent row");
+    QStringList rooms;
+    for (const nlohmann::json& room : watch.value("room_ids", nlohmann::json::array()))
+        rooms << QString::fromStdString(room.get<std::string>());
+    rooms.sort();
+    QStringList expected = picked;
+    expected.sort();
+    if (watch.value("watch", std::string()) != "selected" || rooms != expected)
+        return std::printf("walkthrough: the agent row's Payments watch is %s\n", watch.dump().c_str()),
+               fail("the agent row's Payments watch does not read the three chats picked on the plan card");
+    std::printf("walkthrough: postgrest-js reads Payments' watch of the three picked chats on the agent row\n");
     return true;
 }
 
@@ -1132,7 +1468,8 @@ bool readerRun(const QString& model, qsizetype readersBefore, qsizetype imagesBe
 //! question, "Yes, track payments" and one Submit to the plan card (the demo model sends its
 //! plan again when the app sends it back over files nobody opened), Create (both collections
 //! on the backend), the set-up step card, Start (the first read handed to the fill queue).
-bool organiseRun(QQuickWindow* window, const QString& model, const QString& hs, const QDir& out, const QString& busyRoom)
+bool organiseRun(QQuickWindow* window, const QString& base, const QString& model, const QString& hs, const QDir& out,
+                 const QString& busyRoom)
 {
     const QString design = QStringLiteral("ask_ai_design");
     const QString request = QStringLiteral("Please organise my chats: I take cake and bread orders over WhatsApp");
@@ -1189,7 +1526,8 @@ bool organiseRun(QQuickWindow* window, const QString& model, const QString& hs, 
                 static_cast<long long>(afterAnswer.size() - designAsked), sentBack ? ", the plan sent back once on the way" : "");
     idle(window);
     shotsBothThemes(window, out, QStringLiteral("assistant-18-plan"));
-    if (!planCardSetupStep(window, out))
+    QStringList paymentsChats;
+    if (!planCardSetupStep(window, out, &paymentsChats))
         return false;
 
     auto& service = programCollections();
@@ -1239,6 +1577,10 @@ bool organiseRun(QQuickWindow* window, const QString& model, const QString& hs, 
             ordersPlanUid = c.uid();
     programFillWiring().unlisted()->add(ordersPlanUid, QStringLiteral("Customer"), QStringLiteral("Stale Buyer Ltd"));
 
+    QQuickItem* firstStep = setupStepView(window, {});
+    if (!firstStep)
+        return fail("the first set-up card stands in no set-up step of the transcript");
+    const QString stepKey = firstStep->property("stepKey").toString();
     const int before = askRequests(model).size();
     if (!script(model, textReply({QStringLiteral("Organising has started: "), QStringLiteral("I am going through your chats.")})))
         return false;
@@ -1251,13 +1593,29 @@ bool organiseRun(QQuickWindow* window, const QString& model, const QString& hs, 
     // Planning the first read goes over every linked chat before the model hears of it.
     QElapsedTimer starting;
     starting.start();
-    if (!spin([&] { return askRequests(model).size() > before && shown(window, QStringLiteral("assistantSend")); }, 180000))
+    // While Start is carried out the step stays open but takes no input.
+    bool sawLocked = false;
+    if (!spin([&] {
+            QQuickItem* step = setupStepView(window, stepKey);
+            QQuickItem* content = step ? test::findItem(step, QStringLiteral("varnelSetupStepOpen")) : nullptr;
+            sawLocked = sawLocked
+                        || (content && step->property("phase").toString() == QLatin1String("locked") && !content->isEnabled());
+            return askRequests(model).size() > before && shown(window, QStringLiteral("assistantSend"));
+        }, 180000))
         return describePanel(window, model), fail("starting to organise did not lead to the next request");
     std::printf("walkthrough: the model heard of the first read after %lld ms\n", static_cast<long long>(starting.elapsed()));
-    // Started, the step folds into its summary line.
-    if (!spin([&] { return shown(window, QStringLiteral("varnelSetupStepLine")) && !shown(window, QStringLiteral("varnelFirstSetupCard")); },
-              30000))
-        return fail("the started set-up step did not fold into its summary line");
+    if (!sawLocked)
+        return fail("the set-up step did not lock its cards while Start was carried out");
+    // Behind the busy read, the footer names the first read as waiting.
+    QQuickItem* waitingLine = nullptr;
+    if (!spin([&] {
+            waitingLine = test::findVisibleItem(window->contentItem(), QStringLiteral("varnelFillWaiting"));
+            return waitingLine && waitingLine->property("text").toString().contains(QLatin1String("Customer orders"));
+        }, 10000))
+        return fail("the footer does not name the first read waiting behind the busy one");
+    std::printf("walkthrough: the footer says \"%s\"\n", qPrintable(waitingLine->property("text").toString()));
+    if (!setupStepSummaryOpens(window, out, stepKey) || !paymentsWatchRead(base, paymentsChats))
+        return false;
     const QJsonArray asked = askRequests(model);
     const QString told = QJsonDocument(asked.last().toObject()).toJson();
     const bool running = told.contains(QLatin1String("Organising is running in the background"));
@@ -1844,10 +2202,10 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
     QString ordersUid;
     QString firstOrder;
     if (!collectionEditRun(window, base, model, out, &ordersUid, &firstOrder)
-        || !staleProposalRun(window, model, out, ordersUid) || !fileFitRun(window, base, model, out)
+        || !staleProposalRun(window, model, out, ordersUid) || !fileFitRun(window, base, model, out) || !editCardRun(window, model, out)
         || !narrowRecordSheetRun(window, program, out, ordersUid, firstOrder)
         || !keepUpToDateRun(window, base, model, out, ordersUid) || !readChatsRun(window, model, hs, out)
-        || !organiseRun(window, model, hs, out, roomId) || !mediaToolsRun(window, program, model, hs, out))
+        || !organiseRun(window, base, model, hs, out, roomId) || !mediaToolsRun(window, program, model, hs, out))
         return false;
     window->resize(560, 800);
     idle(window);

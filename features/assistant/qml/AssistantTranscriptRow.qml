@@ -373,6 +373,7 @@ Component {
         edits: rowLoader.setupSteps
         anchorPicker: rowLoader.anchorPicker
         expanded: rowLoader.expanded
+        transcriptAnchor: rowLoader.transcriptAnchor
         linkHandler: function (target) { rowLoader.transcript.openLink(target, rowLoader.inSheet()) }
         onToggle: rowLoader.transcript.toggleExpanded(rowLoader.itemId)
     }

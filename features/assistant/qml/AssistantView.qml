@@ -27,6 +27,8 @@ Item {
     readonly property bool running: !!host && host.running
     readonly property bool hasCard: !!host && !!host.question.card.kind
     readonly property bool hasSendError: !!host && host.sendError.length > 0
+    //! A turn runs or a question waits: the fill's card goes beneath the footer's content.
+    readonly property bool busy: running || hasCard
 
     // A new question's card shows at the end of the transcript, unless an action's row is
     // held in view.
@@ -110,6 +112,13 @@ Item {
             spacing: 0
             Item { Layout.preferredHeight: Theme.spaceS }
 
+            // The conversation's fill, above the rest while nothing runs or waits.
+            VarnelFillProgress {
+                Layout.fillWidth: true
+                placed: !root.busy
+                fill: root.host ? root.host.fillProgress : null
+            }
+
             // The send-error block: fixed words; the failure's own text goes to the log.
             ColumnLayout {
                 objectName: "assistantErrorBar"
@@ -180,6 +189,14 @@ Item {
                 visible: root.hasCard
                 question: root.host ? root.host.question : null
                 pointer: root.questionPointer ? root.questionPointer.tracker : null
+            }
+
+            // The conversation's fill, beneath the running turn or the waiting question.
+            VarnelFillProgress {
+                Layout.fillWidth: true
+                placed: root.busy
+                beneath: true
+                fill: root.host ? root.host.fillProgress : null
             }
         }
     }

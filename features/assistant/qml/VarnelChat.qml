@@ -154,6 +154,11 @@ Item {
             bottomReserve: layout.bottomReserve
             questionPointer: questionPointer
             details: root.details
+            // A fill's card opens the drafts beside the transcript.
+            VarnelDraftsOpener.open: function (collectionId) {
+                if (root.details)
+                    root.details.showDrafts(collectionId)
+            }
         }
     }
 

@@ -54,6 +54,7 @@ ColumnLayout {
                 font.family: root.lineStyle.font.family
                 font.pixelSize: root.lineSize
                 lineHeight: 1.35
+                lineHeightMode: Text.ProportionalHeight
                 color: root.lineColor
             }
             AppText {
@@ -110,6 +111,7 @@ ColumnLayout {
                     model: root.expanded ? root.details : []
                     AppText {
                         required property var modelData
+                        objectName: "varnelStepDetailLine"
                         width: detailColumn.width
                         wrapMode: Text.Wrap
                         textFormat: Text.PlainText
@@ -118,6 +120,7 @@ ColumnLayout {
                         font.pixelSize: root.lineSize
                         font.italic: modelData.kind === "reasoning"
                         lineHeight: 1.35
+                        lineHeightMode: Text.ProportionalHeight
                         color: root.lineColor
                     }
                 }

@@ -101,6 +101,67 @@ Item {
             verify(view.height < openHeight)
         }
 
+        // Details too long for one line wrap, each standing below the one before.
+        function test_foldedDetailsWrapWithoutOverlapping() {
+            const longLine = "Customer orders · All chats · 100/chat · Not kept updated · Checked first"
+            const view = createTemporaryObject(viewComponent, root, {
+                width: 240, phase: "folded", expanded: true,
+                details: [{ kind: "line", text: longLine }, { kind: "line", text: "Payments · Chats you pick · 3 chats selected" }]
+            })
+            tryVerify(function () { return shown(view, "varnelStepDetails") })
+            const lines = []
+            const walk = function (node) {
+                if (node.objectName === "varnelStepDetailLine")
+                    lines.push(node)
+                for (let i = 0; i < node.children.length; ++i)
+                    walk(node.children[i])
+            }
+            walk(view)
+            compare(lines.length, 2)
+            tryVerify(function () { return lines[0].lineCount > 1 })
+            verify(lines[0].height >= lines[0].lineCount * lines[0].font.pixelSize, "height " + lines[0].height)
+            tryVerify(function () { return lines[1].y >= lines[0].y + lines[0].height }, 2000,
+                      "second line at " + lines[1].y + ", the first " + lines[0].y + " + " + lines[0].height)
+        }
+
+        // The transcript's anchor holds an open step in view as what waits for the user, and
+        // passes over it once it folded.
+        function test_anOpenStepIsWhatTheTranscriptHoldsWhileItWaits() {
+            const list = createTemporaryObject(listComponent, root)
+            const anchor = createTemporaryObject(anchorComponent, root, { list: list })
+            const view = createTemporaryObject(viewComponent, list.contentItem, { phase: "open", y: 420, transcriptAnchor: anchor })
+            verify(view.waiting)
+            tryCompare(view, "height", view.implicitHeight)
+            anchor.act()
+            tryCompare(anchor, "state", "holding", 3000)
+            // Glided up from 420 to rest about a third down the list's height.
+            tryVerify(function () { return Math.abs(view.mapToItem(list, 0, 0).y - list.height / 3) <= 10 }, 2000,
+                      "the step rests at " + view.mapToItem(list, 0, 0).y)
+            verify(list.contentY > 0)
+
+            anchor.release()
+            view.phase = "folded"
+            verify(!view.waiting)
+            list.contentY = 0
+            anchor.act()
+            // Nothing waits any more: the end of the list shows instead.
+            tryVerify(function () { return list.endShown }, 3000)
+            tryCompare(anchor, "state", "idle", 3000)
+        }
+
         Component { id: signalSpy; SignalSpy {} }
     }
+
+    Component {
+        id: listComponent
+        Flickable {
+            property bool endShown: false
+            width: 560
+            height: 600
+            contentWidth: width
+            contentHeight: 2000
+            function positionViewAtEnd() { endShown = true; contentY = contentHeight - height }
+        }
+    }
+    Component { id: anchorComponent; VarnelTranscriptAnchor {} }
 }

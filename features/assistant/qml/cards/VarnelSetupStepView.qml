@@ -34,9 +34,14 @@ Item {
     property bool expanded: false
     //! Follows a link of the reply.
     property var linkHandler: null
+    //! The transcript's anchor, which holds the step in view while it waits for the user.
+    property var transcriptAnchor: null
     signal toggle()
 
     readonly property bool isOpen: phase !== "folded"
+    //! An open step waits for the user's answer (locked too, until it is carried out).
+    readonly property bool waiting: isOpen
+    Component.onCompleted: if (transcriptAnchor) transcriptAnchor.markItem(root, true)
 
     objectName: "varnelSetupStepView"
     implicitWidth: Math.max(openContent.implicitWidth, folded.implicitWidth)

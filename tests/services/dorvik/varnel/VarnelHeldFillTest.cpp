@@ -1,9 +1,9 @@
 // A fill that ends while the user is in another conversation: it shows as running
 // elsewhere, is held once it has finished, survives a new conversation, and is taken over
 // into the current one with continueFill, through the fill runner's own queue.
-#include "services/extraction/models/ExtractionRunMake.h"
 #include "services/extraction/runner/ExtractionFill.h"
 #include "services/extraction/runner/ExtractionFillWatch.h"
+#include "tests/services/dorvik/varnel/HeldFillQueue.h"
 #include "tests/services/dorvik/varnel/VarnelFixtures.h"
 #include "tests/support/AsyncTestUtils.h"
 
@@ -16,55 +16,10 @@ using ::pellum::test::await;
 using ::pellum::test::settle;
 using ::pellum::test::spinUntil;
 
-//! A session of one run that ends when the test lets it.
-class HeldSession : public extraction::ExtractionCycleSession
-{
-public:
-    explicit HeldSession(QString runUid)
-    {
-        extraction::ExtractionRunMake make;
-        make.organisation = QStringLiteral("org");
-        make.uid = std::move(runUid);
-        make.triggerSource = extraction::ExtractionTrigger::manual;
-        make.status = extraction::ExtractionRunStatus::done;
-        make.startedAt = utils::nowInstant();
-        m_run = std::make_shared<extraction::ExtractionRun>(std::move(make), [] { return utils::nowInstant(); });
-    }
-
-    extraction::ExtractionRunPtr run() const override { return m_run; }
-    int stepsTaken() const override { return 0; }
-    bool yielded() const override { return false; }
-    bool hasChunksLeft() const override { return false; }
-    Future<void> stop() override { return Future<void>::ready(); }
-    Future<void> runToEnd(extraction::ExtractionCycleCallbacks) override { return m_end.future(); }
-
-    void end() { m_end.complete(); }
-
-private:
-    extraction::ExtractionRunPtr m_run;
-    Completer<void> m_end;
-};
-
 class VarnelHeldFillTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        extraction::ExtractionFillQueue::Ports q;
-        q.launcher = [this](extraction::ExtractionFillRequest request) {
-            auto session = std::make_shared<HeldSession>(QStringLiteral("run-%1").arg(sessions.size() + 1));
-            sessions.push_back(session);
-            extraction::ExtractionFillLaunch launch;
-            launch.session = session;
-            launch.collections = request.collections;
-            return Future<extraction::ExtractionFillLaunch>::ready(std::move(launch));
-        };
-        q.autoApply = [](extraction::ExtractionRunResult, extraction::ExtractionRunPtr) {
-            return Future<extraction::ExtractionAutoStep>::ready({});
-        };
-        q.syncRuns = [] { return Future<void>::ready(); };
-        queue = std::make_unique<extraction::ExtractionFillQueue>(std::move(q));
-    }
+    void SetUp() override { queue = heldFillQueue(sessions); }
 
     void TearDown() override
     {
