@@ -5,7 +5,8 @@
 // blank pane for a section this device does not show), the workspace is renamed and a team
 // member invited and the invite revoked in it (each read back on the backend with
 // postgrest-js), "Create new workspace" from the account menu makes "Second" current after
-// the splash and deleting it from its section lands in the first again, and the window's
+// the splash and deleting it from its section lands in the first again, the account's
+// invites are answered and its profile edited (OnboardingAccountRun), and the window's
 // logout ends at sign-in.
 // Each step is written as a PNG. Usage: onboarding_walkthrough [out-dir]
 //
@@ -18,6 +19,7 @@
 #include "services/reference/service/SubscriptionService.h"
 #include "services/supabase/PostgrestClient.h"
 #include "services/supabase/SupabaseService.h"
+#include "tests/app/OnboardingAccountRun.h"
 #include "tests/app/PostgrestJs.h"
 #include "tests/app/ProgramRun.h"
 #include "tests/app/WalkthroughSupport.h"
@@ -269,20 +271,6 @@ bool settingsOpensOverTheShell(QQuickWindow* window, app::Program& program, cons
     return true;
 }
 
-//! The rows of \a table that match \a eq as postgrest-js reads them, asked again for up to
-//! ten seconds until \a wanted holds for them; null when it never did.
-nlohmann::json backendRowsWhen(const QString& base, const std::string& table, const nlohmann::json& eq,
-                               const std::function<bool(const nlohmann::json&)>& wanted)
-{
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        const nlohmann::json read = readByPostgrestJs(base, {{{"table", table}, {"eq", eq}}});
-        if (read.is_array() && !read.empty() && read[0].is_array() && wanted(read[0]))
-            return read[0];
-        QTest::qWait(500);
-    }
-    return nullptr;
-}
-
 //! The workspace renamed, and a team member invited and the invite revoked, in the open
 //! settings window, each read back on the backend with postgrest-js; the window stays open.
 bool workspaceAndTeamInSettings(QQuickWindow* window, const QString& base, const QDir& out)
@@ -297,13 +285,8 @@ bool workspaceAndTeamInSettings(QQuickWindow* window, const QString& base, const
     const std::string uid = workspace ? workspace->property("workspaceUid").toString().toStdString() : std::string();
     if (uid.empty())
         return fail("the workspace section names no workspace");
-    QQuickItem* name = find(window, QStringLiteral("workspaceName"));
-    QMetaObject::invokeMethod(name, "startEditing");
-    QQuickItem* field = find(window, QStringLiteral("settingsEditableRowField"));
-    if (!field)
+    if (!submitEditableRow(window, QStringLiteral("workspaceName"), QStringLiteral("Harbour Renamed")))
         return fail("the workspace name did not open for editing");
-    field->setProperty("text", QStringLiteral("Harbour Renamed"));
-    QMetaObject::invokeMethod(name, "submit");
     if (backendRowsWhen(base, "organisations", {{"uid", uid}}, [](const nlohmann::json& rows) {
             return rows.size() == 1 && rows[0].value("name", std::string()) == "Harbour Renamed";
         }).is_null())
@@ -391,11 +374,8 @@ bool secondWorkspaceComesAndGoes(QQuickWindow* window, app::Program& program, co
     program.router().push(QStringLiteral("/settings?section=workspace"));
     if (!appears(window, QStringLiteral("workspaceSection")))
         return fail("the new workspace's section did not open");
-    QQuickItem* zone = find(window, QStringLiteral("workspaceDangerZone"));
-    QQuickItem* remove = zone ? zone->findChild<QQuickItem*>(QStringLiteral("settingsDangerButton")) : nullptr;
-    if (!remove)
+    if (!pressDangerButton(window, QStringLiteral("workspaceDangerZone")))
         return fail("the workspace section has no delete button");
-    QMetaObject::invokeMethod(remove, "press");
     if (!appears(window, QStringLiteral("confirmButton")))
         return fail("deleting the workspace asked nothing");
     QTest::qWait(300); // the question's opening transition
@@ -429,6 +409,8 @@ bool logsOutFromSettings(QQuickWindow* window, app::Program& program, const QStr
 
 int main(int argc, char* argv[])
 {
+    // The program's own open dialog, which the account's picture step drives.
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     const auto app = programApplication(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     if (args.size() == 6 && args[1] == QLatin1String("--phase")) {
@@ -442,6 +424,7 @@ int main(int argc, char* argv[])
                    && settingsOpensOverTheShell(window, program, out)
                    && workspaceAndTeamInSettings(window, base, out)
                    && secondWorkspaceComesAndGoes(window, program, base, out)
+                   && accountInSettings(window, program, base, QStringLiteral("Harbour Renamed"), out)
                    && logsOutFromSettings(window, program, base, out);
         });
     }
