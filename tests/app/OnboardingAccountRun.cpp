@@ -14,6 +14,7 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QAccessible>
 #include <QtGui/QImage>
 #include <QtQml/QJSValue>
 #include <QtQuick/QQuickItem>
@@ -22,7 +23,9 @@
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QLineEdit>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace pellum::test::walkthrough {
 
@@ -74,10 +77,11 @@ nlohmann::json userRowWhen(const QString& base, const std::function<bool(const n
 }
 
 //! Another account makes two workspaces and invites the signed-in user to both; their uids.
-QStringList inviteFromAnotherAccount(const QString& base)
+//! \a token is the other account's.
+QStringList inviteFromAnotherAccount(const QString& base, QString& token)
 {
     const QJsonObject session = signInByCode(base, kInviter);
-    const QString token = session.value(QStringLiteral("access_token")).toString();
+    token = session.value(QStringLiteral("access_token")).toString();
     const QString id = session.value(QStringLiteral("user")).toObject().value(QStringLiteral("id")).toString();
     if (token.isEmpty() || id.isEmpty())
         return fail("the inviting account did not sign in"), QStringList();
@@ -128,7 +132,7 @@ QStringList menuWorkspaces(QQuickWindow* window)
 }
 
 //! The shell offers the open invites in a dialog of its own, again whenever they change;
-//! Escape dismisses it. \a first is the workspace it shows first (any of them when empty).
+//! a press beside it dismisses it. \a first is the workspace it shows first (any of them when empty).
 bool dismissShellOffer(QQuickWindow* window, const QString& first)
 {
     if (!spin([&] {
@@ -137,15 +141,44 @@ bool dismissShellOffer(QQuickWindow* window, const QString& first)
                                              : shown->property("text").toString() == first);
         }))
         return fail("the shell did not offer the open invites");
-    QTest::keyClick(window, Qt::Key_Escape);
+    // A press on the barrier beside it, in the window's corner.
+    QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(4, 4));
     return spin([&] { return find(window, QStringLiteral("inviteTitle")) == nullptr; })
-           || fail("Escape did not dismiss the shell's invite dialog");
+           || fail("a press beside the shell's invite dialog did not dismiss it");
+}
+
+//! The inviting account, which manages \a workspace, invites someone else; the signed-in
+//! user, a plain member of it now, reads none of its team's invites but the own one.
+bool memberSeesNoTeamInvites(const QString& base, const QString& inviter, const QString& workspace)
+{
+    const std::string other = "carol.colleague@example.com";
+    if (writeByPostgrestJsAs(base, inviter, "user_invites",
+                             {{"organisation_uid", workspace.toStdString()}, {"email", other}, {"role", "member"}}, "id")
+            .is_null())
+        return fail("the manager could not invite a colleague");
+    const nlohmann::json read = {{{"table", "user_invites"}, {"eq", {{"organisation_uid", workspace.toStdString()}}}}};
+    const nlohmann::json managed = readByPostgrestJsAs(base, inviter, read);
+    const nlohmann::json member = readByPostgrestJs(base, read);
+    const auto emails = [](const nlohmann::json& rows) {
+        std::vector<std::string> out;
+        for (const nlohmann::json& row : rows.is_array() && !rows.empty() ? rows[0] : nlohmann::json::array())
+            out.push_back(row.value("email", std::string()));
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    if (emails(managed) != std::vector<std::string>{kSignedIn.toStdString(), other})
+        return fail("the manager does not read the workspace's invites");
+    if (emails(member) != std::vector<std::string>{kSignedIn.toStdString()})
+        return fail("a plain member reads the team's invites");
+    std::printf("walkthrough: a plain member reads only the own invite of the workspace, its manager both\n");
+    return true;
 }
 
 //! Both invites listed (the shell's own offer of them dismissed); one accepted, one declined.
 bool answersInvites(QQuickWindow* window, app::Program& program, const QString& base, const QDir& out)
 {
-    const QStringList uids = inviteFromAnotherAccount(base);
+    QString inviter;
+    const QStringList uids = inviteFromAnotherAccount(base, inviter);
     if (uids.size() != 2)
         return fail("the other account's invites were not written");
     // The program's own pull of the workspaces, as at its start: the invited ones come
@@ -175,7 +208,7 @@ bool answersInvites(QQuickWindow* window, app::Program& program, const QString& 
         return fail("the accepted workspace is not in the account menu");
     if (!spin([&] { return inviteRow(window, QStringLiteral("Otto One")) == nullptr; }))
         return fail("the accepted invite is still listed");
-    if (!dismissShellOffer(window, QStringLiteral("Otto Two")))
+    if (!dismissShellOffer(window, QStringLiteral("Otto Two")) || !memberSeesNoTeamInvites(base, inviter, uids[0]))
         return false;
 
     QMetaObject::invokeMethod(inviteRow(window, QStringLiteral("Otto Two"))->findChild<QQuickItem*>(QStringLiteral("inviteDecline")),
@@ -236,45 +269,15 @@ bool editsProfile(QQuickWindow* window, app::Program& program, const QString& ba
 //! is a PNG of at most 512 px as `file` reads it.
 bool picksPicture(QQuickWindow* window, const QString& base)
 {
-    QTemporaryDir folder;
-    QImage portrait(1000, 800, QImage::Format_RGB32);
-    portrait.fill(Qt::darkCyan);
-    const QString path = folder.filePath(QStringLiteral("portrait.jpg"));
-    if (!folder.isValid() || !portrait.save(path, "JPEG"))
-        return fail("could not write the picture to pick");
-    clickCentre(window, find(window, QStringLiteral("accountPicture")));
-    QFileDialog* dialog = nullptr;
-    if (!spin([&] { return (dialog = openFileDialog()) != nullptr; }))
-        return fail("the picture opened no open dialog");
-    // The picture's path typed into the dialog's name field, then Open.
-    auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-    if (!field)
-        return fail("the open dialog has no name field");
-    field->setText(path);
-    QMetaObject::invokeMethod(dialog, "accept");
-    const nlohmann::json row = userRowWhen(base, [](const nlohmann::json& r) {
+    const auto stored = [](const nlohmann::json& r) {
         return r.contains("profile_pic") && r["profile_pic"].is_object() && r["profile_pic"].contains("path");
-    });
+    };
+    if (!pickImageInOpenDialog(window, QStringLiteral("accountPicture")))
+        return false;
+    const nlohmann::json row = userRowWhen(base, stored);
     if (row.is_null())
         return fail("the picked picture is not on the user's row");
-    const nlohmann::json& picture = row["profile_pic"];
-    const QString object = QStringLiteral("%1/storage/v1/object/%2/%3")
-                               .arg(base, QString::fromStdString(picture.value("bucket", std::string("users"))),
-                                    QString::fromStdString(picture["path"].get<std::string>()));
-    const QString fetched = folder.filePath(QStringLiteral("stored"));
-    const std::optional<supabase::Session> session = programBackend().session();
-    const QString token = session ? QString::fromStdString(session->accessToken) : QString();
-    if (runTool(QStringLiteral("curl"), {QStringLiteral("-sf"), QStringLiteral("-o"), fetched, QStringLiteral("-H"),
-                                         QStringLiteral("Authorization: Bearer ") + token, object})
-        != 0)
-        return fail("curl could not fetch the stored picture");
-    QByteArray kind;
-    runTool(QStringLiteral("file"), {QStringLiteral("-b"), fetched}, &kind);
-    const QRegularExpressionMatch png = QRegularExpression(QStringLiteral("^PNG image data, (\\d+) x (\\d+)")).match(QString::fromUtf8(kind));
-    if (!png.hasMatch() || png.captured(1).toInt() > 512 || png.captured(2).toInt() > 512)
-        return std::printf("walkthrough: file says %s", kind.constData()), fail("the stored picture is not a PNG of at most 512 px");
-    std::printf("walkthrough: the picked JPEG is stored as %s", kind.constData());
-    return true;
+    return isSmallPng(base, row["profile_pic"]);
 }
 
 //! The owner's deletion explains the owned workspace before any request is made.
@@ -312,6 +315,58 @@ bool privacyOpensInBrowser(QQuickWindow* window)
 }
 
 } // namespace
+
+bool pickImageInOpenDialog(QQuickWindow* window, const QString& opener)
+{
+    static QTemporaryDir folder;
+    QImage picture(1000, 800, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    const QString path = folder.filePath(opener + QStringLiteral(".jpg"));
+    if (!folder.isValid() || !picture.save(path, "JPEG"))
+        return fail("could not write the picture to pick");
+    // Pressed as assistive technology presses it.
+    QList<QQuickItem*> shown;
+    collect(window->contentItem(), opener, shown);
+    QAccessibleInterface* button = shown.isEmpty() ? nullptr : QAccessible::queryAccessibleInterface(shown.front());
+    if (!button || !button->actionInterface())
+        return fail("the picture's item cannot be pressed");
+    button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QFileDialog* dialog = nullptr;
+    if (!spin([&] { return (dialog = openFileDialog()) != nullptr; }))
+        return fail("the picture opened no open dialog");
+    // The picture's path typed into the dialog's name field, then Open.
+    auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (!field)
+        return fail("the open dialog has no name field");
+    field->setText(path);
+    QMetaObject::invokeMethod(dialog, "accept");
+    return true;
+}
+
+bool isSmallPng(const QString& base, const nlohmann::json& file)
+{
+    if (!file.is_object() || !file.contains("path") || !file["path"].is_string())
+        return fail("the stored picture names no object");
+    const QString object = QStringLiteral("%1/storage/v1/object/%2/%3")
+                               .arg(base, QString::fromStdString(file.value("bucket", std::string("users"))),
+                                    QString::fromStdString(file["path"].get<std::string>()));
+    QTemporaryDir folder;
+    const QString fetched = folder.filePath(QStringLiteral("stored"));
+    const std::optional<supabase::Session> session = programBackend().session();
+    const QString token = session ? QString::fromStdString(session->accessToken) : QString();
+    if (runTool(QStringLiteral("curl"), {QStringLiteral("-sf"), QStringLiteral("-o"), fetched, QStringLiteral("-H"),
+                                         QStringLiteral("Authorization: Bearer ") + token, object})
+        != 0)
+        return fail("curl could not fetch the stored picture");
+    QByteArray kind;
+    runTool(QStringLiteral("file"), {QStringLiteral("-b"), fetched}, &kind);
+    const QRegularExpressionMatch png
+        = QRegularExpression(QStringLiteral("^PNG image data, (\\d+) x (\\d+)")).match(QString::fromUtf8(kind));
+    if (!png.hasMatch() || png.captured(1).toInt() > 512 || png.captured(2).toInt() > 512)
+        return std::printf("walkthrough: file says %s", kind.constData()), fail("the stored picture is not a PNG of at most 512 px");
+    std::printf("walkthrough: the picked JPEG is stored as %s", kind.constData());
+    return true;
+}
 
 bool pressDangerButton(QQuickWindow* window, const QString& zone)
 {

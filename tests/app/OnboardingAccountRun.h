@@ -5,6 +5,8 @@
 #include <QtCore/QDir>
 #include <QtCore/QString>
 
+#include <nlohmann/json.hpp>
+
 class QQuickWindow;
 
 namespace pellum::app {
@@ -16,6 +18,13 @@ namespace pellum::test::walkthrough {
 //! Opens the settings' editable row \a row, types \a text into its field and submits it;
 //! false when the row did not open for editing.
 bool submitEditableRow(QQuickWindow* window, const QString& row, const QString& text);
+
+//! Writes a 1000 × 800 JPEG, clicks the item \a opener and picks the JPEG in the program's
+//! real open dialog; false when no dialog came.
+bool pickImageInOpenDialog(QQuickWindow* window, const QString& opener);
+//! Whether the stored object \a file ({"bucket", "path"}), fetched with curl as the signed-in
+//! user, is a PNG of at most 512 px as `file` reads it.
+bool isSmallPng(const QString& base, const nlohmann::json& file);
 
 //! Presses the button of the settings' danger zone \a zone; false when it has none.
 bool pressDangerButton(QQuickWindow* window, const QString& zone);

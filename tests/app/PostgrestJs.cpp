@@ -54,7 +54,12 @@ nlohmann::json runScript(const QString& base, const QString& name, const nlohman
 
 nlohmann::json readByPostgrestJs(const QString& base, const nlohmann::json& reads)
 {
-    nlohmann::json rows = runScript(base, QStringLiteral("rows_read.mjs"), reads, signedInToken());
+    return readByPostgrestJsAs(base, signedInToken(), reads);
+}
+
+nlohmann::json readByPostgrestJsAs(const QString& base, const QString& token, const nlohmann::json& reads)
+{
+    nlohmann::json rows = runScript(base, QStringLiteral("rows_read.mjs"), reads, token);
     if (!rows.is_null() && rows.size() != reads.size())
         return fail("the postgrest-js read answered something else"), nullptr;
     return rows;

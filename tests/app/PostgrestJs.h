@@ -16,6 +16,9 @@ namespace pellum::test::walkthrough {
 //! For each read `{"table", "eq"}`, its rows. Null when the read failed.
 nlohmann::json readByPostgrestJs(const QString& base, const nlohmann::json& reads);
 
+//! The same reads as the account whose access token is \a token.
+nlohmann::json readByPostgrestJsAs(const QString& base, const QString& token, const nlohmann::json& reads);
+
 //! Upserts \a row into \a table on the columns \a onConflict; the stored rows,
 //! null when the write failed.
 nlohmann::json writeByPostgrestJs(const QString& base, const std::string& table, const nlohmann::json& row,
