@@ -658,6 +658,14 @@ Future<bool> SettingsController::revokeTeamInvite(organisation::OrganisationInvi
 
 Future<bool> SettingsController::updateWorkspace(std::optional<QString> name, std::optional<QString> logoPath)
 {
+    QPointer<SettingsController> self(this);
+    return m_workspaceSaves.run([self, name, logoPath] {
+        return self ? self->saveWorkspace(name, logoPath) : Future<bool>::ready(false);
+    });
+}
+
+Future<bool> SettingsController::saveWorkspace(std::optional<QString> name, std::optional<QString> logoPath)
+{
     if (!m_organisation)
         co_return false;
     try {

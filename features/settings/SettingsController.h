@@ -2,6 +2,7 @@
 
 #include "core/async/Future.h"
 #include "core/async/PendingAnswer.h"
+#include "core/async/SequentialLock.h"
 #include "core/lifecycle/Initializer.h"
 #include "features/settings/SettingsPorts.h"
 #include "features/settings/SettingsSection.h"
@@ -137,8 +138,11 @@ public:
     std::optional<QString> workspaceNameForInvite(const organisation::OrganisationInvite& invite) const;
     Future<bool> inviteTeamMember(QString email, QString designation);
     Future<bool> revokeTeamInvite(organisation::OrganisationInvite invite);
-    //! A new name, a new logo (the image at \a logoPath), or both.
+    //! A new name, a new logo (the image at \a logoPath), or both. Saves run one after
+    //! another, each from the workspace as the one before left it, so that a logo picked
+    //! while a new name is still being saved keeps that name.
     Future<bool> updateWorkspace(std::optional<QString> name, std::optional<QString> logoPath);
+    Future<bool> saveWorkspace(std::optional<QString> name, std::optional<QString> logoPath);
     Future<bool> deleteWorkspace();
 
     //! The public address of a stored file; empty without one.
@@ -223,6 +227,7 @@ private:
     std::vector<organisation::OrganisationInvite> m_teamInvites;
     //! Answered "stay" when the controller goes away first.
     async::CountedQuestion m_unsent;
+    async::SequentialLock<bool> m_workspaceSaves;
 };
 
 } // namespace pellum::settingsui

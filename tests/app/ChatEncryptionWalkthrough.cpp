@@ -2,11 +2,12 @@
 // reaches the chat home and links a phone, and the chat list's banner offers to set
 // encryption up; the chat set-up opened from the chat home shows the new recovery key
 // and confirms it was saved after the countdown, then the network list, and the banner
-// goes. The next run on the same machine finds encryption ready and shows no banner, and its
-// settings' chat networks pass their gate. A
+// goes. The next run on the same machine (on an X display of its own) finds encryption ready
+// and shows no banner, its settings' chat networks pass their gate with the phone connected,
+// and its chat security shows the key masked, then shown, and copied for xclip to read. A
 // run on another machine (a home of its own) signs in as the same user: the banner
 // finds the keys elsewhere and opens the recovery by itself, and the saved key restores
-// encryption there. Usage: chat_encryption_walkthrough [out-dir]
+// encryption there, and lists both devices. Usage: chat_encryption_walkthrough [out-dir]
 #include "app/bindings/ChatScreenHosts.h"
 #include "app/router/Router.h"
 #include "app/startup/Program.h"
@@ -170,18 +171,87 @@ bool restartReady(QQuickWindow* window, app::Program& program, const QDir& out)
     shot(window, out, QStringLiteral("encryption-6b-restarted"));
     std::printf("walkthrough: encryption is ready after the restart\n");
 
-    // With the keys here the settings' chat networks pass their gate and show the section.
+    // With the keys here the settings' chat networks pass their gate and show the section,
+    // with the phone linked by its scan connected.
     program.router().push(QStringLiteral("/settings?section=chat-networks"));
     if (!appears(window, QStringLiteral("chatNetworksSection")))
         return fail("the settings' chat networks stay behind the gate once encryption is ready");
     if (QQuickItem* gate = find(window, QStringLiteral("chatEncryptionGateCard")); gate && gate->isVisible())
         return fail("the settings' chat networks still show the gate's card");
+    if (!appears(window, QStringLiteral("chatNetworkAccount")) || find(window, QStringLiteral("chatNetworkConnect"))->isVisible())
+        return fail("the settings' chat networks do not show the scanned phone connected");
     idle(window);
     shot(window, out, QStringLiteral("encryption-6c-settings-networks"));
     QMetaObject::invokeMethod(find(window, QStringLiteral("settingsClose")), "press");
     if (!spin([&] { return program.router().location() == QStringLiteral("/home/chat"); }))
         return fail("the settings window did not close");
     return true;
+}
+
+//! The settings' chat devices: \a count of them, one marked as this device, all verified.
+bool listsDevices(QQuickWindow* window, int count)
+{
+    const bool listed = spin([&] {
+        return find(window, QStringLiteral("chatDeviceRow_%1").arg(count - 1))
+               && !find(window, QStringLiteral("chatDeviceRow_%1").arg(count));
+    }, 20000);
+    if (!listed)
+        return fail("the settings do not list the chat devices");
+    int current = 0;
+    for (int i = 0; i < count; ++i) {
+        QQuickItem* row = find(window, QStringLiteral("chatDeviceRow_%1").arg(i));
+        current += row->findChild<QQuickItem*>(QStringLiteral("chatDeviceCurrent"))->isVisible();
+        if (row->findChild<QQuickItem*>(QStringLiteral("chatDeviceName"))->property("text").toString().isEmpty())
+            return fail("a chat device shows no name");
+    }
+    return current == 1 || fail("not exactly one chat device is marked as this one");
+}
+
+//! The settings' chat security with the key saved here: masked, one bullet per character
+//! of its display form, shown on request, and copied as shown, which another program reads
+//! from the clipboard; this device is the only one listed.
+bool chatSecurityShowsKey(QQuickWindow* window, app::Program& program, const QString& keyFile, const QDir& out)
+{
+    QFile saved(keyFile);
+    if (!saved.open(QIODevice::ReadOnly))
+        return fail("the set-up kept no key");
+    const QString key = QString::fromUtf8(saved.readAll());
+    program.router().push(QStringLiteral("/settings?section=chat-security"));
+    if (!appears(window, QStringLiteral("recoveryKeyText")))
+        return fail("the settings' chat security shows no recovery key");
+    QQuickItem* text = find(window, QStringLiteral("recoveryKeyText"));
+    if (!spin([&] { return text->property("text").toString() == QString(key.size(), QChar(0x2022)); }))
+        return fail("the recovery key is not masked one bullet per character");
+    if (!listsDevices(window, 1))
+        return false;
+    idle(window);
+    shot(window, out, QStringLiteral("encryption-6d-chat-security"));
+    QMetaObject::invokeMethod(find(window, QStringLiteral("recoveryKeyToggle")), "press");
+    if (!spin([&] { return text->property("text").toString() == key; }))
+        return fail("showing the recovery key did not show it");
+    QMetaObject::invokeMethod(find(window, QStringLiteral("recoveryKeyCopy")), "press");
+    const char* how = "";
+    QString copied;
+    spin([&] { return (copied = clipboardText(&how)) == key; }, 10000);
+    if (copied != key)
+        return std::printf("walkthrough: %s read \"%s\"\n", how, qPrintable(copied)), fail("the copied key is not the shown one");
+    if (QByteArray(how) != "xclip")
+        return fail("the copied key was not read by another program");
+    std::printf("walkthrough: %s read the copied recovery key with its spaces\n", how);
+    idle(window);
+    if (!shotsBothThemes(window, out, QStringLiteral("encryption-6e-key-shown")))
+        return false;
+    window->resize(560, 800);
+    // An X window draws only when it changed, so a still one may draw nothing more here.
+    spin([&] { return window->width() == 560; });
+    idle(window);
+    const bool narrow = shot(window, out, QStringLiteral("encryption-6e-key-shown-560"));
+    window->resize(1280, 800);
+    if (!narrow)
+        return false;
+    QMetaObject::invokeMethod(find(window, QStringLiteral("settingsClose")), "press");
+    return spin([&] { return program.router().location() == QStringLiteral("/home/chat"); })
+           || fail("the settings window did not close");
 }
 
 //! Second machine: the same user; recovery opens by itself and the saved key restores.
@@ -234,7 +304,12 @@ bool restoreWithKey(QQuickWindow* window, app::Program& program, const QString& 
     idle(window);
     shot(window, out, QStringLiteral("encryption-9-restored"));
     std::printf("walkthrough: the saved key restored encryption on the second machine\n");
-    return true;
+    // Both machines are the user's devices now, this one marked.
+    program.router().push(QStringLiteral("/settings?section=chat-security"));
+    if (!listsDevices(window, 2))
+        return false;
+    idle(window);
+    return shot(window, out, QStringLiteral("encryption-9b-two-devices"));
 }
 
 } // namespace
@@ -253,7 +328,7 @@ int main(int argc, char* argv[])
             if (phase == QLatin1String("setup"))
                 return setUpAndSave(window, program, base, hs, keyFile, out);
             if (phase == QLatin1String("restart"))
-                return restartReady(window, program, out);
+                return restartReady(window, program, out) && chatSecurityShowsKey(window, program, keyFile, out);
             return restoreWithKey(window, program, base, keyFile, out);
         });
     }
@@ -264,7 +339,10 @@ int main(int argc, char* argv[])
     const QString keyFile = QDir(standIns.home.path()).filePath(QStringLiteral("saved-key.txt"));
     if (!standIns.runChild({QStringLiteral("--phase"), QStringLiteral("setup"), keyFile}, 240000))
         return 1;
-    if (!standIns.runChild({QStringLiteral("--phase"), QStringLiteral("restart"), keyFile}, 240000))
+    // On a display of its own, so that another program reads what it copies.
+    const OwnXDisplay display;
+    if (!display.isUp() || !standIns.runChild({QStringLiteral("--phase"), QStringLiteral("restart"), keyFile}, 240000,
+                                              display.environment()))
         return 1;
     // The other machine: a home of its own, the same stand-ins.
     QTemporaryDir otherHome;

@@ -40,6 +40,7 @@
 #include "services/organisation/service/OrganisationService.h"
 #include "tests/app/FileDialogSupport.h"
 #include "tests/app/HomeserverStandIn.h"
+#include "tests/app/OpenedUrls.h"
 #include "tests/app/ProgramRun.h"
 #include "tests/app/WalkthroughSupport.h"
 
@@ -55,7 +56,6 @@
 #include <QtCore/QSettings>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
-#include <QtGui/QDesktopServices>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 #include <QtGui/QPdfWriter>
@@ -146,26 +146,6 @@ private:
     QByteArray m_tile;
     QHash<QTcpSocket*, QByteArray> m_pending;
     int m_served = 0;
-};
-
-//! \brief Stands for the desktop's opener: what the program hands to the system to open.
-class OpenedUrls : public QObject
-{
-    Q_OBJECT
-public:
-    OpenedUrls()
-    {
-        for (const char* scheme : {"file", "http", "https"})
-            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "opened");
-    }
-    ~OpenedUrls() override
-    {
-        for (const char* scheme : {"file", "http", "https"})
-            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
-    }
-    QList<QUrl> urls;
-public slots:
-    void opened(const QUrl& url) { urls << url; }
 };
 
 // ---------------------------------------------------------------------------------------
@@ -1186,5 +1166,3 @@ int main(int argc, char* argv[])
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     return chatWalkthroughMain(argc, argv, {{walk, 580000}}, preparePhoneBook);
 }
-
-#include "FieldEditorsWalkthrough.moc"

@@ -5,7 +5,8 @@
 // blank pane for a section this device does not show), the workspace is renamed and a team
 // member invited and the invite revoked in it (each read back on the backend with
 // postgrest-js), "Create new workspace" from the account menu makes "Second" current after
-// the splash and deleting it from its section lands in the first again, an invite from
+// the splash and deleting it from its section lands in the first again, the account's
+// invites are answered and its profile edited (OnboardingAccountRun), an invite from
 // another account's workspace accepted in the account section brings that workspace's
 // subscription beside the first one's, and the window's logout ends at sign-in.
 // Each step is written as a PNG. Usage: onboarding_walkthrough [out-dir]
@@ -22,6 +23,7 @@
 #include "services/reference/service/SubscriptionService.h"
 #include "services/supabase/PostgrestClient.h"
 #include "services/supabase/SupabaseService.h"
+#include "tests/app/OnboardingAccountRun.h"
 #include "tests/app/PostgrestJs.h"
 #include "tests/app/ProgramRun.h"
 #include "tests/app/WalkthroughSupport.h"
@@ -43,6 +45,7 @@
 #include <QtQuick/QQuickWindow>
 #include <QtTest/QTest>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "tests/app/ProgramPlugins.h"
@@ -306,18 +309,54 @@ bool settingsOpensOverTheShell(QQuickWindow* window, app::Program& program, cons
     return true;
 }
 
-//! The rows of \a table that match \a eq as postgrest-js reads them, asked again for up to
-//! ten seconds until \a wanted holds for them; null when it never did.
-nlohmann::json backendRowsWhen(const QString& base, const std::string& table, const nlohmann::json& eq,
-                               const std::function<bool(const nlohmann::json&)>& wanted)
+//! How many of the seeded members have names of 80 characters.
+constexpr int kLongNames = 3;
+
+//! 60 named members join the current workspace through the stand-in's control, three of them
+//! with names of 80 characters; the account's pull brings them to the program.
+bool seedsLongTeam(const QString& base)
 {
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        const nlohmann::json read = readByPostgrestJs(base, {{{"table", table}, {"eq", eq}}});
-        if (read.is_array() && !read.empty() && read[0].is_array() && wanted(read[0]))
-            return read[0];
-        QTest::qWait(500);
+    QJsonArray names;
+    for (int i = 1; i <= 60; ++i)
+        names.append(i % 20 == 0 ? QStringLiteral("Bartholomew Maximilian Fitzgerald-Montgomery Wolfeschlegelsteinhausen %1 Juniors")
+                                       .arg(i, 2, 10, QLatin1Char('0'))
+                                       .left(80)
+                                 : QStringLiteral("Member %1").arg(i, 2, 10, QLatin1Char('0')));
+    const QString org = programWorkspaces().currentOrganisation().uid;
+    const QJsonObject seeded
+        = postToStandIn(base + QStringLiteral("/__test/seed_members"), {{"organisation_uid", org}, {"names", names}});
+    if (seeded.isEmpty())
+        return fail("the stand-in did not seed the members");
+    return true;
+}
+
+//! Each seeded long name is shown within the team card, whole or cut short.
+bool longNamesFit(QQuickWindow* window)
+{
+    QQuickItem* card = find(window, QStringLiteral("teamCard"));
+    const qreal right = card->mapToScene(QPointF(card->width(), 0)).x();
+    int longOnes = 0;
+    for (int i = 0; i <= 60; ++i) {
+        QQuickItem* row = find(window, QStringLiteral("teamMember_%1").arg(i));
+        auto* name = row ? row->findChild<QQuickItem*>(QStringLiteral("teamMemberName")) : nullptr;
+        if (!name || name->property("text").toString().size() != 80)
+            continue;
+        ++longOnes;
+        if (name->mapToScene(QPointF(name->width(), 0)).x() > right)
+            return fail("a long member name runs past the team card");
     }
-    return nullptr;
+    return longOnes == kLongNames || fail("the team does not list the long-named members");
+}
+
+//! The shot \a name in the light and dark themes and in a window 560 wide.
+bool shotsAllWays(QQuickWindow* window, const QDir& out, const QString& name)
+{
+    if (!shotsBothThemes(window, out, QStringLiteral("onboarding-") + name))
+        return false;
+    window->resize(560, 800);
+    const bool narrow = idle(window) && step(window, out, name + QStringLiteral("-560"));
+    window->resize(1280, 800);
+    return narrow && idle(window);
 }
 
 //! The workspace renamed, and a team member invited and the invite revoked, in the open
@@ -334,23 +373,35 @@ bool workspaceAndTeamInSettings(QQuickWindow* window, const QString& base, const
     const std::string uid = workspace ? workspace->property("workspaceUid").toString().toStdString() : std::string();
     if (uid.empty())
         return fail("the workspace section names no workspace");
-    QQuickItem* name = find(window, QStringLiteral("workspaceName"));
-    QMetaObject::invokeMethod(name, "startEditing");
-    QQuickItem* field = find(window, QStringLiteral("settingsEditableRowField"));
-    if (!field)
+    if (!submitEditableRow(window, QStringLiteral("workspaceName"), QStringLiteral("Harbour Renamed")))
         return fail("the workspace name did not open for editing");
-    field->setProperty("text", QStringLiteral("Harbour Renamed"));
-    QMetaObject::invokeMethod(name, "submit");
     if (backendRowsWhen(base, "organisations", {{"uid", uid}}, [](const nlohmann::json& rows) {
             return rows.size() == 1 && rows[0].value("name", std::string()) == "Harbour Renamed";
         }).is_null())
         return fail("the renamed workspace was not read back on the backend");
-    if (!nextFrame(window) || !step(window, out, QStringLiteral("8b-workspace-settings")))
+    // A logo picked in the real open dialog is stored as a small PNG.
+    if (!pickImageInOpenDialog(window, QStringLiteral("workspaceLogo")))
+        return false;
+    const nlohmann::json logo = backendRowsWhen(base, "organisations", {{"uid", uid}}, [](const nlohmann::json& rows) {
+        return rows.size() == 1 && rows[0].contains("logo") && rows[0]["logo"].is_object();
+    });
+    if (logo.is_null() || !isSmallPng(base, logo[0]["logo"]))
+        return fail("the picked logo is not stored as a small PNG");
+    if (logo[0].value("name", std::string()) != "Harbour Renamed")
+        return fail("saving the logo lost the workspace's new name");
+    if (!nextFrame(window) || !shotsAllWays(window, out, QStringLiteral("8b-workspace-settings")))
         return false;
 
     QMetaObject::invokeMethod(navigation, "select", Q_ARG(QString, QStringLiteral("team")));
     if (!appears(window, QStringLiteral("teamSection")))
         return fail("the team tile showed no team section");
+    // The seeded team: the owner and 60 members, the long names inside the card.
+    if (!spin([&] { return find(window, QStringLiteral("teamMember_60")) && !find(window, QStringLiteral("teamMember_61")); }))
+        return fail("the team does not list the owner and the 60 seeded members");
+    if (!longNamesFit(window))
+        return false;
+    if (!nextFrame(window) || !shotsAllWays(window, out, QStringLiteral("8c-team-members")))
+        return false;
     QMetaObject::invokeMethod(find(window, QStringLiteral("teamInvite")), "press");
     if (!appears(window, QStringLiteral("teamInviteForm")))
         return fail("the invite action opened no invite form");
@@ -397,6 +448,65 @@ QString menuWorkspace(QQuickWindow* window)
     return {};
 }
 
+//! The account menu's workspace entries as "label|current|owner" lines, in its order.
+QStringList switcherRows(QQuickWindow* window)
+{
+    QStringList rows;
+    QObject* menu = accountMenu(window);
+    if (!menu)
+        return rows;
+    for (const QVariant& entry : menu->property("entries").toList())
+        for (const QVariant& child : entry.toMap().value(QStringLiteral("children")).toList()) {
+            const QVariantMap item = child.toMap();
+            if (item.value(QStringLiteral("id")).toString().startsWith(QStringLiteral("workspace:")))
+                rows << QStringLiteral("%1|%2|%3").arg(item.value(QStringLiteral("label")).toString(),
+                                                       item.value(QStringLiteral("current")).toBool() ? "current" : "",
+                                                       item.value(QStringLiteral("owner")).toBool() ? "owner" : "");
+        }
+    return rows;
+}
+
+//! The id of the account menu's entry for the workspace \a name; empty without one.
+QString switcherEntry(QQuickWindow* window, const QString& name)
+{
+    QObject* menu = accountMenu(window);
+    for (const QVariant& entry : menu ? menu->property("entries").toList() : QVariantList())
+        for (const QVariant& child : entry.toMap().value(QStringLiteral("children")).toList())
+            if (child.toMap().value(QStringLiteral("label")).toString() == name)
+                return child.toMap().value(QStringLiteral("id")).toString();
+    return {};
+}
+
+//! The menu lists both workspaces as owned with the check on "Second"; a switch to \a first
+//! and back from the settings' workspace tile each land at the chat home after the splash
+//! with that one current.
+bool switchesBothWays(QQuickWindow* window, app::Program& program, const QString& first)
+{
+    const QStringList expected{first + QStringLiteral("||owner"), QStringLiteral("Second|current|owner")};
+    QStringList shown = switcherRows(window);
+    std::sort(shown.begin(), shown.end());
+    if (shown != expected)
+        return std::printf("walkthrough: the menu lists %s\n", qPrintable(shown.join(QStringLiteral(", ")))),
+               fail("the menu does not list both owned workspaces with the check on the new one");
+    for (const QString& target : {first, QStringLiteral("Second")}) {
+        // From the settings' workspace tile, which lists the account menu's entries.
+        QMetaObject::invokeMethod(accountMenu(window), "choose", Q_ARG(QString, QStringLiteral("settings")));
+        if (!appears(window, QStringLiteral("settingsScreen")))
+            return fail("the settings window did not open");
+        QObject* tile = find(window, QStringLiteral("settingsScreen"))->property("workspaceMenu").value<QObject*>();
+        if (!tile)
+            return fail("the settings window has no workspace menu");
+        QMetaObject::invokeMethod(tile, "choose", Q_ARG(QString, switcherEntry(window, target)));
+        if (!spin([&] {
+                return program.router().location() == QStringLiteral("/home/chat") && menuWorkspace(window) == target
+                       && switcherRows(window).contains(target + QStringLiteral("|current|owner"));
+            }, 30000))
+            return fail("a switch from the account menu did not land in the chosen workspace");
+    }
+    std::printf("walkthrough: switched to %s and back to Second from the settings' workspace tile\n", qPrintable(first));
+    return true;
+}
+
 //! "Create new workspace" from the account menu makes "Second" current after the splash;
 //! deleting it from its settings section lands in the first again. Ends with the settings
 //! window open.
@@ -424,15 +534,14 @@ bool secondWorkspaceComesAndGoes(QQuickWindow* window, app::Program& program, co
         return fail("the backend does not hold both workspaces");
     if (!nextFrame(window) || !step(window, out, QStringLiteral("8d-second-workspace")))
         return false;
+    if (!switchesBothWays(window, program, first))
+        return false;
 
     program.router().push(QStringLiteral("/settings?section=workspace"));
     if (!appears(window, QStringLiteral("workspaceSection")))
         return fail("the new workspace's section did not open");
-    QQuickItem* zone = find(window, QStringLiteral("workspaceDangerZone"));
-    QQuickItem* remove = zone ? zone->findChild<QQuickItem*>(QStringLiteral("settingsDangerButton")) : nullptr;
-    if (!remove)
+    if (!pressDangerButton(window, QStringLiteral("workspaceDangerZone")))
         return fail("the workspace section has no delete button");
-    QMetaObject::invokeMethod(remove, "press");
     if (!appears(window, QStringLiteral("confirmButton")))
         return fail("deleting the workspace asked nothing");
     idle(window, 3000); // the question's opening transition
@@ -525,6 +634,8 @@ bool logsOutFromSettings(QQuickWindow* window, app::Program& program, const QStr
 
 int main(int argc, char* argv[])
 {
+    // The program's own open dialog, which the account's picture step drives.
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     const auto app = programApplication(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     if (args.size() == 6 && args[1] == QLatin1String("--phase")) {
@@ -534,10 +645,11 @@ int main(int argc, char* argv[])
         return runProgram(base, args[4], [&](QQuickWindow* window, app::Program& program) {
             if (phase == QLatin1String("profile"))
                 return signInAndCompleteProfile(window, program, base, out);
-            return resumeAndCreateWorkspace(window, program, out) && subscriptionIsPulled(base)
+            return resumeAndCreateWorkspace(window, program, out) && subscriptionIsPulled(base) && seedsLongTeam(base)
                    && settingsOpensOverTheShell(window, program, out)
                    && workspaceAndTeamInSettings(window, base, out)
                    && secondWorkspaceComesAndGoes(window, program, base, out)
+                   && accountInSettings(window, program, base, QStringLiteral("Harbour Renamed"), out)
                    && invitedWorkspaceBringsItsSubscription(window, program, base, out)
                    && logsOutFromSettings(window, program, base, out);
         });

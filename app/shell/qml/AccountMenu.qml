@@ -21,8 +21,9 @@ AppPopupMenu {
             return dividerComponent.createObject(root)
         if (entry.kind === "submenu") {
             const children = []
-            // The workspace switcher's entries: the workspaces (the current one checked, the
-            // owned ones saying so), a divider and the one for a new workspace.
+            // The workspace switcher's entries: the workspaces (each with its avatar, the
+            // current one checked instead, the owned ones saying so), a divider and the one for
+            // a new workspace.
             for (const child of entry.children) {
                 if (child.kind === "divider")
                     children.push(dividerComponent.createObject(root))
@@ -31,8 +32,9 @@ AppPopupMenu {
                         text: t(child.labelKey), entryId: child.id, leadingIcon: child.icon || "" }))
                 else
                     children.push(itemComponent.createObject(root, {
-                        text: child.label + (child.roleKey ? "  ·  " + t(child.roleKey) : ""), entryId: child.id,
-                        leadingIcon: child.current ? "check" : "" }))
+                        text: child.label, trailingText: child.roleKey ? t(child.roleKey) : "", entryId: child.id,
+                        leadingIcon: child.current ? "check" : "", avatarName: child.label,
+                        avatarImage: child.image || "" }))
             }
             // The workspace's name is the row; the footer tile already says whose menu it is.
             const sub = submenuComponent.createObject(root, { text: entry.label, leadingIcon: "workspaces" })

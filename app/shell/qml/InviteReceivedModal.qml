@@ -18,6 +18,8 @@ Popup {
     parent: Overlay.overlay
     modal: true
     dim: true
+    // Escape reaches a popup only while it holds the focus.
+    focus: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     anchors.centerIn: parent
     width: Math.min(360 + 2 * 24, (parent ? parent.width : 408) - 48)

@@ -2,12 +2,16 @@ import QtQuick
 import QtQuick.Controls
 import Pellum.Ui
 
-// The look of a menu row: leading icon, label, and a trailing icon or the submenu arrow.
+// The look of a menu row: leading icon or avatar, label, an optional muted label, and a
+// trailing icon or the submenu arrow.
 MenuItem {
     id: row
 
     property string leadingIcon: subMenu && subMenu.leadingIcon !== undefined ? subMenu.leadingIcon : ""
     property string trailingIcon
+    property string avatarName
+    property string avatarImage
+    property string trailingText
     property var textColor: undefined
     property real iconSize: 20
 
@@ -25,12 +29,30 @@ MenuItem {
             size: row.iconSize
             color: row.enabled ? Theme.colors.onSurfaceVariant : Theme.withAlpha(Theme.colors.onSurface, 97)
         }
+        AppAvatar {
+            objectName: "menuRowAvatar"
+            anchors.verticalCenter: parent.verticalCenter
+            visible: row.leadingIcon.length === 0 && row.avatarName.length > 0
+            size: row.iconSize
+            name: row.avatarName
+            imageUrl: row.avatarImage
+            backgroundColor: Theme.colors.primaryContainer
+            foregroundColor: Theme.colors.onPrimaryContainer
+        }
         AppText {
             anchors.verticalCenter: parent.verticalCenter
             text: row.text
             textStyle: Theme.typography.bodyMedium
             color: !row.enabled ? Theme.withAlpha(Theme.colors.onSurface, 97)
                 : row.textColor !== undefined ? row.textColor : Theme.colors.onSurface
+        }
+        AppText {
+            objectName: "menuRowTrailingText"
+            anchors.verticalCenter: parent.verticalCenter
+            visible: row.trailingText.length > 0
+            text: row.trailingText
+            textStyle: Theme.typography.bodySmall
+            color: Theme.colors.onSurfaceVariant
         }
     }
     indicator: null

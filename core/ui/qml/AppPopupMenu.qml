@@ -140,6 +140,9 @@ Item {
             text: entry.text
             leadingIcon: entry.leadingIcon
             trailingIcon: entry.trailingIcon
+            avatarName: entry.avatarName !== undefined ? entry.avatarName : ""
+            avatarImage: entry.avatarImage !== undefined ? entry.avatarImage : ""
+            trailingText: entry.trailingText !== undefined ? entry.trailingText : ""
             textColor: entry.textColor
             iconSize: entry.iconSize
             leftPadding: entry.startInset

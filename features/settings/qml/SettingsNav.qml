@@ -140,8 +140,9 @@ Item {
                         out.push(createItem.createObject(menu, { text: root.t(entry.labelKey), leadingIcon: entry.icon }))
                     else
                         out.push(workspaceItem.createObject(menu, {
-                            text: entry.label + (entry.roleKey ? "  ·  " + root.t(entry.roleKey) : ""),
-                            entryId: entry.id, leadingIcon: entry.current ? "check" : "" }))
+                            text: entry.label, trailingText: entry.roleKey ? root.t(entry.roleKey) : "",
+                            entryId: entry.id, leadingIcon: entry.current ? "check" : "",
+                            avatarName: entry.label, avatarImage: entry.image || "" }))
                 }
                 entries = out
                 for (let i = 0; i < old.length; ++i)

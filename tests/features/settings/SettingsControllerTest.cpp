@@ -379,6 +379,24 @@ TEST_F(SettingsControllerTest, LogoutTracksThenAsksTheAppServiceAndPassesItsFail
     EXPECT_THROW(await(controller->logout()), BackendError);
 }
 
+TEST_F(SettingsControllerTest, ALogoPickedWhileANewNameIsSavedKeepsTheNewName)
+{
+    auto controller = started();
+    fixture.workspaces->holdSaves = true;
+    Future<bool> renamed = controller->updateWorkspace(QStringLiteral("Harbour Renamed"), std::nullopt);
+    Future<bool> relogoed = controller->updateWorkspace(std::nullopt, QStringLiteral("/tmp/logo.png"));
+    settle();
+    ASSERT_EQ(fixture.workspaces->saved.size(), 1u) << "the logo waits for the name's save";
+    fixture.workspaces->held[0].complete();
+    ASSERT_TRUE(await(renamed));
+    settle();
+    ASSERT_EQ(fixture.workspaces->saved.size(), 2u);
+    EXPECT_EQ(fixture.workspaces->saved[1].first.name, QStringLiteral("Harbour Renamed"));
+    EXPECT_EQ(fixture.workspaces->saved[1].second, QStringLiteral("/tmp/logo.png"));
+    fixture.workspaces->held[1].complete();
+    EXPECT_TRUE(await(relogoed));
+}
+
 TEST_F(SettingsControllerTest, TheOwnedWorkspacesExplanationNamesNoneOneOrMany)
 {
     auto workspace = [](const QString& name, const QString& owner) {

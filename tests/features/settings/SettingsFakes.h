@@ -138,7 +138,17 @@ public:
     Future<void> updateOrganisation(organisation::Organisation organisation, std::optional<QString> logoPath) override
     {
         saved.push_back({organisation, logoPath});
-        return answer();
+        if (!holdSaves)
+            return answer();
+        // Held until the test lets it end; then the workspace is what was saved, as the
+        // service's reload makes it.
+        held.emplace_back();
+        return storeWhenLetGo(held.back().future(), std::move(organisation));
+    }
+    Future<void> storeWhenLetGo(Future<void> letGo, organisation::Organisation organisation)
+    {
+        co_await letGo;
+        current = std::move(organisation);
     }
     Future<void> deleteOrganisation(organisation::Organisation organisation) override
     {
@@ -180,6 +190,9 @@ public:
     std::vector<std::pair<std::int64_t, QString>> revoked;
     std::vector<QString> teamReads;
     std::vector<std::pair<organisation::Organisation, std::optional<QString>>> saved;
+    //! Whether saves wait in `held` until completed.
+    bool holdSaves = false;
+    std::vector<async::Completer<void>> held;
     std::vector<QString> deleted;
 };
 

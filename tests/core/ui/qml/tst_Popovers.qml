@@ -83,6 +83,20 @@ Item {
             }
         }
     }
+    Component {
+        id: avatarMenuComponent
+        AppPopupMenu {
+            x: 20
+            y: 20
+            width: 100
+            height: 40
+            entries: [
+                AppPopupMenuItem { text: "Harbour"; avatarName: "Harbour Works"; trailingText: "Owner" },
+                AppPopupMenuItem { text: "Current"; leadingIcon: "check"; avatarName: "Current One" },
+                AppPopupMenuItem { text: "Plain" }
+            ]
+        }
+    }
     Component { id: spyComponent; SignalSpy {} }
 
     TestCase {
@@ -186,6 +200,22 @@ Item {
             menu.enabled = false
             mouseClick(menu)
             verify(!menu.isOpen)
+        }
+
+        function test_menu_rows_lead_with_an_avatar_unless_an_icon_and_end_in_their_label() {
+            const menu = createTemporaryObject(avatarMenuComponent, root)
+            mouseClick(menu)
+            tryVerify(() => menu.isOpen)
+            const avatar = findChild(menu.menu.itemAt(0), "menuRowAvatar")
+            verify(avatar.visible)
+            compare(avatar.initials, "HW")
+            const label = findChild(menu.menu.itemAt(0), "menuRowTrailingText")
+            verify(label.visible)
+            compare(label.text, "Owner")
+            verify(!findChild(menu.menu.itemAt(1), "menuRowAvatar").visible, "the check stands in for the avatar")
+            verify(!findChild(menu.menu.itemAt(2), "menuRowAvatar").visible)
+            verify(!findChild(menu.menu.itemAt(2), "menuRowTrailingText").visible)
+            verify(menu.menu.itemAt(0).implicitWidth > menu.menu.itemAt(2).implicitWidth)
         }
 
         function test_popover_button_reports_cancel_and_value() {
