@@ -2,6 +2,7 @@
 
 #include "core/async/Future.h"
 #include "features/assistant/state/ExtractionRunCardState.h"
+#include "features/assistant/state/VarnelFillFinishedState.h"
 #include "features/assistant/state/VarnelAttachedCards.h"
 #include "features/assistant/state/VarnelContextRow.h"
 #include "features/assistant/state/VarnelRoomPickerState.h"
@@ -285,6 +286,9 @@ public:
     //! The state of a run card, owned by \a card (the card item); null without the run card
     //! ports.
     Q_INVOKABLE pellum::assistant::ExtractionRunCardState* makeRunCard(QObject* card);
+    //! The state of a finished fill's card, owned by \a card; null without the run card
+    //! ports or the runs.
+    Q_INVOKABLE pellum::assistant::VarnelFillFinishedState* makeFillFinished(QObject* card);
 
     //! The open collection screen's scope state registers (and unregisters) itself as the
     //! assistant's view of \a collectionId.
@@ -361,6 +365,7 @@ private:
     std::vector<QPointer<VarnelDetailState>> m_details;
     //! The run cards made, which stop following when the host goes.
     std::vector<QPointer<ExtractionRunCardState>> m_runCards;
+    std::vector<QPointer<VarnelFillFinishedState>> m_finishedCards;
     //! A search to apply on its collection's screen once that screen attaches (a pane left
     //! for the collection's page with the search).
     std::optional<dorvik::RecordSearch> m_searchOnArrival;
