@@ -71,6 +71,9 @@ AssistantHost::~AssistantHost()
     for (const QPointer<ExtractionRunCardState>& card : m_runCards)
         if (card)
             card->stopFollowing();
+    for (const QPointer<VarnelFillFinishedState>& card : m_finishedCards)
+        if (card)
+            card->stopFollowing();
     if (m_consent && !m_consent->isCompleted())
         m_consent->complete(std::nullopt);
 }
@@ -561,6 +564,17 @@ VarnelFillPanelState* AssistantHost::makeFillPanel(QObject* owner)
     auto* panel = new VarnelFillPanelState(*m_fillPorts, owner ? owner : this);
     QQmlEngine::setObjectOwnership(panel, QQmlEngine::CppOwnership);
     return panel;
+}
+
+VarnelFillFinishedState* AssistantHost::makeFillFinished(QObject* card)
+{
+    if (!m_ports.run || !m_ports.runCards.follow)
+        return nullptr;
+    auto* state = new VarnelFillFinishedState({m_ports.run, m_ports.runCards.follow, hostTexts()}, card ? card : this);
+    QQmlEngine::setObjectOwnership(state, QQmlEngine::CppOwnership);
+    std::erase_if(m_finishedCards, [](const QPointer<VarnelFillFinishedState>& held) { return held.isNull(); });
+    m_finishedCards.emplace_back(state);
+    return state;
 }
 
 VarnelDetailState* AssistantHost::makeDetails(QObject* screen)

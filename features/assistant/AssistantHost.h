@@ -2,6 +2,7 @@
 
 #include "core/async/Future.h"
 #include "features/assistant/state/ExtractionRunCardState.h"
+#include "features/assistant/state/VarnelFillFinishedState.h"
 #include "features/assistant/state/VarnelAttachedCards.h"
 #include "features/assistant/state/VarnelContextRow.h"
 #include "features/assistant/state/VarnelFillViewsState.h"
@@ -295,6 +296,9 @@ public:
     Q_INVOKABLE pellum::assistant::ExtractionRunCardState* makeRunCard(QObject* card);
     //! The running fill's panel for a drafts view, owned by \a owner; null without fill ports.
     Q_INVOKABLE pellum::assistant::VarnelFillPanelState* makeFillPanel(QObject* owner);
+    //! The state of a finished fill's card, owned by \a card; null without the run card
+    //! ports or the runs.
+    Q_INVOKABLE pellum::assistant::VarnelFillFinishedState* makeFillFinished(QObject* card);
 
     //! The open collection screen's scope state registers (and unregisters) itself as the
     //! assistant's view of \a collectionId.
@@ -374,6 +378,7 @@ private:
     std::vector<QPointer<VarnelDetailState>> m_details;
     //! The run cards made, which stop following when the host goes.
     std::vector<QPointer<ExtractionRunCardState>> m_runCards;
+    std::vector<QPointer<VarnelFillFinishedState>> m_finishedCards;
     //! A search to apply on its collection's screen once that screen attaches (a pane left
     //! for the collection's page with the search).
     std::optional<dorvik::RecordSearch> m_searchOnArrival;

@@ -240,6 +240,8 @@ Component {
         runUid: rowLoader.itemId
         collectionNames: rowLoader.text
         summary: rowLoader.answer
+        runCards: rowLoader.runCards
+        texts: rowLoader.texts
     }
 }
 

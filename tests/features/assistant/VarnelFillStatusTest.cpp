@@ -1,6 +1,7 @@
 // The fill card's texts: the messages a run planned and read (the read count kept within
 // 0 and the planned one), the chats and messages line, the title by kind and state, the
 // status line while running and once ended, and the waiting line of one conversation.
+#include "features/assistant/state/VarnelFillFinishedState.h"
 #include "features/assistant/state/VarnelFillStatus.h"
 #include "services/extraction/models/ExtractionRun.h"
 #include "services/extraction/runner/ExtractionFill.h"
@@ -63,6 +64,74 @@ TEST(VarnelFillStatus, TheMessagesOfARunComeFromItsPlannedAndRemainingCounts)
         SCOPED_TRACE(c.progress);
         EXPECT_EQ(varnelMessagesOf(runWith(c.progress)), c.messages);
     }
+}
+
+TEST(VarnelFillStatus, AFinishedFillsCardCountsByKindAndMarksARunThatStopped)
+{
+    struct Case
+    {
+        const char* name;
+        std::optional<extraction::ExtractionRunMake> run;
+        bool refill;
+        QString status;
+        QString line;
+    };
+    const auto made = [](const char* kind, ExtractionRunStatus status, const char* progress, int created, int updated) {
+        extraction::ExtractionRunMake make;
+        make.organisation = QStringLiteral("org");
+        make.scope = {{"kind", kind}};
+        make.status = status;
+        make.progress = extraction::Json::parse(progress);
+        make.draftsCreated = created;
+        make.draftsUpdated = updated;
+        return make;
+    };
+    const char* twelveRead = R"({"planned":{"messages":12},"remaining":{"messages":0}})";
+    const QString stopped = QStringLiteral(" · ") + text("varnel.fill.stopped");
+    const std::vector<Case> cases{
+        {"missing run", std::nullopt, false, plural("varnel.fill.found_total", 0), text("varnel.fill.done")},
+        {"read, done", made("read", ExtractionRunStatus::done, twelveRead, 3, 1), false, plural("varnel.fill.found_total", 3),
+         plural("varnel.fill.finished", 12)},
+        {"refill, partial", made("refill", ExtractionRunStatus::partial, twelveRead, 2, 5), true,
+         plural("varnel.fill.filled_total", 5), plural("varnel.fill.finished", 12) + stopped},
+        {"no message count, cancelled", made("read", ExtractionRunStatus::cancelled, "null", 0, 0), false,
+         plural("varnel.fill.found_total", 0), text("varnel.fill.done") + stopped},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<extraction::ExtractionRun> run;
+        if (c.run)
+            run.emplace(*c.run, extraction::systemWallClock());
+        const VarnelFillFinishedText shown = varnelFillFinishedText(run ? &*run : nullptr, kTexts);
+        EXPECT_EQ(shown.refill, c.refill);
+        EXPECT_EQ(shown.status, c.status);
+        EXPECT_EQ(shown.line, c.line);
+    }
+}
+
+TEST(VarnelFillStatus, AFinishedFillsCardFollowsItsRunAsTheExtractionChanges)
+{
+    std::shared_ptr<const extraction::ExtractionRun> known;
+    std::function<void()> notify;
+    VarnelFillFinishedState card({[&known](const QString&) { return known; },
+                                  [&notify](std::function<void()> changed) {
+                                      notify = std::move(changed);
+                                      return std::function<void()>([&notify] { notify = {}; });
+                                  },
+                                  kTexts});
+    card.setRunUid(QStringLiteral("run-1"));
+    EXPECT_EQ(card.line(), text("varnel.fill.done")) << "not known yet";
+    extraction::ExtractionRunMake make;
+    make.organisation = QStringLiteral("org");
+    make.status = ExtractionRunStatus::partial;
+    make.draftsCreated = 4;
+    known = std::make_shared<extraction::ExtractionRun>(make, extraction::systemWallClock());
+    ASSERT_TRUE(bool(notify));
+    notify();
+    EXPECT_EQ(card.status(), plural("varnel.fill.found_total", 4));
+    EXPECT_EQ(card.line(), text("varnel.fill.done") + QStringLiteral(" · ") + text("varnel.fill.stopped"));
+    card.stopFollowing();
+    EXPECT_FALSE(bool(notify));
 }
 
 TEST(VarnelFillStatus, TheCardsLinesFollowTheFillsKindAndState)

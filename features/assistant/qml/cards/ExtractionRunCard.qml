@@ -27,6 +27,7 @@ ColumnLayout {
 
     VarnelNoteCard {
         Layout.fillWidth: true
+        visible: root.summary.length > 0
         line: root.summary
     }
     AppText {

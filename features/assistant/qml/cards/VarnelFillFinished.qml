@@ -1,15 +1,55 @@
 import QtQuick
+import QtQuick.Layouts
+import Pellum.Ui
 import Pellum.Features.Assistant
 
-// The card of a finished fill in the transcript: the collections it filled and what its run
-// went through. The conversation cards replace it with the full card.
-VarnelNoteCard {
+// The card of a finished fill in its conversation's transcript: the collections it filled
+// with what it came to, the line of the messages it went through (and that it stopped), and
+// the run card of what its run made, 8 apart. Without the host's states it shows the
+// summary the transcript gave.
+ColumnLayout {
+    id: root
     //! The fill's run and the names of its collections.
     property string runUid
     property string collectionNames
-    //! What the run went through and drafted.
+    //! What the run went through and drafted, as the transcript words it.
     property string summary
+    //! Makes the card's states (`makeFillFinished`, `makeRunCard`); null: the summary alone.
+    property var runCards: null
+    //! The text table (`t`).
+    property var texts: null
+    readonly property var finishedState: runCards ? runCards.makeFillFinished(root) : null
     objectName: "varnelFillFinished"
-    title: collectionNames
-    line: summary
+    spacing: Theme.spaceS
+
+    Binding {
+        target: root.finishedState
+        when: root.finishedState !== null
+        property: "runUid"
+        value: root.runUid
+    }
+
+    VarnelNoteCard {
+        Layout.fillWidth: true
+        icon: root.finishedState && root.finishedState.refill ? "edit" : "check_circle"
+        title: root.collectionNames
+        line: root.finishedState ? root.finishedState.status : root.summary
+    }
+    AppText {
+        objectName: "varnelFillFinishedLine"
+        Layout.fillWidth: true
+        visible: root.finishedState !== null
+        wrapMode: Text.Wrap
+        textFormat: Text.PlainText
+        text: root.finishedState ? root.finishedState.line : ""
+        textStyle: Theme.typography.bodySmall
+        color: Theme.colors.onSurfaceVariant
+    }
+    ExtractionRunCard {
+        Layout.fillWidth: true
+        visible: root.finishedState !== null
+        runId: root.runUid
+        runCards: root.runCards
+        texts: root.texts
+    }
 }
