@@ -1807,6 +1807,17 @@ bool copiedRecordFollowsShareFormat(QQuickWindow* window, const QString& textFie
         return fail("the copied record does not follow the share format");
     }
     std::printf("walkthrough: the copied record follows the share format (%s): \"%s\"\n", how, qPrintable(copied));
+    // The "Copied" note is closed as the user would, so that it covers no later screenshot.
+    QQuickItem* note = nullptr;
+    if (spin([&] { return (note = find(window, QStringLiteral("snackbar"))) && note->isVisible(); }, 3000)) {
+        idle(window);
+        if (QQuickItem* close = find(window, QStringLiteral("snackbarClose")))
+            click(window, close);
+        if (!spin([&] { return !note->isVisible(); }, 5000))
+            return fail("the copy's note did not close");
+        // Away from the header's buttons, whose tooltips would show in the next screenshots.
+        QTest::mouseMove(window, QPoint(window->width() / 3, window->height() - 20));
+    }
     screenIn(window).state->openSettings();
     if (!spin([&] { return find(window, QStringLiteral("collectionViewSettings")) != nullptr; }, 30000))
         return fail("the settings did not open again after the copy");
@@ -1860,6 +1871,13 @@ bool settingsRun(QQuickWindow* window, app::Program& program, const QString& bas
         }, 30000))
         return fail("the backend does not hold the trimmed name");
     std::printf("walkthrough: the rename with blanks is stored trimmed on the backend\n");
+    // The next page saves the collection as the program holds it: the rename must be there
+    // first (a save of an older copy would write the old name back).
+    if (!spin([&] {
+            Table t = tableIn(window);
+            return t.scope && t.scope->collection().name() == QLatin1String("Suppliers 2027");
+        }, 30000))
+        return fail("the program does not hold the trimmed name");
 
     // Dragging the third field to the top renumbers the fields 0..n-1 in one push.
     QQuickItem* visibility = settingsStep(window, QStringLiteral("visibility"));
