@@ -1456,17 +1456,23 @@ bool recordIdPrefixStored(QQuickWindow* window, const QString& base, const QStri
     return true;
 }
 
+//! The uid of the open collection's field named \a name; empty without one.
+QString fieldUidNamed(const Table& t, const QString& name)
+{
+    if (t.scope)
+        for (const collection::SchemaFieldPtr& f : t.scope->collection().fields())
+            if (f->name() == name)
+                return f->uid();
+    return {};
+}
+
 //! The new number field \a name, whose suffix was typed " kg ", shows its value with "kg"
 //! in the first record's cell; the settings come back afterwards.
 bool suffixShownInTheCell(QQuickWindow* window, const QString& name)
 {
     Table t = tableIn(window);
     Screen screen = screenIn(window);
-    QString field;
-    if (t.scope)
-        for (const collection::SchemaFieldPtr& f : t.scope->collection().fields())
-            if (f->name() == name)
-                field = f->uid();
+    const QString field = fieldUidNamed(t, name);
     if (field.isEmpty() || !screen.state || t.scope->rows().empty())
         return fail("the program does not hold the new number field or a record");
     const QString record = t.scope->rows().front().record.uid();
@@ -1490,6 +1496,43 @@ bool suffixShownInTheCell(QQuickWindow* window, const QString& name)
         return std::printf("walkthrough: the cell shows \"%s\"\n", qPrintable(shown)),
                fail("the number's cell does not show its trimmed suffix");
     std::printf("walkthrough: the number with the suffix \" kg \" shows \"%s\" in its cell\n", qPrintable(shown));
+    screenIn(window).state->openSettings();
+    if (!spin([&] { return find(window, QStringLiteral("collectionViewSettings")) != nullptr; }, 30000))
+        return fail("the settings did not open again after the record");
+    return true;
+}
+
+//! The web-address field \a name that allows two domains refuses a link to another one in
+//! the first record's view (its message under the box, the box still open) and takes one of
+//! its domains; the settings come back afterwards.
+bool urlOfAnotherDomainRefused(QQuickWindow* window, const QString& name)
+{
+    Table t = tableIn(window);
+    const QString field = fieldUidNamed(t, name);
+    if (field.isEmpty() || !screenIn(window).state || t.scope->rows().empty())
+        return fail("the program does not hold the web-address field or a record");
+    const QString record = t.scope->rows().front().record.uid();
+    screenIn(window).state->openRow(record);
+    collection::TextWidgetState* link = nullptr;
+    if (!spin([&] {
+            collection::RecordViewState* view = recordViewOf(window, record);
+            link = view ? view->textEditor(field) : nullptr;
+            return link != nullptr;
+        }, 30000))
+        return fail("the record view has no editor for the web-address field");
+    link->startEditing();
+    link->textChanged(QStringLiteral("https://elsewhere.example/order"));
+    link->stopEditing();
+    if (!link->editing() || link->errorText().isEmpty())
+        return fail("a link to another domain was taken");
+    const QString refused = link->errorText();
+    idle(window);
+    link->textChanged(QStringLiteral("https://store.example/order"));
+    link->stopEditing();
+    if (link->editing() || !link->errorText().isEmpty())
+        return std::printf("walkthrough: \"%s\"\n", qPrintable(link->errorText())), fail("a link to an allowed domain was refused");
+    std::printf("walkthrough: the web-address field refused another domain (\"%s\") and took an allowed one\n",
+                qPrintable(refused));
     screenIn(window).state->openSettings();
     if (!spin([&] { return find(window, QStringLiteral("collectionViewSettings")) != nullptr; }, 30000))
         return fail("the settings did not open again after the record");
@@ -1617,7 +1660,7 @@ bool fieldSettingsSteps(QQuickWindow* window, const QString& base, const QString
     }
     std::printf("walkthrough: a new number's suffix \" kg \" is stored as \"kg\" and a web-address field as "
                 "\"url:shop.example|store.example\"\n");
-    if (!suffixShownInTheCell(window, QStringLiteral("Weight")))
+    if (!suffixShownInTheCell(window, QStringLiteral("Weight")) || !urlOfAnotherDomainRefused(window, QStringLiteral("Website")))
         return false;
     // The settings panel was made again after the record: its navigator is a new one.
     settings = find(window, QStringLiteral("collectionViewSettings"));
@@ -1764,6 +1807,17 @@ bool copiedRecordFollowsShareFormat(QQuickWindow* window, const QString& textFie
         return fail("the copied record does not follow the share format");
     }
     std::printf("walkthrough: the copied record follows the share format (%s): \"%s\"\n", how, qPrintable(copied));
+    // The "Copied" note is closed as the user would, so that it covers no later screenshot.
+    QQuickItem* note = nullptr;
+    if (spin([&] { return (note = find(window, QStringLiteral("snackbar"))) && note->isVisible(); }, 3000)) {
+        idle(window);
+        if (QQuickItem* close = find(window, QStringLiteral("snackbarClose")))
+            click(window, close);
+        if (!spin([&] { return !note->isVisible(); }, 5000))
+            return fail("the copy's note did not close");
+        // Away from the header's buttons, whose tooltips would show in the next screenshots.
+        QTest::mouseMove(window, QPoint(window->width() / 3, window->height() - 20));
+    }
     screenIn(window).state->openSettings();
     if (!spin([&] { return find(window, QStringLiteral("collectionViewSettings")) != nullptr; }, 30000))
         return fail("the settings did not open again after the copy");
@@ -1817,6 +1871,13 @@ bool settingsRun(QQuickWindow* window, app::Program& program, const QString& bas
         }, 30000))
         return fail("the backend does not hold the trimmed name");
     std::printf("walkthrough: the rename with blanks is stored trimmed on the backend\n");
+    // The next page saves the collection as the program holds it: the rename must be there
+    // first (a save of an older copy would write the old name back).
+    if (!spin([&] {
+            Table t = tableIn(window);
+            return t.scope && t.scope->collection().name() == QLatin1String("Suppliers 2027");
+        }, 30000))
+        return fail("the program does not hold the trimmed name");
 
     // Dragging the third field to the top renumbers the fields 0..n-1 in one push.
     QQuickItem* visibility = settingsStep(window, QStringLiteral("visibility"));

@@ -1278,5 +1278,49 @@ TEST_F(SettingsViewsTest, TheNarrowPanelDrawsASheetHandleUnlessTheShellsSheetHol
         << "one handle in the shell's sheet, its own";
 }
 
+TEST_F(SettingsViewsTest, EachKindsEditorShowsItsTypeAndItsOwnSettingsInBothThemes)
+{
+    const struct
+    {
+        FieldType kind;
+        const char* variant;
+        const char* type;
+        const char* part;
+    } cases[] = {{FieldType::text, "", "Text", "fieldUniqueRow"},
+                 {FieldType::text, "email", "Email", "fieldUniqueRow"},
+                 {FieldType::text, "url", "URL", "allDomainsAllowed"},
+                 {FieldType::number, "", "Number", "fieldAffixRow"},
+                 {FieldType::price, "", "Price", "fieldAffixRow"},
+                 {FieldType::date, "", "Date", "fieldTypeRow"},
+                 {FieldType::boolean, "", "Checkbox", "fieldTypeRow"},
+                 {FieldType::location, "", "Location", "fieldTypeRow"},
+                 {FieldType::select, "", "Single select", "addOptionButton"},
+                 {FieldType::multiSelect, "", "Multi select", "addOptionButton"},
+                 {FieldType::status, "", "Status", "addOptionButton"},
+                 {FieldType::contact, "", "collections.field_types.contact", "fieldUniqueRow"},
+                 {FieldType::person, "", "Team members", "fieldTypeRow"},
+                 {FieldType::file, "", "File", "fieldFileTypeRow"}};
+    for (bool dark : {false, true}) {
+        std::unique_ptr<ThemedPanel> panel = showThemed(dark);
+        auto* window = qobject_cast<QQuickWindow*>(panel->root.get());
+        CollectionSettingsController* controller = controllerOf(panel->root.get());
+        for (const auto& c : cases) {
+            const std::string label = std::string(c.type) + (dark ? " dark" : " light");
+            controller->pickFieldKind(m_scope.get(), int(c.kind), QString::fromLatin1(c.variant));
+            QQuickItem* page = fieldPageInView(panel->root.get(), QString::fromLatin1(c.part));
+            ASSERT_NE(page, nullptr) << label;
+            EXPECT_EQ(trailingOf(findVisibleItem(page, QStringLiteral("fieldTypeRow"))), QString::fromLatin1(c.type)) << label;
+            EXPECT_NE(findVisibleItem(page, QStringLiteral("fieldAddBar")), nullptr) << label;
+            shoot(window, QStringLiteral("editor-%1%2-%3")
+                              .arg(int(c.kind))
+                              .arg(QString::fromLatin1(c.variant))
+                              .arg(dark ? QStringLiteral("dark") : QStringLiteral("light")));
+            controller->navigateBack();
+            ASSERT_TRUE(eventually([&] { return findVisibleItem(window->contentItem(), QStringLiteral("settingsPage_editField")) == nullptr; }))
+                << label;
+        }
+    }
+}
+
 } // namespace collection_settings_pages_test
 } // namespace pellum::test
