@@ -1105,12 +1105,15 @@ bool readerRun(const QString& model, qsizetype readersBefore, qsizetype imagesBe
     if (designs.size() < designBefore + 2)
         return fail("the design made no request after its reader");
     const QString brief = requestTexts(designs[designBefore]);
-    // One-to-one chats the user never wrote in go on a line of their own.
+    // A page of 100 chats, the one-to-one chats the user never wrote in on a line of their own.
     const qsizetype listed = brief.count(QRegularExpression(QStringLiteral("\nc[0-9]+  ")));
-    const bool more = brief.contains(QLatin1String("More: list_chats(page: 2)."));
-    if (!brief.contains(QLatin1String("most recently active first (page 1 of ")) || listed > 100 || (more && listed != 100)
+    const QRegularExpressionMatch pages =
+        QRegularExpression(QStringLiteral("\n([0-9]+) chats, most recently active first \\(page 1 of ([0-9]+)\\):")).match(brief);
+    if (!pages.hasMatch() || listed != 100 || !brief.contains(QLatin1String("\nMore: list_chats(page: 2)."))
         || !brief.contains(QLatin1String("One-to-one chats you never wrote in")))
         return fail(qPrintable(QStringLiteral("the design's brief listed %1 chats on its first page").arg(listed)));
+    std::printf("walkthrough: the design's brief listed 100 of %s chats on page 1 of %s, with a More line\n",
+                qPrintable(pages.captured(1)), qPrintable(pages.captured(2)));
     const QString reported = requestTexts(readers.last());
     static const QRegularExpression pageLines(
         QStringLiteral("\\(c1\\) · one-to-one · [0-9]+ messages, [1-9][0-9]* yours\n((── [^\n]+|m[0-9]+ (them|me)[^\n]*)\n)+\\([0-9]+ messages shown\\. "));
