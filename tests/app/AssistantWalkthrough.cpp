@@ -1428,10 +1428,11 @@ bool photoForTheReader(const QString& hs)
     return contactSends(hs, contact, QStringLiteral("image"), &room, &event);
 }
 
-//! The demo design's first step sends one reader, whose requests search, read the chat the
-//! list leads with, look inside its photo (one image reading) and report, the report
-//! reaching the design's next request; the design's brief lists the first 100 of the
-//! phone's chats with a More line, and the reader's page of the chat has the compact lines.
+//! The design's first step sends the demo model's reader, whose requests search, read the
+//! chat the list leads with, look inside its photo (one image reading) and report, the
+//! report reaching the design's next request, and its next checks a set-up against what was
+//! read; the design's brief lists the first 100 of the phone's chats with a More line, each
+//! name on its own line, and the reader's page of the chat has the compact lines.
 bool readerRun(const QString& model, qsizetype readersBefore, qsizetype imagesBefore, qsizetype designBefore)
 {
     const QJsonArray readers = askRequests(model, QStringLiteral("ask_ai_design_reader"));
@@ -1441,12 +1442,28 @@ bool readerRun(const QString& model, qsizetype readersBefore, qsizetype imagesBe
     if (designs.size() < designBefore + 2)
         return fail("the design made no request after its reader");
     const QString brief = requestTexts(designs[designBefore]);
-    // One-to-one chats the user never wrote in go on a line of their own.
+    // A page of 100 chats, the one-to-one chats the user never wrote in on a line of their own.
     const qsizetype listed = brief.count(QRegularExpression(QStringLiteral("\nc[0-9]+  ")));
-    const bool more = brief.contains(QLatin1String("More: list_chats(page: 2)."));
-    if (!brief.contains(QLatin1String("most recently active first (page 1 of ")) || listed > 100 || (more && listed != 100)
+    const QRegularExpressionMatch pages =
+        QRegularExpression(QStringLiteral("\n([0-9]+) chats, most recently active first \\(page 1 of ([0-9]+)\\):")).match(brief);
+    if (!pages.hasMatch() || listed != 100 || !brief.contains(QLatin1String("\nMore: list_chats(page: 2)."))
         || !brief.contains(QLatin1String("One-to-one chats you never wrote in")))
         return fail(qPrintable(QStringLiteral("the design's brief listed %1 chats on its first page").arg(listed)));
+    // Names with emoji, quotes and line breaks each keep to their line of the list.
+    const qsizetype from = brief.indexOf(pages.captured(0)) + pages.capturedLength(0) + 1;
+    const QStringList listLines = brief.mid(from, brief.indexOf(QLatin1String("\nMore: list_chats"), from) - from).split(QLatin1Char('\n'));
+    static const QRegularExpression chatLine(QStringLiteral("^c[0-9]+  [^\n]+ · (one-to-one|group of [0-9]+) · [0-9]+ messages, [0-9]+ yours"));
+    for (const QString& line : listLines)
+        if (!line.startsWith(QLatin1String("One-to-one chats you never wrote in")) && !chatLine.match(line).hasMatch())
+            return fail(qPrintable(QStringLiteral("a line of the design's chat list is broken: \"%1\"").arg(line)));
+    const qsizetype emoji = brief.count(QStringLiteral("\U0001F338"));
+    if (emoji == 0)
+        return fail("the design's brief shows none of the names with an emoji");
+    std::printf("walkthrough: the brief's first page shows %lld names with an emoji, %lld of a nickname (%lld in quotes)\n",
+                static_cast<long long>(emoji), static_cast<long long>(brief.count(QLatin1String("the baker"))),
+                static_cast<long long>(brief.count(QLatin1String("\"the baker\""))));
+    std::printf("walkthrough: the design's brief listed 100 of %s chats on page 1 of %s, with a More line\n",
+                qPrintable(pages.captured(1)), qPrintable(pages.captured(2)));
     const QString reported = requestTexts(readers.last());
     static const QRegularExpression pageLines(
         QStringLiteral("\\(c1\\) · one-to-one · [0-9]+ messages, [1-9][0-9]* yours\n((── [^\n]+|m[0-9]+ (them|me)[^\n]*)\n)+\\([0-9]+ messages shown\\. "));
@@ -1456,6 +1473,18 @@ bool readerRun(const QString& model, qsizetype readersBefore, qsizetype imagesBe
                                    .arg(reported.right(3000))));
     if (!requestTexts(designs[designBefore + 1]).contains(QLatin1String("Reader 1 (Search \"order\", read c1 and look inside its first file.):\nRead c1 and looked inside m")))
         return fail("the reader's report did not reach the design's next request");
+    // check_setup's answer, over the phone's chats, in the design's request after it.
+    if (designs.size() < designBefore + 3)
+        return fail("the design made no request after its check of a set-up");
+    const QString checked = requestTexts(designs[designBefore + 2]);
+    static const QRegularExpression report(QStringLiteral(
+        "Orders: \"all\"\n- Reads [0-9]+ chats now \\([0-9]+ one-to-one, [0-9]+ groups\\)\\. Chats that start later are read "
+        "too\\.\n- You and your readers read 1 of them; [0-9]+ you have not\\.\n(  Unread with the most files: [^\n]+\n)?"
+        "- Every chat in `seen_in` is read\\.\n- Reading inside photos, filling no column: about [0-9]+ photos \\(about 5 "
+        "messages each\\) in the first read, estimated from each chat's share of its messages\\.\n  You looked inside files "
+        "in 1 of these chats\\."));
+    if (!report.match(checked).hasMatch())
+        return fail(qPrintable(QStringLiteral("check_setup's answer is not the report:\n%1").arg(checked.right(2000))));
     const qsizetype images = askRequests(model, QStringLiteral("image_description")).size() - imagesBefore;
     if (images != 1)
         return fail(qPrintable(QStringLiteral("the reader's look made %1 image readings, not 1").arg(images)));
@@ -1483,8 +1512,13 @@ bool organiseRun(QQuickWindow* window, const QString& base, const QString& model
     const qsizetype readersBefore = askRequests(model, QStringLiteral("ask_ai_design_reader")).size();
     const qsizetype imagesBefore = askRequests(model, QStringLiteral("image_description")).size();
     const qsizetype designBefore = askRequests(model, design).size();
-    // The reader, the understanding and the plan are the demo model's.
-    if (!script(model, toolReply(QStringLiteral("call_org"), QStringLiteral("organise"), {organise})))
+    // The design sends the demo model's reader, then checks a set-up against what was read;
+    // the reader, the understanding and the plan are the demo model's.
+    const QString explore = QStringLiteral(R"({"readers":[{"task":"Search \"order\", read c1 and look inside its first file."}]})");
+    const QString check = QStringLiteral(R"({"collection":"Orders","chats":"all","seen_in":["c1"],"look_inside":["photos"]})");
+    if (!script(model, toolReply(QStringLiteral("call_org"), QStringLiteral("organise"), {organise}))
+        || !script(model, toolReply(QStringLiteral("call_explore"), QStringLiteral("explore"), {explore}), 0, design)
+        || !script(model, toolReply(QStringLiteral("call_check"), QStringLiteral("check_setup"), {check}), 0, design))
         return false;
     if (!sendTyped(window, request))
         return false;
@@ -2001,7 +2035,8 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
         return fail("the homeserver stand-in made no room");
     // A phone with 200 chats and their contacts linked through the bridge.
     if (!linkSimulatedPhone(hs, {{QStringLiteral("contacts"), 260}, {QStringLiteral("chats"), 200},
-                                 {QStringLiteral("seed"), 11}, {QStringLiteral("messages"), 6}},
+                                 {QStringLiteral("seed"), 11}, {QStringLiteral("messages"), 6},
+                                 {QStringLiteral("odd_names"), true}},
                             {{QStringLiteral("import_batch"), 50}, {QStringLiteral("import_pace_ms"), 200}}))
         return false;
     if (!spin([&] { return shown(window, QStringLiteral("chatLayout")); }, 30000))

@@ -91,6 +91,7 @@ void addBridgeTestRoutes(RouteContext& routes, bridge::WhatsAppBridge& bridge)
         shape.chats = std::min<std::size_t>(b.value("chats", shape.chats), 5000);
         shape.messagesPerChat = std::min<std::size_t>(b.value("messages", shape.messagesPerChat), 2000);
         shape.number = text(b, "number");
+        shape.oddNames = b.value("odd_names", false);
         if (!shape.number.empty() && !bridge::isPhoneIdentifier(shape.number))
             invalidParam("Invalid phone number");
         bridge.preparePhone(text(b, "user_id"), shape);

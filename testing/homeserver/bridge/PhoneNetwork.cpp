@@ -182,6 +182,17 @@ Phone generatePhone(const PhoneShape& shape, std::int64_t nowMs)
         contact.number = makeNumber(rng, country);
         if (!numbers.insert(contact.number).second)
             continue;
+        // Every tenth contact, taking turns: an emoji, a nickname in quotes, a line break.
+        if (shape.oddNames && phone.contacts.size() % 10 == 9) {
+            const std::size_t turn = phone.contacts.size() / 10 % 3;
+            const std::size_t blank = contact.name.find(' ');
+            if (turn == 0)
+                contact.name += " \xF0\x9F\x8C\xB8";
+            else if (turn == 1)
+                contact.name.insert(blank, " \"the baker\"");
+            else
+                contact.name[blank] = '\n';
+        }
         names.insert(contact.name);
         std::bernoulli_distribution withPicture(0.6);
         if (withPicture(rng))

@@ -66,6 +66,9 @@ struct PhoneShape
     std::size_t messagesPerChat = 30;
     //! The owner's number; empty makes one.
     std::string number;
+    //! Some contacts named as people name themselves on their phones: with an emoji, a
+    //! nickname in quotes or a line break.
+    bool oddNames = false;
 };
 
 //! A phone with realistic names, numbers of several countries and messages in several

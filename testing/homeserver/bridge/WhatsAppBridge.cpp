@@ -72,7 +72,7 @@ Json loginFlows()
 Json shapeToJson(const PhoneShape& s)
 {
     return {{"seed", s.seed}, {"contacts", s.contacts}, {"chats", s.chats}, {"messages", s.messagesPerChat},
-            {"number", s.number}};
+            {"number", s.number}, {"odd_names", s.oddNames}};
 }
 
 PhoneShape shapeFromJson(const Json& j, const PhoneShape& fallback)
@@ -83,6 +83,7 @@ PhoneShape shapeFromJson(const Json& j, const PhoneShape& fallback)
     s.chats = std::min<std::size_t>(j.value("chats", s.chats), 5000);
     s.messagesPerChat = std::min<std::size_t>(j.value("messages", s.messagesPerChat), 2000);
     s.number = j.value("number", s.number);
+    s.oddNames = j.value("odd_names", s.oddNames);
     return s;
 }
 

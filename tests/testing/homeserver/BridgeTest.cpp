@@ -122,6 +122,32 @@ TEST(PhoneNetworkTest, TheSameSeedMakesTheSamePhone)
     EXPECT_TRUE(group);
 }
 
+// A phone with odd names names every tenth contact with an emoji, a nickname in quotes or
+// a line break, taking turns; the names stay unique, and a plain phone has none of them.
+TEST(PhoneNetworkTest, OddNamesHoldEmojiQuotesAndLineBreaks)
+{
+    homeserver::bridge::PhoneShape shape;
+    shape.seed = 7;
+    shape.contacts = 60;
+    shape.chats = 10;
+    const auto plain = homeserver::bridge::generatePhone(shape, 1'700'000'000'000);
+    shape.oddNames = true;
+    const auto odd = homeserver::bridge::generatePhone(shape, 1'700'000'000'000);
+    const auto count = [](const homeserver::bridge::Phone& phone, const std::string& part) {
+        return std::count_if(phone.contacts.begin(), phone.contacts.end(),
+                             [&part](const auto& c) { return c.name.find(part) != std::string::npos; });
+    };
+    EXPECT_EQ(count(odd, "\xF0\x9F\x8C\xB8"), 2);
+    EXPECT_EQ(count(odd, "\"the baker\""), 2);
+    EXPECT_EQ(count(odd, "\n"), 2);
+    for (const char* part : {"\xF0\x9F\x8C\xB8", "\"", "\n"})
+        EXPECT_EQ(count(plain, part), 0) << part;
+    std::set<std::string> names;
+    for (const auto& c : odd.contacts)
+        names.insert(c.name);
+    EXPECT_EQ(names.size(), odd.contacts.size());
+}
+
 class BridgeTest : public HomeserverFixture
 {
 protected:
