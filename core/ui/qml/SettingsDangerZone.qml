@@ -18,10 +18,13 @@ RowLayout {
     ColumnLayout {
         Layout.fillWidth: true
         spacing: 4
+        // Both texts wrap, so that a narrow pane keeps the zone and its button inside it.
         AppText {
+            Layout.fillWidth: true
             text: root.heading
             color: Theme.colors.error
             textStyle: Theme.typography.titleMediumEmphasized
+            wrapMode: Text.Wrap
         }
         AppText {
             Layout.fillWidth: true

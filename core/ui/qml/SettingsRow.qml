@@ -55,8 +55,12 @@ Item {
             elide: Text.ElideRight
             maximumLineCount: 1
             horizontalAlignment: Text.AlignRight
-            // As wide as the text, narrower (elided) only when the row runs out of room.
-            Layout.preferredWidth: implicitWidth
+            // As wide as the text, narrower (elided) only when the row runs out of room: a
+            // layout shrinks only the items that fill, so this one fills up to its text.
+            // Whole pixels: the layout rounds widths, and a fraction less elides the text.
+            Layout.fillWidth: true
+            Layout.preferredWidth: Math.ceil(implicitWidth)
+            Layout.maximumWidth: Math.ceil(implicitWidth)
             Layout.minimumWidth: 0
             Layout.alignment: Qt.AlignVCenter
         }

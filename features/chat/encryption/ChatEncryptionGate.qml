@@ -11,6 +11,8 @@ Item {
     //! The section to protect.
     property Component child: null
     property bool requireKey: false
+    //! The room on each side of the set-up and key cards, as a pane's content has.
+    property real cardInset: 24
 
     implicitHeight: Math.max(content.item ? content.item.implicitHeight : 0, 24)
 
@@ -39,12 +41,12 @@ Item {
         Item {
             id: cardRoot
             readonly property bool keyCard: gate.shown === ChatEncryptionGateState.KeyCard
-            implicitHeight: column.implicitHeight
+            implicitHeight: column.implicitHeight + 2 * root.cardInset
             ColumnLayout {
                 id: column
                 objectName: "chatEncryptionGateCard"
                 anchors.centerIn: parent
-                width: parent.width
+                width: Math.max(0, parent.width - 2 * root.cardInset)
                 spacing: 16
                 ChatConfigHero {
                     Layout.fillWidth: true

@@ -48,6 +48,15 @@ TEST_F(SettingsViewsTest, ChatNetworksAsksForTheRecoveryKeyWhileTheChatsAreLocke
     const auto shown = opened(QStringLiteral("chat-networks"));
     ASSERT_TRUE(spinUntil([&] { return findVisibleItem(shown->content(), QStringLiteral("chatEncryptionGateCard")); }));
     EXPECT_EQ(findItem(shown->content(), QStringLiteral("chatNetworksSection")), nullptr);
+    // The card keeps a pane's inset from the edges of the window's content column.
+    QQuickItem* content = findVisibleItem(shown->content(), QStringLiteral("settingsContent"));
+    ASSERT_NE(content, nullptr);
+    QQuickItem* card = findVisibleItem(content, QStringLiteral("chatEncryptionGateCard"));
+    ASSERT_TRUE(spinUntil([&] { return card->width() > 0; }));
+    const QRectF box = card->mapRectToItem(content, QRectF(0, 0, card->width(), card->height()));
+    EXPECT_GE(box.left(), 24);
+    EXPECT_LE(box.right(), content->width() - 24);
+    EXPECT_GE(box.top(), 24);
 }
 
 TEST_F(SettingsViewsTest, TheWorkspaceSectionShowsItsRowsRefusesAnEmptyNameAndSavesAnother)
