@@ -8,7 +8,8 @@
 // dbus-monitor captures on a private session bus, drawn by dunst on the walkthrough's own X
 // display and shot from there; a click on it opens its route. The page's status card runs
 // the autopilot now and stops it, and shows a run of another desktop, which its details
-// ask the backend to stop. Twice more Anna sends orders,
+// ask the backend to stop; over forty more collections seeded on the backend, its tabs order
+// and decide drafts, flash a card and switch it (AutopilotTabsWalk). Twice more Anna sends orders,
 // the next cycle's model call is held and the program is killed with SIGKILL: started again
 // at once, it carries the open run on with its saved lease and ends it once. Then Anna's two
 // orders come with chatter between them that the cycle reads in two chunks; the second
@@ -40,6 +41,7 @@
 #include "services/extraction/scheduler/ExtractionScheduler.h"
 #include "services/extraction/service/ExtractionService.h"
 #include "services/organisation/service/OrganisationService.h"
+#include "tests/app/AutopilotTabsWalk.h"
 #include "tests/app/HomeserverStandIn.h"
 #include "tests/app/PostgrestJs.h"
 #include "tests/app/ProgramRun.h"
@@ -144,33 +146,6 @@ bool saveFromOutside(const QString& base, const extraction::ExtractionAgent& age
     if (written.is_null() || written.size() != 1)
         return fail("the agent was not saved from outside");
     return true;
-}
-
-//! The first item named \a name under \a from that is shown and laid out; null otherwise.
-QQuickItem* shownUnder(QQuickItem* from, const QString& name)
-{
-    if (!from)
-        return nullptr;
-    for (QQuickItem* child : from->childItems()) {
-        if (!child->isVisible())
-            continue;
-        if (child->objectName() == name && child->width() > 0)
-            return child;
-        if (QQuickItem* found = shownUnder(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
-//! The first item named \a name in the window that is shown and laid out; null otherwise.
-QQuickItem* shownIn(QQuickWindow* window, const QString& name)
-{
-    return shownUnder(window->contentItem(), name);
-}
-
-void clickMiddle(QQuickWindow* window, QQuickItem* item)
-{
-    QTest::mouseClick(window, Qt::LeftButton, {}, item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
 }
 
 //! A helper program of the walkthrough, ended when the run ends.
@@ -487,19 +462,6 @@ bool snackbarGone(QQuickWindow* window)
     }
     return spin([&] { return shownIn(window, QStringLiteral("snackbar")) == nullptr; }, 30000)
            || fail("a snackbar stays over the page");
-}
-
-//! Presses the confirm button of the prompt that is open.
-bool confirmPrompt(QQuickWindow* window)
-{
-    QQuickItem* confirm = nullptr;
-    if (!spin([&] { return (confirm = shownIn(window, QStringLiteral("confirmButton"))) != nullptr; }, 20000))
-        return fail("no confirmation was asked");
-    idle(window);
-    clickMiddle(window, confirm);
-    if (!spin([&] { return shownIn(window, QStringLiteral("confirmButton")) == nullptr; }, 20000))
-        return fail("the confirmation did not close");
-    return true;
 }
 
 //! Presses the button named \a name, once no snackbar covers it, and confirms its question.
@@ -965,7 +927,7 @@ bool cycleRun(QQuickWindow* window, app::Program& program, const QString& base, 
         return fail("the edit dialog did not close");
     std::printf("walkthrough: configure saved 24 hours (1440 on the row), then 6 again\n");
     if (!runNowAndStop(window, program, base, hs, out) || !otherDeviceRun(window, program, base)
-        || !historyListsTheRuns(window, program, base, out))
+        || !historyListsTheRuns(window, program, base, out) || !autopilotTabsRun(window, program, base, out))
         return false;
     const QSize wide = window->size();
     window->resize(560, 800);

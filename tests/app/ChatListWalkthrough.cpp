@@ -6,12 +6,18 @@
 // to rest on screen checked to show its room, not the placeholder. Last, Ctrl+K opens the
 // global search over the list: the moved chat's contact lists its direct chat first, scope
 // Chat shows it in sections, and opening that result closes the search and lands in the
-// chat; at 480 wide the search is a page with a back button.
+// chat; at 480 wide the search is a page with a back button. Once the phone names the
+// contact in a message, that message follows the shared groups and opens its chat at it;
+// over 2,000 records seeded on the backend, a record's name opens it beside its collection
+// and a word every record holds grows the list when it is scrolled to its end.
 // Usage: chat_list_walkthrough [out-dir]
 #include "app/router/Router.h"
 #include "app/startup/Program.h"
 #include "features/chat/chat_list/ChatListController.h"
+#include "features/collection/views/RecordViewState.h"
 #include "features/search/GlobalSearchState.h"
+#include "services/collection/service/CollectionService.h"
+#include "services/organisation/service/OrganisationService.h"
 #include "services/chat/data/repository/ChatRepository.h"
 #include "services/chat/service/ChatService.h"
 #include "core/themes/Theme.h"
@@ -211,6 +217,169 @@ bool searchOpensTheChat(QQuickWindow* window, app::Program& program, const QStri
     return searchIsAPageWhenNarrow(window, out);
 }
 
+//! Ctrl+K with \a query typed: the search's screen and state once it shows results for it.
+search::GlobalSearchState* searchFor(QQuickWindow* window, const QString& query, QQuickItem** screen)
+{
+    QTest::keyClick(window, Qt::Key_K, Qt::ControlModifier);
+    if (!appears(window, QStringLiteral("globalSearchField")))
+        return fail("Ctrl+K did not open the global search"), nullptr;
+    *screen = find(window, QStringLiteral("globalSearch"));
+    auto* state = *screen ? qobject_cast<search::GlobalSearchState*>((*screen)->property("state").value<QObject*>()) : nullptr;
+    if (!state)
+        return fail("the search has no state"), nullptr;
+    find(window, QStringLiteral("globalSearchField"))->setProperty("text", query);
+    if (!spin([&] { return state->query() == query && state->phase() == QLatin1String("results"); }, 15000))
+        return std::printf("walkthrough: searching \"%s\" ends in \"%s\"\n", qPrintable(query), qPrintable(state->phase())),
+               fail("the search found nothing"), nullptr;
+    return state;
+}
+
+QStringList kindsOf(const search::GlobalSearchState* state)
+{
+    QStringList kinds;
+    for (const QVariant& row : state->results())
+        kinds << row.toMap().value("kind").toString();
+    return kinds;
+}
+
+//! Opens row \a row of the search on \a screen; true once the search has closed.
+bool openRow(QQuickWindow* window, QQuickItem* screen, qsizetype row)
+{
+    QMetaObject::invokeMethod(screen, "open", Q_ARG(QVariant, int(row)));
+    return spin([&] { return find(window, QStringLiteral("globalSearch")) == nullptr; }, 5000)
+           || fail("the search stayed open after a result was opened");
+}
+
+//! Searches \a query again until its results hold one of \a kind, as the data the search
+//! reads arrives; the state with the search left open, or null after \a limitMs.
+search::GlobalSearchState* searchUntil(QQuickWindow* window, const QString& query, const QString& kind,
+                                       QQuickItem** screen, int limitMs)
+{
+    search::GlobalSearchState* state = nullptr;
+    const auto holds = [&] {
+        state = searchFor(window, query, screen);
+        if (state && kindsOf(state).contains(kind))
+            return true;
+        QTest::keyClick(window, Qt::Key_Escape);
+        spin([&] { return find(window, QStringLiteral("globalSearch")) == nullptr; }, 5000);
+        return false;
+    };
+    return spin(holds, limitMs) ? state : nullptr;
+}
+
+//! Once the contact \a name is named in a message of the chat \a roomId, the name lists
+//! the direct chat first, then the groups shared with the contact, then the message, which
+//! opens its chat at that message.
+bool searchListsTheMessageLastAndOpensIt(QQuickWindow* window, app::Program& program, const QString& hs,
+                                         const QString& name, const QString& roomId, const QDir& out)
+{
+    const QJsonObject said = homeserver(hs, "POST", QStringLiteral("/_test/bridge/say"),
+                                        {{QStringLiteral("contact"), name},
+                                         {QStringLiteral("text"), QStringLiteral("Ask %1 about the blue tiles").arg(name)}});
+    if (said.value(QStringLiteral("room_id")).toString() != roomId)
+        return fail("the phone did not say the contact's name in the direct chat");
+    QQuickItem* screen = nullptr;
+    search::GlobalSearchState* state = searchUntil(window, name, QStringLiteral("message"), &screen, 30000);
+    if (!state)
+        return fail("the message naming the contact is not found");
+    const QStringList kinds = kindsOf(state);
+    std::printf("walkthrough: \"%s\" now lists %s\n", qPrintable(name), qPrintable(kinds.join(u", ")));
+    const qsizetype message = kinds.indexOf(QStringLiteral("message"));
+    const qsizetype group = kinds.indexOf(QStringLiteral("commonGroup"));
+    if (kinds.value(0) != QLatin1String("chat") || group < 1 || group > message
+        || kinds.lastIndexOf(QStringLiteral("commonGroup")) > message || kinds.lastIndexOf(QStringLiteral("chat")) > group)
+        return fail("the direct chat, the shared groups and the message are not in that order");
+    // The message's excerpt with the name highlighted.
+    idle(window);
+    if (!shotsBothThemes(window, out, QStringLiteral("chat-list-6-search-message")))
+        return false;
+    if (!openRow(window, screen, message))
+        return false;
+    const QString at = QStringLiteral("/home/chat/") + roomId;
+    if (!spin([&] { return program.router().location().startsWith(at) && program.router().location().contains(u"event="); },
+              10000))
+        return std::printf("walkthrough: at %s\n", qPrintable(program.router().location())),
+               fail("the message did not open its chat at that message");
+    std::printf("walkthrough: the message opened %s\n", qPrintable(program.router().location()));
+    return true;
+}
+
+//! Over a collection of 2,000 records seeded on the backend, a record's name opens the
+//! collection with the record in the side panel, and "order", which every record holds,
+//! grows the list of scope Collections when it is scrolled to its end.
+bool searchOpensARecordAndPages(QQuickWindow* window, app::Program& program, const QString& base, const QDir& out)
+{
+    const std::optional<QString> me = programSignedInUser();
+    const QString organisation = programWorkspaces().currentOrganisation().uid;
+    const QString collection = QStringLiteral("search-walk-orders");
+    const QJsonObject seeded = homeserver(base, "POST", QStringLiteral("/__test/seed_collection"),
+                                          {{QStringLiteral("organisation"), organisation},
+                                           {QStringLiteral("user"), me.value_or(QString())},
+                                           {QStringLiteral("uid"), collection},
+                                           {QStringLiteral("name"), QStringLiteral("Tile orders of the northern shops")},
+                                           {QStringLiteral("records"), 2000},
+                                           {QStringLiteral("files"), false},
+                                           {QStringLiteral("chats"), false}});
+    if (seeded.value(QStringLiteral("collection")).toString() != collection)
+        return fail("the backend stand-in did not seed the collection");
+    if (!waitFor(programCollections().sync()))
+        return fail("the seeded records were not synced");
+    // The seed names its n-th record, counted from 1, "<word> <word> order n".
+    const int n = 1234;
+    const QString record =
+        collection + QStringLiteral("-r%1").arg(seeded.value(QStringLiteral("first_seq_no")).toInt() + n - 1);
+    QQuickItem* screen = nullptr;
+    search::GlobalSearchState* state =
+        searchUntil(window, QStringLiteral("order %1").arg(n), QStringLiteral("record"), &screen, 30000);
+    if (!state)
+        return fail("the record's name finds no record");
+    const qsizetype row = kindsOf(state).indexOf(QStringLiteral("record"));
+    std::printf("walkthrough: \"order %d\" finds the record \"%s\"\n", n,
+                qPrintable(state->results()[row].toMap().value("title").toString()));
+    if (!openRow(window, screen, row))
+        return false;
+    if (!spin([&] { return program.router().location().contains(QStringLiteral("recordId=") + record); }, 10000))
+        return std::printf("walkthrough: at %s\n", qPrintable(program.router().location())),
+               fail("the record did not open in its collection");
+    const auto shownBeside = [&] {
+        QQuickItem* item = find(window, QStringLiteral("recordView"));
+        auto* view = item ? qobject_cast<collection::RecordViewState*>(item->property("viewState").value<QObject*>()) : nullptr;
+        return view && view->loaded() && view->recordUid() == record;
+    };
+    if (!spin(shownBeside, 30000))
+        return fail("the record is not shown beside its collection");
+    std::printf("walkthrough: the record opened %s\n", qPrintable(program.router().location()));
+    idle(window);
+    if (!shot(window, out, QStringLiteral("chat-list-7-search-record")))
+        return false;
+
+    if (!(state = searchFor(window, QStringLiteral("order"), &screen)))
+        return false;
+    QQuickItem* chip = find(window, QStringLiteral("globalSearchScope_collections"));
+    if (!chip)
+        return fail("the search shows no collections scope");
+    QTest::mouseClick(window, Qt::LeftButton, {}, chip->mapToScene(QPointF(chip->width() / 2, chip->height() / 2)).toPoint());
+    if (!spin([&] { return state->scopeName() == QLatin1String("collections") && state->phase() == QLatin1String("results")
+                           && !state->loading(); }, 15000))
+        return fail("scope Collections shows no results");
+    const qsizetype first = state->results().size();
+    QQuickItem* list = find(window, QStringLiteral("globalSearchResults"));
+    if (!list)
+        return fail("the search has no result list");
+    const auto grown = [&] {
+        list->setProperty("contentY", list->property("contentHeight").toDouble() - list->height());
+        return state->results().size() > first;
+    };
+    if (!spin(grown, 15000))
+        return std::printf("walkthrough: %lld results\n", static_cast<long long>(first)),
+               fail("scrolling to the end did not grow the list");
+    std::printf("walkthrough: scrolled to its end, the list of \"order\" grew from %lld to %lld results\n",
+                static_cast<long long>(first), static_cast<long long>(state->results().size()));
+    QTest::keyClick(window, Qt::Key_Escape);
+    return spin([&] { return find(window, QStringLiteral("globalSearch")) == nullptr; }, 5000)
+           || fail("Escape did not close the search");
+}
+
 bool walk(QQuickWindow* window, app::Program& program, const QString& base, const QString& hs, const QDir& out)
 {
     if (!newUserToChatHome(window, program, base, QStringLiteral("cleo.list@example.com"), QStringLiteral("cleo list"),
@@ -302,7 +471,9 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
         return fail("the flings did not reach the end of the list");
     if (report.restsWithPlaceholders > 0)
         return fail("a row stayed a placeholder on screen after the list came to rest");
-    return searchOpensTheChat(window, program, movedTitle, moved, out);
+    return searchOpensTheChat(window, program, movedTitle, moved, out)
+           && searchListsTheMessageLastAndOpensIt(window, program, hs, movedTitle, moved, out)
+           && searchOpensARecordAndPages(window, program, base, out);
 }
 
 } // namespace

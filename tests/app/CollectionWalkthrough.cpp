@@ -45,6 +45,7 @@
 #include "features/collection/views/RecordViewState.h"
 #include "features/collection/views/RecordsTableState.h"
 #include "features/collection/settings/AiAutopilotPageState.h"
+#include "features/collection/settings/ExportPageState.h"
 #include "features/collection/settings/FieldConfigPageState.h"
 #include "features/collection/settings/RecordIdPageState.h"
 #include "features/collection/settings/SettingsPageState.h"
@@ -60,6 +61,7 @@
 #include "services/database/DatabaseDirectory.h"
 #include "services/extraction/fill/ExtractionFillOffer.h"
 #include "services/organisation/service/OrganisationService.h"
+#include "tests/app/FileDialogSupport.h"
 #include "tests/app/FilterWalkthrough.h"
 #include "tests/app/HomeserverStandIn.h"
 #include "tests/app/PostgrestJs.h"
@@ -69,6 +71,9 @@
 #include <QtCore/QBuffer>
 #include <QtCore/QDateTime>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QFileInfo>
+#include <QtCore/QTemporaryDir>
+#include <QtWidgets/QFileDialog>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QProcess>
@@ -98,14 +103,14 @@ using collection::RecordsTableState;
 constexpr int kRecords = 10000;
 
 //! Whether the part \a name runs: the parts PELLUM_COLLECTION_WALK_PARTS names (any of
-//! "table,filters,panels,bars,drafts,gallery,settings"), to look at a few of them alone; without it
-//! every part. The sign-up of the first run always runs, and the 10,000 records are seeded
-//! for any of the first four.
+//! "table,filters,panels,bars,export,drafts,gallery,settings"), to look at a few of them alone;
+//! without it every part. The sign-up of the first run always runs, and the 10,000 records
+//! are seeded for any of the first five.
 bool partRuns(const char* name)
 {
     QString wanted = qEnvironmentVariable("PELLUM_COLLECTION_WALK_PARTS").trimmed();
     if (wanted.isEmpty())
-        wanted = QStringLiteral("table,filters,panels,bars,drafts,gallery,settings");
+        wanted = QStringLiteral("table,filters,panels,bars,export,drafts,gallery,settings");
     for (const QString& part : wanted.split(QLatin1Char(','), Qt::SkipEmptyParts))
         if (part.trimmed() == QLatin1String(name))
             return true;
@@ -1192,6 +1197,8 @@ bool galleryAfterRestart(QQuickWindow* window, app::Program& program, const QStr
 }
 
 bool tableRun(QQuickWindow* window, Table& t, const QDir& out, const QString& uid, const QString& organisation);
+bool exportRun(QQuickWindow* window, app::Program& program, const QString& base, const QDir& out, const QString& uid,
+               const QString& nameField);
 
 bool walk(QQuickWindow* window, app::Program& program, const QString& base, const QString&, const QDir& out)
 {
@@ -1208,7 +1215,7 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
     if (!spin(dataServicesStarted, 120000))
         return fail("the data services did not start once the first workspace was made");
     std::printf("walkthrough: the data services started once the first workspace was made\n");
-    if (!partRuns("table") && !partRuns("filters") && !partRuns("panels") && !partRuns("bars"))
+    if (!partRuns("table") && !partRuns("filters") && !partRuns("panels") && !partRuns("bars") && !partRuns("export"))
         return true;
     const std::optional<QString> me = programSignedInUser();
     const QString organisation = programWorkspaces().currentOrganisation().uid;
@@ -1255,7 +1262,10 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
         return false;
     if (partRuns("panels") && !panels(window, program, base, out, uid, organisation, *me, t))
         return false;
-    return !partRuns("bars") || bars(window, out, uid);
+    if (partRuns("bars") && !bars(window, out, uid))
+        return false;
+    const QString nameField = seeded.value(QStringLiteral("fields")).toArray().at(0).toString();
+    return !partRuns("export") || exportRun(window, program, base, out, uid, nameField);
 }
 
 //! The table of the 10,000 records: paging, page size, the header checkbox, an empty
@@ -1388,6 +1398,154 @@ QQuickItem* settingsStep(QQuickWindow* window, const QString& name)
     spin([&] { return (page = find(window, QStringLiteral("settingsPage_") + name)) != nullptr; });
     return page;
 }
+
+//! Reads the export \a path with Python: a CSV with the csv module, a workbook with openpyxl
+//! (its first sheet's values as text, numbers without a trailing ".0"); prints the rows'
+//! count, then the header's cells and each row's name, one a line ("unreadable" and the
+//! error when the file cannot be read).
+QStringList readExport(const QString& path)
+{
+    const QString script = QStringLiteral(R"(
+import csv, sys, traceback
+path = sys.argv[1]
+try:
+    if path.endswith('.csv'):
+        with open(path, newline='', encoding='utf-8-sig') as f:
+            rows = list(csv.reader(f))
+    else:
+        import openpyxl
+        sheet = openpyxl.load_workbook(path).worksheets[0]
+        text = lambda v: '' if v is None else (str(int(v)) if isinstance(v, float) and v.is_integer() else str(v))
+        rows = [[text(v) for v in row] for row in sheet.iter_rows(values_only=True)]
+except Exception:
+    print('unreadable')
+    traceback.print_exc(file=sys.stdout)
+    sys.exit(0)
+name = rows[0].index('Name') if 'Name' in rows[0] else 0
+print(len(rows) - 1)
+print('\t'.join(rows[0]))
+for row in rows[1:]:
+    print(row[name] if len(row) > name else '')
+)");
+    QByteArray output;
+    // The system's Python, with the openpyxl that scripts/setup.sh installs.
+    if (runTool(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, path}, &output, 60000) != 0)
+        return {};
+    return QString::fromUtf8(output).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+//! The records of \a uid exported from its settings' export page through the real save
+//! dialog, to CSV and to Excel: Python's csv module reads the header and one row per record
+//! the page counts; the workbook passes unzip -t and openpyxl reads the same header and first
+//! cells, which postgrest-js reads among the record names of the backend.
+bool exportRun(QQuickWindow* window, app::Program& program, const QString& base, const QDir& out, const QString& uid,
+               const QString& nameField)
+{
+    program.router().go(QStringLiteral("/home/collections/%1?settings=true").arg(uid));
+    if (!spin([&] { return find(window, QStringLiteral("collectionViewSettings")) != nullptr; }, 30000))
+        return fail("the settings panel did not open");
+    if (!settingsStep(window, QStringLiteral("export")))
+        return fail("the settings show no export page");
+    // Looked up anew each time: the page is made again when the panel is.
+    collection::ExportPageState* state = nullptr;
+    const auto pageState = [&] {
+        QQuickItem* page = find(window, QStringLiteral("settingsPage_export"));
+        state = page ? qobject_cast<collection::ExportPageState*>(page->property("state").value<QObject*>()) : nullptr;
+        return state != nullptr;
+    };
+    if (!spin([&] { return pageState() && state->canExport(); }, 30000))
+        return fail("the export page offers no export");
+    // The user's drafts go with the records.
+    if (state->hasDrafts() && !state->includeDraftsShown())
+        state->setIncludeDrafts(true);
+    const int count = state->exportCount();
+    std::printf("walkthrough: the export page counts %d records (%s)\n", count, qPrintable(state->countLine()));
+    const nlohmann::json names = readByPostgrestJs(base, {{{"table", "collection_record_field_values"},
+                                                           {"eq", {{"field", nameField.toStdString()}}}}});
+    QSet<QString> backendNames;
+    if (!names.is_null())
+        for (const nlohmann::json& row : names[0]) {
+            // The stored value: a JSON object (or its text) holding the name as "string".
+            nlohmann::json value = row.value("value", nlohmann::json());
+            if (value.is_string())
+                value = nlohmann::json::parse(value.get<std::string>(), nullptr, false);
+            if (value.is_object() && value.value("string", nlohmann::json()).is_string())
+                backendNames.insert(QString::fromStdString(value["string"].get<std::string>()));
+        }
+    if (backendNames.isEmpty())
+        return fail("postgrest-js read no record names");
+    QTemporaryDir dir;
+    QStringList header;
+    QStringList exportedNames;
+    for (const QString& format : {QStringLiteral("csv"), QStringLiteral("xlsx")}) {
+        if (!pageState() && !settingsStep(window, QStringLiteral("export")))
+            return fail("the settings show no export page");
+        if (!spin(pageState, 10000))
+            return fail("the export page has no state");
+        state->toggleTile(format);
+        QQuickItem* download = nullptr;
+        if (!spin([&] { return (download = find(window, QStringLiteral("exportDownload_") + format)) && download->isVisible()
+                               && download->width() > 0; }, 10000))
+            return fail("the export tile shows no download");
+        idle(window);
+        QTest::mouseClick(window, Qt::LeftButton, {},
+                          download->mapToScene(QPointF(download->width() / 2, download->height() / 2)).toPoint());
+        bool shotPreparing = false;
+        QFileDialog* dialog = nullptr;
+        const auto asked = [&] {
+            if (!shotPreparing && pageState() && state->running() && !state->preparingLabel().isEmpty()
+                && format == QLatin1String("csv"))
+                shotPreparing = shot(window, out, QStringLiteral("collection-export-preparing"));
+            return (dialog = saveFileDialog()) != nullptr;
+        };
+        if (!spin(asked, 120000))
+            return fail("the download asked for no place to save the export");
+        // Saved under the name the dialog suggests, in a folder of the walkthrough's own.
+        dialog->setDirectory(dir.path());
+        const QString path = dialog->selectedFiles().value(0);
+        if (QFileInfo(path).absolutePath() != QFileInfo(dir.path()).absoluteFilePath() || !path.endsWith(u'.' + format))
+            return std::printf("walkthrough: the dialog suggests %s\n", qPrintable(path)),
+                   fail("the save dialog does not suggest a file of the format in the folder shown");
+        QMetaObject::invokeMethod(dialog, "accept");
+        if (!spin([&] { return (!pageState() || !state->running()) && QFileInfo(path).size() > 0; }, 60000))
+            return std::printf("walkthrough: the folder holds %s\n",
+                               qPrintable(QDir(dir.path()).entryList(QDir::Files).join(u", "))),
+                   fail("the export was not saved where the dialog was told");
+        std::printf("walkthrough: the %s export was saved as %s\n", qPrintable(format),
+                    qPrintable(QFileInfo(path).fileName()));
+        if (format == QLatin1String("xlsx") && runTool(QStringLiteral("unzip"), {QStringLiteral("-tq"), path}) != 0)
+            return fail("unzip -t finds the workbook broken");
+        const QStringList read = readExport(path);
+        if (read.size() < 2 || read[0].toInt() != count)
+            return std::printf("walkthrough: Python read of the %s file: %s\n", qPrintable(format),
+                               qPrintable(read.mid(0, 12).join(u'\n'))),
+                   fail("the export does not hold one row per record");
+        const QStringList cells = read.mid(2);
+        std::printf("walkthrough: Python reads %d rows from the %s file, header %s\n", count, qPrintable(format),
+                    qPrintable(read[1]));
+        if (format == QLatin1String("csv")) {
+            header = read[1].split(QLatin1Char('\t'));
+            exportedNames = cells;
+            continue;
+        }
+        if (read[1].split(QLatin1Char('\t')) != header || cells != exportedNames)
+            return fail("openpyxl does not read the workbook's header and first cells as the CSV's");
+    }
+    const QStringList unknown = [&] {
+        QStringList missing;
+        for (const QString& cell : exportedNames)
+            if (!backendNames.contains(cell))
+                missing << cell;
+        return missing;
+    }();
+    if (!header.contains(QStringLiteral("Name")) || !unknown.isEmpty())
+        return std::printf("walkthrough: %lld names not on the backend, such as %s\n",
+                           static_cast<long long>(unknown.size()), qPrintable(unknown.value(0))),
+               fail("the exported names are not the names postgrest-js reads");
+    std::printf("walkthrough: both exports hold the %d names postgrest-js reads, under the same header\n", count);
+    return true;
+}
+
 
 //! The stored field of \a collection's backend row named \a name; null when there is none.
 nlohmann::json backendField(const QString& base, const QString& collection, const std::string& name)

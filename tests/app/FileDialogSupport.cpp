@@ -12,13 +12,27 @@
 
 namespace pellum::test::walkthrough {
 
-QFileDialog* openFileDialog()
+namespace {
+
+QFileDialog* shownDialog(const char* name)
 {
     for (QWidget* widget : QApplication::topLevelWidgets())
         if (auto* dialog = qobject_cast<QFileDialog*>(widget))
-            if (dialog->objectName() == QLatin1String(app::QtFileDialogs::kOpenName) && dialog->isVisible())
+            if (dialog->objectName() == QLatin1String(name) && dialog->isVisible())
                 return dialog;
     return nullptr;
+}
+
+} // namespace
+
+QFileDialog* openFileDialog()
+{
+    return shownDialog(app::QtFileDialogs::kOpenName);
+}
+
+QFileDialog* saveFileDialog()
+{
+    return shownDialog(app::QtFileDialogs::kSaveName);
 }
 
 bool listsSelected(QFileDialog* dialog, const QString& name)

@@ -10,6 +10,8 @@ namespace pellum::test::walkthrough {
 
 //! The program's open dialog while it shows, else null.
 QFileDialog* openFileDialog();
+//! The program's save dialog while it shows, else null.
+QFileDialog* saveFileDialog();
 //! Whether \a dialog lists \a name in its folder's rows, selected.
 bool listsSelected(QFileDialog* dialog, const QString& name);
 //! Shows \a folder in \a dialog and selects the files \a names in it, as typing them

@@ -54,16 +54,29 @@ Item {
         }
         return find(tabLoader.item)
     }
-    function scrollToCard(uid) {
+    //! The pane's position that shows the card of \a uid a tenth of its height from the top;
+    //! -1 without the card.
+    function cardTop(uid) {
         const card = cardOf(uid)
         if (!card || !root.pane)
-            return
+            return -1
         const y = card.mapToItem(root.pane.contentItem, 0, 0).y
-        const top = Math.max(0, Math.min(y - 0.1 * root.pane.height, root.pane.contentHeight - root.pane.height))
+        return Math.max(0, Math.min(y - 0.1 * root.pane.height, root.pane.contentHeight - root.pane.height))
+    }
+    function scrollToCard(uid) {
+        const top = cardTop(uid)
+        if (top < 0)
+            return
         root.pane.contentY = top
+        // Cards above it may still be laid out in the next frames: it is kept in place
+        // over a few of them unless the user moves the pane.
+        root.keptCard = uid
+        root.framesKept = 20
         if (root.page)
             root.page.scrolledToHighlight()
     }
+    property string keptCard
+    property int framesKept: 0
     //! Scrolls to the highlighted card once \a frames more frames were drawn, so that the
     //! cards made for it have been laid out; the card is the one highlighted then.
     function scrollAfterFrames(frames) {
@@ -113,6 +126,20 @@ Item {
             root.scrollPending = false
             if (root.page && root.page.highlightCollection.length > 0)
                 root.scrollToCard(root.page.highlightCollection)
+        }
+    }
+    Connections {
+        target: root.Window.window
+        enabled: root.framesKept > 0
+        function onFrameSwapped() {
+            if (!root.pane || root.pane.moving || root.pane.dragging || --root.framesKept <= 0) {
+                root.framesKept = 0
+                return
+            }
+            const top = root.cardTop(root.keptCard)
+            if (top >= 0 && Math.abs(root.pane.contentY - top) > 0.5)
+                root.pane.contentY = top
+            root.Window.window.update()
         }
     }
     Component.onCompleted: consumeLater()
