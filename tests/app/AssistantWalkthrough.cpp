@@ -9,8 +9,14 @@
 // three asks is answered with a tick, chats picked (one whose name reads as an instruction),
 // a chip and a two-line own answer, scrolled away and brought back by its pointer, and
 // Python reads the answer from the model's next request as data. "Ask the
-// assistant" on a chat message attaches it, and the next bubble shows it. Screenshots of
-// each step light and dark, and the last one in a narrow window (560 px).
+// assistant" on a chat message attaches it, and the next bubble shows it. After the first
+// message the input box has glided to the bottom. At 560 wide the assistant is a sheet over
+// an open chat that a drag down switches off, and the record header's ask button brings the
+// sheet over the record. Twelve new drafts are added up by the header's chip. A new chat
+// welcomes on the assistant's own page at 1280 and 560 wide, where a search of 60 seeded
+// Shipments opens its matches beside the chat, page by page, a record from them goes back to
+// them, and Open lands on Shipments with the search applied. Screenshots of each step light
+// and dark, and the last one in a narrow window (560 px).
 // Usage: assistant_walkthrough [out-dir]
 
 #include "app/bindings/AssistantStatusBindings.h"
@@ -743,6 +749,308 @@ bool narrowRecordSheetRun(QQuickWindow* window, app::Program& program, const QDi
     return true;
 }
 
+//! The visible item named \a name, or null.
+QQuickItem* visible(QQuickWindow* window, const QString& name)
+{
+    return pellum::test::findVisibleItem(window->contentItem(), name);
+}
+
+//! The assistant screen holding the visible input box, and the box's top in it; false while
+//! none shows.
+bool inputBoxTop(QQuickWindow* window, QQuickItem** chat, double* top, double* height)
+{
+    QQuickItem* input = visible(window, QStringLiteral("varnelInputField"));
+    *chat = input ? holder(input, QStringLiteral("varnelChat")) : nullptr;
+    if (!*chat)
+        return false;
+    *top = input->mapToItem(*chat, QPointF(0, 0)).y();
+    *height = input->height();
+    return true;
+}
+
+//! The assistant's own page before a message: the welcome, with the input box just below
+//! the middle, at 1280 and at 560 wide.
+bool welcomePageRun(QQuickWindow* window, app::Program& program, const QDir& out)
+{
+    QElapsedTimer took;
+    took.start();
+    const QString from = program.router().location();
+    program.router().go(QStringLiteral("/home/ai"));
+    for (const int width : {1280, 560}) {
+        window->resize(width, 800);
+        QQuickItem* chat = nullptr;
+        double top = 0;
+        double height = 0;
+        const auto atWelcome = [&] {
+            return visible(window, QStringLiteral("varnelWelcome")) && inputBoxTop(window, &chat, &top, &height)
+                   && chat->property("mode").toString() == QLatin1String("fullscreen")
+                   && top == (chat->height() - chat->property("bottomInset").toDouble()) / 2 + 24;
+        };
+        if (!spin(atWelcome, 30000))
+            return std::printf("walkthrough: the input box stands at %.0f in a %.0f high screen\n", top,
+                               chat ? chat->height() : 0.0),
+                   fail("the assistant's page shows no welcome with the input box below its middle");
+        idle(window);
+        shotsBothThemes(window, out, QStringLiteral("assistant-0-welcome-%1").arg(width));
+    }
+    window->resize(1280, 800);
+    program.router().go(from);
+    std::printf("walkthrough: the assistant's page welcomes at 1280 and 560 wide, the input box below the middle (%lld ms)\n",
+                took.elapsed());
+    return true;
+}
+
+//! After the first message the input box has glided to the bottom of the screen.
+bool inputGlidedDown(QQuickWindow* window)
+{
+    QQuickItem* chat = nullptr;
+    double top = 0;
+    double height = 0;
+    const auto atBottom = [&] {
+        return inputBoxTop(window, &chat, &top, &height)
+               && top == chat->height() - chat->property("bottomInset").toDouble() - 12 - height
+               && !visible(window, QStringLiteral("varnelWelcomeLayer"));
+    };
+    if (!spin(atBottom, 5000))
+        return fail("the input box did not glide to the bottom after the first message");
+    return true;
+}
+
+//! Syncs until this device holds record \a uid; false when it never comes.
+bool recordArrives(const QString& uid)
+{
+    const auto held = [&] {
+        std::optional<collection::Record> record;
+        return waitFor(programCollections().getAnyByUid(uid), &record) && record.has_value();
+    };
+    for (int attempt = 0; attempt < 6; ++attempt)
+        if (waitFor(programCollections().sync()) && spin(held, 10000))
+            return true;
+    return false;
+}
+
+//! Seeds collection \a uid named \a name with \a records records, the newest \a drafts of them
+//! drafts, without files or chats, and waits until this device holds them all; answers the
+//! collection's uid, empty when either failed.
+QString seededHere(const QString& base, const QString& uid, const QString& name, int records, int drafts)
+{
+    const QJsonObject seeded = seedHeld(base, {{QStringLiteral("uid"), uid},
+                                               {QStringLiteral("name"), name},
+                                               {QStringLiteral("records"), records},
+                                               {QStringLiteral("drafts"), drafts},
+                                               {QStringLiteral("files"), false},
+                                               {QStringLiteral("chats"), false}});
+    const QString collection = seeded.value(QStringLiteral("collection")).toString();
+    if (collection.isEmpty())
+        return {};
+    const int last = seeded.value(QStringLiteral("first_seq_no")).toInt() + records - 1;
+    if (!recordArrives(collection + QStringLiteral("-r") + QString::number(last)))
+        return fail(qPrintable(QStringLiteral("the records of %1 did not reach this device").arg(name))), QString();
+    return collection;
+}
+
+//! Twelve drafts made elsewhere: the header's drafts chip adds them up.
+bool draftsChipRun(QQuickWindow* window, const QString& base, const QDir& out)
+{
+    QElapsedTimer took;
+    took.start();
+    const auto chipCount = [&]() -> int {
+        QQuickItem* count = visible(window, QStringLiteral("varnelDraftsCount"));
+        return count && visible(window, QStringLiteral("varnelDraftsChip")) ? count->property("text").toInt() : 0;
+    };
+    const int before = chipCount();
+    if (seededHere(base, QStringLiteral("leads-walk"), QStringLiteral("Leads"), 12, 12).isEmpty())
+        return false;
+    if (!spin([&] { return chipCount() == before + 12; }, 30000))
+        return std::printf("walkthrough: the drafts chip counts %d, %d before\n", chipCount(), before),
+               fail("the drafts chip did not count the twelve new drafts");
+    idle(window);
+    shot(window, out, QStringLiteral("assistant-22-drafts-chip"));
+    std::printf("walkthrough: the drafts chip counts %d with the twelve new drafts (%lld ms)\n", before + 12, took.elapsed());
+    return true;
+}
+
+//! Drags the assistant's sheet by its handle down to the window's bottom.
+bool dragSheetAway(QQuickWindow* window)
+{
+    QQuickItem* handle = visible(window, QStringLiteral("sheetHandle"));
+    QQuickItem* sheet = handle ? holder(handle, QStringLiteral("assistantSheet")) : nullptr;
+    if (!sheet)
+        return fail("the assistant's sheet has no handle to drag");
+    pellum::test::dragDownFrom(window, handle);
+    return true;
+}
+
+//! At 560 wide the assistant is a sheet over an open chat when switched on, and dragging it
+//! away switches it off; on a record page the record's ask button brings the sheet.
+bool narrowAskSheetRun(QQuickWindow* window, app::Program& program, const QDir& out, const QString& roomId,
+                       const QString& ordersUid, const QString& record)
+{
+    QElapsedTimer took;
+    took.start();
+    const QString from = program.router().location();
+    app::ShellHost& shells = program.shell();
+    shells.setAiVisible(false);
+    window->resize(560, 800);
+    program.router().go(QStringLiteral("/home/chat/") + QString::fromUtf8(QUrl::toPercentEncoding(roomId)));
+    if (!spin([&] { return visible(window, QStringLiteral("chatMessageList")) != nullptr; }, 30000))
+        return fail("the narrow window shows no open chat");
+    shells.setAiVisible(true);
+    if (!spin([&] { return visible(window, QStringLiteral("assistantSheet")) && visible(window, QStringLiteral("chatMessageList")); }))
+        return fail("switched on over the narrow chat, the assistant is no sheet over it");
+    idle(window);
+    shotsBothThemes(window, out, QStringLiteral("assistant-12d-chat-sheet-560"));
+    if (!dragSheetAway(window))
+        return false;
+    if (!spin([&] { return !shells.aiVisible() && find(window, QStringLiteral("assistantSheet")) == nullptr; }))
+        return std::printf("walkthrough: the assistant is %s, a sheet %s\n", shells.aiVisible() ? "on" : "off",
+                           find(window, QStringLiteral("assistantSheet")) ? "shows" : "is gone"),
+               fail("dragging the sheet away did not switch the assistant off");
+    if (!visible(window, QStringLiteral("chatMessageList")))
+        return fail("dragging the sheet away took the chat with it");
+
+    program.router().go(QStringLiteral("/home/collections/%1?recordId=%2").arg(ordersUid, record));
+    QQuickItem* ask = nullptr;
+    if (!spin([&] { return (ask = visible(window, QStringLiteral("recordAskAssistant"))) != nullptr; }, 30000))
+        return fail("the narrow record page shows no ask button");
+    QMetaObject::invokeMethod(ask, "press");
+    if (!spin([&] { return shells.aiVisible() && visible(window, QStringLiteral("assistantSheet"))
+                           && visible(window, QStringLiteral("collectionRecordPage")); }))
+        return fail("the record's ask button did not bring the assistant's sheet over the record");
+    idle(window);
+    shotsBothThemes(window, out, QStringLiteral("assistant-12e-record-ask-sheet-560"));
+    // Widened, the assistant docks beside the page again.
+    window->resize(1280, 800);
+    app::AppShellState* shell = shells.shown();
+    if (!spin([&] { return find(window, QStringLiteral("assistantSheet")) == nullptr && shell && shell->aiDocked(); }))
+        return fail("widening the window did not dock the assistant again");
+    program.router().go(from);
+    if (!spin([&] { return visible(window, QStringLiteral("assistantInput")) != nullptr; }))
+        return fail("the docked assistant shows no input");
+    std::printf("walkthrough: at 560 wide the sheet lies over a chat and goes with a drag, and the record's ask button brings "
+                "it (%lld ms)\n",
+                took.elapsed());
+    return true;
+}
+
+//! The matches page beside the chat: its search's state and how many rows it has loaded, -1
+//! while none shows or a page is loading.
+int matchesLoaded(QQuickWindow* window, QObject** matches)
+{
+    QQuickItem* page = visible(window, QStringLiteral("recordSearchMatchesPage"));
+    *matches = page ? page->property("matches").value<QObject*>() : nullptr;
+    if (!*matches || (*matches)->property("loading").toBool())
+        return -1;
+    return int((*matches)->property("rows").toList().size());
+}
+
+//! On the assistant's own page over 400 seeded Shipments, 60 of them named after Falcon: a
+//! search for them shows its results card; its show-more row opens every match beside the
+//! chat, 25 at first, 25 and 10 more as the list is scrolled to its end and nothing after;
+//! a record opened there goes back to the matches with their rows, at 560 wide the matches
+//! stand in a bottom sheet, and Open leaves for Shipments with the search applied.
+bool matchesPageRun(QQuickWindow* window, app::Program& program, const QString& base, const QDir& out)
+{
+    QElapsedTimer took;
+    took.start();
+    const QString uid = seededHere(base, QStringLiteral("shipments-walk"), QStringLiteral("Shipments"), 400, 0);
+    if (uid.isEmpty())
+        return false;
+
+    program.router().go(QStringLiteral("/home/ai"));
+    QQuickItem* chat = nullptr;
+    double top = 0;
+    double height = 0;
+    if (!spin([&] { return inputBoxTop(window, &chat, &top, &height) && chat->property("mode").toString() == QLatin1String("fullscreen"); }))
+        return fail("the assistant's own page shows no input box");
+    QObject* host = chat->property("host").value<QObject*>();
+    if (!host)
+        return fail("the assistant's page has no host");
+    QMetaObject::invokeMethod(host, "send", Q_ARG(QString, QStringLiteral("Shipments: shipments from Falcon")));
+    QObject* card = nullptr;
+    const auto cardShown = [&] {
+        QQuickItem* view = visible(window, QStringLiteral("recordSearchCard"));
+        card = view ? view->property("card").value<QObject*>() : nullptr;
+        return card && visible(window, QStringLiteral("recordSearchShowMore")) && !host->property("running").toBool();
+    };
+    if (!spin(cardShown, 60000))
+        return fail("the search of Shipments showed no results card with more to show");
+    if (card->property("count").toInt() != 60)
+        return std::printf("walkthrough: the search counts %d\n", card->property("count").toInt()),
+               fail("the search of Falcon's shipments does not count its 60 matches");
+    QQuickItem* more = visible(window, QStringLiteral("recordSearchShowMore"));
+    QTest::mouseClick(window, Qt::LeftButton, {}, more->mapToScene(QPointF(more->width() / 2, more->height() / 2)).toPoint());
+
+    QObject* matches = nullptr;
+    if (!spin([&] { return matchesLoaded(window, &matches) == 25; }, 15000))
+        return fail("show more opened no matches page of 25");
+    if (!visible(window, QStringLiteral("varnelDetailBeside")))
+        return fail("on the wide page the matches do not stand beside the chat");
+    idle(window);
+    shotsBothThemes(window, out, QStringLiteral("assistant-23-matches-1280"));
+    QQuickItem* list = visible(window, QStringLiteral("recordMatchesList"));
+    for (const int expected : {50, 60}) {
+        QMetaObject::invokeMethod(list, "positionViewAtEnd");
+        if (!spin([&] { return matchesLoaded(window, &matches) == expected; }, 15000))
+            return std::printf("walkthrough: %d matches loaded\n", matchesLoaded(window, &matches)),
+                   fail("scrolling to the end of the matches did not load the next page");
+    }
+    QMetaObject::invokeMethod(list, "positionViewAtEnd");
+    idle(window);
+    if (matchesLoaded(window, &matches) != 60 || matches->property("moreToCome").toBool() || matches->property("stopped").toBool())
+        return fail("the matches page asked for more after its 60 rows");
+
+    // A record opened from the matches goes back to them, their rows kept.
+    const QString first = matches->property("rows").toList().value(0).toMap().value(QStringLiteral("uid")).toString();
+    QMetaObject::invokeMethod(visible(window, QStringLiteral("recordSearchMatchesPage")), "openRecord", Q_ARG(QString, first));
+    QQuickItem* recordPane = nullptr;
+    if (!spin([&] { return (recordPane = visible(window, QStringLiteral("varnelRecordPane"))) != nullptr; }, 15000))
+        return fail("a match opened no record beside the chat");
+    idle(window);
+    shot(window, out, QStringLiteral("assistant-23c-match-record"));
+    QQuickItem* back = pellum::test::findVisibleItem(recordPane, QStringLiteral("recordViewLeading"));
+    if (!back || back->property("icon").toString() != QLatin1String("arrow_back"))
+        return fail("the record opened from the matches shows no way back to them");
+    QMetaObject::invokeMethod(back, "press");
+    if (!spin([&] { return matchesLoaded(window, &matches) == 60; }))
+        return fail("back from the record did not return to the matches with their rows");
+
+    // At 560 wide the page's pane is a bottom sheet over the chat.
+    window->resize(560, 800);
+    if (!spin([&] { return visible(window, QStringLiteral("varnelDetailSheet")) && matchesLoaded(window, &matches) == 60; }))
+        return fail("at 560 wide the matches are no bottom sheet");
+    idle(window);
+    shotsBothThemes(window, out, QStringLiteral("assistant-23b-matches-560"));
+    window->resize(1280, 800);
+    if (!spin([&] { return visible(window, QStringLiteral("varnelDetailBeside")) != nullptr; }))
+        return fail("widened again, the matches do not stand beside the chat");
+
+    // Open: Shipments with the search applied.
+    if (!press(window, QStringLiteral("recordMatchesOpen")))
+        return false;
+    QObject* scope = nullptr;
+    const auto applied = [&] {
+        QQuickItem* table = visible(window, QStringLiteral("recordsTableView"));
+        scope = table ? table->property("scope").value<QObject*>() : nullptr;
+        return program.router().location().contains(uid) && scope
+               && scope->property("searchQuery").toString() == QLatin1String("Falcon")
+               && scope->property("totalCount").toInt() == 60;
+    };
+    if (!spin(applied, 15000))
+        return std::printf("walkthrough: at %s, the table %s\n", qPrintable(program.router().location()),
+                           scope ? qPrintable(QStringLiteral("searches \"%1\" and counts %2")
+                                                  .arg(scope->property("searchQuery").toString())
+                                                  .arg(scope->property("totalCount").toInt()))
+                                 : "does not show"),
+               fail("Open did not land on Shipments with the search applied");
+    idle(window);
+    shot(window, out, QStringLiteral("assistant-24-matches-opened"));
+    std::printf("walkthrough: the 60 matches loaded 25, 25 and 10 beside the chat, a record went back to them, and Open showed "
+                "Shipments searched (%lld ms)\n",
+                took.elapsed());
+    return true;
+}
+
 //! Orders is kept up to date every 3 hours and reads voice notes, each through its change
 //! card: the backend's extraction_agents row and Orders' media policy hold the choices.
 //! The shown set-up step view of step \a key; with \a key empty, the one showing the first
@@ -1118,6 +1426,42 @@ bool fillReportRun(QQuickWindow* window, const QString& model, const QDir& out, 
     shotsBothThemes(window, out, QStringLiteral("assistant-20b-read-reported"));
     std::printf("walkthrough: the end of the first read reached the model with the value outside the options%s\n",
                 waited ? ", after the note that it had started" : "");
+    return true;
+}
+
+//! The conversation's drafts of \a collection, opened over the chat in the side panel: the
+//! drafts view lists what the read of this conversation drafted there, with its back arrow
+//! closing the pane.
+bool conversationDraftsRun(QQuickWindow* window, const QDir& out, const QString& collection)
+{
+    QElapsedTimer took;
+    took.start();
+    QQuickItem* input = visible(window, QStringLiteral("varnelInputField"));
+    QQuickItem* chat = input ? holder(input, QStringLiteral("varnelChat")) : nullptr;
+    QObject* details = chat ? chat->property("details").value<QObject*>() : nullptr;
+    if (!details)
+        return fail("the side panel's assistant has no panes");
+    QMetaObject::invokeMethod(details, "showDrafts", Q_ARG(QString, collection));
+    QQuickItem* view = nullptr;
+    if (!spin([&] { return (view = visible(window, QStringLiteral("varnelDraftsView"))) && details->property("draftsRead").toBool(); }))
+        return fail("the conversation's drafts view did not open over the chat");
+    const int drafted = int(details->property("draftUids").toStringList().size());
+    QQuickItem* table = visible(window, QStringLiteral("varnelDraftsTable"));
+    QObject* scope = table ? table->property("scope").value<QObject*>() : nullptr;
+    if (drafted == 0 || !scope || !spin([&] { return scope->property("totalCount").toInt() == drafted; }))
+        return std::printf("walkthrough: %d drafts of the conversation, the table lists %d\n", drafted,
+                           scope ? scope->property("totalCount").toInt() : -1),
+               fail("the drafts view does not list what the conversation drafted");
+    idle(window);
+    shotsBothThemes(window, out, QStringLiteral("assistant-20c-conversation-drafts"));
+    QQuickItem* leading = visible(window, QStringLiteral("varnelDraftsLeading"));
+    if (!leading || leading->property("icon").toString() != QLatin1String("arrow_back"))
+        return fail("over the chat the drafts view shows no back arrow");
+    QMetaObject::invokeMethod(leading, "press");
+    if (!spin([&] { return !visible(window, QStringLiteral("varnelDraftsView")); }))
+        return fail("the drafts view's back arrow did not close it");
+    std::printf("walkthrough: the conversation's %d drafts of the read show in its drafts view (%lld ms)\n", drafted,
+                took.elapsed());
     return true;
 }
 
@@ -1676,7 +2020,7 @@ bool organiseRun(QQuickWindow* window, const QString& base, const QString& model
     shotsBothThemes(window, out, QStringLiteral("assistant-20-organising"));
     if (nothing)
         return true;
-    return fillReportRun(window, model, out, ordersPlanUid, waiting);
+    return fillReportRun(window, model, out, ordersPlanUid, waiting) && conversationDraftsRun(window, out, ordersPlanUid);
 }
 
 //! The first file a media request carried, from its base64 in the request's body.
@@ -2106,6 +2450,8 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
     if (!turnEnds(window, [&] { return lastReply(window).contains(QLatin1String("every hour")); },
                   "the long answer did not end"))
         return describePanel(window, model), false;
+    if (!inputGlidedDown(window))
+        return false;
     const QJsonArray asked = askRequests(model);
     if (asked.size() < 2)
         return fail("the assistant did not ask the model twice (the call, then its result)");
@@ -2239,13 +2585,21 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
     if (!collectionEditRun(window, base, model, out, &ordersUid, &firstOrder)
         || !staleProposalRun(window, model, out, ordersUid) || !fileFitRun(window, base, model, out) || !editCardRun(window, model, out)
         || !narrowRecordSheetRun(window, program, out, ordersUid, firstOrder)
+        || !narrowAskSheetRun(window, program, out, roomId, ordersUid, firstOrder)
         || !keepUpToDateRun(window, base, model, out, ordersUid) || !readChatsRun(window, model, hs, out)
         || !organiseRun(window, base, model, hs, out, roomId) || !mediaToolsRun(window, program, model, hs, out))
+        return false;
+    if (!draftsChipRun(window, base, out))
         return false;
     window->resize(560, 800);
     idle(window);
     shotsBothThemes(window, out, QStringLiteral("assistant-21-narrow"));
     window->resize(1280, 800);
+    // A new chat welcomes again, on the assistant's own page; that page, once made, stays
+    // behind the others' items, so it comes last.
+    if (!press(window, QStringLiteral("assistantNewChat")) || !welcomePageRun(window, program, out)
+        || !matchesPageRun(window, program, base, out))
+        return false;
     return toolSchemasRead(model);
 }
 

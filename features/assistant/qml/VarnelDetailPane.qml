@@ -27,8 +27,10 @@ Item {
 
     Rectangle {
         anchors.fill: parent
-        color: root.kind === "drafts" || root.kind === "draft" || !root.overChat ? Theme.colors.surfaceContainerLow
-                                                                                 : Theme.colors.surface
+        // Over the chat the surface colour; beside it, in the bottom sheet and for drafts the
+        // low surface container.
+        color: root.kind === "drafts" || root.kind === "draft" || !root.details || root.details.placement !== "over"
+               ? Theme.colors.surfaceContainerLow : Theme.colors.surface
     }
 
     // Keyed by the pane: a new pane is a new view.

@@ -113,11 +113,12 @@ void CollectionScopeState::update(CollectionScopeConfig config)
         return;
     }
     const CollectionScopeConfig old = std::exchange(m_config, std::move(config));
-    if (old.collectionId != m_config.collectionId || old.attachToAssistant != m_config.attachToAssistant) {
+    const bool reattach = old.collectionId != m_config.collectionId || old.attachToAssistant != m_config.attachToAssistant;
+    if (reattach)
         detachFromAssistant(old.collectionId);
-        attach();
-    }
     if (old.collectionId == m_config.collectionId) {
+        if (reattach)
+            attach();
         if (!old.unreviewedOnly && m_config.unreviewedOnly)
             async::detach(showUnreviewedOnly(true), "CollectionScopeState: unreviewed only");
         else if (!collection_scope_local::sameOptionalSets(old.recordUids, m_config.recordUids))
@@ -134,6 +135,9 @@ void CollectionScopeState::update(CollectionScopeConfig config)
     m_hasLoaded = false;
     setLoadFailed(false);
     async::detach(refreshRecords(), "CollectionScopeState: load of another collection");
+    // After the reset: what the assistant shows on arrival (a search) is kept.
+    if (reattach)
+        attach();
 }
 
 void CollectionScopeState::dispose()

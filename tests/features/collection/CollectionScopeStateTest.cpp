@@ -271,5 +271,31 @@ TEST_F(ScopeTest, SearchAndFiltersGoBackToTheFirstPageAndCountAsActive)
     EXPECT_TRUE(m_usage->lines().contains("count unreviewedFilterUsed"));
 }
 
+TEST_F(ScopeTest, ASearchTheAssistantGivesAsTheScopeAttachesOutlivesTheMoveToItsCollection)
+{
+    storeRecords(30);
+    // The assistant shows a search waiting for c1 on the view that attaches there.
+    CollectionScopePorts p = ports();
+    QStringList attached;
+    p.attachToAssistant = [&attached](QString collection, QObject* view) {
+        attached << collection;
+        if (collection == QLatin1String("c1"))
+            async::detach(static_cast<CollectionScopeState*>(view)->replaceFilters({}, QStringLiteral("r2")));
+    };
+    p.detachFromAssistant = [](QString, QObject*) {};
+    CollectionScopeState state(std::move(p));
+    CollectionScopeConfig config;
+    config.collectionId = QStringLiteral("c-elsewhere");
+    config.attachToAssistant = true;
+    state.open(config);
+    config.collectionId = QStringLiteral("c1");
+    state.update(config);
+    EXPECT_EQ(attached, (QStringList{QStringLiteral("c-elsewhere"), QStringLiteral("c1")}));
+    EXPECT_EQ(state.searchQuery(), QStringLiteral("r2")) << "the move's own reset came before the assistant's search";
+    ASSERT_TRUE(eventually([&] { return !state.isLoading() && state.totalCount() < 30; }));
+    for (const CollectionRow& row : state.rows())
+        EXPECT_TRUE(row.record.uid().startsWith(QStringLiteral("r2"))) << row.record.uid().toStdString();
+}
+
 } // namespace collection_scope_state_test
 } // namespace pellum::test
