@@ -187,8 +187,11 @@ void AssistantHost::wireStates()
         fills.waitingToReport = [c](const extraction::ExtractionFillPtr& fill) { return c().fillReports().isWaitingToReport(fill); };
         fills.texts = texts;
         fills.tickers = std::make_shared<VarnelFillTickers>();
+        m_fillProgress = new VarnelFillProgressState(fills, this);
+        fills.elsewhere = [c] { return c().fillReports().fillElsewhere(); };
+        fills.continueFill = [c] { return c().fillReports().continueFill(); };
         m_fillPorts = fills;
-        m_fillProgress = new VarnelFillProgressState(std::move(fills), this);
+        m_fillElsewhere = new VarnelFillElsewhereState(std::move(fills), this);
     }
 
     AssistantQuestionState::Ports question;
@@ -566,6 +569,17 @@ VarnelFillPanelState* AssistantHost::makeFillPanel(QObject* owner)
     return panel;
 }
 
+VarnelFillDetailsState* AssistantHost::makeFillDetails(QObject* owner)
+{
+    if (!m_fillPorts)
+        return nullptr;
+    auto* details = new VarnelFillDetailsState(*m_fillPorts, owner ? owner : this);
+    QQmlEngine::setObjectOwnership(details, QQmlEngine::CppOwnership);
+    std::erase_if(m_fillDetails, [](const QPointer<VarnelFillDetailsState>& held) { return held.isNull(); });
+    m_fillDetails.emplace_back(details);
+    return details;
+}
+
 VarnelFillFinishedState* AssistantHost::makeFillFinished(QObject* card)
 {
     if (!m_ports.run || !m_ports.runCards.follow)
@@ -693,6 +707,11 @@ void AssistantHost::rebuild()
     m_activity->refresh();
     if (m_fillProgress)
         m_fillProgress->rebuild();
+    if (m_fillElsewhere)
+        m_fillElsewhere->rebuild();
+    for (const QPointer<VarnelFillDetailsState>& details : m_fillDetails)
+        if (details)
+            details->rebuild();
     if (m_recordSend)
         m_recordSend->refresh();
 

@@ -94,6 +94,7 @@ class AssistantHost : public QObject
     Q_PROPERTY(pellum::assistant::RecordSendState* recordSend READ recordSend CONSTANT)
     Q_PROPERTY(pellum::assistant::AssistantActivityState* activity READ activity CONSTANT)
     Q_PROPERTY(pellum::assistant::VarnelFillProgressState* fillProgress READ fillProgress CONSTANT)
+    Q_PROPERTY(pellum::assistant::VarnelFillElsewhereState* fillElsewhere READ fillElsewhere CONSTANT)
     Q_PROPERTY(pellum::assistant::AssistantQuestionState* question READ question CONSTANT)
     Q_PROPERTY(pellum::assistant::AssistantSuggestionsState* nextSteps READ nextSteps CONSTANT)
     Q_PROPERTY(bool running READ running NOTIFY changed)
@@ -217,6 +218,8 @@ public:
     AssistantActivityState* activity() const { return m_activity; }
     //! The card of the conversation's fill under its turn; null without fill ports.
     VarnelFillProgressState* fillProgress() const { return m_fillProgress; }
+    //! The fill of another conversation seen from this one; null without fill ports.
+    VarnelFillElsewhereState* fillElsewhere() const { return m_fillElsewhere; }
     AssistantQuestionState* question() const { return m_question; }
     AssistantSuggestionsState* nextSteps() const { return m_nextSteps; }
 
@@ -296,6 +299,9 @@ public:
     Q_INVOKABLE pellum::assistant::ExtractionRunCardState* makeRunCard(QObject* card);
     //! The running fill's panel for a drafts view, owned by \a owner; null without fill ports.
     Q_INVOKABLE pellum::assistant::VarnelFillPanelState* makeFillPanel(QObject* owner);
+    //! The details of the fill seen from elsewhere as it is now, owned by \a owner; null
+    //! without fill ports.
+    Q_INVOKABLE pellum::assistant::VarnelFillDetailsState* makeFillDetails(QObject* owner);
     //! The state of a finished fill's card, owned by \a card; null without the run card
     //! ports or the runs.
     Q_INVOKABLE pellum::assistant::VarnelFillFinishedState* makeFillFinished(QObject* card);
@@ -343,6 +349,7 @@ private:
     RecordSendState* m_recordSend = nullptr;
     AssistantActivityState* m_activity = nullptr;
     VarnelFillProgressState* m_fillProgress = nullptr;
+    VarnelFillElsewhereState* m_fillElsewhere = nullptr;
     //! The host's fill ports completed, for each fill view.
     std::optional<VarnelFillViewPorts> m_fillPorts;
     AssistantQuestionState* m_question = nullptr;
@@ -379,6 +386,7 @@ private:
     //! The run cards made, which stop following when the host goes.
     std::vector<QPointer<ExtractionRunCardState>> m_runCards;
     std::vector<QPointer<VarnelFillFinishedState>> m_finishedCards;
+    std::vector<QPointer<VarnelFillDetailsState>> m_fillDetails;
     //! A search to apply on its collection's screen once that screen attaches (a pane left
     //! for the collection's page with the search).
     std::optional<dorvik::RecordSearch> m_searchOnArrival;

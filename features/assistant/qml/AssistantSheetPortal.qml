@@ -102,6 +102,7 @@ Item {
                         if (root.router)
                             root.router.go("/home/autopilot?tab=drafts&entry=ask_ai")
                     }
+                    VarnelFillElsewherePill { host: root.host; size: 32 }
                 }
             }
             VarnelChat {

@@ -256,6 +256,11 @@ Item {
         y: layout.fillCardArea.y
         width: layout.fillCardArea.width
         height: layout.fillCardArea.height
+        VarnelFillElsewhereCard {
+            anchors.centerIn: parent
+            width: parent.width
+            host: root.host
+        }
     }
     //! The fill-elsewhere card, centred in its place.
     property alias fillElsewhereCard: fillCardSlot.data
@@ -299,6 +304,7 @@ Item {
             host: root.host
             autopilotHost: root.autopilotHost
             onDraftsRequested: root.openDrafts()
+            VarnelFillElsewherePill { host: root.host; size: 32 }
         }
     }
 

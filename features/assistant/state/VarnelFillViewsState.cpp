@@ -6,6 +6,8 @@
 #include "services/extraction/models/ExtractionRun.h"
 #include "services/extraction/runner/ExtractionFill.h"
 
+#include <algorithm>
+
 namespace pellum::assistant {
 
 using extraction::ExtractionFillPtr;
@@ -55,17 +57,23 @@ void VarnelFillCardState::holdTicker(const ExtractionFillPtr& fill)
     m_tickerListener = m_ticker->listen([this] { rebuild(); });
 }
 
+ExtractionFillPtr VarnelFillCardState::shownFill() const
+{
+    ExtractionFillPtr current = m_ports.current();
+    return current && current->conversationId() == shownConversation() ? current : nullptr;
+}
+
 void VarnelFillCardState::rebuild()
 {
-    const ExtractionFillPtr current = m_ports.current();
-    const bool shown = current && current->conversationId() == shownConversation();
+    const ExtractionFillPtr current = shownFill();
     // The fill of another conversation, or none: no card and no ticks.
-    holdTicker(shown ? current : nullptr);
-    m_hasCard = shown && showsCard(current);
+    holdTicker(current);
+    m_hasCard = current && showsCard(current);
     if (m_hasCard) {
         const extraction::ExtractionRunPtr run = current->run();
         const bool ended = current->finished();
-        const VarnelFillFacts facts = varnelFillFactsOf(*current, !ended && run ? m_ports.timeLeft(*run) : QString());
+        m_facts = varnelFillFactsOf(*current, !ended && run ? m_ports.timeLeft(*run) : QString());
+        const VarnelFillFacts& facts = m_facts;
         const std::optional<double> progress = ended ? std::optional<double>(1.0) : run ? m_ports.progressOf(*run) : std::nullopt;
         m_title = varnelFillTitle(facts, m_ports.texts);
         m_done = ended;
@@ -84,6 +92,7 @@ void VarnelFillCardState::rebuild()
         m_meta.clear();
         m_status.clear();
         m_collectionId.clear();
+        m_facts = {};
     }
     rebuildMore();
     emit changed();
@@ -143,6 +152,107 @@ void VarnelFillPanelState::stop()
     if (!shown || shown->finished() || shown != ports().current())
         return;
     shown->stop();
+}
+
+VarnelFillElsewhereState::VarnelFillElsewhereState(VarnelFillViewPorts ports, QObject* parent)
+    : VarnelFillCardState(std::move(ports), false, parent)
+{
+    start();
+}
+
+ExtractionFillPtr VarnelFillElsewhereState::shownFill() const
+{
+    return ports().elsewhere ? ports().elsewhere() : nullptr;
+}
+
+bool VarnelFillElsewhereState::showsCard(const ExtractionFillPtr&) const
+{
+    return true;
+}
+
+void VarnelFillElsewhereState::rebuildMore()
+{
+    const bool shown = hasCard();
+    m_spinning = shown && !done() && progress() < 0.01;
+    m_ring = shown ? std::clamp(done() ? 1.0 : progress(), 0.03, 1.0) : 0;
+    m_tooltip = !shown ? QString() : ports().texts.t(done() ? QStringLiteral("varnel.fill.details_title_done") : QStringLiteral("varnel.fill.title"));
+    m_canContinue = shown && done() && bool(ports().continueFill);
+}
+
+bool VarnelFillElsewhereState::continueFill()
+{
+    const ExtractionFillPtr& shown = fill();
+    // Only the finished fill still shown from elsewhere is taken over.
+    if (!shown || !shown->finished() || shown != shownFill() || !ports().continueFill)
+        return false;
+    const bool taken = ports().continueFill();
+    rebuild();
+    return taken;
+}
+
+VarnelFillDetailsState::VarnelFillDetailsState(VarnelFillViewPorts ports, QObject* parent)
+    : VarnelFillCardState(std::move(ports), true, parent)
+{
+    if (this->ports().elsewhere)
+        m_opened = this->ports().elsewhere();
+    start();
+}
+
+ExtractionFillPtr VarnelFillDetailsState::shownFill() const
+{
+    ExtractionFillPtr opened = m_opened.lock();
+    // A newer fill in the runner's hands ends these details.
+    return opened && opened == ports().current() ? opened : nullptr;
+}
+
+void VarnelFillDetailsState::rebuildMore()
+{
+    const ExtractionFillPtr& shown = fill();
+    m_chips.clear();
+    if (!hasCard() || !shown) {
+        m_heading.clear();
+        m_headline.clear();
+        m_note.clear();
+        m_stopping = false;
+        m_canContinue = false;
+        return;
+    }
+    const AssistantTexts& texts = ports().texts;
+    const VarnelFillFacts& f = facts();
+    m_heading = texts.t(done() ? QStringLiteral("varnel.fill.details_title_done") : QStringLiteral("varnel.fill.title"));
+    m_headline = done() ? varnelFillDoneStatus(f, texts) : f.timeLeft;
+    for (const collection::Collection& collection : shown->collections()) {
+        const auto found = shown->found().find(collection.uid());
+        // A refill covers one collection and counts the records it filled values on.
+        const int count = f.refill ? f.filled : found == shown->found().end() ? 0 : found->second;
+        m_chips.push_back(texts.t(QStringLiteral("varnel.fill.chip"), {collection.name(), QString::number(count)}));
+    }
+    if (!done())
+        m_note = texts.t(QStringLiteral("varnel.fill.keep_open_short"));
+    else if (f.runStatus == extraction::ExtractionRunStatus::done)
+        m_note.clear();
+    else
+        m_note = texts.t(QStringLiteral("varnel.fill.stopped"));
+    m_stopping = !done() && shown->stopping();
+    m_canContinue = done() && ports().continueFill && ports().elsewhere && ports().elsewhere() == shown;
+}
+
+void VarnelFillDetailsState::stop()
+{
+    const ExtractionFillPtr shown = fill();
+    if (!shown || shown->finished() || shown->stopping())
+        return;
+    shown->stop();
+    rebuild();
+}
+
+bool VarnelFillDetailsState::continueFill()
+{
+    if (!canContinue())
+        return false;
+    const bool taken = ports().continueFill();
+    rebuild();
+    return taken;
 }
 
 } // namespace pellum::assistant

@@ -32,6 +32,12 @@ struct VarnelFillViewPorts
     std::function<std::optional<double>(const extraction::ExtractionRun& run)> progressOf;
     //! The time left of \a run in words; asked once per rebuild, as it moves its estimate.
     std::function<QString(const extraction::ExtractionRun& run)> timeLeft;
+    //! The fill of another conversation that this one shows: running, or finished and held
+    //! for it. Unset: none.
+    std::function<std::shared_ptr<extraction::ExtractionFill>()> elsewhere;
+    //! Takes the finished fill shown from elsewhere over into this conversation; false when
+    //! there was nothing to take. Unset: it cannot be taken over.
+    std::function<bool()> continueFill;
     AssistantTexts texts;
     //! The tickers the fill views share, one per fill.
     std::shared_ptr<VarnelFillTickers> tickers;
@@ -88,10 +94,14 @@ protected:
     const VarnelFillViewPorts& ports() const { return m_ports; }
     //! The conversation whose fills this view shows.
     virtual QString shownConversation() const = 0;
+    //! The fill this view follows: the current one when it is the shown conversation's.
+    virtual std::shared_ptr<extraction::ExtractionFill> shownFill() const;
     //! Whether the fill of the shown conversation shows its card.
     virtual bool showsCard(const std::shared_ptr<extraction::ExtractionFill>& fill) const = 0;
     //! What the view adds to the card each rebuild.
     virtual void rebuildMore() {}
+    //! What the last rebuild read of the shown fill; empty without a card.
+    const VarnelFillFacts& facts() const { return m_facts; }
 
 private:
     void holdTicker(const std::shared_ptr<extraction::ExtractionFill>& fill);
@@ -110,6 +120,7 @@ private:
     QString m_meta;
     QString m_status;
     QString m_collectionId;
+    VarnelFillFacts m_facts;
 };
 
 //! \brief The fill under the assistant's turn: the card of the conversation's fill while it
@@ -166,6 +177,97 @@ protected:
 private:
     QString m_conversationId;
     bool m_stopping = false;
+};
+
+//! \brief A fill of another conversation, seen from this one: the pill in the header once
+//! the conversation has messages and the card on its empty conversation, with the control
+//! that takes a finished fill over into this conversation.
+class VarnelFillElsewhereState : public VarnelFillCardState
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Given by the assistant host")
+    //! The pill's ring turns without a value while under 1 % is known.
+    Q_PROPERTY(bool spinning READ spinning NOTIFY changed)
+    //! The ring's value once it shows one, never under 3 %.
+    Q_PROPERTY(double ring READ ring NOTIFY changed)
+    Q_PROPERTY(QString tooltip READ tooltip NOTIFY changed)
+    //! The fill has finished and can be taken over here.
+    Q_PROPERTY(bool canContinue READ canContinue NOTIFY changed)
+
+public:
+    explicit VarnelFillElsewhereState(VarnelFillViewPorts ports, QObject* parent = nullptr);
+
+    bool spinning() const { return m_spinning; }
+    double ring() const { return m_ring; }
+    const QString& tooltip() const { return m_tooltip; }
+    bool canContinue() const { return m_canContinue; }
+
+    //! Takes the finished fill over into this conversation, which reports it from then on.
+    Q_INVOKABLE bool continueFill();
+
+protected:
+    QString shownConversation() const override { return {}; }
+    std::shared_ptr<extraction::ExtractionFill> shownFill() const override;
+    bool showsCard(const std::shared_ptr<extraction::ExtractionFill>& fill) const override;
+    void rebuildMore() override;
+
+private:
+    bool m_spinning = false;
+    double m_ring = 0;
+    QString m_tooltip;
+    bool m_canContinue = false;
+};
+
+//! \brief The details of a fill of another conversation, opened from its pill or card: the
+//! time left while it runs and what it came to once ended, its chats and messages line, a
+//! chip per collection with its count, the note, and its stop, or the take-over once it
+//! has finished. It follows the fill it was opened for while that is the current one.
+class VarnelFillDetailsState : public VarnelFillCardState
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Given by the assistant host")
+    Q_PROPERTY(QString heading READ heading NOTIFY changed)
+    Q_PROPERTY(QString headline READ headline NOTIFY changed)
+    //! "Orders · 12", one per collection of the fill, in order.
+    Q_PROPERTY(QStringList chips READ chips NOTIFY changed)
+    Q_PROPERTY(QString note READ note NOTIFY changed)
+    //! Asked to stop and not ended yet.
+    Q_PROPERTY(bool stopping READ stopping NOTIFY changed)
+    //! The fill has finished and is still the one to take over here.
+    Q_PROPERTY(bool canContinue READ canContinue NOTIFY changed)
+
+public:
+    //! Follows the fill seen from elsewhere as it is now.
+    explicit VarnelFillDetailsState(VarnelFillViewPorts ports, QObject* parent = nullptr);
+
+    const QString& heading() const { return m_heading; }
+    const QString& headline() const { return m_headline; }
+    const QStringList& chips() const { return m_chips; }
+    const QString& note() const { return m_note; }
+    bool stopping() const { return m_stopping; }
+    bool canContinue() const { return m_canContinue; }
+
+    //! Stops the fill at once, unless it has ended.
+    Q_INVOKABLE void stop();
+    //! Takes the finished fill over into this conversation.
+    Q_INVOKABLE bool continueFill();
+
+protected:
+    QString shownConversation() const override { return {}; }
+    std::shared_ptr<extraction::ExtractionFill> shownFill() const override;
+    bool showsCard(const std::shared_ptr<extraction::ExtractionFill>&) const override { return true; }
+    void rebuildMore() override;
+
+private:
+    std::weak_ptr<extraction::ExtractionFill> m_opened;
+    QString m_heading;
+    QString m_headline;
+    QStringList m_chips;
+    QString m_note;
+    bool m_stopping = false;
+    bool m_canContinue = false;
 };
 
 } // namespace pellum::assistant

@@ -6,7 +6,8 @@ import Pellum.Features.Assistant
 
 // The fill's card (percent in boxes of one digit's width, the bar while it runs, the done
 // icon once ended), the footer's view that opens the drafts through the screen's opener,
-// and the drafts view's panel whose stop asks first.
+// the drafts view's panel whose stop asks first, and another conversation's fill as the
+// header's pill and the empty conversation's card with its continue, and its details.
 Item {
     id: root
     width: 700
@@ -75,6 +76,63 @@ Item {
     Component {
         id: panelComponent
         VarnelFillPanel { width: 400 }
+    }
+
+    // The host of a view of another conversation's fill, as the assistant's host gives it.
+    Component {
+        id: elsewhereHost
+        QtObject {
+            property bool hasUserMessages: true
+            property QtObject fillElsewhere: QtObject {
+                property bool hasCard: true
+                property string title: "Organising into Orders"
+                property string percent: "42%"
+                property real progress: 0.42
+                property bool done: false
+                property string status: "Keep the app open"
+                property bool spinning: false
+                property real ring: 0.42
+                property string tooltip: "varnel.fill.title"
+                property bool canContinue: false
+                property int continued: 0
+                function continueFill() { continued += 1; return true }
+            }
+            function t(key) { return key }
+        }
+    }
+
+    Component {
+        id: detailsState
+        QtObject {
+            property bool hasCard: true
+            property bool done: false
+            property string heading: "varnel.fill.title"
+            property string headline: "About 2 minutes left"
+            property real progress: 0.42
+            property string meta: "3 chats · 50 of 200 messages"
+            property var chips: ["Orders · 4", "Leads · 0"]
+            property string note: "varnel.fill.keep_open_short"
+            property bool stopping: false
+            property bool canContinue: false
+            property var calls: []
+            function stop() { calls = calls.concat(["stop"]) }
+            function continueFill() { calls = calls.concat(["continue"]); return true }
+        }
+    }
+
+    Component {
+        id: detailsComponent
+        VarnelFillDetails { width: 268 }
+    }
+
+    Component {
+        id: pillComponent
+        VarnelFillElsewherePill { size: 32 }
+    }
+
+    Component {
+        id: elsewhereCardComponent
+        VarnelFillElsewhereCard { width: 500 }
     }
 
     TestCase {
@@ -185,6 +243,109 @@ Item {
             verify(!stop.pressable)
             state.hasCard = false
             verify(!panel.visible)
+        }
+
+        function test_thePillShowsARingThatTurnsUnderOnePercentThenTheDoneIconAndOnlyOnceTheChatHasMessages() {
+            const host = createTemporaryObject(elsewhereHost, root)
+            const pill = createTemporaryObject(pillComponent, root, { host: host })
+            verify(pill.visible)
+            compare(pill.width, 32)
+            compare(pill.height, 32)
+            const ring = findChild(pill, "varnelFillElsewhereRing")
+            const doneIcon = findChild(pill, "varnelFillElsewhereDone")
+            verify(ring.visible)
+            verify(!doneIcon.visible)
+            compare(ring.width, 14)
+            compare(ring.value, 0.42)
+            compare(pill.button.tooltip, "varnel.fill.title")
+
+            // Under one percent: a quarter ring that turns.
+            host.fillElsewhere.spinning = true
+            compare(ring.value, 0.25)
+            verify(ring.turning)
+            host.fillElsewhere.spinning = false
+            verify(!ring.turning)
+            compare(ring.rotation, 0)
+
+            host.fillElsewhere.done = true
+            host.fillElsewhere.tooltip = "varnel.fill.details_title_done"
+            verify(!ring.visible)
+            verify(doneIcon.visible)
+            compare(doneIcon.size, 18)
+            compare(pill.button.tooltip, "varnel.fill.details_title_done")
+
+            // An empty conversation shows the card instead.
+            host.hasUserMessages = false
+            verify(!pill.visible)
+            compare(pill.width, 0)
+            host.hasUserMessages = true
+            host.fillElsewhere.hasCard = false
+            verify(!pill.visible)
+        }
+
+        function test_theCardOffersContinueOnlyForAFinishedFillAndAPressTakesItOver() {
+            const host = createTemporaryObject(elsewhereHost, root)
+            const view = createTemporaryObject(elsewhereCardComponent, root, { host: host })
+            verify(view.visible)
+            const card = findChild(view, "varnelFillCard")
+            compare(card.width, 400)
+            compare(findChild(card, "varnelFillTitle").text, "Organising into Orders")
+            compare(findChild(card, "varnelFillStatus").text, "Keep the app open")
+            verify(findChild(card, "varnelFillBar").visible)
+            compare(findChild(view, "varnelFillContinue"), null)
+
+            host.fillElsewhere.done = true
+            host.fillElsewhere.canContinue = true
+            verify(!findChild(card, "varnelFillBar").visible)
+            let button = null
+            tryVerify(function () { button = findChild(view, "varnelFillContinue"); return button !== null })
+            compare(button.text, "varnel.fill.continue")
+            compare(button.icon, "arrow_forward")
+            verify(button.iconAfter)
+            button.pressHandler()
+            compare(host.fillElsewhere.continued, 1)
+
+            host.fillElsewhere.hasCard = false
+            verify(!view.visible)
+            compare(view.implicitHeight, 0)
+        }
+
+        function test_theDetailsStopARunningFillAtOnceAndTakeAFinishedOneOverAfterClosing() {
+            const state = createTemporaryObject(detailsState, root)
+            const details = createTemporaryObject(detailsComponent, root, {
+                host: { makeFillDetails: function (owner) { return state }, t: function (key) { return key } },
+                closed: function () { state.calls = state.calls.concat(["closed"]) }
+            })
+            compare(findChild(details, "runDetailsTitle").text, "varnel.fill.title")
+            compare(findChild(details, "runDetailsNote").text, "varnel.fill.keep_open_short")
+            verify(details.showProgress)
+            tryVerify(function () { return named(details, "runDetailsChip").length === 2 })
+            let stop = null
+            tryVerify(function () { stop = findChild(details, "varnelFillDetailsStop"); return stop !== null })
+            compare(stop.text, "varnel.fill.stop")
+            stop.pressHandler()
+            compare(state.calls, ["stop"], "no question first")
+            state.stopping = true
+            verify(stop.isLoading)
+            verify(stop.pressHandler === null)
+
+            // Finished and still to take over: continue closes the popover, then takes it.
+            state.calls = []
+            state.done = true
+            state.heading = "varnel.fill.details_title_done"
+            state.note = ""
+            state.canContinue = true
+            verify(!details.showProgress)
+            compare(findChild(details, "runDetailsTitle").text, "varnel.fill.details_title_done")
+            let button = null
+            tryVerify(function () { button = findChild(details, "varnelFillContinue"); return button !== null })
+            tryVerify(function () { return findChild(details, "varnelFillDetailsStop") === null })
+            button.pressHandler()
+            compare(state.calls, ["closed", "continue"])
+
+            // Finished elsewhere's no more: no action at all.
+            state.canContinue = false
+            tryVerify(function () { return findChild(details, "varnelFillContinue") === null })
         }
     }
 }
