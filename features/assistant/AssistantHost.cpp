@@ -537,6 +537,18 @@ void AssistantHost::showSearchOnArrival()
     }
 }
 
+CollectionReviewCardsState* AssistantHost::makeReviewCards(QObject* owner)
+{
+    if (!m_ports.reviewCards || !m_ports.collection)
+        return nullptr;
+    CollectionReviewCardsState::Ports ports = *m_ports.reviewCards;
+    ports.collection = m_ports.collection;
+    ports.texts = hostTexts();
+    auto* cards = new CollectionReviewCardsState(std::move(ports), owner ? owner : this);
+    QQmlEngine::setObjectOwnership(cards, QQmlEngine::CppOwnership);
+    return cards;
+}
+
 VarnelFillPanelState* AssistantHost::makeFillPanel(QObject* owner)
 {
     if (!m_fillPorts)

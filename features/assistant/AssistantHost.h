@@ -2,6 +2,7 @@
 
 #include "core/async/Future.h"
 #include "features/assistant/state/VarnelAttachedCards.h"
+#include "features/assistant/state/CollectionReviewCardsState.h"
 #include "features/assistant/state/VarnelContextRow.h"
 #include "features/assistant/state/VarnelFillViewsState.h"
 #include "features/assistant/state/VarnelRoomPickerState.h"
@@ -9,6 +10,7 @@
 #include "features/assistant/state/VarnelTurnDrafts.h"
 #include "services/chat/models/ChatRoom.h"
 #include "services/collection/analytics/CollectionAnalytics.h"
+#include "services/collection/models/Collection.h"
 #include "services/dorvik/agents/RecordSearch.h"
 #include "services/dorvik/varnel/VarnelPage.h"
 
@@ -196,6 +198,11 @@ public:
         //! whether a fill waits to be told, the texts and the shared tickers. Unset: no fill
         //! cards.
         std::optional<VarnelFillViewPorts> fills;
+        //! The loaded collection \a uid; none when it is not loaded. Unset: none is.
+        std::function<std::optional<collection::Collection>(const QString& uid)> collection;
+        //! What the cards of what became of drafts read; the host adds the collections and
+        //! the texts. Unset: no such cards.
+        std::optional<CollectionReviewCardsState::Ports> reviewCards;
     };
 
     explicit AssistantHost(Ports ports, QObject* parent = nullptr);
@@ -285,6 +292,8 @@ public:
     Q_INVOKABLE pellum::assistant::VarnelDetailState* makeDetails(QObject* screen);
     //! The running fill's panel for a drafts view, owned by \a owner; null without fill ports.
     Q_INVOKABLE pellum::assistant::VarnelFillPanelState* makeFillPanel(QObject* owner);
+    //! The cards of what became of some drafts, owned by \a owner; null without their ports.
+    Q_INVOKABLE pellum::assistant::CollectionReviewCardsState* makeReviewCards(QObject* owner);
 
     //! The open collection screen's scope state registers (and unregisters) itself as the
     //! assistant's view of \a collectionId.
