@@ -55,6 +55,17 @@ Future<std::vector<assistant::VarnelTurnDrafts::Draft>> pendingChangesOf(Collect
     co_return out;
 }
 
+//! The review states of \a uids' records this device holds, read 200 at a time.
+Future<QHash<QString, collection::RecordReviewState>> reviewStatesOf(CollectionWiring* collections, QStringList uids)
+{
+    QHash<QString, collection::RecordReviewState> out;
+    for (qsizetype at = 0; at < uids.size(); at += 200) {
+        Future<QHash<QString, collection::RecordReviewState>> slice = collections->service().reviewStatesOf(uids.mid(at, 200));
+        out.insert(co_await slice);
+    }
+    co_return out;
+}
+
 } // namespace
 
 assistant::AssistantHost::Ports programAssistantHostPorts(CompositionRoot& root, const TextTable& texts)
@@ -208,6 +219,39 @@ assistant::AssistantHost::Ports programAssistantHostPorts(CompositionRoot& root,
         };
     };
     ports.fills = std::move(fillViews);
+    // What became of drafts: the states of their records, and the user's own changes still
+    // waiting (the published ones, without those being declined).
+    assistant::CollectionReviewCardsState::Ports reviewCards;
+    reviewCards.statesOf = [collections](QStringList uids) { return reviewStatesOf(collections, std::move(uids)); };
+    reviewCards.pendingChanges = [waiting = &collections->reviewWaiting()](const std::vector<review::ReviewRef>& refs) {
+        QHash<QString, QString> out;
+        const QHash<QString, extraction::AiRecordChange>& pending = waiting->pendingChanges.value();
+        const QSet<QString>& declining = waiting->declining.value();
+        for (const review::ReviewRef& ref : refs) {
+            if (!ref.change || declining.contains(*ref.change))
+                continue;
+            if (const auto found = pending.constFind(*ref.change); found != pending.constEnd())
+                out.insert(*ref.change, found->collection());
+        }
+        return out;
+    };
+    reviewCards.follow = [waiting = &collections->reviewWaiting()](std::function<void()> changed) -> std::function<void()> {
+        const int counts = waiting->unreviewedCounts.listen([changed](const QHash<QString, int>&) { changed(); });
+        const int pending = waiting->pendingChanges.listen([changed](const QHash<QString, extraction::AiRecordChange>&) { changed(); });
+        const int declining = waiting->declining.listen([changed](const QSet<QString>&) { changed(); });
+        return [waiting, counts, pending, declining] {
+            waiting->unreviewedCounts.unlisten(counts);
+            waiting->pendingChanges.unlisten(pending);
+            waiting->declining.unlisten(declining);
+        };
+    };
+    ports.reviewCards = std::move(reviewCards);
+    ports.collection = [collections](const QString& uid) -> std::optional<collection::Collection> {
+        for (const collection::Collection& c : collections->service().types())
+            if (c.uid() == uid)
+                return c;
+        return std::nullopt;
+    };
     return ports;
 }
 

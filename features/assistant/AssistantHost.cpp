@@ -560,6 +560,18 @@ ExtractionRunCardState* AssistantHost::makeRunCard(QObject* card)
     return state;
 }
 
+CollectionReviewCardsState* AssistantHost::makeReviewCards(QObject* owner)
+{
+    if (!m_ports.reviewCards || !m_ports.collection)
+        return nullptr;
+    CollectionReviewCardsState::Ports ports = *m_ports.reviewCards;
+    ports.collection = m_ports.collection;
+    ports.texts = hostTexts();
+    auto* cards = new CollectionReviewCardsState(std::move(ports), owner ? owner : this);
+    QQmlEngine::setObjectOwnership(cards, QQmlEngine::CppOwnership);
+    return cards;
+}
+
 VarnelFillPanelState* AssistantHost::makeFillPanel(QObject* owner)
 {
     if (!m_fillPorts)

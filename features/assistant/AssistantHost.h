@@ -4,6 +4,7 @@
 #include "features/assistant/state/ExtractionRunCardState.h"
 #include "features/assistant/state/VarnelFillFinishedState.h"
 #include "features/assistant/state/VarnelAttachedCards.h"
+#include "features/assistant/state/CollectionReviewCardsState.h"
 #include "features/assistant/state/VarnelContextRow.h"
 #include "features/assistant/state/VarnelFillViewsState.h"
 #include "features/assistant/state/VarnelRoomPickerState.h"
@@ -11,6 +12,7 @@
 #include "features/assistant/state/VarnelTurnDrafts.h"
 #include "services/chat/models/ChatRoom.h"
 #include "services/collection/analytics/CollectionAnalytics.h"
+#include "services/collection/models/Collection.h"
 #include "services/dorvik/agents/RecordSearch.h"
 #include "services/dorvik/varnel/VarnelPage.h"
 
@@ -205,6 +207,11 @@ public:
         //! whether a fill waits to be told, the texts and the shared tickers. Unset: no fill
         //! cards.
         std::optional<VarnelFillViewPorts> fills;
+        //! The loaded collection \a uid; none when it is not loaded. Unset: none is.
+        std::function<std::optional<collection::Collection>(const QString& uid)> collection;
+        //! What the cards of what became of drafts read; the host adds the collections and
+        //! the texts. Unset: no such cards.
+        std::optional<CollectionReviewCardsState::Ports> reviewCards;
     };
 
     explicit AssistantHost(Ports ports, QObject* parent = nullptr);
@@ -305,6 +312,8 @@ public:
     //! The state of a finished fill's card, owned by \a card; null without the run card
     //! ports or the runs.
     Q_INVOKABLE pellum::assistant::VarnelFillFinishedState* makeFillFinished(QObject* card);
+    //! The cards of what became of some drafts, owned by \a owner; null without their ports.
+    Q_INVOKABLE pellum::assistant::CollectionReviewCardsState* makeReviewCards(QObject* owner);
 
     //! The open collection screen's scope state registers (and unregisters) itself as the
     //! assistant's view of \a collectionId.

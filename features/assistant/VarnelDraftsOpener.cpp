@@ -33,11 +33,21 @@ void VarnelDraftsOpener::setOpen(const QJSValue& open)
 
 bool VarnelDraftsOpener::openDrafts(const QString& collectionId) const
 {
+    return call({QJSValue(collectionId)});
+}
+
+bool VarnelDraftsOpener::openReview(const QString& collectionId, bool unreviewedOnly) const
+{
+    return call({QJSValue(collectionId), QJSValue(unreviewedOnly)});
+}
+
+bool VarnelDraftsOpener::call(const QJSValueList& arguments) const
+{
     const VarnelDraftsOpener* opener = maybeOf(qobject_cast<const QQuickItem*>(parent()));
     if (!opener)
         return false;
     QJSValue open = opener->m_open;
-    open.call({QJSValue(collectionId)});
+    open.call(arguments);
     return true;
 }
 

@@ -10,16 +10,18 @@ namespace pellum::assistant {
 //! \brief Carries the screen's way to open its drafts view down to the views inside it.
 //!
 //! The assistant screen sets `VarnelDraftsOpener.open` on the item around its transcript to
-//! a function of a collection's uid; a view below it opens the drafts of a collection
-//! through `openDrafts`, which finds the nearest opener above it at the time of the call.
-//! Setting another function makes nothing below rebuild.
+//! a function of a collection's uid and, from a card of what became of drafts, whether only
+//! the unreviewed ones show; a view below it opens them through `openDrafts` or
+//! `openReview`, which find the nearest opener above it at the time of the call. Setting
+//! another function makes nothing below rebuild.
 class VarnelDraftsOpener : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Attached: VarnelDraftsOpener.open")
     QML_ATTACHED(VarnelDraftsOpener)
-    //! Called with a collection's uid to open that collection's drafts; unset: no opener here.
+    //! Called with a collection's uid (and, from a review card, whether only the unreviewed
+    //! drafts show) to open that collection's drafts; unset: no opener here.
     Q_PROPERTY(QJSValue open READ open WRITE setOpen NOTIFY openChanged)
 
 public:
@@ -36,11 +38,15 @@ public:
     //! Opens the drafts of \a collectionId through the nearest opener at or above the item
     //! this is attached to; false when there is none.
     Q_INVOKABLE bool openDrafts(const QString& collectionId) const;
+    //! The same from a card of what became of the drafts, \a unreviewedOnly or all of them.
+    Q_INVOKABLE bool openReview(const QString& collectionId, bool unreviewedOnly) const;
 
 signals:
     void openChanged();
 
 private:
+    bool call(const QJSValueList& arguments) const;
+
     QJSValue m_open;
 };
 

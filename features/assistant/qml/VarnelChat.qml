@@ -154,10 +154,15 @@ Item {
             bottomReserve: layout.bottomReserve
             questionPointer: questionPointer
             details: root.details
-            // A fill's card opens the drafts beside the transcript.
-            VarnelDraftsOpener.open: function (collectionId) {
-                if (root.details)
+            // A fill's card opens the drafts beside the transcript; a card of what became of
+            // drafts opens them as a collection card does.
+            VarnelDraftsOpener.open: function (collectionId, unreviewedOnly) {
+                if (!root.details)
+                    return
+                if (unreviewedOnly === undefined)
                     root.details.showDrafts(collectionId)
+                else
+                    root.details.openReview(collectionId, "", unreviewedOnly)
             }
         }
     }

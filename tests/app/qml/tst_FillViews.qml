@@ -8,6 +8,9 @@ import Pellum.Features.Assistant
 // icon once ended), the footer's view that opens the drafts through the screen's opener,
 // the drafts view's panel whose stop asks first, and another conversation's fill as the
 // header's pill and the empty conversation's card with its continue, and its details.
+// and the drafts view's panel whose stop asks first; the card of the collection an applied
+// change changed, which opens its unreviewed drafts; the cards of what became of drafts,
+// whose action opens them, the unreviewed ones while some wait.
 Item {
     id: root
     width: 700
@@ -47,6 +50,59 @@ Item {
                     id: progress
                     width: parent.width
                 }
+            }
+        }
+    }
+
+    Component {
+        id: createdScreen
+        Item {
+            id: screen
+            property var opened: []
+            property alias card: card
+            width: 500
+            height: 100
+            VarnelDraftsOpener.open: function (collectionId, unreviewedOnly) {
+                screen.opened = screen.opened.concat([collectionId + (unreviewedOnly ? ":unreviewed" : ":all")])
+            }
+            CollectionCreatedCard {
+                id: card
+                width: 400
+                collectionId: "deliveries"
+                name: "Shipments"
+                texts: ({ t: function (key) { return key } })
+            }
+        }
+    }
+
+    Component {
+        id: reviewScreen
+        Item {
+            id: screen
+            property var opened: []
+            property alias cards: cards
+            property var given: []
+            width: 500
+            height: 300
+            VarnelDraftsOpener.open: function (collectionId, unreviewedOnly) {
+                screen.opened = screen.opened.concat([collectionId + (unreviewedOnly ? ":unreviewed" : ":all")])
+            }
+            QtObject {
+                id: reviewState
+                property var cards: [
+                    { collectionId: "orders", name: "Orders", waiting: true, actionable: true, headline: "2 Unreviewed",
+                      declinedLine: "1 declined", action: "Review 2" },
+                    { collectionId: "leads", name: "Leads", waiting: false, actionable: true, headline: "3 Added",
+                      declinedLine: "", action: "View 3" },
+                    { collectionId: "gone", name: "Gone", waiting: false, actionable: false, headline: "4 declined",
+                      declinedLine: "", action: "" }]
+                function setRefList(refs) { screen.given = refs }
+            }
+            CollectionReviewCards {
+                id: cards
+                width: 400
+                host: ({ makeReviewCards: function (owner) { return reviewState } })
+                refs: [{ record: "o1", collection: "orders" }]
             }
         }
     }
@@ -188,6 +244,31 @@ Item {
             // Placed elsewhere in the footer now, it hides here.
             screen.progress.placed = false
             verify(!screen.progress.visible)
+        }
+
+        function test_theChangedCollectionsCardOpensItsUnreviewedDrafts() {
+            const screen = createTemporaryObject(createdScreen, root)
+            compare(findChild(screen.card, "collectionCreatedName").text, "Shipments")
+            tryVerify(function () { return screen.card.height > 0 })
+            mouseClick(screen.card)
+            compare(screen.opened, ["deliveries:unreviewed"])
+        }
+
+        function test_reviewCardsOpenTheirDraftsAndOnlyDeclinedOnesTakeNoTap() {
+            const screen = createTemporaryObject(reviewScreen, root)
+            compare(screen.given.length, 1)
+            compare(screen.given[0].record, "o1")
+            const cards = named(screen.cards, "collectionReviewCard")
+            compare(cards.length, 3)
+            tryVerify(function () { return cards[2].height > 0 })
+            compare(findChild(cards[0], "collectionReviewDeclined").text, "1 declined")
+            verify(findChild(cards[0], "collectionReviewAction").visible)
+            verify(!findChild(cards[1], "collectionReviewDeclined").visible)
+            verify(!findChild(cards[2], "collectionReviewAction").visible)
+            mouseClick(cards[0])
+            mouseClick(cards[1])
+            mouseClick(cards[2])
+            compare(screen.opened, ["orders:unreviewed", "leads:all"])
         }
 
         function test_withoutAnOpenerATapDoesNothingAndNothingShowsWithoutAFill() {
