@@ -1766,8 +1766,7 @@ bool readerRun(const QString& model, qsizetype readersBefore, qsizetype imagesBe
 //! question, "Yes, track payments" and one Submit to the plan card (the demo model sends its
 //! plan again when the app sends it back over files nobody opened), Create (both collections
 //! on the backend), the set-up step card, Start (the first read handed to the fill queue).
-bool organiseRun(QQuickWindow* window, const QString& base, const QString& model, const QString& hs, const QDir& out,
-                 const QString& busyRoom)
+bool organiseRun(QQuickWindow* window, const QString& model, const QString& hs, const QDir& out, const QString& busyRoom)
 {
     const QString design = QStringLiteral("ask_ai_design");
     const QString request = QStringLiteral("Please organise my chats: I take cake and bread orders over WhatsApp");
@@ -2511,7 +2510,7 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
         || !narrowRecordSheetRun(window, program, out, ordersUid, firstOrder)
         || !narrowAskSheetRun(window, program, out, roomId, ordersUid, firstOrder)
         || !keepUpToDateRun(window, base, model, out, ordersUid) || !readChatsRun(window, model, hs, out)
-        || !organiseRun(window, base, model, hs, out, roomId) || !mediaToolsRun(window, program, model, hs, out))
+        || !organiseRun(window, model, hs, out, roomId) || !mediaToolsRun(window, program, model, hs, out))
         return false;
     if (!draftsChipRun(window, base, out))
         return false;
