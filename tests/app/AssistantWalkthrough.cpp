@@ -22,6 +22,7 @@
 #include "app/bindings/AssistantStatusBindings.h"
 #include "app/router/Router.h"
 #include "app/shell/AppShellState.h"
+#include "app/startup/AnalyticsWiring.h"
 #include "app/shell/ShellHost.h"
 #include "app/startup/AiWiring.h"
 #include "app/startup/ChatWiring.h"
@@ -64,6 +65,10 @@
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
 #include <QtQml/QJSValue>
+#include <QtQml/QQmlContext>
+#include <QtQml/QQmlExpression>
+#include <QtTest/QTest>
+#include <QtGui/QWheelEvent>
 #include <QtQuick/QQuickItem>
 #include <QtTest/QTest>
 #include <QtQuick/QQuickWindow>
@@ -2059,6 +2064,221 @@ bool mediaToolsRun(QQuickWindow* window, app::Program& program, const QString& m
     return true;
 }
 
+//! The answer in the assistant's panel whose text holds \a words; none when none shows.
+QQuickItem* replyHolding(QQuickWindow* window, const QString& words)
+{
+    QQuickItem* found = nullptr;
+    std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+        if (item->objectName() == QLatin1String("assistantReply") && item->isVisible()
+            && item->property("text").toString().contains(words))
+            found = item;
+        for (QQuickItem* child : item->childItems())
+            walk(child);
+    };
+    if (QQuickItem* panel = find(window, QStringLiteral("assistantPanel")))
+        walk(panel);
+    return found;
+}
+
+//! The shown blocks of \a reply named \a name ("markdownBlock_" and the block's kind).
+QList<QQuickItem*> replyBlocks(QQuickItem* reply, const QString& name)
+{
+    QList<QQuickItem*> blocks;
+    std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+        if (item->objectName() == name && item->isVisible())
+            blocks << item;
+        for (QQuickItem* child : item->childItems())
+            walk(child);
+    };
+    walk(reply);
+    std::sort(blocks.begin(), blocks.end(), [reply](QQuickItem* a, QQuickItem* b) {
+        return a->mapToItem(reply, QPointF()).y() < b->mapToItem(reply, QPointF()).y();
+    });
+    return blocks;
+}
+
+//! A new question glides to a third of the transcript and is held there while a long answer
+//! streams in below it; the user's own wheel scroll lets it go.
+bool heldQuestionRun(QQuickWindow* window, const QString& model, const QDir& out)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QStringList words;
+    for (int i = 0; i < 240; ++i)
+        words << QStringLiteral("order%1%2").arg(i).arg((i + 1) % 30 == 0 ? QStringLiteral("\n\n") : QStringLiteral(" "));
+    const QString question = QStringLiteral("Walk me through every order of this week");
+    if (!script(model, textReply(words), 12) || !sendTyped(window, question))
+        return false;
+    // The newest bubble shown in the panel, and the list and the view around it.
+    const auto newestBubble = [&]() -> QQuickItem* {
+        QQuickItem* newest = nullptr;
+        std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+            if (!item->isVisible())
+                return;
+            if (item->objectName() == QLatin1String("assistantUserBubble")
+                && (!newest || item->mapToScene(QPointF()).y() > newest->mapToScene(QPointF()).y()))
+                newest = item;
+            for (QQuickItem* child : item->childItems())
+                walk(child);
+        };
+        if (QQuickItem* panel = find(window, QStringLiteral("assistantPanel")))
+            walk(panel);
+        return newest;
+    };
+    const auto around = [](QQuickItem* item, const char* name) {
+        while (item && item->objectName() != QLatin1String(name))
+            item = item->parentItem();
+        return item;
+    };
+    QQuickItem* first = nullptr;
+    if (!spin([&] { return (first = newestBubble()) != nullptr; }, 15000))
+        return fail("the new question shows no bubble");
+    QQuickItem* list = around(first, "assistantTranscript");
+    QQuickItem* view = around(first, "assistantView");
+    QObject* anchor = view ? qvariant_cast<QObject*>(view->property("anchor")) : nullptr;
+    if (!list || !anchor)
+        return std::printf("walkthrough: view %d, list %d, anchor %d\n", view != nullptr, list != nullptr, anchor != nullptr),
+               fail("the assistant's transcript has no anchor");
+    const auto state = [anchor] { return anchor->property("state").toString(); };
+    auto* rows = qvariant_cast<QQuickItem*>(list->property("contentItem"));
+    // The top of the newest bubble's row, in the list's own coordinates.
+    const auto bubbleY = [&]() -> std::optional<double> {
+        QQuickItem* row = newestBubble();
+        while (row && row->parentItem() && row->parentItem() != rows)
+            row = row->parentItem();
+        if (!row || row->parentItem() != rows)
+            return std::nullopt;
+        return row->mapToItem(list, QPointF()).y();
+    };
+    const double top = anchor->property("topInset").toDouble();
+    const double rest = top + std::max(0.0, list->height() - top - anchor->property("bottomInset").toDouble()) / 3;
+    const auto resting = [&] {
+        const std::optional<double> y = bubbleY();
+        return state() == QLatin1String("holding") && y && std::abs(*y - rest) < 1.5;
+    };
+    if (!spin(resting, 15000))
+        return std::printf("walkthrough: the anchor is %s, the bubble at %.1f, its rest %.1f, the list %.0f high\n",
+                           qPrintable(state()), bubbleY().value_or(-1), rest, list->height()),
+               describePanel(window, model), shot(window, out, QStringLiteral("assistant-26-not-held")),
+               fail("the new question did not glide to a third of the transcript");
+    if (!spin([&] { return lastReply(window).contains(QLatin1String("order150")); }, 30000))
+        return fail("the long answer did not stream in");
+    if (!resting())
+        return std::printf("walkthrough: the bubble at %.1f, its rest %.1f\n", bubbleY().value_or(-1), rest),
+               fail("the question left its place while the answer streamed");
+    shot(window, out, QStringLiteral("assistant-26-held"));
+    const QPoint centre = list->mapToScene(QPointF(list->width() / 2, list->height() / 2)).toPoint();
+    QWheelEvent wheel(centre, window->mapToGlobal(centre), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(window, &wheel);
+    if (!spin([&] { return state() == QLatin1String("idle"); }, 5000))
+        return fail("a wheel scroll did not let the question go");
+    if (!turnEnds(window, [&] { return lastReply(window).contains(QLatin1String("order239")); }, "the long answer did not end"))
+        return describePanel(window, model), false;
+    std::printf("walkthrough: the new question rested a third down while its answer streamed, until the wheel moved the "
+                "transcript (%.1f s)\n", double(timer.elapsed()) / 1000);
+    return true;
+}
+
+//! An answer written in Markdown: a heading, a numbered and a bulleted list, bold runs and
+//! links to the chats, to the Orders collection, to a collection that does not exist and to
+//! a web page. It shows as blocks whose links are chips, the missing collection as plain
+//! text and the web page with its host. A thumb
+//! down with "something else" and words of the user's own records the reason but not the
+//! words, which analytics may not keep.
+bool markdownAnswerRun(QQuickWindow* window, app::Program& program, const QString& model, const QDir& out)
+{
+    QElapsedTimer timer;
+    timer.start();
+    program.router().go(QStringLiteral("/home/collections"));
+    const QStringList answer{
+        QStringLiteral("## Where things stand\n"),
+        QStringLiteral("Your orders are **up to date** and *nothing* waits on you.\n\n"),
+        QStringLiteral("1. Orders holds its records\n2) Stage no longer offers Lost\n\n"),
+        QStringLiteral("- [Open Chats](app:chats) to read the brokers again\n"),
+        QStringLiteral("- [Orders](app:collection/Orders) and [Leases](app:collection/Quarterly%20Leases)\n"),
+        QStringLiteral("- [The guide](https://help.example.com/guide/orders) explains the stages"),
+    };
+    if (!script(model, textReply(answer)) || !sendTyped(window, QStringLiteral("Where do things stand?")))
+        return false;
+    QQuickItem* reply = nullptr;
+    if (!turnEnds(window, [&] { return (reply = replyHolding(window, QStringLiteral("explains the stages"))) != nullptr; },
+                  "the Markdown answer did not come"))
+        return describePanel(window, model), false;
+    idle(window);
+    const QList<QQuickItem*> headings = replyBlocks(reply, QStringLiteral("markdownBlock_heading"));
+    const QList<QQuickItem*> items = replyBlocks(reply, QStringLiteral("markdownBlock_listItem"));
+    const QList<QQuickItem*> paragraphs = replyBlocks(reply, QStringLiteral("markdownBlock_paragraph"));
+    if (headings.size() != 1 || items.size() != 5 || paragraphs.size() != 1)
+        return std::printf("walkthrough: %lld headings, %lld items, %lld paragraphs\n", static_cast<long long>(headings.size()),
+                           static_cast<long long>(items.size()), static_cast<long long>(paragraphs.size())),
+               fail("the answer did not show as a heading, a paragraph and five list items");
+    QString drawn;
+    for (QQuickItem* item : items)
+        drawn += item->property("text").toString();
+    if (!drawn.contains(QLatin1String("href=\"app:chats\"")) || !drawn.contains(QLatin1String("href=\"app:collection/Orders\""))
+        || drawn.contains(QLatin1String("Quarterly")) || !drawn.contains(QLatin1String("help.example.com")))
+        return fail("the answer's links are not chips for the chats, Orders and the web page with its host, "
+                    "and the missing collection plain text");
+    // The block's text is its document written back as HTML, a bold run as a weight.
+    static const QRegularExpression bold(QStringLiteral("font-weight:[6-9]00;[^>]*>up to date<"));
+    if (!paragraphs.first()->property("text").toString().contains(bold))
+        return fail("the answer's bold run is not drawn bold");
+    shotsAndNarrow(window, out, QStringLiteral("assistant-27-markdown"), true);
+
+    // Right to left once: the view around the answer.
+    QQuickItem* view = reply;
+    while (view && view->objectName() != QLatin1String("assistantView"))
+        view = view->parentItem();
+    if (!view)
+        return fail("no assistant view shows the answer");
+    const auto mirror = [view](bool on) {
+        QQmlExpression expression(qmlContext(view), view,
+                                  on ? QStringLiteral("LayoutMirroring.enabled = true") : QStringLiteral("LayoutMirroring.enabled = false"));
+        expression.evaluate();
+        return !expression.hasError();
+    };
+    if (!mirror(true))
+        return fail("the assistant's view could not be mirrored");
+    idle(window);
+    shot(window, out, QStringLiteral("assistant-27-markdown-rtl"));
+    mirror(false);
+    idle(window);
+
+    // A thumb down for something else, with the user's own words.
+    const analytics::AnalyticsRecord& record = program.root().analytics().record();
+    const std::size_t ratedBefore = record.named(QStringLiteral("ai_response_rated")).size();
+    if (!press(window, QStringLiteral("assistantRateDown")))
+        return false;
+    QQuickItem* reason = nullptr;
+    if (!spin([&] { return (reason = find(window, QStringLiteral("varnelFeedbackReason_something_else"))) && reason->isVisible(); }))
+        return fail("a thumb down did not open the reasons");
+    idle(window);
+    QTest::mouseClick(window, Qt::LeftButton, {}, reason->mapToScene(QPointF(reason->width() / 2, reason->height() / 2)).toPoint());
+    QQuickItem* words = nullptr;
+    if (!spin([&] { return (words = find(window, QStringLiteral("varnelFeedbackOther"))) && words->isVisible(); }))
+        return fail("something else did not show its text box");
+    words->setProperty("text", QStringLiteral("The guide link should open the stages page"));
+    idle(window);
+    shot(window, out, QStringLiteral("assistant-28-feedback"));
+    if (!press(window, QStringLiteral("varnelFeedbackSubmit")))
+        return false;
+    if (!spin([&] { return record.named(QStringLiteral("ai_response_rated")).size() > ratedBefore; }))
+        return fail("the thumb down sent no ai_response_rated");
+    const analytics::AnalyticsProperties rated = record.named(QStringLiteral("ai_response_rated")).back();
+    if (rated.value(QStringLiteral("rating")).text() != QLatin1String("down")
+        || rated.value(QStringLiteral("reason")).text() != QLatin1String("something_else"))
+        return fail("the thumb down was not recorded with its reason");
+    if (rated.value(QStringLiteral("feedback_text")).text())
+        return fail("the user's words went to analytics without their consent");
+    if (!spin([&] { return shown(window, QStringLiteral("assistantRatingThanks")); }))
+        return fail("the thumb down showed no thanks");
+    std::printf("walkthrough: the Markdown answer showed its blocks and chips, and its thumb down went with its reason "
+                "and without the user's words (%.1f s)\n",
+                double(timer.elapsed()) / 1000);
+    return true;
+}
+
 //! Python's json module reads the ask card's answer from the tool result of \a request
 //! (a request body the model stand-in logged): the picked chats include \a chatName as it
 //! stands, and the third ask's own words are \a ownWords.
@@ -2193,6 +2413,9 @@ bool askCardRun(QQuickWindow* window, const QString& model, const QString& trapR
     QQuickItem* pointer = view ? test::findItem(view, QStringLiteral("varnelQuestionPointer")) : nullptr;
     if (!transcript || !pointer)
         return fail("no transcript or question pointer");
+    // A lower window, so that the card can scroll out of view above the footer.
+    window->resize(1280, 560);
+    idle(window);
     // As the user's own scroll does, the move lets go of the row held since the last answer.
     QQuickItem* assistantView = test::findItem(view, QStringLiteral("assistantView"));
     if (QObject* anchor = assistantView ? assistantView->property("anchor").value<QObject*>() : nullptr)
@@ -2215,6 +2438,7 @@ bool askCardRun(QQuickWindow* window, const QString& model, const QString& trapR
     QMetaObject::invokeMethod(pointer, "reveal");
     if (!spin([&] { return pointer->property("direction").toString().isEmpty(); }))
         return fail("the pointer's tap did not bring the card into view");
+    window->resize(1280, 800);
     idle(window);
     shotsAndNarrow(window, out, QStringLiteral("assistant-9d-card-back"));
 
@@ -2510,7 +2734,8 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
         || !narrowRecordSheetRun(window, program, out, ordersUid, firstOrder)
         || !narrowAskSheetRun(window, program, out, roomId, ordersUid, firstOrder)
         || !keepUpToDateRun(window, base, model, out, ordersUid) || !readChatsRun(window, model, hs, out)
-        || !organiseRun(window, model, hs, out, roomId) || !mediaToolsRun(window, program, model, hs, out))
+        || !organiseRun(window, model, hs, out, roomId) || !mediaToolsRun(window, program, model, hs, out)
+        || !heldQuestionRun(window, model, out) || !markdownAnswerRun(window, program, model, out))
         return false;
     if (!draftsChipRun(window, base, out))
         return false;

@@ -262,24 +262,10 @@ Component {
 
 Component {
     id: exchangeLine
-    ColumnLayout {
-        spacing: 0
-        AppText {
-            Layout.fillWidth: true
-            wrapMode: Text.Wrap
-            textFormat: Text.PlainText
-            text: rowLoader.text
-            textStyle: Theme.typography.bodySmall
-            color: Theme.colors.onSurfaceVariant
-        }
-        AppText {
-            objectName: "assistantExchangeAnswer"
-            Layout.fillWidth: true
-            wrapMode: Text.Wrap
-            textFormat: Text.PlainText
-            text: "→ " + rowLoader.answer
-            textStyle: Theme.typography.bodyMediumEmphasized
-        }
+    VarnelQaLine {
+        width: rowLoader.width
+        question: rowLoader.text
+        answer: rowLoader.answer
     }
 }
 

@@ -15,6 +15,7 @@
 #include "services/extraction/models/ExtractionRunResult.h"
 #include "features/assistant/state/VarnelStepLabels.h"
 #include "services/dorvik/varnel/VarnelPrompt.h"
+#include "services/dorvik/varnel/VarnelTool.h"
 #include "services/dorvik/varnel/VarnelViewModel.h"
 #include "services/dorvik/varnel/models/CollectionPlan.h"
 #include "services/dorvik/varnel/models/VarnelQuestion.h"
@@ -120,6 +121,22 @@ void AssistantTranscriptState::understandingRows(const dorvik::varnel::VarnelUnd
     if (understood.business && !understood.business->trimmed().isEmpty())
         rows.emplace_back(QStringLiteral("business"), *understood.business);
     rows.push_back(replyRow(understood.text));
+}
+
+QString AssistantTranscriptState::bubbleText(const dorvik::DorvikLlmMessage& message) const
+{
+    using dorvik::varnel::VarnelTool;
+    const AssistantTexts& texts = m_ports.texts;
+    QString button = dorvik::varnel::varnelTaggedText(message, QStringLiteral("button_pressed"));
+    // A button named by a tool reads as what it does.
+    const std::optional<VarnelTool> tool = dorvik::varnel::fromValue(button.toStdString());
+    const QVariantMap collection{{QStringLiteral("collection_name"), texts.t(QStringLiteral("common.collection"))}};
+    if (tool == VarnelTool::searchRecords)
+        button = texts.t(QStringLiteral("chat.input.quick_actions.search_inventory"), {}, collection);
+    else if (tool == VarnelTool::draftRecords)
+        button = texts.t(QStringLiteral("chat.input.quick_actions.create_inventory"), {}, collection);
+    const QString typed = dorvik::varnel::varnelTaggedText(message, QStringLiteral("user_message"));
+    return button.isEmpty() || typed.isEmpty() ? button + typed : button + QLatin1Char(' ') + typed;
 }
 
 AssistantRow AssistantTranscriptState::replyRow(const QString& text) const
@@ -259,7 +276,7 @@ void AssistantTranscriptState::refresh()
             const std::optional<VarnelUserBubble> bubble = varnelUserBubble(messages, i);
             if (!bubble)
                 continue;
-            AssistantRow row(QStringLiteral("user"), bubble->message ? varnelBubbleText(*bubble->message) : QString());
+            AssistantRow row(QStringLiteral("user"), bubble->message ? bubbleText(*bubble->message) : QString());
             const std::shared_ptr<const chat::ChatModelContext> session =
                 m_ports.modelContext ? m_ports.modelContext() : nullptr;
             for (const chat::ChatEventPtr& event : bubble->attached)

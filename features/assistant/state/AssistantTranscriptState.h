@@ -141,6 +141,8 @@ private:
     //! A reply row of \a text, its Markdown blocks built now.
     //! What a design understood: the line of the chats it went through (when it logged what
     //! it did), the business it took the user for, and its summary.
+    //! A user bubble's words: the action label of the button pressed, then the typed text.
+    QString bubbleText(const dorvik::DorvikLlmMessage& message) const;
     void understandingRows(const dorvik::varnel::VarnelUnderstanding& understood, std::vector<AssistantRow>& rows) const;
     AssistantRow replyRow(const QString& text) const;
 

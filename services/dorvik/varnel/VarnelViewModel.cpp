@@ -276,6 +276,21 @@ QString varnelBubbleText(const DorvikLlmMessage& message)
     return match.hasMatch() ? varnel_view_model_local::unescaped(match.captured(2)).trimmed() : QString();
 }
 
+QString varnelTaggedText(const DorvikLlmMessage& message, const QString& tag)
+{
+    const std::optional<std::string> content = message.content();
+    if (!content)
+        return {};
+    const QString text = QString::fromStdString(*content);
+    const QString opening = QLatin1Char('<') + tag + QLatin1Char('>');
+    const qsizetype start = text.indexOf(opening);
+    if (start < 0)
+        return {};
+    const qsizetype from = start + opening.size();
+    const qsizetype end = text.indexOf(QStringLiteral("</") + tag + QLatin1Char('>'), from);
+    return end < 0 ? QString() : varnel_view_model_local::unescaped(text.mid(from, end - from)).trimmed();
+}
+
 bool VarnelController::isToolCallRunning(const DorvikLlmToolCall& call) const
 {
     if (!m_run.run || m_run.status != VarnelStatus::active || call.status != DorvikLlmToolCallStatus::pending

@@ -104,4 +104,8 @@ std::optional<VarnelUserBubble> varnelUserBubble(const std::vector<MessagePtr>& 
 //! `button_pressed`) tag with the entities written back; "" for any other message.
 QString varnelBubbleText(const DorvikLlmMessage& message);
 
+//! The text of \a message between its first opening tag \a tag and the next closing one,
+//! with the entities written back; "" when the pair is missing.
+QString varnelTaggedText(const DorvikLlmMessage& message, const QString& tag);
+
 } // namespace pellum::dorvik::varnel

@@ -423,5 +423,35 @@ TEST_F(AssistantHostTest, ArrivingRowsNameTheirSubjectAndPlayOnlyWhileTheyAreThe
     EXPECT_FALSE(rowOf("fillFinished").arrives);
 }
 
+//! A user bubble shows the action label of the button pressed, then the typed words.
+TEST_F(AssistantHostTest, AUserBubbleReadsTheButtonsActionThenTheTypedWords)
+{
+    const struct
+    {
+        const char* content;
+        const char* shown;
+    } cases[] = {
+        {"<button_pressed>search_records</button_pressed>", "chat.input.quick_actions.search_inventory"},
+        {"<button_pressed>draft_records</button_pressed><user_message>from &lt;Anna&gt;</user_message>",
+         "chat.input.quick_actions.create_inventory from <Anna>"},
+        {"<button_pressed>Keep it up to date</button_pressed>", "Keep it up to date"},
+        {"<user_message>just words</user_message>", "just words"},
+        {"<button_pressed>search_records", ""},
+    };
+    for (const auto& c : cases) {
+        controller->newConversation();
+        controller->conversation()->addMessage(DorvikLlmMessage::user(c.content));
+        host->refresh();
+        const auto& rows = host->transcript()->model()->rows();
+        if (*c.shown == '\0') {
+            EXPECT_TRUE(rows.empty()) << c.content << ": a tag left open gives no bubble";
+            continue;
+        }
+        ASSERT_EQ(rows.size(), 1u) << c.content;
+        EXPECT_EQ(rows[0].kind, QStringLiteral("user"));
+        EXPECT_EQ(rows[0].text, QString::fromUtf8(c.shown)) << c.content;
+    }
+}
+
 } // namespace assistant_host_test
 } // namespace pellum::assistant::test

@@ -579,6 +579,47 @@ TEST(AssistantView, ALongTranscriptHoldsTheQuestionWipesInTheNewCardAndScrollsBa
     shoot(view.window, view.theme, "transcript-long-end");
 }
 
+//! A question with its answer stays one line: both whole when they fit; when not, the
+//! question gives way to half the line and the answer is cut after it.
+TEST(AssistantView, AQuestionAndItsAnswerShareOneLine)
+{
+    ViewWindow view;
+    ASSERT_TRUE(view.open(R"(
+import QtQuick
+import Pellum.Features.Assistant
+Window {
+    width: 400
+    height: 200
+    visible: true
+    property alias line: line
+    VarnelQaLine {
+        id: line
+        width: 300
+        question: "Which flat?"
+        answer: "Loft"
+    }
+}
+)")) << view.error;
+    settle();
+    QQuickItem* line = qvariant_cast<QQuickItem*>(view.root->property("line"));
+    QQuickItem* asked = findItem(line, QStringLiteral("assistantExchangeQuestion"));
+    QQuickItem* given = findItem(line, QStringLiteral("assistantExchangeAnswer"));
+    ASSERT_TRUE(asked && given);
+    EXPECT_FALSE(asked->property("truncated").toBool());
+    EXPECT_FALSE(given->property("truncated").toBool());
+    EXPECT_NEAR(given->x(), asked->width(), 1) << "the answer follows the question on its line";
+    EXPECT_NE(asked->property("color"), given->property("color")) << "the question is muted, the answer is not";
+
+    line->setProperty("question", QStringLiteral("Which of the flats on Harbour Street should I look at first, and why?"));
+    line->setProperty("answer", QStringLiteral("The loft above the bakery with the large windows, and then the studio"));
+    settle();
+    EXPECT_NEAR(asked->width(), 150, 1) << "a long question gives way to half the line";
+    EXPECT_TRUE(asked->property("truncated").toBool());
+    EXPECT_TRUE(given->property("truncated").toBool());
+    EXPECT_LE(asked->width() + given->width(), 301);
+    EXPECT_DOUBLE_EQ(asked->height(), given->height()) << "one line each";
+}
+
 //! The activity line's fold toggle says what a press does: show the work in progress, or
 //! fold it away again.
 TEST(AssistantView, TheActivityToggleIsNamedByWhatItDoes)
