@@ -29,10 +29,14 @@ Rectangle {
     clip: true
     opacity: card.row.state === "rejected" || card.row.state === "changesRequested" ? 0.7 : 1
 
+    // The content keeps its own height while the card eases to it: were it anchored to the
+    // card, each step of the easing would lay the content out again, rows that a change of
+    // the plan let go included, and the layout could reach a row already destroyed.
     ColumnLayout {
         id: editContent
-        anchors.fill: parent
-        anchors.margins: Theme.spaceM
+        x: Theme.spaceM
+        y: Theme.spaceM
+        width: parent.width - 2 * Theme.spaceM
         spacing: 4
         RowLayout {
             Layout.fillWidth: true
