@@ -303,7 +303,12 @@ namespace pellum::app {
 
 collection::AnalyticsRunLookup ExtractionWiring::analyticsRuns()
 {
-    return extraction::analyticsRunsOf([this]() -> extraction::ExtractionService& { return service(); });
+    return [this](const QString& uid) -> std::optional<collection::AnalyticsRun> {
+        const extraction::ExtractionRunPtr run = service().run(uid);
+        if (!run)
+            return std::nullopt;
+        return collection::AnalyticsRun{run->dorvikRoomId()};
+    };
 }
 
 std::shared_ptr<extraction::AutopilotAnalytics> ExtractionWiring::autopilotSinks()
