@@ -303,12 +303,7 @@ namespace pellum::app {
 
 collection::AnalyticsRunLookup ExtractionWiring::analyticsRuns()
 {
-    return [this](const QString& uid) -> std::optional<collection::AnalyticsRun> {
-        const extraction::ExtractionRunPtr run = service().run(uid);
-        if (!run)
-            return std::nullopt;
-        return collection::AnalyticsRun{run->dorvikRoomId()};
-    };
+    return extraction::analyticsRunsOf([this]() -> extraction::ExtractionService& { return service(); });
 }
 
 std::shared_ptr<extraction::AutopilotAnalytics> ExtractionWiring::autopilotSinks()

@@ -14,12 +14,7 @@ ExtractionAutoApply::Ports ExtractionAutoApply::over(ExtractionService& service,
     p.change = [&service](const QString& uid) { return service.change(uid); };
     p.acceptAutomatically = [&service](QStringList uids) { return service.acceptAll(std::move(uids), true); };
     p.readRecord = std::move(readRecord);
-    p.runs = [&service](const QString& uid) -> std::optional<collection::AnalyticsRun> {
-        const ExtractionRunPtr run = service.run(uid);
-        if (!run)
-            return std::nullopt;
-        return collection::AnalyticsRun{run->dorvikRoomId()};
-    };
+    p.runs = analyticsRunsOf([&service]() -> ExtractionService& { return service; });
     p.collectionAnalytics = [collections = std::move(collections)]() -> collection::CollectionAnalytics& {
         return *collections;
     };

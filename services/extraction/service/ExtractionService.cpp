@@ -450,4 +450,14 @@ QSet<QString> ExtractionService::changedFields(const AiRecordChange& change)
     return out;
 }
 
+collection::AnalyticsRunLookup analyticsRunsOf(std::function<ExtractionService&()> current)
+{
+    return [current = std::move(current)](const QString& uid) -> std::optional<collection::AnalyticsRun> {
+        const ExtractionRunPtr run = current().run(uid);
+        if (!run)
+            return std::nullopt;
+        return collection::AnalyticsRun{run->dorvikRoomId()};
+    };
+}
+
 } // namespace pellum::extraction

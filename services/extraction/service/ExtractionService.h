@@ -3,6 +3,7 @@
 #include "core/async/Future.h"
 #include "core/lifecycle/Reset.h"
 #include "core/lifecycle/Wipe.h"
+#include "services/collection/analytics/CollectionAnalytics.h"
 #include "services/collection/models/Collection.h"
 #include "services/collection/models/Record.h"
 #include "services/extraction/models/AiCommitPayload.h"
@@ -256,5 +257,9 @@ private:
     QSet<QString> m_saving;
     Future<void> m_revisions = Future<void>::ready();
 };
+
+//! What analytics learns of a run by its id, read from the service \a current gives at each
+//! call: the assistant room that started it; none for a run the service does not know.
+collection::AnalyticsRunLookup analyticsRunsOf(std::function<ExtractionService&()> current);
 
 } // namespace pellum::extraction
