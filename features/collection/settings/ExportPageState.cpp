@@ -7,6 +7,7 @@
 
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QLoggingCategory>
 #include <QtCore/QSet>
 
 #include <algorithm>
@@ -14,6 +15,8 @@
 #include <exception>
 #include <string>
 #include <utility>
+
+Q_LOGGING_CATEGORY(lcRecordExport, "pellum.collection.export")
 
 namespace pellum::collection {
 
@@ -387,7 +390,9 @@ Future<std::optional<QString>> ExportPageState::runExport(QPointer<ExportPageSta
         }
     } catch (const ExportTooLargeError&) {
         failure = "too_large";
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+        // The user sees the general failure text; why it failed goes to the log.
+        qCWarning(lcRecordExport) << "the export of" << formatName(format) << "failed:" << error.what();
         failure = "unknown";
     }
     if (failure) {
