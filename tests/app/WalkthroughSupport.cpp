@@ -20,6 +20,7 @@
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
+#include <QtQml/QQmlContext>
 #include <QtQml/QQmlEngine>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
@@ -81,6 +82,38 @@ auto watchFrames(QQuickWindow* window, const std::shared_ptr<FrameWatch>& watch)
     });
 }
 
+// What keeps a window drawing: the running animations and repeating timers under its
+// items, each with the QML file that declares it, so a walkthrough that waits in vain for
+// a still window names what moved.
+void printWhatMoves(QQuickWindow* window)
+{
+    std::map<QString, int> moving;
+    const std::function<void(QObject*)> visit = [&](QObject* object) {
+        const QMetaObject* meta = object->metaObject();
+        const QByteArray kind(meta->className());
+        const bool animation = kind.contains("Animation") || kind.contains("Animator");
+        const bool timer = kind.contains("QQmlTimer");
+        if ((animation || timer) && object->property("running").toBool()
+            && (!timer || object->property("repeat").toBool())) {
+            const QQmlContext* context = qmlContext(object);
+            QString where = context ? context->baseUrl().toString() : QStringLiteral("?");
+            where = where.section(u'/', -1);
+            const QQuickItem* owner = nullptr;
+            for (QObject* up = object->parent(); up && !owner; up = up->parent())
+                owner = qobject_cast<QQuickItem*>(up);
+            if (owner && !owner->isVisible())
+                where += QStringLiteral(" (hidden item)");
+            ++moving[QString::fromLatin1(meta->className()) + QStringLiteral(" in ") + where];
+        }
+        for (QObject* child : object->children())
+            visit(child);
+    };
+    if (window->contentItem())
+        visit(window->contentItem());
+    for (const auto& [what, count] : moving)
+        std::fprintf(stderr, "walkthrough:   still moving: %s x%d\n", qPrintable(what), count);
+}
+
 } // namespace
 
 bool nextFrame(QQuickWindow* window, int limitMs)
@@ -106,8 +139,10 @@ bool idle(QQuickWindow* window, int limitMs)
     const bool still = spin([&] {
         return watch->swapped > 0 && ++watch->turnsSinceActivity > kStillTurns && watch->sinceActivity.elapsed() >= kStillMs;
     }, limitMs);
-    if (!still)
+    if (!still) {
         std::fprintf(stderr, "walkthrough: the window still draws after %d ms (%d frames)\n", limitMs, watch->swapped);
+        printWhatMoves(window);
+    }
     return still;
 }
 
