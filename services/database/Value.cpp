@@ -69,6 +69,9 @@ std::string Value::toText() const
 
 QString Value::toQString() const
 {
+    // Text is decoded where it lies, without a copy of its bytes first.
+    if (const auto* text = std::get_if<std::string>(&m_data))
+        return QString::fromUtf8(text->data(), qsizetype(text->size()));
     return QString::fromStdString(toText());
 }
 

@@ -72,6 +72,8 @@ struct Store
         contact::LocalContactPorts ports;
         ports.connection = [this] { return app; };
         ports.workspaceUid = [] { return QStringLiteral("org-1"); };
+        // No other writer shares the file here: a write needs no turn to wait for.
+        ports.inWriteTurn = [](std::function<Future<void>()> write) { return write(); };
         book = std::make_unique<contact::LocalContactService>(std::move(ports));
         waitOnLoop(book->reload());
     }

@@ -72,58 +72,74 @@ const std::vector<PickedContact>& ContactPickerState::visibleContacts() const
 {
     const CacheKey key{m_query, m_phonebookMode, m_phonebook.size(), m_contactsVersion};
     if (m_cacheKey && *m_cacheKey == key)
-        return m_visible;
+        return m_showsBase ? m_base : m_visible;
 
     CacheKey baseKey = key;
     baseKey.query.clear();
     if (!m_baseKey || !(*m_baseKey == baseKey)) {
-        std::vector<PickedContact> base;
-        if (m_phonebookMode) {
-            base = m_phonebook;
-        } else if (const contact::ContactService* book = contacts()) {
-            std::vector<PickedContact> all;
-            for (contact::SupabaseContact& c : book->contacts())
-                all.push_back({std::move(c), true});
-            QSet<QString> present;
-            for (const PickedContact& p : all)
-                present.insert(p.contact.uid);
-            // A pinned uid the loaded list lacks (a contact AI work staged) goes to the front.
-            for (const QString& uid : m_pinned) {
-                if (uid.isEmpty() || present.contains(uid))
-                    continue;
-                if (std::optional<contact::SupabaseContact> found = book->contactByUid(uid)) {
-                    present.insert(uid);
-                    all.insert(all.begin(), PickedContact{std::move(*found), true});
-                }
-            }
-            const QSet<QString> pinned(m_pinned.begin(), m_pinned.end());
-            std::stable_partition(all.begin(), all.end(),
-                                  [&pinned](const PickedContact& p) { return pinned.contains(p.contact.uid); });
-            base = std::move(all);
-        }
         m_base.clear();
-        m_base.reserve(base.size());
-        for (PickedContact& p : base) {
-            Searchable s;
-            s.name = p.contact.name.value_or(QString()).toLower();
-            for (const contact::ContactIdentifier& identifier : p.contact.identifiers)
-                s.values << identifier.value.toLower();
-            s.picked = std::move(p);
-            m_base.push_back(std::move(s));
+        if (m_phonebookMode) {
+            m_base = m_phonebook;
+        } else if (const contact::ContactService* book = contacts()) {
+            std::vector<contact::SupabaseContact> all = book->contacts();
+            // A pinned uid the loaded list lacks (a contact AI work staged) goes to the front;
+            // the pinned ones of the list follow in its order, then the rest.
+            std::vector<contact::SupabaseContact> pinnedFirst;
+            if (!m_pinned.empty()) {
+                const QSet<QString> pinned(m_pinned.begin(), m_pinned.end());
+                QSet<QString> present;
+                for (const contact::SupabaseContact& c : all)
+                    if (pinned.contains(c.uid))
+                        present.insert(c.uid);
+                for (const QString& uid : m_pinned) {
+                    if (uid.isEmpty() || present.contains(uid))
+                        continue;
+                    if (std::optional<contact::SupabaseContact> found = book->contactByUid(uid)) {
+                        present.insert(uid);
+                        pinnedFirst.push_back(std::move(*found));
+                    }
+                }
+                // The one pinned last leads.
+                std::reverse(pinnedFirst.begin(), pinnedFirst.end());
+                std::stable_partition(all.begin(), all.end(),
+                                      [&pinned](const contact::SupabaseContact& c) { return pinned.contains(c.uid); });
+            }
+            m_base.reserve(pinnedFirst.size() + all.size());
+            for (contact::SupabaseContact& c : pinnedFirst)
+                m_base.push_back({std::move(c), true});
+            for (contact::SupabaseContact& c : all)
+                m_base.push_back({std::move(c), true});
         }
+        // The search texts are made when a query first needs them.
+        m_searchable.clear();
         m_baseKey = baseKey;
     }
 
     const QString needle = m_query.trimmed().toLower();
-    m_visible.clear();
-    for (const Searchable& s : m_base) {
-        const bool matches = needle.isEmpty() || s.name.contains(needle)
-                             || std::any_of(s.values.begin(), s.values.end(),
-                                            [&needle](const QString& value) { return value.contains(needle); });
-        if (matches)
-            m_visible.push_back(s.picked);
-    }
     m_cacheKey = key;
+    m_visible.clear();
+    m_showsBase = needle.isEmpty();
+    if (m_showsBase)
+        return m_base;
+    if (m_searchable.size() != m_base.size()) {
+        m_searchable.clear();
+        m_searchable.reserve(m_base.size());
+        for (const PickedContact& p : m_base) {
+            Searchable s;
+            s.name = p.contact.name.value_or(QString()).toLower();
+            s.values.reserve(qsizetype(p.contact.identifiers.size()));
+            for (const contact::ContactIdentifier& identifier : p.contact.identifiers)
+                s.values << identifier.value.toLower();
+            m_searchable.push_back(std::move(s));
+        }
+    }
+    for (std::size_t i = 0; i < m_base.size(); ++i) {
+        const Searchable& s = m_searchable[i];
+        if (s.name.contains(needle) || std::any_of(s.values.begin(), s.values.end(), [&needle](const QString& value) {
+                return value.contains(needle);
+            }))
+            m_visible.push_back(m_base[i]);
+    }
     return m_visible;
 }
 
@@ -303,13 +319,14 @@ Future<void> ContactPickerState::loadPhonebook()
     std::vector<PickedContact> read;
     try {
         Future<std::vector<contact::PhonebookContact>> reading = book->phonebookContacts();
-        const std::vector<contact::PhonebookContact> rows = co_await async::guarded(this, std::move(reading));
-        for (const contact::PhonebookContact& row : rows) {
+        std::vector<contact::PhonebookContact> rows = co_await async::guarded(this, std::move(reading));
+        read.reserve(rows.size());
+        for (contact::PhonebookContact& row : rows) {
             PickedContact picked;
             picked.workspace = false;
-            picked.contact.uid = row.uid;
-            picked.contact.name = row.name;
-            picked.contact.identifiers = row.identifiers;
+            picked.contact.uid = std::move(row.uid);
+            picked.contact.name = std::move(row.name);
+            picked.contact.identifiers = std::move(row.identifiers);
             read.push_back(std::move(picked));
         }
     } catch (const std::exception& error) {

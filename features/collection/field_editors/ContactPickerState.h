@@ -163,18 +163,21 @@ private:
         int version = -1;
         bool operator==(const CacheKey&) const = default;
     };
-    //! The base list with its lower-cased search texts, made again when anything but the
-    //! query changes.
+    //! The lower-cased search texts of one contact of the base list.
     struct Searchable
     {
-        PickedContact picked;
         QString name;
         QStringList values;
     };
     mutable std::optional<CacheKey> m_cacheKey;
+    //! The contacts a query matched; an empty query shows m_base itself.
     mutable std::vector<PickedContact> m_visible;
+    mutable bool m_showsBase = false;
+    //! The base list and, at the same positions, its search texts; made again when anything
+    //! but the query changes.
     mutable std::optional<CacheKey> m_baseKey;
-    mutable std::vector<Searchable> m_base;
+    mutable std::vector<PickedContact> m_base;
+    mutable std::vector<Searchable> m_searchable;
     ContactBookListener m_listener;
 };
 

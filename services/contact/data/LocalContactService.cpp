@@ -58,13 +58,13 @@ std::vector<ContactIdentifier> freshIdentifiers(const std::vector<ContactIdentif
     return accepted;
 }
 
-PhonebookContact bridgeEntry(const MatrixContact& contact)
+PhonebookContact bridgeEntry(MatrixContact contact)
 {
     PhonebookContact out;
     out.id = contact.id;
-    out.name = contact.name;
-    out.identifiers = contact.identifiers;
-    out.uid = contact.uid;
+    out.name = std::move(contact.name);
+    out.identifiers = std::move(contact.identifiers);
+    out.uid = std::move(contact.uid);
     out.fromBridge = true;
     return out;
 }
@@ -242,7 +242,7 @@ Future<std::vector<PhonebookContact>> LocalContactService::phonebookContacts()
     Future<std::vector<PhonebookContact>> readingBook = m_store->phonebookContacts();
     std::vector<PhonebookContact> merged = co_await readingBook;
     Future<std::vector<MatrixContact>> readingBridge = m_store->matrixContacts();
-    const std::vector<MatrixContact> bridge = co_await readingBridge;
+    std::vector<MatrixContact> bridge = co_await readingBridge;
 
     // A bridge contact sharing the digits of a phone-book number is that person, listed once.
     QSet<QString> bookDigits;
@@ -253,14 +253,15 @@ Future<std::vector<PhonebookContact>> LocalContactService::phonebookContacts()
                 if (!digits.isEmpty())
                     bookDigits.insert(digits);
             }
-    for (const MatrixContact& contact : bridge) {
+    merged.reserve(merged.size() + bridge.size());
+    for (MatrixContact& contact : bridge) {
         const bool known = std::any_of(contact.identifiers.begin(), contact.identifiers.end(),
                                        [&bookDigits](const ContactIdentifier& identifier) {
                                            return identifier.scheme == kTel
                                                   && bookDigits.contains(utils::CountriesUtil::digitsOf(identifier.value));
                                        });
         if (!known)
-            merged.push_back(bridgeEntry(contact));
+            merged.push_back(bridgeEntry(std::move(contact)));
     }
     sortByName(merged);
     co_return merged;

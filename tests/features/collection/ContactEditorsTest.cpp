@@ -440,6 +440,22 @@ TEST_F(ContactEditorsTest, AQueryMatchesNamesAnywhereAndIdentifierRunsExactly)
     }
 }
 
+TEST_F(ContactEditorsTest, AQueryAlsoSearchesWhatTheBookReportedAfterItWasTyped)
+{
+    book.workspace = {person(QStringLiteral("a"), QStringLiteral("Anna")), person(QStringLiteral("b"), QStringLiteral("Ben"))};
+    auto p = picker(false);
+    p->setQuery(QStringLiteral("an"));
+    EXPECT_EQ(uidsOf(p->visibleContacts()), std::vector<QString>{QStringLiteral("a")});
+    book.workspace.push_back(person(QStringLiteral("c"), QStringLiteral("Hanna")));
+    book.rename(QStringLiteral("b"), QStringLiteral("Benjamin"));
+    EXPECT_EQ(uidsOf(p->visibleContacts()), (std::vector<QString>{QStringLiteral("a"), QStringLiteral("c")}));
+    p->setQuery(QStringLiteral("jam"));
+    EXPECT_EQ(uidsOf(p->visibleContacts()), std::vector<QString>{QStringLiteral("b")});
+    p->clearSearch();
+    EXPECT_EQ(uidsOf(p->visibleContacts()),
+              (std::vector<QString>{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
+}
+
 TEST_F(ContactEditorsTest, TheCreateFormTakesAPhoneLikeSearchAsThePhone)
 {
     const struct
