@@ -81,26 +81,36 @@ contact::ContactRegionSources regionSources(AccountsWiring& accounts, ChatWiring
     return sources;
 }
 
-//! The contact book as the chat service sees it: a sync whose answer it does not need, and
-//! the book's update callbacks.
+//! The contact book as the chat service and its windows see it: a sync whose answer they do
+//! not need, and the book's update callbacks; nothing once the book is gone.
 class ChatContactBook final : public chat::ChatContacts
 {
 public:
-    explicit ChatContactBook(contact::ContactService& book) : m_book(book) {}
+    explicit ChatContactBook(contact::ContactService& book) : m_book(book), m_alive(book.lifetime()) {}
 
     Future<void> syncContacts() override
     {
+        if (m_alive.expired())
+            co_return;
         Future<bool> syncing = m_book.syncContacts();
         co_await syncing;
     }
     void setContactsUpdatedCallback(const std::string& key, std::function<void()> callback) override
     {
-        m_book.setContactsUpdatedCallback(key, std::move(callback));
+        if (!m_alive.expired())
+            m_book.setContactsUpdatedCallback(key, std::move(callback));
     }
-    void disposeContactsUpdatedCallback(const std::string& key) override { m_book.disposeContactsUpdatedCallback(key); }
+    // Chat windows are torn down after the program's services: a window leaving then has
+    // no book to leave.
+    void disposeContactsUpdatedCallback(const std::string& key) override
+    {
+        if (!m_alive.expired())
+            m_book.disposeContactsUpdatedCallback(key);
+    }
 
 private:
     contact::ContactService& m_book;
+    std::weak_ptr<const void> m_alive;
 };
 
 //! A commit's contacts as the contact book mirrors them: the readable elements, each stored
