@@ -759,7 +759,7 @@ std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Rou
         return service && service->agent() && service->agent()->enabled();
     };
     settings.showError = [bars = &bars](QString t) { bars->showError(t); };
-    bindRecordExport(settings, wiring, fileWiring, bars);
+    bindRecordExport(settings, wiring, fileWiring, contacts, bars);
     bindFieldSettings(settings, wiring, fills, std::move(assistant.startRefill), bars);
     ports.bars = cb::barsPorts(asked, review, wiring, bars);
     return std::make_unique<collection::CollectionFeatureHost>(std::move(ports));

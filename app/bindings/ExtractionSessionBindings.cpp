@@ -16,6 +16,7 @@
 #include "services/chat/service/ChatQueries.h"
 #include "services/chat/service/ChatService.h"
 #include "services/collection/service/CollectionService.h"
+#include "services/contact/data/CommittedContact.h"
 #include "services/contact/service/ContactService.h"
 #include "services/contact/service/RunContactStaging.h"
 #include "services/dorvik/agents/RecordLookups.h"
@@ -81,21 +82,7 @@ public:
     QString uid() const override { return m_contact.uid; }
     extraction::Json commitJson(const QString& originRecord) const override
     {
-        extraction::Json channels = extraction::Json::array();
-        for (const contact::ContactIdentifier& identifier : m_contact.identifiers) {
-            const std::optional<QString> channel = contact::ContactService::channelOf(identifier.scheme);
-            const QString value = identifier.value.trimmed();
-            if (!channel || value.isEmpty())
-                continue;
-            channels.push_back(extraction::Json{{"channel_type", channel->toStdString()},
-                                                {"value", value.toStdString()},
-                                                {"is_primary", identifier.isPrimary}});
-        }
-        extraction::Json out{{"uid", m_contact.uid.toStdString()},
-                             {"origin_record", originRecord.toStdString()},
-                             {"channels", std::move(channels)}};
-        out["name"] = m_contact.name ? extraction::Json(m_contact.name->toStdString()) : extraction::Json(nullptr);
-        return out;
+        return contact::commitJson(m_contact, originRecord);
     }
 
 private:
@@ -103,11 +90,15 @@ private:
 };
 
 //! The commit side of a session's staging area: the staged contacts the committed
-//! records name, and their move to the committed ones.
+//! records name, their move to the committed ones, and the identifiers queued for stored
+//! contacts, handed to the contact book.
 class RunStagingCommits final : public extraction::ContactStaging
 {
 public:
-    explicit RunStagingCommits(std::shared_ptr<contact::RunContactStaging> area) : m_area(std::move(area)) {}
+    RunStagingCommits(std::shared_ptr<contact::RunContactStaging> area, contact::ContactService& contacts)
+        : m_area(std::move(area)), m_contacts(contacts)
+    {
+    }
 
     std::vector<extraction::AiCommitContact> referencedBy(const std::vector<collection::Record>& records) const override
     {
@@ -128,9 +119,17 @@ public:
     {
         m_area->markCommitted(std::vector<QString>(contactUids.begin(), contactUids.end()));
     }
+    void storeQueuedIdentifiers(const QSet<QString>& contactUids) override
+    {
+        std::map<QString, std::vector<contact::ContactIdentifier>> queued =
+            m_area->takeAdditions(std::vector<QString>(contactUids.begin(), contactUids.end()));
+        if (!queued.empty())
+            async::detach(m_contacts.appendIdentifiers(std::move(queued)), "ContactService: identifiers after a commit");
+    }
 
 private:
     std::shared_ptr<contact::RunContactStaging> m_area;
+    contact::ContactService& m_contacts;
 };
 
 //! The record lookups of drafting and the agent's record search over the collection
@@ -527,11 +526,11 @@ std::shared_ptr<extraction::ExtractionLauncher> programSessionLauncher(ChatWirin
         ports.now = systemWallClock();
         return ports;
     };
-    p.staging = [openStaging = std::move(openStaging)](QString) {
+    p.staging = [openStaging = std::move(openStaging), contacts = &contacts](QString) {
         std::shared_ptr<contact::RunContactStaging> area = openStaging();
         ExtractionLauncher::Staging staging;
         staging.drafts = area;
-        staging.commits = std::make_shared<esb::RunStagingCommits>(area);
+        staging.commits = std::make_shared<esb::RunStagingCommits>(area, *contacts);
         staging.close = [area] { area->close(); };
         return staging;
     };
@@ -609,25 +608,23 @@ programRefillLaunch(std::weak_ptr<extraction::ExtractionLauncher> launcher, dorv
 namespace extraction_session_bindings {
 
 //! Writes a chat draft on this device: the staged contacts it names become contacts of
-//! the workspace first, then the record is stored for the collection sync to push.
+//! the workspace first (the record being where they came from), then the record is stored
+//! for the collection sync to push, and the contact book reloads.
 Future<void> writeChatDraft(Reach r, contact::ContactService* contacts, collection::Record record,
                             dorvik::varnel::ChatDraftStaging staging)
 {
-    QStringList made;
-    if (staging.drafting) {
-        for (const QString& uid : collection::CollectionService::referencedContactUids(record)) {
-            if (const std::optional<contact::SupabaseContact> staged = staging.drafting->stagedByUid(uid)) {
-                Future<void> storing = contacts->upsertSupabaseContact(*staged);
-                co_await storing;
-                made << uid;
-            }
-        }
+    const auto area = std::dynamic_pointer_cast<contact::RunContactStaging>(staging.drafting);
+    if (area) {
+        const QStringList named = collection::CollectionService::referencedContactUids(record);
+        Future<void> storing =
+            contacts->materialiseStaged(*area, std::vector<QString>(named.begin(), named.end()), record.uid());
+        co_await storing;
     }
-    if (staging.commits && !made.isEmpty())
-        staging.commits->markCommitted(made);
     auto& service = r.collections().service();
     Future<collection::Record> writing = service.writeRecord(std::move(record));
     co_await writing;
+    Future<void> reloading = contacts->contactsWritten();
+    co_await reloading;
     Future<void> told = service.recordsWritten();
     co_await told;
 }
@@ -701,12 +698,13 @@ programDraftRecords(ChatWiring& chats, CollectionWiring& collections, contact::C
 }
 
 std::function<dorvik::varnel::ChatDraftStaging()>
-programDraftStaging(std::function<std::unique_ptr<contact::RunContactStaging>()> openStaging)
+programDraftStaging(std::function<std::unique_ptr<contact::RunContactStaging>()> openStaging,
+                    contact::ContactService& contacts)
 {
-    return [openStaging = std::move(openStaging)] {
+    return [openStaging = std::move(openStaging), contacts = &contacts] {
         std::shared_ptr<contact::RunContactStaging> area = openStaging();
-        return dorvik::varnel::ChatDraftStaging{area,
-                                                std::make_shared<extraction_session_bindings::RunStagingCommits>(area)};
+        return dorvik::varnel::ChatDraftStaging{
+            area, std::make_shared<extraction_session_bindings::RunStagingCommits>(area, *contacts), [area] { area->close(); }};
     };
 }
 

@@ -76,9 +76,11 @@ programDraftRecords(ChatWiring& chats, CollectionWiring& collections, contact::C
                     std::shared_ptr<dorvik::UnlistedValues> unlisted);
 
 //! The contact staging of one assistant conversation, both sides over one area of
-//! \a openStaging.
+//! \a openStaging; identifiers queued there for stored contacts go to \a contacts after a
+//! commit.
 std::function<dorvik::varnel::ChatDraftStaging()>
-programDraftStaging(std::function<std::unique_ptr<contact::RunContactStaging>()> openStaging);
+programDraftStaging(std::function<std::unique_ptr<contact::RunContactStaging>()> openStaging,
+                    contact::ContactService& contacts);
 
 //! Where scope resolution reads in the program: the local coverage of the extraction
 //! repository of \a collections and the stored messages of the chat service of \a chats,

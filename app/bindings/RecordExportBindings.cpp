@@ -6,6 +6,7 @@
 #include "core/ui/Snackbars.h"
 #include "features/collection/settings/CollectionSettingsPorts.h"
 #include "services/collection/export/RecordExport.h"
+#include "services/contact/service/ContactService.h"
 #include "services/database/service/DatabaseService.h"
 #include "services/files/bindings/MediaCalls.h"
 #include "services/files/models/AppFile.h"
@@ -38,17 +39,17 @@ Future<QVariantMap> shareFileOf(files::MediaCalls media, QString path, RecordExp
 } // namespace record_export_bindings
 
 void bindRecordExport(collection::CollectionSettingsPorts& settings, CollectionWiring& wiring, FileWiring& files,
-                      ui::Snackbars& bars)
+                      contact::ContactService& contacts, ui::Snackbars& bars)
 {
     namespace rx = collection::recordexport;
-    settings.exportRecords = [collections = &wiring, files = &files](rx::RecordExportRequest request) {
+    settings.exportRecords = [collections = &wiring, files = &files, contacts = &contacts](rx::RecordExportRequest request) {
         rx::RecordExportPorts ports;
         ports.reads = std::make_shared<rx::StoredExportReads>(
             collections->accounts().environment().database().appConnection());
         ports.environment = collections->environment();
         ports.me = [accounts = &collections->accounts()] { return accounts->signedInUserId(); };
-        // The device's country, until the contact book keeps a phone region of its own.
-        ports.region = [country = collections->environment().countryCode] { return country ? country() : QString(); };
+        // Dates are written for the region the contact book reads phone numbers in.
+        ports.region = [contacts] { return contacts->region(); };
         ports.temporaryRoot = [files] { return files->paths().temporaryRoot(); };
         return rx::exportCollectionRecords(std::move(ports), std::move(request));
     };

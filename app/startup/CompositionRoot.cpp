@@ -10,6 +10,7 @@
 #include "app/startup/FillWiring.h"
 #include "app/startup/ExtractionWiring.h"
 #include "app/startup/ContactsAndPlaces.h"
+#include "services/contact/data/LocalContactService.h"
 #include "app/startup/FileWiring.h"
 #include "app/startup/ReferenceWiring.h"
 #include "services/reference/service/SubscriptionService.h"
@@ -397,13 +398,17 @@ CompositionRoot::CompositionRoot(Overrides overrides)
                                                             m_settingsStore->localAccess(), m_analytics->textEvents());
     m_fills = std::make_shared<FillWiring>(*m_chat, *m_collectionWiring);
     // The contact book over the local tables and place search over the backend.
-    m_contactsAndPlaces = std::make_unique<ContactsAndPlaces>(*m_backend, *m_database, *m_nativeCore, *m_accounts,
-                                                              *m_permissions);
+    m_contactsAndPlaces = std::make_unique<ContactsAndPlaces>(
+        *m_backend, *m_database, *m_nativeCore, *m_accounts, *m_chat, *m_permissions,
+        [settings = m_settingsStore->localAccess()] { return settings().preferredCountry(); });
     // The chat service hears of contact changes (its open rooms redraw names) and asks for a
     // sync when a bridge connects.
     m_chat->setContactBook(m_contactsAndPlaces->chatContacts());
     // A commit's contacts are mirrored into the contact book.
     m_collectionWiring->extraction().setCommittedContacts(m_contactsAndPlaces->committedContacts());
+    // Accepted changes and saved drafts that wrote staged contacts reload the book.
+    m_collectionWiring->extraction().setContactsWritten(
+        [contacts = &m_contactsAndPlaces->localContacts()] { return contacts->contactsWritten(); });
     // The autopilot's events go to the analytics service by their wire names.
     m_collectionWiring->extraction().setAutopilotEvents(m_analytics->jsonEvents());
     m_ai = std::make_unique<AiWiring>(sessionStore, backendUrl, *m_backend, *m_database, m_contactsAndPlaces->contacts(),
@@ -513,6 +518,11 @@ std::function<onboarding::OnboardingState&()> CompositionRoot::onboardingState()
 contact::ContactService& CompositionRoot::contacts()
 {
     return m_contactsAndPlaces->contacts();
+}
+
+void CompositionRoot::contactsInFront()
+{
+    async::detach(m_contactsAndPlaces->localContacts().ensureDeviceAccess(false), "ContactService: phone book access");
 }
 
 location::LocationService& CompositionRoot::places()

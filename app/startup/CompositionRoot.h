@@ -169,6 +169,9 @@ public:
     //! The contact book and the places service, for the record editors, the drafting
     //! resolvers and the place-search agent.
     contact::ContactService& contacts();
+    //! Opens the device's phone book, without asking, when the start could not: the
+    //! program came back to the front.
+    void contactsInFront();
     location::LocationService& places();
     //! A staging area for the contacts one piece of AI work finds, open until released.
     std::unique_ptr<contact::RunContactStaging> openContactStaging();

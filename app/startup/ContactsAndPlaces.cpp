@@ -1,6 +1,7 @@
 #include "app/startup/ContactsAndPlaces.h"
 
 #include "app/startup/AccountsWiring.h"
+#include "app/startup/ChatWiring.h"
 
 #include "corelink/NativeCore.h"
 #include "corelink/NativeCoreApi.h"
@@ -10,7 +11,11 @@
 #include "core/lifecycle/RetiringSlot.h"
 #include "core/logging/LogCategories.h"
 #include "core/logging/LogText.h"
+#include "core/utils/CountriesUtil.h"
 #include "core/utils/CountryDetector.h"
+#include "services/chat/data/repository/Bridges.h"
+#include "services/chat/data/repository/ChatRepository.h"
+#include "services/chat/models/ChatBridge.h"
 #include "services/chat/service/ChatContacts.h"
 #include "services/contact/data/CommittedContact.h"
 #include "services/contact/data/DeviceContactRepository.h"
@@ -20,6 +25,8 @@
 #include "services/database/service/WriteQueue.h"
 #include "services/extraction/data/repository/CommitMirrorTargets.h"
 #include "services/location/service/BackendLocationService.h"
+#include "services/organisation/service/OrganisationService.h"
+#include "services/user/service/UserService.h"
 #include "services/location/service/BackendPlaceProcedures.h"
 #include "services/permissions/PermissionService.h"
 #include "services/supabase/SupabaseService.h"
@@ -37,35 +44,73 @@ QString signedInUser(const supabase::SupabaseService& backend)
     return QString::fromStdString(backend.currentUserId().value_or(std::string()));
 }
 
-//! The native core's E.164 normaliser, in the user's region.
-Future<std::optional<QString>> normalisePhone(corelink::NativeCore& core, QString phone)
+//! The native core's E.164 normaliser of \a phone read in \a region.
+Future<std::optional<QString>> normalisePhone(corelink::NativeCore& core, QString phone, QString region)
 {
-    const std::optional<std::string> normalised = core.api().normalisePhoneE164(
-        phone.toStdString(), utils::CountryDetector::getCurrentCountryCode().toStdString());
+    const std::optional<std::string> normalised = core.api().normalisePhoneE164(phone.toStdString(), region.toStdString());
     return Future<std::optional<QString>>::ready(normalised ? std::optional(QString::fromStdString(*normalised))
                                                             : std::nullopt);
 }
 
-//! The contact book as the chat service sees it: a sync whose answer it does not need, and
-//! the book's update callbacks.
+//! The region's sources over the program: the settings' preferred country, the current
+//! workspace, the chat engine's bridge accounts, the signed-in user and the device.
+contact::ContactRegionSources regionSources(AccountsWiring& accounts, ChatWiring& chats,
+                                            std::function<std::optional<QString>()> preferredCountry)
+{
+    contact::ContactRegionSources sources;
+    sources.preferredCountry = std::move(preferredCountry);
+    sources.workspaceCountry = [&accounts]() -> std::optional<QString> {
+        const organisation::OrganisationService& workspaces = accounts.workspaces();
+        if (!workspaces.hasCurrentOrganisation())
+            return std::nullopt;
+        return workspaces.currentOrganisation().country;
+    };
+    sources.bridges = [&chats] {
+        std::vector<contact::BridgePhone> phones;
+        if (!chats.hasService() || !chats.repository().hasBridges())
+            return phones;
+        for (const chat::ChatBridge& bridge : chats.repository().bridges().all())
+            phones.push_back({bridge.state == chat::BridgeState::connected, bridge.phone.value_or(QString())});
+        return phones;
+    };
+    sources.userPhone = [&accounts]() -> std::optional<QString> {
+        const user::UserService& users = accounts.users();
+        return users.hasUserData() ? users.userData().phone : std::nullopt;
+    };
+    sources.deviceCountry = [] { return utils::CountryDetector::getCurrentCountryCode(); };
+    return sources;
+}
+
+//! The contact book as the chat service and its windows see it: a sync whose answer they do
+//! not need, and the book's update callbacks; nothing once the book is gone.
 class ChatContactBook final : public chat::ChatContacts
 {
 public:
-    explicit ChatContactBook(contact::ContactService& book) : m_book(book) {}
+    explicit ChatContactBook(contact::ContactService& book) : m_book(book), m_alive(book.lifetime()) {}
 
     Future<void> syncContacts() override
     {
+        if (m_alive.expired())
+            co_return;
         Future<bool> syncing = m_book.syncContacts();
         co_await syncing;
     }
     void setContactsUpdatedCallback(const std::string& key, std::function<void()> callback) override
     {
-        m_book.setContactsUpdatedCallback(key, std::move(callback));
+        if (!m_alive.expired())
+            m_book.setContactsUpdatedCallback(key, std::move(callback));
     }
-    void disposeContactsUpdatedCallback(const std::string& key) override { m_book.disposeContactsUpdatedCallback(key); }
+    // Chat windows are torn down after the program's services: a window leaving then has
+    // no book to leave.
+    void disposeContactsUpdatedCallback(const std::string& key) override
+    {
+        if (!m_alive.expired())
+            m_book.disposeContactsUpdatedCallback(key);
+    }
 
 private:
     contact::ContactService& m_book;
+    std::weak_ptr<const void> m_alive;
 };
 
 //! A commit's contacts as the contact book mirrors them: the readable elements, each stored
@@ -114,8 +159,9 @@ QString ContactsAndPlaces::phoneBookFixture()
 }
 
 ContactsAndPlaces::ContactsAndPlaces(supabase::SupabaseService& backend, database::DatabaseService& database,
-                                     corelink::NativeCore& core, AccountsWiring& accounts,
-                                     permissions::PermissionService& permissions)
+                                     corelink::NativeCore& core, AccountsWiring& accounts, ChatWiring& chats,
+                                     permissions::PermissionService& permissions,
+                                     std::function<std::optional<QString>()> preferredCountry)
     : m_core(core), m_accounts(accounts)
 {
     contact::DeviceContactPorts device;
@@ -143,13 +189,29 @@ ContactsAndPlaces::ContactsAndPlaces(supabase::SupabaseService& backend, databas
     ports.coreSync = [&core](QString workspaceUid, QString region) {
         return core.api().syncContacts(workspaceUid.toStdString(), region.toStdString());
     };
-    ports.region = [] {
-        return std::pair(utils::CountryDetector::getCurrentCountryCode(), QStringLiteral("country_detector"));
+    ports.regionSources = contacts_and_places::regionSources(accounts, chats, std::move(preferredCountry));
+    ports.loadCountries = [] { return utils::CountriesUtil::load(); };
+    ports.coreNormalise = [&core](QString phone, QString region) {
+        return contacts_and_places::normalisePhone(core, std::move(phone), std::move(region));
+    };
+    ports.onWorkspaceChanged = [this](const std::string& key, std::function<Future<void>()> callback) {
+        m_accounts.workspaces().setCallback(key, std::move(callback), true);
+    };
+    ports.onUserChanged = [this](const std::string& key, std::function<void()> callback) {
+        m_accounts.users().setCallback(key, std::move(callback));
     };
     ports.prepare = [this] { return startPhoneBook(); };
+    // A phone book the start could not open is asked for once (while undecided) after the
+    // first load, and read again whenever the program comes back to the front.
+    ports.phoneBook.isOpen = [this] { return m_device->isInitialized(); };
+    ports.phoneBook.permission = [&permissions](bool prompt) {
+        return prompt ? permissions.contacts().requestAccessOnce(QStringLiteral("app_start"))
+                      : permissions.contacts().getStatus();
+    };
+    ports.phoneBook.open = [this] { return m_device->initialize(); };
     ports.closeStaging = [areas = m_staging.get()] { areas->closeAll(); };
-    // A workspace other than the loaded one makes the next read reload, so a switch needs no
-    // callback on the workspace service (whose instance a sign-out replaces).
+    // A workspace other than the loaded one also makes the next read reload: a sign-out
+    // replaces the workspace service, and its successor holds no callback of the book.
     m_contacts = std::make_unique<contact::LocalContactService>(std::move(ports));
     // A change of the phone book (after its burst settled) brings the tables in step.
     m_device->setChangeCallback([contacts = m_contacts.get()] {
@@ -209,10 +271,8 @@ QString ContactsAndPlaces::currentWorkspace() const
 
 std::unique_ptr<contact::RunContactStaging> ContactsAndPlaces::openContactStaging()
 {
-    return std::make_unique<contact::RunContactStaging>(*m_staging, currentWorkspace(),
-                                                        [core = &m_core](QString phone) {
-                                                            return contacts_and_places::normalisePhone(*core, std::move(phone));
-                                                        });
+    return std::make_unique<contact::RunContactStaging>(
+        *m_staging, currentWorkspace(), [contacts = m_contacts.get()](QString phone) { return contacts->normalisePhone(std::move(phone)); });
 }
 
 } // namespace pellum::app

@@ -4,7 +4,9 @@
 
 #include <QtCore/QString>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace pellum::corelink::contact {
 class DeviceContactStore;
@@ -44,6 +46,7 @@ class SupabaseService;
 namespace pellum::app {
 
 class AccountsWiring;
+class ChatWiring;
 
 //! \brief The program's contact book over the local contact tables, synced by the native
 //! core, the device's phone book the core pulls, and its places service over the backend's
@@ -58,9 +61,13 @@ public:
     //! The contacts are the signed-in user's of \a backend, kept in the application
     //! database of \a database and synced and normalised by the native core \a core, in
     //! the current workspace of \a accounts, and the places are searched through \a backend;
-    //! the contacts permission is read from \a permissions; all five must outlive this.
+    //! the contacts permission is read from \a permissions. Phone numbers are read in the
+    //! region of \a preferredCountry, else the workspace's, the first connected bridge
+    //! account's of \a chats, the user's or the device's. All six must outlive this.
     ContactsAndPlaces(supabase::SupabaseService& backend, database::DatabaseService& database,
-                      corelink::NativeCore& core, AccountsWiring& accounts, permissions::PermissionService& permissions);
+                      corelink::NativeCore& core, AccountsWiring& accounts, ChatWiring& chats,
+                      permissions::PermissionService& permissions,
+                      std::function<std::optional<QString>()> preferredCountry);
     ~ContactsAndPlaces();
     ContactsAndPlaces(const ContactsAndPlaces&) = delete;
     ContactsAndPlaces& operator=(const ContactsAndPlaces&) = delete;

@@ -216,8 +216,7 @@ extraction::ExtractionService::Ports programExtractionPorts(ExtractionWiring& ex
         return collections->service().writeRecord(std::move(record), std::move(fields));
     };
     p.recordsWritten = [collections = &wiring] { return collections->service().recordsWritten(); };
-    // No contact book is kept in the program yet: nothing to tell.
-    p.contactsWritten = [] { return Future<void>::ready(); };
+    p.contactsWritten = [extractions = &extractions] { return extractions->contactsWritten(); };
     p.inTransaction = [collections = &wiring](std::function<Future<void>()> body) {
         return collections->collections().local().records().transaction(
             [body](auto&) { return body(); });

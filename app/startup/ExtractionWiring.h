@@ -56,6 +56,11 @@ public:
     {
         m_committedContacts = std::move(contacts);
     }
+    //! Tells the contact book that records naming staged contacts were stored (it reloads
+    //! when it wrote any); until given, there is nobody to tell.
+    void setContactsWritten(std::function<Future<void>()> told) { m_contactsWritten = std::move(told); }
+    //! Tells the contact book, when one was given, that records were stored.
+    Future<void> contactsWritten() const { return m_contactsWritten ? m_contactsWritten() : Future<void>::ready(); }
     //! Where the background scheduler's ports come from; the program gives them once the
     //! notices and the session launcher they use exist.
     void setSchedulerPorts(std::function<extraction::ExtractionScheduler::Ports()> ports);
@@ -91,6 +96,7 @@ private:
     lifecycle::RetiringSlot<extraction::ExtractionService> m_service;
     std::function<extraction::ExtractionScheduler::Ports()> m_schedulerPorts;
     std::shared_ptr<extraction::CommittedContactsTarget> m_committedContacts;
+    std::function<Future<void>()> m_contactsWritten;
     lifecycle::RetiringSlot<extraction::ExtractionScheduler> m_scheduler;
 };
 

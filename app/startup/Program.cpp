@@ -127,11 +127,14 @@ void wait(Future<void> future)
 }
 
 AppLifecycle::Hooks lifecycleHooks(ChatWiring& chats, ExtractionWiring& extractions, database::DatabaseService& databases,
-                                   std::function<analytics::AppAnalyticsService&()> analytics)
+                                   std::function<analytics::AppAnalyticsService&()> analytics,
+                                   std::function<void()> contactsInFront)
 {
     AppLifecycle::Hooks hooks;
-    // Back in front: the permission person properties may have changed meanwhile.
-    hooks.resumedExtras = [analytics] {
+    // Back in front: the contacts permission and the permission person properties may have
+    // changed meanwhile.
+    hooks.resumedExtras = [analytics, contactsInFront = std::move(contactsInFront)] {
+        contactsInFront();
         async::detach(analytics().syncPermissionProperties(), "analytics permission properties");
     };
     hooks.appResumed = [analytics] { analytics().applicationResumed(); };
@@ -366,7 +369,7 @@ struct Program::Parts
     Parts(QQmlApplicationEngine& e, CompositionRoot::Overrides overrides)
         : engine(e), root(std::move(overrides)), guard(root.guardState()), router(guard),
           lifecycle(lifecycleHooks(root.chat(), root.collectionWiring().extraction(), root.database(),
-                                   root.analytics().access())),
+                                   root.analytics().access(), [root = &root] { root->contactsInFront(); })),
           rootView(router, splashDependencies(root), lifecycle), texts(root.localization()),
           chatHosts(makeChatScreenHosts(engine, router, root.chat(), root.files().dialogs()))
     {
@@ -700,7 +703,8 @@ QWindow* Program::start()
                                                     p.root.files().storage(),
                                                     ChatMediaStore::access(chatRepository, p.root.nativeCore()),
                                                     p.root.fills().unlisted()),
-                                programDraftStaging([root = &p.root] { return root->openContactStaging(); }));
+                                programDraftStaging([root = &p.root] { return root->openContactStaging(); },
+                                                    p.root.contacts()));
     // The assistant's fills launch their sessions through the same launcher.
     p.root.fills().setSessionLaunches(
         {.fill = programFillLaunch(p.sessions, p.root.ai().services(), chats, p.root.collectionWiring()),

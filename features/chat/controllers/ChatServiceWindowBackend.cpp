@@ -9,6 +9,7 @@
 #include "services/chat/data/tables/ChatBridgeDataAccess.h"
 #include "services/chat/models/ChatEvent.h"
 #include "services/chat/models/ChatRoom.h"
+#include "services/chat/service/ChatContacts.h"
 #include "services/chat/service/ChatQueries.h"
 #include "services/chat/service/ChatReadResults.h"
 #include "services/chat/service/ChatSender.h"
@@ -102,12 +103,14 @@ void ChatServiceWindowBackend::disposeRoomsUpdatedCallback(const std::string& ke
 
 void ChatServiceWindowBackend::setContactsUpdatedCallback(const std::string& key, std::function<void()> callback)
 {
-    m_contactCallbacks[key] = std::move(callback);
+    if (chat::ChatContacts* book = m_service.contacts())
+        book->setContactsUpdatedCallback(key, std::move(callback));
 }
 
 void ChatServiceWindowBackend::disposeContactsUpdatedCallback(const std::string& key)
 {
-    m_contactCallbacks.erase(key);
+    if (chat::ChatContacts* book = m_service.contacts())
+        book->disposeContactsUpdatedCallback(key);
 }
 
 bool ChatServiceWindowBackend::chatVisible() const { return m_service.viewState().isChatVisible(); }

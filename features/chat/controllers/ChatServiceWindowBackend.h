@@ -19,8 +19,8 @@ class NativeCore;
 namespace pellum::chatui {
 
 //! \brief The chat window's backend over the chat service, the native core's redaction and
-//! the system clipboard. The contact book and usage counting are not part of the program
-//! yet: their registrations are kept and counts are logged only.
+//! the system clipboard. A window's contact callbacks go to the chat service's contact
+//! book (none before it has one); usage counts are logged only.
 class ChatServiceWindowBackend : public ChatWindowBackend
 {
 public:
@@ -66,7 +66,6 @@ public:
 private:
     chat::ChatService& m_service;
     corelink::NativeCore& m_core;
-    std::map<std::string, std::function<void()>> m_contactCallbacks;
     std::map<int, QMetaObject::Connection> m_visibilityWatches;
     int m_nextWatch = 0;
 };

@@ -113,6 +113,8 @@ public:
     QUrl homeserverUri();
     //! The contact book refreshed once an account is connected, and listened to.
     void setContacts(std::shared_ptr<ChatContacts> contacts);
+    //! The contact book given by setContacts(); null before.
+    ChatContacts* contacts() const { return m_contacts.get(); }
     //! The history-import tracker started with the service and stopped by its wipe; one
     //! handed over after the service started is started at once.
     void setImports(ChatImports* imports);

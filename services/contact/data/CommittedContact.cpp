@@ -57,4 +57,29 @@ std::optional<SupabaseContact> committedContactFrom(const nlohmann::ordered_json
     return contact;
 }
 
+nlohmann::ordered_json commitJson(const SupabaseContact& contact, const std::optional<QString>& originRecord)
+{
+    using Json = nlohmann::ordered_json;
+    Json channels = Json::array();
+    for (const ContactIdentifier& identifier : contact.identifiers) {
+        const std::optional<QString> channel = ContactService::channelOf(identifier.scheme);
+        const QString value = identifier.value.trimmed();
+        if (!channel || value.isEmpty())
+            continue;
+        Json one = Json::object();
+        one["channel_type"] = channel->toStdString();
+        one["value"] = value.toStdString();
+        one["is_primary"] = identifier.isPrimary;
+        channels.push_back(std::move(one));
+    }
+    Json out = Json::object();
+    out["uid"] = contact.uid.toStdString();
+    out["name"] = contact.name ? Json(contact.name->toStdString()) : Json(nullptr);
+    if (contact.description)
+        out["description"] = contact.description->toStdString();
+    out["origin_record"] = originRecord && !originRecord->isEmpty() ? Json(originRecord->toStdString()) : Json(nullptr);
+    out["channels"] = std::move(channels);
+    return out;
+}
+
 } // namespace pellum::contact

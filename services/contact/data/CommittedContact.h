@@ -19,4 +19,10 @@ namespace pellum::contact {
 //! written \a now. None for an element without a uid or workspace.
 std::optional<SupabaseContact> committedContactFrom(const nlohmann::ordered_json& element, const QDateTime& now);
 
+//! \a contact as a commit sends it, its members in this order: "uid"; "name" (null without
+//! one); "description", only when it has one; "origin_record" (\a originRecord, null when
+//! none or empty); "channels", one {"channel_type", "value", "is_primary"} per identifier
+//! whose scheme has a channel type and whose trimmed value is not blank, value trimmed.
+nlohmann::ordered_json commitJson(const SupabaseContact& contact, const std::optional<QString>& originRecord);
+
 } // namespace pellum::contact

@@ -1,8 +1,12 @@
 #include "services/contact/service/ContactService.h"
 
 #include "core/utils/CountriesUtil.h"
+#include "core/utils/CountryDetector.h"
 #include "core/errors/Errors.h"
+#include "services/contact/service/RunContactStaging.h"
 #include "services/contact/utils/PhoneText.h"
+
+#include <algorithm>
 
 namespace pellum::contact {
 
@@ -34,11 +38,13 @@ bool ContactService::phonesMatch(const QString& a, const QString& b)
 {
     const std::optional<QString> e164A = PhoneText::e164(a);
     const std::optional<QString> e164B = PhoneText::e164(b);
-    if (e164A && e164B && *e164A == *e164B)
-        return true;
+    // Two numbers that both read as numbers are the same exactly when their forms are:
+    // a shared digit tail between two real numbers is a coincidence.
+    if (e164A && e164B)
+        return *e164A == *e164B;
     const QString digitsA = utils::CountriesUtil::digitsOf(a);
     const QString digitsB = utils::CountriesUtil::digitsOf(b);
-    if (digitsA.size() <= 7 || digitsB.size() <= 7)
+    if (digitsA.size() < 8 || digitsB.size() < 8)
         return false;
     return digitsA.endsWith(digitsB) || digitsB.endsWith(digitsA);
 }
@@ -76,12 +82,22 @@ std::optional<SupabaseContact> ContactService::contactByUid(const QString& uid) 
 
 void ContactService::setContactsUpdatedCallback(const std::string& key, std::function<void()> callback)
 {
-    m_updateCallbacks[key] = std::move(callback);
+    const auto held = std::find_if(m_updateCallbacks.begin(), m_updateCallbacks.end(),
+                                   [&key](const auto& entry) { return entry.first == key; });
+    if (held != m_updateCallbacks.end())
+        held->second = std::move(callback);
+    else
+        m_updateCallbacks.emplace_back(key, std::move(callback));
 }
 
 void ContactService::disposeContactsUpdatedCallback(const std::string& key)
 {
-    m_updateCallbacks.erase(key);
+    std::erase_if(m_updateCallbacks, [&key](const auto& entry) { return entry.first == key; });
+}
+
+QString ContactService::region()
+{
+    return utils::CountryDetector::getCurrentCountryCode().trimmed().toUpper();
 }
 
 void ContactService::notifyContactsUpdated()
@@ -90,6 +106,24 @@ void ContactService::notifyContactsUpdated()
     for (const auto& [key, callback] : callbacks)
         if (callback)
             callback();
+}
+
+Future<void> ContactService::appendIdentifiers(std::map<QString, std::vector<ContactIdentifier>>)
+{
+    return Future<void>::ready();
+}
+
+Future<void> ContactService::materialiseStaged(RunContactStaging& staging, std::vector<QString> contactUids, QString)
+{
+    for (const QString& uid : contactUids)
+        if (staging.stagedByUid(uid))
+            return Future<void>::failed(std::make_exception_ptr(StateError("no contact store for a staged contact")));
+    return Future<void>::ready();
+}
+
+Future<void> ContactService::contactsWritten()
+{
+    return Future<void>::ready();
 }
 
 Future<void> EmptyContactService::upsertSupabaseContact(SupabaseContact)

@@ -8,12 +8,15 @@
 
 #include <functional>
 #include <map>
+#include <utility>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace pellum::contact {
+
+class RunContactStaging;
 
 //! \brief The contact book: the loaded workspace contacts, the device phone book and the
 //! bridge's contacts, the storing of workspace contacts, and the one way phone numbers and
@@ -54,6 +57,21 @@ public:
     //! that sync's answer. Never fails: a failed sync is logged and answers false.
     virtual Future<bool> syncContacts() = 0;
 
+    //! Adds to loaded contacts the identifiers of \a additions (contact uid -> identifiers)
+    //! that no loaded contact holds yet. Never fails. A book that stores nothing ignores
+    //! them.
+    virtual Future<void> appendIdentifiers(std::map<QString, std::vector<ContactIdentifier>> additions);
+    //! A record naming \a contactUids is saved on this device: stores the contacts
+    //! \a staging holds for it (with \a originRecord as the record they came from) and the
+    //! identifiers queued there for stored contacts, and marks the staged ones committed.
+    //! A book that stores nothing fails with a StateError when any of them is staged, so
+    //! that no record names a contact stored nowhere.
+    virtual Future<void> materialiseStaged(RunContactStaging& staging, std::vector<QString> contactUids,
+                                           QString originRecord);
+    //! The records materialiseStaged() ran for are stored: the book reloads when it wrote
+    //! anything. Nothing to do for a book that stores nothing.
+    virtual Future<void> contactsWritten();
+
     //! The first loaded contact holding an identifier that matches \a identifier by
     //! sameIdentifier(); none when no contact does.
     std::optional<SupabaseContact> contactByIdentifier(const ContactIdentifier& identifier) const;
@@ -61,9 +79,9 @@ public:
     //! none when no contact does or when \a phone holds fewer than 8 digits.
     std::optional<SupabaseContact> contactByPhone(const QString& phone) const;
 
-    //! True when both texts have an E.164 form in the current region and those are equal;
-    //! otherwise, on their digits alone, when both have more than 7 digits and the digits
-    //! of one end with the digits of the other (a national and an international form).
+    //! When both texts have an E.164 form in the current region, whether those are equal;
+    //! otherwise, on their digits alone, when both have at least 8 digits and the digits of
+    //! one end with the digits of the other (a number written without its country code).
     static bool phonesMatch(const QString& a, const QString& b);
     //! False when \a a's scheme has no channel or the channels differ; for "tel",
     //! phonesMatch() of the values; otherwise the trimmed, lower-cased values are equal.
@@ -72,8 +90,13 @@ public:
     //! "whatsapp"; none for any other scheme.
     static std::optional<QString> channelOf(const QString& scheme);
 
-    //! Registers \a callback under \a key, replacing one registered under the same key;
-    //! it is called after the loaded contacts were reloaded or changed.
+    //! The region (a two-letter country code) phone numbers without a country code are
+    //! read in; this book has no sources of its own and answers the device's country.
+    virtual QString region();
+
+    //! Registers \a callback under \a key, replacing one registered under the same key
+    //! (which keeps its place); callbacks are called in registration order after the loaded
+    //! contacts were reloaded or changed.
     void setContactsUpdatedCallback(const std::string& key, std::function<void()> callback);
     //! Removes the callback registered under \a key (nothing when there is none).
     void disposeContactsUpdatedCallback(const std::string& key);
@@ -87,7 +110,7 @@ protected:
     void notifyContactsUpdated();
 
 private:
-    std::map<std::string, std::function<void()>> m_updateCallbacks;
+    std::vector<std::pair<std::string, std::function<void()>>> m_updateCallbacks;
     std::shared_ptr<const void> m_lifetime = std::make_shared<int>(0);
 };
 

@@ -2,6 +2,7 @@
 
 #include "services/contact/service/ContactService.h"
 
+#include <QtCore/QDateTime>
 #include <QtCore/QUuid>
 
 #include <algorithm>
@@ -67,6 +68,9 @@ SupabaseContact RunContactStaging::stage(std::vector<ContactIdentifier> identifi
     made.name = std::move(name);
     made.orgUid = m_workspaceUid;
     made.source = QStringLiteral("ai");
+    // A contact nobody has stored yet: new to the backend and to this device alike.
+    made.remoteCreatedAt = made.remoteUpdatedAt = made.localUpdatedAt = QDateTime::currentDateTimeUtc();
+    made.needsSync = true;
     for (ContactIdentifier& identifier : identifiers) {
         identifier.value = identifier.value.trimmed();
         if (identifier.value.isEmpty())

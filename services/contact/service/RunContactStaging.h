@@ -69,6 +69,8 @@ public:
     //! Forgets everything and leaves the open areas; later stages are not kept.
     void close();
     bool isClosed() const { return m_closed; }
+    //! The workspace that was current when the area was opened.
+    const QString& workspaceUid() const { return m_workspaceUid; }
 
 private:
     //! Insertion-ordered maps by uid.

@@ -76,6 +76,9 @@ struct ChatDraftStaging
 {
     std::shared_ptr<contact::ContactStaging> drafting;
     std::shared_ptr<extraction::ContactStaging> commits;
+    //! Closes the area: its contacts are forgotten even while a late commit still holds
+    //! it. The conversation calls it when a new one starts and at reset; may be empty.
+    std::function<void()> close{};
 };
 
 //! \brief What the route reaches; every member is required.

@@ -404,6 +404,7 @@ void VarnelController::reset()
     if (m_run.run)
         async::detach(m_run.run->conversation->stopGeneration(), "VARNEL: stop at reset");
     m_notifyTimer.reset();
+    closeDraftStaging();
     m_kept.subAgentCache->clear();
     if (m_stopWatchingRuns)
         std::exchange(m_stopWatchingRuns, {})();
@@ -411,6 +412,13 @@ void VarnelController::reset()
         std::exchange(m_stopWatchingCollections, {})();
     if (m_stopWatchingFills)
         std::exchange(m_stopWatchingFills, {})();
+}
+
+void VarnelController::closeDraftStaging()
+{
+    if (m_conv.draftStaging && m_conv.draftStaging->close)
+        m_conv.draftStaging->close();
+    m_conv.draftStaging.reset();
 }
 
 void VarnelController::notify()

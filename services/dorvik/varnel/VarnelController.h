@@ -495,6 +495,8 @@ private:
     QString pluralOf(const char* key, qint64 count) const;
     QDateTime localNow() const;
 
+    //! Closes the conversation's staging area, when it opened one, and forgets it.
+    void closeDraftStaging();
     void notify();
     void notifyThrottled();
 

@@ -44,6 +44,7 @@ void VarnelController::newConversation()
 
     if (m_mediaCache)
         m_mediaCache->clearSession();
+    closeDraftStaging();
     m_conv = ConversationState{};
     m_reactions->resetConversation();
     m_pageContext->resetConversation();

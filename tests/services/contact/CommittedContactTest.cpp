@@ -58,5 +58,34 @@ TEST(CommittedContactTest, ElementsWithoutAUidOrWorkspaceAreSkipped)
     EXPECT_TRUE(bare->identifiers.empty());
 }
 
+TEST(CommittedContactTest, ACommitSendsAContactWithItsMembersInOrder)
+{
+    contact::SupabaseContact full{QStringLiteral("c-1"), QStringLiteral("Nia"),
+                                  {{QStringLiteral("tel"), QStringLiteral(" +44 20 7946 0958 "), true},
+                                   {QStringLiteral("fax"), QStringLiteral("123"), false},
+                                   {QStringLiteral("mailto"), QStringLiteral("  "), false},
+                                   {QStringLiteral("mailto"), QStringLiteral("nia@example.org"), false}}};
+    full.description = QStringLiteral("Met at the fair");
+    contact::SupabaseContact bare{QStringLiteral("c-2"), std::nullopt,
+                                  {{QStringLiteral("tel"), QStringLiteral(" "), true}, {QStringLiteral("sip"), QStringLiteral("x"), false}}};
+    const struct
+    {
+        const char* name;
+        contact::SupabaseContact contact;
+        std::optional<QString> origin;
+        const char* expected;
+    } cases[] = {
+        {"every member", full, QStringLiteral("rec-1"),
+         R"({"uid":"c-1","name":"Nia","description":"Met at the fair","origin_record":"rec-1","channels":[)"
+         R"({"channel_type":"tel","value":"+44 20 7946 0958","is_primary":true},)"
+         R"({"channel_type":"email","value":"nia@example.org","is_primary":false}]})"},
+        {"no name, description, origin or usable identifier", bare, std::nullopt,
+         R"({"uid":"c-2","name":null,"origin_record":null,"channels":[]})"},
+        {"an empty origin is none", bare, QString(), R"({"uid":"c-2","name":null,"origin_record":null,"channels":[]})"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(contact::commitJson(c.contact, c.origin).dump(), c.expected) << c.name;
+}
+
 } // namespace
 } // namespace pellum::test

@@ -6,6 +6,9 @@
 #include "services/contact/data/LocalContactService.h"
 
 #include "core/errors/Errors.h"
+#include "core/utils/CountriesUtil.h"
+#include "services/contact/service/RunContactStaging.h"
+#include "services/contact/utils/PhoneText.h"
 #include "services/database/AppDatabase.h"
 #include "services/database/Connection.h"
 #include "services/database/service/WriteQueue.h"
@@ -59,7 +62,19 @@ protected:
             coreSyncs.emplace_back(workspaceUid, region);
             return coreAnswer.future();
         };
-        p.region = [] { return std::pair(QStringLiteral("DE"), QStringLiteral("preferred")); };
+        p.regionSources.preferredCountry = [this] { return preferred; };
+        p.regionSources.deviceCountry = [] { return QStringLiteral("US"); };
+        p.loadCountries = [] { return utils::CountriesUtil::load(); };
+        p.coreNormalise = [this](QString phone, QString region) {
+            normalisations.emplace_back(phone, region);
+            return normaliseAnswer(phone);
+        };
+        p.onWorkspaceChanged = [this](const std::string& key, std::function<Future<void>()> callback) {
+            workspaceCallbacks[key] = std::move(callback);
+        };
+        p.onUserChanged = [this](const std::string& key, std::function<void()> callback) {
+            userCallbacks[key] = std::move(callback);
+        };
         p.prepare = [this] {
             ++preparations;
             return Future<void>::ready();
@@ -95,6 +110,15 @@ protected:
     Completer<bool> coreAnswer;
     int preparations = 0;
     int stagingClosed = 0;
+    //! The preferred country the region is read from first.
+    std::optional<QString> preferred = QStringLiteral("de");
+    //! The core normaliser's calls (phone, region) and how it answers them.
+    std::vector<std::pair<QString, QString>> normalisations;
+    std::function<Future<std::optional<QString>>(const QString&)> normaliseAnswer = [](const QString&) {
+        return Future<std::optional<QString>>::ready(std::nullopt);
+    };
+    std::map<std::string, std::function<Future<void>()>> workspaceCallbacks;
+    std::map<std::string, std::function<void()>> userCallbacks;
 };
 
 TEST_F(LocalContactServiceTest, WorkspaceContactsLoadByNameForTheCurrentWorkspaceOnly)
@@ -319,7 +343,8 @@ TEST_F(LocalContactServiceTest, CallsWhileASyncRunsShareItAndAChangeReloadsTheBo
     ASSERT_TRUE(spinUntil([&] { return !coreSyncs.empty(); }));
     EXPECT_FALSE(first.isReady());
     EXPECT_EQ(coreSyncs, (std::vector<std::pair<QString, QString>>{{QStringLiteral("org-1"), QStringLiteral("DE")}}));
-    EXPECT_TRUE(log.contains(QStringLiteral("Contact sync started org=org-1 region=DE source=preferred")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Contact sync started org=org-1 region=DE source=preferred - contact_sync_v2")));
+    EXPECT_EQ(contact::PhoneText::region(), std::optional<QString>(QStringLiteral("DE"))) << "numbers are read there now";
 
     coreAnswer.complete(true);
     EXPECT_TRUE(await(first));
@@ -357,6 +382,246 @@ TEST_F(LocalContactServiceTest, AFailedSyncIsLoggedAnswersFalseAndTheNextCallTri
     coreAnswer.complete(true);
     EXPECT_TRUE(await(contacts->syncContacts()));
     EXPECT_EQ(coreSyncs.size(), 2u);
+}
+
+TEST_F(LocalContactServiceTest, TheUserHookSyncsAgainOnlyWhenTheRegionChanged)
+{
+    await(contacts->initialize());
+    ASSERT_EQ(userCallbacks.count("contact_service"), 1u);
+    coreAnswer.complete(false);
+    EXPECT_FALSE(await(contacts->syncContacts())) << "a sync reached the core in DE";
+    const std::size_t synced = coreSyncs.size();
+
+    userCallbacks["contact_service"]();
+    EXPECT_EQ(coreSyncs.size(), synced) << "the same region: no sync";
+    preferred = QStringLiteral("GB");
+    coreAnswer = Completer<bool>();
+    userCallbacks["contact_service"]();
+    ASSERT_TRUE(spinUntil([&] { return coreSyncs.size() == synced + 1; }));
+    EXPECT_EQ(coreSyncs.back().second, QStringLiteral("GB"));
+    coreAnswer.complete(false);
+}
+
+TEST_F(LocalContactServiceTest, TheWorkspaceCallbackReloadsTheBook)
+{
+    await(contacts->initialize());
+    ASSERT_EQ(workspaceCallbacks.count("contact_service"), 1u);
+    int updates = 0;
+    contacts->setContactsUpdatedCallback("k", [&] { ++updates; });
+    seedWorkspaceContacts();
+    await(workspaceCallbacks["contact_service"]());
+    EXPECT_EQ(contacts->contacts().size(), 2u);
+    EXPECT_EQ(updates, 1);
+    coreAnswer.complete(false);
+
+    // A sign-out replaces the workspace and user services: their successors hear from the
+    // book at its next reload.
+    EXPECT_TRUE(await(contacts->wipe()));
+    workspaceCallbacks.clear();
+    userCallbacks.clear();
+    await(contacts->reload());
+    EXPECT_EQ(workspaceCallbacks.count("contact_service"), 1u);
+    EXPECT_EQ(userCallbacks.count("contact_service"), 1u);
+}
+
+TEST_F(LocalContactServiceTest, PhonesAreNormalisedByTheCoreInTheRegion)
+{
+    const struct
+    {
+        const char* name;
+        std::function<Future<std::optional<QString>>(const QString&)> core;
+        std::optional<QString> expected;
+        bool logged;
+    } cases[] = {
+        {"a number", [](const QString&) { return Future<std::optional<QString>>::ready(QStringLiteral("+4930901820")); },
+         QStringLiteral("+4930901820"), false},
+        {"no number", [](const QString&) { return Future<std::optional<QString>>::ready(std::nullopt); }, std::nullopt,
+         false},
+        {"the core fails",
+         [](const QString&) {
+             return Future<std::optional<QString>>::failed(std::make_exception_ptr(StateError("core gone")));
+         },
+         std::nullopt, true},
+        {"the core throws",
+         [](const QString&) -> Future<std::optional<QString>> { throw StateError("core gone"); }, std::nullopt, true},
+    };
+    for (const auto& c : cases) {
+        normaliseAnswer = c.core;
+        normalisations.clear();
+        LogCapture log;
+        EXPECT_EQ(await(contacts->normalisePhone(QStringLiteral("030 901820"))), c.expected) << c.name;
+        EXPECT_EQ(normalisations, (std::vector<std::pair<QString, QString>>{{QStringLiteral("030 901820"), QStringLiteral("DE")}}))
+            << c.name;
+        EXPECT_EQ(log.containsPrefix(QStringLiteral("ContactService: normalising a phone number failed")), c.logged) << c.name;
+    }
+}
+
+TEST_F(LocalContactServiceTest, AddedIdentifiersAreOnlyThoseNoContactHoldsYet)
+{
+    seedWorkspaceContacts();
+    await(contacts->reload());
+    coreAnswer.complete(false);
+    const ContactIdentifier newMail{QStringLiteral("email"), QStringLiteral(" zoe@example.org "), true};
+    std::map<QString, std::vector<ContactIdentifier>> additions{
+        {QStringLiteral("w-zoe"),
+         {{kTel, QStringLiteral("030 1234567"), false},        // Anna's number in another form
+          newMail,
+          {QStringLiteral("mailto"), QStringLiteral("ZOE@example.org"), false}, // the same address again
+          {kTel, QStringLiteral("   "), false},
+          {QStringLiteral("whatsapp"), QStringLiteral("+49 151 23456789"), false}}},
+        {QStringLiteral("w-unknown"), {{kTel, QStringLiteral("+44 20 7946 0958"), false}}},
+        {QStringLiteral("w-gone"), {{kTel, QStringLiteral("+44 20 7946 0958"), false}}},
+    };
+    await(contacts->appendIdentifiers(std::move(additions)));
+    EXPECT_GE(coreSyncs.size(), 1u) << "a sync ran first";
+    const auto zoe = contacts->contactByUid(QStringLiteral("w-zoe"));
+    ASSERT_TRUE(zoe);
+    EXPECT_EQ(zoe->identifiers,
+              (std::vector<ContactIdentifier>{{kTel, QStringLiteral("030 7654321"), true},
+                                              {QStringLiteral("email"), QStringLiteral("zoe@example.org"), false},
+                                              {QStringLiteral("whatsapp"), QStringLiteral("+49 151 23456789"), false}}));
+    EXPECT_TRUE(zoe->needsSync);
+    EXPECT_EQ(rows("SELECT COUNT(*) AS n FROM supabase_contacts WHERE uid IN ('w-unknown', 'w-gone') AND needs_sync = 1")[0]
+                  .at("n")
+                  .toInt(),
+              0);
+
+    // A failing write stops there, is logged and fails nobody.
+    exec("CREATE TRIGGER refuse BEFORE INSERT ON supabase_contact_identifiers BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    LogCapture log;
+    await(contacts->appendIdentifiers({{QStringLiteral("w-anna"), {{kTel, QStringLiteral("+44 20 7946 0958"), false}}}}));
+    EXPECT_TRUE(log.containsPrefix(QStringLiteral("ContactService: adding identifiers to a contact failed")));
+}
+
+TEST_F(LocalContactServiceTest, StagedContactsAreWrittenWhenTheirRecordIsSavedAndTheBookReloadsAfter)
+{
+    seedWorkspaceContacts();
+    await(contacts->reload());
+    contact::ContactStagingAreas areas;
+    contact::RunContactStaging area(areas, QStringLiteral("org-1"), {});
+    const SupabaseContact nia = area.stage({{kTel, QStringLiteral("+44 20 7946 0958")}}, QStringLiteral("Nia"));
+    const SupabaseContact other = area.stage({{kTel, QStringLiteral("+44 20 7946 0000")}}, QStringLiteral("Not named"));
+    area.addIdentifiers(QStringLiteral("w-zoe"), {{QStringLiteral("email"), QStringLiteral("zoe@example.org")}});
+    int updates = 0;
+    contacts->setContactsUpdatedCallback("k", [&] { ++updates; });
+
+    await(contacts->materialiseStaged(area, {nia.uid, nia.uid, QStringLiteral("w-zoe"), QStringLiteral("x")},
+                                      QStringLiteral("rec-1")));
+    const auto written = rows("SELECT org_uid, source, origin_record, created_by, needs_sync FROM supabase_contacts "
+                              "WHERE uid = '" + nia.uid.toStdString() + "'");
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(written[0].at("org_uid").toQString(), QStringLiteral("org-1"));
+    EXPECT_EQ(written[0].at("source").toQString(), QStringLiteral("ai"));
+    EXPECT_EQ(written[0].at("origin_record").toQString(), QStringLiteral("rec-1"));
+    EXPECT_EQ(written[0].at("created_by").toQString(), QStringLiteral("user-1"));
+    EXPECT_EQ(written[0].at("needs_sync").toInt(), 1);
+    EXPECT_TRUE(rows("SELECT id FROM supabase_contacts WHERE uid = '" + other.uid.toStdString() + "'").empty())
+        << "a staged contact the record does not name stays staged";
+    EXPECT_FALSE(area.stagedByUid(nia.uid)) << "committed now";
+    EXPECT_TRUE(area.lookup(nia.uid));
+    EXPECT_TRUE(area.stagedByUid(other.uid));
+    EXPECT_TRUE(area.takeAdditions({QStringLiteral("w-zoe")}).empty()) << "the queued address was taken";
+    EXPECT_EQ(updates, 0) << "the book waits for the record";
+    EXPECT_TRUE(coreSyncs.empty());
+
+    await(contacts->contactsWritten());
+    EXPECT_EQ(updates, 1);
+    ASSERT_TRUE(contacts->contactByUid(nia.uid));
+    EXPECT_EQ(contacts->contactByUid(QStringLiteral("w-zoe"))->identifiers.back().value, QStringLiteral("zoe@example.org"));
+    ASSERT_TRUE(spinUntil([&] { return coreSyncs.size() == 1; })) << "then the written contacts go to the backend";
+    coreAnswer.complete(false);
+
+    // The flag was cleared: a second call does nothing.
+    await(contacts->contactsWritten());
+    EXPECT_EQ(updates, 1);
+}
+
+TEST_F(LocalContactServiceTest, NothingStagedOrQueuedWritesNothing)
+{
+    seedWorkspaceContacts();
+    await(contacts->reload());
+    contact::ContactStagingAreas areas;
+    contact::RunContactStaging area(areas, QStringLiteral("org-1"), {});
+    const int turns = core.count("acquire");
+    await(contacts->materialiseStaged(area, {QStringLiteral("w-zoe"), QStringLiteral("nobody")}, QStringLiteral("rec-1")));
+    EXPECT_EQ(core.count("acquire"), turns);
+    int updates = 0;
+    contacts->setContactsUpdatedCallback("k", [&] { ++updates; });
+    await(contacts->contactsWritten());
+    EXPECT_EQ(updates, 0) << "the contacts-written flag stayed clear";
+    EXPECT_TRUE(coreSyncs.empty());
+}
+
+TEST_F(LocalContactServiceTest, AWipeWhileASyncRunsEmptiesTheBookAndTheSyncEndsOnTheEmptyTables)
+{
+    seedWorkspaceContacts();
+    await(contacts->reload());
+    Future<bool> syncing = contacts->syncContacts();
+    ASSERT_TRUE(spinUntil([&] { return coreSyncs.size() == 1; }));
+    EXPECT_TRUE(await(contacts->wipe()));
+    EXPECT_EQ(stagingClosed, 1);
+    EXPECT_TRUE(contacts->contacts().empty());
+    coreAnswer.complete(true);
+    EXPECT_TRUE(await(syncing));
+    EXPECT_TRUE(contacts->contacts().empty()) << "the reload after the sync read the emptied tables";
+    EXPECT_EQ(rows("SELECT COUNT(*) AS n FROM supabase_contacts")[0].at("n").toInt(), 0);
+}
+
+TEST_F(LocalContactServiceTest, ThePhoneBookOpensOnlyWithAUsablePermissionAndIsThenSynced)
+{
+    using corelink::host::PermissionStatus;
+    const struct
+    {
+        const char* name;
+        bool alreadyOpen;
+        std::function<Future<PermissionStatus>()> permission;
+        bool opens;
+        const char* logged;
+    } cases[] = {
+        {"authorised", false, [] { return Future<PermissionStatus>::ready(PermissionStatus::authorised); }, true, nullptr},
+        {"limited", false, [] { return Future<PermissionStatus>::ready(PermissionStatus::limited); }, true, nullptr},
+        {"blocked", false, [] { return Future<PermissionStatus>::ready(PermissionStatus::blocked); }, false,
+         "Phone book access not usable: PermissionStatus.blocked"},
+        {"asking fails", false,
+         [] { return Future<PermissionStatus>::failed(std::make_exception_ptr(StateError("no host"))); }, false,
+         "ContactService: phone book access failed"},
+        {"already open", true, [] { return Future<PermissionStatus>::ready(PermissionStatus::authorised); }, false, nullptr},
+    };
+    for (const auto& c : cases) {
+        std::vector<bool> prompts;
+        int opened = 0;
+        contact::LocalContactPorts p = ports();
+        p.phoneBook.isOpen = [&] { return c.alreadyOpen || opened > 0; };
+        p.phoneBook.permission = [&](bool prompt) {
+            prompts.push_back(prompt);
+            return c.permission();
+        };
+        p.phoneBook.open = [&] {
+            ++opened;
+            return Future<void>::ready();
+        };
+        LocalContactService book(std::move(p));
+        coreSyncs.clear();
+        coreAnswer = Completer<bool>();
+        coreAnswer.complete(false);
+        LogCapture log;
+        await(book.ensureDeviceAccess(true));
+        EXPECT_EQ(prompts, c.alreadyOpen ? std::vector<bool>{} : std::vector<bool>{true}) << c.name;
+        EXPECT_EQ(opened, c.opens ? 1 : 0) << c.name;
+        EXPECT_EQ(coreSyncs.size(), c.opens ? 1u : 0u) << c.name << ": the opened book is synced";
+        if (c.logged)
+            EXPECT_TRUE(log.containsPrefix(QString::fromUtf8(c.logged))) << c.name;
+    }
+}
+
+TEST_F(LocalContactServiceTest, ListenersAreCalledInTheOrderTheyRegistered)
+{
+    std::vector<std::string> calls;
+    for (const char* key : {"chat_service", "chatWindow:!room", "contact_picker_1"})
+        contacts->setContactsUpdatedCallback(key, [&calls, key] { calls.emplace_back(key); });
+    contacts->setContactsUpdatedCallback("chat_service", [&calls] { calls.emplace_back("chat_service again"); });
+    await(contacts->reload());
+    EXPECT_EQ(calls, (std::vector<std::string>{"chat_service again", "chatWindow:!room", "contact_picker_1"}));
 }
 
 } // namespace

@@ -49,8 +49,8 @@ protected:
         m_model = std::make_unique<model::ModelServer>(options);
         m_model->start();
 
-        const std::string rosa = "whatsapp_15550001111";
-        const std::string ben = "whatsapp_15550002222";
+        const std::string rosa = "whatsapp_12025550111";
+        const std::string ben = "whatsapp_12025550122";
         seedRoom("rosa", "Rosa", rosa,
                  {{{"id", "offer"}, {"sender", rosa}, {"body", "Two rooms on Elm Street, €900 a month, free from 1 April 2026"}},
                   {{"id", "thanks"}, {"sender", "ann"}, {"body", "Thanks, I will let you know"}}});

@@ -168,7 +168,7 @@ protected:
         DraftLookupsStoreTest::SetUp();
         if (HasFatalFailure())
             return;
-        contacts->addPhone(QStringLiteral("c-rosa"), QStringLiteral("Rosa"), QStringLiteral("+15550001111"));
+        contacts->addPhone(QStringLiteral("c-rosa"), QStringLiteral("Rosa"), QStringLiteral("+12025550111"));
         addWorkspaceContact(QStringLiteral("c-rosa"), QStringLiteral("Rosa"));
         DraftBatchResolver::Deps deps = resolverDeps();
         deps.contacts.contacts = contacts;

@@ -34,7 +34,7 @@ struct EventSpec
 
     std::string id;
     std::string room = "!room:pellum.test";
-    std::string sender = "@whatsapp_15550001111:pellum.test";
+    std::string sender = "@whatsapp_12025550111:pellum.test";
     std::string content;
     chat::ChatContentType type = chat::ChatContentType::text;
     std::optional<std::string> mediaUrl;

@@ -2,6 +2,7 @@
 #include "services/chat/contact_cards/ContactCardReader.h"
 #include "services/chat/models/ChatEvent.h"
 #include "core/utils/CountryDetector.h"
+#include "services/contact/utils/PhoneText.h"
 #include "services/dorvik/models/DorvikRoomMessage.h"
 #include "tests/services/contact/FakeContactService.h"
 #include "tests/support/AsyncTestUtils.h"
@@ -86,6 +87,7 @@ protected:
         setenv("TZ", "Europe/Berlin", 1);
         tzset();
         utils::CountryDetector::setSources({[] { return std::optional<QString>(QStringLiteral("DE")); }, {}, {}});
+        contact::PhoneText::setRegion(QStringLiteral("DE"));
         sources.contacts = &contacts;
     }
     void TearDown() override
@@ -96,6 +98,7 @@ protected:
             unsetenv("TZ");
         tzset();
         utils::CountryDetector::setSources({});
+        contact::PhoneText::setRegion(std::nullopt);
     }
 
     //! The content of the one message \a event renders to.
