@@ -43,6 +43,7 @@
 #include "services/files/models/AppFile.h"
 #include "services/files/models/MatrixFile.h"
 #include "services/location/service/LocationService.h"
+#include "services/location/service/MapLinkResolver.h"
 #include "services/organisation/service/OrganisationAiContextService.h"
 #include "services/organisation/service/OrganisationService.h"
 
@@ -56,6 +57,8 @@ struct Reach
 {
     ChatWiring* chatWiring = nullptr;
     CollectionWiring* collectionWiring = nullptr;
+    //! The resolver of short map links rendering reads; none resolves no short link.
+    location::MapLinkResolver* mapLinks = nullptr;
 
     ChatWiring& wiring() const { return *chatWiring; }
     chat::ChatService& chats() const { return chatWiring->service(); }
@@ -348,6 +351,14 @@ std::shared_ptr<extraction::CachingMediaReader> mediaReader(files::FileStorage s
 }
 
 //! The runner's ports over the program's services.
+//! The map-link resolver's cache, as rendering and drafting read it.
+location::GeoFinder::ShortLinkLookup shortLinksOf(const Reach& r)
+{
+    if (!r.mapLinks)
+        return {};
+    return [links = r.mapLinks](const QUrl& link) { return links->cached(link); };
+}
+
 //! The drafting tool's reach in the program: contacts, places, files, the records and
 //! chats it looks up; shared by background extraction and the assistant.
 dorvik::DraftRecordsTool::Inputs draftingInputs(Reach r, contact::ContactService& contacts, location::LocationService& places,
@@ -358,8 +369,7 @@ dorvik::DraftRecordsTool::Inputs draftingInputs(Reach r, contact::ContactService
     dorvik::DraftRecordsTool::Inputs d;
     d.me = [r] { return r.collections().accounts().signedInUserId(); };
     d.unlisted = std::move(unlisted);
-    d.resolver.locations = std::make_shared<dorvik::LocationResolver>(
-        unowned(places), [](const QString&) { return std::optional<QString>(); });
+    d.resolver.locations = std::make_shared<dorvik::LocationResolver>(unowned(places), shortLinksOf(r));
     d.resolver.attachments = std::make_shared<dorvik::AttachmentResolver>(storage, media);
     d.resolver.contacts.contacts = unowned(contacts);
     d.resolver.contacts.cards = [r](const chat::ChatEvent& event) {
@@ -399,6 +409,9 @@ extraction::ExtractionRunnerPorts runnerPorts(Reach r, contact::ContactService& 
     p.readContactCards = [r](std::vector<chat::ChatEvent> events) {
         return r.wiring().cards().readIn(events);
     };
+    if (r.mapLinks)
+        p.resolveMapLinks = [links = r.mapLinks](std::vector<chat::ChatEvent> events) { return links->resolveIn(events); };
+    p.renderSources.shortLinks = shortLinksOf(r);
     p.rooms = [r](QSet<QString> rooms) { return r.chats().queries().fetchRoomsByIds(std::move(rooms)); };
     p.renderSources.cards = &r.wiring().cards();
     p.renderSources.contacts = &contacts;
@@ -488,11 +501,12 @@ std::shared_ptr<extraction::ExtractionLauncher> programSessionLauncher(ChatWirin
                                                                        files::ChatMediaAccess media,
                                                                        organisation::OrganisationAiContextService& notes,
                                                                        dorvik::DorvikServices& ai,
-                                                                       std::shared_ptr<dorvik::UnlistedValues> unlisted)
+                                                                       std::shared_ptr<dorvik::UnlistedValues> unlisted,
+                                                                       location::MapLinkResolver& mapLinks)
 {
     namespace esb = extraction_session_bindings;
     using namespace extraction;
-    const esb::Reach r{&chats, &collections};
+    const esb::Reach r{&chats, &collections, &mapLinks};
     ExtractionLauncher::Ports p;
     p.leasedRooms = [r](QSet<QString> rooms, std::optional<QString> exceptRun, QString organisation) {
         return r.repository().leasedRooms(std::move(rooms), std::move(exceptRun), std::move(organisation));
@@ -666,10 +680,10 @@ dorvik::varnel::ChatDraftServices chatDraftServices(Reach r, contact::ContactSer
 std::function<dorvik::DorvikLlmTool(const dorvik::varnel::VarnelRecordReach&)>
 programDraftRecords(ChatWiring& chats, CollectionWiring& collections, contact::ContactService& contacts,
                     location::LocationService& places, files::FileStorage storage, files::ChatMediaAccess media,
-                    std::shared_ptr<dorvik::UnlistedValues> unlisted)
+                    std::shared_ptr<dorvik::UnlistedValues> unlisted, location::MapLinkResolver& mapLinks)
 {
     namespace esb = extraction_session_bindings;
-    const esb::Reach r{&chats, &collections};
+    const esb::Reach r{&chats, &collections, &mapLinks};
     const dorvik::DraftRecordsTool::Inputs base =
         esb::draftingInputs(r, contacts, places, storage, media, std::move(unlisted),
                             std::make_shared<esb::CollectionRecordLookups>(r));

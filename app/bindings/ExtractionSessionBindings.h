@@ -27,6 +27,7 @@ class DorvikLlmTool;
 }
 namespace pellum::location {
 class LocationService;
+class MapLinkResolver;
 }
 namespace pellum::organisation {
 class OrganisationAiContextService;
@@ -55,12 +56,13 @@ class CollectionWiring;
 //! media cache below the roots of \a storage; the workspace's note for the language model
 //! comes from \a notes, which outlives the launcher; the chunks are drafted and the media read
 //! by the AI service of \a ai, which outlives it too. The option values drafts state outside
-//! their fields' options are filed in \a unlisted.
+//! their fields' options are filed in \a unlisted. The short map links of each chunk are
+//! resolved through \a mapLinks, which outlives the launcher, before it is rendered.
 std::shared_ptr<extraction::ExtractionLauncher> programSessionLauncher(
     ChatWiring& chats, CollectionWiring& collections, contact::ContactService& contacts, location::LocationService& places,
     std::function<std::unique_ptr<contact::RunContactStaging>()> openStaging, files::FileStorage storage,
     files::ChatMediaAccess media, organisation::OrganisationAiContextService& notes, dorvik::DorvikServices& ai,
-    std::shared_ptr<dorvik::UnlistedValues> unlisted);
+    std::shared_ptr<dorvik::UnlistedValues> unlisted, location::MapLinkResolver& mapLinks);
 
 //! The record lookups of the assistant's record search over the collection service of
 //! \a collections, among the signed-in user's reviewed records and own drafts; both wirings
@@ -69,11 +71,12 @@ std::shared_ptr<dorvik::RecordLookups> programRecordLookups(ChatWiring& chats, C
 
 //! The assistant's draft_records: the program's drafting tool over the assistant
 //! conversation's messages, known records and staging, its edits checked and its drafts
-//! committed by the chat draft route, its calls counted by repeat noting.
+//! committed by the chat draft route, its calls counted by repeat noting; the places of
+//! short map links are read from the cache of \a mapLinks, which outlives the tool.
 std::function<dorvik::DorvikLlmTool(const dorvik::varnel::VarnelRecordReach&)>
 programDraftRecords(ChatWiring& chats, CollectionWiring& collections, contact::ContactService& contacts,
                     location::LocationService& places, files::FileStorage storage, files::ChatMediaAccess media,
-                    std::shared_ptr<dorvik::UnlistedValues> unlisted);
+                    std::shared_ptr<dorvik::UnlistedValues> unlisted, location::MapLinkResolver& mapLinks);
 
 //! The contact staging of one assistant conversation, both sides over one area of
 //! \a openStaging; identifiers queued there for stored contacts go to \a contacts after a

@@ -58,7 +58,8 @@
 #include "services/dorvik/data/LocalDorvikRepository.h"
 #include "services/dorvik/inference/rest/core/AiAnalyticsLog.h"
 #include "services/dorvik/services/DorvikServices.h"
-#include "services/location/service/MapLinkResolver.h"
+#include "services/location/service/HttpMapLinkResolver.h"
+#include "services/location/service/QtMapLinkClient.h"
 #include "services/organisation/service/OrganisationAiContextService.h"
 #include "services/organisation/service/OrganisationService.h"
 #include "services/chat/data/tables/ChatEventDataAccess.h"
@@ -87,6 +88,8 @@ struct Reach
     const TextTable* texts = nullptr;
     dorvik::DorvikServices* services = nullptr;
     dorvik::DorvikRoomMessage::Sources sources;
+    //! The resolver of short map links whose cache `sources` reads.
+    location::MapLinkResolver* mapLinks = nullptr;
     //! What search_records counts, pages and finds places with; unset until the program
     //! gives them.
     std::shared_ptr<std::shared_ptr<dorvik::RecordLookups>> recordLookups =
@@ -101,6 +104,23 @@ struct Reach
     std::function<dorvik::varnel::VarnelController*()> controller;
 };
 
+//! What rendering the messages for the assistant reads ahead: their contact cards and short
+//! map links, both at once.
+Future<void> readAhead(ChatWiring* chats, location::MapLinkResolver* mapLinks, std::vector<chat::ChatEvent> events)
+{
+    Future<void> links = mapLinks ? mapLinks->resolveIn(events) : Future<void>::ready();
+    Future<void> cards = chats->cards().readIn(events);
+    co_await links;
+    co_await cards;
+}
+
+location::HttpMapLinkResolver::Options mapLinkOptions(location::QtMapLinkClients& clients)
+{
+    location::HttpMapLinkResolver::Options options;
+    options.client = [&clients] { return clients.make(); };
+    return options;
+}
+
 } // namespace ai_wiring
 
 struct AiWiring::Parts
@@ -109,8 +129,10 @@ struct AiWiring::Parts
     std::unique_ptr<dorvik::LocalDorvikStore> store;
     std::unique_ptr<dorvik::DorvikRoutingRepository> routing;
     std::unique_ptr<dorvik::LiveApiKey> liveKey;
-    //! Until the map-link resolver exists: no resolved short links.
-    location::NoMapLinkResolver mapLinks;
+    //! The clients of short map links (a development run may send the map hosts to a local
+    //! test server) and the resolver whose cache rendering reads.
+    location::QtMapLinkClients mapLinkClients{location::QtMapLinkClients::developmentRouting()};
+    location::HttpMapLinkResolver mapLinks{ai_wiring::mapLinkOptions(mapLinkClients)};
     std::unique_ptr<dorvik::DorvikServices> services;
     std::unique_ptr<dorvik::varnel::VarnelControllers> assistant;
     //! The consent dialog, shared with every controller the holder makes.
@@ -476,11 +498,11 @@ dorvik::varnel::VarnelChatReads chatReadsOf(const Reach& r)
             ids.insert(bridge.id);
         return ids;
     };
-    reads.prepare = [chats](std::vector<chat::ChatEventPtr> events) {
+    reads.prepare = [chats, links = r.mapLinks](std::vector<chat::ChatEventPtr> events) {
         std::vector<chat::ChatEvent> plain;
         for (const chat::ChatEventPtr& event : events)
             plain.push_back(*event);
-        return chats->cards().readIn(plain);
+        return readAhead(chats, links, std::move(plain));
     };
     reads.chatFacts = [chats](std::vector<QString> roomIds) {
         return extraction::ChunkChats::load(
@@ -879,7 +901,9 @@ dorvik::varnel::VarnelDesignPorts designPorts(const Reach& r, std::shared_ptr<do
     ports.research.timeline = [wiring](QString roomId, int limit, chat::TimelineOptions options) {
         return wiring->service().queries().fetchTimeline(std::move(roomId), limit, std::move(options));
     };
-    ports.research.prepare = [wiring](std::vector<chat::ChatEvent> events) { return wiring->cards().readIn(events); };
+    ports.research.prepare = [wiring, links = r.mapLinks](std::vector<chat::ChatEvent> events) {
+        return readAhead(wiring, links, std::move(events));
+    };
     ports.research.searchHits = [reads = chatReadsOf(r)](std::vector<QString> words, int limit,
                                                          std::optional<QSet<QString>> rooms) {
         return VarnelChatTools::anyWordHits(reads, std::move(words), limit, std::move(rooms));
@@ -1033,7 +1057,7 @@ AiWiring::AiWiring(std::shared_ptr<supabase::SecretStore> secrets, std::string p
     repository.liveApiKey = [key = m->liveKey.get()] { return key->key(); };
     repository.userId = [&chats] { return chats.service().userId().value_or(QString()); };
     repository.roomSources.cards = &chats.cards();
-    repository.roomSources.shortLinks = [links = &m->mapLinks](const QString& link) { return links->cached(link); };
+    repository.roomSources.shortLinks = [links = &m->mapLinks](const QUrl& link) { return links->cached(link); };
     repository.roomSources.contacts = &contacts;
 
     dorvik::DorvikServicePorts service;
@@ -1050,7 +1074,8 @@ AiWiring::AiWiring(std::shared_ptr<supabase::SecretStore> secrets, std::string p
     reach.texts = &texts;
     reach.services = m->services.get();
     reach.sources.cards = &chats.cards();
-    reach.sources.shortLinks = [links = &m->mapLinks](const QString& link) { return links->cached(link); };
+    reach.sources.shortLinks = [links = &m->mapLinks](const QUrl& link) { return links->cached(link); };
+    reach.mapLinks = &m->mapLinks;
     reach.sources.contacts = &contacts;
     reach.controller = [parts = m.get()]() -> dorvik::varnel::VarnelController* {
         return parts->assistant ? parts->assistant->existing() : nullptr;
@@ -1064,6 +1089,11 @@ AiWiring::~AiWiring() = default;
 dorvik::DorvikServices& AiWiring::services()
 {
     return *m->services;
+}
+
+location::MapLinkResolver& AiWiring::mapLinks()
+{
+    return m->mapLinks;
 }
 
 dorvik::varnel::VarnelControllers& AiWiring::assistant()

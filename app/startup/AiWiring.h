@@ -18,6 +18,7 @@ class SupabaseService;
 }
 namespace pellum::location {
 class LocationService;
+class MapLinkResolver;
 }
 namespace pellum::dorvik {
 class AiAnalyticsSink;
@@ -71,6 +72,8 @@ public:
     AiWiring& operator=(const AiWiring&) = delete;
 
     dorvik::DorvikServices& services();
+    //! The resolver of short map links, whose cache every rendering of chats reads.
+    location::MapLinkResolver& mapLinks();
     //! The holder of the assistant controller; the app service's reset goes through it.
     dorvik::varnel::VarnelControllers& assistant();
     //! Where the assistant asks for the consent to send chat content to the AI provider

@@ -147,6 +147,18 @@ public:
     }
 };
 
+//! The desktop has no geolocation of its own; a development run may give a position fixture
+//! ("PELLUM_POSITION_FIXTURE", see FixturePositionSource).
+std::shared_ptr<location::PositionSource> positionSource()
+{
+#ifndef PELLUM_SHIPPED
+    const QString fixture = qEnvironmentVariable("PELLUM_POSITION_FIXTURE");
+    if (!fixture.isEmpty())
+        return std::make_shared<location::FixturePositionSource>(fixture);
+#endif
+    return std::make_shared<location::NoPositionSource>();
+}
+
 } // namespace contacts_and_places
 
 QString ContactsAndPlaces::phoneBookFixture()
@@ -218,8 +230,10 @@ ContactsAndPlaces::ContactsAndPlaces(supabase::SupabaseService& backend, databas
         async::detach(contacts->syncContacts(), "ContactService: sync after a phone book change");
     });
 
-    m_places = std::make_unique<location::BackendLocationService>(location::backendPlaceProcedures(
-        [&backend]() -> supabase::SupabaseClient& { return backend.client(); }));
+    m_places = std::make_unique<location::BackendLocationService>(
+        location::backendPlaceProcedures([&backend]() -> supabase::SupabaseClient& { return backend.client(); }),
+        std::make_shared<location::DeviceLocation>(contacts_and_places::positionSource(),
+                                                   [] { return QDateTime::currentDateTimeUtc(); }));
 }
 
 // The phone book and the puller the core holds stay until the process ends: the core may

@@ -697,12 +697,13 @@ QWindow* Program::start()
     p.sessions = programSessionLauncher(chats, p.root.collectionWiring(), p.root.contacts(), p.root.places(),
                                         [root = &p.root] { return root->openContactStaging(); }, p.root.files().storage(),
                                         ChatMediaStore::access(chatRepository, p.root.nativeCore()),
-                                        p.root.accounts().workspaceNotes(), p.root.ai().services(), p.root.fills().unlisted());
+                                        p.root.accounts().workspaceNotes(), p.root.ai().services(), p.root.fills().unlisted(),
+                                        p.root.ai().mapLinks());
     // The assistant drafts from its chat with the same drafting, committed at once.
     p.root.ai().setDraftRecords(programDraftRecords(chats, p.root.collectionWiring(), p.root.contacts(), p.root.places(),
                                                     p.root.files().storage(),
                                                     ChatMediaStore::access(chatRepository, p.root.nativeCore()),
-                                                    p.root.fills().unlisted()),
+                                                    p.root.fills().unlisted(), p.root.ai().mapLinks()),
                                 programDraftStaging([root = &p.root] { return root->openContactStaging(); },
                                                     p.root.contacts()));
     // The assistant's fills launch their sessions through the same launcher.

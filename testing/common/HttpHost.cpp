@@ -16,7 +16,12 @@ HttpHost::~HttpHost()
 
 int HttpHost::start(const std::string& host, int port, const std::function<void(httplib::Server&)>& configure)
 {
-    auto server = std::make_unique<httplib::Server>();
+    return start(std::make_unique<httplib::Server>(), host, port, configure);
+}
+
+int HttpHost::start(std::unique_ptr<httplib::Server> server, const std::string& host, int port,
+                    const std::function<void(httplib::Server&)>& configure)
+{
     // Address reuse only: a second stand-in on a taken port must fail, not share it.
     server->set_socket_options([](socket_t sock) {
         int yes = 1;

@@ -24,6 +24,9 @@ public:
     //! Makes a server, lets \a configure add its routes, binds \a host:\a port (0 picks a
     //! free port) and serves on a background thread; returns the bound port.
     int start(const std::string& host, int port, const std::function<void(httplib::Server&)>& configure);
+    //! The same with a server made by the caller, such as one that speaks TLS.
+    int start(std::unique_ptr<httplib::Server> server, const std::string& host, int port,
+              const std::function<void(httplib::Server&)>& configure);
     void stop();
     bool running() const { return m_server != nullptr; }
 

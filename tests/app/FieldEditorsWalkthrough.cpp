@@ -109,6 +109,9 @@ ToolRun tool(const QString& program, const QStringList& args)
 
 //! The colour of every map tile the loopback server hands out.
 const QColor kTileColour(Qt::darkGreen);
+// The device's position in the fixture: the backend stand-in's Dam Square.
+constexpr double kDeviceLat = 52.37308;
+constexpr double kDeviceLng = 4.892453;
 
 //! \brief A map tile server on a loopback port: every GET gets one generated 256 x 256
 //! tile of one colour.
@@ -645,6 +648,66 @@ bool filesBlock(QQuickWindow* window, app::Program& program, const QString& base
 // ---------------------------------------------------------------------------------------
 // Places
 
+//! Where the program reads the device's position: a fixture file named in the environment.
+QString positionFixture()
+{
+    return qEnvironmentVariable("PELLUM_POSITION_FIXTURE");
+}
+
+bool writePositionFixture(bool service)
+{
+    QFile file(positionFixture());
+    const QByteArray fixture = QJsonDocument(QJsonObject{{QStringLiteral("service"), service},
+                                                         {QStringLiteral("permission"), QStringLiteral("whileInUse")},
+                                                         {QStringLiteral("position"),
+                                                          QJsonObject{{QStringLiteral("lat"), kDeviceLat},
+                                                                      {QStringLiteral("lng"), kDeviceLng}}}})
+                                   .toJson();
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(fixture) == fixture.size()
+               ? true
+               : fail("could not write the position fixture");
+}
+
+//! The current location: the fixture's position, named by the backend stand-in's reverse
+//! geocoding, centres the map; with the fixture's service off the picker keeps what it had.
+//! Then the suggestion at \a gate is chosen again.
+bool currentLocationStep(QQuickWindow* window, collection::LocationPickerState* picker, QObject* map, int gate,
+                         const QDir& out)
+{
+    if (!writePositionFixture(true))
+        return false;
+    picker->useCurrentLocation();
+    if (!spin([&] {
+            return !picker->busy() && std::abs(map->property("centerLat").toDouble() - kDeviceLat) < 1e-6
+                   && std::abs(map->property("centerLng").toDouble() - kDeviceLng) < 1e-6;
+        }, 15000))
+        return fail("the current location did not centre the map on the device's position");
+    if (picker->searchText() != QLatin1String("Dam, 1012 JS Amsterdam, Netherlands"))
+        return std::printf("walkthrough: current location \"%s\"\n", qPrintable(picker->searchText())),
+               fail("the current location was not named by reverse geocoding");
+    std::printf("walkthrough: the current location is %s\n", qPrintable(picker->searchText()));
+    settle(window);
+    if (!shotsBothThemes(window, out, QStringLiteral("field-editors-08b-current-location")))
+        return false;
+
+    if (!writePositionFixture(false))
+        return false;
+    picker->useCurrentLocation();
+    settle(window);
+    if (!spin([&] { return !picker->busy(); }, 10000))
+        return fail("asking for the position with the service off never ended");
+    if (std::abs(picker->property("latitude").toDouble() - kDeviceLat) > 1e-9
+        || picker->searchText() != QLatin1String("Dam, 1012 JS Amsterdam, Netherlands"))
+        return fail("with the service off the picker still moved");
+
+    picker->chooseSuggestion(gate);
+    return spin([&] {
+               return std::abs(map->property("centerLat").toDouble() - 52.516275) < 1e-6 && !picker->busy();
+           }, 15000)
+               ? true
+               : fail("choosing the suggestion again did not centre the map on it");
+}
+
 bool placesBlock(QQuickWindow* window, const QString& base, const Seeded& seeded, collection::RecordViewState* view,
                  const TileServer& tiles, const QDir& out)
 {
@@ -725,6 +788,9 @@ bool placesBlock(QQuickWindow* window, const QString& base, const Seeded& seeded
     if (!shotsBothThemes(window, out, QStringLiteral("field-editors-08-place-picked")))
         return false;
 
+    if (!currentLocationStep(window, picker, map, gate, out))
+        return false;
+
     QMetaObject::invokeMethod(popover->property("popover").value<QObject*>(), "dismiss");
     if (!spin([&] { return !place->isOpen(); }, 10000))
         return fail("the location picker did not close");
@@ -789,6 +855,14 @@ bool preparePhoneBook(const QString& home)
         return fail("could not write the phone book fixture");
     qputenv("PELLUM_PHONE_BOOK_FIXTURE", path.toUtf8());
     return true;
+}
+
+//! Points the program at an empty fixture phone book under \a home and at a position
+//! fixture beside it, before its first start.
+bool prepareMachine(const QString& home)
+{
+    qputenv("PELLUM_POSITION_FIXTURE", (home + QStringLiteral("/position.json")).toUtf8());
+    return preparePhoneBook(home);
 }
 
 //! Writes \a contacts as the machine's phone book (the program sees the change).
@@ -1164,5 +1238,5 @@ int main(int argc, char* argv[])
 {
     // Qt's own dialog, the same on every desktop, so the walkthrough can drive it.
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
-    return chatWalkthroughMain(argc, argv, {{walk, 580000}}, preparePhoneBook);
+    return chatWalkthroughMain(argc, argv, {{walk, 580000}}, prepareMachine);
 }

@@ -31,6 +31,7 @@
 #include "tests/app/PostgrestJs.h"
 #include "tests/app/ProgramRun.h"
 #include "tests/app/WalkthroughSupport.h"
+#include "testing/maplinks/MapLinkServer.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QJsonArray>
@@ -38,6 +39,8 @@
 #include <QtCore/QUrl>
 #include <QtNetwork/QNetworkAccessManager>
 #include <QtNetwork/QNetworkReply>
+#include <QtNetwork/QSslCertificate>
+#include <QtNetwork/QSslConfiguration>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 
@@ -60,6 +63,76 @@ constexpr int kChats = 3;
 constexpr int kMessagesPerChat = 4;
 const QString kAnnaCollection = QStringLiteral("fills-walk-anna");
 constexpr int kAnnaDrafts = 40;
+
+// One order of the first chat names its pick-up place by a short map link, which the
+// map-link stand-in's chain leads to a place page of.
+constexpr int kLinkOrder = 2;
+const QString kShortLink = QStringLiteral("https://maps.app.goo.gl/r302");
+const QString kLinkTag = QStringLiteral("<location lat=\"48.85837\" lng=\"2.294481\" source=\"link\"/>");
+
+//! Starts the map-link stand-in in the walkthrough's own process, before the runs, and
+//! points the program's map hosts and trust at it through the environment the runs inherit.
+bool prepareMapLinks(const QString& home)
+{
+    static maplinks_standin::MapLinkServer server{maplinks_standin::MapLinkOptions{}};
+    try {
+        server.start();
+    } catch (const std::exception& e) {
+        return fail(e.what());
+    }
+    QStringList aliases;
+    for (const std::string& name : maplinks_standin::MapLinkOptions{}.names)
+        aliases << QString::fromStdString(name) + u'=' + QString::fromStdString(server.address());
+    QDir().mkpath(home);
+    const QString caPath = home + QStringLiteral("/map-links-ca.pem");
+    QFile ca(caPath);
+    if (!ca.open(QIODevice::WriteOnly) || ca.write(QByteArray::fromStdString(server.caPem())) <= 0)
+        return fail("could not write the map-link authority");
+    qputenv("PELLUM_MAP_HOST_ALIASES", aliases.join(u',').toUtf8());
+    qputenv("PELLUM_MAP_CA_FILE", caPath.toUtf8());
+    return true;
+}
+
+//! The requests the map-link stand-in answered so far, by path, read from its test endpoint;
+//! -1 when it cannot be read.
+int mapLinkRequests(const QString& path = {})
+{
+    const QString address = qEnvironmentVariable("PELLUM_MAP_HOST_ALIASES").section(u',', 0, 0).section(u'=', 1);
+    QFile caFile(qEnvironmentVariable("PELLUM_MAP_CA_FILE"));
+    if (address.isEmpty() || !caFile.open(QIODevice::ReadOnly))
+        return -1;
+    QNetworkRequest request(QUrl(QStringLiteral("https://") + address + QStringLiteral("/_test/requests")));
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.addCaCertificates(QSslCertificate::fromData(caFile.readAll(), QSsl::Pem));
+    request.setSslConfiguration(tls);
+    QNetworkAccessManager network;
+    QNetworkReply* reply = network.get(request);
+    spin([&] { return reply->isFinished(); }, 10000);
+    const QJsonObject counts = QJsonDocument::fromJson(reply->readAll()).object();
+    const bool ok = reply->isFinished() && reply->error() == QNetworkReply::NoError;
+    reply->deleteLater();
+    if (!ok)
+        return -1;
+    int total = 0;
+    for (auto it = counts.begin(); it != counts.end(); ++it)
+        if (path.isEmpty() || it.key() == path)
+            total += it.value().toInt();
+    return total;
+}
+
+//! How many of \a requests carry the place of the short link's chain.
+int requestsWithLinkTag(const QJsonArray& requests)
+{
+    QString escaped = kLinkTag;
+    escaped.replace(QStringLiteral("\""), QStringLiteral("\\\""));
+    int found = 0;
+    for (const QJsonValue& request : requests) {
+        const QString body = request.toObject().value(QStringLiteral("body")).toString();
+        if (body.contains(kLinkTag) || body.contains(escaped))
+            ++found;
+    }
+    return found;
+}
 
 QString orderText(int chat, int order)
 {
@@ -162,7 +235,9 @@ QStringList seedChats(const QString& hs)
                                       {QStringLiteral("kind"), QStringLiteral("text")},
                                       {QStringLiteral("sender"), QStringLiteral("anna")},
                                       {QStringLiteral("ts"), start + qint64(chat * 100 + order) * 1000},
-                                      {QStringLiteral("body"), orderText(chat, order)}});
+                                      {QStringLiteral("body"), chat == 1 && order == kLinkOrder
+                                                                   ? orderText(chat, order) + QStringLiteral(", pick-up at ") + kShortLink
+                                                                   : orderText(chat, order)}});
         const QJsonObject seeded = homeserver(hs, "POST", QStringLiteral("/_test/rooms"),
                                               {{QStringLiteral("creator"), QStringLiteral("anna")},
                                                {QStringLiteral("name"), QStringLiteral("Orders %1").arg(chat)},
@@ -567,6 +642,13 @@ bool fillsRun(QQuickWindow* window, app::Program& program, const QString& base, 
             return fail("a fill's model request did not say it is no background work");
     }
     std::printf("walkthrough: the model read the chats in turn, each request with x-autopilot false\n");
+    // The first chat's short link reached the model as its place, after one chain.
+    if (requestsWithLinkTag(asked) != 1 || !asked[0].toObject().value(QStringLiteral("body")).toString().contains(u"48.85837"))
+        return fail("the fill's chunk request does not carry the short link's place");
+    if (mapLinkRequests(QStringLiteral("/r302")) != 1 || mapLinkRequests() != 1)
+        return std::printf("walkthrough: %d map-link requests\n", mapLinkRequests()),
+               fail("the short link was not followed through one chain");
+    std::printf("walkthrough: the short link's place reached the model after one request to the map-link stand-in\n");
 
     if (!waitFor(programFillWiring().extraction().service().sync()))
         return fail("the extraction data did not sync");
@@ -598,6 +680,12 @@ bool fillsRun(QQuickWindow* window, app::Program& program, const QString& base, 
 
     if (!refillRun(window, program, base, hs, out))
         return false;
+    // Nothing read later asked the map-link stand-in again.
+    if (mapLinkRequests() != 1)
+        return std::printf("walkthrough: %d map-link requests\n", mapLinkRequests()),
+               fail("a later read asked the map-link stand-in again");
+    std::printf("walkthrough: %d model requests carry the short link's place, the map-link stand-in was asked once\n",
+                requestsWithLinkTag(extractionRequests(model)) + requestsWithLinkTag(modelRequests(model, QStringLiteral("ask_ai"))));
 
     // An offer of Orders, written to this device's store for the next run to find.
     const std::shared_ptr<extraction::ExtractionFillOffer> offer = programFillWiring().fillOffer();
@@ -636,5 +724,5 @@ bool restartRun(QQuickWindow*, app::Program& program, const QString&, const QStr
 
 int main(int argc, char* argv[])
 {
-    return chatWalkthroughMain(argc, argv, {{fillsRun, 480000}, {restartRun, 240000}});
+    return chatWalkthroughMain(argc, argv, {{fillsRun, 480000}, {restartRun, 240000}}, prepareMapLinks);
 }

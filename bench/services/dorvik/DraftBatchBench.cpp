@@ -273,7 +273,7 @@ struct Fixture
         auto contacts = std::make_shared<test::FakeContactService>();
         dorvik::DraftBatchResolver::Deps deps;
         deps.locations = std::make_shared<dorvik::LocationResolver>(std::make_shared<NoAddresses>(),
-                                                                   [](const QString&) { return std::optional<QString>(); });
+                                                                   [](const QUrl&) { return std::optional<location::Coordinates>(); });
         deps.attachments = std::make_shared<dorvik::AttachmentResolver>([](chat::ChatEventPtr event) {
             dorvik::DownloadedFile file;
             file.name = event->id().mid(1) + QStringLiteral(".jpg");
@@ -479,7 +479,7 @@ struct ToolFixture
         made.messagesOf = [this](const std::shared_ptr<dorvik::DorvikLlmConversation>&) { return messages; };
         made.organisationUid = QStringLiteral("org-1");
         made.resolver.locations = std::make_shared<dorvik::LocationResolver>(
-            std::make_shared<NoAddresses>(), [](const QString&) { return std::optional<QString>(); });
+            std::make_shared<NoAddresses>(), [](const QUrl&) { return std::optional<location::Coordinates>(); });
         made.resolver.attachments = std::make_shared<dorvik::AttachmentResolver>([](chat::ChatEventPtr) {
             return Future<dorvik::FetchedFile>::failed(std::make_exception_ptr(std::logic_error("no files")));
         });

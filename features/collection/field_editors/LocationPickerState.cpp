@@ -150,7 +150,7 @@ Future<void> LocationPickerState::search(QString text, int number)
     std::vector<location::Prediction> found;
     bool failed = false;
     try {
-        Future<std::vector<location::Prediction>> answer = m_ports.places().getPredictions(text);
+        Future<std::vector<location::Prediction>> answer = m_ports.places().getPredictionsAsTyped(text);
         found = co_await async::guarded(this, answer);
     } catch (const std::exception& error) {
         qCWarning(lcLocationPicker) << "place suggestions failed:" << error.what();

@@ -2,6 +2,8 @@
 
 #include "core/utils/HtmlEscape.h"
 
+#include <cmath>
+
 namespace pellum::location {
 
 QString geoSourceName(GeoSource source)
@@ -12,6 +14,15 @@ QString geoSourceName(GeoSource source)
     case GeoSource::text: break;
     }
     return QStringLiteral("text");
+}
+
+bool Coordinates::valid(double lat, double lng)
+{
+    if (std::isnan(lat) || std::isnan(lng))
+        return false;
+    if (std::abs(lat) > 90 || std::abs(lng) > 180)
+        return false;
+    return lat != 0 || lng != 0;
 }
 
 QString GeoMention::formatCoordinate(double value)
@@ -29,12 +40,20 @@ QString GeoMention::formatCoordinate(double value)
 
 QString GeoMention::toTag() const
 {
-    QString tag = QStringLiteral("<location lat=\"") + utils::escapeMarkupAttribute(formatCoordinate(latitude))
-                  + QStringLiteral("\" lng=\"") + utils::escapeMarkupAttribute(formatCoordinate(longitude))
-                  + QStringLiteral("\" source=\"") + geoSourceName(source) + u'"';
+    QString tag = QStringLiteral("<location lat=\"") + formatCoordinate(latitude) + QStringLiteral("\" lng=\"")
+                  + formatCoordinate(longitude) + QStringLiteral("\" source=\"") + geoSourceName(source) + u'"';
     if (formattedAddress)
         tag += QStringLiteral(" label=\"") + utils::escapeMarkupAttribute(*formattedAddress) + u'"';
     return tag + QStringLiteral("/>");
+}
+
+QString GeoMention::toString() const
+{
+    QString text = QStringLiteral("GeoMention(") + QString::number(latitude, 'g', 17) + QStringLiteral(", ")
+                   + QString::number(longitude, 'g', 17) + QStringLiteral(", ") + geoSourceName(source);
+    if (formattedAddress)
+        text += QStringLiteral(", ") + *formattedAddress;
+    return text + u')';
 }
 
 } // namespace pellum::location

@@ -123,6 +123,56 @@ QString nestedText(const json& object, const char* key)
     return inner && !inner->is_null() ? text(*inner) : QString();
 }
 
+std::vector<MatchedSubstring> readNewMatches(const json& list)
+{
+    std::vector<MatchedSubstring> matches;
+    if (!list.is_array())
+        return matches;
+    for (const json& item : list) {
+        const json& o = item.is_object() ? item : json::object();
+        const int start = o.contains("startOffset") && !o["startOffset"].is_null() ? o["startOffset"].get<int>() : 0;
+        const int end = o.at("endOffset").get<int>();
+        matches.push_back(MatchedSubstring{end - start, start});
+    }
+    return matches;
+}
+
+std::vector<MatchedSubstring> readLegacyMatches(const json& list)
+{
+    std::vector<MatchedSubstring> matches;
+    if (!list.is_array())
+        return matches;
+    for (const json& item : list)
+        matches.push_back(MatchedSubstring{item.at("length").get<int>(), item.at("offset").get<int>()});
+    return matches;
+}
+
+//! The matches under \a key of \a object, none when absent or null.
+template<typename Read>
+std::optional<std::vector<MatchedSubstring>> matchesAt(const json& object, const char* key, Read read)
+{
+    const json* list = object.is_object() ? member(object, key) : nullptr;
+    if (!list || list->is_null())
+        return std::nullopt;
+    return read(*list);
+}
+
+std::optional<QString> nestedOptionalText(const json& object, const char* key)
+{
+    const json* outer = member(object, key);
+    if (!outer || !outer->is_object())
+        return std::nullopt;
+    const json* inner = member(*outer, "text");
+    return inner && !inner->is_null() ? std::optional<QString>(text(*inner)) : std::nullopt;
+}
+
+void setFormatting(Prediction& prediction, StructuredFormatting formatting)
+{
+    prediction.mainText = formatting.mainText;
+    prediction.secondaryText = formatting.secondaryText.value_or(QString());
+    prediction.structuredFormatting = std::move(formatting);
+}
+
 Prediction readNewPrediction(const json& item)
 {
     Prediction prediction;
@@ -132,9 +182,17 @@ Prediction readNewPrediction(const json& item)
         prediction.placeId = place.mid(7);
     else
         prediction.placeId = optionalText(item, "placeId").value_or(QString());
+    if (const json* textObject = member(item, "text"); textObject && textObject->is_object())
+        prediction.matchedSubstrings = matchesAt(*textObject, "matches", readNewMatches);
     if (const json* format = member(item, "structuredFormat"); format && format->is_object()) {
-        prediction.mainText = nestedText(*format, "mainText");
-        prediction.secondaryText = nestedText(*format, "secondaryText");
+        StructuredFormatting formatting;
+        formatting.mainText = nestedText(*format, "mainText");
+        formatting.secondaryText = nestedOptionalText(*format, "secondaryText");
+        if (const json* main = member(*format, "mainText"); main && main->is_object())
+            formatting.mainTextMatches = matchesAt(*main, "matches", readNewMatches);
+        if (const json* secondary = member(*format, "secondaryText"); secondary && secondary->is_object())
+            formatting.secondaryTextMatches = matchesAt(*secondary, "matches", readNewMatches);
+        setFormatting(prediction, std::move(formatting));
     }
     return prediction;
 }
@@ -144,9 +202,14 @@ Prediction readLegacyPrediction(const json& item)
     Prediction prediction;
     prediction.description = text(item.at("description"));
     prediction.placeId = text(item.at("place_id"));
+    prediction.matchedSubstrings = matchesAt(item, "matched_substrings", readLegacyMatches);
     if (const json* format = member(item, "structured_formatting"); format && !format->is_null()) {
-        prediction.mainText = text(format->at("main_text"));
-        prediction.secondaryText = optionalText(*format, "secondary_text").value_or(QString());
+        StructuredFormatting formatting;
+        formatting.mainText = text(format->at("main_text"));
+        formatting.secondaryText = optionalText(*format, "secondary_text");
+        formatting.mainTextMatches = matchesAt(*format, "main_text_matched_substrings", readLegacyMatches);
+        formatting.secondaryTextMatches = matchesAt(*format, "secondary_text_matched_substrings", readLegacyMatches);
+        setFormatting(prediction, std::move(formatting));
     }
     return prediction;
 }
@@ -183,13 +246,19 @@ using namespace backend_places;
 
 struct BackendLocationService::State
 {
-    explicit State(PlaceProcedureCall call) : callProcedure(std::move(call)) {}
+    State(PlaceProcedureCall call, std::shared_ptr<DeviceLocation> d) : callProcedure(std::move(call)), device(std::move(d))
+    {
+    }
 
     PlaceProcedureCall callProcedure;
+    std::shared_ptr<DeviceLocation> device;
     std::map<QString, CacheEntry> cache;
-    SequentialLock<std::vector<Prediction>> predictionsLock{{true, true}};
-    SequentialLock<std::optional<PlaceDetails>> detailsLock{{true, true}};
-    SequentialLock<std::vector<ReverseGeocodeEntry>> geocodeLock{{true, true}};
+    // Typing displaces the searches still waiting; every other caller, such as drafting or
+    // the search agent, gets the answer to its own question.
+    SequentialLock<std::vector<Prediction>> typedLock{{true, true}};
+    SequentialLock<std::vector<Prediction>> predictionsLock{{false, true}};
+    SequentialLock<std::optional<PlaceDetails>> detailsLock{{false, true}};
+    SequentialLock<std::vector<ReverseGeocodeEntry>> geocodeLock{{false, true}};
 
     template<typename T>
     std::optional<T> cached(const QString& key)
@@ -302,8 +371,8 @@ Future<std::vector<ReverseGeocodeEntry>> remoteReverseGeocode(PlaceProcedureCall
 
 } // namespace backend_places
 
-BackendLocationService::BackendLocationService(PlaceProcedureCall callProcedure)
-    : m(std::make_unique<State>(std::move(callProcedure)))
+BackendLocationService::BackendLocationService(PlaceProcedureCall callProcedure, std::shared_ptr<DeviceLocation> device)
+    : m(std::make_unique<State>(std::move(callProcedure), std::move(device)))
 {
 }
 
@@ -330,17 +399,20 @@ QString BackendLocationService::reverseGeocodeKey(double latitude, double longit
            + roundedCoordinate(longitude);
 }
 
-Future<std::vector<Prediction>> BackendLocationService::getPredictions(const QString& input)
+namespace backend_places {
+
+Future<std::vector<Prediction>> predictions(BackendLocationService::State* state, SequentialLock<std::vector<Prediction>>& lock,
+                                            const QString& input)
 {
     if (input.trimmed().isEmpty())
         return Future<std::vector<Prediction>>::ready({});
-    const QString key = predictionsKey(input);
-    if (auto hit = m->cached<std::vector<Prediction>>(key)) {
+    const QString key = BackendLocationService::predictionsKey(input);
+    if (auto hit = state->cached<std::vector<Prediction>>(key)) {
         qCDebug(lcPlaces).noquote() << "LOCATION REPOSITORY: Cache hit for predictions: " + input;
         return Future<std::vector<Prediction>>::ready(std::move(*hit));
     }
-    return m->predictionsLock.run([state = m.get(), key, input]() -> Future<std::vector<Prediction>> {
-        return [](State* state, QString key, QString input) -> Future<std::vector<Prediction>> {
+    return lock.run([state, key, input]() -> Future<std::vector<Prediction>> {
+        return [](BackendLocationService::State* state, QString key, QString input) -> Future<std::vector<Prediction>> {
             if (auto hit = state->cached<std::vector<Prediction>>(key))
                 co_return std::move(*hit);
             Future<std::vector<Prediction>> asked = remotePredictions(state->callProcedure, input);
@@ -350,6 +422,18 @@ Future<std::vector<Prediction>> BackendLocationService::getPredictions(const QSt
             co_return found;
         }(state, key, input);
     });
+}
+
+} // namespace backend_places
+
+Future<std::vector<Prediction>> BackendLocationService::getPredictions(const QString& input)
+{
+    return backend_places::predictions(m.get(), m->predictionsLock, input);
+}
+
+Future<std::vector<Prediction>> BackendLocationService::getPredictionsAsTyped(const QString& input)
+{
+    return backend_places::predictions(m.get(), m->typedLock, input);
 }
 
 Future<std::optional<PlaceDetails>> BackendLocationService::getLocationFromPlaceId(const QString& placeId)
@@ -398,12 +482,34 @@ Future<std::vector<ReverseGeocodeEntry>> BackendLocationService::getLocationFrom
     });
 }
 
+namespace backend_places {
+
+Future<std::optional<ReverseGeocodeEntry>> currentLocation(BackendLocationService* places, std::shared_ptr<DeviceLocation> device)
+{
+    if (!device) {
+        qCInfo(lcPlaces).noquote() << "LOCATION DEVICE: Location services disabled";
+        co_return std::nullopt;
+    }
+    Future<std::optional<DevicePosition>> locating = device->getCurrentPosition();
+    const std::optional<DevicePosition> position = co_await locating;
+    if (!position)
+        co_return std::nullopt;
+    Future<std::vector<ReverseGeocodeEntry>> naming = places->getLocationFromGeocode(position->latitude, position->longitude);
+    std::vector<ReverseGeocodeEntry> named = co_await naming;
+    if (!named.empty())
+        co_return std::move(named.front());
+    ReverseGeocodeEntry entry;
+    entry.formattedAddress = u'(' + QString::number(position->latitude, 'f', 6) + QStringLiteral(", ")
+                             + QString::number(position->longitude, 'f', 6) + u')';
+    entry.location = LatLng{position->latitude, position->longitude};
+    co_return entry;
+}
+
+} // namespace backend_places
+
 Future<std::optional<ReverseGeocodeEntry>> BackendLocationService::getCurrentLocation()
 {
-    // No position source is available here (the system's location service is absent), so
-    // there is never a device position to look up.
-    qCInfo(lcPlaces).noquote() << "LOCATION DEVICE: Location services disabled";
-    return Future<std::optional<ReverseGeocodeEntry>>::ready(std::nullopt);
+    return backend_places::currentLocation(this, m->device);
 }
 
 std::vector<Prediction> BackendLocationService::readPredictions(const json& answer)

@@ -2,6 +2,7 @@
 
 #include "core/async/Future.h"
 #include "services/location/service/LocationService.h"
+#include "services/location/service/PositionSource.h"
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -23,11 +24,13 @@ using PlaceProcedureCall = std::function<Future<nlohmann::json>(QString name, nl
 //! outside maps service.
 //!
 //! Answers that found something are kept for 5 minutes (at most 30 of them; a full cache
-//! drops its oldest quarter). Look-ups of one kind that miss the cache run one at a time;
-//! a new one displaces those still waiting, whose callers get the newest one's answer.
-//! Each procedure call is given 15 s and is tried up to three times, 500 ms apart.
-//! Failures and unreadable answers are logged and answer empty or none, and are not kept.
-//! The desktop has no position source, so the current position is always none.
+//! drops its oldest quarter). Look-ups of one kind that miss the cache run one at a time,
+//! each answering its own caller; only search as the user types lets a new look-up
+//! displace those still waiting, whose callers get the newest one's answer. Each procedure
+//! call is given 15 s and is tried up to three times, 500 ms apart. Failures and unreadable
+//! answers are logged and answer empty or none, and are not kept. The current location is
+//! the device's position (DeviceLocation) with the first address reverse geocoding gives,
+//! else its coordinates written "(lat, lng)" with six decimals.
 //! UI thread only; times come from async::Clock. Outlives the look-ups it started (the
 //! program's lives as long as the process).
 class BackendLocationService final : public LocationService
@@ -39,11 +42,13 @@ public:
     static constexpr std::chrono::milliseconds kRetryPause{500};
     static constexpr int kAttempts = 3;
 
-    explicit BackendLocationService(PlaceProcedureCall callProcedure);
+    //! Without \a device, no position is ever available.
+    explicit BackendLocationService(PlaceProcedureCall callProcedure, std::shared_ptr<DeviceLocation> device = {});
     ~BackendLocationService() override;
 
     Future<std::vector<ReverseGeocodeEntry>> getLocationFromGeocode(double latitude, double longitude) override;
     Future<std::vector<Prediction>> getPredictions(const QString& input) override;
+    Future<std::vector<Prediction>> getPredictionsAsTyped(const QString& input) override;
     Future<std::optional<PlaceDetails>> getLocationFromPlaceId(const QString& placeId) override;
     Future<std::optional<ReverseGeocodeEntry>> getCurrentLocation() override;
 
@@ -63,8 +68,9 @@ public:
     static std::optional<PlaceDetails> readPlaceDetails(const nlohmann::json& answer);
     static std::vector<ReverseGeocodeEntry> readReverseGeocode(const nlohmann::json& answer);
 
-private:
     struct State;
+
+private:
     std::unique_ptr<State> m;
 };
 

@@ -1,192 +1,164 @@
 #include "services/location/utils/GeoFinder.h"
 
 #include "services/chat/models/ChatEvent.h"
+#include "services/location/utils/MapHosts.h"
 
 #include <QtCore/QRegularExpression>
 #include <QtCore/QSet>
-#include <QtCore/QUrl>
-#include <QtCore/QUrlQuery>
+#include <QtCore/QStringDecoder>
+#include <QtCore/QStringList>
 
-#include <algorithm>
+#include <cmath>
 
 namespace pellum::location {
 
 namespace geo_finder {
 
-using Coordinates = std::pair<double, double>;
+constexpr qsizetype kLabelLimit = 160;
 
-struct Found
+const QRegularExpression& linkPattern()
 {
-    qsizetype at = 0;
-    qsizetype end = 0;
-    GeoMention place;
-    bool hasPlace = true; //!< false for a link that names no place but still takes its span
-};
-
-bool inRange(double latitude, double longitude)
-{
-    return latitude >= -90 && latitude <= 90 && longitude >= -180 && longitude <= 180;
+    static const QRegularExpression pattern(
+        QStringLiteral("(?:https?://|www\\.|%1/|%2/maps/|maps\\.%3\\.)[^\\s<>\"']+")
+            .arg(QRegularExpression::escape(MapHosts::shortLinkHost()),
+                 QRegularExpression::escape(MapHosts::shortLinkDomain()),
+                 QRegularExpression::escape(MapHosts::mapsDomain())),
+        QRegularExpression::CaseInsensitiveOption);
+    return pattern;
 }
 
-std::optional<Coordinates> pair(const QString& latitude, const QString& longitude)
+const QRegularExpression& trailingPunctuation()
+{
+    static const QRegularExpression pattern(QStringLiteral("[.,;:!?)\\]}*_~]+$"));
+    return pattern;
+}
+
+const QRegularExpression& geoUriPattern()
+{
+    static const QRegularExpression pattern(QStringLiteral("geo:(-?\\d{1,2}(?:\\.\\d+)?),(-?\\d{1,3}(?:\\.\\d+)?)"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    return pattern;
+}
+
+const QRegularExpression& typedPattern()
+{
+    // A hemisphere letter is a letter of its own: the "w" of "13.4050 works" is none.
+    static const QRegularExpression pattern(
+        QStringLiteral("(?<![\\d.])(-?\\d{1,2}\\.\\d{4,})\\s*°?\\s*([NnSs](?![A-Za-z]))?(?:\\s*[,;]\\s*|\\s+)"
+                       "(-?\\d{1,3}\\.\\d{4,})\\s*°?\\s*([EeWw](?![A-Za-z]))?(?![\\d.])"));
+    return pattern;
+}
+
+const QRegularExpression& placeDataPattern()
+{
+    static const QRegularExpression pattern(QStringLiteral("!3d(-?\\d{1,2}\\.\\d+)!4d(-?\\d{1,3}\\.\\d+)"));
+    return pattern;
+}
+
+const QRegularExpression& pairPattern()
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^(?:loc:)?\\s*(-?\\d{1,2}(?:\\.\\d+)?)\\s*,\\s*(-?\\d{1,3}(?:\\.\\d+)?)\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
+    return pattern;
+}
+
+const QRegularExpression& viewportPattern()
+{
+    static const QRegularExpression pattern(QStringLiteral("@(-?\\d{1,2}\\.\\d+),(-?\\d{1,3}\\.\\d+)"));
+    return pattern;
+}
+
+const QRegularExpression& locationPrefix()
+{
+    static const QRegularExpression pattern(QStringLiteral("^\\s*(?:location|live location)\\s*:\\s*"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    return pattern;
+}
+
+//! Valid coordinates of two captured numbers.
+std::optional<Coordinates> coordinatesOf(const QString& latitude, const QString& longitude)
 {
     bool okLat = false;
     bool okLng = false;
     const double lat = latitude.toDouble(&okLat);
     const double lng = longitude.toDouble(&okLng);
-    if (!okLat || !okLng || !inRange(lat, lng))
+    if (!okLat || !okLng || !Coordinates::valid(lat, lng))
         return std::nullopt;
     return Coordinates{lat, lng};
 }
 
-//! "52.52,13.405" as a query value or a path piece; both numbers must be written.
-std::optional<Coordinates> commaPair(const QString& text)
+std::optional<Coordinates> pairIn(const QString& text)
 {
-    static const QRegularExpression shape(
-        QStringLiteral("^\\s*(-?\\d{1,3}(?:\\.\\d+)?)\\s*,\\s*(-?\\d{1,3}(?:\\.\\d+)?)\\s*$"));
-    const QRegularExpressionMatch m = shape.match(text);
-    return m.hasMatch() ? pair(m.captured(1), m.captured(2)) : std::nullopt;
+    const QRegularExpressionMatch m = pairPattern().match(text);
+    return m.hasMatch() ? coordinatesOf(m.captured(1), m.captured(2)) : std::nullopt;
 }
 
-QString lowerHost(const QUrl& url)
+//! A part of a query or path: "+" as a space, then percent-decoded as UTF-8; none when a
+//! "%" is not followed by two hex digits or the bytes are no UTF-8.
+std::optional<QString> decodedPart(QString part)
 {
-    return url.host().toLower();
-}
-
-bool isGoogleMaps(const QUrl& url)
-{
-    static const QRegularExpression google(QStringLiteral("(^|\\.)google\\.[a-z]{2,3}(\\.[a-z]{2})?$"));
-    const QString host = lowerHost(url);
-    if (host.startsWith(QLatin1String("maps.google.")))
-        return true;
-    return google.match(host).hasMatch() && url.path().startsWith(QLatin1String("/maps"));
-}
-
-bool isMapHost(const QUrl& url)
-{
-    const QString host = lowerHost(url);
-    return isGoogleMaps(url) || host == QLatin1String("openstreetmap.org")
-           || host.endsWith(QLatin1String(".openstreetmap.org")) || host == QLatin1String("maps.apple.com");
-}
-
-bool isShortMapLink(const QUrl& url)
-{
-    const QString host = lowerHost(url);
-    if (host == QLatin1String("maps.app.goo.gl"))
-        return url.path().size() > 1;
-    return host == QLatin1String("goo.gl") && url.path().startsWith(QLatin1String("/maps/"));
-}
-
-//! What any map link of the three services says, whatever its host.
-std::optional<Coordinates> coordinatesIn(const QUrl& url)
-{
-    const QString whole = QUrl::fromPercentEncoding(url.toEncoded());
-    // A place page's own pin comes before the camera's position in "/@…".
-    static const QRegularExpression placePin(QStringLiteral("!3d(-?\\d+(?:\\.\\d+)?)!4d(-?\\d+(?:\\.\\d+)?)"));
-    if (const QRegularExpressionMatch m = placePin.match(whole); m.hasMatch()) {
-        if (auto found = pair(m.captured(1), m.captured(2)))
-            return found;
+    part.replace(u'+', u' ');
+    const auto hex = [&part](qsizetype at) {
+        const QChar c = part.at(at);
+        return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+    };
+    for (qsizetype at = part.indexOf(u'%'); at >= 0; at = part.indexOf(u'%', at + 1)) {
+        if (at + 2 >= part.size() || !hex(at + 1) || !hex(at + 2))
+            return std::nullopt;
     }
-    const QUrlQuery query(url);
-    for (const char* key : {"q", "query", "ll", "daddr", "destination", "center", "sll"}) {
-        const QString value = query.queryItemValue(QLatin1String(key), QUrl::FullyDecoded);
-        if (auto found = commaPair(value))
-            return found;
-    }
-    if (query.hasQueryItem(QStringLiteral("mlat")) && query.hasQueryItem(QStringLiteral("mlon"))) {
-        if (auto found = pair(query.queryItemValue(QStringLiteral("mlat")), query.queryItemValue(QStringLiteral("mlon"))))
-            return found;
-    }
-    static const QRegularExpression camera(QStringLiteral("/@(-?\\d+(?:\\.\\d+)?),(-?\\d+(?:\\.\\d+)?)"));
-    if (const QRegularExpressionMatch m = camera.match(url.path()); m.hasMatch()) {
-        if (auto found = pair(m.captured(1), m.captured(2)))
-            return found;
-    }
-    static const QRegularExpression osmFragment(
-        QStringLiteral("map=\\d+(?:\\.\\d+)?/(-?\\d+(?:\\.\\d+)?)/(-?\\d+(?:\\.\\d+)?)"));
-    if (const QRegularExpressionMatch m = osmFragment.match(url.fragment()); m.hasMatch())
-        return pair(m.captured(1), m.captured(2));
-    return std::nullopt;
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString decoded = utf8(QByteArray::fromPercentEncoding(part.toUtf8()));
+    if (utf8.hasError())
+        return std::nullopt;
+    return decoded;
 }
 
-//! A link as written, without the punctuation that closes the sentence around it.
-QString trimmedLink(QString link)
+//! The decoded query parameters; none when the query does not decode. A repeated key keeps
+//! its last value.
+std::optional<QHash<QString, QString>> queryOf(const QUrl& url)
 {
-    while (!link.isEmpty()) {
-        const QChar last = link.back();
-        const bool unbalanced = last == u')' && link.count(u'(') < link.count(u')');
-        if (QStringLiteral(".,;:!?'\"").contains(last) || unbalanced)
-            link.chop(1);
-        else
-            break;
+    QHash<QString, QString> parameters;
+    const QString query = url.query(QUrl::FullyEncoded);
+    if (query.isEmpty())
+        return parameters;
+    for (const QString& item : query.split(u'&', Qt::SkipEmptyParts)) {
+        const qsizetype equals = item.indexOf(u'=');
+        const std::optional<QString> key = decodedPart(equals < 0 ? item : item.left(equals));
+        const std::optional<QString> value = decodedPart(equals < 0 ? QString() : item.mid(equals + 1));
+        if (!key || !value)
+            return std::nullopt;
+        parameters.insert(*key, *value);
     }
-    return link;
+    return parameters;
 }
 
-const QRegularExpression& linkPattern()
+QString blanked(QString text, const QRegularExpression& pattern)
 {
-    static const QRegularExpression pattern(QStringLiteral("\\bhttps?://[^\\s<>\"]+"),
-                                            QRegularExpression::CaseInsensitiveOption);
-    return pattern;
+    return text.replace(pattern, QStringLiteral(" "));
 }
 
-void findLinks(const QString& text, const GeoFinder::ShortLinkLookup& shortLinks, std::vector<Found>& out)
+GeoMention mention(const Coordinates& c, GeoSource source)
 {
-    for (auto it = linkPattern().globalMatch(text); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        const QString link = trimmedLink(m.captured());
-        const QUrl url(link, QUrl::TolerantMode);
-        std::optional<Coordinates> found;
-        if (isShortMapLink(url)) {
-            const std::optional<QString> target = shortLinks ? shortLinks(link) : std::nullopt;
-            if (target)
-                found = coordinatesIn(QUrl(*target, QUrl::TolerantMode));
-        } else if (isMapHost(url)) {
-            found = coordinatesIn(url);
-        }
-        // The whole link is taken, also when it names no place, so that numbers inside it
-        // are not read again as coordinates written in the text.
-        Found entry{m.capturedStart(), m.capturedStart() + link.size(), {}, found.has_value()};
-        if (found)
-            entry.place = {found->first, found->second, GeoSource::link, std::nullopt};
-        out.push_back(entry);
-    }
+    return GeoMention{c.lat, c.lng, source, std::nullopt};
 }
 
-void findGeoUris(const QString& text, std::vector<Found>& out)
+//! A text cut to the label limit without splitting a character written as two units.
+QString cutLabel(const QString& label)
 {
-    static const QRegularExpression geo(QStringLiteral("\\bgeo:(-?\\d{1,3}(?:\\.\\d+)?),(-?\\d{1,3}(?:\\.\\d+)?)[^\\s<>\"]*"),
-                                        QRegularExpression::CaseInsensitiveOption);
-    for (auto it = geo.globalMatch(text); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        if (auto found = pair(m.captured(1), m.captured(2)))
-            out.push_back({m.capturedStart(), m.capturedEnd(), {found->first, found->second, GeoSource::link, std::nullopt}});
-    }
+    if (label.size() <= kLabelLimit)
+        return label;
+    qsizetype keep = kLabelLimit - 1;
+    if (label.at(keep - 1).isHighSurrogate())
+        --keep;
+    return label.left(keep) + QStringLiteral("…");
 }
 
-void findWrittenCoordinates(const QString& text, std::vector<Found>& out)
+bool isTypedLine(const QString& line)
 {
-    static const QRegularExpression decimal(
-        QStringLiteral("(?<![\\w.\\-+])(-?\\d{1,2}\\.\\d{3,})\\s*,\\s*(-?\\d{1,3}\\.\\d{3,})(?![\\w.])"));
-    static const QRegularExpression hemispheres(QStringLiteral(
-        "(?<![\\w.])(\\d{1,2}\\.\\d+)\\s*°?\\s*([NS])\\s*,?\\s*(\\d{1,3}\\.\\d+)\\s*°?\\s*([EW])(?!\\w)"));
-    for (auto it = decimal.globalMatch(text); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        if (auto found = pair(m.captured(1), m.captured(2)))
-            out.push_back({m.capturedStart(), m.capturedEnd(), {found->first, found->second, GeoSource::text, std::nullopt}});
-    }
-    for (auto it = hemispheres.globalMatch(text); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        const QString lat = (m.captured(2) == QLatin1String("S") ? QStringLiteral("-") : QString()) + m.captured(1);
-        const QString lng = (m.captured(4) == QLatin1String("W") ? QStringLiteral("-") : QString()) + m.captured(3);
-        if (auto found = pair(lat, lng))
-            out.push_back({m.capturedStart(), m.capturedEnd(), {found->first, found->second, GeoSource::text, std::nullopt}});
-    }
-}
-
-QString placeKey(const GeoMention& place)
-{
-    return GeoMention::formatCoordinate(place.latitude) + u',' + GeoMention::formatCoordinate(place.longitude);
+    const QRegularExpressionMatch m =
+        typedPattern().match(line, 0, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
+    return m.hasMatch() && m.capturedLength() == line.size();
 }
 
 } // namespace geo_finder
@@ -194,61 +166,29 @@ QString placeKey(const GeoMention& place)
 std::vector<GeoMention> GeoFinder::find(const chat::ChatEvent& event, const ShortLinkLookup& shortLinks)
 {
     switch (event.contentType()) {
-    case chat::ChatContentType::audio: return {};
     case chat::ChatContentType::location: {
+        const std::optional<QString> label = labelOf(event.content());
         const auto* info = dynamic_cast<const chat::ChatLocationInfo*>(event.mediaInfo().get());
-        if (!info || !info->latitude() || !info->longitude() || !geo_finder::inRange(*info->latitude(), *info->longitude()))
+        if (info && info->latitude() && info->longitude() && Coordinates::valid(*info->latitude(), *info->longitude()))
+            return {GeoMention{*info->latitude(), *info->longitude(), GeoSource::pin, label}};
+        const std::vector<GeoMention> inBody = inText(event.content());
+        if (inBody.empty())
             return {};
-        const QString body = event.content().trimmed();
-        std::optional<QString> address;
-        if (!body.isEmpty() && !body.startsWith(QLatin1String("geo:"), Qt::CaseInsensitive))
-            address = body;
-        return {GeoMention{*info->latitude(), *info->longitude(), GeoSource::pin, address}};
+        return {GeoMention{inBody.front().latitude, inBody.front().longitude, GeoSource::pin, label}};
     }
-    default: return findInText(event.content(), shortLinks);
+    case chat::ChatContentType::audio: return {};
+    default: break;
     }
-}
-
-std::vector<GeoMention> GeoFinder::findInText(const QString& text, const ShortLinkLookup& shortLinks)
-{
-    using geo_finder::Found;
-    std::vector<Found> spans;
-    geo_finder::findLinks(text, shortLinks, spans);
-    std::vector<Found> others;
-    geo_finder::findGeoUris(text, others);
-    geo_finder::findWrittenCoordinates(text, others);
-    // Links are read first; a "geo:" URI or coordinates inside a link's span are that link's.
-    const auto insideLink = [&spans](const Found& f) {
-        return std::any_of(spans.begin(), spans.end(), [&f](const Found& s) { return f.at < s.end && s.at < f.end; });
-    };
-    for (const Found& f : others) {
-        if (!insideLink(f))
-            spans.push_back(f);
-    }
-    std::stable_sort(spans.begin(), spans.end(), [](const Found& a, const Found& b) { return a.at < b.at; });
     std::vector<GeoMention> places;
     QSet<QString> seen;
-    for (const Found& f : spans) {
-        if (!f.hasPlace)
-            continue;
-        const QString key = geo_finder::placeKey(f.place);
+    for (GeoMention& place : inText(event.content(), shortLinks)) {
+        const QString key = QString::number(place.latitude, 'f', 5) + u',' + QString::number(place.longitude, 'f', 5);
         if (seen.contains(key))
             continue;
         seen.insert(key);
-        places.push_back(f.place);
+        places.push_back(std::move(place));
     }
     return places;
-}
-
-QStringList GeoFinder::shortLinksIn(const QString& text)
-{
-    QStringList links;
-    for (auto it = geo_finder::linkPattern().globalMatch(text); it.hasNext();) {
-        const QString link = geo_finder::trimmedLink(it.next().captured());
-        if (geo_finder::isShortMapLink(QUrl(link, QUrl::TolerantMode)) && !links.contains(link))
-            links.append(link);
-    }
-    return links;
 }
 
 int GeoFinder::countTags(const chat::ChatEvent& event)
@@ -261,13 +201,146 @@ int GeoFinder::countTags(const chat::ChatEvent& event)
     const QString& text = event.content();
     if (text.isEmpty())
         return 0;
-    return static_cast<int>(findInText(text, {}).size() + shortLinksIn(text).size());
+    return static_cast<int>(inText(text).size() + shortLinksIn(text).size());
 }
 
-std::optional<std::pair<double, double>> GeoFinder::coordinatesOfLink(const QString& link)
+std::vector<GeoMention> GeoFinder::inText(const QString& text, const ShortLinkLookup& shortLink)
 {
-    const QUrl url(link, QUrl::TolerantMode);
-    return geo_finder::isMapHost(url) ? geo_finder::coordinatesIn(url) : std::nullopt;
+    using namespace geo_finder;
+    std::vector<GeoMention> places;
+    if (text.isEmpty())
+        return places;
+    for (const QUrl& link : linksIn(text)) {
+        std::optional<Coordinates> found = parseMapUrl(link);
+        if (!found && shortLink && isShortLink(link))
+            found = shortLink(link);
+        if (found)
+            places.push_back(mention(*found, GeoSource::link));
+    }
+    const QString withoutLinks = blanked(text, linkPattern());
+    for (auto it = geoUriPattern().globalMatch(withoutLinks); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (const std::optional<Coordinates> found = coordinatesOf(m.captured(1), m.captured(2)))
+            places.push_back(mention(*found, GeoSource::link));
+    }
+    const QString rest = blanked(withoutLinks, geoUriPattern());
+    for (auto it = typedPattern().globalMatch(rest); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        bool okLat = false;
+        bool okLng = false;
+        double lat = m.captured(1).toDouble(&okLat);
+        double lng = m.captured(3).toDouble(&okLng);
+        if (m.captured(2).compare(QLatin1String("s"), Qt::CaseInsensitive) == 0)
+            lat = -std::abs(lat);
+        if (m.captured(4).compare(QLatin1String("w"), Qt::CaseInsensitive) == 0)
+            lng = -std::abs(lng);
+        if (okLat && okLng && Coordinates::valid(lat, lng))
+            places.push_back(mention(Coordinates{lat, lng}, GeoSource::text));
+    }
+    return places;
+}
+
+std::vector<QUrl> GeoFinder::linksIn(const QString& text)
+{
+    std::vector<QUrl> links;
+    for (auto it = geo_finder::linkPattern().globalMatch(text); it.hasNext();) {
+        QString link = it.next().captured();
+        link.remove(geo_finder::trailingPunctuation());
+        if (!link.startsWith(QLatin1String("http"), Qt::CaseInsensitive))
+            link.prepend(QStringLiteral("https://"));
+        const QUrl url(link, QUrl::TolerantMode);
+        if (url.isValid() && !url.host().isEmpty())
+            links.push_back(url);
+    }
+    return links;
+}
+
+std::vector<QUrl> GeoFinder::shortLinksIn(const QString& text)
+{
+    std::vector<QUrl> links;
+    for (QUrl& link : linksIn(text)) {
+        if (isShortLink(link))
+            links.push_back(std::move(link));
+    }
+    return links;
+}
+
+bool GeoFinder::isShortLink(const QUrl& url)
+{
+    const QString host = url.host().toLower();
+    if (host == MapHosts::shortLinkHost())
+        return true;
+    return host == MapHosts::shortLinkDomain() && url.path().toLower().startsWith(QLatin1String("/maps"));
+}
+
+bool GeoFinder::isMapHost(const QUrl& url)
+{
+    const QString host = url.host().toLower();
+    if (host == MapHosts::appleMapsHost())
+        return true;
+    const std::optional<QString> label = MapHosts::labelOnMapsDomain(host);
+    if (!label)
+        return false;
+    if (*label == QLatin1String("maps"))
+        return true;
+    return (label->isEmpty() || *label == QLatin1String("www"))
+           && url.path().toLower().startsWith(QLatin1String("/maps"));
+}
+
+std::optional<Coordinates> GeoFinder::parseMapUrl(const QUrl& url)
+{
+    using namespace geo_finder;
+    if (!isMapHost(url))
+        return std::nullopt;
+    const QString whole = QUrl::fromPercentEncoding(url.toEncoded());
+    if (const QRegularExpressionMatch m = placeDataPattern().match(whole); m.hasMatch()) {
+        if (std::optional<Coordinates> found = coordinatesOf(m.captured(1), m.captured(2)))
+            return found;
+    }
+    const std::optional<QHash<QString, QString>> query = queryOf(url);
+    if (!query)
+        return std::nullopt;
+    for (const char* key : {"q", "query", "ll", "sll", "center", "destination", "daddr", "coordinates"}) {
+        const auto value = query->constFind(QLatin1String(key));
+        if (value == query->constEnd())
+            continue;
+        if (std::optional<Coordinates> found = pairIn(*value))
+            return found;
+    }
+    const QString rawPath = url.path(QUrl::FullyEncoded);
+    QStringList segments = rawPath.split(u'/');
+    if (!segments.isEmpty() && segments.front().isEmpty())
+        segments.removeFirst();
+    for (QString& segment : segments)
+        segment = decodedPart(segment).value_or(QString());
+    for (qsizetype i = 0; i + 1 < segments.size(); ++i) {
+        if (segments[i] != QLatin1String("search") && segments[i] != QLatin1String("place"))
+            continue;
+        if (std::optional<Coordinates> found = pairIn(segments[i + 1]))
+            return found;
+    }
+    if (segments.contains(QStringLiteral("search")) || segments.contains(QStringLiteral("dir")))
+        return std::nullopt;
+    if (const QRegularExpressionMatch m = viewportPattern().match(rawPath); m.hasMatch())
+        return coordinatesOf(m.captured(1), m.captured(2));
+    return std::nullopt;
+}
+
+std::optional<QString> GeoFinder::labelOf(const QString& text)
+{
+    using namespace geo_finder;
+    const QString bare = blanked(blanked(text, linkPattern()), geoUriPattern());
+    QStringList kept;
+    for (QString line : bare.split(u'\n')) {
+        line.remove(locationPrefix());
+        line = line.trimmed();
+        if (line.isEmpty() || isTypedLine(line))
+            continue;
+        kept.append(line);
+    }
+    if (kept.isEmpty())
+        return std::nullopt;
+    return cutLabel(kept.join(QStringLiteral(", ")));
 }
 
 } // namespace pellum::location

@@ -85,7 +85,7 @@ protected:
 
         DraftBatchResolver::Deps deps;
         deps.locations =
-            std::make_shared<LocationResolver>(nullptr, [](const QString&) { return std::optional<QString>(); });
+            std::make_shared<LocationResolver>(nullptr, [](const QUrl&) { return std::optional<location::Coordinates>(); });
         deps.attachments = std::make_shared<AttachmentResolver>([this](chat::ChatEventPtr event) {
             ++fetches;
             if (holdFetches)

@@ -121,7 +121,7 @@ collection::RecordChat DraftLookupsStore::chatOf(const std::string& room, const 
 DraftBatchResolver::Deps DraftLookupsStore::resolverDeps()
 {
     DraftBatchResolver::Deps deps;
-    deps.locations = std::make_shared<LocationResolver>(nullptr, [](const QString&) { return std::optional<QString>(); });
+    deps.locations = std::make_shared<LocationResolver>(nullptr, [](const QUrl&) { return std::optional<location::Coordinates>(); });
     deps.attachments = std::make_shared<AttachmentResolver>([](chat::ChatEventPtr event) {
         return Future<FetchedFile>::failed(
             std::make_exception_ptr(StateError("no fetch in this test: " + event->id().toStdString())));

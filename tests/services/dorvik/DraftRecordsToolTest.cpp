@@ -51,7 +51,7 @@ protected:
         made.userId = QStringLiteral("@me:pellum.test");
         made.unlisted = unlisted;
         made.resolver.locations =
-            std::make_shared<LocationResolver>(nullptr, [](const QString&) { return std::optional<QString>(); });
+            std::make_shared<LocationResolver>(nullptr, [](const QUrl&) { return std::optional<location::Coordinates>(); });
         made.resolver.attachments = std::make_shared<AttachmentResolver>([](chat::ChatEventPtr) {
             return Future<FetchedFile>::failed(std::make_exception_ptr(std::runtime_error("no files here")));
         });

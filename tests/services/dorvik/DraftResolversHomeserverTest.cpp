@@ -351,7 +351,7 @@ TEST_F(DraftResolversHomeserverTest, PeopleAndPlacesOfTheConversationAreLinkedSt
 
     // The pinned location, for a record of Rosa's chat and for one of the group.
     auto maps = std::make_shared<OneAddress>();
-    LocationResolver places(maps, [](const QString&) { return std::optional<QString>(); });
+    LocationResolver places(maps, [](const QUrl&) { return std::optional<location::Coordinates>(); });
     const std::vector<std::string> directList(direct.begin(), direct.end());
     const LocationResolution pinned =
         await(places.resolve(nullptr, Json{{"lat", 52.52004}, {"lng", 13.40498}}, messages, directList));

@@ -72,7 +72,7 @@ protected:
     }
 
     std::shared_ptr<FakeLocationService> places = std::make_shared<FakeLocationService>();
-    LocationResolver resolver{places, [](const QString&) { return std::optional<QString>(); }};
+    LocationResolver resolver{places, [](const QUrl&) { return std::optional<location::Coordinates>(); }};
     DraftMessages messages = draftMessages({
         EventSpec("$pin", "12 Elm Street").kind(ChatContentType::location).media(std::nullopt, pinAt("geo:52.520008,13.404954")),
         EventSpec("$text", "Meet at 52.5201, 13.4050 please"),

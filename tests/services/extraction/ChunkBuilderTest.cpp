@@ -89,12 +89,13 @@ TEST(ChunkBudgetTest, EachPlaceOfAMessageAdds80)
     const QString hundred = QStringLiteral("Meet at 52.5200, 13.4050 ") + QString(75, QLatin1Char('a'));
     const std::vector<Case> cases = {
         {"written coordinates in a text of 100", {.text = hundred}, 1},
-        {"the same place twice", {.text = QStringLiteral("52.5200, 13.4050 or 52.5200, 13.4050")}, 1},
+        // Counted before duplicates are dropped, so the budget never falls short.
+        {"the same place twice", {.text = QStringLiteral("52.5200, 13.4050 or 52.5200, 13.4050")}, 2},
         {"a geo URI", {.text = QStringLiteral("here: geo:48.8584,2.2945")}, 1},
         {"a long map link", {.text = QStringLiteral("https://www.google.com/maps/@40.7128,-74.0060,15z")}, 1},
         {"a short map link", {.text = QStringLiteral("https://maps.app.goo.gl/AbCdEf123")}, 1},
         {"a link and written coordinates",
-         {.text = QStringLiteral("https://www.openstreetmap.org/?mlat=51.5074&mlon=-0.1278 then 40.7128° N, 74.0060° W")},
+         {.text = QStringLiteral("https://maps.google.com/?q=51.5074,-0.1278 then 40.7128° N, 74.0060° W")},
          2},
         {"numbers that are no place", {.text = QStringLiteral("2 boxes at 10.5, 20 EUR")}, 0},
         {"a location message", {.type = ChatContentType::location, .text = QStringLiteral("geo:52.52,13.405")}, 1},

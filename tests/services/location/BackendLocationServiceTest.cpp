@@ -2,6 +2,7 @@
 // shared cache keys, late and overlapping look-ups, expiry and eviction, retries and
 // time-outs, and the two answer shapes.
 #include "services/location/service/BackendLocationService.h"
+#include "services/location/models/PlaceJson.h"
 
 #include "core/async/Clock.h"
 #include "core/errors/Errors.h"
@@ -100,11 +101,11 @@ TEST_F(BackendLocationServiceTest, InputsThatDifferOnlyInCaseAndSpaceShareOneEnt
               QStringLiteral("autocomplete:main street:"));
 }
 
-TEST_F(BackendLocationServiceTest, LookUpsWaitingBehindARunningOneGetTheNewestAnswer)
+TEST_F(BackendLocationServiceTest, TypedLookUpsWaitingBehindARunningOneGetTheNewestAnswer)
 {
-    const auto ams = places->getPredictions(QStringLiteral("Ams"));
-    const auto amst = places->getPredictions(QStringLiteral("Amst"));
-    const auto amste = places->getPredictions(QStringLiteral("Amste"));
+    const auto ams = places->getPredictionsAsTyped(QStringLiteral("Ams"));
+    const auto amst = places->getPredictionsAsTyped(QStringLiteral("Amst"));
+    const auto amste = places->getPredictionsAsTyped(QStringLiteral("Amste"));
     ASSERT_EQ(backend.calls.size(), 1u) << "one look-up of a kind at a time";
     backend.calls[0].answer->complete(suggestionsFor("ams"));
     ASSERT_TRUE(clock.advanceUntil([&] { return backend.calls.size() == 2; }, 1s));
@@ -114,6 +115,46 @@ TEST_F(BackendLocationServiceTest, LookUpsWaitingBehindARunningOneGetTheNewestAn
     EXPECT_EQ(finish(amst).at(0).placeId, QStringLiteral("amste"));
     EXPECT_EQ(finish(amste).at(0).placeId, QStringLiteral("amste"));
     EXPECT_EQ(backend.calls.size(), 2u);
+}
+
+json addressAnswer(const std::string& address)
+{
+    return json{{"results", json::array({{{"formatted_address", address}}})}};
+}
+
+TEST_F(BackendLocationServiceTest, OtherCallersWaitingBehindARunningOneGetTheirOwnAnswers)
+{
+    // Drafting names several points and the search agent asks for several places at once:
+    // each must get the answer to its own question, one call of a kind at a time.
+    const auto first = places->getLocationFromGeocode(1, 1);
+    const auto second = places->getLocationFromGeocode(2, 2);
+    const auto third = places->getLocationFromGeocode(3, 3);
+    const auto cafe = places->getPredictions(QStringLiteral("Cafe"));
+    const auto museum = places->getPredictions(QStringLiteral("Museum"));
+    const auto bridge = places->getPredictions(QStringLiteral("Bridge"));
+    const auto p1 = places->getLocationFromPlaceId(QStringLiteral("p1"));
+    const auto p2 = places->getLocationFromPlaceId(QStringLiteral("p2"));
+    const auto answerEach = [&] {
+        for (std::size_t done = 0; done < 8;) {
+            ASSERT_TRUE(clock.advanceUntil([&] { return backend.calls.size() > done; }, 1s)) << done;
+            ScriptedProcedures::Call& call = backend.calls[done++];
+            if (call.name == QStringLiteral("google_location_reverse_geocode"))
+                call.answer->complete(addressAnswer("at " + std::to_string(call.params["p_lat"].get<int>())));
+            else if (call.name == QStringLiteral("google_location_autocomplete"))
+                call.answer->complete(suggestionsFor(call.params["p_body"]["input"].get<std::string>()));
+            else
+                call.answer->complete({{"formattedAddress", call.params["p_place_id"]}});
+        }
+    };
+    answerEach();
+    EXPECT_EQ(finish(first).at(0).formattedAddress, QStringLiteral("at 1"));
+    EXPECT_EQ(finish(second).at(0).formattedAddress, QStringLiteral("at 2"));
+    EXPECT_EQ(finish(third).at(0).formattedAddress, QStringLiteral("at 3"));
+    EXPECT_EQ(finish(cafe).at(0).placeId, QStringLiteral("Cafe"));
+    EXPECT_EQ(finish(museum).at(0).placeId, QStringLiteral("Museum"));
+    EXPECT_EQ(finish(bridge).at(0).placeId, QStringLiteral("Bridge"));
+    EXPECT_EQ(finish(p1)->formattedAddress, QStringLiteral("p1"));
+    EXPECT_EQ(finish(p2)->formattedAddress, QStringLiteral("p2"));
 }
 
 TEST_F(BackendLocationServiceTest, KindsDoNotWaitForEachOther)
@@ -284,6 +325,81 @@ TEST(BackendLocationAnswers, PlaceDetailsInEitherShape)
 
     EXPECT_THROW(BackendLocationService::readPlaceDetails(json::parse(R"({"location": {"latitude": 1}})")),
                  std::exception);
+}
+
+TEST(BackendLocationAnswers, MatchedSubstringsAreKept)
+{
+    const auto fromNew = BackendLocationService::readPredictions(json::parse(R"({"suggestions": [{"placePrediction":
+        {"placeId": "p", "text": {"text": "Dam Square", "matches": [{"startOffset": 2, "endOffset": 5}, {"endOffset": 4}]},
+         "structuredFormat": {"mainText": {"text": "Dam", "matches": [{"endOffset": 3}]}}}}]})"));
+    ASSERT_EQ(fromNew.size(), 1u);
+    EXPECT_EQ(fromNew[0].matchedSubstrings,
+              (std::vector<location::MatchedSubstring>{{.length = 3, .offset = 2}, {.length = 4, .offset = 0}}));
+    ASSERT_TRUE(fromNew[0].structuredFormatting.has_value());
+    EXPECT_EQ(fromNew[0].structuredFormatting->mainTextMatches,
+              (std::vector<location::MatchedSubstring>{{.length = 3, .offset = 0}}));
+    EXPECT_EQ(fromNew[0].structuredFormatting->secondaryText, std::nullopt);
+
+    const auto legacy = BackendLocationService::readPredictions(json::parse(
+        R"({"predictions": [{"description": "Dam", "place_id": "d", "matched_substrings": [{"length": 3, "offset": 0}],
+            "structured_formatting": {"main_text": "Dam", "secondary_text_matched_substrings": [{"length": 1, "offset": 1}]}}]})"));
+    ASSERT_EQ(legacy.size(), 1u);
+    EXPECT_EQ(legacy[0].matchedSubstrings, (std::vector<location::MatchedSubstring>{{.length = 3, .offset = 0}}));
+    EXPECT_EQ(legacy[0].structuredFormatting->secondaryTextMatches,
+              (std::vector<location::MatchedSubstring>{{.length = 1, .offset = 1}}));
+    EXPECT_THROW(BackendLocationService::readPredictions(json::parse(
+                     R"({"predictions": [{"description": "D", "place_id": "d", "matched_substrings": [{"length": 3}]}]})")),
+                 std::exception)
+        << "a legacy match without its offset cannot be read";
+}
+
+TEST(BackendLocationAnswers, WrittenAnswersReadBack)
+{
+    location::Prediction full;
+    full.description = QStringLiteral("Dam, Amsterdam");
+    full.placeId = QStringLiteral("d");
+    full.matchedSubstrings = std::vector<location::MatchedSubstring>{{.length = 3, .offset = 0}};
+    full.structuredFormatting = location::StructuredFormatting{QStringLiteral("Dam"), QStringLiteral("Amsterdam"),
+                                                               std::vector<location::MatchedSubstring>{{3, 0}}, std::nullopt};
+    full.mainText = QStringLiteral("Dam");
+    full.secondaryText = QStringLiteral("Amsterdam");
+    location::Prediction bare;
+    bare.description = QStringLiteral("Somewhere");
+    bare.placeId = QStringLiteral("s");
+    for (const location::Prediction& p : {full, bare}) {
+        const json written = location::toJson(p);
+        const auto read = BackendLocationService::readPredictions(json{{"predictions", {written}}});
+        ASSERT_EQ(read.size(), 1u) << written.dump();
+        EXPECT_EQ(read[0].description, p.description);
+        EXPECT_EQ(read[0].placeId, p.placeId);
+        EXPECT_EQ(read[0].mainText, p.mainText);
+        EXPECT_EQ(read[0].secondaryText, p.secondaryText);
+        EXPECT_EQ(read[0].matchedSubstrings, p.matchedSubstrings);
+        EXPECT_EQ(read[0].structuredFormatting, p.structuredFormatting);
+    }
+    EXPECT_EQ(location::toJson(bare), json({{"description", "Somewhere"}, {"place_id", "s"}})) << "absent keys are left out";
+
+    location::PlaceDetails details;
+    details.formattedAddress = QStringLiteral("Dam 1");
+    details.location = location::LatLng{52.37, 4.89};
+    details.viewport = location::Viewport{{52.36, 4.88}, {52.38, 4.9}};
+    const auto back = BackendLocationService::readPlaceDetails(json{{"result", location::toJson(details)}});
+    ASSERT_TRUE(back && back->location && back->viewport);
+    EXPECT_EQ(back->formattedAddress, details.formattedAddress);
+    EXPECT_EQ(back->location->latitude, 52.37);
+    EXPECT_EQ(back->viewport->first.longitude, 4.88);
+    EXPECT_EQ(back->viewport->second.latitude, 52.38);
+    EXPECT_EQ(location::toJson(*details.viewport),
+              json::parse(R"({"northeast": {"lat": 52.38, "lng": 4.9}, "southwest": {"lat": 52.36, "lng": 4.88}})"));
+
+    location::ReverseGeocodeEntry point;
+    point.location = location::LatLng{1.5, 2.5};
+    const auto entries = BackendLocationService::readReverseGeocode(json{{"results", {location::toJson(point)}}});
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_FALSE(entries[0].formattedAddress.has_value());
+    ASSERT_TRUE(entries[0].location.has_value());
+    EXPECT_EQ(entries[0].location->longitude, 2.5);
+    EXPECT_FALSE(entries[0].viewport.has_value());
 }
 
 TEST_F(BackendLocationServiceTest, AnUnreadableAnswerIsLoggedAndAnswersNone)
