@@ -12,12 +12,6 @@
 namespace pellum::dorvik::varnel {
 
 
-//! Outside text for one of the brief's tags.
-static QString esc(const QString& text)
-{
-    return dqt(varnelEscapeAttribute(text.toStdString()));
-}
-
 //! A typed message's text as the user wrote it (typed messages are stored escaped).
 static QString unescapedTyped(QString text)
 {
@@ -28,8 +22,9 @@ static QString unescapedTyped(QString text)
     return text;
 }
 
-//! App sentences holding outside names: nothing in them may open or close a tag, and their
-//! own quotation marks stay.
+//! Outside text, or app sentences holding outside names, inside one of the brief's tags:
+//! nothing in it may open or close a tag, and its quotation marks stay as they were written
+//! (a nickname in quotes reads as one).
 static QString escText(const QString& text)
 {
     return dqt(varnelEscapeText(text.toStdString()));
@@ -182,36 +177,36 @@ QString varnelDesignBrief(const VarnelBriefFacts& facts)
 {
     QStringList said;
     for (const auto& [text, who] : facts.conversation)
-        said << who + QStringLiteral(": ") + esc(text);
+        said << who + QStringLiteral(": ") + escText(text);
     QStringList lines;
     lines << QStringLiteral("<conversation>") << said.join(QLatin1Char('\n')) << QStringLiteral("</conversation>");
-    lines << QStringLiteral("<what_they_asked>") + esc(facts.request) + QStringLiteral("</what_they_asked>");
+    lines << QStringLiteral("<what_they_asked>") + escText(facts.request) + QStringLiteral("</what_they_asked>");
     lines << QStringLiteral("<now>") + facts.now + QStringLiteral("</now>");
     lines << QStringLiteral("<country>") + (facts.countryLine.isEmpty() ? QStringLiteral("Not known.") : escText(facts.countryLine))
                  + QStringLiteral("</country>");
     lines << QStringLiteral("<owner>") + escText(facts.ownerLine) + QStringLiteral("</owner>");
     const QString note = facts.businessNote ? facts.businessNote->trimmed() : QString();
-    lines << QStringLiteral("<business_note>") + (note.isEmpty() ? QStringLiteral("No note yet.") : esc(note))
+    lines << QStringLiteral("<business_note>") + (note.isEmpty() ? QStringLiteral("No note yet.") : escText(note))
                  + QStringLiteral("</business_note>");
     if (facts.chatsConnected) {
         QString inbox = QStringLiteral("<inbox>") + QString::number(facts.oneToOneChats)
                         + QStringLiteral(" one-to-one chats, ") + QString::number(facts.groupChats)
                         + QStringLiteral(" group chats.");
         if (facts.importingChatsLine)
-            inbox += QLatin1Char(' ') + esc(*facts.importingChatsLine);
+            inbox += QLatin1Char(' ') + escText(*facts.importingChatsLine);
         lines << inbox + QStringLiteral("</inbox>");
     } else {
         lines << QStringLiteral("<inbox>No chats are connected yet, so there is nothing to read.</inbox>");
     }
     QStringList collections;
     for (const QString& line : facts.collectionLines)
-        collections << esc(line);
+        collections << escText(line);
     lines << QStringLiteral("<existing_collections>")
           << (collections.isEmpty() ? QStringLiteral("None yet.") : collections.join(QLatin1Char('\n')))
           << QStringLiteral("</existing_collections>");
     lines << (facts.pointed ? QStringLiteral("<chats>The user pointed at these chats. Read only them.")
                             : QStringLiteral("<chats>"));
-    lines << esc(facts.chatList) << QStringLiteral("</chats>");
+    lines << escText(facts.chatList) << QStringLiteral("</chats>");
     lines << facts.existingAsset.value_or(QString());
     QString out = lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
     while (!out.isEmpty() && out.back().isSpace())
