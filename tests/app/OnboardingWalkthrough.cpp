@@ -478,8 +478,8 @@ QString switcherEntry(QQuickWindow* window, const QString& name)
 }
 
 //! The menu lists both workspaces as owned with the check on "Second"; a switch to \a first
-//! and back from the settings' workspace tile each land at the chat home after the splash
-//! with that one current.
+//! from the account menu over the chat home and back from the settings' workspace tile each
+//! land at the chat home after the splash with that one current.
 bool switchesBothWays(QQuickWindow* window, app::Program& program, const QString& first)
 {
     const QStringList expected{first + QStringLiteral("||owner"), QStringLiteral("Second|current|owner")};
@@ -489,21 +489,30 @@ bool switchesBothWays(QQuickWindow* window, app::Program& program, const QString
         return std::printf("walkthrough: the menu lists %s\n", qPrintable(shown.join(QStringLiteral(", ")))),
                fail("the menu does not list both owned workspaces with the check on the new one");
     for (const QString& target : {first, QStringLiteral("Second")}) {
-        // From the settings' workspace tile, which lists the account menu's entries.
-        QMetaObject::invokeMethod(accountMenu(window), "choose", Q_ARG(QString, QStringLiteral("settings")));
-        if (!appears(window, QStringLiteral("settingsScreen")))
-            return fail("the settings window did not open");
-        QObject* tile = find(window, QStringLiteral("settingsScreen"))->property("workspaceMenu").value<QObject*>();
-        if (!tile)
-            return fail("the settings window has no workspace menu");
-        QMetaObject::invokeMethod(tile, "choose", Q_ARG(QString, switcherEntry(window, target)));
+        if (target == first) {
+            // From the account menu at the chat home, opened as the user opens it.
+            QQuickItem* menu = find(window, QStringLiteral("accountMenu"));
+            QMetaObject::invokeMethod(menu, "open");
+            nextFrame(window);
+            QMetaObject::invokeMethod(accountMenu(window), "choose", Q_ARG(QString, switcherEntry(window, target)));
+        } else {
+            // From the settings' workspace tile, which lists the account menu's entries.
+            QMetaObject::invokeMethod(accountMenu(window), "choose", Q_ARG(QString, QStringLiteral("settings")));
+            if (!appears(window, QStringLiteral("settingsScreen")))
+                return fail("the settings window did not open");
+            QObject* tile = find(window, QStringLiteral("settingsScreen"))->property("workspaceMenu").value<QObject*>();
+            if (!tile)
+                return fail("the settings window has no workspace menu");
+            QMetaObject::invokeMethod(tile, "choose", Q_ARG(QString, switcherEntry(window, target)));
+        }
         if (!spin([&] {
                 return program.router().location() == QStringLiteral("/home/chat") && menuWorkspace(window) == target
                        && switcherRows(window).contains(target + QStringLiteral("|current|owner"));
             }, 30000))
             return fail("a switch from the account menu did not land in the chosen workspace");
     }
-    std::printf("walkthrough: switched to %s and back to Second from the settings' workspace tile\n", qPrintable(first));
+    std::printf("walkthrough: switched to %s from the account menu and back to Second from the settings' workspace tile\n",
+                qPrintable(first));
     return true;
 }
 
