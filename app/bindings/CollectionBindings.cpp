@@ -743,12 +743,12 @@ std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Rou
     banner.text = textWith;
 
     collection::CollectionSettingsPorts& settings = ports.settings;
-    settings.updateCollection = [collections = &wiring](collection::Collection c) {
-        return collections->service().updateCollection(std::move(c));
+    settings.editCollection = [collections = &wiring](QString uid, collection::Collection::Changes changes) {
+        return collections->service().editCollection(std::move(uid), std::move(changes));
     };
     // A reorder stores its changed indexes in one write and one push.
-    settings.updateFields = [collections = &wiring](collection::Collection c, std::vector<collection::SchemaFieldPtr> changed) {
-        return collections->service().updateCollectionSchema(std::move(c), {}, {}, std::move(changed));
+    settings.reorderFields = [collections = &wiring](QString uid, QStringList fieldUids) {
+        return collections->service().reorderFields(std::move(uid), std::move(fieldUids));
     };
     settings.hasAutopilotAgent = [extractions = &wiring.extraction()] {
         const extraction::ExtractionService* service = cb::startedExtraction(*extractions);

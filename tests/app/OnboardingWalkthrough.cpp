@@ -188,6 +188,42 @@ QJsonArray requestLog(const QString& base)
     return log;
 }
 
+const QString kMonthItem = QStringLiteral("item-team-month");
+
+//! First run, before any workspace: a monthly plan item added by the stand-in's control comes
+//! with a pull into the app file; the control then deletes it while the program still runs.
+bool planItemDeletedBeforeTheRestart(const QString& base)
+{
+    const QJsonObject added = postToStandIn(
+        base + QStringLiteral("/__test/catalogue"),
+        {{"table", "plan_item"},
+         {"rows", QJsonArray{QJsonObject{{"id", kMonthItem}, {"plan_id", QStringLiteral("plan-team")}, {"country_id", 0},
+                                         {"duration_days", 30}, {"price_per_user", 12}, {"base_price_per_user", 12},
+                                         {"is_active", true}, {"is_trial", false}, {"is_default_trial", false},
+                                         {"created_at", QStringLiteral("2024-02-01T00:00:00.000000+00:00")}}}}});
+    if (added.value(QStringLiteral("changed")).toInt() != 1)
+        return fail("the stand-in did not add the monthly plan item");
+    Future<bool> synced = programSubscriptions().sync();
+    if (!spin([&] { return synced.isReady(); }, 60000) || synced.hasError())
+        return fail("the plan pull of the first run did not end well");
+    if (!appRows(QStringLiteral("SELECT id FROM plan_items")).contains(kMonthItem))
+        return fail("the monthly plan item is not in the app file");
+    const QJsonObject deleted = postToStandIn(base + QStringLiteral("/__test/catalogue"),
+                                              {{"table", "plan_item"}, {"delete", QJsonArray{kMonthItem}}});
+    if (deleted.value(QStringLiteral("deleted")).toInt() != 1)
+        return fail("the stand-in did not delete the monthly plan item");
+    return true;
+}
+
+//! Second run: the start's pull takes the deletion, since no subscription names the item.
+bool planItemGoneAfterTheRestart()
+{
+    if (!spin([&] { return !appRows(QStringLiteral("SELECT id FROM plan_items")).contains(kMonthItem); }, 30000))
+        return fail("the plan item deleted before the restart is still in the app file");
+    std::printf("walkthrough: the plan item deleted on the backend before the restart is gone from the app file after it\n");
+    return true;
+}
+
 //! The new workspace's subscription on the default trial, written by the stand-in's control,
 //! is pulled with the plans and held in the app file: the plan, its items and the
 //! subscription, read with the sqlite3 shell; a plan item deleted on the backend leaves with
@@ -477,9 +513,43 @@ QString switcherEntry(QQuickWindow* window, const QString& name)
     return {};
 }
 
+//! The visible menu row reading \a text under \a under, or none.
+QQuickItem* menuRow(QQuickItem* under, const QString& text)
+{
+    for (QQuickItem* child : under->childItems()) {
+        if (child->isVisible() && child->inherits("QQuickMenuItem") && child->property("text").toString() == text)
+            return child;
+        if (QQuickItem* found = menuRow(child, text))
+            return found;
+    }
+    return nullptr;
+}
+
+//! Opens the account menu with a click on its tile and clicks the rows reading \a path in
+//! turn, as the user does (a submenu's row opens it).
+bool pressesInTheAccountMenu(QQuickWindow* window, const QStringList& path)
+{
+    QQuickItem* menu = find(window, QStringLiteral("accountMenu"));
+    QQuickItem* trigger = menu ? menu->findChild<QQuickItem*>(QStringLiteral("menuTrigger")) : nullptr;
+    if (!trigger)
+        return fail("the account menu has no tile to open it");
+    const auto click = [window](QQuickItem* item) {
+        QTest::mouseClick(window, Qt::LeftButton, {},
+                          item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+    };
+    click(trigger);
+    for (const QString& text : path) {
+        QQuickItem* row = nullptr;
+        if (!spin([&] { return (row = menuRow(window->contentItem(), text)) != nullptr; }) || !idle(window))
+            return std::printf("walkthrough: no row \"%s\"\n", qPrintable(text)), fail("the account menu lacks a row");
+        click(row);
+    }
+    return true;
+}
+
 //! The menu lists both workspaces as owned with the check on "Second"; a switch to \a first
-//! and back from the settings' workspace tile each land at the chat home after the splash
-//! with that one current.
+//! from the account menu over the chat home and back from the settings' workspace tile each
+//! land at the chat home after the splash with that one current.
 bool switchesBothWays(QQuickWindow* window, app::Program& program, const QString& first)
 {
     const QStringList expected{first + QStringLiteral("||owner"), QStringLiteral("Second|current|owner")};
@@ -489,21 +559,27 @@ bool switchesBothWays(QQuickWindow* window, app::Program& program, const QString
         return std::printf("walkthrough: the menu lists %s\n", qPrintable(shown.join(QStringLiteral(", ")))),
                fail("the menu does not list both owned workspaces with the check on the new one");
     for (const QString& target : {first, QStringLiteral("Second")}) {
-        // From the settings' workspace tile, which lists the account menu's entries.
-        QMetaObject::invokeMethod(accountMenu(window), "choose", Q_ARG(QString, QStringLiteral("settings")));
-        if (!appears(window, QStringLiteral("settingsScreen")))
-            return fail("the settings window did not open");
-        QObject* tile = find(window, QStringLiteral("settingsScreen"))->property("workspaceMenu").value<QObject*>();
-        if (!tile)
-            return fail("the settings window has no workspace menu");
-        QMetaObject::invokeMethod(tile, "choose", Q_ARG(QString, switcherEntry(window, target)));
+        if (target == first) {
+            if (!pressesInTheAccountMenu(window, {QStringLiteral("Second"), target}))
+                return false;
+        } else {
+            // From the settings' workspace tile, which lists the account menu's entries.
+            QMetaObject::invokeMethod(accountMenu(window), "choose", Q_ARG(QString, QStringLiteral("settings")));
+            if (!appears(window, QStringLiteral("settingsScreen")))
+                return fail("the settings window did not open");
+            QObject* tile = find(window, QStringLiteral("settingsScreen"))->property("workspaceMenu").value<QObject*>();
+            if (!tile)
+                return fail("the settings window has no workspace menu");
+            QMetaObject::invokeMethod(tile, "choose", Q_ARG(QString, switcherEntry(window, target)));
+        }
         if (!spin([&] {
                 return program.router().location() == QStringLiteral("/home/chat") && menuWorkspace(window) == target
                        && switcherRows(window).contains(target + QStringLiteral("|current|owner"));
             }, 30000))
             return fail("a switch from the account menu did not land in the chosen workspace");
     }
-    std::printf("walkthrough: switched to %s and back to Second from the settings' workspace tile\n", qPrintable(first));
+    std::printf("walkthrough: switched to %s from the account menu and back to Second from the settings' workspace tile\n",
+                qPrintable(first));
     return true;
 }
 
@@ -612,6 +688,56 @@ bool invitedWorkspaceBringsItsSubscription(QQuickWindow* window, app::Program& p
     return true;
 }
 
+//! Once the user owns no workspace (\a owned, the last one, deleted from its section, which
+//! lands in a joined one), deleting the account asks for confirmation and ends in its error,
+//! since the backend offers no deletion: the user stays signed in. Ends with the settings
+//! window open.
+bool accountDeletionEndsInItsError(QQuickWindow* window, app::Program& program, const QString& owned, const QDir& out)
+{
+    QMetaObject::invokeMethod(find(window, QStringLiteral("settingsClose")), "press");
+    if (!spin([&] { return program.router().location() == QStringLiteral("/home/chat"); }))
+        return fail("closing the settings window did not go back to the chat home");
+    program.router().push(QStringLiteral("/settings?section=workspace"));
+    if (!appears(window, QStringLiteral("workspaceSection")) || !pressDangerButton(window, QStringLiteral("workspaceDangerZone")))
+        return fail("the first workspace's section has no delete button");
+    if (!appears(window, QStringLiteral("confirmButton")) || !idle(window, 3000))
+        return fail("deleting the first workspace asked nothing");
+    QMetaObject::invokeMethod(find(window, QStringLiteral("confirmButton")), "press");
+    if (!spin([&] {
+            const QString current = menuWorkspace(window);
+            return program.router().location() == QStringLiteral("/home/chat") && !current.isEmpty() && current != owned;
+        }, 30000))
+        return std::printf("walkthrough: at %s in \"%s\"\n", qPrintable(program.router().location()),
+                           qPrintable(menuWorkspace(window))),
+               fail("deleting the owned workspace did not land in the joined one");
+
+    program.router().push(QStringLiteral("/settings?section=account"));
+    if (!appears(window, QStringLiteral("accountSection")) || !pressDangerButton(window, QStringLiteral("accountDangerZone")))
+        return fail("the account section has no delete button");
+    if (!appears(window, QStringLiteral("confirmationMessage"))
+        || !find(window, QStringLiteral("confirmationMessage"))->property("text").toString().startsWith(
+            QStringLiteral("Deleting your account removes all of your data")))
+        return fail("deleting the account without an owned workspace did not ask for confirmation");
+    if (!idle(window, 3000)) // the question's opening transition
+        return false;
+    QMetaObject::invokeMethod(find(window, QStringLiteral("confirmButton")), "press");
+    QString told;
+    if (!spin([&] {
+            QQuickItem* message = find(window, QStringLiteral("snackbarMessage"));
+            told = message ? message->property("text").toString() : QString();
+            return told == QStringLiteral("Could not delete your account");
+        }, 30000))
+        return std::printf("walkthrough: the snackbar says \"%s\"\n", qPrintable(told)),
+               fail("the account deletion did not end in its error");
+    if (!step(window, out, QStringLiteral("8g-account-deletion-failed")))
+        return false;
+    if (!program.router().location().startsWith(QStringLiteral("/settings")) || !programBackend().session())
+        return fail("the failed deletion left the settings or signed the user out");
+    std::printf("walkthrough: with no owned workspace left the account deletion asked first and ended in \"%s\"\n",
+                qPrintable(told));
+    return true;
+}
+
 //! The logout tile, its dialog and the sign-out: splash, then the sign-in page.
 bool logsOutFromSettings(QQuickWindow* window, app::Program& program, const QString& base, const QDir& out)
 {
@@ -644,13 +770,15 @@ int main(int argc, char* argv[])
         const QDir out(args[5]);
         return runProgram(base, args[4], [&](QQuickWindow* window, app::Program& program) {
             if (phase == QLatin1String("profile"))
-                return signInAndCompleteProfile(window, program, base, out);
-            return resumeAndCreateWorkspace(window, program, out) && subscriptionIsPulled(base) && seedsLongTeam(base)
+                return signInAndCompleteProfile(window, program, base, out) && planItemDeletedBeforeTheRestart(base);
+            return planItemGoneAfterTheRestart() && resumeAndCreateWorkspace(window, program, out) && subscriptionIsPulled(base)
+                   && seedsLongTeam(base)
                    && settingsOpensOverTheShell(window, program, out)
                    && workspaceAndTeamInSettings(window, base, out)
                    && secondWorkspaceComesAndGoes(window, program, base, out)
                    && accountInSettings(window, program, base, QStringLiteral("Harbour Renamed"), out)
                    && invitedWorkspaceBringsItsSubscription(window, program, base, out)
+                   && accountDeletionEndsInItsError(window, program, QStringLiteral("Harbour Renamed"), out)
                    && logsOutFromSettings(window, program, base, out);
         });
     }

@@ -68,7 +68,12 @@ AppPopupMenu {
 
     onModelChanged: rebuild()
     onIsOpenChanged: if (!isOpen && d.stale) rebuild()
-    onMenuChanged: if (menu) menu.y = Qt.binding(function () { return -menu.implicitHeight - 4 })
+    onMenuChanged: {
+        // Bound to the menu built now: `menu` itself is let go when the entries change.
+        const built = menu
+        if (built)
+            built.y = Qt.binding(function () { return -built.implicitHeight - 4 })
+    }
     Component.onCompleted: rebuild()
 
     Connections {

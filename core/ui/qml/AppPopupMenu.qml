@@ -37,11 +37,15 @@ Item {
     Keys.onReturnPressed: toggle()
     Keys.onSpacePressed: toggle()
 
+    // The built menu is kept after closing, and its rows bind to the entries; new entries
+    // let it go first, so that an owner that destroys the old entries once it has replaced
+    // them leaves no row reading a freed object.
+    onEntriesChanged: if (!isOpen) d.drop()
+
     function open() {
         if (!hasMenu)
             return
-        if (d.menu)
-            d.menu.destroy()
+        d.drop()
         d.menu = menuComponent.createObject(root, { x: alignmentOffset.x, y: root.height + alignmentOffset.y })
         d.fill(d.menu, entries)
         d.menu.open()
@@ -60,6 +64,14 @@ Item {
     QtObject {
         id: d
         property Menu menu: null
+
+        function drop() {
+            if (!menu)
+                return
+            const built = menu
+            menu = null
+            built.destroy()
+        }
 
         function fill(menu, list) {
             for (let i = 0; i < list.length; ++i) {

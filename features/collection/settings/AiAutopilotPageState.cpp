@@ -96,14 +96,14 @@ void AiAutopilotPageState::toggle(const QString& medium)
 
 Future<void> AiAutopilotPageState::updateMedia(MediaPolicy next)
 {
-    if (m_saving || !hasCollection() || !m_host || !m_host->settingsPorts().updateCollection)
+    if (m_saving || !hasCollection() || !m_host || !m_host->settingsPorts().editCollection)
         co_return;
     const Collection shown = m_scope->collection();
     setSaving(true);
     try {
         Collection::Changes changes;
         changes.media = next;
-        Future<Collection> stored = m_host->settingsPorts().updateCollection(shown.copyWith(changes));
+        Future<Collection> stored = m_host->settingsPorts().editCollection(shown.uid(), changes);
         co_await async::guarded(this, stored);
     } catch (const async::OwnerGoneError&) {
         throw;

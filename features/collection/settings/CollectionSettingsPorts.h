@@ -20,14 +20,16 @@ class FileSchemaField;
 //! \brief What the pages of a collection's settings panel need beyond the open
 //! collection's scope and the list's deletion and autopilot ports: the collection's saves,
 //! the autopilot agent and the error bar. An unset port does nothing or answers none; the
-//! pages save nothing without `updateCollection`.
+//! pages save nothing without `editCollection`.
 struct CollectionSettingsPorts
 {
-    //! Stores the collection (its name, description, share format and media policy) and
-    //! pushes it.
-    std::function<Future<Collection>(Collection collection)> updateCollection;
-    //! Stores \a changed fields of \a collection (replaced by uid) in one write and one push.
-    std::function<Future<Collection>(Collection collection, std::vector<SchemaFieldPtr> changed)> updateFields;
+    //! Applies \a changes (only what a page changed: its name, description, prefix, primary
+    //! field, share format or media policy) to the collection \a uid as it is stored when
+    //! the save's turn comes, stores and pushes it, and answers the stored collection.
+    std::function<Future<Collection>(QString uid, Collection::Changes changes)> editCollection;
+    //! Numbers the stored fields of the collection \a uid in the order of \a fieldUids and
+    //! stores the moved ones in one write and one push.
+    std::function<Future<Collection>(QString uid, QStringList fieldUids)> reorderFields;
     //! Whether the extraction service holds a current autopilot agent, and whether that
     //! agent is enabled (no without one).
     std::function<bool()> hasAutopilotAgent;

@@ -542,13 +542,12 @@ void FieldConfigPageState::addNew(SchemaFieldPtr field)
                   return;
               }
               const auto& p = m_host->settingsPorts();
-              // The collection is read again: the copy taken before the add lacks the new
-              // field, and storing it would drop that field again.
-              const std::optional<Collection> now = storedCollection(field->collection());
-              if (primary && before && now && p.updateCollection) {
+              // Only the primary field is given: the save applies it to the collection as
+              // stored, which holds the new field by then.
+              if (primary && before && p.editCollection) {
                   Collection::Changes changes;
                   changes.primaryField = std::optional<QString>(*primary);
-                  async::detach(p.updateCollection(now->copyWith(changes)), "primary field save");
+                  async::detach(p.editCollection(field->collection(), changes), "primary field save");
               }
               track("collection_field_added", *field, before ? &*before : nullptr);
               if (p.addFillFields)
@@ -647,11 +646,11 @@ void FieldConfigPageState::setAsPrimary()
         return;
     }
     const Collection* c = collection();
-    if (!c || !m_host->settingsPorts().updateCollection)
+    if (!c || !m_host->settingsPorts().editCollection)
         return;
     Collection::Changes changes;
     changes.primaryField = std::optional<QString>(m_field->uid());
-    after(this, m_host->settingsPorts().updateCollection(c->copyWith(changes)),
+    after(this, m_host->settingsPorts().editCollection(c->uid(), changes),
           [this](bool ok) {
               if (!ok)
                   showSaveError();

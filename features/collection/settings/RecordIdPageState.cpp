@@ -74,17 +74,17 @@ void RecordIdPageState::save()
         return;
     Collection::Changes changes;
     changes.prefix = prefix;
-    saveTracked(c->copyWith(changes), prefix, &m_saved, "record ID prefix save");
+    saveTracked(c->uid(), changes, prefix, &m_saved, "record ID prefix save");
 }
 
 void RecordIdPageState::setAsPrimary()
 {
     const Collection* c = collection();
-    if (!c || !c->primaryField() || !m_host || !m_host->settingsPorts().updateCollection)
+    if (!c || !c->primaryField() || !m_host || !m_host->settingsPorts().editCollection)
         return;
     Collection::Changes changes;
     changes.primaryField = std::optional<QString>();
-    afterSave([update = m_host->settingsPorts().updateCollection, copy = c->copyWith(changes)] { return update(copy); },
+    afterSave([edit = m_host->settingsPorts().editCollection, uid = c->uid(), changes] { return edit(uid, changes); },
               [this](bool ok) {
                   if (!ok)
                       showSaveError();

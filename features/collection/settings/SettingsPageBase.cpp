@@ -70,12 +70,15 @@ void SettingsPageBase::afterSave(std::function<Future<Collection>()> save, std::
                   what);
 }
 
-void SettingsPageBase::saveTracked(Collection copy, QString value, TrackedText* text, const char* what)
+void SettingsPageBase::saveTracked(QString uid, Collection::Changes changes, QString value, TrackedText* text,
+                                   const char* what)
 {
-    if (!m_host || !m_host->settingsPorts().updateCollection)
+    if (!m_host || !m_host->settingsPorts().editCollection)
         return;
     text->sending = value;
-    afterSave([update = m_host->settingsPorts().updateCollection, copy = std::move(copy)] { return update(copy); },
+    afterSave([edit = m_host->settingsPorts().editCollection, uid = std::move(uid), changes = std::move(changes)] {
+                  return edit(uid, changes);
+              },
               [this, value, text](bool ok) {
                   if (text->sending == value)
                       text->sending.reset();

@@ -70,9 +70,10 @@ protected:
     //! Starts \a save and calls \a done with whether it succeeded, unless the page is gone
     //! by then; a failure is logged as \a what.
     void afterSave(std::function<Future<Collection>()> save, std::function<void(bool)> done, const char* what);
-    //! Stores \a copy, which holds \a value: \a value is on its way in \a text meanwhile and
-    //! counts as saved only once the store took it; a failure shows the error.
-    void saveTracked(Collection copy, QString value, TrackedText* text, const char* what);
+    //! Saves \a changes of the collection \a uid, which hold \a value: \a value is on its way
+    //! in \a text meanwhile and counts as saved only once the store took it; a failure shows
+    //! the error.
+    void saveTracked(QString uid, Collection::Changes changes, QString value, TrackedText* text, const char* what);
 
     QPointer<CollectionFeatureHost> m_host;
     QPointer<CollectionScopeState> m_scope;

@@ -165,7 +165,7 @@ void SettingsPageState::validate()
 void SettingsPageState::save()
 {
     validate();
-    if (!m_scope || !m_scope->hasCollection() || !m_host || !m_host->settingsPorts().updateCollection)
+    if (!m_scope || !m_scope->hasCollection() || !m_host || !m_host->settingsPorts().editCollection)
         return;
     const QString name = m_name.trimmed();
     const QString description = m_description.trimmed();
@@ -174,16 +174,19 @@ void SettingsPageState::save()
         !description.isEmpty() && description != m_savedDescription && description != m_sendingDescription;
     if (!nameChanged && !descriptionChanged)
         return;
-    const Collection& current = m_scope->collection();
+    // Only what changed goes: the rest is kept as stored, whatever other pages saved since.
     Collection::Changes changes;
-    changes.name = nameChanged ? name : current.name();
-    changes.description = descriptionChanged ? description : current.description();
-    if (nameChanged)
+    if (nameChanged) {
+        changes.name = name;
         m_sendingName = name;
-    if (descriptionChanged)
+    }
+    if (descriptionChanged) {
+        changes.description = description;
         m_sendingDescription = description;
-    const Collection copy = current.copyWith(changes);
-    afterSave([update = m_host->settingsPorts().updateCollection, copy] { return update(copy); },
+    }
+    afterSave([edit = m_host->settingsPorts().editCollection, uid = m_scope->collection().uid(), changes] {
+                  return edit(uid, changes);
+              },
               [this, name, description, nameChanged, descriptionChanged](bool ok) {
                   // Only what the store took counts as saved; the rest goes again.
                   if (nameChanged) {

@@ -196,7 +196,7 @@ void ShareFormatPageState::save()
         return;
     Collection::Changes changes;
     changes.shareFormat = format;
-    saveTracked(c->copyWith(changes), format, &m_saved, "share format save");
+    saveTracked(c->uid(), changes, format, &m_saved, "share format save");
 }
 
 void ShareFormatPageState::onCollectionChanged()

@@ -118,26 +118,26 @@ void VisibilityPageState::move(int from, int to)
     CollectionFieldItem moved = m_fields[std::size_t(from)];
     m_fields.erase(m_fields.begin() + from);
     m_fields.insert(m_fields.begin() + to, std::move(moved));
-    std::vector<SchemaFieldPtr> changed;
+    QStringList order;
+    bool changed = false;
     for (int i = 0; i < n; ++i) {
         const SchemaFieldPtr& field = m_fields[std::size_t(i + 1)].schemaField();
-        if (field->index() == i)
-            continue;
-        SchemaField::Changes changes;
-        changes.index = i;
-        changed.push_back(field->copyWith(changes));
+        order << field->uid();
+        changed = changed || field->index() != i;
     }
     emit rowsChanged();
-    if (changed.empty() || !m_host || !m_host->settingsPorts().updateFields) {
-        if (!changed.empty())
+    if (!changed || !m_host || !m_host->settingsPorts().reorderFields) {
+        if (changed)
             rebuild();
         return;
     }
     m_reordering = true;
     emit rowsChanged();
     const quint64 generation = ++m_reorderGeneration;
-    afterSave([update = m_host->settingsPorts().updateFields, c = m_scope->collection(), changed = std::move(changed)] {
-                  return update(c, changed);
+    // The order, not copies of the fields, goes: a field changed elsewhere meanwhile keeps
+    // that change.
+    afterSave([reorder = m_host->settingsPorts().reorderFields, uid = m_scope->collection().uid(), order] {
+                  return reorder(uid, order);
               },
               [this, generation](bool ok) {
                   if (generation != m_reorderGeneration)

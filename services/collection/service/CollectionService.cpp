@@ -62,8 +62,14 @@ Future<void> CollectionService::onInitialize()
     Future<void> neighbours =
         async::whenAll(std::vector<Future<void>>{m_ports.startNeighbours(), repository().initialize()});
     co_await neighbours;
-    m_ports.onWorkspaceChanged("collection_service", [this]() { return refreshData(); });
-    m_ports.onMembersReloaded("collection_service", [this]() { async::detach(refreshData(), "CollectionService reload"); });
+    // The hooks stay registered under this name until the next instance starts; a retired
+    // instance ignores them, since its repository is gone and asking for one would build a
+    // new, unstarted one (and fail the workspace change that called it).
+    m_ports.onWorkspaceChanged("collection_service", [this]() { return m_retired ? Future<void>::ready() : refreshData(); });
+    m_ports.onMembersReloaded("collection_service", [this]() {
+        if (!m_retired)
+            async::detach(refreshData(), "CollectionService reload");
+    });
     bool selected = true;
     try {
         (void)repository().currentOrganisation();
@@ -95,6 +101,7 @@ Future<void> CollectionService::onWipe()
 void CollectionService::reset()
 {
     m_holdTimers.clear();
+    m_retired = true;
     m_ports.retire(this);
 }
 
@@ -211,16 +218,25 @@ Future<void> CollectionService::storeCollection(Collection collection)
     }
 }
 
-Future<void> CollectionService::pushReshaped(QString collectionUid, FieldsChange change)
+Future<Collection> CollectionService::requireStored(QString uid)
 {
-    Future<std::optional<Collection>> read = storedCollection(collectionUid);
-    const std::optional<Collection> stored = co_await read;
+    Future<std::optional<Collection>> read = storedCollection(uid);
+    std::optional<Collection> stored = co_await read;
     if (!stored)
-        throw StateError("No stored collection " + collectionUid.toStdString());
+        throw StateError("No stored collection " + uid.toStdString());
+    co_return std::move(*stored);
+}
+
+Future<Collection> CollectionService::pushReshaped(QString collectionUid, FieldsChange change)
+{
+    Future<Collection> read = requireStored(collectionUid);
+    const Collection stored = co_await read;
     Collection::Changes changes;
-    changes.fields = change(stored->fields());
-    Future<void> pushed = repository().upsertCollection(stored->copyWith(changes));
+    changes.fields = change(stored.fields());
+    const Collection reshaped = stored.copyWith(changes);
+    Future<void> pushed = repository().upsertCollection(reshaped);
     co_await pushed;
+    co_return reshaped;
 }
 
 Future<Collection> CollectionService::createCollection(Collection collection)
@@ -230,12 +246,19 @@ Future<Collection> CollectionService::createCollection(Collection collection)
 
 Future<Collection> CollectionService::writeCollection(Collection collection)
 {
+    Future<Collection> stored = m_writes.run([this, collection] { return pushAndStore(collection); });
+    Collection written = co_await stored;
+    Future<void> done = changed();
+    co_await done;
+    co_return written;
+}
+
+Future<Collection> CollectionService::pushAndStore(Collection collection)
+{
     Future<void> pushed = repository().upsertCollection(collection);
     co_await pushed;
     Future<void> stored = storeCollection(collection);
     co_await stored;
-    Future<void> done = changed();
-    co_await done;
     co_return collection;
 }
 
@@ -272,6 +295,18 @@ Future<void> CollectionService::deleteCollection(QString uid)
 Future<Collection> CollectionService::updateCollectionSchema(Collection collection, std::vector<SchemaFieldPtr> added,
                                                              QStringList removed, std::vector<SchemaFieldPtr> changedFields)
 {
+    Future<Collection> stored = m_writes.run([this, collection, added, removed, changedFields] {
+        return reshapeNow(collection, added, removed, changedFields);
+    });
+    Collection updated = co_await stored;
+    Future<void> done = changed();
+    co_await done;
+    co_return updated;
+}
+
+Future<Collection> CollectionService::reshapeNow(Collection collection, std::vector<SchemaFieldPtr> added,
+                                                 QStringList removed, std::vector<SchemaFieldPtr> changedFields)
+{
     Collection::Changes changes;
     changes.fields = cs::reshapedFields(collection, added, removed, changedFields);
     const Collection updated = collection.copyWith(changes);
@@ -288,8 +323,6 @@ Future<Collection> CollectionService::updateCollectionSchema(Collection collecti
                                                            + " is saved on the server, but not on this device: " + reason);
         throw SchemaSavedRemotelyError("The schema was saved on the server but not on this device: " + reason);
     }
-    Future<void> done = changed();
-    co_await done;
     co_return updated;
 }
 
@@ -387,18 +420,24 @@ Future<SchemaFieldPtr> CollectionService::updateSchemaField(SchemaFieldPtr field
     });
 }
 
-Future<SchemaFieldPtr> CollectionService::writeSchemaField(
-    SchemaFieldPtr field, std::function<std::vector<SchemaFieldPtr>(std::vector<SchemaFieldPtr>, const SchemaFieldPtr&)> place)
+Future<SchemaFieldPtr> CollectionService::writeSchemaField(SchemaFieldPtr field, FieldPlace place)
 {
-    Future<void> pushed = pushReshaped(field->collection(), [&place, &field](std::vector<SchemaFieldPtr> fields) {
-        return place(std::move(fields), field);
-    });
-    co_await pushed;
-    Future<void> upserted = repository().local().schemaFields().upsert(field);
-    co_await upserted;
+    Future<Collection> written = m_writes.run([this, field, place] { return placeField(field, place); });
+    co_await written;
     Future<void> done = changed();
     co_await done;
     co_return field;
+}
+
+Future<Collection> CollectionService::placeField(SchemaFieldPtr field, FieldPlace place)
+{
+    Future<Collection> pushed = pushReshaped(field->collection(), [place, field](std::vector<SchemaFieldPtr> fields) {
+        return place(std::move(fields), field);
+    });
+    const Collection reshaped = co_await pushed;
+    Future<void> upserted = repository().local().schemaFields().upsert(field);
+    co_await upserted;
+    co_return reshaped;
 }
 
 Future<void> CollectionService::deleteSchemaField(QString uid)
@@ -408,15 +447,23 @@ Future<void> CollectionService::deleteSchemaField(QString uid)
     const std::optional<SchemaFieldPtr> field = co_await read;
     if (!field || !*field)
         co_return;
-    Future<void> pushed = pushReshaped((*field)->collection(), [&uid](std::vector<SchemaFieldPtr> fields) {
-        std::erase_if(fields, [&uid](const SchemaFieldPtr& f) { return f->uid() == uid; });
-        return fields;
-    });
-    co_await pushed;
-    Future<int> deleted = local.schemaFields().deleteByPrimaryKey(uid);
-    co_await deleted;
+    Future<Collection> written =
+        m_writes.run([this, collection = (*field)->collection(), uid] { return dropField(collection, uid); });
+    co_await written;
     Future<void> done = changed();
     co_await done;
+}
+
+Future<Collection> CollectionService::dropField(QString collectionUid, QString fieldUid)
+{
+    Future<Collection> pushed = pushReshaped(collectionUid, [fieldUid](std::vector<SchemaFieldPtr> fields) {
+        std::erase_if(fields, [&fieldUid](const SchemaFieldPtr& f) { return f->uid() == fieldUid; });
+        return fields;
+    });
+    const Collection reshaped = co_await pushed;
+    Future<int> deleted = repository().local().schemaFields().deleteByPrimaryKey(fieldUid);
+    co_await deleted;
+    co_return reshaped;
 }
 
 Future<void> CollectionService::trimFiles(std::shared_ptr<const FileSchemaField> field, QSet<QString> recordUids)

@@ -120,6 +120,16 @@ public:
     //! An empty list answers at once, without a backend call.
     Future<std::vector<Collection>> createCollections(std::vector<Collection> collections);
     Future<Collection> updateCollection(Collection collection);
+    //! The stored collection \a uid with only \a changes applied, pushed and stored. The
+    //! service's collection writes run one after another and this one reads the copy the
+    //! writes before it stored, so two quick edits of different settings both stay.
+    //! StateError when no such collection is stored.
+    Future<Collection> editCollection(QString uid, Collection::Changes changes);
+    //! The stored collection \a uid's fields numbered in the order of \a fieldUids (fields
+    //! it does not name follow in their stored order) and stored as updateCollectionSchema
+    //! stores changed fields; nothing is written when no index changes. Read and written in
+    //! turn, as editCollection.
+    Future<Collection> reorderFields(QString uid, QStringList fieldUids);
     //! Deletes on the backend first and then on this device; a failure leaves both.
     Future<void> deleteCollection(QString uid);
     //! The collection with \a removed fields dropped, \a changed ones replaced (by uid)
@@ -254,15 +264,24 @@ private:
     //! The collection upserted on the backend, then its row and fields upserted here, the
     //! cache reloaded and the listeners called.
     Future<Collection> writeCollection(Collection collection);
+    // The bodies of the writes, each run on the write lock: no listener is called there, so
+    // a listener that writes again cannot wait on itself.
+    Future<Collection> pushAndStore(Collection collection);
+    Future<Collection> editStored(QString uid, Collection::Changes changes);
+    Future<Collection> reorderStored(QString uid, QStringList fieldUids);
+    Future<Collection> reshapeNow(Collection collection, std::vector<SchemaFieldPtr> added, QStringList removed,
+                                  std::vector<SchemaFieldPtr> changedFields);
     using FieldsChange = std::function<std::vector<SchemaFieldPtr>(std::vector<SchemaFieldPtr>)>;
-    //! Upserts the stored collection on the backend with its fields changed by \a change;
-    //! nothing is written here. StateError when no such collection is stored.
-    Future<void> pushReshaped(QString collectionUid, FieldsChange change);
+    //! Upserts the stored collection on the backend with its fields changed by \a change
+    //! and answers what it pushed; nothing is written here. StateError when no such
+    //! collection is stored.
+    Future<Collection> pushReshaped(QString collectionUid, FieldsChange change);
+    using FieldPlace = std::function<std::vector<SchemaFieldPtr>(std::vector<SchemaFieldPtr>, const SchemaFieldPtr&)>;
     //! The collection pushed with \a field put in by \a place, then the field's row
     //! upserted, the cache reloaded and the listeners called.
-    Future<SchemaFieldPtr> writeSchemaField(
-        SchemaFieldPtr field,
-        std::function<std::vector<SchemaFieldPtr>(std::vector<SchemaFieldPtr>, const SchemaFieldPtr&)> place);
+    Future<SchemaFieldPtr> writeSchemaField(SchemaFieldPtr field, FieldPlace place);
+    Future<Collection> placeField(SchemaFieldPtr field, FieldPlace place);
+    Future<Collection> dropField(QString collectionUid, QString fieldUid);
     //! The local rows of a schema change the backend already holds.
     Future<void> storeSchemaChange(Collection updated, std::vector<SchemaFieldPtr> added, QStringList removed,
                                    std::vector<SchemaFieldPtr> changedFields);
@@ -270,6 +289,8 @@ private:
     Future<QSet<QString>> toldIfAny(Future<QSet<QString>> changes);
     //! The stored collection with its fields, or none.
     Future<std::optional<Collection>> storedCollection(QString uid);
+    //! The same; StateError when no such collection is stored.
+    Future<Collection> requireStored(QString uid);
     //! The collection row and each of its fields as upserts.
     Future<void> storeCollection(Collection collection);
 
@@ -278,9 +299,13 @@ private:
     FieldIndex m_fieldIndex;
     std::vector<std::pair<QString, CollectionViewPreference>> m_preferences;
     SequentialLock<void> m_reloadLock;
+    //! The collection and schema writes, one at a time.
+    SequentialLock<Collection> m_writes;
     //! Ids of the hold timers still to fire; a timer whose id is gone does nothing.
     QSet<quint64> m_holdTimers;
     quint64 m_nextTimer = 0;
+    //! Set once reset has retired this instance.
+    bool m_retired = false;
 };
 
 } // namespace pellum::collection

@@ -50,25 +50,31 @@ protected:
         m_scope = openScope();
         ASSERT_TRUE(eventually([&] { return m_scope->hasCollection(); }));
         CollectionFeatureHost::Ports ports = onlineHostPorts(this->ports());
-        ports.settings.updateCollection = [this](Collection c) -> Future<Collection> {
+        // As the service does, the changes apply to the collection as stored by then.
+        ports.settings.editCollection = [this](QString uid, Collection::Changes changes) -> Future<Collection> {
+            EXPECT_EQ(uid, m_collection->uid());
+            const Collection c = m_collection->copyWith(changes);
+            m_changes.push_back(changes);
             m_updates.push_back(c);
             if (m_failSaves)
                 return Future<Collection>::failed(std::make_exception_ptr(RecoverableError("offline")));
             changeElsewhere(c);
             return Future<Collection>::ready(c);
         };
-        ports.settings.updateFields = [this](Collection c, std::vector<SchemaFieldPtr> changed) -> Future<Collection> {
-            m_fieldWrites.push_back(changed);
+        ports.settings.reorderFields = [this](QString uid, QStringList order) -> Future<Collection> {
+            EXPECT_EQ(uid, m_collection->uid());
+            m_fieldOrders.push_back(order);
             if (m_failSaves)
                 return Future<Collection>::failed(std::make_exception_ptr(RecoverableError("offline")));
-            std::vector<SchemaFieldPtr> fields = c.fields();
-            for (SchemaFieldPtr& field : fields)
-                for (const SchemaFieldPtr& replaced : changed)
-                    if (replaced->uid() == field->uid())
-                        field = replaced;
+            std::vector<SchemaFieldPtr> fields;
+            for (const SchemaFieldPtr& field : m_collection->fields()) {
+                SchemaField::Changes changes;
+                changes.index = int(order.indexOf(field->uid()));
+                fields.push_back(field->copyWith(changes));
+            }
             Collection::Changes changes;
             changes.fields = fields;
-            changeElsewhere(c.copyWith(changes));
+            changeElsewhere(m_collection->copyWith(changes));
             return Future<Collection>::ready(*m_collection);
         };
         ports.settings.showError = [this](QString text) { m_errors << text; };
@@ -113,7 +119,8 @@ protected:
     std::unique_ptr<CollectionScopeState> m_scope;
     std::unique_ptr<CollectionFeatureHost> m_host;
     std::vector<Collection> m_updates;
-    std::vector<std::vector<SchemaFieldPtr>> m_fieldWrites;
+    std::vector<Collection::Changes> m_changes;
+    std::vector<QStringList> m_fieldOrders;
     std::vector<SchemaFieldPtr> m_createdFields;
     std::vector<SchemaFieldPtr> m_updatedFields;
     std::vector<std::pair<std::string, Properties>> m_events;
@@ -153,6 +160,9 @@ TEST_F(SettingsPagesTest, ANameIsStoredTrimmed500msAfterTheLastKeystroke)
     ASSERT_EQ(m_updates.size(), 1u);
     EXPECT_EQ(m_updates[0].name(), QStringLiteral("New name"));
     EXPECT_EQ(m_updates[0].description(), description);
+    // Only the name goes: another page's save on its way meanwhile keeps what it changed.
+    EXPECT_FALSE(m_changes[0].description || m_changes[0].fields || m_changes[0].prefix || m_changes[0].primaryField
+                 || m_changes[0].shareFormat || m_changes[0].media);
     EXPECT_EQ(page->name(), QStringLiteral("  New name  ")) << "the input keeps its blanks";
     EXPECT_EQ(page->lastSavedName(), QStringLiteral("New name"));
     page->leave();
@@ -188,6 +198,7 @@ TEST_F(SettingsPagesTest, ADescriptionAloneKeepsTheCurrentNameAndFocusLossSavesO
     ASSERT_EQ(m_updates.size(), 1u) << "losing the focus saves at once";
     EXPECT_EQ(m_updates[0].name(), name);
     EXPECT_EQ(m_updates[0].description(), QStringLiteral("What the team buys"));
+    EXPECT_FALSE(m_changes[0].name) << "the name is left as stored";
     clock.advance(1s);
     settle();
     EXPECT_EQ(m_updates.size(), 1u) << "the cancelled timer saves nothing more";
@@ -376,9 +387,9 @@ TEST_F(SettingsPagesTest, AReorderRenumbersTheSchemaFieldsInOneWrite)
     const int n = int(gapped.size());
 
     page->move(3, 1);
-    ASSERT_EQ(m_fieldWrites.size(), 1u) << "one write and one push";
-    EXPECT_EQ(int(m_fieldWrites[0].size()), n - 1) << "all but the first field had a wrong index";
+    ASSERT_EQ(m_fieldOrders.size(), 1u) << "one write and one push";
     const QStringList after = page->keys();
+    EXPECT_EQ(m_fieldOrders[0], after.mid(1, n)) << "the page's order of every schema field goes";
     EXPECT_EQ(after[1], before[3]);
     EXPECT_EQ(after[2], before[1]);
     std::vector<int> indexes;
@@ -412,14 +423,14 @@ TEST_F(SettingsPagesTest, OnlySchemaFieldsMoveAndOnlyAmongThemselves)
         SCOPED_TRACE(c.what);
         const QStringList start = page->keys();
         const QString moved = start.value(c.from);
-        m_fieldWrites.clear();
+        m_fieldOrders.clear();
         page->move(c.from, c.to);
         if (c.landsAt < 0) {
             EXPECT_EQ(page->keys(), start);
-            EXPECT_TRUE(m_fieldWrites.empty());
+            EXPECT_TRUE(m_fieldOrders.empty());
         } else {
             EXPECT_EQ(page->keys().value(c.landsAt), moved);
-            EXPECT_EQ(m_fieldWrites.size(), 1u);
+            EXPECT_EQ(m_fieldOrders.size(), 1u);
         }
     }
     EXPECT_EQ(page->keys().first(), QStringLiteral("recordId"));

@@ -162,7 +162,10 @@ protected:
         ASSERT_TRUE(eventually([&] { return m_scope->hasCollection(); }));
         CollectionFeatureHost::Ports ports = onlineHostPorts(this->ports());
         auto& s = ports.settings;
-        s.updateCollection = [this](Collection c) -> Future<Collection> {
+        // As the service does, the changes apply to the collection as stored by then.
+        s.editCollection = [this](QString uid, Collection::Changes changes) -> Future<Collection> {
+            EXPECT_EQ(uid, m_collection->uid());
+            const Collection c = m_collection->copyWith(changes);
             m_collectionSaves.push_back(c);
             changeElsewhere(c);
             return Future<Collection>::ready(c);

@@ -326,6 +326,104 @@ TEST_F(CollectionServiceTest, SchemaFieldOperationsRepushTheWholeCollection)
     EXPECT_EQ(collectionWrites(), writes);
 }
 
+//! What the collection named \a uid holds on the backend: its name and its fields' uids by
+//! index.
+std::pair<QString, QStringList> backendNameAndOrder(backend::BackendServer& server, const QString& uid)
+{
+    const auto config = server.scalar("SELECT config FROM collections WHERE uid = '" + uid.toStdString() + "'");
+    const auto name = server.scalar("SELECT name FROM collections WHERE uid = '" + uid.toStdString() + "'");
+    std::vector<std::pair<int, QString>> byIndex;
+    for (const json& field : json::parse(config.value_or("{}")).value("fields", json::array()))
+        byIndex.emplace_back(field.value("index", -1), QString::fromStdString(field.value("uid", "")));
+    std::sort(byIndex.begin(), byIndex.end());
+    QStringList order;
+    for (const auto& [index, fieldUid] : byIndex)
+        order << fieldUid;
+    return {QString::fromStdString(name.value_or("")), order};
+}
+
+TEST_F(CollectionServiceTest, EditsOfDifferentSettingsMadeInQuickSuccessionAllStay)
+{
+    // Each edit starts before the one before it has reached the backend, as a rename on one
+    // settings page and a reorder on the next do.
+    struct Case
+    {
+        const char* what;
+        bool renameFirst;
+    };
+    for (const Case& c : {Case{"a rename, then a reorder", true}, Case{"a reorder, then a rename", false}}) {
+        SCOPED_TRACE(c.what);
+        const QString uid = c.renameFirst ? QStringLiteral("q1") : QStringLiteral("q2");
+        await(service().createCollection(textCollection(uid, {"a", "b", "c"})));
+        Collection::Changes renamed;
+        renamed.name = QStringLiteral("Renamed");
+        Collection::Changes described;
+        described.description = QStringLiteral("Kept too");
+        const QStringList order{uid + "-c", uid + "-a", uid + "-b"};
+        std::vector<Future<Collection>> edits;
+        if (c.renameFirst)
+            edits.push_back(service().editCollection(uid, renamed));
+        edits.push_back(service().reorderFields(uid, order));
+        if (!c.renameFirst)
+            edits.push_back(service().editCollection(uid, renamed));
+        edits.push_back(service().editCollection(uid, described));
+        for (Future<Collection>& edit : edits)
+            await(std::move(edit));
+
+        EXPECT_EQ(backendNameAndOrder(*m_server, uid), std::make_pair(QStringLiteral("Renamed"), order));
+        EXPECT_EQ(scalar("SELECT name FROM collections WHERE uid = ?", {database::Value(uid)}).toQString(), "Renamed");
+        EXPECT_EQ(scalar("SELECT description FROM collections WHERE uid = ?", {database::Value(uid)}).toQString(),
+                  "Kept too");
+        QStringList stored;
+        for (const auto& row : query("SELECT uid FROM collection_schema_fields WHERE collection = ? ORDER BY \"index\"",
+                                     {database::Value(uid)}))
+            stored << row.at(0).toQString();
+        EXPECT_EQ(stored, order);
+        const std::vector<Collection> types = service().types();
+        const auto cached = std::find_if(types.begin(), types.end(), [&](const Collection& k) { return k.uid() == uid; });
+        ASSERT_NE(cached, types.end());
+        EXPECT_EQ(cached->name(), "Renamed");
+        EXPECT_EQ(cached->description(), "Kept too");
+    }
+}
+
+TEST_F(CollectionServiceTest, AReorderRenumbersTheStoredFieldsInOneWriteAndAnUnknownCollectionIsRefused)
+{
+    const Collection c = textCollection("n1", {"a", "b", "c", "d"});
+    await(service().createCollection(c));
+    // Stored indexes with gaps: the reorder renumbers every field 0..n-1.
+    std::vector<SchemaFieldPtr> gapped;
+    for (const SchemaFieldPtr& f : c.fields()) {
+        SchemaField::Changes changes;
+        changes.index = f->index() * 2 + 1;
+        gapped.push_back(f->copyWith(changes));
+    }
+    await(service().updateCollectionSchema(c, {}, {}, gapped));
+    const std::size_t writes = collectionWrites();
+    const int heard = m_heard;
+
+    // A field the order does not name follows the named ones in its stored place.
+    await(service().reorderFields("n1", {"n1-c", "n1-a"}));
+    const QStringList expected{"n1-c", "n1-a", "n1-b", "n1-d"};
+    EXPECT_EQ(collectionWrites(), writes + 1) << "one push";
+    EXPECT_EQ(m_heard, heard + 1);
+    EXPECT_EQ(backendNameAndOrder(*m_server, "n1").second, expected);
+    QStringList indexes;
+    for (const auto& row : query("SELECT uid, \"index\" FROM collection_schema_fields WHERE collection = 'n1' ORDER BY \"index\""))
+        indexes << row.at(0).toQString() + "=" + row.at(1).toQString();
+    EXPECT_EQ(indexes, (QStringList{"n1-c=0", "n1-a=1", "n1-b=2", "n1-d=3"}));
+
+    // The same order again changes nothing and writes nothing.
+    await(service().reorderFields("n1", expected));
+    EXPECT_EQ(collectionWrites(), writes + 1);
+
+    EXPECT_THROW(await(service().reorderFields("missing", {"x"})), StateError);
+    Collection::Changes renamed;
+    renamed.name = QStringLiteral("Renamed");
+    EXPECT_THROW(await(service().editCollection("missing", renamed)), StateError);
+    EXPECT_EQ(collectionWrites(), writes + 1);
+}
+
 TEST_F(CollectionServiceTest, CreatingNoCollectionsCallsNothing)
 {
     const std::size_t before = m_server->requests("/rest/v1").size();
@@ -460,6 +558,17 @@ TEST_F(CollectionServiceTest, ResetForgetsTheListenersAndTheHoldTimers)
     EXPECT_FALSE(objects().hasRepository()) << "a forgotten hold timer starts no sync";
     EXPECT_FALSE(service().hasListener("test")) << "a fresh service";
     EXPECT_FALSE(service().isInitialized());
+}
+
+TEST_F(CollectionServiceTest, ARetiredServiceIgnoresTheWorkspaceHookItLeftRegistered)
+{
+    // A workspace switch retires the service; until the next one starts, its hook is still
+    // the one the workspace service calls, as when the workspace is deleted right after.
+    ASSERT_EQ(m_registered.workspace.count("collection_service"), 1u);
+    const auto hook = m_registered.workspace.at("collection_service");
+    service().reset();
+    EXPECT_NO_THROW(await(hook()));
+    EXPECT_FALSE(objects().hasRepository()) << "no repository is built for the retired service";
 }
 
 TEST_F(CollectionServiceTest, DeletingADraftDeclinesItAndSendsItOnceTheHoldHasPassed)

@@ -98,6 +98,7 @@ Item {
         }
     }
     Component { id: spyComponent; SignalSpy {} }
+    Component { id: entryComponent; AppPopupMenuItem {} }
 
     TestCase {
         name: "Popovers"
@@ -200,6 +201,27 @@ Item {
             menu.enabled = false
             mouseClick(menu)
             verify(!menu.isOpen)
+        }
+
+        function test_a_closed_menu_lets_go_of_its_rows_before_their_entries_are_freed() {
+            failOnWarning(/Cannot read property/)
+            const menu = createTemporaryObject(menuComponent, root)
+            const old = [entryComponent.createObject(menu, { text: "Old" })]
+            menu.entries = old
+            mouseClick(menu)
+            tryVerify(() => menu.isOpen)
+            mouseClick(menu.menu.itemAt(0))
+            tryVerify(() => !menu.isOpen)
+            verify(menu.menu !== null, "the closed menu is kept while its entries stay")
+            // As the account menu rebuilds once closed: the new entries, then the old ones freed.
+            menu.entries = [entryComponent.createObject(menu, { text: "New" })]
+            compare(menu.menu, null)
+            for (const o of old)
+                o.destroy()
+            wait(50)
+            mouseClick(menu)
+            tryVerify(() => menu.isOpen)
+            compare(menu.menu.itemAt(0).text, "New")
         }
 
         function test_menu_rows_lead_with_an_avatar_unless_an_icon_and_end_in_their_label() {
