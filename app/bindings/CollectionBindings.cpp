@@ -39,6 +39,7 @@
 #include "services/extraction/models/AiRecordChange.h"
 #include "services/extraction/models/AutopilotEdits.h"
 #include "services/extraction/service/ExtractionService.h"
+#include "app/bindings/UsageCounters.h"
 #include "features/chat/presentation/ChatUsage.h"
 #include "services/files/bindings/MediaCalls.h"
 #include "services/files/models/AppFile.h"
@@ -614,7 +615,7 @@ std::shared_ptr<const collection::ContactsLookup> contactsLookup(contact::Contac
 std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Router& router, location::LocationService& places,
                                                                               contact::ContactService& contacts,
                                                                               std::function<chat::ChatService&()> chats,
-                                                                              chat::ChatUsage& chatUsage,
+                                                                              const std::shared_ptr<UsageCounters>& usage,
                                                                               CollectionWiring& wiring,
                                                                               FillWiring& fills,
                                                                               FileWiring& fileWiring,
@@ -648,6 +649,7 @@ std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Rou
             shown->toggleAi(source);
     };
     ports.scope = cb::scopePorts(wiring, texts);
+    ports.scope.usage = usage;
     ports.fieldEditors = cb::fieldEditorPorts(places, contacts, fileWiring, wiring.reference(), texts, wiring.accounts(), bars);
     ports.fieldEditors.environment = wiring.sharedEnvironment();
     ports.scope.attachToAssistant = std::move(assistant.attach);
@@ -657,12 +659,12 @@ std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Rou
     const QPointer<autopilot::ReviewPrompts> asked(&prompts);
     const auto review = cb::reviewActions(asked, ports.scope.usage, wiring, texts, bars);
     ports.recordView = cb::recordViewPorts(wiring, texts, bars, review);
+    ports.recordView.usage = usage;
     ports.screen = cb::screenPorts(to, wiring, bars);
-    ports.recordChats = cb::recordChatsPorts(ports.recordView, std::move(chats), chatUsage, fileWiring.serviceAccess(),
+    ports.recordChats = cb::recordChatsPorts(ports.recordView, std::move(chats), *usage, fileWiring.serviceAccess(),
                                              fileWiring.paths(), fileWiring.mediaLibrary(), texts, wiring.accounts(),
                                              wiring.reviewWaiting(), bars);
-    // The opened collection is counted with the screens' other usage, until the usage
-    // service exists.
+    // The opened collection is counted with the screens' other usage.
     ports.screen.collectionOpened = [usage = ports.scope.usage](QString collectionUid) {
         if (usage)
             usage->collectionOpened(collectionUid);
