@@ -493,8 +493,12 @@ std::shared_ptr<const autopilot::ReviewActions> reviewActions(QPointer<autopilot
         co_return (co_await revised).has_value();
     };
     p.countCollection = [usage](QString name) {
-        if (usage && name == QLatin1String("acceptAllCancelled"))
+        if (!usage)
+            return;
+        if (name == QLatin1String("acceptAllCancelled"))
             usage->countCollection(collection::CollectionUsageCount::acceptAllCancelled);
+        else if (name == QLatin1String("declineUndone"))
+            usage->countCollection(collection::CollectionUsageCount::declineUndone);
     };
     return std::make_shared<const autopilot::ReviewActions>(std::move(p));
 }
@@ -774,7 +778,17 @@ namespace {
 class RecordSendReports final : public chatui::RecordingShareToChatReports
 {
 public:
-    explicit RecordSendReports(CollectionWiring& wiring) : m_wiring(wiring) {}
+    RecordSendReports(CollectionWiring& wiring, std::function<void()> closedUnsent)
+        : m_wiring(wiring), m_closedUnsent(std::move(closedUnsent))
+    {
+    }
+
+    void closedUnsent() override
+    {
+        RecordingShareToChatReports::closedUnsent();
+        if (m_closedUnsent)
+            m_closedUnsent();
+    }
 
     void recordSent(const QVariantMap& context, int fileCount, bool directChat, bool textEdited) override
     {
@@ -802,6 +816,7 @@ private:
     }
 
     CollectionWiring& m_wiring;
+    std::function<void()> m_closedUnsent;
 };
 
 class CollectionShellPort : public CollectionsPort
@@ -864,9 +879,9 @@ std::shared_ptr<CollectionsPort> collectionShellPort(CollectionWiring& wiring,
     return std::make_shared<CollectionShellPort>(wiring, std::move(openingCollection));
 }
 
-std::shared_ptr<chatui::ShareToChatReports> recordSendReports(CollectionWiring& wiring)
+std::shared_ptr<chatui::ShareToChatReports> recordSendReports(CollectionWiring& wiring, std::function<void()> closedUnsent)
 {
-    return std::make_shared<RecordSendReports>(wiring);
+    return std::make_shared<RecordSendReports>(wiring, std::move(closedUnsent));
 }
 
 } // namespace pellum::app

@@ -117,7 +117,8 @@ std::shared_ptr<const collection::ContactsLookup> contactsLookup(contact::Contac
 
 //! The program's reports of records sent into chats, from the share sheet and the
 //! assistant's results: kept as lines and sent on to \a wiring's collection analytics
-//! (\a wiring outlives them).
-std::shared_ptr<chatui::ShareToChatReports> recordSendReports(CollectionWiring& wiring);
+//! (\a wiring outlives them); a sheet closed without sending is also told to \a closedUnsent.
+std::shared_ptr<chatui::ShareToChatReports> recordSendReports(CollectionWiring& wiring,
+                                                              std::function<void()> closedUnsent = {});
 
 } // namespace pellum::app

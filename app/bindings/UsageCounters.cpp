@@ -63,6 +63,7 @@ CollectionUsageCount keyOf(collection::CollectionUsageCount member)
     case collection::CollectionUsageCount::acceptAllCancelled: return CollectionUsageCount::acceptAllCancelled;
     case collection::CollectionUsageCount::sourceMessageOpened: return CollectionUsageCount::sourceMessageOpened;
     case collection::CollectionUsageCount::aiReadsInfoOpened: return CollectionUsageCount::aiReadsInfoOpened;
+    case collection::CollectionUsageCount::declineUndone: return CollectionUsageCount::declineUndone;
     }
     return CollectionUsageCount::pageChanged;
 }

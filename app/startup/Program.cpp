@@ -419,7 +419,10 @@ struct Program::Parts
     //! create form its empty page opens.
     std::unique_ptr<AutopilotBindings> autopilot;
     //! Records sent into chats from the share sheet and the assistant's results.
-    std::shared_ptr<chatui::ShareToChatReports> shareReports = recordSendReports(root.collectionWiring());
+    std::shared_ptr<chatui::ShareToChatReports> shareReports =
+        recordSendReports(root.collectionWiring(), [usage = root.usage().access()] {
+            usage().countCollection(analytics::CollectionUsageCount::sharePickerClosedUnsent);
+        });
     QWindow* window = nullptr;
 };
 

@@ -53,6 +53,8 @@ TEST(UsageCounters, EveryScreenCountsItsKeyInTheUsageService)
          [](app::UsageCounters& u) { u.messagesSent("!dm", true, "text", 1, true, false, true); },
          {{"message_sent_count", 1}, {"text_sent_count", 1}, {"reply_sent_count", 1}, {"link_preview_sent_count", 1},
           {"dm_messaged_distinct_count", 1}, {"group_messaged_distinct_count", 0}}},
+        {"a decline undone", [](app::UsageCounters& u) { u.countCollection(collection::CollectionUsageCount::declineUndone); },
+         {{"decline_undone_count", 1}}},
         {"records deleted", [](app::UsageCounters& u) { u.countCollectionBy(collection::CollectionUsageCount::recordDeleted, 4); },
          {{"record_deleted_count", 4}}},
         {"a filter added and taken off at once",
