@@ -39,6 +39,7 @@
 #include "services/extraction/models/AiRecordChange.h"
 #include "services/extraction/models/AutopilotEdits.h"
 #include "services/extraction/service/ExtractionService.h"
+#include "app/bindings/UsageCounters.h"
 #include "features/chat/presentation/ChatUsage.h"
 #include "services/files/bindings/MediaCalls.h"
 #include "services/files/models/AppFile.h"
@@ -492,8 +493,12 @@ std::shared_ptr<const autopilot::ReviewActions> reviewActions(QPointer<autopilot
         co_return (co_await revised).has_value();
     };
     p.countCollection = [usage](QString name) {
-        if (usage && name == QLatin1String("acceptAllCancelled"))
+        if (!usage)
+            return;
+        if (name == QLatin1String("acceptAllCancelled"))
             usage->countCollection(collection::CollectionUsageCount::acceptAllCancelled);
+        else if (name == QLatin1String("declineUndone"))
+            usage->countCollection(collection::CollectionUsageCount::declineUndone);
     };
     return std::make_shared<const autopilot::ReviewActions>(std::move(p));
 }
@@ -614,7 +619,7 @@ std::shared_ptr<const collection::ContactsLookup> contactsLookup(contact::Contac
 std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Router& router, location::LocationService& places,
                                                                               contact::ContactService& contacts,
                                                                               std::function<chat::ChatService&()> chats,
-                                                                              chat::ChatUsage& chatUsage,
+                                                                              const std::shared_ptr<UsageCounters>& usage,
                                                                               CollectionWiring& wiring,
                                                                               FillWiring& fills,
                                                                               FileWiring& fileWiring,
@@ -648,6 +653,7 @@ std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Rou
             shown->toggleAi(source);
     };
     ports.scope = cb::scopePorts(wiring, texts);
+    ports.scope.usage = usage;
     ports.fieldEditors = cb::fieldEditorPorts(places, contacts, fileWiring, wiring.reference(), texts, wiring.accounts(), bars);
     ports.fieldEditors.environment = wiring.sharedEnvironment();
     ports.scope.attachToAssistant = std::move(assistant.attach);
@@ -657,12 +663,12 @@ std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Rou
     const QPointer<autopilot::ReviewPrompts> asked(&prompts);
     const auto review = cb::reviewActions(asked, ports.scope.usage, wiring, texts, bars);
     ports.recordView = cb::recordViewPorts(wiring, texts, bars, review);
+    ports.recordView.usage = usage;
     ports.screen = cb::screenPorts(to, wiring, bars);
-    ports.recordChats = cb::recordChatsPorts(ports.recordView, std::move(chats), chatUsage, fileWiring.serviceAccess(),
+    ports.recordChats = cb::recordChatsPorts(ports.recordView, std::move(chats), *usage, fileWiring.serviceAccess(),
                                              fileWiring.paths(), fileWiring.mediaLibrary(), texts, wiring.accounts(),
                                              wiring.reviewWaiting(), bars);
-    // The opened collection is counted with the screens' other usage, until the usage
-    // service exists.
+    // The opened collection is counted with the screens' other usage.
     ports.screen.collectionOpened = [usage = ports.scope.usage](QString collectionUid) {
         if (usage)
             usage->collectionOpened(collectionUid);
@@ -772,7 +778,17 @@ namespace {
 class RecordSendReports final : public chatui::RecordingShareToChatReports
 {
 public:
-    explicit RecordSendReports(CollectionWiring& wiring) : m_wiring(wiring) {}
+    RecordSendReports(CollectionWiring& wiring, std::function<void()> closedUnsent)
+        : m_wiring(wiring), m_closedUnsent(std::move(closedUnsent))
+    {
+    }
+
+    void closedUnsent() override
+    {
+        RecordingShareToChatReports::closedUnsent();
+        if (m_closedUnsent)
+            m_closedUnsent();
+    }
 
     void recordSent(const QVariantMap& context, int fileCount, bool directChat, bool textEdited) override
     {
@@ -800,6 +816,7 @@ private:
     }
 
     CollectionWiring& m_wiring;
+    std::function<void()> m_closedUnsent;
 };
 
 class CollectionShellPort : public CollectionsPort
@@ -862,9 +879,9 @@ std::shared_ptr<CollectionsPort> collectionShellPort(CollectionWiring& wiring,
     return std::make_shared<CollectionShellPort>(wiring, std::move(openingCollection));
 }
 
-std::shared_ptr<chatui::ShareToChatReports> recordSendReports(CollectionWiring& wiring)
+std::shared_ptr<chatui::ShareToChatReports> recordSendReports(CollectionWiring& wiring, std::function<void()> closedUnsent)
 {
-    return std::make_shared<RecordSendReports>(wiring);
+    return std::make_shared<RecordSendReports>(wiring, std::move(closedUnsent));
 }
 
 } // namespace pellum::app

@@ -43,6 +43,8 @@ class Snackbars;
 
 namespace pellum::app {
 
+class UsageCounters;
+
 class CollectionWiring;
 class FileWiring;
 class FillWiring;
@@ -74,8 +76,8 @@ struct CollectionAssistantHooks
 //! assistant through \a assistant, and the ask buttons open it in the shell on screen of
 //! \a shell (the bars and the shell's host outlive the host too).
 //! The contact fields read and write the contact book \a contacts (which outlives the host);
-//! the record chats read the current chat service through \a chats and count the chats they
-//! open to \a chatUsage (which outlives the host); the review controls
+//! the record chats read the current chat service through \a chats; the screens, the record
+//! view and the record chats count to \a usage (which outlives the host); the review controls
 //! and counts reach the review service of \a wiring, and the file fields pick, open and
 //! play files through the files area \a fileWiring (both outlive the host); the units and
 //! currencies are the catalogues of \a wiring.
@@ -89,7 +91,7 @@ std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Rou
                                                                               location::LocationService& places,
                                                                               contact::ContactService& contacts,
                                                                               std::function<chat::ChatService&()> chats,
-                                                                              chat::ChatUsage& chatUsage,
+                                                                              const std::shared_ptr<UsageCounters>& usage,
                                                                               CollectionWiring& wiring,
                                                                               FillWiring& fills,
                                                                               FileWiring& fileWiring,
@@ -115,7 +117,8 @@ std::shared_ptr<const collection::ContactsLookup> contactsLookup(contact::Contac
 
 //! The program's reports of records sent into chats, from the share sheet and the
 //! assistant's results: kept as lines and sent on to \a wiring's collection analytics
-//! (\a wiring outlives them).
-std::shared_ptr<chatui::ShareToChatReports> recordSendReports(CollectionWiring& wiring);
+//! (\a wiring outlives them); a sheet closed without sending is also told to \a closedUnsent.
+std::shared_ptr<chatui::ShareToChatReports> recordSendReports(CollectionWiring& wiring,
+                                                              std::function<void()> closedUnsent = {});
 
 } // namespace pellum::app

@@ -6,6 +6,7 @@
 #include "corelink/NativeCoreApi.h"
 #include "core/async/Async.h"
 #include "core/network/NetworkUtils.h"
+#include "services/analytics/service/ChatUsageService.h"
 #include "services/app/service/AppService.h"
 #include "services/chat/data/repository/Bridges.h"
 #include "services/chat/data/repository/ChatRepository.h"
@@ -44,9 +45,31 @@ std::shared_ptr<supabase::SecretStore> keptIn(std::shared_ptr<supabase::SecretSt
 
 //! The send side's re-encoding and file detection, through the program's media library, and
 //! where sent attachments and their re-encoded copies lie: below the program's file roots \a paths.
-chat::ChatSendPorts sendPorts(const files::MediaCalls& media, files::FilePaths& paths)
+chat::ChatSendPorts sendPorts(const files::MediaCalls& media, files::FilePaths& paths,
+                              const std::function<analytics::ChatUsageService&()>& usage)
 {
     chat::ChatSendPorts sends;
+    if (usage) {
+        sends.recordTiming = [usage](const QString& timing, std::chrono::milliseconds elapsed) {
+            usage().sendTimed(timing == QLatin1String("delivered") ? analytics::ChatUsageTiming::delivered
+                                                                    : analytics::ChatUsageTiming::sent,
+                              elapsed);
+        };
+        sends.sendFailed = [usage](const chat::ChatSendPorts::Failure& f) {
+            usage().sendFailed(f.errorType, f.isAutoRetry, f.isRetry, f.messageType, f.stage);
+        };
+        sends.autoResent = [usage](int count, std::chrono::milliseconds oldestAge) {
+            usage().autoResent(count, oldestAge);
+        };
+        sends.countAction = [usage](const QString& action) {
+            if (action == QLatin1String("reactionAdded"))
+                usage().count(analytics::ChatUsageCount::reactionAdded);
+            else if (action == QLatin1String("reactionRemoved"))
+                usage().count(analytics::ChatUsageCount::reactionRemoved);
+            else if (action == QLatin1String("actionFailed"))
+                usage().count(analytics::ChatUsageCount::actionFailed);
+        };
+    }
     sends.roomFolder = [&paths](const QString& roomId) { return paths.storage().chat().room(roomId).directory(); };
     sends.temporaryFolder = [&paths] { return paths.temporaryRoot(); };
     sends.imageCompress = [media](QString input, QString output, int quality, int maxWidth, int maxHeight) {
@@ -123,12 +146,12 @@ ChatWiring::ChatWiring(std::shared_ptr<supabase::SecretStore> sessionStore, supa
           service.track = track();
           service.registerSuperProperty = m_registerProperty;
           service.flushChatUsage = [this] {
-              if (m_usageFlush)
-                  m_usageFlush();
+              if (m_usage)
+                  async::detach(m_usage().flush(), "CHAT USAGE: flush");
           };
           service.retire = m_service.retirement();
           auto made = std::make_unique<chat::ChatService>(std::move(service));
-          made->sender().setSendPorts(sendPorts(media, paths));
+          made->sender().setSendPorts(sendPorts(media, paths, m_usage));
           if (m_contactBook)
               made->setContacts(m_contactBook);
           return made;

@@ -30,6 +30,9 @@ class SecretStore;
 class SupabaseService;
 } // namespace pellum::supabase
 
+namespace pellum::analytics {
+class ChatUsageService;
+} // namespace pellum::analytics
 namespace pellum::chat {
 class ChatAnalytics;
 class ChatImports;
@@ -95,8 +98,9 @@ public:
     //! The contact book every chat service is given (the current one too): its bridge
     //! changes sync the book, and its changes redraw the rooms on screen. Until set, none.
     void setContactBook(std::shared_ptr<chat::ChatContacts> contacts);
-    //! Run each time a chat service's sync reports that it is initialised; until set, nothing.
-    void setUsageFlush(std::function<void()> flush) { m_usageFlush = std::move(flush); }
+    //! The usage counters the chat services report to: a flush each time a sync reports that
+    //! it is initialised, and the send timings, failures and re-sends; until set, nothing.
+    void setUsage(std::function<analytics::ChatUsageService&()> usage) { m_usage = std::move(usage); }
     //! The application database's current connection, which the chat store and the
     //! contact book read.
     std::function<std::shared_ptr<database::Connection>()> appConnection();
@@ -119,7 +123,7 @@ private:
     // Shared with every chat object that reports, which may outlive this.
     std::shared_ptr<chat::ChatAnalytics> m_analytics;
     std::function<void(const std::string& name, const std::string& value)> m_registerProperty;
-    std::function<void()> m_usageFlush;
+    std::function<analytics::ChatUsageService&()> m_usage;
     //! Sends an event on to analytics; may be empty.
     std::function<void(const std::string& event, const std::map<std::string, std::string>& properties)> m_sendEvent;
     AccountsWiring& m_accounts;

@@ -3,8 +3,8 @@
 #include "app/startup/AccountsWiring.h"
 #include "app/startup/AiWiring.h"
 #include "app/startup/AnalyticsWiring.h"
+#include "app/startup/UsageWiring.h"
 #include "services/organisation/models/Organisation.h"
-#include "app/startup/ChatActivityReports.h"
 #include "app/startup/ChatWiring.h"
 #include "app/startup/CollectionWiring.h"
 #include "app/startup/FillWiring.h"
@@ -390,13 +390,14 @@ CompositionRoot::CompositionRoot(Overrides overrides)
                                           *m_network, m_settingsStore->localAccess(), m_files->paths(), m_mediaLibrary,
                                           m_analytics->registerProperty(), m_analytics->textEvents());
     *chats = m_chat;
-    // Until the usage counters exist, their flush is the chat activity of past days.
-    m_chatActivity = std::make_shared<ChatActivityReports>(*m_chat, m_settingsStore->localAccess(), m_analytics->access());
-    m_chat->setUsageFlush([reports = m_chatActivity.get()] { reports->run(); });
     m_reference = std::make_shared<ReferenceWiring>(*m_accounts);
     m_collectionWiring = std::make_shared<CollectionWiring>(*m_accounts, *m_reference, m_files->storage(),
                                                             m_settingsStore->localAccess(), m_analytics->textEvents());
     m_fills = std::make_shared<FillWiring>(*m_chat, *m_collectionWiring);
+    // The usage counters: the chat service flushes them and reports its sends to them.
+    m_usage = std::make_shared<UsageWiring>(*m_chat, *m_collectionWiring, m_settingsStore->localAccess(),
+                                            m_analytics->access());
+    m_chat->setUsage(m_usage->access());
     // The contact book over the local tables and place search over the backend.
     m_contactsAndPlaces = std::make_unique<ContactsAndPlaces>(
         *m_backend, *m_database, *m_nativeCore, *m_accounts, *m_chat, *m_permissions,
@@ -482,6 +483,8 @@ CompositionRoot::CompositionRoot(Overrides overrides)
         .add(P::data, "UnitsService", [reference = m_reference.get()] { return &reference->units(); })
         .add(P::data, "CurrencyService", [reference = m_reference.get()] { return &reference->currencies(); })
         .add(P::optional, "MediaKitService", [files = m_files.get()] { return &files->playbackLibrary(); })
+        // Before the analytics service: a sign-out's partial summaries still reach it.
+        .add(P::optional, "ChatUsageService", [usage = m_usage.get()] { return &usage->service(); })
         // Last: a sign-out wipes it after everything else.
         .add(P::optional, "AppAnalyticsService", [analytics = m_analytics.get()] { return &analytics->service(); });
 }
@@ -491,7 +494,7 @@ CompositionRoot::CompositionRoot(Overrides overrides)
 // areas do; they stay until the process ends.
 CompositionRoot::~CompositionRoot()
 {
-    lifecycle::keepUntilExit(std::move(m_chatActivity));
+    lifecycle::keepUntilExit(std::move(m_usage));
     lifecycle::keepUntilExit(std::move(m_chat));
     lifecycle::keepUntilExit(std::move(m_collectionWiring));
     lifecycle::keepUntilExit(std::move(m_reference));

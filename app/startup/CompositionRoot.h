@@ -65,7 +65,7 @@ namespace pellum::app {
 class AccountsWiring;
 class AnalyticsWiring;
 class AiWiring;
-class ChatActivityReports;
+class UsageWiring;
 class ChatWiring;
 class CollectionWiring;
 class ReferenceWiring;
@@ -160,8 +160,8 @@ public:
     permissions::PermissionService& permissions() { return *m_permissions; }
     //! The one analytics service and the ports that reach it.
     AnalyticsWiring& analytics() { return *m_analytics; }
-    //! The daily activity summaries of the bridged chats.
-    ChatActivityReports& chatActivity() { return *m_chatActivity; }
+    //! The usage counters of chats and collections, and their daily summaries.
+    UsageWiring& usage() { return *m_usage; }
     //! The program's one set of host channels: the desktop host layer answers on them (the
     //! program's start gives them their handlers) and the permissions send on them.
     corelink::host::HostChannelRegistry& hostChannels() { return *m_hostChannels; }
@@ -206,7 +206,7 @@ private:
     std::shared_ptr<FillWiring> m_fills;
     std::shared_ptr<corelink::host::HostChannelRegistry> m_hostChannels;
     std::shared_ptr<AnalyticsWiring> m_analytics;
-    std::shared_ptr<ChatActivityReports> m_chatActivity;
+    std::shared_ptr<UsageWiring> m_usage;
     std::shared_ptr<permissions::PermissionService> m_permissions;
     std::shared_ptr<FileWiring> m_files;
     std::unique_ptr<ContactsAndPlaces> m_contactsAndPlaces;

@@ -33,6 +33,8 @@
 #include "app/files/FilePlatform.h"
 #include "app/localization/LocalizationService.h"
 #include "app/root/AppLifecycle.h"
+#include "app/bindings/UsageCounters.h"
+#include "app/startup/UsageWiring.h"
 #include "app/root/RootView.h"
 #include "app/router/Router.h"
 #include "app/bindings/AssistantLinkBindings.h"
@@ -128,7 +130,8 @@ void wait(Future<void> future)
 
 AppLifecycle::Hooks lifecycleHooks(ChatWiring& chats, ExtractionWiring& extractions, database::DatabaseService& databases,
                                    std::function<analytics::AppAnalyticsService&()> analytics,
-                                   std::function<void()> contactsInFront)
+                                   std::function<void()> contactsInFront,
+                                   std::function<analytics::ChatUsageService&()> usage)
 {
     AppLifecycle::Hooks hooks;
     // Back in front: the contacts permission and the permission person properties may have
@@ -137,8 +140,16 @@ AppLifecycle::Hooks lifecycleHooks(ChatWiring& chats, ExtractionWiring& extracti
         contactsInFront();
         async::detach(analytics().syncPermissionProperties(), "analytics permission properties");
     };
-    hooks.appResumed = [analytics] { analytics().applicationResumed(); };
-    hooks.appPaused = [analytics] { analytics().applicationPaused(); };
+    // The usage counters' clocks run while the application is in front; back in front, they
+    // also send what past days still hold.
+    hooks.appResumed = [analytics, usage] {
+        analytics().applicationResumed();
+        usage().appResumed();
+    };
+    hooks.appPaused = [analytics, usage] {
+        analytics().applicationPaused();
+        usage().appPaused();
+    };
     hooks.closeDatabases = [db = &databases] { return db->shutdown(); };
     hooks.reopenDatabases = [db = &databases] { return db->onInitialize(); };
     hooks.report = [](std::exception_ptr e) { ErrorReporting::captureException(e); };
@@ -369,9 +380,10 @@ struct Program::Parts
     Parts(QQmlApplicationEngine& e, CompositionRoot::Overrides overrides)
         : engine(e), root(std::move(overrides)), guard(root.guardState()), router(guard),
           lifecycle(lifecycleHooks(root.chat(), root.collectionWiring().extraction(), root.database(),
-                                   root.analytics().access(), [root = &root] { root->contactsInFront(); })),
+                                   root.analytics().access(), [root = &root] { root->contactsInFront(); },
+                                   root.usage().access())),
           rootView(router, splashDependencies(root), lifecycle), texts(root.localization()),
-          chatHosts(makeChatScreenHosts(engine, router, root.chat(), root.files().dialogs()))
+          chatHosts(makeChatScreenHosts(engine, router, root.chat(), root.files().dialogs(), root.usage().access()))
     {
     }
 
@@ -411,7 +423,10 @@ struct Program::Parts
     //! create form its empty page opens.
     std::unique_ptr<AutopilotBindings> autopilot;
     //! Records sent into chats from the share sheet and the assistant's results.
-    std::shared_ptr<chatui::ShareToChatReports> shareReports = recordSendReports(root.collectionWiring());
+    std::shared_ptr<chatui::ShareToChatReports> shareReports =
+        recordSendReports(root.collectionWiring(), [usage = root.usage().access()] {
+            usage().countCollection(analytics::CollectionUsageCount::sharePickerClosedUnsent);
+        });
     QWindow* window = nullptr;
 };
 
@@ -465,8 +480,8 @@ Program::Program(QQmlApplicationEngine& engine, CompositionRoot::Overrides overr
     m_parts->shell = std::make_shared<ShellHost>(std::move(shellEnvironment));
     ui::QmlProgramObjects::provide<ShellHost>(m_parts->engine, m_parts->shell.get());
     lifecycle::keepUntilExit(m_parts->shell);
-    chatui::ChatFeatureEnvironment chatEnvironment = chatui::ChatServiceWindowBackend::environment(chatService, chatRepository,
-                                                                                                  m_parts->root.nativeCore());
+    chatui::ChatFeatureEnvironment chatEnvironment = chatui::ChatServiceWindowBackend::environment(
+        chatService, chatRepository, m_parts->root.nativeCore(), m_parts->chatHosts.counters->windowUsage());
     // A chat window's media viewer plays its videos through the files area.
     chatui::ProgramVideoSources videoSources = m_parts->root.files().videoSources();
     videoSources.modelContext = [&chats] { return chats.modelContext(); };
@@ -498,7 +513,8 @@ Program::Program(QQmlApplicationEngine& engine, CompositionRoot::Overrides overr
     ui::QmlProgramObjects::providePorts<chatui::ChatComposerHost>(
         m_parts->engine,
         chatui::ChatComposerHost::Ports::program(chatService, fileWiring.recording(), fileWiring.playback(),
-                                                 fileWiring.serviceAccess(), m_parts->root.mediaLibrary()));
+                                                 fileWiring.serviceAccess(), m_parts->root.mediaLibrary(),
+                                                 m_parts->chatHosts.counters));
     ui::QmlProgramObjects::providePorts<chatui::ComposerAiRewrite>(
         m_parts->engine, chatui::ComposerAiRewrite::Ports::program(
                              [services = &m_parts->root.ai().services()] { return &services->service(); }, chats.track()));
@@ -617,6 +633,7 @@ QWindow* Program::start()
     p.assistant = std::make_unique<assistant::AssistantHost>(std::move(assistantPorts));
     p.root.ai().setConsentDialog([host = p.assistant.get()] { return host->askConsent(); });
     p.root.ai().setInBackground([lifecycle = &p.lifecycle] { return lifecycle->inBackground(); });
+    p.root.usage().setLifecycle([lifecycle = &p.lifecycle] { return lifecycle->state() == LifecycleState::resumed; });
     p.root.ai().setExtractionStatus(programExtractionStatus(chats, p.root.collectionWiring()));
     p.root.ai().setRecordSearch(programRecordLookups(chats, p.root.collectionWiring()), p.root.places());
     context->setContextProperty(QStringLiteral("appAssistant"), p.assistant.get());
@@ -647,7 +664,7 @@ QWindow* Program::start()
     // reach: the program adds it to the collection wiring's environment here, before any
     // collection screen.
     p.root.collectionWiring().environment().contacts = contactsLookup(p.root.contacts(), texts);
-    p.collections = makeCollectionFeatureHost(p.router, p.root.places(), p.root.contacts(), chatService, *p.chatHosts.usage, p.root.collectionWiring(), p.root.fills(), p.root.files(),
+    p.collections = makeCollectionFeatureHost(p.router, p.root.places(), p.root.contacts(), chatService, p.chatHosts.counters, p.root.collectionWiring(), p.root.fills(), p.root.files(),
                                                texts, *p.bars, *p.shell, p.root.network(), *p.reviewPrompts,
                                                std::move(collectionAssistant), [opener = p.search] {
                                                    async::detach(opener->open(search::GlobalSearchScope::collections, true),

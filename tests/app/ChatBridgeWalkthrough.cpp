@@ -18,7 +18,7 @@
 #include "services/chat/data/repository/Bridges.h"
 #include "services/chat/data/repository/ChatRepository.h"
 #include "app/startup/AnalyticsWiring.h"
-#include "app/startup/ChatActivityReports.h"
+#include "app/startup/UsageWiring.h"
 #include "app/startup/ChatWiring.h"
 #include "app/startup/CompositionRoot.h"
 #include "services/analytics/activity/ChatActivityQuery.h"
@@ -252,16 +252,16 @@ bool activityOfYesterday(app::Program& program, const QString& hs)
                                                                 {database::Value(day.start)});
     if (!spin([&] { return linking.isReady(); }) || linking.hasError())
         return fail("the account's link time could not be set");
-    app::ChatActivityReports& reports = program.root().chatActivity();
+    analytics::ChatUsageService& usage = program.root().usage().service();
     settings::LocalAppRepository& settings = program.root().settingsStore().local();
     const analytics::AnalyticsRecord& record = program.root().analytics().record();
     const auto summaries = [&record] { return record.named(QStringLiteral("chat_network_activity_summarized")); };
     const auto walked = [&](std::size_t& sent) {
         const std::size_t before = summaries().size();
-        if (!spin([&] { return !reports.isRunning(); }, 60000))
+        if (!spin([&] { return !usage.isFlushing(); }, 60000))
             return false;
-        reports.run();
-        if (!spin([&] { return !reports.isRunning(); }, 60000))
+        Future<void> flushing = usage.flush();
+        if (!spin([&] { return flushing.isReady() && !usage.isFlushing(); }, 60000))
             return false;
         sent = summaries().size() - before;
         return true;

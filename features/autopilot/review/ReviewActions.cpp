@@ -169,6 +169,8 @@ Future<void> undo(PortsPtr ports, std::function<Future<bool>()> run, int count)
         qCWarning(lcReviewControls).noquote() << "ReviewActions: undoing a decline of" << count << "items failed:"
                                               << QString::fromStdString(errorText(std::current_exception()));
     }
+    if (undone && ports->countCollection)
+        ports->countCollection(QStringLiteral("declineUndone"));
     if (!undone && rootView(*ports) && ports->warning)
         ports->warning(keyText(*ports, QStringLiteral("collections.review.undo_too_late")));
 }

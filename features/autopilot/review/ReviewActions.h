@@ -87,7 +87,7 @@ struct ReviewActionsPorts
         info;
     std::function<void(QString text)> warning;
     std::function<void(QString text, QString actionLabel, std::function<void()> action)> error;
-    //! Counts a collection usage event by name ("acceptAllCancelled").
+    //! Counts a collection usage event by name ("acceptAllCancelled", "declineUndone").
     std::function<void(QString name)> countCollection;
     //! Reports the reason given for declining the reviewed \a items with \a method.
     std::function<void(const std::vector<collection::ReviewedItem>& items, QString method, QString reason)> declineReason;

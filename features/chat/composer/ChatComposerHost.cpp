@@ -28,12 +28,13 @@ ChatComposerHost::Ports ChatComposerHost::Ports::program(std::function<chat::Cha
                                                         files::AudioRecordingController& recorder,
                                                         files::AudioPlaybackController& player,
                                                         std::function<files::FileService&()> fileService,
-                                                        files::MediaCalls media)
+                                                        files::MediaCalls media, std::shared_ptr<ComposerUsage> usage)
 {
     Ports env;
     env.service = [chats] { return &chats(); };
-    env.ports = [programRecorder = &recorder, programPlayer = &player, fileService, media = std::move(media)] {
+    env.ports = [programRecorder = &recorder, programPlayer = &player, fileService, media = std::move(media), usage] {
         ChatComposerController::Ports ports;
+        ports.usage = usage;
         ports.downloadRemote = [fileService](files::RemoteFile file) {
             return ChatComposerController::downloadToLocal(std::move(file), fileService().storage());
         };

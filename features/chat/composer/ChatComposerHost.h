@@ -55,10 +55,11 @@ public:
 
         //! The program's: the chat service \a chats reaches, the shared \a recorder and
         //! \a player (which outlive every composer), and the picker of the file service
-        //! \a files reaches; dropped and shared files are detected through \a media.
+        //! \a files reaches; dropped and shared files are detected through \a media; the
+        //! composers count to \a usage (none: to a recorder each).
         static Ports program(std::function<chat::ChatService&()> chats, files::AudioRecordingController& recorder,
                              files::AudioPlaybackController& player, std::function<files::FileService&()> files,
-                             files::MediaCalls media);
+                             files::MediaCalls media, std::shared_ptr<ComposerUsage> usage = nullptr);
     };
 
     //! One that QML makes, which takes its ports from its engine.

@@ -133,15 +133,15 @@ Future<void> ChatComposerController::sendParts(chat::ChatRoom room, QString text
     const auto media = int(std::count_if(files.begin(), files.end(), [](const auto& f) { return isPhotoOrVideo(*f); }));
     const int others = int(files.size()) - media;
     if (media > 0) {
-        m_ports.usage->messagesSent(room.id(), QStringLiteral("photo_video"), media, isReply, false, false);
+        m_ports.usage->messagesSent(room.id(), room.isDm(), QStringLiteral("photo_video"), media, isReply, false, false);
         isReply = false;
     }
     if (others > 0) {
-        m_ports.usage->messagesSent(room.id(), QStringLiteral("file"), others, isReply, false, false);
+        m_ports.usage->messagesSent(room.id(), room.isDm(), QStringLiteral("file"), others, isReply, false, false);
         isReply = false;
     }
     if (sendTextApart)
-        m_ports.usage->messagesSent(room.id(), QStringLiteral("text"), 1, isReply, !mentions.empty(),
+        m_ports.usage->messagesSent(room.id(), room.isDm(), QStringLiteral("text"), 1, isReply, !mentions.empty(),
                                     shownPreview.has_value());
 
     const chat::ChatUploadProgress progress = [self = QPointer<ChatComposerController>(this)](

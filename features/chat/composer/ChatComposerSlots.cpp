@@ -379,7 +379,7 @@ Future<void> ChatComposerController::sendVoice()
         disconnect(m_recorder, nullptr, this, nullptr);
     m_recorder = nullptr;
     setVoice(false, std::nullopt);
-    m_ports.usage->messagesSent(room.id(), QStringLiteral("voice_note"), 1, replyId.has_value(), false, false);
+    m_ports.usage->messagesSent(room.id(), room.isDm(), QStringLiteral("voice_note"), 1, replyId.has_value(), false, false);
     const auto usage = m_ports.usage;
     const QString platform = m_ports.platform;
     try {

@@ -15,7 +15,7 @@ void RecordingComposerUsage::count(ComposerUsageCount member, int by)
     m_lines << QStringLiteral("count %1 %2").arg(toString(member)).arg(by);
 }
 
-void RecordingComposerUsage::messagesSent(const QString& roomId, const QString& kind, int count, bool isReply,
+void RecordingComposerUsage::messagesSent(const QString& roomId, bool, const QString& kind, int count, bool isReply,
                                           bool hasMention, bool hasLinkPreview)
 {
     m_lines << QStringLiteral("messagesSent %1 %2 %3 reply=%4 mention=%5 preview=%6")

@@ -33,9 +33,10 @@ class ComposerUsage
 public:
     virtual ~ComposerUsage() = default;
     virtual void count(ComposerUsageCount member, int by = 1) = 0;
-    //! \a kind is "photo_video", "file", "text" or "voice_note".
-    virtual void messagesSent(const QString& roomId, const QString& kind, int count, bool isReply, bool hasMention,
-                              bool hasLinkPreview) = 0;
+    //! \a kind is "photo_video", "file", "text" or "voice_note"; \a directChat tells a
+    //! direct chat from a group.
+    virtual void messagesSent(const QString& roomId, bool directChat, const QString& kind, int count, bool isReply,
+                              bool hasMention, bool hasLinkPreview) = 0;
     //! \a errorType is empty for a good send.
     virtual void voiceSend(std::chrono::milliseconds duration, const QString& mimeType, bool ok,
                            const QString& errorType, const QString& platform) = 0;
@@ -48,8 +49,8 @@ class RecordingComposerUsage : public ComposerUsage
 {
 public:
     void count(ComposerUsageCount member, int by = 1) override;
-    void messagesSent(const QString& roomId, const QString& kind, int count, bool isReply, bool hasMention,
-                      bool hasLinkPreview) override;
+    void messagesSent(const QString& roomId, bool directChat, const QString& kind, int count, bool isReply,
+                      bool hasMention, bool hasLinkPreview) override;
     void voiceSend(std::chrono::milliseconds duration, const QString& mimeType, bool ok, const QString& errorType,
                    const QString& platform) override;
 

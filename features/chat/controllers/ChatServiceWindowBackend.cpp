@@ -24,8 +24,9 @@
 
 namespace pellum::chatui {
 
-ChatServiceWindowBackend::ChatServiceWindowBackend(chat::ChatService& service, corelink::NativeCore& core)
-    : m_service(service), m_core(core)
+ChatServiceWindowBackend::ChatServiceWindowBackend(chat::ChatService& service, corelink::NativeCore& core,
+                                                   ChatWindowUsage usage)
+    : m_service(service), m_core(core), m_usage(std::move(usage))
 {
 }
 
@@ -135,11 +136,27 @@ void ChatServiceWindowBackend::unwatchChatVisible(int id)
 void ChatServiceWindowBackend::count(const QString& counter)
 {
     qCDebug(lcChatScreens).noquote() << logging::text("CHAT WINDOW: usage " + counter.toStdString());
+    if (m_usage.count)
+        m_usage.count(counter);
 }
 
-void ChatServiceWindowBackend::chatOpened(const chat::ChatRoom&) {}
+void ChatServiceWindowBackend::chatOpened(const chat::ChatRoom& room)
+{
+    if (m_usage.chatOpened)
+        m_usage.chatOpened(room);
+}
 
-void ChatServiceWindowBackend::chatClosed(const QString&) {}
+void ChatServiceWindowBackend::chatClosed(const QString& roomId)
+{
+    if (m_usage.chatClosed)
+        m_usage.chatClosed(roomId);
+}
+
+void ChatServiceWindowBackend::messageForwarded(const chat::ChatRoom& room, const chat::ChatEvent& event)
+{
+    if (m_usage.messageForwarded)
+        m_usage.messageForwarded(room, event);
+}
 
 Future<void> ChatServiceWindowBackend::writeClipboard(QString text)
 {
@@ -152,10 +169,10 @@ Future<void> ChatServiceWindowBackend::writeClipboard(QString text)
 
 ChatFeatureEnvironment ChatServiceWindowBackend::environment(std::function<chat::ChatService&()> chats,
                                                              std::function<chat::ChatRepository&()> repository,
-                                                             corelink::NativeCore& core)
+                                                             corelink::NativeCore& core, ChatWindowUsage usage)
 {
     ChatFeatureEnvironment env;
-    env.windowBackend = [chats, &core] { return std::make_shared<ChatServiceWindowBackend>(chats(), core); };
+    env.windowBackend = [chats, &core, usage] { return std::make_shared<ChatServiceWindowBackend>(chats(), core, usage); };
     env.fetchRoom = [chats](QString roomId) { return chats().queries().fetchRoom(std::move(roomId)); };
     env.startChat = [chats] { return chats().initialize(); };
     env.visibleRooms = [chats]() -> Future<std::vector<chat::ChatRoom>> {

@@ -18,14 +18,24 @@ class NativeCore;
 
 namespace pellum::chatui {
 
+//! Where the chat window's usage counts go; unset members count nothing.
+struct ChatWindowUsage
+{
+    //! A counter by its name ("olderHistoryLoad", "copy", ...).
+    std::function<void(const QString& counter)> count;
+    std::function<void(const chat::ChatRoom& room)> chatOpened;
+    std::function<void(const QString& roomId)> chatClosed;
+    std::function<void(const chat::ChatRoom& room, const chat::ChatEvent& event)> messageForwarded;
+};
+
 //! \brief The chat window's backend over the chat service, the native core's redaction and
-//! the system clipboard. A window's contact callbacks go to the chat service's contact
-//! book (none before it has one); usage counts are logged only.
+//! the system clipboard, counting to the usage counters it is given. A window's contact
+//! callbacks go to the chat service's contact book (none before it has one).
 class ChatServiceWindowBackend : public ChatWindowBackend
 {
 public:
     //! Over \a service; redactions go to the native core \a core. Both must outlive this.
-    ChatServiceWindowBackend(chat::ChatService& service, corelink::NativeCore& core);
+    ChatServiceWindowBackend(chat::ChatService& service, corelink::NativeCore& core, ChatWindowUsage usage = {});
     ~ChatServiceWindowBackend() override;
 
     std::optional<QString> userId() const override;
@@ -50,6 +60,7 @@ public:
     void count(const QString& counter) override;
     void chatOpened(const chat::ChatRoom& room) override;
     void chatClosed(const QString& roomId) override;
+    void messageForwarded(const chat::ChatRoom& room, const chat::ChatEvent& event) override;
     Future<void> writeClipboard(QString text) override;
     Future<std::vector<QString>> searchRoomIds(QString query) override;
     Future<std::map<QString, chat::ChatRoom>> fetchRoomsByIds(QSet<QString> roomIds) override;
@@ -58,14 +69,16 @@ public:
     Future<void> retrySend(chat::ChatEvent event) override;
 
     //! The chat screens' environment over the chat service \a chats reaches, the chat
-    //! repository \a repository reaches and the native core \a core (which outlives it).
+    //! repository \a repository reaches and the native core \a core (which outlives it);
+    //! the windows count to \a usage.
     static ChatFeatureEnvironment environment(std::function<chat::ChatService&()> chats,
                                               std::function<chat::ChatRepository&()> repository,
-                                              corelink::NativeCore& core);
+                                              corelink::NativeCore& core, ChatWindowUsage usage = {});
 
 private:
     chat::ChatService& m_service;
     corelink::NativeCore& m_core;
+    ChatWindowUsage m_usage;
     std::map<int, QMetaObject::Connection> m_visibilityWatches;
     int m_nextWatch = 0;
 };

@@ -64,6 +64,13 @@ public:
     virtual void count(const QString& counter) = 0;
     virtual void chatOpened(const chat::ChatRoom& room) = 0;
     virtual void chatClosed(const QString& roomId) = 0;
+    //! \a event was forwarded to \a room; the default counts "messageForwarded".
+    virtual void messageForwarded(const chat::ChatRoom& room, const chat::ChatEvent& event)
+    {
+        (void)room;
+        (void)event;
+        count(QStringLiteral("messageForwarded"));
+    }
 
     //! Puts \a text on the system clipboard as plain text; fails when it cannot.
     virtual Future<void> writeClipboard(QString text) = 0;

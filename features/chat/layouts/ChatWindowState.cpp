@@ -343,8 +343,8 @@ Future<int> ChatWindowState::forward(const chat::ChatRoom& target, std::vector<c
     ports.forwardEvent = [backend](const chat::ChatRoom& room, const chat::ChatEvent& event) {
         return backend->forwardEvent(room, event);
     };
-    ports.messageForwarded = [backend](const chat::ChatRoom&, const chat::ChatEvent&) {
-        backend->count(QStringLiteral("messageForwarded"));
+    ports.messageForwarded = [backend](const chat::ChatRoom& room, const chat::ChatEvent& event) {
+        backend->messageForwarded(room, event);
     };
     ports.actionFailed = [backend] { backend->count(QStringLiteral("actionFailed")); };
     ports.viewAlive = [self] { return !self.isNull(); };

@@ -15,6 +15,7 @@ QString toString(CollectionUsageCount count)
     case CollectionUsageCount::acceptAllCancelled: return QStringLiteral("acceptAllCancelled");
     case CollectionUsageCount::sourceMessageOpened: return QStringLiteral("sourceMessageOpened");
     case CollectionUsageCount::aiReadsInfoOpened: return QStringLiteral("aiReadsInfoOpened");
+    case CollectionUsageCount::declineUndone: return QStringLiteral("declineUndone");
     }
     return {};
 }

@@ -16,7 +16,9 @@ enum class CollectionUsageCount {
     //! A chat opened at a message from a record's chats.
     sourceMessageOpened,
     //! The learn-more popover of what the AI reads was opened.
-    aiReadsInfoOpened
+    aiReadsInfoOpened,
+    //! A decline was undone in time.
+    declineUndone
 };
 
 //! The member's name: "pageChanged", "unreviewedFilterUsed", "layoutSwitched", ...

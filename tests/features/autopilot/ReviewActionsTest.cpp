@@ -316,6 +316,7 @@ TEST_F(ReviewActionsTest, AnUndoTooLateSaysSoAndAFailedDeclineShowsAnError)
     settle();
     EXPECT_EQ(undos, 1);
     EXPECT_TRUE(warnings.isEmpty()) << "an undo in time says nothing";
+    EXPECT_EQ(counted, QStringList{"declineUndone"});
 
     undoWorks = false;
     EXPECT_TRUE(await(actions.decline(ask("selection", QStringList{"r2"}))));
@@ -323,6 +324,7 @@ TEST_F(ReviewActionsTest, AnUndoTooLateSaysSoAndAFailedDeclineShowsAnError)
     settle();
     EXPECT_EQ(undos, 2);
     EXPECT_EQ(warnings, QStringList{"collections.review.undo_too_late"});
+    EXPECT_EQ(counted, QStringList{"declineUndone"}) << "an undo too late undid nothing";
 
     LogCapture log;
     failDecline = true;
