@@ -47,6 +47,19 @@ void CollectionReviewCardsState::setRefList(const QVariantList& refs)
     setRefs(std::move(out));
 }
 
+QVariantList CollectionReviewCardsState::refListOf(const std::vector<review::ReviewRef>& refs)
+{
+    QVariantList out;
+    out.reserve(qsizetype(refs.size()));
+    for (const review::ReviewRef& ref : refs) {
+        QVariantMap map{{QStringLiteral("record"), ref.record}, {QStringLiteral("collection"), ref.collection}};
+        if (ref.change)
+            map.insert(QStringLiteral("change"), *ref.change);
+        out << map;
+    }
+    return out;
+}
+
 void CollectionReviewCardsState::read()
 {
     if (m_reading) {
