@@ -100,9 +100,13 @@ Future<void> ExtractionRunCardState::read(int generation, QString run)
     try {
         Future<RunRecords> reading = m_ports.recordsForRun(run);
         const RunRecords records = co_await async::guarded(this, reading);
+        // The same references again (a chunk that added nothing seen here) change nothing.
         if (generation == m_generation) {
-            m_refs = refsOf(records);
-            emit changed();
+            std::vector<review::ReviewRef> refs = refsOf(records);
+            if (refs != m_refs) {
+                m_refs = std::move(refs);
+                emit changed();
+            }
         }
     } catch (...) {
         qWarning().noquote() << QStringLiteral("ExtractionRunCard: reading what run ") + run + QStringLiteral(" left failed: ")
