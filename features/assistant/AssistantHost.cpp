@@ -107,6 +107,10 @@ void AssistantHost::wireStates()
     cards.setupEntry = [this](const CollectionPlan& plan, const QString& uid, const VarnelSetupPtr& planned) {
         return m_setupSteps->planEntry(plan, uid, planned);
     };
+    cards.collectionName = [this](const QString& uid) -> std::optional<QString> {
+        const std::optional<collection::Collection> loaded = m_ports.collection ? m_ports.collection(uid) : std::nullopt;
+        return loaded ? std::optional<QString>(loaded->name()) : std::nullopt;
+    };
     cards.texts = texts;
     m_planCards = new AssistantPlanCardsState(std::move(cards), this);
 

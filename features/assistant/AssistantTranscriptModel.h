@@ -28,7 +28,9 @@ struct AssistantRow
     //! the history before was summarised), "business" (the business a design took the user
     //! for), "fillFinished" (a finished fill: its collections in the text, what its run read
     //! as the answer, its run uid the item id), "nothingNew" (a fill found nothing new) or
-    //! "run" (an extraction run: what it read as the text, its uid the item id).
+    //! "run" (an extraction run: what it read as the text, its uid the item id), "created"
+    //! (the collection an applied change changed: its name, its uid the item id) or "review"
+    //! (what a step's drafting left: its review references as the details).
     QString kind;
     //! What the row says: the typed text, the reply as the model wrote it, the error, the
     //! thought or step label, the question of an exchange.

@@ -7,6 +7,8 @@
 #include "services/collection/service/CollectionObjects.h"
 #include "services/collection/service/CollectionService.h"
 
+#include <QtCore/QSet>
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -42,11 +44,17 @@ QString ReviewRef::toString() const
 
 std::vector<ReviewRef> ReviewRef::dedupe(const std::vector<ReviewRef>& refs)
 {
+    // From the end, so the first met of each uid is its last given; then back in order. One
+    // pass, where removing earlier copies on each reference took a pass per reference.
     std::vector<ReviewRef> out;
-    for (const ReviewRef& ref : refs) {
-        std::erase_if(out, [&ref](const ReviewRef& kept) { return kept.record == ref.record; });
-        out.push_back(ref);
-    }
+    QSet<QString> seen;
+    seen.reserve(qsizetype(refs.size()));
+    for (auto it = refs.rbegin(); it != refs.rend(); ++it)
+        if (!seen.contains(it->record)) {
+            seen.insert(it->record);
+            out.push_back(*it);
+        }
+    std::reverse(out.begin(), out.end());
     return out;
 }
 

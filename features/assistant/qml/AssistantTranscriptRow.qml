@@ -6,8 +6,9 @@ import Pellum.Features.Assistant
 
 // One row of the assistant's transcript, by its kind: a user bubble with its attached
 // messages and chats, a reply, an inline error, the exchange of a question card, a plan or
-// change card, a set-up step, the rating of the last answer, or a step line or thought
-// that folds.
+// change card and the card of the collection an applied change changed, a set-up step, the
+// review cards of what a step drafted, the disclaimer and rating under the last answer, or a
+// step line or thought that folds.
 Loader {
     id: rowLoader
     //! The transcript state, which folds rows and takes ratings.
@@ -22,7 +23,8 @@ Loader {
     property var recordSend: null
     //! The text table (`t`), for the rows' fixed words.
     property var texts: null
-    //! Makes the run cards' states (the host's `makeRunCard`); null: a run card shows its summary only.
+    //! Makes the run and review cards' states (the host's `makeRunCard`, `makeReviewCards`);
+    //! null: a run card shows its summary only and review cards show nothing.
     property var runCards: null
     required property string kind
     required property string text
@@ -86,6 +88,8 @@ Loader {
                      : kind === "fillFinished" ? fillFinishedCard
                      : kind === "nothingNew" ? nothingNewCard
                      : kind === "run" ? runCard
+                     : kind === "created" ? createdCard
+                     : kind === "review" ? reviewCards
                      : foldable
 
     // The rows' forms, here so that they read this row's roles.
@@ -238,7 +242,8 @@ Component {
     id: fillFinishedCard
     VarnelFillFinished {
         runUid: rowLoader.itemId
-        collectionNames: rowLoader.text
+        collectionNames: rowLoader.lines
+        title: rowLoader.text
         summary: rowLoader.answer
         runCards: rowLoader.runCards
         texts: rowLoader.texts
@@ -257,6 +262,31 @@ Component {
         summary: rowLoader.text
         runCards: rowLoader.runCards
         texts: rowLoader.texts
+    }
+}
+
+// The collection an applied change changed, at most 400 wide at the start of the row.
+Component {
+    id: createdCard
+    Item {
+        implicitHeight: created.implicitHeight
+        CollectionCreatedCard {
+            id: created
+            anchors.left: parent.left
+            width: Math.min(parent.width, implicitWidth)
+            collectionId: rowLoader.itemId
+            name: rowLoader.text
+            texts: rowLoader.texts
+        }
+    }
+}
+
+// What a step's drafting left, per collection.
+Component {
+    id: reviewCards
+    CollectionReviewCards {
+        host: rowLoader.runCards
+        refs: rowLoader.details
     }
 }
 
@@ -280,17 +310,43 @@ Component {
     }
 }
 
-// The rating of the last answer: thumbs up or down (down with a reason), and thanks once
-// rated. Its state is made again for a newer answer.
+// Under the last answer, idle: the disclaimer, then the mascot asleep beside the rating of
+// the answer (thumbs up or down, down with a reason, and thanks once rated). Its state is
+// made again for a newer answer.
 Component {
     id: ratingRow
-    Item {
-        implicitHeight: reactions.implicitHeight
-        VarnelReactionBar {
-            id: reactions
-            rating: rowLoader.state
-            t: function (key) { return rowLoader.transcript ? rowLoader.transcript.t(key) : key }
-            onRated: function (up, reason, text) { rowLoader.transcript.rate(rowLoader.itemId, up, reason, text) }
+    ColumnLayout {
+        spacing: 6
+        Text {
+            objectName: "assistantDisclaimer"
+            Layout.fillWidth: true
+            wrapMode: Text.Wrap
+            textFormat: Text.PlainText
+            text: rowLoader.transcript ? rowLoader.transcript.t("varnel.disclaimer") : ""
+            font.family: Theme.typography.bodySmall.font.family
+            font.pixelSize: 11
+            font.italic: true
+            color: Theme.colors.onSurfaceVariant
+            opacity: 0.7
+        }
+        RowLayout {
+            spacing: Theme.spaceS
+            VarnelBuddy {
+                objectName: "assistantIdleBuddy"
+                Layout.alignment: Qt.AlignVCenter
+                moodName: "snoozing"
+                tint: Theme.colors.onSurfaceVariant
+            }
+            Item {
+                implicitWidth: reactions.implicitWidth
+                implicitHeight: reactions.implicitHeight
+                VarnelReactionBar {
+                    id: reactions
+                    rating: rowLoader.state
+                    t: function (key) { return rowLoader.transcript ? rowLoader.transcript.t(key) : key }
+                    onRated: function (up, reason, text) { rowLoader.transcript.rate(rowLoader.itemId, up, reason, text) }
+                }
+            }
         }
     }
 }

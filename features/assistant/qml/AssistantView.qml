@@ -7,7 +7,7 @@ import Pellum.Features.Assistant
 // The assistant screen's transcript: user bubbles with their attached messages and chats,
 // replies growing as they stream, step lines, folded thoughts and answers under question
 // cards, and at its end the footer: the send-error block, the activity line while a turn
-// runs, the suggested next steps and the waiting question card. It scrolls under the screen's header (`topInset`)
+// runs, the suggested next steps, and the waiting question card with the line that it waits. It scrolls under the screen's header (`topInset`)
 // and its input box (`bottomReserve`), where the screen's cutout layer fades it. Each card
 // kind is a view of its own over the host's state of that kind.
 Item {
@@ -179,7 +179,7 @@ Item {
             AssistantSuggestions {
                 Layout.fillWidth: true
                 suggestions: root.host ? root.host.nextSteps : null
-                }
+            }
 
             // The waiting question's card.
             VarnelQuestionBar {
@@ -189,6 +189,26 @@ Item {
                 visible: root.hasCard
                 question: root.host ? root.host.question : null
                 pointer: root.questionPointer ? root.questionPointer.tracker : null
+            }
+            // While the question waits: the mascot at ease and the waiting line.
+            RowLayout {
+                objectName: "assistantWaiting"
+                Layout.fillWidth: true
+                Layout.topMargin: 10
+                visible: root.hasCard && !root.running
+                spacing: Theme.spaceS
+                VarnelBuddy {
+                    moodName: "chilling"
+                }
+                AppText {
+                    objectName: "assistantWaitingLine"
+                    Layout.fillWidth: true
+                    elide: Text.ElideRight
+                    textFormat: Text.PlainText
+                    text: root.host ? root.host.t("varnel.question.waiting") : ""
+                    textStyle: Theme.typography.bodySmall
+                    color: Theme.colors.onSurfaceVariant
+                }
             }
 
             // The conversation's fill, beneath the running turn or the waiting question.

@@ -345,8 +345,14 @@ AssistantPlanCardsState::AssistantPlanCardsState(Ports ports, QObject* parent) :
 std::vector<AssistantRow> AssistantPlanCardsState::editRows(const dorvik::DorvikLlmToolCall& call) const
 {
     std::vector<AssistantRow> rows;
-    for (const dorvik::varnel::CollectionEditPtr& edit : assistant_plan_cards_local::editsOf(call))
+    for (const dorvik::varnel::CollectionEditPtr& edit : assistant_plan_cards_local::editsOf(call)) {
         rows.push_back(editRow(*edit, m_ports.isEditExpanded(*edit, false)));
+        if (edit->status != dorvik::varnel::CollectionEditStatus::applied)
+            continue;
+        const std::optional<QString> present = m_ports.collectionName ? m_ports.collectionName(edit->collectionUid) : std::nullopt;
+        rows.emplace_back(QStringLiteral("created"), present.value_or(edit->rename.value_or(edit->collectionName)),
+                          edit->collectionUid);
+    }
     return rows;
 }
 

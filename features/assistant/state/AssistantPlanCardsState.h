@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace pellum::dorvik {
@@ -65,6 +66,9 @@ public:
         //! field's uid for a field's description) shows.
         std::function<bool(const QString& key)> isExpanded;
         std::function<void(const QString& key)> toggleExpanded;
+        //! The present name of the loaded collection \a uid. Unset, or none: the name the
+        //! change gives.
+        std::function<std::optional<QString>(const QString& uid)> collectionName;
         AssistantTexts texts;
     };
 
@@ -75,8 +79,9 @@ public:
     //! follow only while it is open; those of the last plan shown (\a latest) open until
     //! the user folds them.
     std::vector<AssistantRow> planRows(const dorvik::varnel::CollectionPlan& plan, bool latest) const;
-    //! The cards of the changes an update of a collection (\a call) proposed; none for any
-    //! other call.
+    //! The cards of the changes an update of a collection (\a call) proposed, each applied
+    //! one followed by the card of the collection it changed ("created": its present name,
+    //! else the change's new name or name, its uid the item id); none for any other call.
     std::vector<AssistantRow> editRows(const dorvik::DorvikLlmToolCall& call) const;
 
     //! Opens or folds the card of the proposed change \a editId.

@@ -5,7 +5,9 @@
 #include "core/errors/RequiredPorts.h"
 #include "features/assistant/MarkdownText.h"
 #include "features/assistant/VarnelAppLinks.h"
+#include "features/assistant/state/CollectionReviewCardsState.h"
 #include "features/assistant/state/RecordSearchCardState.h"
+#include "features/assistant/state/VarnelDraftRefs.h"
 #include "services/dorvik/agents/RecordSearch.h"
 #include "services/chat/models/ChatEvent.h"
 #include "services/chat/models/ChatModelContext.h"
@@ -181,7 +183,8 @@ void AssistantTranscriptState::refresh()
     std::map<const void*, int> placed;
     const auto arriving = [&rows, &placed](std::size_t from, const std::shared_ptr<const void>& owner, bool mayPlay) {
         static const QStringList kinds{QStringLiteral("search"), QStringLiteral("nothingNew"), QStringLiteral("run"),
-                                       QStringLiteral("business"), QStringLiteral("plan"), QStringLiteral("edit")};
+                                       QStringLiteral("business"), QStringLiteral("plan"), QStringLiteral("edit"),
+                                       QStringLiteral("created"), QStringLiteral("review")};
         for (std::size_t r = from; owner && r < rows.size(); ++r) {
             AssistantRow& row = rows[r];
             if (row.arrivalOwner || !kinds.contains(row.kind))
@@ -266,6 +269,7 @@ void AssistantTranscriptState::refresh()
                                      {fill->collectionNames.join(QStringLiteral(", "))}),
                              fill->runUid);
             row.answer = varnelExtractionLabel(fill->runUid, labels);
+            row.lines = fill->collectionNames;
             row.arrivalOwner = message;
             row.arrivalKey = row.kind;
             row.arrives = i + 1 == messages.size();
@@ -342,6 +346,12 @@ void AssistantTranscriptState::refresh()
                                                {QStringLiteral("text"), detail.text}};
                 row.expanded = m_ports.isExpanded(row.itemId);
                 rows.push_back(std::move(row));
+                // What its drafting left: one review card per collection under the step.
+                if (const std::vector<review::ReviewRef> drafted = varnelDraftRefs(step.calls); !drafted.empty()) {
+                    AssistantRow review(QStringLiteral("review"), QString(), step.key() + QStringLiteral(":review"));
+                    review.details = CollectionReviewCardsState::refListOf(drafted);
+                    rows.push_back(std::move(review));
+                }
                 searchRows(step, message->traceId);
                 if (step.kind == VarnelToolKind::present) {
                     for (AssistantRow& edit : m_ports.editRows(*step.calls.back()))

@@ -8,6 +8,8 @@
 #include <QtCore/QPointer>
 #include <QtCore/QSet>
 
+#include <utility>
+
 namespace pellum::assistant {
 
 CollectionReviewCardsState::CollectionReviewCardsState(Ports ports, QObject* parent) : QObject(parent), m_ports(std::move(ports))
@@ -45,6 +47,19 @@ void CollectionReviewCardsState::setRefList(const QVariantList& refs)
                        change.isEmpty() ? std::nullopt : std::optional<QString>(change)});
     }
     setRefs(std::move(out));
+}
+
+QVariantList CollectionReviewCardsState::refListOf(const std::vector<review::ReviewRef>& refs)
+{
+    QVariantList out;
+    out.reserve(qsizetype(refs.size()));
+    for (const review::ReviewRef& ref : refs) {
+        QVariantMap map{{QStringLiteral("record"), ref.record}, {QStringLiteral("collection"), ref.collection}};
+        if (ref.change)
+            map.insert(QStringLiteral("change"), *ref.change);
+        out << map;
+    }
+    return out;
 }
 
 void CollectionReviewCardsState::read()
@@ -93,7 +108,8 @@ void CollectionReviewCardsState::read()
 void CollectionReviewCardsState::build()
 {
     const AssistantTexts& texts = m_ports.texts;
-    m_cards.clear();
+    // A read that comes to the same cards leaves the views as they are.
+    const QVariantList before = std::exchange(m_cards, {});
     for (const auto& [uid, tally] : m_tallies.value_or(std::vector<std::pair<QString, CollectionReviewTally>>{})) {
         if (tally.added + tally.unreviewed + tally.declined < 1)
             continue;
@@ -122,7 +138,8 @@ void CollectionReviewCardsState::build()
                                {QStringLiteral("declinedLine"), actionable && tally.declined > 0 ? declined : QString()},
                                {QStringLiteral("action"), action}};
     }
-    emit changed();
+    if (m_cards != before)
+        emit changed();
 }
 
 } // namespace pellum::assistant

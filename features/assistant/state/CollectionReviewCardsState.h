@@ -54,6 +54,8 @@ public:
     void setRefs(std::vector<review::ReviewRef> refs);
     //! From QML: maps with "record", "collection" and, for a change, "change".
     Q_INVOKABLE void setRefList(const QVariantList& refs);
+    //! \a refs as the maps setRefList takes.
+    static QVariantList refListOf(const std::vector<review::ReviewRef>& refs);
 
 signals:
     void changed();

@@ -1,5 +1,7 @@
 #include "features/assistant/state/ExtractionRunCardState.h"
 
+#include "features/assistant/state/CollectionReviewCardsState.h"
+
 #include "core/async/Async.h"
 #include "core/async/Guarded.h"
 #include "core/errors/Errors.h"
@@ -60,13 +62,9 @@ void ExtractionRunCardState::setRunUid(const QString& uid)
     requestRead();
 }
 
-QList<ExtractionRunRef> ExtractionRunCardState::refs() const
+QVariantList ExtractionRunCardState::refs() const
 {
-    QList<ExtractionRunRef> out;
-    out.reserve(qsizetype(m_refs.size()));
-    for (const review::ReviewRef& ref : m_refs)
-        out.push_back({ref.record, ref.collection, ref.change.value_or(QString())});
-    return out;
+    return CollectionReviewCardsState::refListOf(m_refs);
 }
 
 void ExtractionRunCardState::onChanged()
@@ -102,9 +100,13 @@ Future<void> ExtractionRunCardState::read(int generation, QString run)
     try {
         Future<RunRecords> reading = m_ports.recordsForRun(run);
         const RunRecords records = co_await async::guarded(this, reading);
+        // The same references again (a chunk that added nothing seen here) change nothing.
         if (generation == m_generation) {
-            m_refs = refsOf(records);
-            emit changed();
+            std::vector<review::ReviewRef> refs = refsOf(records);
+            if (refs != m_refs) {
+                m_refs = std::move(refs);
+                emit changed();
+            }
         }
     } catch (...) {
         qWarning().noquote() << QStringLiteral("ExtractionRunCard: reading what run ") + run + QStringLiteral(" left failed: ")

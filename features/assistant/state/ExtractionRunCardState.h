@@ -9,6 +9,7 @@
 #include <QtCore/QList>
 #include <QtCore/QObject>
 #include <QtCore/QString>
+#include <QtCore/QVariantList>
 
 #include <functional>
 #include <optional>
@@ -16,22 +17,6 @@
 #include <vector>
 
 namespace pellum::assistant {
-
-//! \brief One reviewable item of a run as the run card's views take it: a record, or an AI
-//! change of it (`change` empty for a record).
-struct ExtractionRunRef
-{
-    Q_GADGET
-    Q_PROPERTY(QString record MEMBER record)
-    Q_PROPERTY(QString collection MEMBER collection)
-    Q_PROPERTY(QString change MEMBER change)
-
-public:
-    QString record;
-    QString collection;
-    QString change;
-    bool operator==(const ExtractionRunRef& other) const = default;
-};
 
 //! \brief The card of one extraction run in the assistant's transcript: what the run drafted
 //! and proposed that the user sees, and whether it ended only partly done.
@@ -46,8 +31,9 @@ class ExtractionRunCardState : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(QString runUid READ runUid WRITE setRunUid NOTIFY runUidChanged)
-    //! The run's records, then its changes, as `refsOf` gives them.
-    Q_PROPERTY(QList<pellum::assistant::ExtractionRunRef> refs READ refs NOTIFY changed)
+    //! The run's records, then its changes, as `refsOf` gives them: maps with "record",
+    //! "collection" and, for a change, "change", as the review cards take them.
+    Q_PROPERTY(QVariantList refs READ refs NOTIFY changed)
     //! The run is known and ended partly done: the card shows its note.
     Q_PROPERTY(bool partial READ partial NOTIFY changed)
     //! Neither references nor the partial note: the card takes no space.
@@ -84,7 +70,7 @@ public:
     const QString& runUid() const { return m_runUid; }
     //! A new uid drops what the card showed at once, asks for the run and reads it.
     void setRunUid(const QString& uid);
-    QList<ExtractionRunRef> refs() const;
+    QVariantList refs() const;
     const std::vector<review::ReviewRef>& reviewRefs() const { return m_refs; }
     bool partial() const { return m_partial; }
     bool empty() const { return m_refs.empty() && !m_partial; }

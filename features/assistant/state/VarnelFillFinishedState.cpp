@@ -10,7 +10,8 @@
 
 namespace pellum::assistant {
 
-VarnelFillFinishedText varnelFillFinishedText(const extraction::ExtractionRun* run, const AssistantTexts& texts)
+VarnelFillFinishedText varnelFillFinishedText(const extraction::ExtractionRun* run, const QStringList& names,
+                                              const AssistantTexts& texts)
 {
     VarnelFillFinishedText out;
     if (run) {
@@ -18,6 +19,8 @@ VarnelFillFinishedText varnelFillFinishedText(const extraction::ExtractionRun* r
         out.refill = scope.is_object() && scope.value("kind", std::string()) == "refill";
         out.count = out.refill ? run->draftsUpdated() : run->draftsCreated();
     }
+    out.title = texts.t(out.refill ? QStringLiteral("varnel.fill.refill_card_title_done") : QStringLiteral("varnel.fill.card_title_done"),
+                        {names.join(QStringLiteral(", "))});
     out.status = texts.p(out.refill ? QStringLiteral("varnel.fill.filled_total") : QStringLiteral("varnel.fill.found_total"),
                          out.count);
     const std::optional<std::pair<std::int64_t, std::int64_t>> messages =
@@ -57,10 +60,18 @@ void VarnelFillFinishedState::setRunUid(const QString& uid)
     rebuild();
 }
 
+void VarnelFillFinishedState::setNames(const QStringList& names)
+{
+    if (names == m_names)
+        return;
+    m_names = names;
+    rebuild();
+}
+
 void VarnelFillFinishedState::rebuild()
 {
     const std::shared_ptr<const extraction::ExtractionRun> run = m_runUid.isEmpty() ? nullptr : m_ports.run(m_runUid);
-    m_text = varnelFillFinishedText(run.get(), m_ports.texts);
+    m_text = varnelFillFinishedText(run.get(), m_names, m_ports.texts);
     emit changed();
 }
 

@@ -4,6 +4,7 @@
 
 #include <QtCore/QObject>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 
 #include <functional>
 #include <memory>
@@ -19,6 +20,9 @@ struct VarnelFillFinishedText
 {
     //! The run refilled fields on existing records.
     bool refill = false;
+    //! `varnel.fill.refill_card_title_done` (a refill) or `varnel.fill.card_title_done` of the
+    //! collections' names joined by ", ".
+    QString title;
     //! Records filled (a refill) or found; 0 without the run.
     int count = 0;
     //! `varnel.fill.filled_total` or `varnel.fill.found_total` of the count.
@@ -29,8 +33,9 @@ struct VarnelFillFinishedText
     QString line;
 };
 
-//! The texts of the finished card of \a run, which may be missing.
-VarnelFillFinishedText varnelFillFinishedText(const extraction::ExtractionRun* run, const AssistantTexts& texts);
+//! The texts of the finished card of \a run, which may be missing, over collections \a names.
+VarnelFillFinishedText varnelFillFinishedText(const extraction::ExtractionRun* run, const QStringList& names,
+                                              const AssistantTexts& texts);
 
 //! \brief The card of a finished fill in its own conversation's transcript: the summary of
 //! its run, read again whenever the extraction state changes, so its counts and stopped
@@ -39,6 +44,9 @@ class VarnelFillFinishedState : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(QString runUid READ runUid WRITE setRunUid NOTIFY changed)
+    //! The names of the fill's collections, for the title.
+    Q_PROPERTY(QStringList names READ names WRITE setNames NOTIFY changed)
+    Q_PROPERTY(QString title READ title NOTIFY changed)
     Q_PROPERTY(bool refill READ refill NOTIFY changed)
     Q_PROPERTY(QString status READ status NOTIFY changed)
     Q_PROPERTY(QString line READ line NOTIFY changed)
@@ -63,6 +71,9 @@ public:
 
     const QString& runUid() const { return m_runUid; }
     void setRunUid(const QString& uid);
+    const QStringList& names() const { return m_names; }
+    void setNames(const QStringList& names);
+    QString title() const { return m_text.title; }
     bool refill() const { return m_text.refill; }
     QString status() const { return m_text.status; }
     QString line() const { return m_text.line; }
@@ -76,6 +87,7 @@ private:
     Ports m_ports;
     std::function<void()> m_stopFollowing;
     QString m_runUid;
+    QStringList m_names;
     VarnelFillFinishedText m_text;
 };
 

@@ -10,7 +10,8 @@ import Pellum.Features.Assistant
 // header's pill and the empty conversation's card with its continue, and its details.
 // and the drafts view's panel whose stop asks first; the card of the collection an applied
 // change changed, which opens its unreviewed drafts; the cards of what became of drafts,
-// whose action opens them, the unreviewed ones while some wait.
+// whose action opens them, the unreviewed ones while some wait; a finished fill's card with
+// its line and its run's review cards.
 Item {
     id: root
     width: 700
@@ -104,6 +105,50 @@ Item {
                 host: ({ makeReviewCards: function (owner) { return reviewState } })
                 refs: [{ record: "o1", collection: "orders" }]
             }
+        }
+    }
+
+    // The host's states of a finished fill and its run card, and the review cards' state the
+    // run card's references reach.
+    Component {
+        id: finishedHost
+        QtObject {
+            id: fakeHost
+            property var finished: QtObject {
+                property string runUid
+                property var names: []
+                property string title: "Organised into " + names.join(", ")
+                property bool refill: false
+                property string status: "3 records found"
+                property string line: "Done · went through 12 messages · Stopped. What was found is kept."
+            }
+            property var run: QtObject {
+                property string runUid
+                property var refs: []
+                property bool partial: false
+            }
+            property var given: []
+            property var reviewState: QtObject {
+                property var cards: fakeHost.given.length > 0
+                                    ? [{ collectionId: "orders", name: "Orders", waiting: true, actionable: true,
+                                         headline: "2 Unreviewed", declinedLine: "", action: "Review 2" }] : []
+                function setRefList(refs) { fakeHost.given = refs }
+            }
+            function makeFillFinished(owner) { return finished }
+            function makeRunCard(owner) { return run }
+            function makeReviewCards(owner) { return reviewState }
+            function t(key) { return key }
+        }
+    }
+
+    Component {
+        id: finishedComponent
+        VarnelFillFinished {
+            width: 600
+            runUid: "run-3"
+            collectionNames: ["Orders", "Leads"]
+            title: "the transcript's title"
+            summary: "the transcript's summary"
         }
     }
 
@@ -389,6 +434,40 @@ Item {
             host.fillElsewhere.hasCard = false
             verify(!view.visible)
             compare(view.implicitHeight, 0)
+        }
+
+        function test_aFinishedFillShowsItsFinishedCardItsLineAndTheReviewCardsOfItsRun() {
+            const host = createTemporaryObject(finishedHost, root)
+            const view = createTemporaryObject(finishedComponent, root, { runCards: host, texts: host })
+            compare(host.finished.runUid, "run-3")
+            compare(host.finished.names, ["Orders", "Leads"])
+            compare(host.run.runUid, "run-3")
+            const card = findChild(view, "varnelFillFinishedCard")
+            compare(findChild(card, "varnelNoteCardTitle").text, "Organised into Orders, Leads")
+            compare(findChild(card, "varnelNoteCardLine").text, "3 records found")
+            compare(findChild(view, "varnelFillFinishedLine").text,
+                    "Done · went through 12 messages · Stopped. What was found is kept.")
+
+            // Nothing the run left: no review card; once it has records, their cards.
+            const cards = findChild(view, "collectionReviewCards")
+            verify(!cards.visible)
+            host.run.refs = [{ record: "o1", collection: "orders" }, { record: "o2", collection: "orders", change: "c2" }]
+            compare(host.given.length, 2)
+            compare(host.given[1].change, "c2")
+            tryVerify(function () { return cards.visible && named(cards, "collectionReviewCard").length === 1 })
+            compare(findChild(cards, "collectionReviewHeadline").text, "2 Unreviewed")
+            verify(!findChild(view, "extractionRunPartial").visible)
+            host.run.partial = true
+            verify(findChild(view, "extractionRunPartial").visible)
+        }
+
+        function test_withoutTheHostsStatesAFinishedFillShowsWhatTheTranscriptGave() {
+            const view = createTemporaryObject(finishedComponent, root)
+            const card = findChild(view, "varnelFillFinishedCard")
+            compare(findChild(card, "varnelNoteCardTitle").text, "the transcript's title")
+            compare(findChild(card, "varnelNoteCardLine").text, "the transcript's summary")
+            verify(!findChild(view, "varnelFillFinishedLine").visible)
+            verify(!findChild(view, "extractionRunCard").visible)
         }
 
         function test_theDetailsStopARunningFillAtOnceAndTakeAFinishedOneOverAfterClosing() {

@@ -3,11 +3,14 @@
 // consent asked on a mounted view, the page it follows, and the rich text of replies that
 // cannot carry markup.
 #include "features/assistant/MarkdownText.h"
+#include "features/assistant/state/CollectionReviewCardsState.h"
 #include "features/assistant/state/RecordSearchCardState.h"
+#include "features/assistant/state/VarnelDraftRefs.h"
 #include "features/assistant/state/VarnelDetailState.h"
 #include "features/collection/state/CollectionScopeState.h"
 #include "tests/features/assistant/AssistantHostFixture.h"
 #include "tests/features/assistant/SearchFixture.h"
+#include "services/dorvik/varnel/ChatDraftRoute.h"
 #include "services/dorvik/varnel/VarnelDesign.h"
 #include "services/dorvik/varnel/VarnelFillTools.h"
 #include "services/dorvik/varnel/VarnelPrompt.h"
@@ -378,6 +381,79 @@ TEST_F(AssistantHostTest, AFinishedFillShowsAsItsCardWhileOtherSystemEventsStayH
     EXPECT_EQ(card.itemId, QStringLiteral("run-3"));
     EXPECT_EQ(card.answer, QStringLiteral("varnel.extraction.read#0 \u2014 varnel.extraction.nothing_found"))
         << "a run not known here still gets its line";
+}
+
+//! A draft_records call's outcomes as review references: what it left to review, a change
+//! with its uid, once per record at the place of its last mention; nothing from a call that
+//! failed or of another tool.
+TEST(VarnelDraftRefs, WhatTheDraftingCallsLeftToReviewOncePerRecord)
+{
+    using varnel::ChatDraftOutcome;
+    const auto result = [](ChatDraftOutcome outcome, const char* record, std::optional<QString> collection,
+                           std::optional<QString> change = std::nullopt) {
+        return varnel::ChatDraftResult{outcome, QString::fromLatin1(record), std::move(collection), std::move(change), std::nullopt};
+    };
+    const auto call = [](const char* name, DorvikLlmToolCallStatus status, std::vector<varnel::ChatDraftResult> results) {
+        auto made = std::make_shared<DorvikLlmToolCall>("c", name, "{}");
+        made->status = status;
+        made->result = varnel::ChatDraftBatchResult{std::move(results)};
+        return made;
+    };
+    const QString orders = QStringLiteral("orders");
+    const auto success = DorvikLlmToolCallStatus::success;
+    const std::vector<ToolCallPtr> calls{
+        call("draft_records", success,
+             {result(ChatDraftOutcome::created, "r1", orders), result(ChatDraftOutcome::changePending, "r2", orders, QStringLiteral("ch2")),
+              result(ChatDraftOutcome::changePending, "r3", orders), result(ChatDraftOutcome::gone, "r4", orders),
+              result(ChatDraftOutcome::unchanged, "r5", orders), result(ChatDraftOutcome::created, "r6", std::nullopt),
+              result(ChatDraftOutcome::savedLocally, "r7", orders)}),
+        call("draft_records", DorvikLlmToolCallStatus::fail, {result(ChatDraftOutcome::created, "r8", orders)}),
+        call("search_records", success, {result(ChatDraftOutcome::created, "r9", orders)}),
+        call("draft_records", success, {result(ChatDraftOutcome::amended, "r1", orders)}),
+    };
+    const std::vector<review::ReviewRef> expected{
+        {QStringLiteral("r2"), orders, QStringLiteral("ch2")},
+        {QStringLiteral("r7"), orders, std::nullopt},
+        {QStringLiteral("r1"), orders, std::nullopt},
+    };
+    EXPECT_EQ(varnelDraftRefs(calls), expected);
+    EXPECT_TRUE(varnelDraftRefs({calls[1], calls[2]}).empty());
+}
+
+//! A step whose drafting left records to review has their review cards under it; one that
+//! left nothing has none.
+TEST_F(AssistantHostTest, AStepThatDraftedRecordsHasTheirReviewCardsUnderIt)
+{
+    const auto drafted = [this](std::vector<varnel::ChatDraftResult> results) {
+        controller->newConversation();
+        const ConversationPtr conversation = controller->conversation();
+        conversation->addMessage(DorvikLlmMessage::user("<user_message>add these orders</user_message>"));
+        auto call = std::make_shared<DorvikLlmToolCall>("d-1", "draft_records", "{}");
+        DorvikLlmMessage::AssistantParts parts;
+        parts.toolCalls = std::make_shared<ToolCallList>(ToolCallList{call});
+        conversation->addMessage(DorvikLlmMessage::assistant(std::move(parts)));
+        call->status = DorvikLlmToolCallStatus::success;
+        call->result = varnel::ChatDraftBatchResult{std::move(results)};
+        conversation->addMessage(DorvikLlmMessage::tool("d-1", "#1: created", DorvikLlmTool("draft_records", "d", {}, {})));
+        host->refresh();
+        std::vector<AssistantRow> reviews;
+        for (const AssistantRow& row : host->transcript()->model()->rows())
+            if (row.kind == QLatin1String("review"))
+                reviews.push_back(row);
+        return reviews;
+    };
+    const QString orders = QStringLiteral("orders");
+    const std::vector<AssistantRow> shown = drafted(
+        {{varnel::ChatDraftOutcome::created, QStringLiteral("r1"), orders, std::nullopt, 1},
+         {varnel::ChatDraftOutcome::changePending, QStringLiteral("r2"), orders, QStringLiteral("ch2"), 2}});
+    ASSERT_EQ(shown.size(), 1U);
+    EXPECT_EQ(shown[0].details, CollectionReviewCardsState::refListOf({{QStringLiteral("r1"), orders, std::nullopt},
+                                                                       {QStringLiteral("r2"), orders, QStringLiteral("ch2")}}));
+    const std::vector<AssistantRow> rows = host->transcript()->model()->rows();
+    const auto at = std::find_if(rows.begin(), rows.end(), [](const AssistantRow& row) { return row.kind == QLatin1String("review"); });
+    ASSERT_NE(at, rows.begin());
+    EXPECT_EQ(std::prev(at)->kind, QStringLiteral("step")) << "the cards stand under their step";
+    EXPECT_TRUE(drafted({{varnel::ChatDraftOutcome::gone, QStringLiteral("r3"), orders, std::nullopt, 1}}).empty());
 }
 
 //! Results and finished fills carry what they belong to, the same over rebuilds, and may wipe

@@ -343,10 +343,20 @@ protected:
             if (!shownOld.remove(key))
                 shownOld.insert(key);
         };
+        ports.collectionName = [this](const QString& uid) {
+            return present.contains(uid) ? std::optional<QString>(present.value(uid)) : std::nullopt;
+        };
         ports.texts = AssistantTexts{[](const QString& key) { return tableText(key); },
                                      [](const QString& key, qint64 count) { return tablePlural(key, count); },
                                      {}};
         state = std::make_unique<AssistantPlanCardsState>(std::move(ports));
+    }
+
+    std::vector<AssistantRow> rowsOf(const CollectionEditPtr& edit) const
+    {
+        DorvikLlmToolCall call("call-1", wireName(VarnelTool::updateCollection), "{}");
+        call.result = std::vector<CollectionEditPtr>{edit};
+        return state->editRows(call);
     }
 
     AssistantRow rowOf(const CollectionEditPtr& edit) const
@@ -367,6 +377,8 @@ protected:
     }
 
     QSet<QString> shownOld;
+    //! The loaded collections' present names, by uid.
+    QHash<QString, QString> present;
     std::unique_ptr<AssistantPlanCardsState> state;
 };
 
@@ -466,6 +478,49 @@ TEST_F(PlanCardRowsTest, ARenameAloneHasItsTitleAndNeitherSummaryNorBodyAndTheSt
         edit->status = c.status;
         edit->error = QStringLiteral("the server said no");
         EXPECT_EQ(rowOf(edit).answer, c.line);
+    }
+}
+
+TEST_F(PlanCardRowsTest, OnlyAnAppliedChangeIsFollowedByTheCardOfItsCollectionUnderItsPresentName)
+{
+    struct Case
+    {
+        const char* name;
+        CollectionEditStatus status;
+        std::optional<QString> rename;
+        std::optional<QString> present;
+        //! The created card's name; none: no card.
+        std::optional<QString> card;
+    };
+    const std::vector<Case> cases{
+        {"proposed", CollectionEditStatus::proposed, QStringLiteral("Sales"), QStringLiteral("Orders"), std::nullopt},
+        {"applying", CollectionEditStatus::applying, std::nullopt, QStringLiteral("Orders"), std::nullopt},
+        {"failed", CollectionEditStatus::failed, std::nullopt, QStringLiteral("Orders"), std::nullopt},
+        {"rejected", CollectionEditStatus::rejected, std::nullopt, QStringLiteral("Orders"), std::nullopt},
+        {"applied, renamed since", CollectionEditStatus::applied, QStringLiteral("Sales"), QStringLiteral("Sales 2027"),
+         QStringLiteral("Sales 2027")},
+        {"applied, not loaded, renamed", CollectionEditStatus::applied, QStringLiteral("Sales"), std::nullopt, QStringLiteral("Sales")},
+        {"applied, not loaded", CollectionEditStatus::applied, std::nullopt, std::nullopt, QStringLiteral("Orders")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CollectionEdit::Make make;
+        make.collectionUid = QStringLiteral("orders");
+        make.collectionName = QStringLiteral("Orders");
+        make.rename = c.rename;
+        const auto edit = std::make_shared<CollectionEdit>(make);
+        edit->status = c.status;
+        present.clear();
+        if (c.present)
+            present.insert(QStringLiteral("orders"), *c.present);
+        const std::vector<AssistantRow> rows = rowsOf(edit);
+        ASSERT_EQ(rows.size(), c.card ? 2U : 1U);
+        EXPECT_EQ(rows[0].kind, QStringLiteral("edit"));
+        if (!c.card)
+            continue;
+        EXPECT_EQ(rows[1].kind, QStringLiteral("created"));
+        EXPECT_EQ(rows[1].text, *c.card);
+        EXPECT_EQ(rows[1].itemId, QStringLiteral("orders"));
     }
 }
 

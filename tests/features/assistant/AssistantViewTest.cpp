@@ -158,6 +158,8 @@ TEST(AssistantView, DrawsEachStateOfTheConversation)
     EXPECT_TRUE(spinUntil([&] { return shown(content, "assistantStop") && shown(content, "assistantActivity"); }));
     EXPECT_TRUE(spinUntil([&] { return shown(content, "assistantUserBubble") && shown(content, "assistantReply"); }));
     EXPECT_TRUE(spinUntil([&] { return !shown(content, "varnelWelcomeLayer"); }));
+    EXPECT_FALSE(shown(content, "assistantDisclaimer")) << "no disclaimer while a turn runs";
+    EXPECT_FALSE(shown(content, "assistantWaiting"));
     shoot(window, theme, "h110-streaming");
 
     // A step whose call runs: the footer names it.
@@ -176,6 +178,17 @@ TEST(AssistantView, DrawsEachStateOfTheConversation)
     h.calls[0]->answer("It is 900.");
     settle();
     EXPECT_TRUE(spinUntil([&] { return shown(content, "assistantSend") && shown(content, "assistantStepLine"); }));
+    // Idle under an answer that can be rated: the disclaimer and the mascot asleep beside the
+    // rating.
+    for (auto it = conversation->messages.rbegin(); it != conversation->messages.rend(); ++it)
+        if (*it && (*it)->role() == DorvikLlmMessageRole::assistant) {
+            (*it)->traceId = "trace-900";
+            break;
+        }
+    host.refresh();
+    EXPECT_TRUE(spinUntil([&] { return shown(content, "assistantDisclaimer") && shown(content, "assistantIdleBuddy"); }));
+    EXPECT_EQ(findItem(content, QStringLiteral("assistantDisclaimer"))->property("text").toString(), QStringLiteral("T:varnel.disclaimer"));
+    EXPECT_EQ(findItem(content, QStringLiteral("assistantIdleBuddy"))->property("moodName").toString(), QStringLiteral("snoozing"));
 
     // The icon-only new-chat button reads by what it does.
     QAccessibleInterface* newChat = QAccessible::queryAccessibleInterface(findItem(content, QStringLiteral("assistantNewChat")));
@@ -193,6 +206,10 @@ TEST(AssistantView, DrawsEachStateOfTheConversation)
     auto* title = findItem(content, QStringLiteral("assistantCardTitle"));
     ASSERT_NE(title, nullptr);
     EXPECT_EQ(title->property("text").toString(), QStringLiteral("Keep it up to date?"));
+    // While it waits: the waiting line beside the mascot at ease.
+    EXPECT_TRUE(spinUntil([&] { return shown(content, "assistantWaiting"); }));
+    EXPECT_EQ(findItem(content, QStringLiteral("assistantWaitingLine"))->property("text").toString(),
+              QStringLiteral("T:varnel.question.waiting"));
     shoot(window, theme, "h110-card");
     host.question()->skip();
     EXPECT_TRUE(spinUntil([&] { return !shown(content, "assistantCard"); }));

@@ -184,9 +184,13 @@ TEST_F(CollectionReviewCardsTest, ABurstOfNotificationsReadsTwiceAtMostAndAFaile
         notify();
     settle();
     ASSERT_EQ(reads.size(), 2U) << "one read in flight";
+    int changes = 0;
+    QObject::connect(&cards, &CollectionReviewCardsState::changed, [&changes] { ++changes; });
     answer(1, {{"o1", state("orders", false)}});
+    EXPECT_EQ(changes, 0) << "a read that comes to the same cards leaves the views alone";
     ASSERT_EQ(reads.size(), 3U) << "and one more after it";
     answer(2, {{"o1", state("orders", true)}});
+    EXPECT_EQ(changes, 1);
     EXPECT_EQ(reads.size(), 3U);
     EXPECT_EQ(cardOf(cards, "orders").value(QStringLiteral("added")).toInt(), 1);
 

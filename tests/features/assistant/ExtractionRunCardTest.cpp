@@ -147,6 +147,14 @@ TEST(ExtractionRunCard, ABurstOfNotificationsCostsTheReadUnderWayAndOneMore)
     sources.answer({{}, {runRecord("r1", "orders"), runRecord("r2", "orders")}});
     EXPECT_EQ(sources.asked.size(), 2);
     EXPECT_EQ(card.reviewRefs().size(), 2u);
+
+    // A chunk that made nothing new here: read, and nothing shown changes.
+    int changes = 0;
+    QObject::connect(&card, &ExtractionRunCardState::changed, [&changes] { ++changes; });
+    sources.notify();
+    sources.answer({{}, {runRecord("r1", "orders"), runRecord("r2", "orders")}});
+    EXPECT_EQ(sources.asked.size(), 3);
+    EXPECT_EQ(changes, 0);
 }
 
 TEST(ExtractionRunCard, AFailedReadKeepsWhatIsShownAndTheNextChangeTriesAgain)

@@ -73,6 +73,7 @@ TEST(VarnelFillStatus, AFinishedFillsCardCountsByKindAndMarksARunThatStopped)
         const char* name;
         std::optional<extraction::ExtractionRunMake> run;
         bool refill;
+        QString title;
         QString status;
         QString line;
     };
@@ -88,13 +89,16 @@ TEST(VarnelFillStatus, AFinishedFillsCardCountsByKindAndMarksARunThatStopped)
     };
     const char* twelveRead = R"({"planned":{"messages":12},"remaining":{"messages":0}})";
     const QString stopped = QStringLiteral(" · ") + text("varnel.fill.stopped");
+    const QStringList names{QStringLiteral("Orders"), QStringLiteral("Payments")};
+    const QString readTitle = text("varnel.fill.card_title_done", {QStringLiteral("Orders, Payments")});
+    const QString refillTitle = text("varnel.fill.refill_card_title_done", {QStringLiteral("Orders, Payments")});
     const std::vector<Case> cases{
-        {"missing run", std::nullopt, false, plural("varnel.fill.found_total", 0), text("varnel.fill.done")},
-        {"read, done", made("read", ExtractionRunStatus::done, twelveRead, 3, 1), false, plural("varnel.fill.found_total", 3),
-         plural("varnel.fill.finished", 12)},
-        {"refill, partial", made("refill", ExtractionRunStatus::partial, twelveRead, 2, 5), true,
+        {"missing run", std::nullopt, false, readTitle, plural("varnel.fill.found_total", 0), text("varnel.fill.done")},
+        {"read, done", made("read", ExtractionRunStatus::done, twelveRead, 3, 1), false, readTitle,
+         plural("varnel.fill.found_total", 3), plural("varnel.fill.finished", 12)},
+        {"refill, partial", made("refill", ExtractionRunStatus::partial, twelveRead, 2, 5), true, refillTitle,
          plural("varnel.fill.filled_total", 5), plural("varnel.fill.finished", 12) + stopped},
-        {"no message count, cancelled", made("read", ExtractionRunStatus::cancelled, "null", 0, 0), false,
+        {"no message count, cancelled", made("read", ExtractionRunStatus::cancelled, "null", 0, 0), false, readTitle,
          plural("varnel.fill.found_total", 0), text("varnel.fill.done") + stopped},
     };
     for (const Case& c : cases) {
@@ -102,8 +106,9 @@ TEST(VarnelFillStatus, AFinishedFillsCardCountsByKindAndMarksARunThatStopped)
         std::optional<extraction::ExtractionRun> run;
         if (c.run)
             run.emplace(*c.run, extraction::systemWallClock());
-        const VarnelFillFinishedText shown = varnelFillFinishedText(run ? &*run : nullptr, kTexts);
+        const VarnelFillFinishedText shown = varnelFillFinishedText(run ? &*run : nullptr, names, kTexts);
         EXPECT_EQ(shown.refill, c.refill);
+        EXPECT_EQ(shown.title, c.title);
         EXPECT_EQ(shown.status, c.status);
         EXPECT_EQ(shown.line, c.line);
     }
@@ -120,7 +125,9 @@ TEST(VarnelFillStatus, AFinishedFillsCardFollowsItsRunAsTheExtractionChanges)
                                   },
                                   kTexts});
     card.setRunUid(QStringLiteral("run-1"));
+    card.setNames({QStringLiteral("Orders")});
     EXPECT_EQ(card.line(), text("varnel.fill.done")) << "not known yet";
+    EXPECT_EQ(card.title(), text("varnel.fill.card_title_done", {QStringLiteral("Orders")}));
     extraction::ExtractionRunMake make;
     make.organisation = QStringLiteral("org");
     make.status = ExtractionRunStatus::partial;

@@ -539,6 +539,10 @@ TEST(ReviewRefTest, DedupeKeepsTheLastOfEachRecordInTheOrderOfLastAppearance)
     const review::ReviewRef b{"b", "c", std::nullopt};
     const review::ReviewRef a2{"a", "c", QStringLiteral("x")};
     EXPECT_EQ(review::ReviewRef::dedupe({a, b, a2}), (std::vector<review::ReviewRef>{b, a2}));
+    const review::ReviewRef c{"c", "d", std::nullopt};
+    const review::ReviewRef b2{"b", "d", QStringLiteral("y")};
+    EXPECT_EQ(review::ReviewRef::dedupe({a, b, c, a2, b2, c}), (std::vector<review::ReviewRef>{a2, b2, c}));
+    EXPECT_TRUE(review::ReviewRef::dedupe({}).empty());
     EXPECT_EQ(a2.toString(), "ReviewRef(a in c, change x)");
     EXPECT_EQ(b.toString(), "ReviewRef(b in c)");
 }

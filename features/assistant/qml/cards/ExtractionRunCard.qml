@@ -4,13 +4,14 @@ import Pellum.Ui
 import Pellum.Features.Assistant
 
 // The card of one extraction run the assistant started: what it went through and drafted,
-// and, while the run's state says so, that it ended only partly done. Its state follows the
-// run's records and changes for the review cards they lead to.
+// the review cards of the records and changes it left, and, while the run's state says so,
+// that it ended only partly done. Its state follows the run's records and changes.
 ColumnLayout {
     id: root
     property string runId
     property string summary
-    //! Makes the card's state (`makeRunCard`); null: the summary alone.
+    //! Makes the card's state (`makeRunCard`) and its review cards' (`makeReviewCards`);
+    //! null: the summary alone.
     property var runCards: null
     //! The text table (`t`).
     property var texts: null
@@ -29,6 +30,11 @@ ColumnLayout {
         Layout.fillWidth: true
         visible: root.summary.length > 0
         line: root.summary
+    }
+    CollectionReviewCards {
+        Layout.fillWidth: true
+        host: root.runState ? root.runCards : null
+        refs: root.runState ? root.runState.refs : []
     }
     AppText {
         objectName: "extractionRunPartial"

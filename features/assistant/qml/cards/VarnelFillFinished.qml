@@ -5,14 +5,15 @@ import Pellum.Features.Assistant
 
 // The card of a finished fill in its conversation's transcript: the collections it filled
 // with what it came to, the line of the messages it went through (and that it stopped), and
-// the run card of what its run made, 8 apart. Without the host's states it shows the
-// summary the transcript gave.
+// the run card of what its run made with the review cards of its drafts, 8 apart. Without
+// the host's states it shows the title and summary the transcript gave.
 ColumnLayout {
     id: root
     //! The fill's run and the names of its collections.
     property string runUid
-    property string collectionNames
-    //! What the run went through and drafted, as the transcript words it.
+    property var collectionNames: []
+    //! The title and what the run went through and drafted, as the transcript words them.
+    property string title
     property string summary
     //! Makes the card's states (`makeFillFinished`, `makeRunCard`); null: the summary alone.
     property var runCards: null
@@ -20,7 +21,7 @@ ColumnLayout {
     property var texts: null
     readonly property var finishedState: runCards ? runCards.makeFillFinished(root) : null
     objectName: "varnelFillFinished"
-    spacing: Theme.spaceS
+    spacing: 8
 
     Binding {
         target: root.finishedState
@@ -28,11 +29,18 @@ ColumnLayout {
         property: "runUid"
         value: root.runUid
     }
+    Binding {
+        target: root.finishedState
+        when: root.finishedState !== null
+        property: "names"
+        value: root.collectionNames
+    }
 
     VarnelNoteCard {
+        objectName: "varnelFillFinishedCard"
         Layout.fillWidth: true
         icon: root.finishedState && root.finishedState.refill ? "edit" : "check_circle"
-        title: root.collectionNames
+        title: root.finishedState ? root.finishedState.title : root.title
         line: root.finishedState ? root.finishedState.status : root.summary
     }
     AppText {
