@@ -8,7 +8,7 @@
 // ffmpeg's test source plays; a seeded document whose path climbs out with ".." does not
 // open. Places: "Ber" lists the stand-in's places after 300 ms, the pick centres the map
 // (its tiles from a loopback server) and closing pushes one location. Contacts: a
-// simulated phone of 16 contacts is linked through the bridge, another member of the
+// simulated phone of 40 contacts is linked through the bridge, another member of the
 // workspace pushes two contacts with postgrest-js, and a fixture phone book of 300 (some
 // with long names, six with a number of the phone's contacts, written another way) is
 // written once the phone's chats arrived; after the contact sync the phone book lists each
@@ -871,7 +871,7 @@ QStringList phoneAndPhoneBook(const QString& base, const QString& hs, const QStr
 {
     if (!spin(chatConnected, 60000))
         return fail("the chat service did not sign in to the homeserver and sync"), QStringList{};
-    if (!linkSimulatedPhone(hs, {{QStringLiteral("contacts"), 16}, {QStringLiteral("chats"), 16},
+    if (!linkSimulatedPhone(hs, {{QStringLiteral("contacts"), 40}, {QStringLiteral("chats"), 16},
                                  {QStringLiteral("seed"), 11}, {QStringLiteral("messages"), 1}}))
         return {};
     const QString puppets = QStringLiteral(
