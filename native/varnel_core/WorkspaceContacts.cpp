@@ -59,7 +59,9 @@ std::string positionKey(const std::string& organisationUid)
 
 json post(httplib::Client& client, const BackendAccess& backend, const std::string& procedure, const json& body)
 {
-    const httplib::Headers headers{{"apikey", backend.key}, {"Authorization", "Bearer " + backend.token}};
+    httplib::Headers headers{{"Authorization", "Bearer " + backend.token}};
+    if (!backend.key.empty())
+        headers.emplace("apikey", backend.key);
     auto answer = client.Post("/rest/v1/rpc/" + procedure, headers, body.dump(), "application/json");
     if (!answer)
         throw std::runtime_error("contacts_backend_failed: " + procedure + " got no answer ("

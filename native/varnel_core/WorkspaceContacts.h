@@ -19,7 +19,8 @@ struct BackendAccess
     std::string key;
     std::string token;
 
-    bool usable() const { return !url.empty() && !key.empty() && !token.empty(); }
+    //! An address and a session are needed; a backend without client keys takes an empty one.
+    bool usable() const { return !url.empty() && !token.empty(); }
 };
 
 //! A local change waiting for the backend, as read before the exchange.

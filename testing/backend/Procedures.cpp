@@ -187,6 +187,13 @@ std::string seededAccount(SQLite::Database& db, const std::string& handle, const
     user.bind(4, freeUsername(db, handle));
     user.bind(5, now);
     user.exec();
+    // A login of its own, so that a test can sign the account in by code as its owner would.
+    SQLite::Statement login(db, "INSERT INTO auth_users (id, email, email_confirmed_at, created_at) VALUES (?, ?, ?, ?)");
+    login.bind(1, uid);
+    login.bind(2, handle + "@example.com");
+    login.bind(3, now);
+    login.bind(4, now);
+    login.exec();
     return uid;
 }
 
@@ -233,14 +240,16 @@ json seedMembers(SQLite::Database& db, const json& request)
     taken.executeStep();
     const std::int64_t first = taken.getColumn(0).getInt64();
     json uids = json::array();
+    json emails = json::array();
     for (std::size_t i = 0; i < names.size(); ++i) {
-        const std::string uid =
-            seededAccount(db, "member" + std::to_string(first + std::int64_t(i) + 1), names[i], now);
+        const std::string handle = "member" + std::to_string(first + std::int64_t(i) + 1);
+        const std::string uid = seededAccount(db, handle, names[i], now);
         seededMembership(db, uid, organisation, false, now);
         uids.push_back(uid);
+        emails.push_back(handle + "@example.com");
     }
     transaction.commit();
-    return {{"members", std::move(uids)}};
+    return {{"members", std::move(uids)}, {"emails", std::move(emails)}};
 }
 
 json seedInvitingWorkspace(SQLite::Database& db, const json& request)

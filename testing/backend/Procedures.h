@@ -44,7 +44,8 @@ void addAccountProcedures(ProcedureRegistry& registry);
 
 //! The test control that fills a workspace's team: for each name of `names` (or, without
 //! them, `count` made-up names) a new account with that full name and an address at
-//! example.com, made a plain member of `organisation_uid`. Answers the new members' uids.
+//! example.com, made a plain member of `organisation_uid`. Answers the new members' uids
+//! ("members") and their addresses ("emails"), by which they sign in.
 nlohmann::json seedMembers(SQLite::Database& db, const nlohmann::json& request);
 
 //! The test control for an invite from elsewhere: a new account owning a new workspace

@@ -8,12 +8,16 @@
 // ffmpeg's test source plays; a seeded document whose path climbs out with ".." does not
 // open. Places: "Ber" lists the stand-in's places after 300 ms, the pick centres the map
 // (its tiles from a loopback server) and closing pushes one location. Contacts: a
-// simulated phone of 16 contacts is linked through the bridge and a fixture phone book of
-// 24 (six with a number of the phone's contacts, written another way) is written once the
-// phone's chats arrived; after the contact sync the phone book lists each person once; ticking one stores a workspace
-// contact (read back with the sqlite3 shell) and shows its chip; a phone-like search
-// opens the create form with that number; a rename in the hover card redraws every open
-// field; the record's push carries the contact's uid. Light and dark, wide and narrow.
+// simulated phone of 16 contacts is linked through the bridge, another member of the
+// workspace pushes two contacts with postgrest-js, and a fixture phone book of 300 (some
+// with long names, six with a number of the phone's contacts, written another way) is
+// written once the phone's chats arrived; after the contact sync the phone book lists each
+// person once and the workspace list holds the other member's two; ticking one stores a
+// workspace contact (read back with the sqlite3 shell), shows its chip and reaches the
+// backend with its number; one added to the fixture arrives after the change settles; a
+// phone-like search opens the create form with that number; a rename in the hover card
+// redraws every open field; the record's push carries the contact's uid; signing out
+// leaves the six contact tables empty. Light and dark, wide and narrow.
 #include "app/router/Router.h"
 #include "app/startup/CompositionRoot.h"
 #include "app/startup/FileWiring.h"
@@ -41,6 +45,7 @@
 #include "tests/app/FileDialogSupport.h"
 #include "tests/app/HomeserverStandIn.h"
 #include "tests/app/OpenedUrls.h"
+#include "tests/app/PostgrestJs.h"
 #include "tests/app/ProgramRun.h"
 #include "tests/app/WalkthroughSupport.h"
 
@@ -56,6 +61,7 @@
 #include <QtCore/QSettings>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QUuid>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 #include <QtGui/QPdfWriter>
@@ -754,22 +760,65 @@ struct MachineContact
     QString number;
 };
 
-//! The machine's 24 phone-book contacts; every fourth of the first six takes a number of
-//! \a bridgeNumbers (the phone's contacts, "+<digits>"), written with a space after the
-//! country code, so that only the digits are equal.
+constexpr int kMachineContacts = 300;
+//! How many of the machine's contacts take a number of the phone's contacts.
+constexpr int kSharedNumbers = 6;
+
+//! The machine's 300 phone-book contacts, each name its own and none inside another; past
+//! the first 40 the family names are double, some of them long. Every fourth of the first
+//! 24 takes a number of \a bridgeNumbers (the phone's contacts, "+<digits>"), written with a
+//! space after the country code, so that only the digits are equal.
 std::vector<MachineContact> machineContacts(const QStringList& bridgeNumbers)
 {
     const QStringList first{"Anna", "Bernd", "Clara", "Dieter", "Elif", "Finn", "Greta", "Hakan", "Ines", "Jonas",
                             "Katja", "Lars", "Mira", "Nils", "Olga", "Paul", "Rosa", "Sven", "Tanja", "Uwe"};
     const QStringList last{"Albers", "Brandt", "Claasen", "Dorn", "Ebert", "Fuchs", "Graf", "Hahn"};
+    const QStringList before{"Kaya", "Wolfeschlegelsteinhausen", "Moreau", "Oyelaran-Fitzgerald", "Lindqvist",
+                             "Montgomery-Abernathy", "Nakamura"};
     std::vector<MachineContact> contacts;
-    for (int i = 0; i < 24; ++i) {
+    for (int i = 0; i < kMachineContacts; ++i) {
         QString number = QStringLiteral("+49 30 5550 %1").arg(1000 + i * 37);
-        if (i % 4 == 0 && i / 4 < bridgeNumbers.size())
+        if (i < 4 * kSharedNumbers && i % 4 == 0 && i / 4 < bridgeNumbers.size())
             number = bridgeNumbers[i / 4].left(3) + QLatin1Char(' ') + bridgeNumbers[i / 4].mid(3);
-        contacts.push_back({first[i % 20] + QLatin1Char(' ') + last[i % 8], number});
+        const QString family = i < 40 ? last[i % 8] : before[i / 40 - 1] + QLatin1Char('-') + last[i % 8];
+        contacts.push_back({first[i % 20] + QLatin1Char(' ') + family, number});
     }
     return contacts;
+}
+
+//! The contact the machine's phone book gains while the program runs.
+const MachineContact kAddedContact{QStringLiteral("Zora Nachtrag"), QStringLiteral("+49 30 5559 4242")};
+
+//! The two contacts another member of the workspace pushed, by name.
+const QStringList kColleagueContacts{QStringLiteral("Oskar Lieferant"), QStringLiteral("Petra Spedition")};
+
+//! Another member of workspace \a organisation, made through the stand-in's control and
+//! signed in by code, pushes kColleagueContacts (one with a number, one with an address)
+//! with postgrest-js, as that member's own program would.
+bool colleaguePushesTwo(const QString& base, const QString& organisation)
+{
+    const QJsonObject seeded = postToStandIn(base + QStringLiteral("/__test/seed_members"),
+                                             {{"organisation_uid", organisation}, {"names", QJsonArray{"Mara Kollegin"}}});
+    const QString email = seeded.value(QStringLiteral("emails")).toArray().at(0).toString();
+    const QJsonObject session = email.isEmpty() ? QJsonObject() : signInByCode(base, email);
+    const QString token = session.value(QStringLiteral("access_token")).toString();
+    if (token.isEmpty())
+        return fail("the other member could not sign in");
+    const auto uid = [] { return QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString(); };
+    const nlohmann::json contacts = nlohmann::json::array(
+        {{{"uid", uid()},
+          {"name", kColleagueContacts[0].toStdString()},
+          {"channels", {{{"channel_type", "tel"}, {"value", "+494055501234"}, {"is_primary", true}}}}},
+         {{"uid", uid()},
+          {"name", kColleagueContacts[1].toStdString()},
+          {"channels", {{{"channel_type", "email"}, {"value", "petra@spedition.example"}, {"is_primary", true}}}}}});
+    const nlohmann::json pushed = callByPostgrestJsAs(
+        base, token, "v1_contacts_push", {{"p_org", organisation.toStdString()}, {"p_contacts", contacts}});
+    if (!pushed.is_array() || pushed.size() != 2)
+        return fail("the other member's push was not stored");
+    std::printf("walkthrough: another member pushed %s and %s\n", qPrintable(kColleagueContacts[0]),
+                qPrintable(kColleagueContacts[1]));
+    return true;
 }
 
 //! Where the program reads the machine's phone book: a fixture it watches, named in the
@@ -814,10 +863,11 @@ QStringList appRows(const QString& sql)
     return tool(QStringLiteral("sqlite3"), {"-readonly", database, sql}).out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
-//! Links the simulated phone, waits for its people to arrive in the bridged chats, writes
-//! the phone book with six of their numbers and waits for the contact sync to store both;
-//! the phone's numbers ("+<digits>"), empty when something did not arrive.
-QStringList phoneAndPhoneBook(const QString& hs)
+//! Links the simulated phone, waits for its people to arrive in the bridged chats, has
+//! another member push two workspace contacts, writes the phone book with six of the
+//! phone's numbers and waits for the contact sync to store all three; the phone's numbers
+//! ("+<digits>"), empty when something did not arrive.
+QStringList phoneAndPhoneBook(const QString& base, const QString& hs, const QString& organisation)
 {
     if (!spin(chatConnected, 60000))
         return fail("the chat service did not sign in to the homeserver and sync"), QStringList{};
@@ -845,16 +895,35 @@ QStringList phoneAndPhoneBook(const QString& hs)
     QStringList numbers;
     for (const QString& line : people)
         numbers << line.section(QLatin1Char('|'), 1);
-    if (!writePhoneBook(machineContacts(numbers)))
+    if (!colleaguePushesTwo(base, organisation) || !writePhoneBook(machineContacts(numbers)))
         return {};
-    const QString counts = QStringLiteral("SELECT (SELECT COUNT(*) FROM phonebook_contacts) || '|' || "
-                                          "(SELECT COUNT(*) FROM matrix_contacts)");
-    const QString wanted = QStringLiteral("24|%1").arg(people.size());
+    // The other member's two come from the backend as they are there: not waiting to be sent.
+    const QString counts = QStringLiteral(
+        "SELECT (SELECT COUNT(*) FROM phonebook_contacts) || '|' || (SELECT COUNT(*) FROM matrix_contacts) || '|' || "
+        "(SELECT COUNT(*) FROM supabase_contacts WHERE needs_sync = 0 AND remote_id <> '' AND org_uid = '%1')")
+                               .arg(organisation);
+    const QString wanted = QStringLiteral("%1|%2|2").arg(kMachineContacts).arg(people.size());
     if (!spin([&] { return appRows(counts) == QStringList{wanted}; }, 30000))
         return std::printf("walkthrough: %s stored, %s wanted\n", qPrintable(appRows(counts).value(0)), qPrintable(wanted)),
-               fail("the contact sync did not store the phone book and the phone's people"), QStringList{};
-    std::printf("walkthrough: the sync stored 24 phone-book contacts and the phone's %d people\n", int(people.size()));
+               fail("the contact sync did not store the phone book, the phone's people and the other member's contacts"),
+               QStringList{};
+    std::printf("walkthrough: the sync stored %d phone-book contacts, the phone's %d people and the other member's two\n",
+                kMachineContacts, int(people.size()));
     return numbers;
+}
+
+//! The backend's row of contact \a uid with its channels, as the signed-in user reads it
+//! with postgrest-js, asked again for up to 20 s until \a wanted holds; null when it never did.
+nlohmann::json backendContact(const QString& base, const QString& uid, const std::function<bool(const nlohmann::json&)>& wanted)
+{
+    for (int attempt = 0; attempt < 40; ++attempt) {
+        const nlohmann::json read = readByPostgrestJs(
+            base, {{{"table", "contacts"}, {"eq", {{"uid", uid.toStdString()}}}, {"select", "uid, org_uid, contact_channels(channel_type, value)"}}});
+        if (read.is_array() && !read.empty() && read[0].is_array() && read[0].size() == 1 && wanted(read[0][0]))
+            return read[0][0];
+        QTest::qWait(500);
+    }
+    return nullptr;
 }
 
 //! The picker state of the open picker of the contact field row \a row.
@@ -895,7 +964,8 @@ QStringList storedWithNumber(const QString& database, const QString& digits)
 bool contactsBlock(QQuickWindow* window, const QString& base, const QString& hs, const Seeded& seeded,
                    collection::RecordViewState* view, const QDir& out)
 {
-    const QStringList bridgeNumbers = phoneAndPhoneBook(hs);
+    const QString organisation = programWorkspaces().currentOrganisation().uid;
+    const QStringList bridgeNumbers = phoneAndPhoneBook(base, hs, organisation);
     if (bridgeNumbers.isEmpty())
         return false;
     auto* single = qobject_cast<collection::ContactWidgetState*>(view->fieldEditor(seeded.contactField));
@@ -904,15 +974,28 @@ bool contactsBlock(QQuickWindow* window, const QString& base, const QString& hs,
     QQuickItem* severalRow = fieldRow(window, seeded.contactsField);
     if (!single || !several || !singleRow || !severalRow)
         return fail("the record's contact fields have no editors");
-    const QString organisation = programWorkspaces().currentOrganisation().uid;
     scrollTo(window, singleRow);
 
-    // The phone book lists each person once: 24 phone-book contacts and the phone's people, of
-    // whom 6 share a phone-book number.
-    const int people = 24 + int(bridgeNumbers.size()) - 6;
+    // The workspace list holds the other member's two once the book has read them.
     collection::ContactPickerState* picker = openContactPicker(window, singleRow);
     if (!picker)
         return fail("the contact picker did not open");
+    for (const QString& name : kColleagueContacts) {
+        picker->setQuery(name);
+        if (!spin([&] { return picker->visibleContacts().size() == 1 && picker->visibleContacts().front().workspace; },
+                  10000))
+            return std::printf("walkthrough: %d listed for %s\n", int(picker->visibleContacts().size()), qPrintable(name)),
+                   fail("the workspace list does not hold the other member's contact");
+    }
+    std::printf("walkthrough: the workspace list holds the other member's two\n");
+    picker->clearSearch();
+    settle(window);
+    if (!shotsBothThemes(window, out, QStringLiteral("field-editors-09-workspace-list")))
+        return false;
+
+    // The phone book lists each person once: the phone-book contacts and the phone's people, of
+    // whom six share a phone-book number.
+    const int people = kMachineContacts + int(bridgeNumbers.size()) - kSharedNumbers;
     if (!picker->canPromote())
         return fail("the picker offers no phone book with a workspace");
     picker->enterPhonebook();
@@ -955,6 +1038,27 @@ bool contactsBlock(QQuickWindow* window, const QString& base, const QString& hs,
         return fail("the chosen contact shows no chip");
     std::printf("walkthrough: %s stored as workspace contact %s with %s\n", qPrintable(chosen.name), qPrintable(uid),
                 qPrintable(chosen.number));
+    // The sync after the store takes it to the backend with its number.
+    const nlohmann::json remote = backendContact(base, uid, [&](const nlohmann::json& row) {
+        for (const nlohmann::json& channel : row.value("contact_channels", nlohmann::json::array()))
+            if (channel.value("channel_type", "") == "tel"
+                && collection::contact_text::digits(QString::fromStdString(channel.value("value", ""))) == digits)
+                return row.value("org_uid", "") == organisation.toStdString();
+        return false;
+    });
+    if (remote.is_null())
+        return fail("the stored contact did not reach the backend with its number");
+    std::printf("walkthrough: the backend holds %s with its number\n", qPrintable(uid));
+
+    // One added to the machine's phone book arrives once the change has settled.
+    std::vector<MachineContact> grown = machineContacts(bridgeNumbers);
+    grown.push_back(kAddedContact);
+    if (!writePhoneBook(grown))
+        return false;
+    const QString added = QStringLiteral("SELECT COUNT(*) FROM phonebook_contacts WHERE name = '%1'").arg(kAddedContact.name);
+    if (!spin([&] { return appRows(added) == QStringList{QStringLiteral("1")}; }, 20000))
+        return fail("the contact added to the phone book did not arrive");
+    std::printf("walkthrough: %s arrived from the phone book\n", qPrintable(kAddedContact.name));
     QList<QJsonObject> pushed;
     if (!spin([&] {
             pushed = pushedValues(base, pushesBefore, seeded.contactField);
@@ -1101,6 +1205,42 @@ bool narrowContactsBlock(QQuickWindow* window, const Seeded& seeded, const QDir&
     return true;
 }
 
+//! Signing out from the settings window (past the question about unsent changes, should it
+//! come) ends at the sign-in page and leaves the six contact tables empty.
+bool signOutEmptiesTheContactTables(QQuickWindow* window, app::Program& program)
+{
+    QQuickItem* menuItem = find(window, QStringLiteral("accountMenu"));
+    QObject* menu = menuItem ? menuItem->property("model").value<QObject*>() : nullptr;
+    if (!menu)
+        return fail("the window has no account menu");
+    QMetaObject::invokeMethod(menu, "choose", Q_ARG(QString, QStringLiteral("settings")));
+    if (!appears(window, QStringLiteral("settingsLogoutTile")))
+        return fail("the settings window shows no logout");
+    QMetaObject::invokeMethod(find(window, QStringLiteral("settingsLogoutTile")), "activated");
+    QQuickItem* pressed = nullptr;
+    if (!spin([&] {
+            if (program.router().location() == QStringLiteral("/login"))
+                return true;
+            // Each question once: the logout's, then the one about unsent changes.
+            QQuickItem* confirm = findVisible(window, QStringLiteral("confirmButton"));
+            if (confirm && confirm != pressed) {
+                pressed = confirm;
+                QMetaObject::invokeMethod(confirm, "press");
+            }
+            return false;
+        }, 30000))
+        return fail("the logout did not end at the sign-in page");
+    const QString counts = QStringLiteral(
+        "SELECT (SELECT COUNT(*) FROM supabase_contacts) + (SELECT COUNT(*) FROM supabase_contact_identifiers) + "
+        "(SELECT COUNT(*) FROM matrix_contacts) + (SELECT COUNT(*) FROM matrix_contact_identifiers) + "
+        "(SELECT COUNT(*) FROM phonebook_contacts) + (SELECT COUNT(*) FROM phonebook_contact_identifiers)");
+    if (!spin([&] { return appRows(counts) == QStringList{QStringLiteral("0")}; }, 10000))
+        return std::printf("walkthrough: %s contact rows left\n", qPrintable(appRows(counts).value(0))),
+               fail("signing out left rows in the contact tables");
+    std::printf("walkthrough: signed out; the six contact tables are empty\n");
+    return true;
+}
+
 // ---------------------------------------------------------------------------------------
 
 bool walk(QQuickWindow* window, app::Program& program, const QString& base, const QString& hs, const QDir& out)
@@ -1155,7 +1295,7 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
     if (!narrowSheetsBlock(window, seeded, record, out) || !narrowContactsBlock(window, seeded, out))
         return false;
     window->resize(1280, window->height());
-    return true;
+    return signOutEmptiesTheContactTables(window, program);
 }
 
 } // namespace

@@ -78,6 +78,12 @@ nlohmann::json writeByPostgrestJsAs(const QString& base, const QString& token, c
                      {{"table", table}, {"row", row}, {"on_conflict", onConflict}}, token);
 }
 
+nlohmann::json callByPostgrestJsAs(const QString& base, const QString& token, const std::string& procedure,
+                                   const nlohmann::json& args)
+{
+    return runScript(base, QStringLiteral("rows_write.mjs"), {{"rpc", procedure}, {"args", args}}, token);
+}
+
 QJsonObject signInByCode(const QString& base, const QString& email)
 {
     const QJsonObject sent = postToStandIn(base + QStringLiteral("/auth/v1/otp"), {{"email", email}});

@@ -13,7 +13,8 @@
 
 namespace pellum::test::walkthrough {
 
-//! For each read `{"table", "eq"}`, its rows. Null when the read failed.
+//! For each read `{"table", "eq"}` (with "select" as postgrest-js takes it, every column
+//! when left out), its rows. Null when the read failed.
 nlohmann::json readByPostgrestJs(const QString& base, const nlohmann::json& reads);
 
 //! The same reads as the account whose access token is \a token.
@@ -26,6 +27,11 @@ nlohmann::json writeByPostgrestJs(const QString& base, const std::string& table,
 //! The same write as the account whose access token is \a token.
 nlohmann::json writeByPostgrestJsAs(const QString& base, const QString& token, const std::string& table,
                                     const nlohmann::json& row, const std::string& onConflict);
+
+//! Calls the remote procedure \a procedure with \a args as the account whose access token
+//! is \a token; its answer (an array of rows), null when the call failed.
+nlohmann::json callByPostgrestJsAs(const QString& base, const QString& token, const std::string& procedure,
+                                   const nlohmann::json& args);
 
 //! Signs \a email in on the stand-in by the code it sent (a new account on first use), as
 //! another program would; the session ("access_token", "user" with its "id"), empty when

@@ -1,5 +1,6 @@
 // Reads rows of the backend stand-in with @supabase/postgrest-js and prints them as one
-// JSON array holding, for each read `{"table", "eq": {column: value}}`, its rows.
+// JSON array holding, for each read `{"table", "eq": {column: value}, "select"}`, its rows
+// ("select" as postgrest-js takes it, every column when left out).
 // Usage: node rows_read.mjs <base address> <access token> <reads.json>
 import { readFileSync } from 'node:fs';
 import { clientOf, rowsOf } from './rows_query.mjs';
@@ -8,5 +9,5 @@ const [url, token, readsFile] = process.argv.slice(2);
 const db = clientOf(url, token);
 const out = [];
 for (const read of JSON.parse(readFileSync(readsFile, 'utf8')))
-  out.push(await rowsOf(db, read.table, read.eq));
+  out.push(await rowsOf(db, read.table, read.eq, read.select));
 process.stdout.write(JSON.stringify(out));

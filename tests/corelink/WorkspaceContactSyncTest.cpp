@@ -127,6 +127,28 @@ TEST_F(WorkspaceContactSyncTest, LocalChangesArePushedAndAnotherMembersContactsP
     EXPECT_TRUE(rows("SELECT uid FROM supabase_contacts WHERE uid = 'k-theirs'").empty()) << "deleted on the backend";
 }
 
+TEST_F(WorkspaceContactSyncTest, TheExchangeNeedsASessionButNoClientKey)
+{
+    pushAs(other, json::array({{{"uid", "k-theirs"}, {"name", "Ola"}}}));
+    const struct
+    {
+        const char* key;
+        bool signedIn;
+        bool pulled;
+    } cases[] = {
+        {"", false, false},
+        {"anon", false, false},
+        {"", true, true},
+    };
+    for (const auto& c : cases) {
+        api().initSupabase(server->url(), c.key);
+        api().refreshSupabaseToken(c.signedIn ? std::optional<std::string>(me.first) : std::nullopt);
+        EXPECT_EQ(sync(), c.pulled) << "key '" << c.key << "', signed in " << c.signedIn;
+        EXPECT_EQ(rows("SELECT COUNT(*) FROM supabase_contacts WHERE uid = 'k-theirs'"),
+                  std::vector<std::string>{c.pulled ? "1" : "0"});
+    }
+}
+
 TEST_F(WorkspaceContactSyncTest, ABackendThatRefusesIsACoreErrorAndTheTablesStay)
 {
     run(appDb, "INSERT INTO supabase_contacts (id, uid, remote_id, org_uid, name, remote_created_at, remote_updated_at, "

@@ -145,7 +145,19 @@ TEST_F(TeamAccessTest, TheSeedControlAddsNamedMembersThatTheTeamReads)
     httplib::Result seeded = http.Post("/__test/seed_members", body.dump(), "application/json");
     ASSERT_TRUE(seeded);
     ASSERT_EQ(seeded->status, 200) << seeded->body;
-    EXPECT_EQ(json::parse(seeded->body)["members"].size(), 2u);
+    const json answer = json::parse(seeded->body);
+    EXPECT_EQ(answer["members"].size(), 2u);
+    ASSERT_EQ(answer["emails"].size(), 2u);
+    // A seeded member signs in by code with the address answered, as that member.
+    auto ada = signedIn(answer["emails"][0].get<std::string>());
+    const json own = await(db(ada)
+                               .from("user_orgs")
+                               .select("user, role")
+                               .eq("organisation", workspace["uid"])
+                               .eq("user", answer["members"][0])
+                               .execute());
+    ASSERT_EQ(own.size(), 1u);
+    EXPECT_EQ(own[0]["role"], "member");
     seeded = http.Post("/__test/seed_members", json{{"organisation_uid", workspace["uid"]}, {"count", 3}}.dump(),
                        "application/json");
     ASSERT_TRUE(seeded);
