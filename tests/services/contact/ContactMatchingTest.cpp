@@ -97,6 +97,8 @@ TEST_F(ContactMatchingTest, PhonesMatchByE164OrByTheirLastDigits)
         {"+4915123456789", "+4915123456780", false},
         {"1234567", "91234567", false},                // seven digits are too few to compare on digits
         {"12345678", "912345678", true},
+        // Two numbers that both read as numbers are compared as such, not by their tails.
+        {"+93 23 456 7890", "+32 3 456 78 90", false},
         {"", "", false},
     };
     for (const auto& c : cases) {

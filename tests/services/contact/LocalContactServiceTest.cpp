@@ -614,6 +614,29 @@ TEST_F(LocalContactServiceTest, ThePhoneBookOpensOnlyWithAUsablePermissionAndIsT
     }
 }
 
+TEST_F(LocalContactServiceTest, APhoneBookOpenedWhileASyncRunsIsSyncedAfterIt)
+{
+    bool open = false;
+    contact::LocalContactPorts p = ports();
+    p.phoneBook.isOpen = [&] { return open; };
+    p.phoneBook.permission = [](bool) {
+        return Future<corelink::host::PermissionStatus>::ready(corelink::host::PermissionStatus::authorised);
+    };
+    p.phoneBook.open = [&] {
+        open = true;
+        return Future<void>::ready();
+    };
+    LocalContactService book(std::move(p));
+    Future<bool> running = book.syncContacts();
+    ASSERT_TRUE(spinUntil([&] { return coreSyncs.size() == 1; }));
+    Future<void> access = book.ensureDeviceAccess(false);
+    EXPECT_TRUE(open);
+    coreAnswer.complete(false);
+    await(access);
+    EXPECT_EQ(coreSyncs.size(), 2u) << "the sync that ran before the book opened pulled none of it";
+    EXPECT_FALSE(await(running));
+}
+
 TEST_F(LocalContactServiceTest, ListenersAreCalledInTheOrderTheyRegistered)
 {
     std::vector<std::string> calls;
