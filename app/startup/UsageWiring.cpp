@@ -6,6 +6,7 @@
 #include "core/utils/IsoTime.h"
 #include "services/analytics/activity/ChatActivityQuery.h"
 #include "services/analytics/service/AppAnalyticsService.h"
+#include "services/analytics/service/CollectionsSnapshot.h"
 #include "services/chat/data/repository/ChatRepository.h"
 #include "services/chat/service/ChatService.h"
 #include "services/collection/analytics/CollectionAnalytics.h"
@@ -43,70 +44,47 @@ private:
     std::function<settings::LocalAppRepository&()> m_settings;
 };
 
-constexpr std::size_t kSnapshotCollections = 30;
-
-//! Today's snapshot of the workspace's collections: the first 30 described with their
-//! accepted records, what waits on review and the autopilot's watches; none before the
-//! collections are loaded, without collections, or when a sign-out comes meanwhile.
-Future<std::optional<analytics::AnalyticsProperties>> collectionsSnapshot(CollectionWiring& wiring,
-                                                                           std::function<bool()> wiped)
+//! The snapshot's reads of the current workspace's collections, review and autopilot.
+analytics::CollectionsSnapshotPorts snapshotPorts(CollectionWiring& wiring)
 {
-    using analytics::AnalyticsProperties;
-    using analytics::AnalyticsValue;
-    collection::CollectionService& service = wiring.service();
-    if (!service.isInitialized())
-        co_return std::nullopt;
-    const std::vector<collection::Collection> all = service.types();
-    if (all.empty())
-        co_return std::nullopt;
-    std::optional<extraction::ExtractionAgent> agent;
-    if (wiring.extraction().hasService())
-        agent = wiring.extraction().service().agent();
-    const QHash<QString, int> unreviewed = wiring.reviewWaiting().unreviewedCounts.value();
-    // The active watches' chat rules, by collection.
-    QHash<QString, QString> watches;
-    if (agent && agent->enabled())
-        for (const extraction::ExtractionWatch& watch : agent->collections())
-            if (watch.active() && !watches.contains(watch.collection()))
-                watches.insert(watch.collection(), extraction::value(watch.rule()));
-    AnalyticsValue::List rows;
-    std::int64_t records = 0;
-    for (std::size_t i = 0; i < std::min(all.size(), kSnapshotCollections); ++i) {
-        const collection::Collection& c = all[i];
+    analytics::CollectionsSnapshotPorts p;
+    p.collectionsReady = [&wiring] { return wiring.service().isInitialized(); };
+    p.collections = [&wiring] {
+        std::vector<analytics::SnapshotCollection> out;
+        for (const collection::Collection& c : wiring.service().types()) {
+            analytics::AnalyticsProperties description;
+            for (const auto& [name, value] : collection::CollectionAnalytics::describe(c))
+                description.set(QString::fromStdString(name), QString::fromStdString(value));
+            out.push_back({c.uid(), std::move(description), QString::fromStdString(utils::isoTimeText(c.createdAt()))});
+        }
+        return out;
+    };
+    // The collection service's default scope counts the reviewed records only.
+    p.countRecords = [&wiring](QString uid) {
         collection::EntityQuery query;
-        query.organisation = c.organisation();
-        query.entityTypeUids = QStringList{c.uid()};
-        Future<int> counting = service.countEntities(std::move(query));
-        const int count = co_await counting;
-        if (wiped())
-            co_return std::nullopt;
-        records += count;
-        AnalyticsProperties row;
-        for (const auto& [name, value] : collection::CollectionAnalytics::describe(c))
-            row.set(QString::fromStdString(name), QString::fromStdString(value));
-        row.set(QStringLiteral("record_count"), count);
-        row.set(QStringLiteral("pending_count"), unreviewed.value(c.uid(), 0));
-        row.set(QStringLiteral("autopilot_on"), watches.contains(c.uid()));
-        row.set(QStringLiteral("autopilot_chats"),
-                watches.contains(c.uid()) ? AnalyticsValue(watches.value(c.uid())) : AnalyticsValue());
-        row.set(QStringLiteral("created_at"), QString::fromStdString(utils::isoTimeText(c.createdAt())));
-        rows.emplace_back(std::move(row));
-    }
-    std::int64_t pending = 0;
-    for (int n : unreviewed)
-        pending += n;
-    const qsizetype autoAccepting = agent ? agent->autoAcceptCollections().size() : 0;
-    AnalyticsProperties out;
-    out.set(QStringLiteral("collection_count"), qint64(all.size()));
-    out.set(QStringLiteral("record_count"), qint64(records));
-    out.set(QStringLiteral("pending_count"), qint64(pending));
-    out.set(QStringLiteral("autopilot_collection_count"), qint64(watches.size()));
-    out.set(QStringLiteral("auto_approval"), autoAccepting > 0);
-    out.set(QStringLiteral("auto_approval_collection_count"), qint64(autoAccepting));
-    out.set(QStringLiteral("autopilot_cadence_hours"),
-            agent ? AnalyticsValue(qint64(extraction::cadenceMinutes(agent->cadence()) / 60)) : AnalyticsValue());
-    out.set(QStringLiteral("collections"), std::move(rows));
-    co_return out;
+        for (const collection::Collection& c : wiring.service().types())
+            if (c.uid() == uid)
+                query.organisation = c.organisation();
+        query.entityTypeUids = QStringList{std::move(uid)};
+        return wiring.service().countEntities(std::move(query));
+    };
+    p.unreviewed = [&wiring] { return wiring.reviewWaiting().unreviewedCounts.value(); };
+    p.agent = [&wiring]() -> std::optional<analytics::SnapshotAgent> {
+        if (!wiring.extraction().hasService())
+            return std::nullopt;
+        const std::optional<extraction::ExtractionAgent>& agent = wiring.extraction().service().agent();
+        if (!agent)
+            return std::nullopt;
+        analytics::SnapshotAgent out;
+        out.enabled = agent->enabled();
+        for (const extraction::ExtractionWatch& watch : agent->collections())
+            if (watch.active())
+                out.activeWatches.emplace_back(watch.collection(), extraction::value(watch.rule()));
+        out.autoAcceptingCollections = int(agent->autoAcceptCollections().size());
+        out.cadenceMinutes = extraction::cadenceMinutes(agent->cadence());
+        return out;
+    };
+    return p;
 }
 
 } // namespace usage_wiring_local
@@ -149,7 +127,7 @@ std::unique_ptr<analytics::ChatUsageService> UsageWiring::make()
             });
     };
     p.collectionsSnapshot = [collections = &m_collections](QString, std::function<bool()> wiped) {
-        return collectionsSnapshot(*collections, std::move(wiped));
+        return analytics::collectionsSnapshot(snapshotPorts(*collections), std::move(wiped));
     };
     p.retire = m_service.retirement();
     return std::make_unique<analytics::ChatUsageService>(std::move(p));

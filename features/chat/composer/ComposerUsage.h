@@ -43,8 +43,8 @@ public:
 };
 
 //! \brief Keeps every report as one line ("count edit 1", "messagesSent !r text 1 reply=0
-//! mention=1 preview=0", "voiceSend 3000 audio/ogg ok= platform=Linux"), in order. It stands
-//! for the usage service until that exists, and lets tests read what was reported.
+//! mention=1 preview=0", "voiceSend 3000 audio/ogg ok= platform=Linux"), in order, for the
+//! tests to read (and a composer given no counters); the program counts with its usage counters.
 class RecordingComposerUsage : public ComposerUsage
 {
 public:

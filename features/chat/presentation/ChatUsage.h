@@ -68,8 +68,8 @@ private:
 };
 
 //! \brief Keeps every report as a line ("count chatLongPress 1", "openingChat list",
-//! "searchPulled true"), in order, and writes it to the chat log. It stands for the usage
-//! service until that exists, and lets tests read what was reported.
+//! "searchPulled true"), in order, and writes it to the chat log, for the tests to read;
+//! the program counts with its usage counters.
 class RecordingChatUsage : public ChatUsage
 {
 public:

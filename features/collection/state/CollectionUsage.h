@@ -45,8 +45,8 @@ public:
 };
 
 //! \brief Keeps every report as a line ("count pageChanged", "filterChanged f1 true",
-//! "collectionSearched 12", "collectionOpened c1", "openingCollection list"), in order; it stands for the usage service until that exists
-//! and lets tests read what was reported.
+//! "collectionSearched 12", "collectionOpened c1", "openingCollection list"), in order, for
+//! the tests to read; the program counts with its usage counters.
 class RecordingCollectionUsage : public CollectionUsage
 {
 public:

@@ -60,8 +60,8 @@ struct RecordViewReports
 };
 
 //! \brief Where the record view's usage counts go ("draftOpened", "recordEdit",
-//! "recordSaved manual", ...). The program keeps a recorder until the usage service
-//! exists; tests read it.
+//! "recordSaved manual", ...). The program counts them with its usage counters; a view
+//! given none keeps a recorder, which tests read.
 class RecordViewUsage
 {
 public:
