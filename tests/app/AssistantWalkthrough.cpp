@@ -54,6 +54,7 @@
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
+#include <QtCore/QPointer>
 #include <QtCore/QRegularExpression>
 #include <algorithm>
 #include <functional>
@@ -954,6 +955,68 @@ int matchesLoaded(QQuickWindow* window, QObject** matches)
 //! chat, 25 at first, 25 and 10 more as the list is scrolled to its end and nothing after;
 //! a record opened there goes back to the matches with their rows, at 560 wide the matches
 //! stand in a bottom sheet, and Open leaves for Shipments with the search applied.
+//! Lays \a item out right to left (\a on) or back; false when it cannot be.
+bool mirrored(QQuickItem* item, bool on)
+{
+    QQmlExpression expression(qmlContext(item), item,
+                              on ? QStringLiteral("LayoutMirroring.enabled = true") : QStringLiteral("LayoutMirroring.enabled = false"));
+    expression.evaluate();
+    return !expression.hasError();
+}
+
+//! The results card of the search shown: five matches as a table at 1280 wide (also right
+//! to left once), as rows at 560, both with the show-more row.
+bool resultsCardForms(QQuickWindow* window, const QDir& out)
+{
+    const auto form = [&](const char* name) {
+        QQuickItem* card = visible(window, QStringLiteral("recordSearchCard"));
+        QQuickItem* part = card ? test::findVisibleItem(card, QString::fromLatin1(name)) : nullptr;
+        return part && test::findVisibleItem(card, QStringLiteral("recordSearchShowMore")) ? card : nullptr;
+    };
+    const auto count = [&](QQuickItem* card, const char* name) {
+        int n = 0;
+        std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+            n += item->objectName() == QLatin1String(name) && item->isVisible();
+            for (QQuickItem* child : item->childItems())
+                walk(child);
+        };
+        walk(card);
+        return n;
+    };
+    QQuickItem* card = nullptr;
+    if (!spin([&] { return (card = form("recordSearchTable")) != nullptr; }))
+        return fail("at 1280 wide the results card is no table with its show-more row");
+    if (count(card, "recordSearchTableRow") != 5)
+        return fail(qPrintable(QStringLiteral("the results table shows %1 rows, not 5").arg(count(card, "recordSearchTableRow"))));
+    idle(window);
+    shotsBothThemes(window, out, QStringLiteral("assistant-23a-results-table"));
+    if (!mirrored(card, true))
+        return fail("the results card could not be laid out right to left");
+    idle(window);
+    shot(window, out, QStringLiteral("assistant-23a-results-table-rtl"));
+    mirrored(card, false);
+    window->resize(560, 800);
+    if (!spin([&] { return (card = form("recordSearchRows")) != nullptr && !test::findVisibleItem(card, QStringLiteral("recordSearchTable")); }))
+        return fail("at 560 wide the results card shows no rows with its show-more row");
+    idle(window);
+    shotsBothThemes(window, out, QStringLiteral("assistant-23a-results-rows"));
+    window->resize(1280, 800);
+    return spin([&] { return form("recordSearchTable") != nullptr; }) || fail("widened again, the results card is no table");
+}
+
+//! The assistant's screen on its own page, full screen, once its input box shows; null
+//! (and said) when it does not.
+QQuickItem* ownPageChat(QQuickWindow* window, app::Program& program)
+{
+    program.router().go(QStringLiteral("/home/ai"));
+    QQuickItem* chat = nullptr;
+    double top = 0;
+    double height = 0;
+    if (!spin([&] { return inputBoxTop(window, &chat, &top, &height) && chat->property("mode").toString() == QLatin1String("fullscreen"); }))
+        return fail("the assistant's own page shows no input box"), nullptr;
+    return chat;
+}
+
 bool matchesPageRun(QQuickWindow* window, app::Program& program, const QString& base, const QDir& out)
 {
     QElapsedTimer took;
@@ -962,13 +1025,8 @@ bool matchesPageRun(QQuickWindow* window, app::Program& program, const QString& 
     if (uid.isEmpty())
         return false;
 
-    program.router().go(QStringLiteral("/home/ai"));
-    QQuickItem* chat = nullptr;
-    double top = 0;
-    double height = 0;
-    if (!spin([&] { return inputBoxTop(window, &chat, &top, &height) && chat->property("mode").toString() == QLatin1String("fullscreen"); }))
-        return fail("the assistant's own page shows no input box");
-    QObject* host = chat->property("host").value<QObject*>();
+    QQuickItem* chat = ownPageChat(window, program);
+    QObject* host = chat ? chat->property("host").value<QObject*>() : nullptr;
     if (!host)
         return fail("the assistant's page has no host");
     QMetaObject::invokeMethod(host, "send", Q_ARG(QString, QStringLiteral("Shipments: shipments from Falcon")));
@@ -983,6 +1041,8 @@ bool matchesPageRun(QQuickWindow* window, app::Program& program, const QString& 
     if (card->property("count").toInt() != 60)
         return std::printf("walkthrough: the search counts %d\n", card->property("count").toInt()),
                fail("the search of Falcon's shipments does not count its 60 matches");
+    if (!resultsCardForms(window, out))
+        return false;
     QQuickItem* more = visible(window, QStringLiteral("recordSearchShowMore"));
     QTest::mouseClick(window, Qt::LeftButton, {}, more->mapToScene(QPointF(more->width() / 2, more->height() / 2)).toPoint());
 
@@ -1053,6 +1113,63 @@ bool matchesPageRun(QQuickWindow* window, app::Program& program, const QString& 
     std::printf("walkthrough: the 60 matches loaded 25, 25 and 10 beside the chat, a record went back to them, and Open showed "
                 "Shipments searched (%lld ms)\n",
                 took.elapsed());
+    return true;
+}
+
+//! On the assistant's own page at 1280 wide, a turn that drafts two Shipments opens their
+//! drafts beside the chat once it ends.
+bool turnDraftsRun(QQuickWindow* window, app::Program& program, const QString& model, const QDir& out)
+{
+    QElapsedTimer took;
+    took.start();
+    std::optional<collection::Collection> shipments;
+    for (const collection::Collection& c : programCollections().types())
+        if (c.name() == QLatin1String("Shipments"))
+            shipments = c;
+    const collection::SchemaFieldPtr title = shipments ? shipments->primaryField() : nullptr;
+    if (!title)
+        return fail("Shipments has no title field to draft with");
+    QQuickItem* chat = ownPageChat(window, program);
+    QObject* host = chat ? chat->property("host").value<QObject*>() : nullptr;
+    QObject* details = chat ? chat->property("details").value<QObject*>() : nullptr;
+    if (!host || !details)
+        return fail("the assistant's page has no host or no panes");
+    QMetaObject::invokeMethod(details, "closeDetail");
+    if (!spin([&] { return details->property("kind").toString().isEmpty(); }))
+        return fail("the assistant's pane did not close before the drafting turn");
+    QJsonArray records;
+    for (const char* name : {"Falcon crate 7781", "Falcon crate 7782"})
+        records.append(QJsonObject{{QStringLiteral("message_ids"), QJsonArray{}},
+                                   {QStringLiteral("fields"), QJsonObject{{title->key(), QString::fromLatin1(name)}}}});
+    const QString drafts = QString::fromUtf8(
+        QJsonDocument(QJsonObject{{QStringLiteral("records"), QJsonObject{{QStringLiteral("shipments"), records}}}})
+            .toJson(QJsonDocument::Compact));
+    if (!script(model, toolReply(QStringLiteral("call_draft"), QStringLiteral("draft_records"), {drafts}))
+        || !script(model, textReply({QStringLiteral("I drafted both crates "), QStringLiteral("for your review.")})))
+        return false;
+    QMetaObject::invokeMethod(host, "send", Q_ARG(QString, QStringLiteral("Draft crates 7781 and 7782 from Falcon")));
+    const auto answered = [&] {
+        QQuickItem* reply = shownItem(window, QStringLiteral("assistantReply"), [](QQuickItem* item) {
+            return item->property("text").toString().contains(QLatin1String("for your review"));
+        });
+        return reply && !host->property("running").toBool();
+    };
+    if (!spin(answered, 60000))
+        return describePanel(window, model), fail("the drafting turn did not end");
+    if (!spin([&] {
+            return details->property("kind").toString() == QLatin1String("drafts")
+                   && details->property("collectionId").toString() == shipments->uid() && details->property("draftsRead").toBool()
+                   && visible(window, QStringLiteral("varnelDetailBeside")) && visible(window, QStringLiteral("varnelDraftsView"));
+        }, 15000))
+        return std::printf("walkthrough: after the drafting turn the pane shows \"%s\" of %s\n",
+                           qPrintable(details->property("kind").toString()), qPrintable(details->property("collectionId").toString())),
+               describePanel(window, model), fail("the turn's two drafts did not open beside the chat");
+    const int drafted = int(details->property("draftUids").toStringList().size());
+    if (drafted != 2)
+        return fail(qPrintable(QStringLiteral("the pane beside the chat lists %1 drafts of the turn, not 2").arg(drafted)));
+    idle(window);
+    shotsBothThemes(window, out, QStringLiteral("assistant-29-turn-drafts"));
+    std::printf("walkthrough: the turn's two drafts of Shipments opened beside the chat (%lld ms)\n", took.elapsed());
     return true;
 }
 
@@ -1376,6 +1493,52 @@ bool fillCardRun(QQuickWindow* window, const QDir& out, const QString& ordersPla
     return true;
 }
 
+//! The wipe of the shown card of a finished fill of \a collections, or null.
+QObject* fillFinishedWipe(QQuickWindow* window, const QString& collections)
+{
+    QQuickItem* card = shownItem(window, QStringLiteral("varnelFillFinished"), [&collections](QQuickItem* item) {
+        return item->property("collectionNames").toString().contains(collections);
+    });
+    for (QQuickItem* row = card; row; row = row->parentItem())
+        if (QObject* wipe = row->findChild<QObject*>(QStringLiteral("arrivalWipe"), Qt::FindDirectChildrenOnly))
+            return wipe;
+    return nullptr;
+}
+
+//! What a finished fill's card did as it came: whether it wiped in, and whether it was
+//! seen part shown.
+struct WipeSeen
+{
+    QPointer<QObject> wipe;
+    bool played = false;
+    bool partShown = false;
+
+    void look(QQuickWindow* window, const QString& collections)
+    {
+        if (!wipe)
+            wipe = fillFinishedWipe(window, collections);
+        if (!wipe)
+            return;
+        played = played || wipe->property("playing").toBool();
+        const double progress = wipe->property("progress").toDouble();
+        partShown = partShown || (progress > 0 && progress < 1);
+    }
+};
+
+//! The transcript's list, scrolled to its start and back to its end: the rows at its end
+//! are made again.
+bool scrollTranscriptAwayAndBack(QQuickWindow* window)
+{
+    QQuickItem* list = visible(window, QStringLiteral("assistantTranscript"));
+    if (!list)
+        return fail("no transcript to scroll");
+    QMetaObject::invokeMethod(list, "positionViewAtBeginning");
+    idle(window);
+    QMetaObject::invokeMethod(list, "positionViewAtEnd");
+    idle(window);
+    return true;
+}
+
 bool fillReportRun(QQuickWindow* window, const QString& model, const QDir& out, const QString& ordersPlanUid, bool waited)
 {
     extraction::ExtractionFillQueue& fills = programFillWiring().fills();
@@ -1410,8 +1573,33 @@ bool fillReportRun(QQuickWindow* window, const QString& model, const QDir& out, 
     const auto answered = [&] {
         return rowTexts(window, QStringLiteral("assistantReply")).join(QLatin1Char(' ')).contains(QLatin1String("first read is through"));
     };
-    if (!spin([&] { return !noteOf().isEmpty() && answered() && shown(window, QStringLiteral("assistantSend")); }, 240000))
+    // The finished read's card wipes in as it comes.
+    const QString filled = QStringLiteral("Customer orders");
+    WipeSeen wiped;
+    if (!spin([&] {
+            wiped.look(window, filled);
+            return !noteOf().isEmpty() && answered() && shown(window, QStringLiteral("assistantSend"));
+        }, 240000))
         return describePanel(window, model), fail("the end of the first read was not reported to the model and answered");
+    // It wipes in only after an action of the user the transcript still follows; finished
+    // in the background, it shows whole at once. Either way it ends shown whole.
+    if (!wiped.wipe || (wiped.partShown && !wiped.played))
+        return fail("the finished read's card did not show, or showed in part without its wipe");
+    if (!spin([&] { return !wiped.wipe || wiped.wipe->property("progress").toDouble() == 1; }))
+        return fail("the finished read's card did not end shown whole");
+    std::printf("walkthrough: the finished read's card came %s\n",
+                wiped.played ? "with its wipe" : "whole, finished in the background with no action followed");
+    // Scrolled away and back, its card is made again and shows whole at once.
+    QPointer<QObject> first = wiped.wipe;
+    if (!scrollTranscriptAwayAndBack(window))
+        return false;
+    QObject* again = nullptr;
+    if (!spin([&] { return (again = fillFinishedWipe(window, filled)) != nullptr; }))
+        return fail("the finished read's card did not come back at the transcript's end");
+    if (again->property("playing").toBool() || again->property("progress").toDouble() != 1)
+        return fail("the finished read's card wiped in again when scrolled back to");
+    std::printf("walkthrough: scrolled back to, the finished read's card %s shows whole without a wipe\n",
+                first ? "kept" : "made again");
     const QString told = noteOf();
     if (!told.contains(QLatin1String("Customer orders, Payments finished"))
         && !told.contains(QLatin1String("Customer orders, Payments stopped early"))
@@ -1697,6 +1885,11 @@ bool photoForTheReader(const QString& hs)
             return waitFor(chats.queries().fetchOwnMessageCounts({contactRoom}), &own) && own.value(contactRoom) > 0;
         }, 30000))
         return fail("the user's words to the contact were not kept");
+    // Enough of the contact's words for a page of 50 before the photo.
+    for (int i = 1; i <= 50; ++i)
+        homeserver(hs, "POST", QStringLiteral("/_test/bridge/say"),
+                   {{QStringLiteral("contact"), contact}, {QStringLiteral("kind"), QStringLiteral("text")},
+                    {QStringLiteral("text"), QStringLiteral("Order %1: two sourdough loaves for Friday").arg(i)}});
     QString room;
     QString event;
     return contactSends(hs, contact, QStringLiteral("image"), &room, &event);
@@ -1733,9 +1926,15 @@ bool readerRun(const QString& model, qsizetype readersBefore, qsizetype imagesBe
     const qsizetype emoji = brief.count(QStringLiteral("\U0001F338"));
     if (emoji == 0)
         return fail("the design's brief shows none of the names with an emoji");
-    std::printf("walkthrough: the brief's first page shows %lld names with an emoji, %lld of a nickname (%lld in quotes)\n",
-                static_cast<long long>(emoji), static_cast<long long>(brief.count(QLatin1String("the baker"))),
-                static_cast<long long>(brief.count(QLatin1String("\"the baker\""))));
+    // A nickname keeps its quotation marks, as the contact wrote them.
+    const qsizetype nicknames = brief.count(QLatin1String("the baker"));
+    const qsizetype quoted = brief.count(QLatin1String("\"the baker\""));
+    if (nicknames == 0 || quoted != nicknames)
+        return fail(qPrintable(QStringLiteral("the design's brief shows %1 names of a nickname, %2 of them in their quotes")
+                                   .arg(nicknames)
+                                   .arg(quoted)));
+    std::printf("walkthrough: the brief's first page shows %lld names with an emoji and %lld of a nickname in its quotes\n",
+                static_cast<long long>(emoji), static_cast<long long>(nicknames));
     std::printf("walkthrough: the design's brief listed 100 of %s chats on page 1 of %s, with a More line\n",
                 qPrintable(pages.captured(1)), qPrintable(pages.captured(2)));
     const QString reported = requestTexts(readers.last());
@@ -1747,10 +1946,22 @@ bool readerRun(const QString& model, qsizetype readersBefore, qsizetype imagesBe
                                    .arg(reported.right(3000))));
     if (!requestTexts(designs[designBefore + 1]).contains(QLatin1String("Reader 1 (Search \"order\", read c1 and look inside its first file.):\nRead c1 and looked inside m")))
         return fail("the reader's report did not reach the design's next request");
+    if (designs.size() < designBefore + 4)
+        return fail("the design made no request after its own read and its check of a set-up");
+    // The design's own read of c1: a page of 50 compact lines, with the way to older ones.
+    const QString page = requestTexts(designs[designBefore + 2]);
+    static const QRegularExpression fifty(QStringLiteral(
+        "\\(c1\\) · one-to-one · [0-9]+ messages, [1-9][0-9]* yours\n((?:(?:── [^\n]+|m[0-9]+ (?:them|me)[^\n]*)\n)+)"
+        "\\(50 messages shown\\. Older: read_chat\\(chat: \"c1\", before: \"m[0-9]+\"\\)\\.\\)"));
+    const QRegularExpressionMatch read = fifty.match(page);
+    const qsizetype lines = read.hasMatch() ? read.captured(1).count(QRegularExpression(QStringLiteral("(^|\n)m[0-9]+ "))) : 0;
+    if (lines != 50)
+        return fail(qPrintable(QStringLiteral("the design's read of c1 is no page of 50 compact lines (%1):\n%2")
+                                   .arg(lines)
+                                   .arg(page.right(2500))));
+    std::printf("walkthrough: the design read a page of 50 compact lines of c1\n");
     // check_setup's answer, over the phone's chats, in the design's request after it.
-    if (designs.size() < designBefore + 3)
-        return fail("the design made no request after its check of a set-up");
-    const QString checked = requestTexts(designs[designBefore + 2]);
+    const QString checked = requestTexts(designs[designBefore + 3]);
     static const QRegularExpression report(QStringLiteral(
         "Orders: \"all\"\n- Reads [0-9]+ chats now \\([0-9]+ one-to-one, [0-9]+ groups\\)\\. Chats that start later are read "
         "too\\.\n- You and your readers read 1 of them; [0-9]+ you have not\\.\n(  Unread with the most files: [^\n]+\n)?"
@@ -1763,6 +1974,67 @@ bool readerRun(const QString& model, qsizetype readersBefore, qsizetype imagesBe
     if (images != 1)
         return fail(qPrintable(QStringLiteral("the reader's look made %1 image readings, not 1").arg(images)));
     std::printf("walkthrough: the design's reader searched, read c1, looked inside its photo and reported\n");
+    return true;
+}
+
+//! The step of the design, once it understood, opens on a tap to the progress lines its
+//! research showed while it ran (its reader's search, read and look inside a file, then the
+//! design's own page of 50) and folds again on a second tap.
+bool designProgressOpens(QQuickWindow* window, const QDir& out)
+{
+    const auto detailTexts = [&](QQuickItem* step) {
+        QStringList texts;
+        for (const QVariant& detail : step->property("details").toList())
+            texts << detail.toMap().value(QStringLiteral("text")).toString();
+        return texts;
+    };
+    const auto designStep = [&]() -> QQuickItem* {
+        return shownItem(window, QStringLiteral("varnelStepLine"), [&](QQuickItem* step) {
+            return detailTexts(step).join(QLatin1Char('\n')).contains(QLatin1String("Looked inside a file in "));
+        });
+    };
+    if (!designStep()) {
+        std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+            if (item->objectName() == QLatin1String("varnelStepLine"))
+                std::printf("walkthrough: step \"%s\" (%s) details [%s]\n",
+                            qPrintable(item->property("label").toString()), item->isVisible() ? "shown" : "hidden",
+                            qPrintable(detailTexts(item).join(QStringLiteral(" | "))));
+            for (QQuickItem* child : item->childItems())
+                walk(child);
+        };
+        walk(window->contentItem());
+    }
+    const auto tapHeader = [&](QQuickItem* step) {
+        QQuickItem* header = test::findItem(step, QStringLiteral("varnelStepHeader"));
+        if (!header)
+            return false;
+        const QPointF at = header->mapToScene(QPointF(std::min(header->width(), 40.0), header->height() / 2));
+        if (!QRectF(QPointF(0, 0), QSizeF(window->size())).contains(at))
+            return false;
+        QTest::mouseClick(window, Qt::LeftButton, {}, at.toPoint());
+        return true;
+    };
+    QQuickItem* step = designStep();
+    if (!step || step->property("expanded").toBool() || !tapHeader(step))
+        return fail("the design's step line is not in view, folded, to be tapped");
+    QStringList lines;
+    if (!spin([&] {
+            step = designStep();
+            if (!step || !step->property("expanded").toBool() || !test::findVisibleItem(step, QStringLiteral("varnelStepDetails")))
+                return false;
+            lines = detailTexts(step);
+            return true;
+        }))
+        return fail("a tap on the design's step line did not open its progress lines");
+    const QString joined = lines.join(QLatin1Char('\n'));
+    if (!joined.contains(QRegularExpression(QStringLiteral("Searched .*order.* · [0-9]+ messages? found")))
+        || !joined.contains(QRegularExpression(QStringLiteral("Read .+ · 30 messages\n"))) || !joined.endsWith(QStringLiteral(" · 50 messages")))
+        return fail(qPrintable(QStringLiteral("the design's step does not hold its research's progress lines:\n%1").arg(joined)));
+    idle(window);
+    shotsBothThemes(window, out, QStringLiteral("assistant-17b-design-progress"));
+    if (!tapHeader(step) || !spin([&] { return (step = designStep()) && !step->property("expanded").toBool(); }))
+        return fail("a second tap did not fold the design's step line");
+    std::printf("walkthrough: the design's step opened to its %lld progress lines\n", static_cast<long long>(lines.size()));
     return true;
 }
 
@@ -1788,9 +2060,11 @@ bool organiseRun(QQuickWindow* window, const QString& model, const QString& hs, 
     // The design sends the demo model's reader, then checks a set-up against what was read;
     // the reader, the understanding and the plan are the demo model's.
     const QString explore = QStringLiteral(R"({"readers":[{"task":"Search \"order\", read c1 and look inside its first file."}]})");
+    const QString readFifty = QStringLiteral(R"({"chat":"c1","count":50})");
     const QString check = QStringLiteral(R"({"collection":"Orders","chats":"all","seen_in":["c1"],"look_inside":["photos"]})");
     if (!script(model, toolReply(QStringLiteral("call_org"), QStringLiteral("organise"), {organise}))
         || !script(model, toolReply(QStringLiteral("call_explore"), QStringLiteral("explore"), {explore}), 0, design)
+        || !script(model, toolReply(QStringLiteral("call_read"), QStringLiteral("read_chat"), {readFifty}), 0, design)
         || !script(model, toolReply(QStringLiteral("call_check"), QStringLiteral("check_setup"), {check}), 0, design))
         return false;
     if (!sendTyped(window, request))
@@ -1813,6 +2087,8 @@ bool organiseRun(QQuickWindow* window, const QString& model, const QString& hs, 
         return describePanel(window, model), false;
     idle(window);
     shotsBothThemes(window, out, QStringLiteral("assistant-17-understanding"));
+    if (!designProgressOpens(window, out))
+        return false;
 
     // "Yes, track payments" and one Submit bring the plan.
     const qsizetype designAsked = askRequests(model, design).size();
@@ -2186,6 +2462,43 @@ bool heldQuestionRun(QQuickWindow* window, const QString& model, const QDir& out
 //! text and the web page with its host. A thumb
 //! down with "something else" and words of the user's own records the reason but not the
 //! words, which analytics may not keep.
+//! The scene point of \a block (a Markdown block's text) where its link to \a target is
+//! drawn; none when no such link shows.
+std::optional<QPointF> linkPoint(QQuickItem* block, const QString& target)
+{
+    for (qreal y = 2; y < block->height(); y += 4) {
+        for (qreal x = 2; x < block->width(); x += 4) {
+            QString link;
+            QMetaObject::invokeMethod(block, "linkAt", Q_RETURN_ARG(QString, link), Q_ARG(qreal, x), Q_ARG(qreal, y));
+            if (link == target)
+                return block->mapToScene(QPointF(x, y));
+        }
+    }
+    return std::nullopt;
+}
+
+//! A tap on the answer's chats chip goes to the chat list beside the assistant; the
+//! collections come back after.
+bool chatsChipOpensTheChats(QQuickWindow* window, app::Program& program)
+{
+    QQuickItem* reply = replyHolding(window, QStringLiteral("explains the stages"));
+    std::optional<QPointF> at;
+    for (QQuickItem* item : reply ? replyBlocks(reply, QStringLiteral("markdownBlock_listItem")) : QList<QQuickItem*>{})
+        if (!at && item->property("text").toString().contains(QLatin1String("href=\"app:chats\"")))
+            at = linkPoint(item, QStringLiteral("app:chats"));
+    if (!at || !QRectF(QPointF(0, 0), QSizeF(window->size())).contains(*at))
+        return fail("the answer's chats chip is not in view to be tapped");
+    const QString from = program.router().location();
+    QTest::mouseClick(window, Qt::LeftButton, {}, at->toPoint());
+    if (!spin([&] { return program.router().location() == QLatin1String("/home/chat") && shown(window, QStringLiteral("chatLayout")); }))
+        return std::printf("walkthrough: a tap on the chats chip left the program at %s\n", qPrintable(program.router().location())),
+               fail("a tap on the answer's chats chip did not open the chat list");
+    if (!shown(window, QStringLiteral("assistantView")))
+        return fail("the assistant's panel closed when its chats chip opened the chat list");
+    program.router().go(from);
+    return true;
+}
+
 bool markdownAnswerRun(QQuickWindow* window, app::Program& program, const QString& model, const QDir& out)
 {
     QElapsedTimer timer;
@@ -2232,17 +2545,14 @@ bool markdownAnswerRun(QQuickWindow* window, app::Program& program, const QStrin
         view = view->parentItem();
     if (!view)
         return fail("no assistant view shows the answer");
-    const auto mirror = [view](bool on) {
-        QQmlExpression expression(qmlContext(view), view,
-                                  on ? QStringLiteral("LayoutMirroring.enabled = true") : QStringLiteral("LayoutMirroring.enabled = false"));
-        expression.evaluate();
-        return !expression.hasError();
-    };
-    if (!mirror(true))
+    if (!mirrored(view, true))
         return fail("the assistant's view could not be mirrored");
     idle(window);
     shot(window, out, QStringLiteral("assistant-27-markdown-rtl"));
-    mirror(false);
+    mirrored(view, false);
+    idle(window);
+    if (!chatsChipOpensTheChats(window, program))
+        return false;
     idle(window);
 
     // A thumb down for something else, with the user's own words.
@@ -2273,8 +2583,8 @@ bool markdownAnswerRun(QQuickWindow* window, app::Program& program, const QStrin
         return fail("the user's words went to analytics without their consent");
     if (!spin([&] { return shown(window, QStringLiteral("assistantRatingThanks")); }))
         return fail("the thumb down showed no thanks");
-    std::printf("walkthrough: the Markdown answer showed its blocks and chips, and its thumb down went with its reason "
-                "and without the user's words (%.1f s)\n",
+    std::printf("walkthrough: the Markdown answer showed its blocks and chips, its thumb down went with its reason "
+                "and without the user's words, and its chats chip opened the chat list (%.1f s)\n",
                 double(timer.elapsed()) / 1000);
     return true;
 }
@@ -2525,7 +2835,7 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
     if (roomId.isEmpty() || lastEvent.isEmpty())
         return fail("the homeserver stand-in made no room");
     // A phone with 200 chats and their contacts linked through the bridge.
-    if (!linkSimulatedPhone(hs, {{QStringLiteral("contacts"), 260}, {QStringLiteral("chats"), 200},
+    if (!linkSimulatedPhone(hs, {{QStringLiteral("contacts"), 300}, {QStringLiteral("chats"), 200},
                                  {QStringLiteral("seed"), 11}, {QStringLiteral("messages"), 6},
                                  {QStringLiteral("odd_names"), true}},
                             {{QStringLiteral("import_batch"), 50}, {QStringLiteral("import_pace_ms"), 200}}))
@@ -2746,7 +3056,7 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
     // A new chat welcomes again, on the assistant's own page; that page, once made, stays
     // behind the others' items, so it comes last.
     if (!press(window, QStringLiteral("assistantNewChat")) || !welcomePageRun(window, program, out)
-        || !matchesPageRun(window, program, base, out))
+        || !matchesPageRun(window, program, base, out) || !turnDraftsRun(window, program, model, out))
         return false;
     return toolSchemasRead(model);
 }

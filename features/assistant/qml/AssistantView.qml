@@ -17,6 +17,8 @@ Item {
     //! Room kept free above the first row and below the footer.
     property real topInset: 0
     property real bottomReserve: 0
+    //! The widest a row gets; wider lists centre their rows.
+    property real maxRowWidth: Number.POSITIVE_INFINITY
     //! The pill that points to the waiting question's card, given by the screen.
     property var questionPointer: null
     //! The screen's detail panes, where results cards open their records and matches.
@@ -77,8 +79,13 @@ Item {
         objectName: "assistantTranscript"
         anchors.fill: parent
         spacing: Theme.spaceS
-        leftMargin: Theme.spaceM
-        rightMargin: Theme.spaceM
+        // Rows and the footer keep to the widest row, centred.
+        readonly property real sideMargin: Math.max(Theme.spaceM, (width - root.maxRowWidth) / 2)
+        leftMargin: sideMargin
+        rightMargin: sideMargin
+        // The list only scrolls up and down: its content starts at its left margin, also
+        // once the margin changed with the width.
+        onSideMarginChanged: contentX = -sideMargin
         topMargin: root.topInset + Theme.spaceS
         // Room below the end for a held row to rest at its place when little follows it.
         bottomMargin: Math.max(root.bottomReserve + Theme.spaceL, anchor.floorOffset + height - contentHeight - topMargin)

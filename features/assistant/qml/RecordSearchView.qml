@@ -319,64 +319,68 @@ Column {
                             required property var modelData
                             width: tableRoot.layout.width
                             ResultDivider { width: parent.width }
-                            Row {
-                                objectName: "recordSearchTableRow"
+                            // The row and its tap area share one place: the column would
+                            // stack the tap area below the row as a second row's height.
+                            Item {
+                                width: parent.width
                                 height: 44
-                                // The title cell.
-                                Item {
-                                    width: tableRoot.layout.widths[0] || 0
+                                Row {
+                                    objectName: "recordSearchTableRow"
                                     height: 44
-                                    clip: true
-                                    RecordCover {
-                                        id: tableCover
-                                        objectName: "recordSearchCover"
-                                        visible: root.hasCovers
-                                        width: 24
-                                        height: 24
-                                        x: 12
-                                        anchors.verticalCenter: parent.verticalCenter
-                                        cover: tableRow.modelData.cover
-                                        iconSize: 12
-                                        radius: 6
-                                    }
-                                    TitleText {
-                                        readonly property real coverRoom: root.hasCovers ? tableCover.width + 8 : 0
-                                        x: 12 + coverRoom
-                                        width: parent.width - 24 - coverRoom
-                                        anchors.verticalCenter: parent.verticalCenter
-                                        text: tableRow.modelData.title
-                                        textStyle: Theme.typography.bodyMedium
-                                        font.weight: Font.Medium
-                                    }
-                                }
-                                Repeater {
-                                    model: tableRow.modelData.cells
+                                    // The title cell.
                                     Item {
-                                        required property string modelData
-                                        required property int index
-                                        width: tableRoot.layout.widths[index + 1] || 0
+                                        width: tableRoot.layout.widths[0] || 0
                                         height: 44
                                         clip: true
-                                        AppText {
-                                            objectName: "recordSearchCell"
+                                        RecordCover {
+                                            id: tableCover
+                                            objectName: "recordSearchCover"
+                                            visible: root.hasCovers
+                                            width: 24
+                                            height: 24
                                             x: 12
-                                            width: parent.width - 24
                                             anchors.verticalCenter: parent.verticalCenter
-                                            elide: Text.ElideRight
-                                            maximumLineCount: 1
-                                            textFormat: Text.PlainText
-                                            text: modelData
+                                            cover: tableRow.modelData.cover
+                                            iconSize: 12
+                                            radius: 6
+                                        }
+                                        TitleText {
+                                            readonly property real coverRoom: root.hasCovers ? tableCover.width + 8 : 0
+                                            x: 12 + coverRoom
+                                            width: parent.width - 24 - coverRoom
+                                            anchors.verticalCenter: parent.verticalCenter
+                                            text: tableRow.modelData.title
                                             textStyle: Theme.typography.bodyMedium
+                                            font.weight: Font.Medium
+                                        }
+                                    }
+                                    Repeater {
+                                        model: tableRow.modelData.cells
+                                        Item {
+                                            required property string modelData
+                                            required property int index
+                                            width: tableRoot.layout.widths[index + 1] || 0
+                                            height: 44
+                                            clip: true
+                                            AppText {
+                                                objectName: "recordSearchCell"
+                                                x: 12
+                                                width: parent.width - 24
+                                                anchors.verticalCenter: parent.verticalCenter
+                                                elide: Text.ElideRight
+                                                maximumLineCount: 1
+                                                textFormat: Text.PlainText
+                                                text: modelData
+                                                textStyle: Theme.typography.bodyMedium
+                                            }
                                         }
                                     }
                                 }
-                            }
-                            MouseArea {
-                                y: 1
-                                width: parent.width
-                                height: 44
-                                cursorShape: Qt.PointingHandCursor
-                                onClicked: root.openRecord(tableRow.modelData.uid)
+                                MouseArea {
+                                    anchors.fill: parent
+                                    cursorShape: Qt.PointingHandCursor
+                                    onClicked: root.openRecord(tableRow.modelData.uid)
+                                }
                             }
                         }
                     }

@@ -152,6 +152,7 @@ Item {
             host: root.host
             topInset: layout.topInset
             bottomReserve: layout.bottomReserve
+            maxRowWidth: layout.maxWidth
             questionPointer: questionPointer
             details: root.details
             // A fill's card opens the drafts beside the transcript; a card of what became of
@@ -174,7 +175,7 @@ Item {
         visible: layout.t < 1
         enabled: layout.t === 0
         opacity: 1 - layout.t
-        width: Math.min(root.chatWidth, 724)
+        width: Math.min(root.chatWidth, layout.maxWidth)
         height: welcomeContent.implicitHeight
         x: (root.chatWidth - width) / 2
         y: layout.welcomeBottom - height
@@ -318,7 +319,7 @@ Item {
         id: input
         x: layout.inputBox.x
         y: layout.inputBox.y
-        width: Math.min(root.chatWidth, 724) - 2 * 24
+        width: Math.min(root.chatWidth, layout.maxWidth) - 2 * 24
         host: root.host
         onContextPickerRequested: function (anchor) { contextPicker.openAt(anchor) }
     }

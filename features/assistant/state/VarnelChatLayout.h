@@ -41,6 +41,8 @@ class VarnelChatLayout : public QObject
     Q_PROPERTY(QRectF inputBox READ inputBox NOTIFY changed)
     //! The place of the input field itself: the box with 24 of space on each side, at most 724.
     Q_PROPERTY(double inputAreaWidth READ inputAreaWidth NOTIFY changed)
+    //! The widest the input area and each transcript item get, centred in wider screens.
+    Q_PROPERTY(double maxWidth READ maxWidth CONSTANT)
     //! The square cutout's centre in the top corner; (-1, -1) without one.
     Q_PROPERTY(QPointF cornerCutout READ cornerCutout NOTIFY changed)
     Q_PROPERTY(double topInset READ topInset NOTIFY changed)
@@ -65,6 +67,7 @@ public:
 
     QString mode() const { return m_mode; }
     void setMode(const QString& mode);
+    static double maxWidth() { return kMaxWidth; }
     double width() const { return m_width; }
     void setWidth(double width);
     double height() const { return m_height; }

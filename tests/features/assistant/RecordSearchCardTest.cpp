@@ -491,6 +491,22 @@ TEST(RecordSearchCardView, LoadsThenShowsRowsOrATableByWidthAndOpensWhatIsTapped
     EXPECT_EQ(count("recordSearchHeader"), 2) << "the title and the one held field";
     EXPECT_FALSE(shown("recordSearchSendBorder")) << "the table fits: no border";
     EXPECT_EQ(findItem(content, QStringLiteral("recordSearchTableScroll"))->property("contentWidth").toReal(), 512);
+    // Each row takes its divider and 44 under the header's 32, level with its send button,
+    // so all five show inside the table.
+    QQuickItem* tableItem = findItem(content, QStringLiteral("recordSearchTable"));
+    std::vector<qreal> tops;
+    std::function<void(QQuickItem*)> collect = [&](QQuickItem* item) {
+        if (item->objectName() == QLatin1String("recordSearchTableRow"))
+            tops.push_back(item->mapToItem(tableItem, QPointF()).y());
+        for (QQuickItem* child : item->childItems())
+            collect(child);
+    };
+    collect(tableItem);
+    std::sort(tops.begin(), tops.end());
+    ASSERT_EQ(tops.size(), 5u);
+    for (std::size_t i = 0; i < tops.size(); ++i)
+        EXPECT_EQ(tops[i], 33 + 45 * qreal(i)) << i;
+    EXPECT_EQ(tableItem->height(), 32 + 5 * 45);
 
     // A second card whose load fails shows the failure and no rows.
     auto failing = std::make_shared<HeldLookups>();

@@ -310,6 +310,13 @@ TEST(VarnelChat, ShowsTheErrorStateWelcomeConversationAndSendError)
     ASSERT_TRUE(spinUntil([&] { return shown(content, "assistantErrorBar"); }));
     EXPECT_EQ(findItem(content, QStringLiteral("assistantErrorText"))->property("text").toString(),
               QStringLiteral("T:varnel.send_error.hint"));
+    // At 1200 wide the transcript's rows and footer keep to 724, centred.
+    QQuickItem* bar = findItem(content, QStringLiteral("assistantErrorBar"));
+    ASSERT_TRUE(spinUntil([&] { return bar->width() == 724; })) << bar->width();
+    EXPECT_EQ(bar->mapToScene(QPointF()).x(), (1200 - 724) / 2.0);
+    QQuickItem* bubble = findItem(content, QStringLiteral("assistantUserBubble"));
+    ASSERT_NE(bubble, nullptr);
+    EXPECT_NEAR(bubble->mapToScene(QPointF(bubble->width(), 0)).x(), (1200 + 724) / 2.0, 1) << "the bubble ends at the rows' end";
     QMetaObject::invokeMethod(findItem(content, QStringLiteral("assistantErrorDismiss")), "press");
     EXPECT_TRUE(spinUntil([&] { return !shown(content, "assistantErrorBar"); }));
 
