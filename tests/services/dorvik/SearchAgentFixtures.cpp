@@ -65,8 +65,8 @@ std::shared_ptr<FakePlaceSearch> FakePlaceSearch::paris()
     auto places = std::make_shared<FakePlaceSearch>();
     places->predictions = {
         {QStringLiteral("Eiffel Tower, Paris, France"), QStringLiteral("p-eiffel"), QStringLiteral("Eiffel Tower"),
-         QStringLiteral("Paris, France")},
-        {QStringLiteral("Louvre Museum, Paris"), QStringLiteral("p-louvre"), QString(), QString()},
+         QStringLiteral("Paris, France"), std::nullopt, std::nullopt},
+        {QStringLiteral("Louvre Museum, Paris"), QStringLiteral("p-louvre"), QString(), QString(), std::nullopt, std::nullopt},
     };
     places->details[QStringLiteral("p-eiffel")] =
         placeAt(48.8584, 2.2945, "Av. Gustave Eiffel, 75007 Paris, France");

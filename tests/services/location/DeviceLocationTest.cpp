@@ -125,9 +125,10 @@ TEST_F(DeviceLocationTest, AfterFifteenSecondsARecentLastKnownPositionStandsIn)
         EXPECT_EQ(asked.result().has_value(), c.used);
         EXPECT_TRUE(log.contains(
             QStringLiteral("LOCATION DEVICE: getCurrentPosition timed out. Trying last known position fallback...")));
-        if (c.used)
+        if (c.used) {
             EXPECT_TRUE(log.contains(
                 QStringLiteral("LOCATION DEVICE: Using cached last known position as fallback (age: 14m) [Lat: 1.5, Lng: 2.5]")));
+        }
     }
 }
 
