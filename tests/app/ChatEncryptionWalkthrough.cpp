@@ -309,7 +309,18 @@ bool restoreWithKey(QQuickWindow* window, app::Program& program, const QString& 
     if (!listsDevices(window, 2))
         return false;
     idle(window);
-    return shot(window, out, QStringLiteral("encryption-9b-two-devices"));
+    if (!shot(window, out, QStringLiteral("encryption-9b-two-devices")))
+        return false;
+    // The phone the first machine linked is the account's: this machine's chat networks,
+    // past their gate now that this device is verified, show it connected.
+    QObject* navigation = find(window, QStringLiteral("settingsScreen"))->property("navigation").value<QObject*>();
+    QMetaObject::invokeMethod(navigation, "select", Q_ARG(QString, QStringLiteral("chat-networks")));
+    if (!appears(window, QStringLiteral("chatNetworksSection")) || !appears(window, QStringLiteral("chatNetworkAccount")))
+        return fail("the second machine's chat networks do not show the linked phone");
+    if (QQuickItem* connect = find(window, QStringLiteral("chatNetworkConnect")); connect && connect->isVisible())
+        return fail("the second machine's chat networks offer to connect the linked phone again");
+    std::printf("walkthrough: the second machine's chat networks show the phone the first one linked as connected\n");
+    return true;
 }
 
 } // namespace

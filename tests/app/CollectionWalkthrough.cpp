@@ -1543,7 +1543,11 @@ bool exportRun(QQuickWindow* window, app::Program& program, const QString& base,
                            static_cast<long long>(unknown.size()), qPrintable(unknown.value(0))),
                fail("the exported names are not the names postgrest-js reads");
     std::printf("walkthrough: both exports hold the %d names postgrest-js reads, under the same header\n", count);
-    return true;
+    // The page after both exports, in both themes and on a narrow window.
+    if (!spin(pageState, 10000))
+        return fail("the export page did not stay for its screenshots");
+    idle(window);
+    return shotsBothThemes(window, out, QStringLiteral("collection-export-page"));
 }
 
 
@@ -1697,6 +1701,29 @@ bool urlOfAnotherDomainRefused(QQuickWindow* window, const QString& name)
     return true;
 }
 
+//! The option editor of a select field's first option, a popover under its row, in both
+//! themes; taking the name as it stands closes it with the option as it was. (A narrower
+//! window shows the settings panel anew, so the page under it would go.)
+bool optionEditorShots(QQuickWindow* window, const QDir& out)
+{
+    QQuickItem* input = nullptr;
+    const auto editorShown = [&] {
+        input = find(window, QStringLiteral("optionNameInput"));
+        return input && input->isVisible();
+    };
+    QQuickItem* row = find(window, QStringLiteral("optionRow_0"));
+    if (!row)
+        return fail("the select's first option is not listed");
+    QMetaObject::invokeMethod(row, "activate");
+    if (!spin(editorShown))
+        return fail("the option editor did not open");
+    idle(window);
+    if (!shotsBothThemes(window, out, QStringLiteral("settings-05b-option-popover")))
+        return false;
+    QMetaObject::invokeMethod(input, "accepted");
+    return spin([&] { return !editorShown(); }) || fail("the option editor did not close when its name was taken");
+}
+
 //! The fields of a collection's settings against the backend: a Single Select with three
 //! coloured options added from the settings, an option renamed under its uid, a field
 //! named Phone copied twice as Phone 2 and Phone 3, a new number's suffix stored trimmed and a
@@ -1721,6 +1748,8 @@ bool fieldSettingsSteps(QQuickWindow* window, const QString& base, const QString
         select->saveOption(-1, QString::fromLatin1(option), select->optionColour(-1));
     idle(window);
     shot(window, out, QStringLiteral("settings-05-new-select"));
+    if (!optionEditorShots(window, out))
+        return false;
     select->add();
     nlohmann::json stage;
     if (!spin([&] {

@@ -130,24 +130,50 @@ SettingsPane {
                 Layout.fillWidth: true
                 spacing: 12
                 AppIcon { objectName: "chatDeviceIcon"; name: modelData.iconName; size: 20 }
-                AppText {
-                    objectName: "chatDeviceName"
+                GridLayout {
+                    id: deviceText
+                    readonly property real labelsWidth: (currentLabel.visible ? currentLabel.implicitWidth + statuses.spacing : 0)
+                                                        + verificationLabel.implicitWidth
+                    // The card gives the width: a long name elides instead of widening the row.
                     Layout.fillWidth: true
-                    text: modelData.name
-                    elide: Text.ElideRight
-                    maximumLineCount: 1
-                }
-                AppText {
-                    objectName: "chatDeviceCurrent"
-                    visible: modelData.current
-                    text: root.t("settings.chat_security.current_device")
-                    color: Theme.colors.primary
-                }
-                AppText {
-                    objectName: "chatDeviceVerification"
-                    text: root.t(modelData.verified ? "settings.chat_security.verified"
-                                                    : "settings.chat_security.unverified")
-                    color: modelData.verified ? Theme.colors.primary : Theme.colors.onSurfaceVariant
+                    Layout.preferredWidth: 0
+                    // The labels go under the name when the row has no room for them beside a
+                    // readable part of it, as on a narrow window, and wrap there if they must.
+                    columns: width >= labelsWidth + columnSpacing + 120 ? 2 : 1
+                    columnSpacing: 12
+                    rowSpacing: 2
+                    AppText {
+                        objectName: "chatDeviceName"
+                        Layout.fillWidth: true
+                        Layout.preferredWidth: 0
+                        text: modelData.name
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                    }
+                    Flow {
+                        id: statuses
+                        Layout.fillWidth: deviceText.columns === 1
+                        Layout.preferredWidth: deviceText.labelsWidth
+                        spacing: 12
+                        AppText {
+                            id: currentLabel
+                            width: Math.min(implicitWidth, statuses.width)
+                            wrapMode: Text.Wrap
+                            objectName: "chatDeviceCurrent"
+                            visible: modelData.current
+                            text: root.t("settings.chat_security.current_device")
+                            color: Theme.colors.primary
+                        }
+                        AppText {
+                            id: verificationLabel
+                            width: Math.min(implicitWidth, statuses.width)
+                            wrapMode: Text.Wrap
+                            objectName: "chatDeviceVerification"
+                            text: root.t(modelData.verified ? "settings.chat_security.verified"
+                                                            : "settings.chat_security.unverified")
+                            color: modelData.verified ? Theme.colors.primary : Theme.colors.onSurfaceVariant
+                        }
+                    }
                 }
             }
         }

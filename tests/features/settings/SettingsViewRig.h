@@ -162,10 +162,10 @@ protected:
         QObject* router() const { return root->property("router").value<QObject*>(); }
         QQuickItem* content() const { return window->contentItem(); }
     };
-    std::unique_ptr<Opened> opened(const QString& section = {}, const QString& from = {})
+    std::unique_ptr<Opened> opened(const QString& section = {}, const QString& from = {}, int width = 1100)
     {
         auto made = std::make_unique<Opened>();
-        made->root = show(made->engine);
+        made->root = show(made->engine, width);
         made->window = qobject_cast<QQuickWindow*>(made->root.get());
         made->screen = open(made->root.get(), section, from);
         EXPECT_NE(made->screen, nullptr);

@@ -402,6 +402,35 @@ TEST_F(SettingsViewsTest, HelpSaysWhereToTurnAndEachLegalCardOpensItsPageOrOnlyL
     EXPECT_NE(findVisibleItem(shown->content(), QStringLiteral("privacySection")), nullptr);
 }
 
+TEST_F(SettingsViewsTest, ChatDeviceRowsKeepTheirLabelsInsideTheCardOnANarrowWindow)
+{
+    encryption.backend->notifier.setValue(true);
+    encryption.backend->keysReady = true;
+    encryption.backend->key = QStringLiteral("K0x9 K1x9");
+    encryption.backend->devices = {deviceOf("THISDEVICE", "Pellum on the office workstation (Linux)", true),
+                                   deviceOf("PHONE", "Pixel 8 (Android)", false, true)};
+    for (const int width : {1100, 560}) {
+        SCOPED_TRACE(width);
+        const auto shown = opened(QStringLiteral("chat-security"), {}, width);
+        QQuickItem* card = nullptr;
+        ASSERT_TRUE(spinUntil([&] {
+            card = findVisibleItem(shown->content(), QStringLiteral("chatDevicesCard"));
+            return card && findItem(card, QStringLiteral("chatDeviceRow_1"));
+        }));
+        spinUntil([] { return false; }, std::chrono::milliseconds(200)); // the layouts settle
+        for (int row = 0; row < 2; ++row)
+            for (const char* part : {"chatDeviceName", "chatDeviceCurrent", "chatDeviceVerification"}) {
+                QQuickItem* item = findItem(findItem(card, QStringLiteral("chatDeviceRow_%1").arg(row)), part);
+                if (!item->isVisible())
+                    continue;
+                const QRectF box = item->mapRectToItem(card, QRectF(0, 0, item->width(), item->height()));
+                EXPECT_GT(box.width(), 0) << row << part;
+                EXPECT_GE(box.left(), 0) << row << part;
+                EXPECT_LE(box.right(), card->width() + 0.5) << row << part << " ends past the card";
+            }
+    }
+}
+
 TEST_F(SettingsViewsTest, ChatSecurityMasksTheKeyUntilShownCopiesItAndListsTheDevices)
 {
     QStringList groups;
