@@ -360,6 +360,38 @@ bool proposeEdit(QQuickWindow* window, const QString& model, const QString& coll
     return true;
 }
 
+QQuickItem* visible(QQuickWindow* window, const QString& name);
+void shotsAndNarrow(QQuickWindow* window, const QDir& out, const QString& name, bool narrowInBothThemes);
+
+//! Under the applied change of \a collection its card names the collection; a tap opens the
+//! collection's drafts beside the chat, whose back arrow closes them again.
+bool createdCardOpens(QQuickWindow* window, const QDir& out, const QString& collection)
+{
+    QQuickItem* card = nullptr;
+    if (!spin([&] {
+            card = shownItem(window, QStringLiteral("collectionCreatedCard"), [&](QQuickItem* item) {
+                QQuickItem* name = test::findItem(item, QStringLiteral("collectionCreatedName"));
+                return name && name->property("text").toString() == collection;
+            });
+            return card && card->width() > 0;
+        }))
+        return fail("no card of the changed collection stands under the applied change");
+    if (card->width() > 400.5)
+        return fail("the changed collection's card is wider than 400");
+    shotsAndNarrow(window, out, QStringLiteral("assistant-14b-created-card"), false);
+    QMetaObject::invokeMethod(card, "open");
+    if (!spin([&] { return visible(window, QStringLiteral("varnelDraftsView")) != nullptr; }))
+        return fail("a tap on the changed collection's card did not open its drafts beside the chat");
+    QQuickItem* leading = visible(window, QStringLiteral("varnelDraftsLeading"));
+    if (!leading)
+        return fail("the drafts the created card opened have no back arrow");
+    QMetaObject::invokeMethod(leading, "press");
+    if (!spin([&] { return !visible(window, QStringLiteral("varnelDraftsView")); }))
+        return fail("the drafts the created card opened did not close");
+    std::printf("walkthrough: the card of the changed %s opened its drafts beside the chat\n", qPrintable(collection));
+    return true;
+}
+
 //! A seeded Orders collection (nine records; every third holds the Stage option Lost) is
 //! changed through the confirm card: the backend's row gets the new field and loses the
 //! option, this device's copy matches and the model hears what was applied.
@@ -420,7 +452,7 @@ bool collectionEditRun(QQuickWindow* window, const QString& base, const QString&
     idle(window);
     shotsBothThemes(window, out, QStringLiteral("assistant-14-applied"));
     std::printf("walkthrough: the change of Orders was applied on the backend and on this device\n");
-    return true;
+    return createdCardOpens(window, out, QStringLiteral("Orders"));
 }
 
 //! A proposal whose collection changed after it was made: the card waits while the Status
@@ -1376,6 +1408,36 @@ bool fillCardRun(QQuickWindow* window, const QDir& out, const QString& ordersPla
     return true;
 }
 
+//! The first read's finished card in the transcript: what it found, the line of the messages
+//! it went through, and under its run the review card of Customer orders counting the drafts
+//! that wait.
+bool finishedFillCards(QQuickWindow* window, const QDir& out)
+{
+    QQuickItem* finished = nullptr;
+    QQuickItem* review = nullptr;
+    const auto text = [](QQuickItem* in, const char* name) {
+        QQuickItem* item = in ? test::findItem(in, QString::fromLatin1(name)) : nullptr;
+        return item ? item->property("text").toString() : QString();
+    };
+    if (!spin([&] {
+            finished = shownItem(window, QStringLiteral("varnelFillFinished"), [&](QQuickItem* item) {
+                return text(item, "varnelNoteCardTitle").contains(QLatin1String("Customer orders"));
+            });
+            review = finished ? shownItem(window, QStringLiteral("collectionReviewCard"), [&](QQuickItem* item) {
+                return inside(item, finished) && text(item, "collectionReviewHeadline").length() > 0;
+            }) : nullptr;
+            return review != nullptr;
+        }, 30000))
+        return fail("the first read's finished card shows no review card of what its run drafted");
+    if (text(finished, "varnelFillFinishedLine").isEmpty())
+        return fail("the first read's finished card does not say what it went through");
+    std::printf("walkthrough: the finished read says \"%s\" / \"%s\", its run's card \"%s\"\n",
+                qPrintable(text(finished, "varnelNoteCardTitle")), qPrintable(text(finished, "varnelFillFinishedLine")),
+                qPrintable(text(review, "collectionReviewHeadline")));
+    shotsAndNarrow(window, out, QStringLiteral("assistant-20d-finished-read"), false);
+    return true;
+}
+
 bool fillReportRun(QQuickWindow* window, const QString& model, const QDir& out, const QString& ordersPlanUid, bool waited)
 {
     extraction::ExtractionFillQueue& fills = programFillWiring().fills();
@@ -1521,10 +1583,48 @@ bool planEntryFoldsAndOpens(QQuickWindow* window, const QDir& out, const QString
     return true;
 }
 
+//! Plan entry \a collection's chats rule set to picked chats from its menu chip, and the first
+//! three chats the picker lists picked and confirmed; their ids go into \a picked.
+bool planEntryPicksChats(QQuickWindow* window, const QString& collection, QStringList* picked)
+{
+    QQuickItem* rule = planSetupControl(window, collection, "chats", "varnelSetupMenuChip_rule");
+    if (!rule)
+        return fail("the plan entry shows no chats rule to choose");
+    QMetaObject::invokeMethod(rule, "chosen", Q_ARG(QVariant, QVariant(QStringLiteral("selected"))));
+    QObject* picker = nullptr;
+    const auto rows = [&] {
+        return picker ? qvariant_cast<QList<assistant::VarnelPickerRow>>(picker->property("rows"))
+                      : QList<assistant::VarnelPickerRow>{};
+    };
+    if (!spin([&] {
+            QQuickItem* popover = test::findVisibleItem(window->contentItem(), QStringLiteral("assistantSetupChatPicker"));
+            picker = popover ? popover->property("picker").value<QObject*>() : nullptr;
+            return picker && !picker->property("searching").toBool() && rows().size() >= 3;
+        }, 30000))
+        return fail("picking chats on the plan entry opened no chat picker listing the chats");
+    for (int i = 0; i < 3; ++i) {
+        const QString id = rows()[i].roomId;
+        QMetaObject::invokeMethod(picker, "toggle", Q_ARG(QString, id));
+        *picked << id;
+    }
+    if (!picker->property("canConfirm").toBool())
+        return fail("the set-up's chat picker offers no confirm for three picked chats");
+    QMetaObject::invokeMethod(picker, "confirm");
+    QQuickItem* chip = nullptr;
+    if (!spin([&] {
+            chip = planSetupControl(window, collection, "chats", "varnelSetupPickedChip");
+            return chip && chip->isVisible() && chip->property("rooms").toList().size() == 3;
+        }))
+        return fail("the plan entry does not show its three picked chats");
+    std::printf("walkthrough: %s reads three picked chats, chosen on the plan card (\"%s\")\n", qPrintable(collection),
+                qPrintable(chip->property("label").toString()));
+    return true;
+}
+
 //! On the plan card, before Create: Customer orders shows the design's proposal (every
-//! chat, no files), and tapping Photos makes it look inside photos; Payments' entry folds
-//! and opens again.
-bool planCardSetupStep(QQuickWindow* window, const QDir& out)
+//! chat, no files), and tapping Photos makes it look inside photos; Payments reads three
+//! picked chats (their ids in \a paymentsChats), and its entry folds and opens again.
+bool planCardSetupStep(QQuickWindow* window, const QDir& out, QStringList* paymentsChats)
 {
     const QString orders = QStringLiteral("Customer orders");
     QQuickItem* rule = nullptr;
@@ -1545,6 +1645,8 @@ bool planCardSetupStep(QQuickWindow* window, const QDir& out)
         }))
         return fail("tapping Photos on the plan card did not choose it");
     std::printf("walkthrough: Customer orders looks inside photos, chosen on the plan card\n");
+    if (!planEntryPicksChats(window, QStringLiteral("Payments"), paymentsChats))
+        return false;
     shotsAndNarrow(window, out, QStringLiteral("assistant-18b-plan-setup"));
     return planEntryFoldsAndOpens(window, out, QStringLiteral("Payments"));
 }
@@ -1584,6 +1686,41 @@ bool setupStepSummaryOpens(QQuickWindow* window, const QDir& out, const QString&
     shot(window, out, QStringLiteral("assistant-20b-setup-summary"));
     std::printf("walkthrough: the started set-up step folded into \"%s\" and opened to %lld lines\n",
                 qPrintable(step->property("summary").toString()), static_cast<long long>(details.size()));
+    return true;
+}
+
+//! Another program of the user reads with postgrest-js that Payments' watch reads the three
+//! chats picked on its plan entry.
+bool paymentsWatchRead(const QString& base, const QStringList& picked)
+{
+    QString payments;
+    for (const collection::Collection& c : programCollections().types())
+        if (c.name() == QLatin1String("Payments"))
+            payments = c.uid();
+    const QString organisation = programWorkspaces().currentOrganisation().uid;
+    nlohmann::json watch;
+    const auto read = [&] {
+        const nlohmann::json rows =
+            readByPostgrestJs(base, {{{"table", "extraction_agents"}, {"eq", {{"organisation", organisation.toStdString()}}}}});
+        if (rows.is_null() || rows[0].size() != 1)
+            return false;
+        for (const nlohmann::json& each : rows[0][0].value("collections", nlohmann::json::array()))
+            if (each.value("collection", std::string()) == payments.toStdString())
+                watch = each;
+        return watch.is_object();
+    };
+    if (payments.isEmpty() || !spin(read, 20000))
+        return fail("postgrest-js reads no watch of Payments on the agent row");
+    QStringList rooms;
+    for (const nlohmann::json& room : watch.value("room_ids", nlohmann::json::array()))
+        rooms << QString::fromStdString(room.get<std::string>());
+    rooms.sort();
+    QStringList expected = picked;
+    expected.sort();
+    if (watch.value("watch", std::string()) != "selected" || rooms != expected)
+        return std::printf("walkthrough: the agent row's Payments watch is %s\n", watch.dump().c_str()),
+               fail("the agent row's Payments watch does not read the three chats picked on the plan card");
+    std::printf("walkthrough: postgrest-js reads Payments' watch of the three picked chats on the agent row\n");
     return true;
 }
 
@@ -1771,7 +1908,8 @@ bool readerRun(const QString& model, qsizetype readersBefore, qsizetype imagesBe
 //! question, "Yes, track payments" and one Submit to the plan card (the demo model sends its
 //! plan again when the app sends it back over files nobody opened), Create (both collections
 //! on the backend), the set-up step card, Start (the first read handed to the fill queue).
-bool organiseRun(QQuickWindow* window, const QString& model, const QString& hs, const QDir& out, const QString& busyRoom)
+bool organiseRun(QQuickWindow* window, const QString& base, const QString& model, const QString& hs, const QDir& out,
+                 const QString& busyRoom)
 {
     const QString design = QStringLiteral("ask_ai_design");
     const QString request = QStringLiteral("Please organise my chats: I take cake and bread orders over WhatsApp");
@@ -1833,7 +1971,8 @@ bool organiseRun(QQuickWindow* window, const QString& model, const QString& hs, 
                 static_cast<long long>(afterAnswer.size() - designAsked), sentBack ? ", the plan sent back once on the way" : "");
     idle(window);
     shotsBothThemes(window, out, QStringLiteral("assistant-18-plan"));
-    if (!planCardSetupStep(window, out))
+    QStringList paymentsChats;
+    if (!planCardSetupStep(window, out, &paymentsChats))
         return false;
 
     auto& service = programCollections();
@@ -1920,7 +2059,7 @@ bool organiseRun(QQuickWindow* window, const QString& model, const QString& hs, 
         }, 10000))
         return fail("the footer does not name the first read waiting behind the busy one");
     std::printf("walkthrough: the footer says \"%s\"\n", qPrintable(waitingLine->property("text").toString()));
-    if (!setupStepSummaryOpens(window, out, stepKey))
+    if (!setupStepSummaryOpens(window, out, stepKey) || !paymentsWatchRead(base, paymentsChats))
         return false;
     const QJsonArray asked = askRequests(model);
     const QString told = QJsonDocument(asked.last().toObject()).toJson();
@@ -1948,7 +2087,8 @@ bool organiseRun(QQuickWindow* window, const QString& model, const QString& hs, 
     shotsBothThemes(window, out, QStringLiteral("assistant-20-organising"));
     if (nothing)
         return true;
-    return fillReportRun(window, model, out, ordersPlanUid, waiting) && conversationDraftsRun(window, out, ordersPlanUid);
+    return fillReportRun(window, model, out, ordersPlanUid, waiting) && conversationDraftsRun(window, out, ordersPlanUid)
+           && finishedFillCards(window, out);
 }
 
 //! The first file a media request carried, from its base64 in the request's body.
@@ -2734,7 +2874,7 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
         || !narrowRecordSheetRun(window, program, out, ordersUid, firstOrder)
         || !narrowAskSheetRun(window, program, out, roomId, ordersUid, firstOrder)
         || !keepUpToDateRun(window, base, model, out, ordersUid) || !readChatsRun(window, model, hs, out)
-        || !organiseRun(window, model, hs, out, roomId) || !mediaToolsRun(window, program, model, hs, out)
+        || !organiseRun(window, base, model, hs, out, roomId) || !mediaToolsRun(window, program, model, hs, out)
         || !heldQuestionRun(window, model, out) || !markdownAnswerRun(window, program, model, out))
         return false;
     if (!draftsChipRun(window, base, out))
