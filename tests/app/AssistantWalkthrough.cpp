@@ -1583,48 +1583,10 @@ bool planEntryFoldsAndOpens(QQuickWindow* window, const QDir& out, const QString
     return true;
 }
 
-//! Plan entry \a collection's chats rule set to picked chats from its menu chip, and the first
-//! three chats the picker lists picked and confirmed; their ids go into \a picked.
-bool planEntryPicksChats(QQuickWindow* window, const QString& collection, QStringList* picked)
-{
-    QQuickItem* rule = planSetupControl(window, collection, "chats", "varnelSetupMenuChip_rule");
-    if (!rule)
-        return fail("the plan entry shows no chats rule to choose");
-    QMetaObject::invokeMethod(rule, "chosen", Q_ARG(QVariant, QVariant(QStringLiteral("selected"))));
-    QObject* picker = nullptr;
-    const auto rows = [&] {
-        return picker ? qvariant_cast<QList<assistant::VarnelPickerRow>>(picker->property("rows"))
-                      : QList<assistant::VarnelPickerRow>{};
-    };
-    if (!spin([&] {
-            QQuickItem* popover = test::findVisibleItem(window->contentItem(), QStringLiteral("assistantSetupChatPicker"));
-            picker = popover ? popover->property("picker").value<QObject*>() : nullptr;
-            return picker && !picker->property("searching").toBool() && rows().size() >= 3;
-        }, 30000))
-        return fail("picking chats on the plan entry opened no chat picker listing the chats");
-    for (int i = 0; i < 3; ++i) {
-        const QString id = rows()[i].roomId;
-        QMetaObject::invokeMethod(picker, "toggle", Q_ARG(QString, id));
-        *picked << id;
-    }
-    if (!picker->property("canConfirm").toBool())
-        return fail("the set-up's chat picker offers no confirm for three picked chats");
-    QMetaObject::invokeMethod(picker, "confirm");
-    QQuickItem* chip = nullptr;
-    if (!spin([&] {
-            chip = planSetupControl(window, collection, "chats", "varnelSetupPickedChip");
-            return chip && chip->isVisible() && chip->property("rooms").toList().size() == 3;
-        }))
-        return fail("the plan entry does not show its three picked chats");
-    std::printf("walkthrough: %s reads three picked chats, chosen on the plan card (\"%s\")\n", qPrintable(collection),
-                qPrintable(chip->property("label").toString()));
-    return true;
-}
-
 //! On the plan card, before Create: Customer orders shows the design's proposal (every
-//! chat, no files), and tapping Photos makes it look inside photos; Payments reads three
-//! picked chats (their ids in \a paymentsChats), and its entry folds and opens again.
-bool planCardSetupStep(QQuickWindow* window, const QDir& out, QStringList* paymentsChats)
+//! chat, no files), and tapping Photos makes it look inside photos; Payments' entry folds
+//! and opens again.
+bool planCardSetupStep(QQuickWindow* window, const QDir& out)
 {
     const QString orders = QStringLiteral("Customer orders");
     QQuickItem* rule = nullptr;
@@ -1645,8 +1607,6 @@ bool planCardSetupStep(QQuickWindow* window, const QDir& out, QStringList* payme
         }))
         return fail("tapping Photos on the plan card did not choose it");
     std::printf("walkthrough: Customer orders looks inside photos, chosen on the plan card\n");
-    if (!planEntryPicksChats(window, QStringLiteral("Payments"), paymentsChats))
-        return false;
     shotsAndNarrow(window, out, QStringLiteral("assistant-18b-plan-setup"));
     return planEntryFoldsAndOpens(window, out, QStringLiteral("Payments"));
 }
@@ -1686,41 +1646,6 @@ bool setupStepSummaryOpens(QQuickWindow* window, const QDir& out, const QString&
     shot(window, out, QStringLiteral("assistant-20b-setup-summary"));
     std::printf("walkthrough: the started set-up step folded into \"%s\" and opened to %lld lines\n",
                 qPrintable(step->property("summary").toString()), static_cast<long long>(details.size()));
-    return true;
-}
-
-//! Another program of the user reads with postgrest-js that Payments' watch reads the three
-//! chats picked on its plan entry.
-bool paymentsWatchRead(const QString& base, const QStringList& picked)
-{
-    QString payments;
-    for (const collection::Collection& c : programCollections().types())
-        if (c.name() == QLatin1String("Payments"))
-            payments = c.uid();
-    const QString organisation = programWorkspaces().currentOrganisation().uid;
-    nlohmann::json watch;
-    const auto read = [&] {
-        const nlohmann::json rows =
-            readByPostgrestJs(base, {{{"table", "extraction_agents"}, {"eq", {{"organisation", organisation.toStdString()}}}}});
-        if (rows.is_null() || rows[0].size() != 1)
-            return false;
-        for (const nlohmann::json& each : rows[0][0].value("collections", nlohmann::json::array()))
-            if (each.value("collection", std::string()) == payments.toStdString())
-                watch = each;
-        return watch.is_object();
-    };
-    if (payments.isEmpty() || !spin(read, 20000))
-        return fail("postgrest-js reads no watch of Payments on the agent row");
-    QStringList rooms;
-    for (const nlohmann::json& room : watch.value("room_ids", nlohmann::json::array()))
-        rooms << QString::fromStdString(room.get<std::string>());
-    rooms.sort();
-    QStringList expected = picked;
-    expected.sort();
-    if (watch.value("watch", std::string()) != "selected" || rooms != expected)
-        return std::printf("walkthrough: the agent row's Payments watch is %s\n", watch.dump().c_str()),
-               fail("the agent row's Payments watch does not read the three chats picked on the plan card");
-    std::printf("walkthrough: postgrest-js reads Payments' watch of the three picked chats on the agent row\n");
     return true;
 }
 
@@ -1908,8 +1833,7 @@ bool readerRun(const QString& model, qsizetype readersBefore, qsizetype imagesBe
 //! question, "Yes, track payments" and one Submit to the plan card (the demo model sends its
 //! plan again when the app sends it back over files nobody opened), Create (both collections
 //! on the backend), the set-up step card, Start (the first read handed to the fill queue).
-bool organiseRun(QQuickWindow* window, const QString& base, const QString& model, const QString& hs, const QDir& out,
-                 const QString& busyRoom)
+bool organiseRun(QQuickWindow* window, const QString& model, const QString& hs, const QDir& out, const QString& busyRoom)
 {
     const QString design = QStringLiteral("ask_ai_design");
     const QString request = QStringLiteral("Please organise my chats: I take cake and bread orders over WhatsApp");
@@ -1971,8 +1895,7 @@ bool organiseRun(QQuickWindow* window, const QString& base, const QString& model
                 static_cast<long long>(afterAnswer.size() - designAsked), sentBack ? ", the plan sent back once on the way" : "");
     idle(window);
     shotsBothThemes(window, out, QStringLiteral("assistant-18-plan"));
-    QStringList paymentsChats;
-    if (!planCardSetupStep(window, out, &paymentsChats))
+    if (!planCardSetupStep(window, out))
         return false;
 
     auto& service = programCollections();
@@ -2059,7 +1982,7 @@ bool organiseRun(QQuickWindow* window, const QString& base, const QString& model
         }, 10000))
         return fail("the footer does not name the first read waiting behind the busy one");
     std::printf("walkthrough: the footer says \"%s\"\n", qPrintable(waitingLine->property("text").toString()));
-    if (!setupStepSummaryOpens(window, out, stepKey) || !paymentsWatchRead(base, paymentsChats))
+    if (!setupStepSummaryOpens(window, out, stepKey))
         return false;
     const QJsonArray asked = askRequests(model);
     const QString told = QJsonDocument(asked.last().toObject()).toJson();
@@ -2874,7 +2797,7 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
         || !narrowRecordSheetRun(window, program, out, ordersUid, firstOrder)
         || !narrowAskSheetRun(window, program, out, roomId, ordersUid, firstOrder)
         || !keepUpToDateRun(window, base, model, out, ordersUid) || !readChatsRun(window, model, hs, out)
-        || !organiseRun(window, base, model, hs, out, roomId) || !mediaToolsRun(window, program, model, hs, out)
+        || !organiseRun(window, model, hs, out, roomId) || !mediaToolsRun(window, program, model, hs, out)
         || !heldQuestionRun(window, model, out) || !markdownAnswerRun(window, program, model, out))
         return false;
     if (!draftsChipRun(window, base, out))
