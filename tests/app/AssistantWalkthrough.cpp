@@ -361,6 +361,38 @@ bool proposeEdit(QQuickWindow* window, const QString& model, const QString& coll
     return true;
 }
 
+QQuickItem* visible(QQuickWindow* window, const QString& name);
+void shotsAndNarrow(QQuickWindow* window, const QDir& out, const QString& name, bool narrowInBothThemes);
+
+//! Under the applied change of \a collection its card names the collection; a tap opens the
+//! collection's drafts beside the chat, whose back arrow closes them again.
+bool createdCardOpens(QQuickWindow* window, const QDir& out, const QString& collection)
+{
+    QQuickItem* card = nullptr;
+    if (!spin([&] {
+            card = shownItem(window, QStringLiteral("collectionCreatedCard"), [&](QQuickItem* item) {
+                QQuickItem* name = test::findItem(item, QStringLiteral("collectionCreatedName"));
+                return name && name->property("text").toString() == collection;
+            });
+            return card && card->width() > 0;
+        }))
+        return fail("no card of the changed collection stands under the applied change");
+    if (card->width() > 400.5)
+        return fail("the changed collection's card is wider than 400");
+    shotsAndNarrow(window, out, QStringLiteral("assistant-14b-created-card"), false);
+    QMetaObject::invokeMethod(card, "open");
+    if (!spin([&] { return visible(window, QStringLiteral("varnelDraftsView")) != nullptr; }))
+        return fail("a tap on the changed collection's card did not open its drafts beside the chat");
+    QQuickItem* leading = visible(window, QStringLiteral("varnelDraftsLeading"));
+    if (!leading)
+        return fail("the drafts the created card opened have no back arrow");
+    QMetaObject::invokeMethod(leading, "press");
+    if (!spin([&] { return !visible(window, QStringLiteral("varnelDraftsView")); }))
+        return fail("the drafts the created card opened did not close");
+    std::printf("walkthrough: the card of the changed %s opened its drafts beside the chat\n", qPrintable(collection));
+    return true;
+}
+
 //! A seeded Orders collection (nine records; every third holds the Stage option Lost) is
 //! changed through the confirm card: the backend's row gets the new field and loses the
 //! option, this device's copy matches and the model hears what was applied.
@@ -421,7 +453,7 @@ bool collectionEditRun(QQuickWindow* window, const QString& base, const QString&
     idle(window);
     shotsBothThemes(window, out, QStringLiteral("assistant-14-applied"));
     std::printf("walkthrough: the change of Orders was applied on the backend and on this device\n");
-    return true;
+    return createdCardOpens(window, out, QStringLiteral("Orders"));
 }
 
 //! A proposal whose collection changed after it was made: the card waits while the Status
@@ -1539,6 +1571,36 @@ bool scrollTranscriptAwayAndBack(QQuickWindow* window)
     return true;
 }
 
+//! The first read's finished card in the transcript: what it found, the line of the messages
+//! it went through, and under its run the review card of Customer orders counting the drafts
+//! that wait.
+bool finishedFillCards(QQuickWindow* window, const QDir& out)
+{
+    QQuickItem* finished = nullptr;
+    QQuickItem* review = nullptr;
+    const auto text = [](QQuickItem* in, const char* name) {
+        QQuickItem* item = in ? test::findItem(in, QString::fromLatin1(name)) : nullptr;
+        return item ? item->property("text").toString() : QString();
+    };
+    if (!spin([&] {
+            finished = shownItem(window, QStringLiteral("varnelFillFinished"), [&](QQuickItem* item) {
+                return text(item, "varnelNoteCardTitle").contains(QLatin1String("Customer orders"));
+            });
+            review = finished ? shownItem(window, QStringLiteral("collectionReviewCard"), [&](QQuickItem* item) {
+                return inside(item, finished) && text(item, "collectionReviewHeadline").length() > 0;
+            }) : nullptr;
+            return review != nullptr;
+        }, 30000))
+        return fail("the first read's finished card shows no review card of what its run drafted");
+    if (text(finished, "varnelFillFinishedLine").isEmpty())
+        return fail("the first read's finished card does not say what it went through");
+    std::printf("walkthrough: the finished read says \"%s\" / \"%s\", its run's card \"%s\"\n",
+                qPrintable(text(finished, "varnelNoteCardTitle")), qPrintable(text(finished, "varnelFillFinishedLine")),
+                qPrintable(text(review, "collectionReviewHeadline")));
+    shotsAndNarrow(window, out, QStringLiteral("assistant-20d-finished-read"), false);
+    return true;
+}
+
 bool fillReportRun(QQuickWindow* window, const QString& model, const QDir& out, const QString& ordersPlanUid, bool waited)
 {
     extraction::ExtractionFillQueue& fills = programFillWiring().fills();
@@ -2224,7 +2286,8 @@ bool organiseRun(QQuickWindow* window, const QString& model, const QString& hs, 
     shotsBothThemes(window, out, QStringLiteral("assistant-20-organising"));
     if (nothing)
         return true;
-    return fillReportRun(window, model, out, ordersPlanUid, waiting) && conversationDraftsRun(window, out, ordersPlanUid);
+    return fillReportRun(window, model, out, ordersPlanUid, waiting) && conversationDraftsRun(window, out, ordersPlanUid)
+           && finishedFillCards(window, out);
 }
 
 //! The first file a media request carried, from its base64 in the request's body.
