@@ -387,14 +387,14 @@ CompositionRoot::CompositionRoot(Overrides overrides)
                                            m_mediaLibrary);
     m_chat = std::make_shared<ChatWiring>(sessionStore, *m_backend, *m_database, *m_nativeCore, *m_accounts,
                                           *m_network, m_settingsStore->localAccess(), m_files->paths(), m_mediaLibrary,
-                                          m_analytics->registerProperty(), m_analytics->textEvents());
+                                          m_analytics->registerProperty(), m_analytics->events());
     *chats = m_chat;
     // Until the usage counters exist, their flush is the chat activity of past days.
     m_chatActivity = std::make_shared<ChatActivityReports>(*m_chat, m_settingsStore->localAccess(), m_analytics->access());
     m_chat->setUsageFlush([reports = m_chatActivity.get()] { reports->run(); });
     m_reference = std::make_shared<ReferenceWiring>(*m_accounts);
     m_collectionWiring = std::make_shared<CollectionWiring>(*m_accounts, *m_reference, m_files->storage(),
-                                                            m_settingsStore->localAccess(), m_analytics->textEvents());
+                                                            m_settingsStore->localAccess(), m_analytics->events());
     m_fills = std::make_shared<FillWiring>(*m_chat, *m_collectionWiring);
     // The contact book over the local tables and place search over the backend.
     m_contactsAndPlaces = std::make_unique<ContactsAndPlaces>(*m_backend, *m_database, *m_nativeCore, *m_accounts,
