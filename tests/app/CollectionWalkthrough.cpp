@@ -2058,13 +2058,8 @@ bool settingsRun(QQuickWindow* window, app::Program& program, const QString& bas
         }, 30000))
         return fail("the backend does not hold the trimmed name");
     std::printf("walkthrough: the rename with blanks is stored trimmed on the backend\n");
-    // The next page saves the collection as the program holds it: the rename must be there
-    // first (a save of an older copy would write the old name back).
-    if (!spin([&] {
-            Table t = tableIn(window);
-            return t.scope && t.scope->collection().name() == QLatin1String("Suppliers 2027");
-        }, 30000))
-        return fail("the program does not hold the trimmed name");
+    // The reorder follows at once, while the program may still hold the old name: each page
+    // saves only what it changed, so the rename stays.
 
     // Dragging the third field to the top renumbers the fields 0..n-1 in one push.
     QQuickItem* visibility = settingsStep(window, QStringLiteral("visibility"));
@@ -2087,7 +2082,9 @@ bool settingsRun(QQuickWindow* window, app::Program& program, const QString& bas
     if (const int writes = writesWithFieldFirst(base, uid, before[3]); writes != 1)
         return std::printf("walkthrough: %d writes put the moved field first\n", writes),
                fail("the reorder was not one write of the collection");
-    std::printf("walkthrough: the dragged field is first on the backend in one write, indexes 0..%lld\n",
+    if (backendCollection(base, uid).value("name", std::string()) != "Suppliers 2027")
+        return fail("the reorder wrote the old name back");
+    std::printf("walkthrough: the dragged field is first on the backend in one write, indexes 0..%lld, the rename kept\n",
                 qlonglong(fields.size() - 1));
     idle(window);
     shot(window, out, QStringLiteral("settings-02-visibility"));
