@@ -175,7 +175,7 @@ assistant::AssistantHost::Ports programAssistantHostPorts(CompositionRoot& root,
         const dorvik::varnel::VarnelDesigner* designer = ai->assistant().designer();
         return designer && designer->isDesigning();
     };
-    // What the panes opened: the AI layer's "aiResultOpened", with the surface it adds.
+    // What the panes opened: the AI layer's "ai_result_opened", with the surface it adds.
     ports.resultOpened = [sink = root.ai().analytics()](const assistant::VarnelResultOpened& opened) {
         if (!sink)
             return;
@@ -189,7 +189,7 @@ assistant::AssistantHost::Ports programAssistantHostPorts(CompositionRoot& root,
         }
         properties["$ai_session_id"] = opened.conversationId ? dorvik::Json(opened.conversationId->toStdString()) : dorvik::Json();
         properties["$ai_trace_id"] = opened.traceId ? dorvik::Json(opened.traceId->toStdString()) : dorvik::Json();
-        sink->track("aiResultOpened", properties);
+        sink->track("ai_result_opened", properties);
     };
     // The drafts a turn made, and those of a fill as it starts, open beside the chat.
     ports.conversationDrafts = [collections](QString conversation) { return draftsOf(collections, std::move(conversation)); };

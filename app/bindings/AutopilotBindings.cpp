@@ -101,7 +101,7 @@ autopilot::AutopilotActivityPorts activityPorts(ChatWiring& chats, CollectionWir
 autopilot::AutopilotPagePorts pagePorts(ChatWiring& chats, CollectionWiring& wiring, AccountsWiring& accounts,
                                         autopilot::ReviewPrompts& prompts,
                                         collection::CollectionFeatureHost& collections, Router& router,
-                                        ui::Snackbars& bars)
+                                        ui::Snackbars& bars, analytics::AnalyticsTrack track)
 {
     ExtractionWiring* extractions = &wiring.extraction();
     autopilot::AutopilotPagePorts p;
@@ -177,15 +177,7 @@ autopilot::AutopilotPagePorts pagePorts(ChatWiring& chats, CollectionWiring& wir
         if (analytics)
             analytics->enabled(uid, entryPoint);
     };
-    p.flowEvent = [analytics = extractions->autopilotAnalytics()](std::string event,
-                                                                   std::map<std::string, std::string> properties) {
-        if (!analytics)
-            return;
-        std::vector<std::pair<QString, QString>> shown;
-        for (const auto& [key, value] : properties)
-            shown.emplace_back(QString::fromStdString(key), QString::fromStdString(value));
-        analytics->flowEvent(QString::fromStdString(event), shown);
-    };
+    p.flowEvent = std::move(track);
     p.settingChanged = [analytics = extractions->autopilotAnalytics()](extraction::AutopilotSettingUpdate update) {
         if (analytics)
             analytics->updated(update);
@@ -202,11 +194,12 @@ autopilot::AutopilotPagePorts pagePorts(ChatWiring& chats, CollectionWiring& wir
 AutopilotBindings::AutopilotBindings(ChatWiring& chats, CollectionWiring& wiring, AccountsWiring& accounts,
                                      const TextTable& texts, network::NetworkUtils& network,
                                      autopilot::ReviewPrompts& prompts, collection::CollectionFeatureHost& collections,
-                                     Router& router, ui::Snackbars& bars)
+                                     Router& router, ui::Snackbars& bars, analytics::AnalyticsTrack track)
     : m_activity(std::make_unique<autopilot::AutopilotActivity>(
           autopilot_bindings::activityPorts(chats, wiring, accounts, texts, network)))
     , m_host(std::make_unique<autopilot::AutopilotHost>(*m_activity,
-                                                        autopilot_bindings::pagePorts(chats, wiring, accounts, prompts, collections, router, bars)))
+                                                        autopilot_bindings::pagePorts(chats, wiring, accounts, prompts, collections, router, bars,
+                                                                                      std::move(track))))
 {
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/analytics/models/AnalyticsTrack.h"
+
 #include <memory>
 
 namespace pellum::autopilot {
@@ -40,7 +42,8 @@ class AutopilotBindings
 public:
     AutopilotBindings(ChatWiring& chats, CollectionWiring& wiring, AccountsWiring& accounts, const TextTable& texts,
                       network::NetworkUtils& network, autopilot::ReviewPrompts& prompts,
-                      collection::CollectionFeatureHost& collections, Router& router, ui::Snackbars& bars);
+                      collection::CollectionFeatureHost& collections, Router& router, ui::Snackbars& bars,
+                      analytics::AnalyticsTrack track);
     ~AutopilotBindings();
     AutopilotBindings(const AutopilotBindings&) = delete;
     AutopilotBindings& operator=(const AutopilotBindings&) = delete;

@@ -216,14 +216,11 @@ collection::RecordViewReports recordViewReports(CollectionWiring& wiring)
     using collection::Record;
     collection::RecordViewReports r;
     r.draftEdits = [collections = &wiring](const Record& opened, const Record& accepted) {
-        QVariantMap figures;
         const std::optional<collection::Collection> shown = cachedCollection(*collections, accepted.collectionUid());
         if (!shown)
-            return figures;
-        for (const auto& [key, value] :
-             collection::CollectionAnalytics::draftEdits(opened, accepted, *shown, collections->environment()))
-            figures.insert(QString::fromStdString(key), QString::fromStdString(value));
-        return figures;
+            return QVariantMap();
+        return analytics::variantMapOf(
+            collection::CollectionAnalytics::draftEdits(opened, accepted, *shown, collections->environment()));
     };
     r.recordSaved = [collections = &wiring](const Record& record, const QSet<QString>& fields) {
         collections->analytics()->aiRecordEdited(record, fields, collections->extraction().analyticsRuns());
@@ -707,7 +704,7 @@ std::unique_ptr<collection::CollectionFeatureHost> makeCollectionFeatureHost(Rou
             usage->openingCollection(source);
     };
     // The screens' product events go to the collection area's one sink.
-    const auto track = [analytics = wiring.analytics()](const std::string& event,
+    const auto track = [analytics = wiring.analytics()](analytics::AnalyticsEvent event,
                                                          const collection::CollectionAnalytics::Properties& properties) {
         analytics->track(event, properties);
     };
@@ -805,13 +802,23 @@ public:
     }
 
 private:
-    //! The context's set values; an empty or null one is left out.
+    //! The context's set values, the send context's own keys first in their order; an empty
+    //! or null one is left out.
     static collection::CollectionAnalytics::Properties propertiesOf(const QVariantMap& context)
     {
+        static const QStringList kOrder{QStringLiteral("method"),         QStringLiteral("surface"),
+                                        QStringLiteral("source"),         QStringLiteral("collection_id"),
+                                        QStringLiteral("$ai_session_id"), QStringLiteral("$ai_trace_id")};
+        QStringList keys = kOrder;
+        for (const QString& key : context.keys())
+            if (!kOrder.contains(key))
+                keys.append(key);
         collection::CollectionAnalytics::Properties out;
-        for (auto it = context.constBegin(); it != context.constEnd(); ++it)
-            if (!it.value().isNull() && !it.value().toString().isEmpty())
-                out[it.key().toStdString()] = it.value().toString().toStdString();
+        for (const QString& key : keys) {
+            const QVariant value = context.value(key);
+            if (!value.isNull() && !value.toString().isEmpty())
+                out.set(key, analytics::analyticsValueOf(value));
+        }
         return out;
     }
 

@@ -2,6 +2,7 @@
 
 #include "app/localization/LocalizationService.h"
 #include "app/startup/AccountsWiring.h"
+#include "app/startup/AnalyticsWiring.h"
 #include "app/startup/ChatWiring.h"
 #include "app/startup/CompositionRoot.h"
 #include "app/startup/FileWiring.h"
@@ -166,13 +167,10 @@ void provideSettingsPorts(QJSEngine& engine, CompositionRoot& root)
     ports.resetDataServices = [app] { return app().resetDataServicesForOrganisationSwitch(); };
     ports.logout
         = [app](std::function<Future<bool>(int)> confirm) { return app().logoutIfConfirmed(std::move(confirm)); };
-    // The chat area's product-event sink stands for the analytics service until
-    // it exists.
-    ports.track = [track = root.chat().track()](const QString& event, const QVariantMap& properties) {
-        std::map<std::string, std::string> values;
-        for (auto it = properties.begin(); it != properties.end(); ++it)
-            values[it.key().toStdString()] = it.value().toString().toStdString();
-        track(event.toStdString(), values);
+    // The settings' events go to the analytics service by their wire names, their values typed.
+    ports.track = [analytics = root.analytics().access()](const QString& event, const QVariantMap& properties) {
+        async::detach(analytics().trackNamed(event, analytics::analyticsPropertiesOf(properties)),
+                      "analytics settings event");
     };
     ports.fileAddress = [endpoint = root.files().storage().storageEndpoint](const files::RemoteFile& file) {
         return file.url(endpoint);

@@ -56,20 +56,10 @@ std::shared_ptr<permissions::PermissionAnalytics> AnalyticsWiring::permissionAna
     return std::make_shared<analytics_wiring_local::PermissionEvents>(access());
 }
 
-std::function<void(const std::string&, const std::map<std::string, std::string>&)> AnalyticsWiring::textEvents()
+analytics::AnalyticsTrack AnalyticsWiring::events()
 {
-    return [service = access()](const std::string& event, const std::map<std::string, std::string>& properties) {
-        analytics::AnalyticsProperties sent;
-        for (const auto& [key, value] : properties) {
-            // The senders write the once-only person properties as a JSON object's text.
-            if (key == "$set_once")
-                if (auto once = analytics::AnalyticsProperties::fromJson(QByteArray::fromStdString(value))) {
-                    sent.set(QString::fromStdString(key), std::move(*once));
-                    continue;
-                }
-            sent.set(QString::fromStdString(key), QString::fromStdString(value));
-        }
-        async::detach(service().trackNamed(QString::fromStdString(event), std::move(sent)), "analytics event");
+    return [service = access()](analytics::AnalyticsEvent event, const analytics::AnalyticsProperties& properties) {
+        async::detach(service().track(event, properties), "analytics event");
     };
 }
 

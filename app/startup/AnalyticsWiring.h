@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/lifecycle/RetiringSlot.h"
+#include "services/analytics/models/AnalyticsTrack.h"
 #include "services/analytics/service/AnalyticsRecord.h"
 #include "services/analytics/service/AppAnalyticsService.h"
 
@@ -38,8 +39,8 @@ public:
 
     //! What the permission prompts tell analytics: their events and the person properties.
     std::shared_ptr<permissions::PermissionAnalytics> permissionAnalytics();
-    //! Sends an event whose properties are texts (not awaited); the function may outlive this.
-    std::function<void(const std::string& event, const std::map<std::string, std::string>& properties)> textEvents();
+    //! Sends an event with its typed properties (not awaited); the function may outlive this.
+    analytics::AnalyticsTrack events();
     //! Sends an event whose properties are a JSON object text, in their order (not awaited).
     std::function<void(const std::string& event, const std::string& properties)> jsonEvents();
     //! The events the analytics service tracked, newest last, for as long as the process runs.

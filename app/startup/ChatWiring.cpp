@@ -15,7 +15,6 @@
 #include "services/chat/data/tables/QueuedChatWriteTurn.h"
 #include "services/chat/contact_cards/ContactCardReader.h"
 #include "services/chat/import/ChatImports.h"
-#include "services/chat/service/ChatAnalytics.h"
 #include "services/chat/service/ChatKeystoreSecrets.h"
 #include "services/chat/service/ChatSendPorts.h"
 #include "services/chat/service/ChatSender.h"
@@ -95,9 +94,8 @@ ChatWiring::ChatWiring(std::shared_ptr<supabase::SecretStore> sessionStore, supa
                        std::function<settings::LocalAppRepository&()> settings, files::FilePaths& paths,
                        files::MediaCalls media,
                        std::function<void(const std::string& name, const std::string& value)> registerProperty,
-                       std::function<void(const std::string&, const std::map<std::string, std::string>&)> sendEvent)
-    : m_analytics(std::make_shared<chat::RecordingChatAnalytics>()), m_registerProperty(std::move(registerProperty)),
-      m_sendEvent(std::move(sendEvent)),
+                       analytics::AnalyticsTrack sendEvent)
+    : m_registerProperty(std::move(registerProperty)), m_track(std::move(sendEvent)),
       m_accounts(accounts),
       m_app([&accounts]() -> AppService& { return accounts.appService(); }), m_settings(std::move(settings)),
       m_network(network), m_database(database),
@@ -167,11 +165,9 @@ ChatWiring::ChatWiring(std::shared_ptr<supabase::SecretStore> sessionStore, supa
 
 ChatWiring::~ChatWiring() = default;
 
-std::function<void(const std::string&, const std::map<std::string, std::string>&)> ChatWiring::track() const
+analytics::AnalyticsTrack ChatWiring::track() const
 {
-    return [analytics = m_analytics, send = m_sendEvent](const std::string& event,
-                                                         const std::map<std::string, std::string>& properties) {
-        analytics->track(event, properties);
+    return [send = m_track](analytics::AnalyticsEvent event, const analytics::AnalyticsProperties& properties) {
         if (send)
             send(event, properties);
     };

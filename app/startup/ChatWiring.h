@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/lifecycle/RetiringSlot.h"
+#include "services/analytics/models/AnalyticsTrack.h"
 
 #include <functional>
 #include <map>
@@ -34,7 +35,6 @@ namespace pellum::analytics {
 class ChatUsageService;
 } // namespace pellum::analytics
 namespace pellum::chat {
-class ChatAnalytics;
 class ChatImports;
 class ChatMediaSource;
 class ChatModelContext;
@@ -71,8 +71,7 @@ public:
                network::NetworkUtils& network, std::function<settings::LocalAppRepository&()> settings,
                files::FilePaths& paths, files::MediaCalls media,
                std::function<void(const std::string& name, const std::string& value)> registerProperty = {},
-               std::function<void(const std::string& event, const std::map<std::string, std::string>& properties)>
-                   sendEvent = {});
+               analytics::AnalyticsTrack sendEvent = {});
     ~ChatWiring();
     ChatWiring(const ChatWiring&) = delete;
     ChatWiring& operator=(const ChatWiring&) = delete;
@@ -106,10 +105,9 @@ public:
     std::function<std::shared_ptr<database::Connection>()> appConnection();
     //! The current app service, which the chat's screens also tell of the device's verification.
     AppService& appService() { return m_app(); }
-    //! Where the chat area's product analytics go, for as long as the process runs.
-    chat::ChatAnalytics& analytics() { return *m_analytics; }
-    //! Sends an event to analytics() and on to the analytics service; the function may outlive this.
-    std::function<void(const std::string& event, const std::map<std::string, std::string>& properties)> track() const;
+    //! Where the chat area's product events go (the analytics service); the function may
+    //! outlive this, and does nothing without analytics.
+    analytics::AnalyticsTrack track() const;
     //! Registers an analytics super property (the chat device, the encryption state); the
     //! function may outlive this, and is empty without analytics.
     std::function<void(const std::string& name, const std::string& value)> registerProperty() const
@@ -120,12 +118,10 @@ public:
     AccountsWiring& accounts() { return m_accounts; }
 
 private:
-    // Shared with every chat object that reports, which may outlive this.
-    std::shared_ptr<chat::ChatAnalytics> m_analytics;
     std::function<void(const std::string& name, const std::string& value)> m_registerProperty;
     std::function<analytics::ChatUsageService&()> m_usage;
     //! Sends an event on to analytics; may be empty.
-    std::function<void(const std::string& event, const std::map<std::string, std::string>& properties)> m_sendEvent;
+    analytics::AnalyticsTrack m_track;
     AccountsWiring& m_accounts;
     std::function<AppService&()> m_app;
     std::function<settings::LocalAppRepository&()> m_settings;

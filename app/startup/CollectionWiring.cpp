@@ -102,29 +102,27 @@ private:
     collection::CollectionObjects& m_collections;
 };
 
-//! The recorder the walkthroughs read, which also sends each event on to the analytics service.
-class ForwardedCollectionAnalytics final : public collection::RecordingCollectionAnalytics
+//! The collection area's sink in the program: each event goes on to the analytics service.
+class ForwardedCollectionAnalytics final : public collection::CollectionAnalytics
 {
 public:
-    using Send = std::function<void(const std::string&, const std::map<std::string, std::string>&)>;
-    explicit ForwardedCollectionAnalytics(Send send) : m_send(std::move(send)) {}
+    explicit ForwardedCollectionAnalytics(analytics::AnalyticsTrack send) : m_send(std::move(send)) {}
 
-    void track(const std::string& event, const Properties& properties) override
+    void track(analytics::AnalyticsEvent event, const Properties& properties) override
     {
-        RecordingCollectionAnalytics::track(event, properties);
         if (m_send)
             m_send(event, properties);
     }
 
 private:
-    Send m_send;
+    analytics::AnalyticsTrack m_send;
 };
 
 } // namespace
 
 CollectionWiring::CollectionWiring(AccountsWiring& accounts, ReferenceWiring& reference, files::FileStorage files,
                                    std::function<settings::LocalAppRepository&()> settings,
-                                   std::function<void(const std::string&, const std::map<std::string, std::string>&)> sendEvent)
+                                   analytics::AnalyticsTrack sendEvent)
     : m_accounts(accounts), m_reference(reference), m_environment(std::make_shared<collection::CollectionEnvironment>()),
       m_analytics(std::make_shared<ForwardedCollectionAnalytics>(std::move(sendEvent))),
       m_files(std::move(files)), m_extraction(std::make_unique<ExtractionWiring>(*this, settings)),

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/lifecycle/RetiringSlot.h"
+#include "services/analytics/models/AnalyticsTrack.h"
 #include "services/collection/service/CollectionObjects.h"
 #include "services/files/models/FileStorage.h"
 #include "services/review/ReviewWaiting.h"
@@ -49,7 +50,7 @@ public:
     //! analytics service (may be empty).
     CollectionWiring(AccountsWiring& accounts, ReferenceWiring& reference, files::FileStorage files,
                      std::function<settings::LocalAppRepository&()> settings,
-                     std::function<void(const std::string&, const std::map<std::string, std::string>&)> sendEvent = {});
+                     analytics::AnalyticsTrack sendEvent = {});
     ~CollectionWiring();
     CollectionWiring(const CollectionWiring&) = delete;
     CollectionWiring& operator=(const CollectionWiring&) = delete;

@@ -388,11 +388,11 @@ CompositionRoot::CompositionRoot(Overrides overrides)
                                            m_mediaLibrary);
     m_chat = std::make_shared<ChatWiring>(sessionStore, *m_backend, *m_database, *m_nativeCore, *m_accounts,
                                           *m_network, m_settingsStore->localAccess(), m_files->paths(), m_mediaLibrary,
-                                          m_analytics->registerProperty(), m_analytics->textEvents());
+                                          m_analytics->registerProperty(), m_analytics->events());
     *chats = m_chat;
     m_reference = std::make_shared<ReferenceWiring>(*m_accounts);
     m_collectionWiring = std::make_shared<CollectionWiring>(*m_accounts, *m_reference, m_files->storage(),
-                                                            m_settingsStore->localAccess(), m_analytics->textEvents());
+                                                            m_settingsStore->localAccess(), m_analytics->events());
     m_fills = std::make_shared<FillWiring>(*m_chat, *m_collectionWiring);
     // The usage counters: the chat service flushes them and reports its sends to them.
     m_usage = std::make_shared<UsageWiring>(*m_chat, *m_collectionWiring, m_settingsStore->localAccess(),

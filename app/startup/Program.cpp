@@ -673,7 +673,7 @@ QWindow* Program::start()
     context->setContextProperty(QStringLiteral("appCollections"), p.collections.get());
     p.autopilot = std::make_unique<AutopilotBindings>(chats, p.root.collectionWiring(), p.root.accounts(), texts,
                                                       p.root.network(), *p.reviewPrompts, *p.collections, p.router,
-                                                      *p.bars);
+                                                      *p.bars, p.root.analytics().events());
     context->setContextProperty(QStringLiteral("appAutopilot"), &p.autopilot->host());
     // The chat lists and seen-by lists the window's views make take these ports when they start.
     p.chatTexts = std::make_shared<chat::ChatTexts>(p.root.lastingTexts());

@@ -52,10 +52,8 @@ analytics::CollectionsSnapshotPorts snapshotPorts(CollectionWiring& wiring)
     p.collections = [&wiring] {
         std::vector<analytics::SnapshotCollection> out;
         for (const collection::Collection& c : wiring.service().types()) {
-            analytics::AnalyticsProperties description;
-            for (const auto& [name, value] : collection::CollectionAnalytics::describe(c))
-                description.set(QString::fromStdString(name), QString::fromStdString(value));
-            out.push_back({c.uid(), std::move(description), QString::fromStdString(utils::isoTimeText(c.createdAt()))});
+            out.push_back({c.uid(), collection::CollectionAnalytics::describe(c),
+                           QString::fromStdString(utils::isoTimeText(c.createdAt()))});
         }
         return out;
     };

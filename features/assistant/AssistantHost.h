@@ -185,7 +185,7 @@ public:
         std::function<void(const QString& roomId, const QString& text, const QVariantList& files)>
             editInChat;
         collection::AnalyticsRunLookup runs;
-        //! Where the screens' opened results are reported ("aiResultOpened"). Unset: not
+        //! Where the screens' opened results are reported ("ai_result_opened"). Unset: not
         //! recorded.
         std::function<void(const VarnelResultOpened& opened)> resultOpened;
         //! The conversation's unreviewed draft records and pending AI changes, for the

@@ -37,14 +37,6 @@ bool isOpen(const AiRecordChange& change)
     return change.status() == AiRecordChangeStatus::pending || change.status() == AiRecordChangeStatus::failed;
 }
 
-collection::CollectionAnalytics::Properties analyticsProperties(const QVariantMap& properties)
-{
-    collection::CollectionAnalytics::Properties out;
-    for (auto it = properties.constBegin(); it != properties.constEnd(); ++it)
-        out[it.key().toStdString()] = it.value().toString().toStdString();
-    return out;
-}
-
 } // namespace review_service
 
 namespace rs = review_service;
@@ -447,9 +439,9 @@ Future<ReviewAccept> ReviewService::accept(QStringList changeUids, QString metho
         if (const auto row = changesBefore.constFind(uid); savedChanges.contains(uid) && row != changesBefore.constEnd())
             items.push_back(changeItem(*row));
     if (!items.empty()) {
-        collection::CollectionAnalytics::Properties extra = rs::analyticsProperties(properties);
-        extra["left_stale_count"] = std::to_string(out.stale.size());
-        extra["failed_count"] = std::to_string(out.failed.size());
+        collection::CollectionAnalytics::Properties extra = analytics::analyticsPropertiesOf(properties);
+        extra.set("left_stale_count", static_cast<long long>(out.stale.size()));
+        extra.set("failed_count", static_cast<long long>(out.failed.size()));
         m_analytics->draftsReviewed(items, "accepted", method.toStdString(), extra);
     }
     co_return out;
@@ -505,7 +497,7 @@ Future<ReviewDecline> ReviewService::decline(QStringList changeUids, QString met
         if (const auto row = rowsBefore.constFind(uid); out.changes.contains(uid) && row != rowsBefore.constEnd())
             out.items.push_back(changeItem(*row));
     if (!out.items.empty())
-        m_analytics->draftsReviewed(out.items, "declined", method.toStdString(), rs::analyticsProperties(properties));
+        m_analytics->draftsReviewed(out.items, "declined", method.toStdString(), analytics::analyticsPropertiesOf(properties));
     const QStringList takenRecords(out.records.begin(), out.records.end());
     const QStringList takenChanges(out.changes.begin(), out.changes.end());
     out.undo = [this, takenRecords, takenChanges]() { return undo(takenRecords, takenChanges); };

@@ -1529,7 +1529,10 @@ bool fillCardRun(QQuickWindow* window, const QDir& out, const QString& ordersPla
 QObject* fillFinishedWipe(QQuickWindow* window, const QString& collections)
 {
     QQuickItem* card = shownItem(window, QStringLiteral("varnelFillFinished"), [&collections](QQuickItem* item) {
-        return item->property("collectionNames").toString().contains(collections);
+        QVariant names = item->property("collectionNames");
+        if (names.canConvert<QJSValue>())
+            names = names.value<QJSValue>().toVariant();
+        return names.toStringList().join(QStringLiteral(", ")).contains(collections);
     });
     for (QQuickItem* row = card; row; row = row->parentItem())
         if (QObject* wipe = row->findChild<QObject*>(QStringLiteral("arrivalWipe"), Qt::FindDirectChildrenOnly))

@@ -26,7 +26,6 @@
 #include "services/settings/LocalAppRepository.h"
 #include "services/settings/SettingsStore.h"
 #include "services/chat/import/ChatImports.h"
-#include "services/chat/service/ChatAnalytics.h"
 #include "services/database/service/DatabaseService.h"
 #include "testing/homeserver/bridge/PhoneNetwork.h"
 #include "core/themes/Theme.h"
@@ -108,11 +107,6 @@ std::optional<chat::ChatImport> importOf(const QString& accountId)
     const auto it = std::find_if(imports.begin(), imports.end(),
                                  [&](const chat::ChatImport& i) { return i.key == accountId; });
     return it == imports.end() ? std::nullopt : std::optional(*it);
-}
-
-chat::RecordingChatAnalytics* recorder()
-{
-    return dynamic_cast<chat::RecordingChatAnalytics*>(&programChats().analytics());
 }
 
 //! The simulated phone as the bridge makes it: the owner's number first, then the phone
@@ -375,11 +369,9 @@ bool importCounted(const chat::ChatBridge& account)
     return true;
 }
 
-bool logOut(chat::Bridges& bridges, const chat::ChatBridge& account)
+bool logOut(app::Program& program, chat::Bridges& bridges, const chat::ChatBridge& account)
 {
-    chat::RecordingChatAnalytics* events = recorder();
-    if (!events)
-        return fail("no analytics recorder is installed");
+    const analytics::AnalyticsRecord& record = program.root().analytics().record();
     if (!await(account.logout(bridges), "the log-out"))
         return false;
     if (!await(bridges.syncBridge(bridges.whatsAppNetwork()), "the bridge sync after the log-out"))
@@ -388,15 +380,21 @@ bool logOut(chat::Bridges& bridges, const chat::ChatBridge& account)
         return fail("the account stayed in the accounts list");
     if (countRows("SELECT COUNT(*) FROM chat_bridges WHERE id = ?", account.id) != 0)
         return fail("the account's row stayed in chat_bridges");
-    const QStringList removed = events->linesOf("chat_network_state_changed").filter(QStringLiteral("state=removed"));
+    std::vector<analytics::AnalyticsProperties> removed;
+    for (const auto& changed : record.named(QStringLiteral("chat_network_state_changed")))
+        if (changed.value(QStringLiteral("state")) == analytics::AnalyticsValue("removed"))
+            removed.push_back(changed);
     if (removed.size() != 1)
         return fail("no one \"removed\" event for the account");
     if (!spin([&] { return !importOf(account.id); }, 10000))
         return fail("the import did not end");
-    const QStringList ended = events->linesOf("chat_network_sync_completed");
-    if (ended.size() != 1 || !ended.front().contains(QStringLiteral("completed_by=unlinked")))
+    const auto ended = record.named(QStringLiteral("chat_network_sync_completed"));
+    if (ended.size() != 1 || ended.front().value(QStringLiteral("completed_by")) != analytics::AnalyticsValue("unlinked"))
         return fail("the import did not end as unlinked");
-    std::printf("walkthrough: %s\nwalkthrough: %s\n", qPrintable(removed.front()), qPrintable(ended.front()));
+    if (!std::holds_alternative<std::int64_t>(ended.front().value(QStringLiteral("room_count")).variant()))
+        return fail("the import's chat count was not sent as a number");
+    std::printf("walkthrough: %s\nwalkthrough: %s\n", removed.front().toJson().constData(),
+                ended.front().toJson().constData());
     return true;
 }
 
@@ -619,7 +617,7 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
     QMetaObject::invokeMethod(find(window, QStringLiteral("settingsClose")), "press");
     if (!spin([&] { return program.router().location() == QStringLiteral("/home/chat"); }))
         return fail("the settings window did not close");
-    return logOut(bridges, account);
+    return logOut(program, bridges, account);
 }
 
 } // namespace

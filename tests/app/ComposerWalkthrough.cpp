@@ -20,8 +20,10 @@
 // Usage: composer_walkthrough [out-dir]
 
 #include "app/router/Router.h"
+#include "app/startup/AnalyticsWiring.h"
 #include "app/startup/AiWiring.h"
 #include "app/startup/ChatWiring.h"
+#include "app/startup/CompositionRoot.h"
 #include "app/startup/FileWiring.h"
 #include "app/startup/Program.h"
 #include "core/themes/Theme.h"
@@ -31,7 +33,6 @@
 #include "features/chat/composer/ComposerAiRewrite.h"
 #include "features/chat/composer/ComposerRecorder.h"
 #include "features/chat/composer/ScriptedComposerDrafting.h"
-#include "services/chat/service/ChatAnalytics.h"
 #include "services/chat/data/tables/ChatMemberListDataAccess.h"
 #include "features/chat/share/ShareToChatDevelopment.h"
 #include "services/dorvik/services/DorvikServices.h"
@@ -296,9 +297,8 @@ bool walkRewrite(QQuickWindow* window, app::Program& program, chatui::ChatCompos
         return fail("accepting did not put the result into the field");
     shootBoth(window, out, QStringLiteral("ai-accepted"));
     std::printf("walkthrough: the accepted draft \"%s\" is in the field\n", qPrintable(composer->text()));
-    if (auto* recorder = dynamic_cast<chat::RecordingChatAnalytics*>(&programChats().analytics()))
-        for (const auto& line : recorder->linesOf("chat_draft_rewritten"))
-            std::printf("walkthrough: reported %s\n", qPrintable(line));
+    for (const auto& sent : program.root().analytics().record().named(QStringLiteral("chat_draft_rewritten")))
+        std::printf("walkthrough: reported chat_draft_rewritten %s\n", sent.toJson().constData());
     QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(window, Qt::Key_Backspace);
     giveRewritePorts(window, programRewritePorts(program));
@@ -451,9 +451,8 @@ bool walkAiRewrites(QQuickWindow* window, app::Program& program, chatui::ChatCom
     if (*failed != QLatin1String("closed") || composer->text() != kept)
         return fail("the refused rewrite did not close the row with the draft kept");
     std::printf("walkthrough: the refused rewrite closed the row and kept \"%s\"\n", qPrintable(composer->text()));
-    if (auto* recorder = dynamic_cast<chat::RecordingChatAnalytics*>(&programChats().analytics()))
-        for (const auto& line : recorder->linesOf("chat_draft_rewritten"))
-            std::printf("walkthrough: reported %s\n", qPrintable(line));
+    for (const auto& sent : program.root().analytics().record().named(QStringLiteral("chat_draft_rewritten")))
+        std::printf("walkthrough: reported chat_draft_rewritten %s\n", sent.toJson().constData());
     return clear();
 }
 

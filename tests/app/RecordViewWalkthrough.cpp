@@ -891,11 +891,11 @@ bool editRun(QQuickWindow* window, app::Program& program, const QString& base, c
 
 //! The newest \a event the analytics service tracked whose \a key is \a value, if any.
 std::optional<analytics::AnalyticsProperties> trackedWith(app::Program& program, const QString& event,
-                                                          const QString& key, const QString& value)
+                                                          const QString& key, const analytics::AnalyticsValue& value)
 {
     const auto sent = program.root().analytics().record().named(event);
     for (auto it = sent.rbegin(); it != sent.rend(); ++it)
-        if (it->value(key).text() == value)
+        if (it->value(key) == value)
             return *it;
     return std::nullopt;
 }
@@ -908,8 +908,8 @@ bool reviewsReported(QQuickWindow* window, app::Program& program, collection::Re
                      const QString& base, const QString& collection, const QStringList& drafts)
 {
     const QString run = QString::fromLatin1(kDraftRun);
-    if (!spin([&] { return trackedWith(program, QStringLiteral("record_draft_reviewed"), QStringLiteral("fields_edited"),
-                                       QStringLiteral("1")).has_value(); }, 20000))
+    if (!spin([&] { return trackedWith(program, QStringLiteral("record_draft_reviewed"), QStringLiteral("fields_edited"), 1)
+                               .has_value(); }, 20000))
         return fail("the accepted draft's one edit was not reported");
     std::printf("walkthrough: the draft accepted after one edit reported fields_edited 1\n");
 

@@ -114,11 +114,8 @@ QVariantMap RecordSendState::sendContext(const collection::Record& record, const
             session = id->toStdString();
     }
     const std::optional<std::string> trace = m_ports.traceOf ? m_ports.traceOf(search) : std::nullopt;
-    QVariantMap context;
-    for (const auto& [key, value] :
-         collection::CollectionAnalytics::sendContext(record, method, "ask_ai_results", m_ports.runs, session, trace))
-        context.insert(QString::fromStdString(key), QString::fromStdString(value));
-    return context;
+    return analytics::variantMapOf(
+        collection::CollectionAnalytics::sendContext(record, method, "ask_ai_results", m_ports.runs, session, trace));
 }
 
 void RecordSendState::send(QObject* card, const QString& recordUid)

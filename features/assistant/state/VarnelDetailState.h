@@ -55,7 +55,7 @@ struct VarnelRecordDetail
 
 using VarnelDetail = std::variant<VarnelCollectionDetail, VarnelRecordDetail, VarnelMatchesDetail>;
 
-//! \brief An opened result as the assistant's analytics report it ("aiResultOpened").
+//! \brief An opened result as the assistant's analytics report it ("ai_result_opened").
 struct VarnelResultOpened
 {
     //! The active conversation's id; none while the assistant is not active.
@@ -115,7 +115,7 @@ public:
     {
         //! The active conversation's id; none while the assistant is not active.
         std::function<std::optional<QString>()> conversationId;
-        //! Where "aiResultOpened" goes. Unset: nothing is recorded.
+        //! Where "ai_result_opened" goes. Unset: nothing is recorded.
         std::function<void(const VarnelResultOpened& opened)> resultOpened;
         //! A collection is being opened from the assistant ("ask_ai"). Unset: not recorded.
         std::function<void()> openingCollection;

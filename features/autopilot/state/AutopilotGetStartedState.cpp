@@ -56,7 +56,7 @@ void AutopilotGetStartedState::start()
         async::detach(loadRooms(), "loading the chats of the autopilot's start");
     QPointer<AutopilotHost> host = m_host;
     m_flow = std::make_unique<analytics::AnalyticsFlow>(
-        [host](const std::string& event, const analytics::AnalyticsFlow::Properties& properties) {
+        [host](analytics::AnalyticsEvent event, const analytics::AnalyticsProperties& properties) {
             if (host && host->ports().flowEvent)
                 host->ports().flowEvent(event, properties);
         },

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/analytics/AnalyticsFlow.h"
+#include "services/analytics/models/AnalyticsFlow.h"
 #include "core/async/Future.h"
 #include "services/extraction/models/ExtractionAgent.h"
 

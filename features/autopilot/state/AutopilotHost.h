@@ -6,6 +6,7 @@
 #include "features/autopilot/state/AutopilotWatchPanelState.h"
 #include "services/extraction/models/ExtractionAgent.h"
 #include "services/extraction/scheduler/AutopilotAnalytics.h"
+#include "services/analytics/models/AnalyticsTrack.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QObject>
@@ -93,7 +94,7 @@ struct AutopilotPagePorts
     //! The autopilot was switched on for a collection from \a entryPoint.
     std::function<void(QString collectionUid, QString entryPoint)> switchedOn;
     //! One event of a set-up flow with its properties.
-    std::function<void(std::string event, std::map<std::string, std::string> properties)> flowEvent;
+    analytics::AnalyticsTrack flowEvent;
     //! The autopilot was switched off for a collection whose watch was added at \a addedAt.
     std::function<void(QString collectionUid, std::optional<utils::Instant> addedAt)> switchedOff;
 };

@@ -258,17 +258,16 @@ void ComposerAiRewrite::report(const char* result, const std::string& errorType)
     if (m_reported)
         return;
     m_reported = true;
-    Properties properties{{"rewrite", actionName().toStdString()},
-                          {"result", result},
-                          {"is_error_draft", m_errorDraft ? "true" : "false"}};
+    Properties properties{{"rewrite", actionName()}, {"result", result}};
     if (std::string_view(result) == "cancelled")
-        properties.emplace("step", m_phase == AiPhase::instructing ? "instructing" : "waiting");
+        properties.set("step", m_phase == AiPhase::instructing ? "instructing" : "waiting");
     if (m_waitMs)
-        properties.emplace("wait_ms", std::to_string(*m_waitMs));
+        properties.set("wait_ms", static_cast<long long>(*m_waitMs));
+    properties.set("is_error_draft", m_errorDraft);
     if (!errorType.empty())
-        properties.emplace("error_type", errorType);
+        properties.set("error_type", errorType);
     if (m_ports.track)
-        m_ports.track("chat_draft_rewritten", properties);
+        m_ports.track(analytics::AnalyticsEvent::chatDraftRewritten, properties);
 }
 
 bool ComposerAiRewrite::handleKey(int key, int modifiers)

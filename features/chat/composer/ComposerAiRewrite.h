@@ -1,5 +1,6 @@
 #pragma once
 
+#include "services/analytics/models/AnalyticsTrack.h"
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 #include <QtCore/QString>
@@ -55,9 +56,9 @@ class ComposerAiRewrite : public QObject, public QQmlParserStatus
     Q_PROPERTY(int caret READ caret NOTIFY fieldReplaced)
 
 public:
-    using Properties = std::map<std::string, std::string>;
+    using Properties = analytics::AnalyticsProperties;
 
-    using Track = std::function<void(const std::string& event, const Properties& properties)>;
+    using Track = analytics::AnalyticsTrack;
 
     //! What the program gives every row: a row that QML makes takes the ports its engine
     //! was given when QML begins making it; tests give scripted drafting.

@@ -7,7 +7,7 @@
 #include "core/logging/LogCategories.h"
 #include "core/logging/LogText.h"
 #include "features/chat/configuration/AppLifecycle.h"
-#include "core/analytics/AnalyticsFlow.h"
+#include "services/analytics/models/AnalyticsFlow.h"
 #include "services/chat/api/BridgeApi.h"
 #include "services/chat/data/repository/Bridges.h"
 
@@ -38,11 +38,6 @@ const char* stepName(ChatNetworkFlow::Page page)
     return "consent";
 }
 
-std::string flag(bool value)
-{
-    return value ? "true" : "false";
-}
-
 bool isLinkedLogin(const bridge_api::Login& login)
 {
     return login.state.stateEvent == bridge_api::LoginStateEvent::connected
@@ -54,7 +49,7 @@ bool isLinkedLogin(const bridge_api::Login& login)
 ChatNetworkFlow::ChatNetworkFlow(Dependencies dependencies, Options options, QObject* parent)
     : QObject(parent), m_deps(std::move(dependencies)), m_options(std::move(options))
 {
-    Properties start{{"network", kNetwork}, {"is_reconnect", flag(m_options.reconnectLoginId.has_value())}};
+    Properties start{{"network", kNetwork}, {"is_reconnect", m_options.reconnectLoginId.has_value()}};
     m_analytics = std::make_unique<analytics::AnalyticsFlow>(m_deps.track, "chat_network_connect",
                                                       m_options.surface.toStdString(), start);
     m_analytics->stepViewed(stepName(Consent));
@@ -132,16 +127,17 @@ std::string ChatNetworkFlow::method() const
     return m_useQr ? "qr" : "pairing_code";
 }
 
-void ChatNetworkFlow::track(const std::string& event, Properties properties)
+void ChatNetworkFlow::track(analytics::AnalyticsEvent event, Properties properties)
 {
-    properties.emplace("network", kNetwork);
+    Properties sent{{"network", kNetwork}};
+    sent.merge(properties);
     if (m_deps.track)
-        m_deps.track(event, properties);
+        m_deps.track(event, sent);
 }
 
 void ChatNetworkFlow::fail(const std::string& step, const std::string& type, bool show)
 {
-    track("chat_network_connect_failed", {{"step", step}, {"method", method()}, {"error_type", type}});
+    track(analytics::AnalyticsEvent::chatNetworkConnectFailed, {{"step", step}, {"method", method()}, {"error_type", type}});
     if (show && m_open) {
         m_busy = false;
         m_error = kConnectFailed;
@@ -283,7 +279,7 @@ Future<void> ChatNetworkFlow::wait(LoginStep step)
             m_step = std::make_unique<LoginStep>(step);
             ++m_codeRefreshCount;
             emit changed();
-            track("chat_network_code_refreshed", {{"method", method()}});
+            track(analytics::AnalyticsEvent::chatNetworkCodeRefreshed, {{"method", method()}});
             continue;
         }
         const std::string type = errorType(failed, true);
@@ -339,15 +335,15 @@ Future<void> ChatNetworkFlow::complete()
     nextTicket();
     const long long elapsed = m_analytics->elapsedMs();
     Properties connected{{"method", method()},
-                         {"is_reconnect", flag(m_options.reconnectLoginId.has_value())},
-                         {"duration_ms", std::to_string(elapsed)},
-                         {"left_app", flag(m_leftApp)},
-                         {"code_refresh_count", std::to_string(m_codeRefreshCount)},
-                         {"poll_error_count", std::to_string(m_pollErrorCount)},
-                         {"phone_platform", m_phoneTab == 1 ? "ios" : "android"}};
+                         {"is_reconnect", m_options.reconnectLoginId.has_value()},
+                         {"duration_ms", elapsed}};
     if (m_codeShownAtMs)
-        connected.emplace("code_wait_ms", std::to_string(elapsed - *m_codeShownAtMs));
-    track("chat_network_connected", connected);
+        connected.set("code_wait_ms", elapsed - *m_codeShownAtMs);
+    connected.merge({{"left_app", m_leftApp},
+                     {"code_refresh_count", m_codeRefreshCount},
+                     {"poll_error_count", m_pollErrorCount},
+                     {"phone_platform", m_phoneTab == 1 ? "ios" : "android"}});
+    track(analytics::AnalyticsEvent::chatNetworkConnected, connected);
     m_analytics->complete();
     goTo(Connecting);
 
@@ -391,7 +387,7 @@ void ChatNetworkFlow::switchMethod()
     if (!m_open)
         return;
     m_useQr = !m_useQr;
-    track("chat_network_method_switched", {{"to_method", method()}});
+    track(analytics::AnalyticsEvent::chatNetworkMethodSwitched, {{"to_method", method()}});
     emit changed();
     m_busy = false;
     start();
@@ -408,7 +404,7 @@ void ChatNetworkFlow::selectPhoneTab(int index, bool animating)
     if (animating || index == m_lastPhoneTab)
         return;
     m_lastPhoneTab = index;
-    track("chat_network_instructions_switched", {{"to_platform", index == 1 ? "ios" : "android"}});
+    track(analytics::AnalyticsEvent::chatNetworkInstructionsSwitched, {{"to_platform", index == 1 ? "ios" : "android"}});
 }
 
 void ChatNetworkFlow::copyCode()
@@ -418,7 +414,7 @@ void ChatNetworkFlow::copyCode()
         return;
     if (m_deps.copyText)
         m_deps.copyText(code);
-    track("chat_network_code_copied");
+    track(analytics::AnalyticsEvent::chatNetworkCodeCopied);
 }
 
 void ChatNetworkFlow::goTo(Page page)
@@ -481,9 +477,9 @@ void ChatNetworkFlow::dispose()
         m_deps.lifecycle->unwatch(*m_lifecycleWatch);
     m_lifecycleWatch.reset();
     m_analytics->cancel({{"method", method()},
-                         {"left_app", flag(m_leftApp)},
-                         {"code_refresh_count", std::to_string(m_codeRefreshCount)},
-                         {"poll_error_count", std::to_string(m_pollErrorCount)}});
+                         {"left_app", m_leftApp},
+                         {"code_refresh_count", m_codeRefreshCount},
+                         {"poll_error_count", m_pollErrorCount}});
     m_doneTimer.reset();
     nextTicket();
     releaseForeground();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "services/analytics/models/AnalyticsTrack.h"
 #include "core/async/Future.h"
 
 #include <QtCore/QObject>
@@ -57,7 +58,7 @@ public:
     enum Page { Consent, PhonePage, Code, Qr, Connecting, Done };
     Q_ENUM(Page)
 
-    using Properties = std::map<std::string, std::string>;
+    using Properties = analytics::AnalyticsProperties;
 
     struct Dependencies
     {
@@ -67,7 +68,7 @@ public:
         std::function<Future<void>(Network&)> prepareForNetwork;
         //! The history import of a linked account; not waited for.
         std::function<void(const ChatBridge&)> beginImport;
-        std::function<void(const std::string& event, const Properties& properties)> track;
+        analytics::AnalyticsTrack track;
         std::function<void(const QString&)> copyText;
         AppLifecycle* lifecycle = nullptr;
     };
@@ -137,7 +138,7 @@ private:
     Future<void> complete();
     void goTo(Page page);
     void fail(const std::string& step, const std::string& errorType, bool show = true);
-    void track(const std::string& event, Properties properties = {});
+    void track(analytics::AnalyticsEvent event, Properties properties = {});
     std::string method() const;
     void onLifecycle(bool background);
     void releaseForeground();

@@ -126,7 +126,7 @@ std::optional<ChatBridge> ChatNetworkList::accountWithId(const QString& id) cons
     return std::nullopt;
 }
 
-void ChatNetworkList::track(const std::string& event, Properties properties)
+void ChatNetworkList::track(analytics::AnalyticsEvent event, Properties properties)
 {
     if (m_deps.track)
         m_deps.track(event, properties);
@@ -137,7 +137,7 @@ void ChatNetworkList::request(const QString& networkId)
     if (m_requested.contains(networkId))
         return;
     m_requested.insert(networkId);
-    track("chat_network_requested", {{"network", networkId.toStdString()}, {"surface", m_surface.toStdString()}});
+    track(analytics::AnalyticsEvent::chatNetworkRequested, {{"network", networkId}, {"surface", m_surface}});
 }
 
 void ChatNetworkList::connectNetwork()
@@ -183,9 +183,8 @@ void ChatNetworkList::answerLogout(bool confirmed)
         const auto account = accountWithId(*m_confirming);
         m_confirming.reset();
         emit logoutChanged();
-        track("chat_network_disconnect_cancelled",
-              {{"network", account ? account->network.toStdString() : kWhatsApp.toStdString()},
-               {"surface", m_surface.toStdString()}});
+        track(analytics::AnalyticsEvent::chatNetworkDisconnectCancelled,
+              {{"network", account ? account->network : kWhatsApp}, {"surface", m_surface}});
         return;
     }
     async::detach(runLogout(*m_confirming), "CHAT CONFIG: logout");
@@ -199,7 +198,7 @@ Future<void> ChatNetworkList::runLogout(QString accountId)
         co_return;
     m_loggingOut = true;
     emit logoutChanged();
-    const Properties where{{"network", account->network.toStdString()}, {"surface", m_surface.toStdString()}};
+    const Properties where{{"network", account->network}, {"surface", m_surface}};
     bool succeeded = false;
     try {
         Future<void> loggedOut = account->logout(*bridges);
@@ -209,11 +208,11 @@ Future<void> ChatNetworkList::runLogout(QString accountId)
         const auto error = std::current_exception();
         qCCritical(lcChatScreens).noquote() << logging::text("CHAT CONFIG: bridge logout failed", error);
         Properties failed = where;
-        failed["error_type"] = ChatNetworkFlow::isNetworkFailure(error) ? "network" : "unknown";
-        track("chat_network_disconnect_failed", failed);
+        failed.set("error_type", ChatNetworkFlow::isNetworkFailure(error) ? "network" : "unknown");
+        track(analytics::AnalyticsEvent::chatNetworkDisconnectFailed, failed);
     }
     if (succeeded)
-        track("chat_network_disconnected", where);
+        track(analytics::AnalyticsEvent::chatNetworkDisconnected, where);
     // The question closes as confirmed whether or not the log-out went through.
     m_loggingOut = false;
     m_confirming.reset();

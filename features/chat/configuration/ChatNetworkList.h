@@ -1,5 +1,6 @@
 #pragma once
 
+#include "services/analytics/models/AnalyticsTrack.h"
 #include "core/async/Future.h"
 
 #include <QtCore/QObject>
@@ -39,7 +40,7 @@ class ChatNetworkList : public QObject
     Q_PROPERTY(bool loggingOut READ loggingOut NOTIFY logoutChanged)
 
 public:
-    using Properties = std::map<std::string, std::string>;
+    using Properties = analytics::AnalyticsProperties;
     //! Opens the login flow: surface, the reconnected login id and its phone; true when an
     //! account was linked, false when closed, none when dismissed.
     using OpenFlow = std::function<Future<std::optional<bool>>(QString surface, std::optional<QString> reconnectLoginId,
@@ -50,7 +51,7 @@ public:
         std::function<Bridges*()> bridges;
         //! The chat service's once-only initialisation.
         std::function<Future<void>()> initialize;
-        std::function<void(const std::string& event, const Properties& properties)> track;
+        analytics::AnalyticsTrack track;
         OpenFlow openFlow;
     };
 
@@ -90,7 +91,7 @@ private:
     Future<void> runConnect(std::optional<ChatBridge> account);
     Future<void> runLogout(QString accountId);
     std::optional<ChatBridge> accountWithId(const QString& id) const;
-    void track(const std::string& event, Properties properties);
+    void track(analytics::AnalyticsEvent event, Properties properties);
 
     Dependencies m_deps;
     QString m_surface;

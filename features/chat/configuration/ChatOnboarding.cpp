@@ -1,6 +1,6 @@
 #include "features/chat/configuration/ChatOnboarding.h"
 
-#include "core/analytics/AnalyticsFlow.h"
+#include "services/analytics/models/AnalyticsFlow.h"
 #include "features/chat/configuration/ChatEncryptionStep.h"
 #include "services/chat/data/repository/Bridges.h"
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "services/analytics/models/AnalyticsTrack.h"
 #include "core/async/Future.h"
 
 #include <QtCore/QString>
@@ -20,7 +21,7 @@ class ChatEncryptionStep;
 class ChatOnboarding
 {
 public:
-    using Properties = std::map<std::string, std::string>;
+    using Properties = analytics::AnalyticsProperties;
 
     struct Dependencies
     {
@@ -28,7 +29,7 @@ public:
         //! Shows the networks in the set-up dialog; completes when it closed.
         std::function<Future<void>()> showNetworks;
         std::function<Bridges*()> bridges;
-        std::function<void(const std::string& event, const Properties& properties)> track;
+        analytics::AnalyticsTrack track;
     };
 
     explicit ChatOnboarding(Dependencies dependencies);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "services/analytics/models/AnalyticsTrack.h"
 #include "core/async/Future.h"
 #include "features/chat/configuration/ChatNetworkFlow.h"
 #include "features/chat/configuration/ChatNetworkList.h"
@@ -36,7 +37,7 @@ class ChatSetupHost : public QObject
     Q_PROPERTY(pellum::chat::ChatNetworkFlow* flow READ flow NOTIFY flowChanged)
 
 public:
-    using Properties = std::map<std::string, std::string>;
+    using Properties = analytics::AnalyticsProperties;
 
     struct Dependencies
     {
@@ -44,7 +45,7 @@ public:
         std::function<Future<void>()> initialize;
         std::function<Future<void>(Network&)> prepareForNetwork;
         std::function<void(const ChatBridge&)> beginImport;
-        std::function<void(const std::string& event, const Properties& properties)> track;
+        analytics::AnalyticsTrack track;
         std::function<void(const QString&)> copyText;
         std::function<AppLifecycle*()> lifecycle;
         //! The encryption step; one answering "ready" when unset.

@@ -67,14 +67,14 @@ QList<ChatDeviceRow> chatDeviceRows(const std::vector<corelink::crypto::DeviceIn
     return rows;
 }
 
-std::map<std::string, std::string> chatDevicesViewedProperties(const QList<ChatDeviceRow>& rows)
+analytics::AnalyticsProperties chatDevicesViewedProperties(const QList<ChatDeviceRow>& rows)
 {
     const auto unverified = std::count_if(rows.begin(), rows.end(), [](const ChatDeviceRow& r) { return !r.verified; });
-    std::map<std::string, std::string> properties{{"device_count", std::to_string(rows.size())},
-                                                  {"unverified_count", std::to_string(unverified)}};
+    analytics::AnalyticsProperties properties{{"device_count", static_cast<long long>(rows.size())},
+                                              {"unverified_count", static_cast<long long>(unverified)}};
     const auto current = std::find_if(rows.begin(), rows.end(), [](const ChatDeviceRow& r) { return r.current; });
     if (current != rows.end())
-        properties["is_current_verified"] = current->verified ? "true" : "false";
+        properties.set("is_current_verified", current->verified);
     return properties;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "services/analytics/models/AnalyticsValue.h"
 #include <QtCore/QList>
 #include <QtCore/QString>
 #include <QtCore/QVariantMap>
@@ -43,7 +44,7 @@ QList<ChatDeviceRow> chatDeviceRows(const std::vector<corelink::crypto::DeviceIn
 
 //! The properties of "chat_devices_viewed": `device_count`, `unverified_count` and, when
 //! this device is among them, `is_current_verified`.
-std::map<std::string, std::string> chatDevicesViewedProperties(const QList<ChatDeviceRow>& rows);
+analytics::AnalyticsProperties chatDevicesViewedProperties(const QList<ChatDeviceRow>& rows);
 
 //! One "•" for each character of \a key, its spaces too.
 QString maskedRecoveryKey(const QString& key);

@@ -7,7 +7,7 @@
 #include "core/logging/LogCategories.h"
 #include "core/logging/LogText.h"
 #include "features/chat/configuration/AppLifecycle.h"
-#include "core/analytics/AnalyticsFlow.h"
+#include "services/analytics/models/AnalyticsFlow.h"
 #include "features/chat/configuration/ChatNetworkFlow.h"
 #include "services/chat/api/MatrixException.h"
 #include "services/chat/service/ChatVerificationRelay.h"
@@ -60,11 +60,6 @@ ChatEncryptionFlow::Page initialPageOf(ChatEncryptionIntent intent)
     case ChatEncryptionIntent::resetKey: return ChatEncryptionFlow::ResetKey;
     }
     return ChatEncryptionFlow::Intro;
-}
-
-std::string yesNo(bool value)
-{
-    return value ? "true" : "false";
 }
 
 //! A failure where no answer came: the network, or a time-out.
@@ -156,7 +151,7 @@ void ChatEncryptionFlow::setKeyText(const QString& text)
     emit keyTextChanged();
 }
 
-void ChatEncryptionFlow::track(const std::string& event, Properties properties)
+void ChatEncryptionFlow::track(analytics::AnalyticsEvent event, Properties properties)
 {
     if (m_ports.track)
         m_ports.track(event, properties);
@@ -164,20 +159,19 @@ void ChatEncryptionFlow::track(const std::string& event, Properties properties)
 
 void ChatEncryptionFlow::trackVerificationFailed(const std::string& method, const std::string& reason, Properties extra)
 {
-    extra["method"] = method;
-    extra["role"] = "requester";
-    extra["reason"] = reason;
-    track("device_verification_failed", std::move(extra));
+    Properties failed{{"method", method}, {"role", "requester"}, {"reason", reason}};
+    failed.merge(extra);
+    track(analytics::AnalyticsEvent::deviceVerificationFailed, std::move(failed));
 }
 
 void ChatEncryptionFlow::trackEmojisCompared(bool match)
 {
-    Properties properties{{"verification_flow_id", m_verificationFlowId.value_or(QString()).toStdString()},
+    Properties properties{{"verification_flow_id", m_verificationFlowId.value_or(QString())},
                           {"role", "requester"},
-                          {"is_match", yesNo(match)}};
+                          {"is_match", match}};
     if (const auto ms = compareMs())
-        properties["compare_ms"] = std::to_string(*ms);
-    track("device_verification_emojis_compared", std::move(properties));
+        properties.set("compare_ms", *ms);
+    track(analytics::AnalyticsEvent::deviceVerificationEmojisCompared, std::move(properties));
 }
 
 std::string ChatEncryptionFlow::keySurface() const
@@ -239,9 +233,9 @@ void ChatEncryptionFlow::dispose(std::optional<bool> result)
             lifecycle->unwatch(*m_lifecycleWatch);
         m_lifecycleWatch.reset();
     }
-    m_analytics->cancel({{"saved", yesNo(m_keyCopied || m_keyDownloaded)},
-                         {"dialog_dismissals", std::to_string(m_dialogDismissals)},
-                         {"attempts", std::to_string(m_attempts)}});
+    m_analytics->cancel({{"saved", m_keyCopied || m_keyDownloaded},
+                         {"dialog_dismissals", static_cast<long long>(m_dialogDismissals)},
+                         {"attempts", static_cast<long long>(m_attempts)}});
     disconnect(m_events);
     m_held.clear();
     m_confirming = false;
@@ -265,7 +259,7 @@ Future<void> ChatEncryptionFlow::runCopy(QString key)
         if (clipboard->text() == key)
             clipboard->setText(QString());
     });
-    track("recovery_key_copied", {{"surface", keySurface()}});
+    track(analytics::AnalyticsEvent::recoveryKeyCopied, {{"surface", keySurface()}});
     m_keyCopied = true;
     m_copied = true;
     const std::uint64_t ticket = ++m_copiedTicket;
@@ -301,7 +295,7 @@ Future<void> ChatEncryptionFlow::runDownload(QString key)
     }
     if (!path || !m_open)
         co_return;
-    track("recovery_key_downloaded", {{"surface", keySurface()}});
+    track(analytics::AnalyticsEvent::recoveryKeyDownloaded, {{"surface", keySurface()}});
     m_keyDownloaded = true;
     emit message(QStringLiteral("chat_config.save_key.downloaded"), false);
 }
@@ -347,22 +341,22 @@ void ChatEncryptionFlow::answerConfirm(bool confirmed)
     m_confirming = false;
     ++m_countdownTicket;
     const long long dialogMs = m_analytics->elapsedMs() - m_confirmOpenedMs;
-    const std::string saved = yesNo(m_keyCopied || m_keyDownloaded);
+    const bool saved = m_keyCopied || m_keyDownloaded;
     if (confirmed) {
-        track("recovery_key_confirmed", {{"surface", keySurface()},
+        track(analytics::AnalyticsEvent::recoveryKeyConfirmed, {{"surface", keySurface()},
                                          {"saved", saved},
-                                         {"dialog_ms", std::to_string(dialogMs)},
-                                         {"left_app", yesNo(m_leftApp)},
-                                         {"duration_ms", std::to_string(m_analytics->elapsedMs())},
-                                         {"dialog_dismissals", std::to_string(m_dialogDismissals)}});
+                                         {"dialog_ms", static_cast<long long>(dialogMs)},
+                                         {"left_app", m_leftApp},
+                                         {"duration_ms", static_cast<long long>(m_analytics->elapsedMs())},
+                                         {"dialog_dismissals", static_cast<long long>(m_dialogDismissals)}});
         if (m_ports.backend)
             m_ports.backend->setRecoveryKeyNeedsConfirmation(false);
         close(true);
         return;
     }
     ++m_dialogDismissals;
-    track("recovery_key_confirm_dismissed",
-          {{"surface", keySurface()}, {"saved", saved}, {"dialog_ms", std::to_string(dialogMs)}});
+    track(analytics::AnalyticsEvent::recoveryKeyConfirmDismissed,
+          {{"surface", keySurface()}, {"saved", saved}, {"dialog_ms", static_cast<long long>(dialogMs)}});
     m_analytics->stepViewed("save_key");
     emit changed();
 }
@@ -402,10 +396,10 @@ Future<void> ChatEncryptionFlow::runRestore(QString key)
         failure = std::current_exception();
     }
     if (!failure) {
-        track("device_verified", {{"method", "recovery_key"},
+        track(analytics::AnalyticsEvent::deviceVerified, {{"method", "recovery_key"},
                                   {"input_method", m_pasted ? "pasted" : "typed"},
-                                  {"attempts", std::to_string(m_attempts)},
-                                  {"duration_ms", std::to_string(m_analytics->elapsedMs())}});
+                                  {"attempts", static_cast<long long>(m_attempts)},
+                                  {"duration_ms", static_cast<long long>(m_analytics->elapsedMs())}});
         if (m_open)
             close(true);
         co_return;
@@ -414,7 +408,7 @@ Future<void> ChatEncryptionFlow::runRestore(QString key)
     if (!m_open)
         co_return;
     trackVerificationFailed("recovery_key", isNetworkTypeFailure(failure) ? "network" : "invalid_key",
-                            {{"attempt", std::to_string(m_attempts)}});
+                            {{"attempt", static_cast<long long>(m_attempts)}});
     m_working = false;
     m_error = kInvalidKey;
     emit changed();
@@ -502,9 +496,9 @@ Future<void> ChatEncryptionFlow::runVerify()
             co_return;
         m_starting = false;
         m_verificationFlowId = flowId;
-        track("device_verification_requested", {{"verification_flow_id", flowId.toStdString()},
-                                                {"other_device_count", std::to_string(devices.size())},
-                                                {"target_is_verified", yesNo(target.countsAsVerified())}});
+        track(analytics::AnalyticsEvent::deviceVerificationRequested, {{"verification_flow_id", flowId},
+                                                {"other_device_count", static_cast<long long>(devices.size())},
+                                                {"target_is_verified", target.countsAsVerified()}});
         m_verifying = false;
         setPage(WaitingForApproval);
         // Events that came before the id was known, in their order.
@@ -558,7 +552,7 @@ void ChatEncryptionFlow::onEvent(const crypto::VerificationEvent& event, const Q
         qCDebug(lcChatScreens).noquote() << logging::text("CHAT: CHAT CONFIG: verification cancelled ("
                                                           + cancelled->reason + ")");
         trackVerificationFailed("other_device", verificationCancelReason(reason),
-                                {{"verification_flow_id", flowId.toStdString()}});
+                                {{"verification_flow_id", flowId}});
         endVerification(kCancelledText);
     }
 }
@@ -586,13 +580,13 @@ Future<void> ChatEncryptionFlow::finishDone(QString flowId)
     if (!verified) {
         qCCritical(lcChatScreens).noquote()
             << logging::text("CHAT CONFIG: verification done but this device is not verified");
-        trackVerificationFailed("other_device", "error", {{"verification_flow_id", flowId.toStdString()}});
+        trackVerificationFailed("other_device", "error", {{"verification_flow_id", flowId}});
         endVerification(kGeneric);
         co_return;
     }
-    track("device_verified", {{"method", "other_device"},
-                              {"verification_flow_id", flowId.toStdString()},
-                              {"duration_ms", std::to_string(m_analytics->elapsedMs())}});
+    track(analytics::AnalyticsEvent::deviceVerified, {{"method", "other_device"},
+                              {"verification_flow_id", flowId},
+                              {"duration_ms", static_cast<long long>(m_analytics->elapsedMs())}});
     backend->setDeviceVerified(true);
     // The other device sends the backup key once it trusts this one.
     async::detach(backend->loadLocalRecoveryKeyFromStorage(true), "CHAT CONFIG: recovery key look-up");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "services/analytics/models/AnalyticsTrack.h"
 #include "corelink/crypto/VerificationEvent.h"
 #include "core/async/Future.h"
 #include "features/chat/configuration/ChatEncryptionStep.h"
@@ -65,7 +66,7 @@ public:
     enum Page { EnterKey, ResetKey, ResetDone, Intro, SaveKey, WaitingForApproval, VerifySymbols };
     Q_ENUM(Page)
 
-    using Properties = std::map<std::string, std::string>;
+    using Properties = analytics::AnalyticsProperties;
 
     static constexpr int kCopiedMs = 3000;
     static constexpr int kConfirmSeconds = 8;
@@ -147,7 +148,7 @@ private:
     void setPage(Page page);
     //! Back to the key page with \a error, the running verification forgotten.
     void endVerification(const QString& error = {});
-    void track(const std::string& event, Properties properties = {});
+    void track(analytics::AnalyticsEvent event, Properties properties = {});
     void trackVerificationFailed(const std::string& method, const std::string& reason, Properties extra = {});
     void trackEmojisCompared(bool match);
     std::string keySurface() const;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "services/analytics/models/AnalyticsTrack.h"
 #include "core/async/Future.h"
 
 #include <QtCore/QByteArray>
@@ -123,13 +124,13 @@ public:
 //! \brief What the encryption screens run on, installed once by the program.
 struct ChatEncryptionPorts
 {
-    using Properties = std::map<std::string, std::string>;
+    using Properties = analytics::AnalyticsProperties;
 
     std::shared_ptr<ChatEncryptionBackend> backend;
     std::shared_ptr<ClipboardPort> clipboard;
     std::shared_ptr<SaveFileDialogPort> saveDialog;
     std::function<AppLifecycle*()> lifecycle;
-    std::function<void(const std::string& event, const Properties& properties)> track;
+    analytics::AnalyticsTrack track;
     //! Registers an analytics super property; the analytics side sends only changed values.
     std::function<void(const std::string& name, const std::string& value)> registerProperty;
 };

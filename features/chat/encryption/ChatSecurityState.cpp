@@ -61,7 +61,7 @@ void ChatSecurityState::open()
 void ChatSecurityState::toggleKey()
 {
     if (m_keyHidden)
-        track("recovery_key_revealed", {{"surface", "settings"}});
+        track(analytics::AnalyticsEvent::recoveryKeyRevealed, {{"surface", "settings"}});
     m_keyHidden = !m_keyHidden;
     emit keyChanged();
 }
@@ -71,7 +71,7 @@ bool ChatSecurityState::copyKey()
     const std::optional<QString> key = backend() ? backend()->recoveryKey() : std::nullopt;
     if (!key || !m_copy || !m_copy->copy(*key))
         return false;
-    track("recovery_key_copied", {{"surface", "settings"}});
+    track(analytics::AnalyticsEvent::recoveryKeyCopied, {{"surface", "settings"}});
     return true;
 }
 
@@ -101,7 +101,7 @@ Future<void> ChatSecurityState::loadDevices(bool report)
         m_devices = chatDeviceRows(devices, backend()->deviceId());
         emit devicesChanged();
         if (report)
-            track("chat_devices_viewed", chatDevicesViewedProperties(m_devices));
+            track(analytics::AnalyticsEvent::chatDevicesViewed, chatDevicesViewedProperties(m_devices));
     } catch (const async::OwnerGoneError&) {
         throw;
     } catch (...) {
@@ -110,7 +110,7 @@ Future<void> ChatSecurityState::loadDevices(bool report)
     }
 }
 
-void ChatSecurityState::track(const std::string& event, const Properties& properties) const
+void ChatSecurityState::track(analytics::AnalyticsEvent event, const Properties& properties) const
 {
     if (m_ports.track)
         m_ports.track(event, properties);

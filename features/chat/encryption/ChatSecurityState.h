@@ -1,5 +1,6 @@
 #pragma once
 
+#include "services/analytics/models/AnalyticsTrack.h"
 #include "core/async/Future.h"
 #include "features/chat/encryption/ChatDeviceRows.h"
 #include "features/chat/encryption/ChatEncryptionScope.h"
@@ -36,13 +37,13 @@ class ChatSecurityState : public ChatEncryptionScope
     Q_PROPERTY(QString shownKey READ shownKey NOTIFY keyChanged)
 
 public:
-    using Properties = std::map<std::string, std::string>;
+    using Properties = analytics::AnalyticsProperties;
 
     //! What it needs beside the scope's dependencies.
     struct Ports
     {
         std::shared_ptr<ClipboardPort> clipboard;
-        std::function<void(const std::string& event, const Properties& properties)> track;
+        analytics::AnalyticsTrack track;
     };
 
     //! For QML: over the encryption host its engine was given, once opened.
@@ -74,7 +75,7 @@ signals:
     void keyChanged();
 
 private:
-    void track(const std::string& event, const Properties& properties) const;
+    void track(analytics::AnalyticsEvent event, const Properties& properties) const;
 
     Ports m_ports;
     bool m_portsFromEngine = false;

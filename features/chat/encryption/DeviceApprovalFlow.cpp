@@ -5,7 +5,7 @@
 #include "core/errors/Errors.h"
 #include "core/logging/LogCategories.h"
 #include "core/logging/LogText.h"
-#include "core/analytics/AnalyticsFlow.h"
+#include "services/analytics/models/AnalyticsFlow.h"
 #include "features/chat/encryption/ChatEncryptionFlow.h"
 #include "services/chat/service/ChatVerificationRelay.h"
 
@@ -56,11 +56,10 @@ DeviceApprovalFlow::DeviceApprovalFlow(ChatEncryptionPorts ports, QString verifi
     : QObject(parent), m_ports(std::move(ports)), m_flowId(std::move(verificationFlowId)), m_userId(std::move(userId)),
       m_requestedAt(QDateTime::currentDateTime()), m_device(std::move(requestingDevice))
 {
-    m_analytics = std::make_unique<analytics::AnalyticsFlow>(
-        [this](const std::string& event, const Properties& properties) { track(event, properties); }, "device_approval",
-        "request");
+    m_analytics = std::make_unique<analytics::AnalyticsFlow>(m_ports.track, "device_approval", "request",
+                                                             Properties{{"verification_flow_id", m_flowId}});
     m_analytics->stepViewed(approvalStepName(Approve));
-    track("device_approval_received");
+    track(analytics::AnalyticsEvent::deviceApprovalReceived);
     if (m_ports.backend) {
         try {
             m_events = connect(&m_ports.backend->verificationEvents(), &ChatVerificationRelay::received, this,
@@ -92,18 +91,18 @@ QString DeviceApprovalFlow::requestedTime() const
     return QLocale().toString(m_requestedAt.time(), QLocale::ShortFormat);
 }
 
-void DeviceApprovalFlow::track(const std::string& event, const Properties& properties)
+void DeviceApprovalFlow::track(analytics::AnalyticsEvent event, const Properties& properties)
 {
     if (!m_ports.track)
         return;
-    Properties all = properties;
-    all["verification_flow_id"] = m_flowId.toStdString();
+    Properties all{{"verification_flow_id", m_flowId}};
+    all.merge(properties);
     m_ports.track(event, all);
 }
 
 void DeviceApprovalFlow::trackFailed(const std::string& reason)
 {
-    track("device_verification_failed", {{"method", "other_device"}, {"role", "approver"}, {"reason", reason}});
+    track(analytics::AnalyticsEvent::deviceVerificationFailed, {{"method", "other_device"}, {"role", "approver"}, {"reason", reason}});
 }
 
 std::optional<long long> DeviceApprovalFlow::compareMs() const
@@ -128,8 +127,8 @@ void DeviceApprovalFlow::approve()
 {
     if (!m_open || m_closed || m_busy || m_page != Approve)
         return;
-    track("device_approval_answered",
-          {{"result", "approved"}, {"response_ms", std::to_string(m_analytics->elapsedMs())}});
+    track(analytics::AnalyticsEvent::deviceApprovalAnswered,
+          {{"result", "approved"}, {"response_ms", static_cast<long long>(m_analytics->elapsedMs())}});
     m_busy = true;
     m_error.clear();
     goTo(Connecting);
@@ -156,10 +155,10 @@ void DeviceApprovalFlow::confirm()
 {
     if (!m_open || m_closed || m_busy || m_page != Symbols)
         return;
-    Properties compared{{"role", "approver"}, {"is_match", "true"}};
+    Properties compared{{"role", "approver"}, {"is_match", true}};
     if (const auto ms = compareMs())
-        compared["compare_ms"] = std::to_string(*ms);
-    track("device_verification_emojis_compared", compared);
+        compared.set("compare_ms", *ms);
+    track(analytics::AnalyticsEvent::deviceVerificationEmojisCompared, compared);
     m_busy = true;
     emit changed();
     async::detach(runConfirm(), "CHAT CONFIG: confirm device");
@@ -189,14 +188,14 @@ void DeviceApprovalFlow::deny()
         return;
     const std::string& step = m_analytics->step();
     if (step == "approve") {
-        track("device_approval_answered",
-              {{"result", "denied"}, {"response_ms", std::to_string(m_analytics->elapsedMs())}});
+        track(analytics::AnalyticsEvent::deviceApprovalAnswered,
+              {{"result", "denied"}, {"response_ms", static_cast<long long>(m_analytics->elapsedMs())}});
         trackFailed("denied");
     } else if (step == "compare_emojis") {
-        Properties compared{{"role", "approver"}, {"is_match", "false"}};
+        Properties compared{{"role", "approver"}, {"is_match", false}};
         if (const auto ms = compareMs())
-            compared["compare_ms"] = std::to_string(*ms);
-        track("device_verification_emojis_compared", compared);
+            compared.set("compare_ms", *ms);
+        track(analytics::AnalyticsEvent::deviceVerificationEmojisCompared, compared);
         trackFailed("emoji_mismatch");
     } else {
         trackFailed("cancelled");
@@ -245,7 +244,7 @@ void DeviceApprovalFlow::onEvent(const crypto::VerificationEvent& event, const Q
         m_busy = true;
         emit changed();
     } else if (std::holds_alternative<crypto::VerificationEvent_Done>(event)) {
-        track("device_approval_completed", {{"duration_ms", std::to_string(m_analytics->elapsedMs())}});
+        track(analytics::AnalyticsEvent::deviceApprovalCompleted, {{"duration_ms", static_cast<long long>(m_analytics->elapsedMs())}});
         close(true);
     } else if (const auto* cancelled = std::get_if<crypto::VerificationEvent_Cancelled>(&event)) {
         qCDebug(lcChatScreens).noquote() << logging::text("CHAT: CHAT CONFIG: verification cancelled ("

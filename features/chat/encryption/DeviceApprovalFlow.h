@@ -1,5 +1,6 @@
 #pragma once
 
+#include "services/analytics/models/AnalyticsTrack.h"
 #include "corelink/crypto/CryptoRecords.h"
 #include "corelink/crypto/VerificationEvent.h"
 #include "core/async/Future.h"
@@ -58,7 +59,7 @@ public:
     enum Page { Approve, Connecting, Symbols };
     Q_ENUM(Page)
 
-    using Properties = std::map<std::string, std::string>;
+    using Properties = analytics::AnalyticsProperties;
 
 
     DeviceApprovalFlow(ChatEncryptionPorts ports, QString verificationFlowId, QString userId,
@@ -96,7 +97,7 @@ private:
     void cancel();
     void close(bool result);
     void goTo(Page page);
-    void track(const std::string& event, const Properties& properties = {});
+    void track(analytics::AnalyticsEvent event, const Properties& properties = {});
     void trackFailed(const std::string& reason);
     std::optional<long long> compareMs() const;
     void dispose();

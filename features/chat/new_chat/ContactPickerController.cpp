@@ -20,11 +20,6 @@ namespace {
 const QString kTel = QStringLiteral("tel");
 const QString kWhatsAppNetwork = QStringLiteral("whatsapp");
 
-std::string pickerFlag(bool value)
-{
-    return value ? "true" : "false";
-}
-
 std::string contactSource(ContactKind kind)
 {
     switch (kind) {
@@ -448,11 +443,10 @@ Future<std::optional<ChatRoom>> ContactPickerController::openOrCreateDm(Resolved
 {
     if (!identifier.mxid)
         co_return std::nullopt;
-    Properties properties{{"method", entry ? "contact" : "typed_number"},
-                          {"network", identifier.network.toStdString()},
-                          {"is_existing", pickerFlag(identifier.dmRoomId.has_value())}};
+    Properties properties{{"method", entry ? "contact" : "typed_number"}};
     if (entry)
-        properties["contact_source"] = contactSource(entry->contact.kind);
+        properties.set("contact_source", contactSource(entry->contact.kind));
+    properties.merge({{"network", identifier.network}, {"is_existing", identifier.dmRoomId.has_value()}});
     const auto trackEvent = m_ports.track;
     m_openingValue = identifier.value;
     notifyIdentifierRows();
@@ -468,8 +462,8 @@ Future<std::optional<ChatRoom>> ContactPickerController::openOrCreateDm(Resolved
     }
     if (failure && trackEvent) {
         Properties failed = properties;
-        failed["reason"] = "error";
-        trackEvent("chat_start_failed", failed);
+        failed.set("reason", "error");
+        trackEvent(analytics::AnalyticsEvent::chatStartFailed, failed);
     }
     m_openingValue.reset();
     notifyIdentifierRows();
@@ -495,8 +489,8 @@ Future<std::optional<ChatRoom>> ContactPickerController::createAndAwaitRoom(Reso
         roomId = answer.dmRoomId;
     }
     if (!roomId || roomId->isEmpty()) {
-        properties["reason"] = "not_created";
-        track("chat_start_failed", properties);
+        properties.set("reason", "not_created");
+        track(analytics::AnalyticsEvent::chatStartFailed, properties);
         co_return std::nullopt;
     }
     // The room of a chat the bridge just made reaches the local store through sync.
@@ -511,7 +505,7 @@ Future<std::optional<ChatRoom>> ContactPickerController::createAndAwaitRoom(Reso
         const auto found = rooms.find(*roomId);
         if (found != rooms.end()) {
             m_flow.complete();
-            track("chat_started", properties);
+            track(analytics::AnalyticsEvent::chatStarted, properties);
             if (m_ports.openingChat)
                 m_ports.openingChat(QStringLiteral("new_chat"));
             co_return found->second;
@@ -521,8 +515,8 @@ Future<std::optional<ChatRoom>> ContactPickerController::createAndAwaitRoom(Reso
         if (m_disposed)
             co_return std::nullopt;
     }
-    properties["reason"] = "timeout";
-    track("chat_start_failed", properties);
+    properties.set("reason", "timeout");
+    track(analytics::AnalyticsEvent::chatStartFailed, properties);
     co_return std::nullopt;
 }
 
@@ -583,12 +577,12 @@ void ContactPickerController::dispose()
     m_disposed = true;
     ++m_searchToken;
     const bool typedNotFound = m_newNumberResult && !m_newNumberResult->mxid;
-    m_flow.cancel({{"contacts_expanded", std::to_string(m_contactsExpanded)},
-                   {"not_on_whatsapp_count", std::to_string(m_notOnWhatsappCount + (typedNotFound ? 1 : 0))},
-                   {"has_typed_number", pickerFlag(m_typedNumber.has_value())}});
+    m_flow.cancel({{"contacts_expanded", m_contactsExpanded},
+                   {"not_on_whatsapp_count", m_notOnWhatsappCount + (typedNotFound ? 1 : 0)},
+                   {"has_typed_number", m_typedNumber.has_value()}});
 }
 
-void ContactPickerController::track(const std::string& event, const Properties& properties) const
+void ContactPickerController::track(analytics::AnalyticsEvent event, const Properties& properties) const
 {
     if (m_ports.track)
         m_ports.track(event, properties);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/async/Future.h"
-#include "core/analytics/AnalyticsFlow.h"
+#include "services/analytics/models/AnalyticsFlow.h"
 #include "features/chat/new_chat/ContactPickerPorts.h"
 #include "services/chat/models/ChatRoom.h"
 #include "services/chat/models/Contact.h"
@@ -171,7 +171,7 @@ private:
     std::optional<ContactEntry> entryWithUid(const QString& uid) const;
     void notifyRowsOf(const QString& uid, const QList<int>& roles);
     void notifyIdentifierRows();
-    void track(const std::string& event, const Properties& properties) const;
+    void track(analytics::AnalyticsEvent event, const Properties& properties) const;
 
     ContactPickerPorts m_ports;
     analytics::AnalyticsFlow m_flow;

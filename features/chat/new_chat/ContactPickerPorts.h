@@ -1,5 +1,6 @@
 #pragma once
 
+#include "services/analytics/models/AnalyticsTrack.h"
 #include "core/async/Future.h"
 #include "services/chat/models/Contact.h"
 
@@ -42,7 +43,7 @@ struct PickerNetwork
 //! services; tests give fakes. An unset read answers empty; an unset action does nothing.
 struct ContactPickerPorts
 {
-    using Properties = std::map<std::string, std::string>;
+    using Properties = analytics::AnalyticsProperties;
 
     //! The current workspace's uid; "" when none is selected.
     std::function<QString()> workspaceUid;
@@ -56,7 +57,7 @@ struct ContactPickerPorts
     //! What the rows read of the session (the room avatars' downloads). Unset: the empty
     //! context (no avatars).
     std::function<std::shared_ptr<const ChatModelContext>()> modelContext;
-    std::function<void(const std::string& event, const Properties& properties)> track;
+    analytics::AnalyticsTrack track;
     //! Tells the usage counters where the next chat opening comes from.
     std::function<void(const QString& source)> openingChat;
     //! Goes to the room's route.

@@ -6,7 +6,7 @@
 #include "core/errors/RequiredPorts.h"
 #include "core/logging/LogCategories.h"
 #include "core/utils/IsoTime.h"
-#include "core/analytics/AnalyticsFlow.h"
+#include "services/analytics/models/AnalyticsFlow.h"
 #include "features/collection/create/CollectionFieldItem.h"
 #include "features/collection/create/FieldKindText.h"
 #include "features/collection/list/CollectionFeatureCommon.h"
@@ -54,8 +54,7 @@ CreateCollectionFormState::CreateCollectionFormState(CreateCollectionPorts ports
 CreateCollectionFormState::~CreateCollectionFormState()
 {
     if (m_flow)
-        m_flow->cancel({{"ai_option_tapped", m_aiTapped ? "true" : "false"},
-                        {"field_count", std::to_string(m_fields.size())}});
+        m_flow->cancel({{"ai_option_tapped", m_aiTapped}, {"field_count", static_cast<long long>(m_fields.size())}});
 }
 
 void CreateCollectionFormState::checkPorts() const
@@ -93,7 +92,7 @@ void CreateCollectionFormState::ensureFlow()
         return;
     if (!m_flow)
         m_flow = std::make_unique<analytics::AnalyticsFlow>(
-            [this](const std::string& event, const CreateCollectionPorts::Properties& properties) {
+            [this](analytics::AnalyticsEvent event, const CreateCollectionPorts::Properties& properties) {
                 track(event, properties);
             },
             "collection_create", m_entryPoint.toStdString());
@@ -105,7 +104,8 @@ QString CreateCollectionFormState::text(const QString& key) const
     return m_ports.text ? m_ports.text(key) : key;
 }
 
-void CreateCollectionFormState::track(const std::string& event, const CreateCollectionPorts::Properties& properties) const
+void CreateCollectionFormState::track(analytics::AnalyticsEvent event,
+                                      const CreateCollectionPorts::Properties& properties) const
 {
     if (m_ports.track)
         m_ports.track(event, properties);
@@ -482,20 +482,21 @@ Future<std::optional<collection::Collection>> CreateCollectionFormState::submit(
             m_flow->complete();
         if (m_ports.addFillOffer)
             async::detach(m_ports.addFillOffer({created.uid()}), "fill offer of a new collection");
-        CreateCollectionPorts::Properties properties = collection::CollectionAnalytics::describe(cached ? *cached : created);
-        properties["method"] = "manual";
-        properties["entry_point"] = m_entryPoint.toStdString();
-        properties["duration_ms"] = std::to_string(m_flow ? m_flow->elapsedMs() : 0);
-        properties["ai_option_tapped"] = m_aiTapped ? "true" : "false";
-        properties["$set_once"] = "{\"first_collection_created_at\":\"" + utils::isoTimeText(utils::nowInstant())
-                                  + "\",\"first_collection_method\":\"manual\"}";
-        track("collection_created", properties);
+        CreateCollectionPorts::Properties properties{{"method", "manual"},
+                                                     {"entry_point", m_entryPoint},
+                                                     {"duration_ms", m_flow ? m_flow->elapsedMs() : 0LL},
+                                                     {"ai_option_tapped", m_aiTapped}};
+        properties.merge(collection::CollectionAnalytics::describe(cached ? *cached : created));
+        properties.set("$set_once", CreateCollectionPorts::Properties{
+                                        {"first_collection_created_at", utils::isoTimeText(utils::nowInstant())},
+                                        {"first_collection_method", "manual"}});
+        track(analytics::AnalyticsEvent::collectionCreated, properties);
         result = created;
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
         qCWarning(lcCollectionScreens).noquote() << "CREATE COLLECTION: manual create failed:"
                                             << QString::fromStdString(errorText(error));
-        track("collection_create_failed",
+        track(analytics::AnalyticsEvent::collectionCreateFailed,
               {{"method", "manual"}, {"step", "fields"}, {"error_type", collectionFailureType(error)}});
         m_submitError = text(QStringLiteral("common.error_occurred"));
         if (m_ports.showError)

@@ -208,7 +208,7 @@ private:
     void setStep(Step step);
     void ensureFlow();
     QString text(const QString& key) const;
-    void track(const std::string& event, const CreateCollectionPorts::Properties& properties) const;
+    void track(analytics::AnalyticsEvent event, const CreateCollectionPorts::Properties& properties) const;
 
     CollectionFeatureHost* m_host = nullptr;
     CreateCollectionPorts m_ports;

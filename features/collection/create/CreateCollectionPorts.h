@@ -1,5 +1,6 @@
 #pragma once
 
+#include "services/analytics/models/AnalyticsTrack.h"
 #include "core/async/Future.h"
 #include "services/collection/models/Collection.h"
 #include "services/collection/models/SchemaField.h"
@@ -21,7 +22,7 @@ namespace pellum::collection {
 //! and open. Every other unset port does nothing.
 struct CreateCollectionPorts
 {
-    using Properties = std::map<std::string, std::string>;
+    using Properties = analytics::AnalyticsProperties;
 
     //! The current workspace's uid, or none.
     std::function<std::optional<QString>()> currentOrganisation;
@@ -37,7 +38,7 @@ struct CreateCollectionPorts
     //! Sends \a prompt as the user's message to the assistant's conversation.
     std::function<Future<void>(QString prompt)> sendAssistantPrompt;
     //! Product analytics. Optional: unset, nothing is tracked.
-    std::function<void(const std::string& event, const Properties& properties)> track;
+    analytics::AnalyticsTrack track;
     std::function<void(QString text)> showError;
     std::function<QString(QString key)> text;
 };

@@ -15,24 +15,25 @@ namespace pellum::collection {
 
 CollectionListPorts::Properties collectionDeleteProperties(const Collection& collection, const std::string& method)
 {
-    CollectionListPorts::Properties properties = CollectionAnalytics::describe(collection);
-    properties["method"] = method;
     const auto age = std::chrono::system_clock::now() - collection.createdAt();
-    properties["days_since_created"] = std::to_string(std::chrono::duration_cast<std::chrono::hours>(age).count() / 24);
+    CollectionListPorts::Properties properties{
+        {"method", method},
+        {"days_since_created", static_cast<long long>(std::chrono::duration_cast<std::chrono::hours>(age).count() / 24)}};
+    properties.merge(CollectionAnalytics::describe(collection));
     return properties;
 }
 
 Future<bool> answerCollectionDeletion(QObject* owner, CollectionListPorts ports, Collection target,
                                       std::string method, std::optional<bool> confirmed)
 {
-    const auto track = [&ports](const std::string& event, const CollectionListPorts::Properties& properties) {
+    const auto track = [&ports](analytics::AnalyticsEvent event, const CollectionListPorts::Properties& properties) {
         if (ports.track)
             ports.track(event, properties);
     };
     const QString uid = target.uid();
     const CollectionListPorts::Properties properties = collectionDeleteProperties(target, method);
     if (!confirmed.value_or(false)) {
-        track("collection_delete_cancelled", properties);
+        track(analytics::AnalyticsEvent::collectionDeleteCancelled, properties);
         co_return false;
     }
     if (ports.autopilotWatches && ports.forgetAutopilotWatch && ports.autopilotWatches(uid)) {
@@ -59,15 +60,15 @@ Future<bool> answerCollectionDeletion(QObject* owner, CollectionListPorts ports,
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
         CollectionListPorts::Properties failed = properties;
-        failed["error_type"] = collectionFailureType(error);
-        track("collection_delete_failed", failed);
+        failed.set("error_type", collectionFailureType(error));
+        track(analytics::AnalyticsEvent::collectionDeleteFailed, failed);
         qCWarning(lcCollectionScreens) << "COLLECTION DELETE: failed" << QString::fromStdString(errorText(error));
         if (ports.showError)
             ports.showError(ports.text ? ports.text(QStringLiteral("common.error_occurred"))
                                        : QStringLiteral("common.error_occurred"));
         co_return false;
     }
-    track("collection_deleted", properties);
+    track(analytics::AnalyticsEvent::collectionDeleted, properties);
     co_return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "services/analytics/models/AnalyticsTrack.h"
 #include "core/async/Future.h"
 #include "features/collection/state/CollectionSyncPorts.h"
 #include "services/collection/models/Collection.h"
@@ -24,7 +25,7 @@ namespace pellum::collection {
 //! unset port does nothing (a read answers empty or false).
 struct CollectionListPorts
 {
-    using Properties = std::map<std::string, std::string>;
+    using Properties = analytics::AnalyticsProperties;
 
     //! The current workspace's collections in the service's order.
     std::function<std::vector<collection::Collection>()> collections;
@@ -60,7 +61,7 @@ struct CollectionListPorts
 
     //! Product analytics (unset: nothing is tracked); the usage count of an opened collection
     //! by its source.
-    std::function<void(const std::string& event, const Properties& properties)> track;
+    analytics::AnalyticsTrack track;
     std::function<void(QString source)> openingCollection;
     //! The warning and error message bars.
     std::function<void(QString text)> showWarning;

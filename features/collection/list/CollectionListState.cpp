@@ -290,12 +290,6 @@ void CollectionListState::openSettings(const QString& uid)
     openLocation(collectionDetailsLocation(uid, {{QStringLiteral("settings"), QStringLiteral("true")}}));
 }
 
-void CollectionListState::track(const std::string& event, const CollectionListPorts::Properties& properties) const
-{
-    if (m_ports.track)
-        m_ports.track(event, properties);
-}
-
 void CollectionListState::confirmDelete(const QString& uid, bool confirmed)
 {
     async::detach(answerDelete(uid, confirmed), "collection delete");

@@ -137,7 +137,6 @@ private:
     void setFailed(bool failed);
     QString detailsLocation(const QString& uid, const QString& query = {}) const;
     void openLocation(const QString& location);
-    void track(const std::string& event, const CollectionListPorts::Properties& properties) const;
 
     CollectionFeatureHost* m_host = nullptr;
     CollectionListPorts m_ports;

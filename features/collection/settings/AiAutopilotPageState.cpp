@@ -119,7 +119,6 @@ Future<void> AiAutopilotPageState::updateMedia(MediaPolicy next)
         {"reads_voice", before.audio, next.audio},
         {"reads_documents", before.pdf, next.pdf},
     }};
-    const auto flag = [](bool on) { return std::string(on ? "true" : "false"); };
     for (const auto& [name, from, to] : settings) {
         if (from == to)
             continue;
@@ -128,18 +127,19 @@ Future<void> AiAutopilotPageState::updateMedia(MediaPolicy next)
         const auto previous = m_lastChange.constFind(key);
         CollectionListPorts::Properties properties{
             {"setting", name},
-            {"from", flag(from)},
-            {"to", flag(to)},
-            {"collection_id", shown.uid().toStdString()},
+            {"from", from},
+            {"to", to},
+            {"collection_id", shown.uid()},
             {"entry_point", "collection_settings"},
-            {"autopilot_on", flag(agentEnabled())},
+            {"autopilot_on", agentEnabled()},
         };
         if (previous != m_lastChange.constEnd())
-            properties["seconds_since_last_change"] =
-                std::to_string(std::chrono::duration_cast<std::chrono::seconds>(now - previous.value()).count());
+            properties.set("seconds_since_last_change",
+                           static_cast<long long>(
+                               std::chrono::duration_cast<std::chrono::seconds>(now - previous.value()).count()));
         m_lastChange.insert(key, now);
         if (m_host->listPorts().track)
-            m_host->listPorts().track("autopilot_updated", properties);
+            m_host->listPorts().track(analytics::AnalyticsEvent::autopilotUpdated, properties);
     }
     setSaving(false);
 }
@@ -148,9 +148,9 @@ void AiAutopilotPageState::opened()
 {
     if (!hasCollection() || !m_host || !m_host->listPorts().track)
         return;
-    m_host->listPorts().track("autopilot_settings_opened", {{"entry_point", "collection_settings"},
-                                                            {"collection_id", m_scope->collectionUid().toStdString()},
-                                                            {"is_on", agentEnabled() ? "true" : "false"}});
+    m_host->listPorts().track(analytics::AnalyticsEvent::autopilotSettingsOpened, {{"entry_point", "collection_settings"},
+                                                            {"collection_id", m_scope->collectionUid()},
+                                                            {"is_on", agentEnabled()}});
 }
 
 void AiAutopilotPageState::learnMoreOpened()

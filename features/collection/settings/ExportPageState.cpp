@@ -351,9 +351,9 @@ Future<std::optional<QString>> ExportPageState::runExport(QPointer<ExportPageSta
     const QString failed = page->text(QStringLiteral("collections.settings_menu.export.failed"));
     const QString empty = page->text(QStringLiteral("collections.settings_menu.export.empty"));
     CollectionListPorts::Properties properties{
-        {"collection_id", in.collectionUid.toStdString()},
-        {"format", formatName(format).toStdString()},
-        {"include_drafts", in.takesDrafts ? "true" : "false"},
+        {"collection_id", in.collectionUid},
+        {"format", formatName(format)},
+        {"include_drafts", in.takesDrafts},
         {"action", action == Action::download ? "download" : "share_to_chat"},
         {"scope", in.hasSelection ? "selection"
                   : (!in.fieldFilters.empty() || !in.search.isEmpty()) ? "filtered"
@@ -383,9 +383,9 @@ Future<std::optional<QString>> ExportPageState::runExport(QPointer<ExportPageSta
             if (!settings.exportRecords)
                 throw StateError("The export page has no export engine");
             const RecordExportResult result = co_await settings.exportRecords(std::move(request));
-            properties["row_count"] = std::to_string(result.rowCount);
+            properties.set("row_count", static_cast<long long>(result.rowCount));
             if (track)
-                track("records_exported", properties);
+                track(analytics::AnalyticsEvent::recordsExported, properties);
             path = result.path;
         }
     } catch (const ExportTooLargeError&) {
@@ -396,9 +396,9 @@ Future<std::optional<QString>> ExportPageState::runExport(QPointer<ExportPageSta
         failure = "unknown";
     }
     if (failure) {
-        properties["error_type"] = *failure;
+        properties.set("error_type", *failure);
         if (track)
-            track("records_export_failed", properties);
+            track(analytics::AnalyticsEvent::recordsExportFailed, properties);
         if (page && settings.showError)
             settings.showError(*failure == "too_large" ? tooLarge : failed);
     }

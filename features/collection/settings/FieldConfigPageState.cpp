@@ -549,7 +549,7 @@ void FieldConfigPageState::addNew(SchemaFieldPtr field)
                   changes.primaryField = std::optional<QString>(*primary);
                   async::detach(p.editCollection(field->collection(), changes), "primary field save");
               }
-              track("collection_field_added", *field, before ? &*before : nullptr);
+              track(analytics::AnalyticsEvent::collectionFieldAdded, *field, before ? &*before : nullptr);
               if (p.addFillFields)
                   async::detach(p.addFillFields(field->collection(), {field->uid()}, {}), "fill offer of a new field");
               goBack();
@@ -698,7 +698,7 @@ void FieldConfigPageState::answerDelete(bool yes)
                   showSaveError();
                   return;
               }
-              track("collection_field_deleted", *field, collection());
+              track(analytics::AnalyticsEvent::collectionFieldDeleted, *field, collection());
               goBack();
           },
           "field delete");
@@ -784,18 +784,18 @@ void FieldConfigPageState::leave()
     m_left = true;
 }
 
-void FieldConfigPageState::track(const char* event, const SchemaField& field, const Collection* collection) const
+void FieldConfigPageState::track(analytics::AnalyticsEvent event, const SchemaField& field,
+                                 const Collection* collection) const
 {
     if (!m_host || !m_host->listPorts().track)
         return;
-    CollectionListPorts::Properties properties;
-    properties["collection_id"] = (collection ? collection->uid() : field.collection()).toStdString();
-    properties["field_name"] = field.name().left(kTrackedNameLength).toStdString();
-    properties["field_type"] = storedValue(field.type()).toStdString();
+    CollectionListPorts::Properties properties{{"collection_id", collection ? collection->uid() : field.collection()},
+                                               {"field_type", storedValue(field.type())}};
     if (collection) {
-        properties["field_count"] = std::to_string(collection->fields().size());
+        properties.set("field_count", static_cast<long long>(collection->fields().size()));
         const auto age = std::chrono::system_clock::now() - collection->createdAt();
-        properties["days_since_created"] = std::to_string(std::chrono::duration_cast<std::chrono::hours>(age).count() / 24);
+        properties.set("days_since_created",
+                       static_cast<long long>(std::chrono::duration_cast<std::chrono::hours>(age).count() / 24));
     }
     m_host->listPorts().track(event, properties);
 }

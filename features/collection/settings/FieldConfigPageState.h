@@ -78,8 +78,6 @@ class FieldConfigPageState : public SettingsPageBase
 
 public:
     static constexpr int kSaveDelayMs = 500;
-    //! The longest field name analytics takes.
-    static constexpr int kTrackedNameLength = 60;
 
     explicit FieldConfigPageState(QObject* parent = nullptr);
     ~FieldConfigPageState() override;
@@ -190,7 +188,9 @@ private:
     //! The collection \a uid as the collection service holds it now (the open one without
     //! the service's list).
     std::optional<Collection> storedCollection(const QString& uid) const;
-    void track(const char* event, const SchemaField& field, const Collection* collection) const;
+    //! The field's event: its collection, type, and the collection's field count and age;
+    //! never the field's name, which is the user's own words.
+    void track(analytics::AnalyticsEvent event, const SchemaField& field, const Collection* collection) const;
     void showInfo(const QString& key) const;
     //! The one or other form of a counted text, the count in its "{}".
     QString countedText(const QString& key, int count) const;

@@ -413,12 +413,10 @@ bool RecordViewState::canSendToChat() const
 
 QVariantMap RecordViewState::sendContext()
 {
-    QVariantMap context;
     if (!m_controller)
-        return context;
-    for (const auto& [key, value] :
-         CollectionAnalytics::sendContext(m_controller->record(), "picker", "record_view", {}))
-        context.insert(QString::fromStdString(key), QString::fromStdString(value));
+        return QVariantMap();
+    const QVariantMap context =
+        analytics::variantMapOf(CollectionAnalytics::sendContext(m_controller->record(), "picker", "record_view", {}));
     if (m_scope && m_scope->host()) {
         const RecordViewPorts& ports = m_scope->host()->recordViewPorts();
         if (ports.usage)

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <ostream>
 
 namespace pellum::analytics {
 
@@ -103,6 +104,12 @@ void AnalyticsProperties::set(const QString& key, AnalyticsValue value)
     m_entries.emplace_back(key, std::move(value));
 }
 
+void AnalyticsProperties::merge(const AnalyticsProperties& more)
+{
+    for (const auto& [key, value] : more)
+        set(key, value);
+}
+
 void AnalyticsProperties::remove(const QString& key)
 {
     std::erase_if(m_entries, [&](const Entry& e) { return e.first == key; });
@@ -198,11 +205,57 @@ AnalyticsProperties analyticsPropertiesOf(const QVariantMap& map)
     return out;
 }
 
+namespace analytics_value_local {
+
+struct ToVariant
+{
+    QVariant operator()(std::monostate) const { return {}; }
+    QVariant operator()(const QString& text) const { return text; }
+    QVariant operator()(std::int64_t number) const { return QVariant::fromValue<qlonglong>(number); }
+    QVariant operator()(double number) const { return number; }
+    QVariant operator()(bool flag) const { return flag; }
+    QVariant operator()(const AnalyticsValue::List& list) const
+    {
+        QVariantList out;
+        for (const auto& item : list)
+            if (!item.isAbsent())
+                out.append(std::visit(ToVariant{}, item.variant()));
+        return out;
+    }
+    QVariant operator()(const AnalyticsProperties& map) const { return variantMapOf(map); }
+};
+
+} // namespace analytics_value_local
+
+QVariantMap variantMapOf(const AnalyticsProperties& properties)
+{
+    QVariantMap out;
+    for (const auto& [key, value] : properties)
+        if (!value.isAbsent())
+            out.insert(key, std::visit(analytics_value_local::ToVariant{}, value.variant()));
+    return out;
+}
+
+QByteArray AnalyticsValue::toJson() const
+{
+    return QByteArray::fromStdString(analytics_value_local::toJson(*this).dump());
+}
+
 std::optional<QString> AnalyticsValue::text() const
 {
     if (const auto* t = std::get_if<QString>(&m_value))
         return *t;
     return std::nullopt;
+}
+
+void PrintTo(const AnalyticsValue& value, std::ostream* out)
+{
+    *out << value.toJson().constData();
+}
+
+void PrintTo(const AnalyticsProperties& properties, std::ostream* out)
+{
+    *out << properties.toJson().constData();
 }
 
 } // namespace pellum::analytics

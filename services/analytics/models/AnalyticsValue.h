@@ -6,7 +6,9 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <iosfwd>
 #include <optional>
+#include <string>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -27,6 +29,8 @@ public:
     AnalyticsProperties(std::initializer_list<Entry> entries);
 
     void set(const QString& key, AnalyticsValue value);
+    //! Sets each entry of \a more in its order (the keys already here keep their place).
+    void merge(const AnalyticsProperties& more);
     void remove(const QString& key);
     bool contains(const QString& key) const;
     //! The value of \a key; an absent value when there is none.
@@ -63,6 +67,7 @@ public:
     AnalyticsValue(std::nullopt_t) {}
     AnalyticsValue(QString text) : m_value(std::move(text)) {}
     AnalyticsValue(const char* text) : m_value(QString::fromUtf8(text)) {}
+    AnalyticsValue(const std::string& text) : m_value(QString::fromStdString(text)) {}
     AnalyticsValue(bool flag) : m_value(flag) {}
     AnalyticsValue(int number) : m_value(std::int64_t(number)) {}
     AnalyticsValue(long number) : m_value(std::int64_t(number)) {}
@@ -83,6 +88,8 @@ public:
     const Variant& variant() const { return m_value; }
     //! The text, or none when this is no text.
     std::optional<QString> text() const;
+    //! The JSON text of the value ("null" when absent), for logs.
+    QByteArray toJson() const;
 
     bool operator==(const AnalyticsValue& other) const { return m_value == other.m_value; }
 
@@ -95,5 +102,12 @@ private:
 AnalyticsValue analyticsValueOf(const QVariant& value);
 //! \a map as properties (in key order: a QVariantMap keeps no other).
 AnalyticsProperties analyticsPropertiesOf(const QVariantMap& map);
+//! \a properties as a QVariantMap for QML and the ports that take one (its order is lost
+//! there), absent values left out.
+QVariantMap variantMapOf(const AnalyticsProperties& properties);
+
+//! The JSON text, for test failures.
+void PrintTo(const AnalyticsValue& value, std::ostream* out);
+void PrintTo(const AnalyticsProperties& properties, std::ostream* out);
 
 } // namespace pellum::analytics

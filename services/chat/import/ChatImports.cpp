@@ -267,19 +267,22 @@ void ChatImports::schedule()
     });
 }
 
-void ChatImports::track(const std::string& event, const ChatImport& import, std::map<std::string, std::string> properties)
+void ChatImports::track(analytics::AnalyticsEvent event, const ChatImport& import,
+                        const analytics::AnalyticsProperties& properties)
 {
     if (!m_deps.track)
         return;
+    analytics::AnalyticsProperties sent;
     if (Bridges* bridges = m_deps.bridges ? m_deps.bridges() : nullptr) {
         for (const auto& account : bridges->all())
             if (account.id == import.key) {
-                properties.emplace("network", account.network.toStdString());
+                sent.set("network", account.network);
                 break;
             }
     }
-    properties.emplace("is_relink", import.chatsAtLink > 0 ? "true" : "false");
-    m_deps.track(event, properties);
+    sent.set("is_relink", import.chatsAtLink > 0);
+    sent.merge(properties);
+    m_deps.track(event, sent);
 }
 
 void ChatImports::end(const ChatImport& import, ChatImportEnd reason)
@@ -288,11 +291,11 @@ void ChatImports::end(const ChatImport& import, ChatImportEnd reason)
     qCInfo(lcChatImport).noquote() << logging::text("CHAT IMPORTS: " + import.key.toStdString() + " done ("
                                                     + chatImportEndText(reason).toStdString() + ", "
                                                     + std::to_string(fresh) + " new chats)");
-    track("chat_network_sync_completed", import,
-          {{"duration_ms", std::to_string(import.linkedAt.msecsTo(now()))},
-           {"room_count", std::to_string(import.highestChats)},
-           {"new_room_count", std::to_string(fresh)},
-           {"completed_by", chatImportEndText(reason).toStdString()}});
+    track(analytics::AnalyticsEvent::chatNetworkSyncCompleted, import,
+          {{"duration_ms", static_cast<long long>(import.linkedAt.msecsTo(now()))},
+           {"room_count", static_cast<long long>(import.highestChats)},
+           {"new_room_count", static_cast<long long>(fresh)},
+           {"completed_by", chatImportEndText(reason)}});
 }
 
 Future<void> ChatImports::onRoomsChanged()
@@ -318,8 +321,8 @@ Future<void> ChatImports::onRoomsChanged()
             copy.quietFrom = at;
             copy.sawNewChat = true;
             if (!live->sawNewChat)
-                track("chat_network_first_room_received", *live,
-                      {{"since_connected_ms", std::to_string(live->linkedAt.msecsTo(at))}});
+                track(analytics::AnalyticsEvent::chatNetworkFirstRoomReceived, *live,
+                      {{"since_connected_ms", static_cast<long long>(live->linkedAt.msecsTo(at))}});
             updated.push_back(copy);
             // Later counts of this pass and of the others see this one at once.
             *live = std::move(copy);

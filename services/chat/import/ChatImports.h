@@ -1,5 +1,6 @@
 #pragma once
 
+#include "services/analytics/models/AnalyticsTrack.h"
 #include "core/async/Future.h"
 
 #include <QtCore/QDateTime>
@@ -81,7 +82,7 @@ public:
         std::function<Future<std::int64_t>(QString accountId)> countChats;
         std::function<std::optional<QString>()> readStored;
         std::function<void(std::optional<QString>)> writeStored;
-        std::function<void(const std::string& event, const std::map<std::string, std::string>& properties)> track;
+        analytics::AnalyticsTrack track;
         //! The chat service's rooms-updated registry.
         std::function<void(const std::string& key, std::function<void(const QStringList&)> callback)> setRoomsCallback;
         std::function<void(const std::string& key)> disposeRoomsCallback;
@@ -112,7 +113,7 @@ private:
     void apply(std::vector<ChatImport> list);
     void schedule();
     void end(const ChatImport& import, ChatImportEnd reason);
-    void track(const std::string& event, const ChatImport& import, std::map<std::string, std::string> properties);
+    void track(analytics::AnalyticsEvent event, const ChatImport& import, const analytics::AnalyticsProperties& properties);
     Future<void> onRoomsChanged();
     void onBridgesChanged();
     void onNetwork(bool online);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "services/analytics/models/AnalyticsTrack.h"
 #include "core/async/Future.h"
 #include "core/lifecycle/Reset.h"
 #include "core/lifecycle/Wipe.h"
@@ -63,7 +64,7 @@ public:
         std::function<corelink::NativeCoreApi&()> core;
         network::NetworkUtils* network = nullptr;
         std::function<Future<bool>()> isIntegratedChatEnabled;
-        std::function<void(const std::string& event, const std::map<std::string, std::string>& properties)> track;
+        analytics::AnalyticsTrack track;
         std::function<void(const std::string& name, const std::string& value)> registerSuperProperty;
         std::function<void()> flushChatUsage;
         //! The application's sign-out, started without waiting.

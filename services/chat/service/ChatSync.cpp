@@ -241,7 +241,8 @@ void ChatSync::onUpdate(std::shared_ptr<SyncStart> start, corelink::chat::SyncUp
                 m_deps.setFirstRoomsReported();
             m_firstRoomsReceived.setValue(true);
             if (m_deps.track)
-                m_deps.track("chat_rooms_first_received", {{"duration_ms", std::to_string(elapsed.count())}});
+                m_deps.track(analytics::AnalyticsEvent::chatRoomsFirstReceived,
+                             {{"duration_ms", static_cast<long long>(elapsed.count())}});
         }
     } else if (const auto* event = std::get_if<SyncUpdate_Event>(&update)) {
         const QString roomId = QString::fromStdString(event->roomId);
@@ -456,7 +457,7 @@ void ChatSync::trackSyncFailed(const std::string& reason)
     if (!m_reportedSyncFailures.insert(reason).second)
         return;
     if (m_deps.track)
-        m_deps.track("chat_sync_failed", {{"reason", reason}});
+        m_deps.track(analytics::AnalyticsEvent::chatSyncFailed, {{"reason", reason}});
 }
 
 Future<void> ChatSync::pauseSync()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "services/analytics/models/AnalyticsTrack.h"
 #include "corelink/chat/SyncUpdate.h"
 #include "corelink/runtime/NativeStream.h"
 #include "core/async/Clock.h"
@@ -53,7 +54,7 @@ public:
         std::function<ChatRepository&()> repository;
         std::function<corelink::NativeCoreApi&()> core;
         network::NetworkUtils* network = nullptr;
-        std::function<void(const std::string& event, const std::map<std::string, std::string>& properties)> track;
+        analytics::AnalyticsTrack track;
         std::function<void(const std::string& name, const std::string& value)> registerSuperProperty;
         std::function<void()> flushChatUsage;
         //! The application's sign-out, started without waiting.

@@ -10,8 +10,6 @@
 #include "services/collection/models/Record.h"
 #include "services/collection/models/SchemaField.h"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <chrono>
 #include <set>
@@ -19,11 +17,6 @@
 namespace pellum::collection {
 
 namespace collection_analytics {
-
-std::string text(const std::optional<QString>& value)
-{
-    return value ? value->toStdString() : std::string();
-}
 
 //! \a items grouped by (session, source), in the order each group first appears.
 std::vector<std::vector<const ReviewedItem*>> groupsOf(const std::vector<ReviewedItem>& items)
@@ -50,19 +43,13 @@ void addGroup(CollectionAnalytics::Properties& out, const std::vector<const Revi
     const auto allSame = [&group](auto field) {
         return std::all_of(group.begin(), group.end(), [&](const ReviewedItem* i) { return field(*i) == field(*group.front()); });
     };
-    out["source"] = first.source;
-    if (first.session)
-        out["$ai_session_id"] = *first.session;
-    if (allSame([](const ReviewedItem& i) { return i.run; }) && first.run)
-        out["extraction_run_id"] = text(first.run);
+    out.set("source", first.source);
+    out.set("$ai_session_id", first.session);
+    if (allSame([](const ReviewedItem& i) { return i.run; }))
+        out.set("extraction_run_id", first.run);
     if (allSame([](const ReviewedItem& i) { return i.collection; }))
-        out["collection_id"] = first.collection.toStdString();
-    out["draft_count"] = std::to_string(group.size());
-}
-
-std::string flag(bool on)
-{
-    return on ? "true" : "false";
+        out.set("collection_id", first.collection);
+    out.set("draft_count", static_cast<long long>(group.size()));
 }
 
 //! The sorted distinct wire names of \a types, comma-separated.
@@ -135,12 +122,10 @@ CollectionAnalytics::Properties CollectionAnalytics::sendContext(const Record& r
     Properties context{{"method", method},
                        {"surface", surface},
                        {"source", recordSource(record, runs)},
-                       {"collection_id", record.collectionUid().toStdString()}};
-    if (sessionId)
-        context.emplace("$ai_session_id", *sessionId);
-    if (traceId)
-        context.emplace("$ai_trace_id", *traceId);
-    return context;
+                       {"collection_id", record.collectionUid()},
+                       {"$ai_session_id", sessionId},
+                       {"$ai_trace_id", traceId}};
+    return context.withoutAbsent();
 }
 
 ReviewedItem ReviewedItem::record(const Record& record, const AnalyticsRunLookup& runs)
@@ -171,16 +156,15 @@ void CollectionAnalytics::draftsReviewed(const std::vector<ReviewedItem>& items,
         Properties out{{"decision", decision}, {"method", method}};
         ca::addGroup(out, group);
         const bool oneKind = std::all_of(group.begin(), group.end(), [&](const ReviewedItem* i) { return i->kind == first.kind; });
-        out["kind"] = oneKind ? first.kind : "mixed";
+        out.set("kind", oneKind ? first.kind : "mixed");
         qint64 oldest = 0;
         for (const ReviewedItem* item : group)
             oldest = std::max<qint64>(oldest, std::chrono::duration_cast<std::chrono::hours>(at - item->created).count());
-        out["draft_age_h"] = std::to_string(oldest);
+        out.set("draft_age_h", static_cast<long long>(oldest));
         if (decision == "accepted")
-            out["$set_once"] = nlohmann::json{{"first_draft_accepted_at", utils::isoTimeText(at)}}.dump();
-        for (const auto& [key, value] : properties)
-            out[key] = value;
-        track("record_draft_reviewed", out);
+            out.set("$set_once", Properties{{"first_draft_accepted_at", utils::isoTimeText(at)}});
+        out.merge(properties);
+        track(analytics::AnalyticsEvent::recordDraftReviewed, out);
     }
     if (decision == "accepted" && !items.empty())
         recordSaved(items.front().source);
@@ -192,7 +176,7 @@ void CollectionAnalytics::declineReason(const std::vector<ReviewedItem>& items, 
     for (const auto& group : ca::groupsOf(items)) {
         Properties out{{"reason", reason}, {"method", method}};
         ca::addGroup(out, group);
-        track("draft_decline_reason", out);
+        track(analytics::AnalyticsEvent::draftDeclineReason, out);
     }
 }
 
@@ -209,9 +193,9 @@ void CollectionAnalytics::recordSaved(const std::string& source)
             return;
         m_firstSaveReported = true;
     }
-    track("record_first_saved",
+    track(analytics::AnalyticsEvent::recordFirstSaved,
           {{"source", source},
-           {"$set_once", nlohmann::json{{"first_record_saved_at", utils::isoTimeText(utils::nowInstant())}}.dump()}});
+           {"$set_once", Properties{{"first_record_saved_at", utils::isoTimeText(utils::nowInstant())}}}});
 }
 
 void CollectionAnalytics::recordsAutoAccepted(const std::vector<Record>& records, const AnalyticsRunLookup& runs)
@@ -248,10 +232,10 @@ CollectionAnalytics::Properties CollectionAnalytics::draftEdits(const Record& op
             ++edited;
         types.insert(storedValue(field->type()).toStdString());
     }
-    return {{"fields_total", std::to_string(collection.fields().size())},
-            {"fields_edited", std::to_string(edited)},
-            {"fields_cleared", std::to_string(cleared)},
-            {"fields_filled", std::to_string(filled)},
+    return {{"fields_total", static_cast<long long>(collection.fields().size())},
+            {"fields_edited", edited},
+            {"fields_cleared", cleared},
+            {"fields_filled", filled},
             {"edited_field_types", ca::typeList(types)}};
 }
 
@@ -264,16 +248,15 @@ void CollectionAnalytics::aiRecordEdited(const Record& record, const QSet<QStrin
     if (source == "manual")
         return;
     m_editedAfterAccept.insert(record.uid());
-    Properties out{{"source", source}};
-    if (const std::optional<std::string> session = sessionOf(record, runs))
-        out["$ai_session_id"] = *session;
-    if (record.data().run)
-        out["extraction_run_id"] = record.data().run->toStdString();
-    out["collection_id"] = record.collectionUid().toStdString();
-    out["field_count"] = std::to_string(editedFields.size());
+    Properties out{{"source", source},
+                   {"$ai_session_id", sessionOf(record, runs)},
+                   {"extraction_run_id", record.data().run},
+                   {"collection_id", record.collectionUid()},
+                   {"field_count", static_cast<long long>(editedFields.size())}};
     if (record.data().createdAt)
-        out["age_h"] = std::to_string(ca::wholeHoursBetween(*record.data().createdAt, now.value_or(utils::nowInstant())));
-    track("ai_record_edited", out);
+        out.set("age_h", static_cast<long long>(
+                             ca::wholeHoursBetween(*record.data().createdAt, now.value_or(utils::nowInstant()))));
+    track(analytics::AnalyticsEvent::aiRecordEdited, out);
 }
 
 void CollectionAnalytics::updateFieldsRejected(const ReviewedItem& change, const std::vector<QString>& proposedFields,
@@ -291,40 +274,36 @@ void CollectionAnalytics::updateFieldsRejected(const ReviewedItem& change, const
     }
     if (rejected == 0)
         return;
-    Properties out{{"source", change.source}};
-    if (change.session)
-        out["$ai_session_id"] = *change.session;
-    if (change.run)
-        out["extraction_run_id"] = change.run->toStdString();
-    out["collection_id"] = change.collection.toStdString();
-    out["fields_proposed"] = std::to_string(proposedFields.size());
-    out["fields_rejected"] = std::to_string(rejected);
-    out["rejected_field_types"] = ca::typeList(types);
-    track("update_fields_rejected", out);
+    const Properties out{{"source", change.source},
+                         {"$ai_session_id", change.session},
+                         {"extraction_run_id", change.run},
+                         {"collection_id", change.collection},
+                         {"fields_proposed", static_cast<long long>(proposedFields.size())},
+                         {"fields_rejected", rejected},
+                         {"rejected_field_types", ca::typeList(types)}};
+    track(analytics::AnalyticsEvent::updateFieldsRejected, out);
 }
 
 void CollectionAnalytics::recordSent(const Properties& context, int fileCount, bool directChat, bool textEdited)
 {
     Properties out = context;
-    out["chat_type"] = ca::chatType(directChat);
-    out["file_count"] = std::to_string(fileCount);
-    out["text_edited"] = ca::flag(textEdited);
-    track("record_sent", out);
+    out.merge({{"chat_type", ca::chatType(directChat)}, {"file_count", fileCount}, {"text_edited", textEdited}});
+    track(analytics::AnalyticsEvent::recordSent, out);
 }
 
 void CollectionAnalytics::recordSendFailed(const Properties& context, const std::string& errorType, int fileCount,
                                            bool directChat)
 {
     Properties out = context;
-    out["chat_type"] = ca::chatType(directChat);
-    out["file_count"] = std::to_string(fileCount);
-    out["error_type"] = errorType == "network" ? "network" : "unknown";
-    track("record_send_failed", out);
+    out.merge({{"chat_type", ca::chatType(directChat)},
+               {"file_count", fileCount},
+               {"error_type", errorType == "network" ? "network" : "unknown"}});
+    track(analytics::AnalyticsEvent::recordSendFailed, out);
 }
 
 void CollectionAnalytics::recordPushRefused(const std::string& reason)
 {
-    track("record_push_refused", {{"reason", reason}});
+    track(analytics::AnalyticsEvent::recordPushRefused, {{"reason", reason}});
 }
 
 CollectionAnalytics::Properties CollectionAnalytics::describe(const Collection& collection)
@@ -332,41 +311,36 @@ CollectionAnalytics::Properties CollectionAnalytics::describe(const Collection& 
     std::set<std::string> types;
     for (const SchemaFieldPtr& field : collection.fields())
         types.insert(storedValue(field->type()).toStdString());
-    Properties out{{"collection_id", collection.uid().toStdString()},
-                   {"collection_name_length", std::to_string(collection.name().trimmed().size())},
-                   {"collection_description_length", std::to_string(collection.description().trimmed().size())},
-                   {"field_count", std::to_string(collection.fields().size())},
+    Properties out{{"collection_id", collection.uid()},
+                   {"collection_name_length", static_cast<long long>(collection.name().trimmed().size())},
+                   {"collection_description_length", static_cast<long long>(collection.description().trimmed().size())},
+                   {"field_count", static_cast<long long>(collection.fields().size())},
                    {"field_types", ca::typeList(types)}};
     if (const SchemaFieldPtr primary = collection.primaryField())
-        out["primary_field_type"] = storedValue(primary->type()).toStdString();
+        out.set("primary_field_type", storedValue(primary->type()));
     out.merge(reads(collection.media()));
     return out;
 }
 
 CollectionAnalytics::Properties CollectionAnalytics::reads(const MediaPolicy& media)
 {
-    return {{"reads_images", ca::flag(media.image)},
-            {"reads_voice", ca::flag(media.audio)},
-            {"reads_documents", ca::flag(media.pdf)}};
+    return {{"reads_images", media.image}, {"reads_voice", media.audio}, {"reads_documents", media.pdf}};
 }
 
 void CollectionAnalytics::reviewDecisionsSynced(int absent, int accepted, int rejected, int reviewedElsewhere)
 {
     if (absent + accepted + rejected + reviewedElsewhere <= 0)
         return;
-    track("review_decision_synced", {{"accepted", std::to_string(accepted)},
-                                     {"rejected", std::to_string(rejected)},
-                                     {"absent", std::to_string(absent)},
-                                     {"reviewed_elsewhere", std::to_string(reviewedElsewhere)}});
+    track(analytics::AnalyticsEvent::reviewDecisionSynced,
+          {{"accepted", accepted}, {"rejected", rejected}, {"absent", absent}, {"reviewed_elsewhere", reviewedElsewhere}});
 }
 
-void RecordingCollectionAnalytics::track(const std::string& event, const Properties& properties)
+void RecordingCollectionAnalytics::track(analytics::AnalyticsEvent event, const Properties& properties)
 {
-    std::string text;
-    for (const auto& [key, value] : properties)
-        text += (text.empty() ? "" : ", ") + key + ": " + value;
-    qCInfo(lcCollection).noquote() << logging::text("Tracked " + event + " {" + text + "}");
-    m_events.push_back({event, properties});
+    const Properties sent = properties.withoutAbsent();
+    const std::string name = analytics::wireName(event).toStdString();
+    qCInfo(lcCollection).noquote() << logging::text("Tracked " + name + " " + sent.toJson().toStdString());
+    m_events.push_back({name, sent});
 }
 
 std::vector<CollectionAnalytics::Properties> RecordingCollectionAnalytics::propertiesOf(const std::string& event) const

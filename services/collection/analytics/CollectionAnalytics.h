@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/utils/IsoTime.h"
+#include "services/analytics/models/AnalyticsTrack.h"
 
 #include <QtCore/QSet>
 #include <QtCore/QString>
@@ -50,10 +51,10 @@ struct ReviewedItem
 class CollectionAnalytics
 {
 public:
-    using Properties = std::map<std::string, std::string>;
+    using Properties = analytics::AnalyticsProperties;
 
     virtual ~CollectionAnalytics() = default;
-    virtual void track(const std::string& event, const Properties& properties) = 0;
+    virtual void track(analytics::AnalyticsEvent event, const Properties& properties) = 0;
 
     //! "record_push_refused" with "reason": the backend's error code, never its message.
     void recordPushRefused(const std::string& reason);
@@ -152,7 +153,8 @@ public:
         Properties properties;
     };
 
-    void track(const std::string& event, const Properties& properties) override;
+    //! Keeps \a properties as the analytics service sends them: without the absent values.
+    void track(analytics::AnalyticsEvent event, const Properties& properties) override;
 
     const std::vector<Event>& events() const { return m_events; }
     //! The properties of each \a event, oldest first.

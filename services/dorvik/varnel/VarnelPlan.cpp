@@ -279,7 +279,9 @@ std::vector<Json> VarnelDesigner::describePlan(const CollectionPlan& plan) const
         if (const collection::SchemaFieldPtr primary = planned.primaryField())
             make.primaryFieldUid = primary->uid();
         Json one = Json::object();
-        for (const auto& [key, value] : collection::CollectionAnalytics::describe(collection::Collection::make(make))) {
+        const Json described = Json::parse(
+            collection::CollectionAnalytics::describe(collection::Collection::make(make)).toJson().toStdString());
+        for (const auto& [key, value] : described.items()) {
             if (key.rfind("reads_", 0) == 0 || key == "collection_id")
                 continue;
             one[key] = value;
@@ -350,7 +352,8 @@ VarnelDesigner::createPlan(CollectionPlanPtr plan, std::map<QString, collection:
         p["entry_point"] = "ask_ai";
         p["revision"] = m_planRevision;
         p["collections_in_plan"] = created.size();
-        for (const auto& [key, value] : collection::CollectionAnalytics::describe(one))
+        const Json described = Json::parse(collection::CollectionAnalytics::describe(one).toJson().toStdString());
+        for (const auto& [key, value] : described.items())
             p[key] = value;
         p["$set_once"] = Json{{"first_collection_created_at", dstd(utcNow())}, {"first_collection_method", "ai_plan"}};
         track("collection_created", p);

@@ -23,21 +23,10 @@ void AutopilotAnalytics::disabled(const QString&, const std::optional<utils::Ins
 
 void AutopilotAnalytics::enabled(const QString&, const QString&) {}
 
-void AutopilotAnalytics::flowEvent(const QString&, const std::vector<std::pair<QString, QString>>&) {}
-
 void RecordingAutopilotAnalytics::enabled(const QString& collection, const QString& entryPoint)
 {
     m_enablings.emplace_back(collection, entryPoint);
     qCDebug(lcExtraction).noquote() << "Autopilot analytics: enabled:" << collection << "from" << entryPoint;
-}
-
-void RecordingAutopilotAnalytics::flowEvent(const QString& event, const std::vector<std::pair<QString, QString>>& properties)
-{
-    m_flowEvents.push_back(event);
-    QStringList shown;
-    for (const auto& [key, value] : properties)
-        shown << key + QLatin1Char('=') + value;
-    qCDebug(lcExtraction).noquote() << "Autopilot analytics:" << event << shown.join(QLatin1Char(' '));
 }
 
 void RecordingAutopilotAnalytics::updated(const AutopilotSettingUpdate& update)

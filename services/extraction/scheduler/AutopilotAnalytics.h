@@ -81,9 +81,6 @@ public:
     //! The autopilot was switched on for \a collection from \a entryPoint ("setup_dialog").
     //! Nothing by default.
     virtual void enabled(const QString& collection, const QString& entryPoint);
-    //! One event of a set-up flow ("flow_started", "flow_step_viewed", "flow_cancelled")
-    //! with its properties. Nothing by default.
-    virtual void flowEvent(const QString& event, const std::vector<std::pair<QString, QString>>& properties);
 };
 
 //! \brief Keeps what was reported and logs it. It is the program's sink until the program
@@ -99,11 +96,8 @@ public:
     void updated(const AutopilotSettingUpdate& update) override;
     void disabled(const QString& collection, const std::optional<utils::Instant>& addedAt) override;
     void enabled(const QString& collection, const QString& entryPoint) override;
-    void flowEvent(const QString& event, const std::vector<std::pair<QString, QString>>& properties) override;
     //! Each switching on as (collection, entry point), oldest first.
     const std::vector<std::pair<QString, QString>>& enablings() const { return m_enablings; }
-    //! Each flow event's name, oldest first.
-    const std::vector<QString>& flowEvents() const { return m_flowEvents; }
     const std::vector<AutopilotSettingUpdate>& updates() const { return m_updates; }
     //! Each switching off as (collection, added at), oldest first.
     const std::vector<std::pair<QString, std::optional<utils::Instant>>>& disablings() const { return m_disablings; }
@@ -124,7 +118,6 @@ private:
     std::vector<AutopilotSettingUpdate> m_updates;
     std::vector<std::pair<QString, std::optional<utils::Instant>>> m_disablings;
     std::vector<std::pair<QString, QString>> m_enablings;
-    std::vector<QString> m_flowEvents;
 };
 
 } // namespace pellum::extraction

@@ -271,10 +271,5 @@ void AutopilotAnalyticsFanOut::enabled(const QString& collection, const QString&
     for (const auto& sink : m_sinks)
         sink->enabled(collection, entryPoint);
 }
-void AutopilotAnalyticsFanOut::flowEvent(const QString& event, const std::vector<std::pair<QString, QString>>& properties)
-{
-    for (const auto& sink : m_sinks)
-        sink->flowEvent(event, properties);
-}
 
 } // namespace pellum::extraction

@@ -90,7 +90,6 @@ public:
     void updated(const AutopilotSettingUpdate& update) override;
     void disabled(const QString& collection, const std::optional<utils::Instant>& addedAt) override;
     void enabled(const QString& collection, const QString& entryPoint) override;
-    void flowEvent(const QString& event, const std::vector<std::pair<QString, QString>>& properties) override;
 
 private:
     std::vector<std::shared_ptr<AutopilotAnalytics>> m_sinks;

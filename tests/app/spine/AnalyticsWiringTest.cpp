@@ -19,32 +19,29 @@ app::AnalyticsWiring wiringWithoutPermissions()
 
 } // namespace
 
-TEST(AnalyticsWiring, TextEventsReachTheServiceByTheirWireNames)
+TEST(AnalyticsWiring, EventsReachTheServiceWithTheirTypedPropertiesInOrder)
 {
     test::LogCapture logs;
     auto wiring = wiringWithoutPermissions();
-    wiring.textEvents()("chat_first_opened", {{"entry_point", "list"}, {"chat_type", "dm"}});
-    wiring.textEvents()("collectionCreated", {});
+    const analytics::AnalyticsProperties created{
+        {"method", "manual"},
+        {"duration_ms", 1200},
+        {"ai_option_tapped", false},
+        {"collection_id", std::nullopt},
+        {"$set_once", analytics::AnalyticsProperties{{"first_collection_created_at", "2026-01-02T03:04:05.000Z"}}}};
+    wiring.events()(analytics::AnalyticsEvent::collectionCreated, created);
+    wiring.events()(analytics::AnalyticsEvent::chatFirstOpened, {{"entry_point", "list"}, {"chat_type", "dm"}});
     test::settle();
     EXPECT_TRUE(logs.contains("📈 Analytics: Tracked \"chat_first_opened\" with 2 properties"));
-    EXPECT_TRUE(logs.contains("❌ Analytics: \"collectionCreated\" is not an event of the catalogue"));
-}
-
-TEST(AnalyticsWiring, AOnceOnlyPropertyTextReachesTheServiceAsAnObject)
-{
-    auto wiring = wiringWithoutPermissions();
-    wiring.textEvents()("collection_created",
-                        {{"method", "manual"}, {"$set_once", R"({"first_collection_created_at":"t","n":2})"}});
-    wiring.textEvents()("collection_deleted", {{"$set_once", "not an object"}});
-    test::settle();
-    const auto created = wiring.record().named(QStringLiteral("collection_created"));
-    ASSERT_EQ(created.size(), 1u);
-    EXPECT_EQ(created[0].value("$set_once"),
-              analytics::AnalyticsValue(analytics::AnalyticsProperties{{"first_collection_created_at", "t"}, {"n", 2}}));
-    EXPECT_EQ(created[0].value("method"), analytics::AnalyticsValue("manual"));
-    const auto deleted = wiring.record().named(QStringLiteral("collection_deleted"));
-    ASSERT_EQ(deleted.size(), 1u);
-    EXPECT_EQ(deleted[0].value("$set_once"), analytics::AnalyticsValue("not an object")) << "a text that is no object stays";
+    const auto sent = wiring.record().named(QStringLiteral("collection_created"));
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0], (analytics::AnalyticsProperties{
+                           {"method", "manual"},
+                           {"duration_ms", 1200},
+                           {"ai_option_tapped", false},
+                           {"$set_once", analytics::AnalyticsProperties{
+                                             {"first_collection_created_at", "2026-01-02T03:04:05.000Z"}}}}))
+        << "numbers and booleans as such, the once-only properties an object, the absent id dropped";
 }
 
 TEST(AnalyticsWiring, PermissionPromptsAndSuperPropertiesReachTheService)

@@ -59,8 +59,9 @@ protected:
             p.showError = [this](QString text) { errors << text; };
             p.switchedOn = [this](QString uid, QString entry) { enabled << uid + QLatin1Char(' ') + entry; };
             p.settingChanged = [this](extraction::AutopilotSettingUpdate update) { updates.push_back(update); };
-            p.flowEvent = [this](std::string event, std::map<std::string, std::string> properties) {
-                flow << QString::fromStdString(event + " " + properties["flow"] + " " + properties["step"]);
+            p.flowEvent = [this](analytics::AnalyticsEvent event, const analytics::AnalyticsProperties& properties) {
+                flow << analytics::wireName(event) + QLatin1Char(' ') + properties.value("flow").text().value_or(QString())
+                            + QLatin1Char(' ') + properties.value("step").text().value_or(QString());
             };
             m_setupHost = std::make_unique<autopilot::AutopilotHost>(activity(), std::move(p));
         }

@@ -184,7 +184,7 @@ public:
 //! \brief The encryption screens' ports over the fakes, with every analytics event kept.
 struct EncryptionRig
 {
-    using Properties = std::map<std::string, std::string>;
+    using Properties = analytics::AnalyticsProperties;
     using Tracked = std::pair<std::string, Properties>;
 
     EncryptionRig()
@@ -193,7 +193,9 @@ struct EncryptionRig
         ports.clipboard = clipboard;
         ports.saveDialog = saveDialog;
         ports.lifecycle = [this]() -> chat::AppLifecycle* { return &lifecycle; };
-        ports.track = [this](const std::string& e, const Properties& p) { events.emplace_back(e, p); };
+        ports.track = [this](analytics::AnalyticsEvent e, const analytics::AnalyticsProperties& p) {
+            events.emplace_back(analytics::wireName(e).toStdString(), p);
+        };
         ports.registerProperty = [this](const std::string& n, const std::string& v) { properties.emplace_back(n, v); };
     }
     std::vector<Tracked> named(const std::string& name) const
@@ -209,7 +211,7 @@ struct EncryptionRig
     {
         std::vector<std::string> out;
         for (const auto& e : named("flow_step_viewed"))
-            out.push_back(e.second.at("step"));
+            out.push_back(e.second.value("step").text().value_or(QString()).toStdString());
         return out;
     }
 

@@ -101,15 +101,15 @@ TEST(EncryptionFlow, SetupSavesAndConfirmsTheKeyAfterTheCountdown)
                                                      "save_key", "confirm_key"}));
     const auto confirmed = rig.named("recovery_key_confirmed");
     ASSERT_EQ(confirmed.size(), 1u);
-    EXPECT_EQ(confirmed[0].second.at("surface"), "setup");
-    EXPECT_EQ(confirmed[0].second.at("saved"), "true");
-    EXPECT_EQ(confirmed[0].second.at("left_app"), "true");
-    EXPECT_EQ(confirmed[0].second.at("dialog_ms"), "8000");
-    EXPECT_EQ(confirmed[0].second.at("dialog_dismissals"), "1");
+    EXPECT_EQ(confirmed[0].second.value("surface"), "setup");
+    EXPECT_EQ(confirmed[0].second.value("saved"), true);
+    EXPECT_EQ(confirmed[0].second.value("left_app"), true);
+    EXPECT_EQ(confirmed[0].second.value("dialog_ms"), 8000);
+    EXPECT_EQ(confirmed[0].second.value("dialog_dismissals"), 1);
     const auto dismissed = rig.named("recovery_key_confirm_dismissed");
     ASSERT_EQ(dismissed.size(), 1u);
-    EXPECT_EQ(dismissed[0].second.at("dialog_ms"), "0");
-    EXPECT_EQ(rig.named("flow_started")[0].second.at("flow"), "recovery_key_setup");
+    EXPECT_EQ(dismissed[0].second.value("dialog_ms"), 0);
+    EXPECT_EQ(rig.named("flow_started")[0].second.value("flow"), "recovery_key_setup");
     flow.reset();
     EXPECT_TRUE(rig.named("flow_cancelled").empty()) << "a completed flow sends no cancel";
 }
@@ -210,12 +210,12 @@ TEST(EncryptionFlow, RestoreCountsOnlyNonEmptyAttemptsAndKeepsTheKeyOnFailure)
     settle();
     const auto failures = rig.named("device_verification_failed");
     ASSERT_EQ(failures.size(), 2u);
-    EXPECT_EQ(failures[0].second.at("reason"), "invalid_key");
-    EXPECT_EQ(failures[0].second.at("attempt"), "1");
-    EXPECT_EQ(failures[1].second.at("reason"), "network");
-    EXPECT_EQ(failures[1].second.at("attempt"), "2");
-    EXPECT_EQ(failures[1].second.at("method"), "recovery_key");
-    EXPECT_EQ(failures[1].second.at("role"), "requester");
+    EXPECT_EQ(failures[0].second.value("reason"), "invalid_key");
+    EXPECT_EQ(failures[0].second.value("attempt"), 1);
+    EXPECT_EQ(failures[1].second.value("reason"), "network");
+    EXPECT_EQ(failures[1].second.value("attempt"), 2);
+    EXPECT_EQ(failures[1].second.value("method"), "recovery_key");
+    EXPECT_EQ(failures[1].second.value("role"), "requester");
     EXPECT_TRUE(rig.results.empty());
 
     rig.backend->restoreError = nullptr;
@@ -224,8 +224,8 @@ TEST(EncryptionFlow, RestoreCountsOnlyNonEmptyAttemptsAndKeepsTheKeyOnFailure)
     EXPECT_EQ(rig.results, std::vector<bool>{true});
     const auto verified = rig.named("device_verified");
     ASSERT_EQ(verified.size(), 1u);
-    EXPECT_EQ(verified[0].second.at("method"), "recovery_key");
-    EXPECT_EQ(verified[0].second.at("attempts"), "3");
+    EXPECT_EQ(verified[0].second.value("method"), "recovery_key");
+    EXPECT_EQ(verified[0].second.value("attempts"), 3);
 }
 
 struct InputCase
@@ -249,7 +249,7 @@ TEST_P(EncryptionFlowKeyInput, TypedOrPasted)
     settle();
     const auto verified = rig.named("device_verified");
     ASSERT_EQ(verified.size(), 1u);
-    EXPECT_EQ(verified[0].second.at("input_method"), GetParam().inputMethod);
+    EXPECT_EQ(verified[0].second.value("input_method"), GetParam().inputMethod);
 }
 
 std::vector<QString> typedOneByOne(const QString& text)
@@ -332,8 +332,8 @@ TEST(EncryptionFlow, AResetLeadsToTheNewKeyWithoutBackButton)
     EXPECT_NE(flow->recoveryKey(), kFlowKey) << "the new key shows";
     flow->copyKey();
     settle();
-    EXPECT_EQ(rig.named("recovery_key_copied")[0].second.at("surface"), "reset");
-    EXPECT_EQ(rig.named("flow_started")[0].second.at("flow"), "recovery_key_reset");
+    EXPECT_EQ(rig.named("recovery_key_copied")[0].second.value("surface"), "reset");
+    EXPECT_EQ(rig.named("flow_started")[0].second.value("flow"), "recovery_key_reset");
 }
 
 TEST(EncryptionFlow, VerifyingNeedsAnotherDevice)
@@ -345,14 +345,14 @@ TEST(EncryptionFlow, VerifyingNeedsAnotherDevice)
     settle();
     EXPECT_EQ(flow->page(), FlowPage::EnterKey);
     EXPECT_EQ(flow->errorKey(), QStringLiteral("chat_config.error.no_trusted_device"));
-    EXPECT_EQ(rig.named("device_verification_failed").back().second.at("reason"), "no_other_device");
+    EXPECT_EQ(rig.named("device_verification_failed").back().second.value("reason"), "no_other_device");
     EXPECT_FALSE(flow->verifying());
 
     rig.backend->user.reset();
     flow->verifyWithDevice();
     settle();
     EXPECT_EQ(flow->errorKey(), QStringLiteral("chat_config.error.generic"));
-    EXPECT_EQ(rig.named("device_verification_failed").back().second.at("reason"), "error");
+    EXPECT_EQ(rig.named("device_verification_failed").back().second.value("reason"), "error");
     EXPECT_EQ(rig.backend->count("getDevices"), 1);
 }
 
@@ -368,8 +368,8 @@ TEST(EncryptionFlow, VerifiesWithAnotherDeviceUntilTheCoreConfirms)
     EXPECT_EQ(rig.backend->calls.back(), "start:@me:example.org/LAPTOP") << "verified devices first";
     const auto requested = rig.named("device_verification_requested");
     ASSERT_EQ(requested.size(), 1u);
-    EXPECT_EQ(requested[0].second.at("other_device_count"), "2");
-    EXPECT_EQ(requested[0].second.at("target_is_verified"), "true");
+    EXPECT_EQ(requested[0].second.value("other_device_count"), 2);
+    EXPECT_EQ(requested[0].second.value("target_is_verified"), true);
 
     // Two failed fetches, 300 ms apart, then the emojis.
     rig.backend->emojiAnswers = {std::nullopt, std::nullopt, kFlowEmojis};
@@ -391,8 +391,8 @@ TEST(EncryptionFlow, VerifiesWithAnotherDeviceUntilTheCoreConfirms)
     EXPECT_EQ(rig.backend->count("confirm:flow-1"), 1);
     const auto compared = rig.named("device_verification_emojis_compared");
     ASSERT_EQ(compared.size(), 1u);
-    EXPECT_EQ(compared[0].second.at("compare_ms"), "1500");
-    EXPECT_EQ(compared[0].second.at("is_match"), "true");
+    EXPECT_EQ(compared[0].second.value("compare_ms"), 1500);
+    EXPECT_EQ(compared[0].second.value("is_match"), true);
 
     rig.backend->coreVerified = true;
     rig.backend->send(doneEvent("flow-1"));
@@ -400,7 +400,7 @@ TEST(EncryptionFlow, VerifiesWithAnotherDeviceUntilTheCoreConfirms)
     EXPECT_EQ(rig.results, std::vector<bool>{true});
     EXPECT_EQ(rig.backend->recordedVerified, std::vector<bool>{true});
     EXPECT_EQ(rig.backend->count("loadKey(wait)"), 1);
-    EXPECT_EQ(rig.named("device_verified")[0].second.at("method"), "other_device");
+    EXPECT_EQ(rig.named("device_verified")[0].second.value("method"), "other_device");
 }
 
 TEST(EncryptionFlow, ADoneTheCoreDoesNotConfirmRecordsNothing)
@@ -486,8 +486,8 @@ TEST(EncryptionFlow, TheOtherSideCancellingReturnsToTheKeyPage)
     EXPECT_EQ(flow->errorKey(), QStringLiteral("chat_config.verify_device.cancelled"));
     const auto failed = rig.named("device_verification_failed");
     ASSERT_EQ(failed.size(), 1u);
-    EXPECT_EQ(failed[0].second.at("reason"), "timed_out");
-    EXPECT_EQ(failed[0].second.at("verification_flow_id"), "flow-1");
+    EXPECT_EQ(failed[0].second.value("reason"), "timed_out");
+    EXPECT_EQ(failed[0].second.value("verification_flow_id"), "flow-1");
     EXPECT_FALSE(flow->verificationFlowId());
 }
 
@@ -505,8 +505,8 @@ TEST(EncryptionFlow, NoMatchCancelsInTheCore)
     EXPECT_EQ(flow->page(), FlowPage::EnterKey);
     EXPECT_EQ(rig.backend->count("cancel:flow-1"), 1);
     ASSERT_EQ(rig.named("device_verification_emojis_compared").size(), 1u);
-    EXPECT_EQ(rig.named("device_verification_emojis_compared")[0].second.at("is_match"), "false");
-    EXPECT_EQ(rig.named("device_verification_failed")[0].second.at("reason"), "emoji_mismatch");
+    EXPECT_EQ(rig.named("device_verification_emojis_compared")[0].second.value("is_match"), false);
+    EXPECT_EQ(rig.named("device_verification_failed")[0].second.value("reason"), "emoji_mismatch");
     EXPECT_TRUE(flow->emojis().isEmpty());
 }
 
@@ -523,7 +523,7 @@ TEST(EncryptionFlow, AFailedConfirmationCancelsWithError)
     settle();
     EXPECT_EQ(flow->page(), FlowPage::EnterKey);
     EXPECT_EQ(rig.backend->count("cancel:flow-1"), 1);
-    EXPECT_EQ(rig.named("device_verification_failed")[0].second.at("reason"), "error");
+    EXPECT_EQ(rig.named("device_verification_failed")[0].second.value("reason"), "error");
     EXPECT_FALSE(flow->verifying());
 }
 
@@ -540,12 +540,12 @@ TEST(EncryptionFlow, ClosingWithoutSuccessCancelsTheAnalyticsFlow)
     EXPECT_EQ(rig.results, std::vector<bool>{false});
     const auto cancelledFlow = rig.named("flow_cancelled");
     ASSERT_EQ(cancelledFlow.size(), 1u);
-    EXPECT_EQ(cancelledFlow[0].second.at("flow"), "device_verification");
-    EXPECT_EQ(cancelledFlow[0].second.at("step"), "enter_key");
-    EXPECT_EQ(cancelledFlow[0].second.at("attempts"), "1");
-    EXPECT_EQ(cancelledFlow[0].second.at("saved"), "false");
-    EXPECT_EQ(cancelledFlow[0].second.at("dialog_dismissals"), "0");
-    EXPECT_EQ(rig.named("flow_started")[0].second.at("entry_point"), "chat_setup");
+    EXPECT_EQ(cancelledFlow[0].second.value("flow"), "device_verification");
+    EXPECT_EQ(cancelledFlow[0].second.value("step"), "enter_key");
+    EXPECT_EQ(cancelledFlow[0].second.value("attempts"), 1);
+    EXPECT_EQ(cancelledFlow[0].second.value("saved"), false);
+    EXPECT_EQ(cancelledFlow[0].second.value("dialog_dismissals"), 0);
+    EXPECT_EQ(rig.named("flow_started")[0].second.value("entry_point"), "chat_setup");
 }
 
 TEST(EncryptionFlow, ResultsAfterADismissalChangeNothing)

@@ -62,18 +62,18 @@ TEST(ChatDeviceRowsTest, TheViewedEventCountsTheUnverifiedAndTellsOfTheCurrentDe
     EXPECT_EQ((std::vector<bool>{rows[0].current, rows[1].current, rows[2].current}),
               (std::vector<bool>{false, true, false}));
     EXPECT_EQ(chat::chatDevicesViewedProperties(rows),
-              (std::map<std::string, std::string>{
-                  {"device_count", "3"}, {"unverified_count", "1"}, {"is_current_verified", "true"}}));
+              (analytics::AnalyticsProperties{
+                  {"device_count", 3}, {"unverified_count", 1}, {"is_current_verified", true}}));
 
     EXPECT_EQ(chat::chatDevicesViewedProperties(chat::chatDeviceRows(devices, QStringLiteral("C")))
-                  .at("is_current_verified"),
-              "false");
+                  .value("is_current_verified"),
+              false);
     for (const std::optional<QString>& current : {std::optional<QString>(), std::optional<QString>("Z")}) {
         EXPECT_FALSE(chat::chatDevicesViewedProperties(chat::chatDeviceRows(devices, current))
                          .contains("is_current_verified"));
     }
     EXPECT_EQ(chat::chatDevicesViewedProperties({}),
-              (std::map<std::string, std::string>{{"device_count", "0"}, {"unverified_count", "0"}}));
+              (analytics::AnalyticsProperties{{"device_count", 0}, {"unverified_count", 0}}));
 }
 
 TEST(ChatDeviceRowsTest, AStandardKeyIsMaskedOneBulletForEachShownCharacter)
@@ -170,8 +170,8 @@ TEST(ChatSecurityStateTest, OpeningListsTheDevicesAndReportsThemOnceAndAFailedRe
     EXPECT_EQ(state.deviceRows()[1].toMap().value(QStringLiteral("iconName")), QStringLiteral("smartphone"));
     ASSERT_EQ(rig.named("chat_devices_viewed").size(), 1u);
     EXPECT_EQ(rig.named("chat_devices_viewed")[0].second,
-              (std::map<std::string, std::string>{
-                  {"device_count", "2"}, {"unverified_count", "1"}, {"is_current_verified", "true"}}));
+              (analytics::AnalyticsProperties{
+                  {"device_count", 2}, {"unverified_count", 1}, {"is_current_verified", true}}));
 
     LogCapture log;
     rig.backend->failDevices = true;
@@ -198,7 +198,7 @@ TEST(ChatSecurityStateTest, TheKeyIsMaskedUntilRevealedAndTheCopyTakesTheRealKey
     state.toggleKey();
     EXPECT_TRUE(state.keyHidden());
     ASSERT_EQ(rig.named("recovery_key_revealed").size(), 1u) << "hiding again tracks nothing";
-    EXPECT_EQ(rig.named("recovery_key_revealed")[0].second, (std::map<std::string, std::string>{{"surface", "settings"}}));
+    EXPECT_EQ(rig.named("recovery_key_revealed")[0].second, (analytics::AnalyticsProperties{{"surface", "settings"}}));
 
     EXPECT_TRUE(state.copyKey());
     EXPECT_EQ(rig.clipboard->content, QStringLiteral("EsTc 1234 abcd")) << "never the mask";

@@ -47,11 +47,13 @@ protected:
     void SetUp() override
     {
         ports.drafting = [this]() -> std::shared_ptr<chatui::ComposerDrafting> { return drafting; };
-        ports.track = [this](const std::string& event, const ComposerAiRewrite::Properties& properties) {
-            std::string line = event;
+        ports.track = [this](analytics::AnalyticsEvent tracked, const analytics::AnalyticsProperties& properties) {
+            const std::string event = analytics::wireName(tracked).toStdString();
+            // "event key=value ...", keys in the order sent, a text as it is and others as JSON.
+            QString line = QString::fromStdString(event);
             for (const auto& [key, value] : properties)
-                line += " " + key + "=" + value;
-            reports.push_back(QString::fromStdString(line));
+                line += QLatin1Char(' ') + key + QLatin1Char('=') + value.text().value_or(QString::fromUtf8(value.toJson()));
+            reports.push_back(line);
         };
     }
 
@@ -121,27 +123,27 @@ TEST_F(ComposerAiRewriteTest, EachWayARowEndsIsReportedOnce)
 {
     const std::vector<EndingCase> cases = {
         {"accepted", ComposerAiAction::proofread, Reply::answer("I sent the minutes yesterday.", milliseconds(1200)),
-         answerAndAccept, "chat_draft_rewritten is_error_draft=false result=accepted rewrite=proofread wait_ms=1200"},
+         answerAndAccept, "chat_draft_rewritten rewrite=proofread result=accepted wait_ms=1200 is_error_draft=false"},
         {"error reply accepted", ComposerAiAction::friendly,
          Reply::answer(chatui::ComposerDrafting::noResponseReply(), milliseconds(1200)), answerAndAccept,
-         "chat_draft_rewritten is_error_draft=true result=accepted rewrite=friendly wait_ms=1200"},
+         "chat_draft_rewritten rewrite=friendly result=accepted wait_ms=1200 is_error_draft=true"},
         {"dismissed in review", ComposerAiAction::professional, Reply::answer("Dear all,", milliseconds(300)),
          [](ComposerAiRewrite& row, async::FakeClock& clock) {
              clock.advance(milliseconds(300));
              settle();
              row.cancel();
          },
-         "chat_draft_rewritten is_error_draft=false result=dismissed rewrite=professional wait_ms=300"},
+         "chat_draft_rewritten rewrite=professional result=dismissed wait_ms=300 is_error_draft=false"},
         {"cancelled while waiting", ComposerAiAction::shorten, Reply::answer("Sent.", milliseconds(5000)),
          [](ComposerAiRewrite& row, async::FakeClock& clock) {
              clock.advance(milliseconds(2000));
              settle();
              row.cancel();
          },
-         "chat_draft_rewritten is_error_draft=false result=cancelled rewrite=shorten step=waiting"},
+         "chat_draft_rewritten rewrite=shorten result=cancelled step=waiting is_error_draft=false"},
         {"cancelled while instructing", ComposerAiAction::compose, Reply::answer("unused"),
          [](ComposerAiRewrite& row, async::FakeClock&) { row.cancel(); },
-         "chat_draft_rewritten is_error_draft=false result=cancelled rewrite=compose step=instructing"},
+         "chat_draft_rewritten rewrite=compose result=cancelled step=instructing is_error_draft=false"},
         {"compose with an invalid draft dismissed", ComposerAiAction::compose,
          Reply::answer(chatui::ComposerDrafting::invalidDraftReply(), milliseconds(700)),
          [](ComposerAiRewrite& row, async::FakeClock& clock) {
@@ -150,21 +152,21 @@ TEST_F(ComposerAiRewriteTest, EachWayARowEndsIsReportedOnce)
              settle();
              row.cancel();
          },
-         "chat_draft_rewritten is_error_draft=true result=dismissed rewrite=compose wait_ms=700"},
+         "chat_draft_rewritten rewrite=compose result=dismissed wait_ms=700 is_error_draft=true"},
         {"failed", ComposerAiAction::shorten,
          Reply::failure(std::make_exception_ptr(TimeoutError("model timed out")), milliseconds(500)),
          [](ComposerAiRewrite&, async::FakeClock& clock) {
              clock.advance(milliseconds(500));
              settle();
          },
-         "chat_draft_rewritten error_type=timeout is_error_draft=false result=failed rewrite=shorten wait_ms=500"},
+         "chat_draft_rewritten rewrite=shorten result=failed wait_ms=500 is_error_draft=false error_type=timeout"},
         {"failed reading the answer", ComposerAiAction::proofread,
          Reply::failure(std::make_exception_ptr(FormatError("not JSON")), milliseconds(40)),
          [](ComposerAiRewrite&, async::FakeClock& clock) {
              clock.advance(milliseconds(40));
              settle();
          },
-         "chat_draft_rewritten error_type=format is_error_draft=false result=failed rewrite=proofread wait_ms=40"},
+         "chat_draft_rewritten rewrite=proofread result=failed wait_ms=40 is_error_draft=false error_type=format"},
         {"a failure after a cancel", ComposerAiAction::friendly,
          Reply::failure(std::make_exception_ptr(BackendError("502", 502)), milliseconds(900)),
          [](ComposerAiRewrite& row, async::FakeClock& clock) {
@@ -172,17 +174,17 @@ TEST_F(ComposerAiRewriteTest, EachWayARowEndsIsReportedOnce)
              clock.advance(milliseconds(900));
              settle();
          },
-         "chat_draft_rewritten is_error_draft=false result=cancelled rewrite=friendly step=waiting"},
+         "chat_draft_rewritten rewrite=friendly result=cancelled step=waiting is_error_draft=false"},
         {"gone while waiting", ComposerAiAction::professional, Reply::answer("late", milliseconds(900)),
          [](ComposerAiRewrite& row, async::FakeClock&) { row.leave(); },
-         "chat_draft_rewritten is_error_draft=false result=cancelled rewrite=professional step=waiting"},
+         "chat_draft_rewritten rewrite=professional result=cancelled step=waiting is_error_draft=false"},
         {"gone in review", ComposerAiAction::proofread, Reply::answer("Fine.", milliseconds(10)),
          [](ComposerAiRewrite& row, async::FakeClock& clock) {
              clock.advance(milliseconds(10));
              settle();
              row.leave();
          },
-         "chat_draft_rewritten is_error_draft=false result=dismissed rewrite=proofread wait_ms=10"},
+         "chat_draft_rewritten rewrite=proofread result=dismissed wait_ms=10 is_error_draft=false"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -336,7 +338,7 @@ TEST_F(ComposerAiRewriteTest, AnAnswerAfterACancelIsDroppedAndAFailureClosesTheR
     settle();
     EXPECT_EQ(row->text(), kAiDraft) << "the late answer is not shown";
     EXPECT_EQ(row->phase(), chatui::AiPhase::loading);
-    EXPECT_EQ(reports, QStringList{"chat_draft_rewritten is_error_draft=false result=cancelled rewrite=shorten step=waiting"});
+    EXPECT_EQ(reports, QStringList{"chat_draft_rewritten rewrite=shorten result=cancelled step=waiting is_error_draft=false"});
     EXPECT_EQ(closed.count(), 1);
 
     drafting->script(Reply::failure(std::make_exception_ptr(BackendError("Bad gateway", 502)), milliseconds(100)));

@@ -41,7 +41,8 @@ protected:
         ui::QmlProgramObjects::provide<chat::ChatTexts>(engine, &texts);
         ComposerAiRewrite::Ports ports;
         ports.drafting = [this]() -> std::shared_ptr<chatui::ComposerDrafting> { return drafting; };
-        ports.track = [this](const std::string& event, const ComposerAiRewrite::Properties&) {
+        ports.track = [this](analytics::AnalyticsEvent tracked, const analytics::AnalyticsProperties&) {
+            const std::string event = analytics::wireName(tracked).toStdString();
             reports << QString::fromStdString(event);
         };
         ui::QmlProgramObjects::providePorts<ComposerAiRewrite>(engine, std::move(ports));

@@ -322,7 +322,7 @@ TEST(ContactPickerControllerTest, AnExistingChatOpensAndCompletesTheFlow)
     EXPECT_EQ(started[0], (ContactPickerPorts::Properties{{"method", "contact"},
                                                            {"contact_source", "whatsapp"},
                                                            {"network", "whatsapp"},
-                                                           {"is_existing", "true"}}));
+                                                           {"is_existing", true}}));
     EXPECT_EQ(world.openings, QStringList{QStringLiteral("new_chat")});
     EXPECT_FALSE(rig.controller->openingValue().has_value());
     rig.controller->dispose();
@@ -347,9 +347,9 @@ TEST(ContactPickerControllerTest, ACreatedChatOpensOnceSyncBringsItsRoom)
     EXPECT_EQ(world.roomLookups, 3);
     const auto started = world.eventsNamed("chat_started");
     ASSERT_EQ(started.size(), 1u);
-    EXPECT_EQ(started[0].at("method"), "typed_number");
-    EXPECT_EQ(started[0].count("contact_source"), 0u);
-    EXPECT_EQ(started[0].at("is_existing"), "false");
+    EXPECT_EQ(started[0].value("method"), "typed_number");
+    EXPECT_FALSE(started[0].contains("contact_source"));
+    EXPECT_EQ(started[0].value("is_existing"), false);
 }
 
 TEST(ContactPickerControllerTest, OpeningFailuresAreTrackedWithTheirReason)
@@ -384,7 +384,7 @@ TEST(ContactPickerControllerTest, OpeningFailuresAreTrackedWithTheirReason)
         }
         const auto failed = world.eventsNamed("chat_start_failed");
         ASSERT_EQ(failed.size(), 1u) << c.what;
-        EXPECT_EQ(failed[0].at("reason"), c.reason) << c.what;
+        EXPECT_EQ(failed[0].value("reason"), c.reason) << c.what;
         EXPECT_EQ(world.roomLookups, c.lookups) << c.what;
         if (c.neverArrives) {
             EXPECT_GE(async::Clock::now() - start, 6 * ContactPickerController::kRoomPollGap) << c.what;
@@ -436,7 +436,7 @@ TEST(ContactPickerControllerTest, AFailedOpeningGoesToTheErrorHandlerAndTheRowRe
     ASSERT_TRUE(clock.advanceUntil([&] { return !reported.empty(); }, 5s));
     EXPECT_FALSE(controller.openingValue().has_value());
     EXPECT_TRUE(controller.newNumberRow().value(QStringLiteral("reachable")).toBool()) << "not marked not found";
-    EXPECT_EQ(world.eventsNamed("chat_start_failed").at(0).at("reason"), "error");
+    EXPECT_EQ(world.eventsNamed("chat_start_failed").at(0).value("reason"), "error");
 }
 
 TEST(ContactPickerControllerTest, ClosingDuringAnOpeningAppliesNothing)
@@ -477,17 +477,17 @@ TEST(ContactPickerControllerTest, DisposeCancelsTheFlowWithItsCounts)
     PickerRig rig(world, QStringLiteral("empty_chat_panel"));
     const auto startedFlow = world.eventsNamed("flow_started");
     ASSERT_EQ(startedFlow.size(), 1u);
-    EXPECT_EQ(startedFlow[0].at("flow"), "new_chat");
-    EXPECT_EQ(startedFlow[0].at("entry_point"), "empty_chat_panel");
+    EXPECT_EQ(startedFlow[0].value("flow"), "new_chat");
+    EXPECT_EQ(startedFlow[0].value("entry_point"), "empty_chat_panel");
     await(rig.controller->toggleExpanded(QStringLiteral("empty")));
     rig.type(clock, QStringLiteral("0170 7654321"));
     rig.controller->dispose();
     rig.controller->dispose();
     const auto cancelled = world.eventsNamed("flow_cancelled");
     ASSERT_EQ(cancelled.size(), 1u);
-    EXPECT_EQ(cancelled[0].at("contacts_expanded"), "1");
-    EXPECT_EQ(cancelled[0].at("not_on_whatsapp_count"), "2") << "the empty contact and the unknown typed number";
-    EXPECT_EQ(cancelled[0].at("has_typed_number"), "true");
+    EXPECT_EQ(cancelled[0].value("contacts_expanded"), 1);
+    EXPECT_EQ(cancelled[0].value("not_on_whatsapp_count"), 2) << "the empty contact and the unknown typed number";
+    EXPECT_EQ(cancelled[0].value("has_typed_number"), true);
 }
 
 TEST(ContactPickerControllerTest, AvatarRoomsAreReadOnceForTheWhatsAppSides)

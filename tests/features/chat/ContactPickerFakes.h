@@ -134,7 +134,8 @@ struct PickerWorld
             }
             return Future<std::map<QString, ChatRoom>>::ready(std::move(found));
         };
-        p.track = [this](const std::string& event, const ContactPickerPorts::Properties& props) {
+        p.track = [this](analytics::AnalyticsEvent tracked, const analytics::AnalyticsProperties& props) {
+            const std::string event = analytics::wireName(tracked).toStdString();
             events.emplace_back(event, props);
         };
         p.openingChat = [this](const QString& source) { openings.append(source); };

@@ -38,7 +38,7 @@ struct ApprovalRig : EncryptionRig
     {
         std::vector<std::string> out;
         for (const auto& e : named("device_verification_failed"))
-            out.push_back(e.second.at("reason"));
+            out.push_back(e.second.value("reason").text().value_or(QString()).toStdString());
         return out;
     }
     std::vector<bool> results;
@@ -53,8 +53,13 @@ TEST(DeviceApproval, ApproveCompareMatchAndDone)
     EXPECT_TRUE(flow->deviceName().isEmpty()) << "the request names no device; none is guessed";
     EXPECT_TRUE(rig.backend->calls.empty());
     ASSERT_EQ(rig.named("device_approval_received").size(), 1u);
-    EXPECT_EQ(rig.named("device_approval_received")[0].second.at("verification_flow_id"), "flow-9");
-    EXPECT_EQ(rig.named("flow_started")[0].second.at("entry_point"), "request");
+    EXPECT_EQ(rig.named("device_approval_received")[0].second.value("verification_flow_id"), "flow-9");
+    EXPECT_EQ(rig.named("flow_started")[0].second,
+              (analytics::AnalyticsProperties{
+                  {"flow", "device_approval"}, {"entry_point", "request"}, {"verification_flow_id", "flow-9"}}))
+        << "the flow starts with the request's id and then reports its steps alone";
+    EXPECT_EQ(rig.named("flow_step_viewed")[0].second,
+              (analytics::AnalyticsProperties{{"flow", "device_approval"}, {"step", "approve"}}));
 
     clock.advance(700ms);
     flow->approve();
@@ -64,8 +69,8 @@ TEST(DeviceApproval, ApproveCompareMatchAndDone)
     EXPECT_EQ(rig.backend->count("accept:flow-9"), 1);
     const auto answered = rig.named("device_approval_answered");
     ASSERT_EQ(answered.size(), 1u);
-    EXPECT_EQ(answered[0].second.at("result"), "approved");
-    EXPECT_EQ(answered[0].second.at("response_ms"), "700");
+    EXPECT_EQ(answered[0].second.value("result"), "approved");
+    EXPECT_EQ(answered[0].second.value("response_ms"), 700);
 
     rig.backend->emojiAnswers = {kApprovalEmojis};
     rig.send(crypto::VerificationEvent_ReadyForEmojis{"@me:example.org", "flow-9"});
@@ -83,8 +88,8 @@ TEST(DeviceApproval, ApproveCompareMatchAndDone)
     EXPECT_TRUE(rig.results.empty());
     const auto compared = rig.named("device_verification_emojis_compared");
     ASSERT_EQ(compared.size(), 1u);
-    EXPECT_EQ(compared[0].second.at("compare_ms"), "2000");
-    EXPECT_EQ(compared[0].second.at("role"), "approver");
+    EXPECT_EQ(compared[0].second.value("compare_ms"), 2000);
+    EXPECT_EQ(compared[0].second.value("role"), "approver");
 
     rig.send(crypto::VerificationEvent_Done{"@me:example.org", "flow-9"});
     settle();
@@ -126,13 +131,13 @@ TEST_P(DeviceApprovalDeny, ReportsByPageAndCancels)
     EXPECT_EQ(rig.failureReasons(), c.failures);
     const auto answered = rig.named("device_approval_answered");
     ASSERT_EQ(answered.size(), 1u) << "one answer to the request";
-    EXPECT_EQ(answered[0].second.at("result"), c.answer);
+    EXPECT_EQ(answered[0].second.value("result"), c.answer);
     const auto compared = rig.named("device_verification_emojis_compared");
     if (std::string(c.isMatch).empty()) {
         EXPECT_TRUE(compared.empty());
     } else {
         ASSERT_EQ(compared.size(), 1u);
-        EXPECT_EQ(compared[0].second.at("is_match"), c.isMatch);
+        EXPECT_EQ(compared[0].second.value("is_match"), std::string(c.isMatch) == "true");
     }
     // A cancelled event after the user's answer changes nothing.
     rig.send(crypto::VerificationEvent_Cancelled{"@me:example.org", "flow-9", "user cancelled"});

@@ -33,7 +33,7 @@ inline collection::Collection makeCollection(const QString& uid, const QString& 
 struct TrackedEvent
 {
     std::string name;
-    std::map<std::string, std::string> properties;
+    analytics::AnalyticsProperties properties;
 };
 
 //! \brief The collection service, review counts, extraction and router a list sees, as
@@ -113,7 +113,8 @@ struct FakeListWorld
             autopilotChanged = changed;
             return std::function<void()>([this] { autopilotChanged = nullptr; });
         };
-        p.track = [this](const std::string& event, const CollectionListPorts::Properties& properties) {
+        p.track = [this](analytics::AnalyticsEvent tracked, const analytics::AnalyticsProperties& properties) {
+            const std::string event = analytics::wireName(tracked).toStdString();
             events.push_back({event, properties});
         };
         p.showWarning = [this](QString text) { warnings.push_back(text); };

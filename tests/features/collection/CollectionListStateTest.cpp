@@ -188,12 +188,13 @@ TEST(CollectionListState, DeleteCancelAndDismissTrackTheCancelAndDeleteNothing)
     EXPECT_TRUE(world.calls.empty());
     ASSERT_EQ(world.eventNames(), (std::vector<std::string>{"collection_delete_cancelled", "collection_delete_cancelled"}));
     const auto& properties = world.events[0].properties;
-    EXPECT_EQ(properties.at("method"), "list");
-    EXPECT_EQ(properties.at("days_since_created"), "0");
-    EXPECT_EQ(properties.at("collection_id"), "c-1");
+    EXPECT_EQ(properties.value("method"), "list");
+    EXPECT_EQ(properties.value("days_since_created"), 0);
+    EXPECT_EQ(properties.value("collection_id"), "c-1");
+    EXPECT_EQ(properties.keys().front(), "method") << "the deletion's own keys first, then the collection's";
     // No names in the analytics: the collection's name is the user's own words.
     for (const auto& [key, value] : properties)
-        EXPECT_EQ(value.find("Leads"), std::string::npos) << key;
+        EXPECT_FALSE(value.toJson().contains("Leads")) << key.toStdString();
 }
 
 TEST(CollectionListState, DeletingAWatchedCollectionFirstDropsTheWatchEvenWhenThatFails)
@@ -243,7 +244,7 @@ TEST(CollectionListState, AFailedDeleteIsToldTheCardStaysAndTheFailureCarriesIts
         EXPECT_EQ(world.errors, std::vector<QString>{"common.error_occurred"});
         EXPECT_EQ(failed, QStringList{"c-1"});
         ASSERT_EQ(world.eventNames(), std::vector<std::string>{"collection_delete_failed"});
-        EXPECT_EQ(world.events[0].properties.at("error_type"), c.type);
+        EXPECT_EQ(world.events[0].properties.value("error_type"), c.type);
         EXPECT_EQ(state.count(), 1);
     }
 }

@@ -95,7 +95,8 @@ protected:
             m_deleted << uid;
             return Future<void>::ready();
         };
-        ports.list.track = [this](const std::string& event, const Properties& properties) {
+        ports.list.track = [this](analytics::AnalyticsEvent tracked, const analytics::AnalyticsProperties& properties) {
+            const std::string event = analytics::wireName(tracked).toStdString();
             m_events.emplace_back(event, properties);
         };
         ports.screen.navigate = [this](QString location) { m_locations << location; };
@@ -308,7 +309,7 @@ TEST_F(SettingsPagesTest, DeletingFromSettingsClosesThePanelAndUsesTheListsFlow)
     page->answerDelete(QVariant());
     settle();
     EXPECT_EQ(eventNames(), std::vector<std::string>{"collection_delete_cancelled"}) << "dismissed counts as cancelled";
-    EXPECT_EQ(m_events[0].second.at("method"), "settings");
+    EXPECT_EQ(m_events[0].second.value("method"), "settings");
     EXPECT_EQ(closed.count(), 0);
     EXPECT_TRUE(m_deleted.isEmpty());
 
@@ -318,8 +319,8 @@ TEST_F(SettingsPagesTest, DeletingFromSettingsClosesThePanelAndUsesTheListsFlow)
     EXPECT_EQ(m_locations, QStringList{QStringLiteral("/home/collections")});
     EXPECT_EQ(m_deleted, QStringList{QStringLiteral("c1")});
     EXPECT_EQ(eventNames().back(), "collection_deleted");
-    EXPECT_EQ(m_events.back().second.at("method"), "settings");
-    EXPECT_TRUE(m_events.back().second.count("days_since_created"));
+    EXPECT_EQ(m_events.back().second.value("method"), "settings");
+    EXPECT_TRUE(m_events.back().second.contains("days_since_created"));
 }
 
 // --- the visibility page ---
@@ -520,19 +521,19 @@ TEST_F(SettingsPagesTest, TurningAMediumOverSavesThePolicyAndTracksTheTimeSinceT
     EXPECT_EQ(m_updates[0].media(), (MediaPolicy{true, true, false}));
     ASSERT_EQ(eventNames(), std::vector<std::string>{"autopilot_updated"});
     const Properties first = m_events[0].second;
-    EXPECT_EQ(first.at("setting"), "reads_documents");
-    EXPECT_EQ(first.at("from"), "true");
-    EXPECT_EQ(first.at("to"), "false");
-    EXPECT_EQ(first.at("entry_point"), "collection_settings");
-    EXPECT_EQ(first.at("autopilot_on"), "false");
-    EXPECT_EQ(first.count("seconds_since_last_change"), 0u);
+    EXPECT_EQ(first.value("setting"), "reads_documents");
+    EXPECT_EQ(first.value("from"), true);
+    EXPECT_EQ(first.value("to"), false);
+    EXPECT_EQ(first.value("entry_point"), "collection_settings");
+    EXPECT_EQ(first.value("autopilot_on"), false);
+    EXPECT_FALSE(first.contains("seconds_since_last_change"));
     EXPECT_FALSE(page.readsDocuments());
 
     clock.advance(30s);
     page.toggle(QStringLiteral("pdf"));
     settle();
     ASSERT_EQ(m_events.size(), 2u);
-    EXPECT_EQ(m_events[1].second.at("seconds_since_last_change"), "30");
+    EXPECT_EQ(m_events[1].second.value("seconds_since_last_change"), 30);
     EXPECT_TRUE(page.readsDocuments());
 }
 
@@ -566,7 +567,7 @@ TEST_F(SettingsPagesTest, TheFooterSaysWhetherTheAutopilotReadsTheCollectionAndL
 
     page.opened();
     ASSERT_EQ(eventNames(), std::vector<std::string>{"autopilot_settings_opened"});
-    EXPECT_EQ(m_events[0].second.at("is_on"), "true");
+    EXPECT_EQ(m_events[0].second.value("is_on"), true);
 
     QSignalSpy closed(&page, &AiAutopilotPageState::closeRequested);
     page.openAutopilot();

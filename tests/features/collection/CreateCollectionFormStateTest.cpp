@@ -1,3 +1,4 @@
+#include "tests/support/AnalyticsChecks.h"
 #include "features/collection/create/CreateCollectionFormState.h"
 
 #include "core/errors/Errors.h"
@@ -94,7 +95,8 @@ struct FakeCreateWorld
             prompts.push_back(prompt);
             return Future<void>::ready();
         };
-        p.track = [this](const std::string& event, const CreateCollectionPorts::Properties& properties) {
+        p.track = [this](analytics::AnalyticsEvent tracked, const analytics::AnalyticsProperties& properties) {
+            const std::string event = analytics::wireName(tracked).toStdString();
             events.push_back({event, properties});
         };
         p.showError = [this](QString text) { errors.push_back(text); };
@@ -209,12 +211,12 @@ TEST(CreateCollectionForm, StepsAndTheirBackTargets)
     std::vector<std::string> steps;
     for (const TrackedEvent& e : world.events)
         if (e.name == "flow_step_viewed")
-            steps.push_back(e.properties.at("step"));
+            steps.push_back(e.properties.value("step").text().value_or(QString()).toStdString());
     EXPECT_EQ(steps, (std::vector<std::string>{"create", "build_method", "create", "build_method", "fields",
                                                "field_picker", "fields", "field_picker", "field_config", "fields",
                                                "build_method"}));
     EXPECT_EQ(world.events.front().name, "flow_started");
-    EXPECT_EQ(world.events.front().properties.at("entry_point"), "list");
+    EXPECT_EQ(world.events.front().properties.value("entry_point"), "list");
 }
 
 TEST(CreateCollectionForm, TheDraftFieldPageChecksNameAndDescriptionAndSavesInPlace)
@@ -332,13 +334,18 @@ TEST(CreateCollectionForm, SubmitCreatesTheCollectionThenItsFieldsThenThePrimary
         EXPECT_EQ(world.opened, std::vector<QString>{"/home/collections/" + uid});
         const TrackedEvent* event = world.last("collection_created");
         ASSERT_TRUE(event);
-        EXPECT_EQ(event->properties.at("method"), "manual");
-        EXPECT_EQ(event->properties.at("entry_point"), "sidebar");
-        EXPECT_EQ(event->properties.at("ai_option_tapped"), "false");
-        EXPECT_EQ(event->properties.at("field_count"), "2");
-        EXPECT_NE(event->properties.at("$set_once").find("first_collection_method\":\"manual"), std::string::npos);
+        EXPECT_EQ(event->properties.value("method"), "manual");
+        EXPECT_EQ(event->properties.value("entry_point"), "sidebar");
+        EXPECT_EQ(event->properties.value("ai_option_tapped"), false);
+        EXPECT_EQ(event->properties.value("field_count"), 2);
+        EXPECT_TRUE(test::setOnceTime(event->properties, "first_collection_created_at"));
+        const analytics::AnalyticsValue once = event->properties.value("$set_once");
+        const auto* first = std::get_if<analytics::AnalyticsProperties>(&once.variant());
+        ASSERT_TRUE(first) << "the once-only properties are an object";
+        EXPECT_EQ(first->value("first_collection_method"), "manual");
+        EXPECT_EQ(event->properties.keys().front(), "method") << "the event's own keys come first";
         for (const auto& [key, value] : event->properties)
-            EXPECT_EQ(value.find("Deliveries"), std::string::npos) << key;
+            EXPECT_FALSE(value.toJson().contains("Deliveries")) << key.toStdString();
     }
     // A completed flow is not reported as cancelled when the form goes.
     EXPECT_FALSE(world.last("flow_cancelled"));
@@ -360,8 +367,8 @@ TEST(CreateCollectionForm, AFailedCreateIsToldTheFormStaysAndTheNextPressMakesOn
     EXPECT_EQ(world.errors, std::vector<QString>{"common.error_occurred"});
     const TrackedEvent* failed = world.last("collection_create_failed");
     ASSERT_TRUE(failed);
-    EXPECT_EQ(failed->properties.at("error_type"), "network");
-    EXPECT_EQ(failed->properties.at("step"), "fields");
+    EXPECT_EQ(failed->properties.value("error_type"), "network");
+    EXPECT_EQ(failed->properties.value("step"), "fields");
     EXPECT_TRUE(world.opened.empty());
 
     // A field failing after the collection was stored: the retry stores the same uid again.
@@ -441,9 +448,9 @@ TEST(CreateCollectionForm, TheAssistantChoiceClosesOpensTheAssistantAndSendsTheP
     }
     const TrackedEvent* cancelled = world.last("flow_cancelled");
     ASSERT_TRUE(cancelled);
-    EXPECT_EQ(cancelled->properties.at("ai_option_tapped"), "true");
-    EXPECT_EQ(cancelled->properties.at("field_count"), "0");
-    EXPECT_EQ(cancelled->properties.at("step"), "build_method");
+    EXPECT_EQ(cancelled->properties.value("ai_option_tapped"), true);
+    EXPECT_EQ(cancelled->properties.value("field_count"), 0);
+    EXPECT_EQ(cancelled->properties.value("step"), "build_method");
 }
 
 TEST(CreateCollectionForm, ClosingAfterThreeFieldsAndTheAssistantCancelsTheFlowWithBoth)
@@ -463,8 +470,8 @@ TEST(CreateCollectionForm, ClosingAfterThreeFieldsAndTheAssistantCancelsTheFlowW
     }
     const TrackedEvent* cancelled = world.last("flow_cancelled");
     ASSERT_TRUE(cancelled);
-    EXPECT_EQ(cancelled->properties.at("ai_option_tapped"), "true");
-    EXPECT_EQ(cancelled->properties.at("field_count"), "3");
+    EXPECT_EQ(cancelled->properties.value("ai_option_tapped"), true);
+    EXPECT_EQ(cancelled->properties.value("field_count"), 3);
     EXPECT_TRUE(world.calls.empty()) << "nothing was stored";
 }
 

@@ -87,7 +87,8 @@ protected:
         ports.settings.showError = [this](QString text) { m_messages << "error:" + text; };
         ports.settings.showWarning = [this](QString text) { m_messages << "warning:" + text; };
         ports.settings.showSuccess = [this](QString text) { m_messages << "success:" + text; };
-        ports.list.track = [this](const std::string& event, const Properties& properties) {
+        ports.list.track = [this](analytics::AnalyticsEvent tracked, const analytics::AnalyticsProperties& properties) {
+            const std::string event = analytics::wireName(tracked).toStdString();
             m_events.emplace_back(event, properties);
         };
         m_host = std::make_unique<CollectionFeatureHost>(std::move(ports));
@@ -290,10 +291,10 @@ TEST_F(ExportPageTest, DownloadSavesTheFileThenDeletesIt)
     EXPECT_EQ(m_events[0].first, "records_exported");
     EXPECT_EQ(m_events[0].second, (Properties{{"collection_id", "c1"},
                                               {"format", "csv"},
-                                              {"include_drafts", "false"},
+                                              {"include_drafts", false},
                                               {"action", "download"},
                                               {"scope", "all"},
-                                              {"row_count", "4"}}));
+                                              {"row_count", 4}}));
     EXPECT_FALSE(page().running());
 
     m_userSaves = false;
@@ -361,8 +362,8 @@ TEST_F(ExportPageTest, FailuresTellTooLargeApartFromTheRest)
         ASSERT_TRUE(eventually([&] { return !m_events.empty(); }));
         settle();
         EXPECT_EQ(m_events[0].first, "records_export_failed");
-        EXPECT_EQ(m_events[0].second.at("error_type"), c.type);
-        EXPECT_EQ(m_events[0].second.count("row_count"), 0u);
+        EXPECT_EQ(m_events[0].second.value("error_type"), c.type);
+        EXPECT_FALSE(m_events[0].second.contains("row_count"));
         EXPECT_EQ(m_messages, QStringList{c.message});
         EXPECT_FALSE(page().running());
         EXPECT_TRUE(m_saved.empty());
@@ -380,7 +381,7 @@ TEST_F(ExportPageTest, ShareHandsTheStoredFileToTheSheetAndKeepsIt)
     const QVariantList files = ready.at(0).at(0).toList();
     ASSERT_EQ(files.size(), 1);
     EXPECT_EQ(files[0].toMap().value("localFile").toString(), m_shared[0][0]);
-    EXPECT_EQ(m_events[0].second.at("action"), "share_to_chat");
+    EXPECT_EQ(m_events[0].second.value("action"), "share_to_chat");
 }
 
 TEST_F(ExportPageTest, WhichRecordsAnExportAsksFor)

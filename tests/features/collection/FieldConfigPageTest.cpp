@@ -220,7 +220,8 @@ protected:
         s.showError = [this](QString text) { m_errors << text; };
         s.showInfo = [this](QString text) { m_infos << text; };
         ports.list.collections = [this] { return std::vector<Collection>{*m_collection}; };
-        ports.list.track = [this](const std::string& event, const Properties& properties) {
+        ports.list.track = [this](analytics::AnalyticsEvent tracked, const analytics::AnalyticsProperties& properties) {
+            const std::string event = analytics::wireName(tracked).toStdString();
             m_events.emplace_back(event, properties);
         };
         m_host = std::make_unique<CollectionFeatureHost>(std::move(ports));
@@ -320,8 +321,9 @@ TEST_F(FieldConfigPageTest, ANewFieldIsNamedAfterItsKindAndAddedOnlyOnceValid)
         << "the collection is read again after the add, so storing the primary keeps the new field";
     ASSERT_EQ(m_events.size(), 1u);
     EXPECT_EQ(m_events[0].first, "collection_field_added");
-    EXPECT_EQ(m_events[0].second.at("field_type"), "number");
-    EXPECT_EQ(m_events[0].second.at("field_count"), "16") << "the collection as it was before the field";
+    EXPECT_EQ(m_events[0].second.value("field_type"), "number");
+    EXPECT_EQ(m_events[0].second.value("field_count"), 16) << "the collection as it was before the field";
+    EXPECT_FALSE(m_events[0].second.contains("field_name")) << "a field's name is the user's own words";
     EXPECT_EQ(m_fillOffers, QStringList{QStringLiteral("c1 blank=") + m_created[0]->uid() + QStringLiteral(" options=")});
     EXPECT_TRUE(wentBack());
 }
@@ -496,7 +498,8 @@ TEST_F(FieldConfigPageTest, ACopyTakesTheNextNumberedNameAfterTheLastFieldAndADe
     EXPECT_EQ(m_deletedFields, QStringList{other->fieldUid()});
     ASSERT_EQ(m_events.size(), 1u);
     EXPECT_EQ(m_events[0].first, "collection_field_deleted");
-    EXPECT_EQ(m_events[0].second.at("field_count"), "14") << "the collection read after the deletion";
+    EXPECT_EQ(m_events[0].second.value("field_count"), 14) << "the collection read after the deletion";
+    EXPECT_FALSE(m_events[0].second.contains("field_name"));
     EXPECT_TRUE(wentBack());
 }
 

@@ -210,7 +210,9 @@ protected:
         .initialize = [] { return Future<void>::ready(); },
         .prepareForNetwork = {},
         .beginImport = {},
-        .track = [this](const std::string& e, const EncryptionRig::Properties& p) { encryption.events.emplace_back(e, p); },
+        .track = [this](analytics::AnalyticsEvent e, const EncryptionRig::Properties& p) {
+            encryption.events.emplace_back(analytics::wireName(e).toStdString(), p);
+        },
         .copyText = {},
         .lifecycle = {},
         .encryption = {}}};

@@ -62,3 +62,31 @@ TEST(AnalyticsValue, VariantsBecomeTypedValues)
     for (const auto& [given, expected] : cases)
         EXPECT_EQ(analyticsValueOf(given), expected) << given.typeName();
 }
+
+TEST(AnalyticsValue, MergingAppendsNewKeysInOrderAndReplacesKnownOnesInPlace)
+{
+    AnalyticsProperties p{{"network", "whatsapp"}, {"is_relink", false}};
+    p.merge({{"duration_ms", 40}, {"is_relink", true}, {"room_count", 3}});
+    EXPECT_EQ(p, (AnalyticsProperties{{"network", "whatsapp"}, {"is_relink", true}, {"duration_ms", 40}, {"room_count", 3}}));
+}
+
+TEST(AnalyticsValue, PropertiesBecomeVariantsWithTheirTypesAndWithoutAbsentValues)
+{
+    const AnalyticsProperties p{{"text", "t"},
+                                {"flag", true},
+                                {"count", 3},
+                                {"share", 0.25},
+                                {"none", std::nullopt},
+                                {"list", AnalyticsValue::List{1, AnalyticsValue(), "a"}},
+                                {"$set_once", AnalyticsProperties{{"first_at", "2026-01-01T00:00:00.000Z"}, {"gone", {}}}}};
+    const QVariantMap v = variantMapOf(p);
+    EXPECT_EQ(v.value("text").typeId(), QMetaType::QString);
+    EXPECT_EQ(v.value("flag").typeId(), QMetaType::Bool);
+    EXPECT_EQ(v.value("count").typeId(), QMetaType::LongLong);
+    EXPECT_EQ(v.value("count").toLongLong(), 3);
+    EXPECT_EQ(v.value("share").toDouble(), 0.25);
+    EXPECT_FALSE(v.contains("none"));
+    EXPECT_EQ(v.value("list").toList(), (QVariantList{qlonglong(1), QStringLiteral("a")}));
+    EXPECT_EQ(v.value("$set_once").toMap(), (QVariantMap{{"first_at", QStringLiteral("2026-01-01T00:00:00.000Z")}}));
+    EXPECT_EQ(analyticsPropertiesOf(v).withoutAbsent().size(), p.withoutAbsent().size()) << "and back again";
+}

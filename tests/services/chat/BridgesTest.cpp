@@ -69,9 +69,9 @@ protected:
         script({{"method", "GET"}, {"path", kWhoami}, {"status", status}, {"body", body}, {"count", count}});
     }
     void sync() { await(repository->bridges().whatsAppNetwork().sync(), std::chrono::seconds(20)); }
-    std::vector<std::map<std::string, std::string>> stateEvents() const
+    std::vector<analytics::AnalyticsProperties> stateEvents() const
     {
-        std::vector<std::map<std::string, std::string>> out;
+        std::vector<analytics::AnalyticsProperties> out;
         for (const auto& [name, props] : tracked)
             if (name == "chat_network_state_changed")
                 out.push_back(props);
@@ -109,7 +109,7 @@ TEST_F(BridgesTest, StoredAccountsLoadWithTheIdsOfTheirRows)
     coreWrites("UPDATE chat_bridges SET state = 'TRANSIENT_DISCONNECT' WHERE id = 'core-row'");
     await(repository->reloadBridges());
     ASSERT_EQ(stateEvents().size(), 1u);
-    EXPECT_EQ(stateEvents()[0], (std::map<std::string, std::string>{
+    EXPECT_EQ(stateEvents()[0], (analytics::AnalyticsProperties{
                                     {"network", "whatsapp"}, {"state", "transient_disconnect"}, {"previous_state", "connecting"}}));
 
     // And removing it deletes its very row.
@@ -147,7 +147,7 @@ TEST_F(BridgesTest, ASyncRemovesVanishedLoginsUpdatesTheRestAndReportsChangesAga
     EXPECT_EQ(stored[1].id, "LC");
     EXPECT_EQ(stored[1].name, QString("Zed"));
 
-    const std::vector<std::map<std::string, std::string>> expected{
+    const std::vector<analytics::AnalyticsProperties> expected{
         {{"network", "whatsapp"}, {"state", "removed"}, {"previous_state", "connected"}},
         {{"network", "whatsapp"}, {"state", "bad_credentials"}, {"previous_state", "connected"}}};
     EXPECT_EQ(stateEvents(), expected);
@@ -269,7 +269,7 @@ TEST_F(BridgeWatchTest, AContactsChangeRefreshesEveryRoomsListener)
     std::vector<QStringList> heard;
     service->sync().setRoomsUpdatedCallback("one", [&](const QStringList& ids) { heard.push_back(ids); });
     service->sync().setRoomsUpdatedCallback("two", [&](const QStringList& ids) { heard.push_back(ids); });
-    ASSERT_TRUE(contacts->callbacks.count("chat_service"));
+    ASSERT_TRUE(contacts->callbacks.contains("chat_service"));
     contacts->callbacks["chat_service"]();
     ASSERT_TRUE(spinUntil([&] { return heard.size() == 2; }));
     EXPECT_EQ(heard[0], QStringList{"!a"});

@@ -33,7 +33,8 @@ protected:
         buildService();
         ports.backend = std::make_shared<ChatServiceEncryptionBackend>(
             [this]() -> ChatService& { return *service; }, [this](bool verified) { flowRecords.push_back(verified); });
-        ports.track = [this](const std::string& event, const std::map<std::string, std::string>&) {
+        ports.track = [this](analytics::AnalyticsEvent tracked, const analytics::AnalyticsProperties&) {
+            const std::string event = analytics::wireName(tracked).toStdString();
             events.push_back(event);
         };
         await(service->encryption().initializeE2EE(), std::chrono::seconds(10));

@@ -56,7 +56,9 @@ protected:
         };
         deps.readStored = [this] { return stored; };
         deps.writeStored = [this](std::optional<QString> text) { stored = std::move(text); };
-        deps.track = [this](const std::string& e, const std::map<std::string, std::string>& p) { events.emplace_back(e, p); };
+        deps.track = [this](analytics::AnalyticsEvent e, const analytics::AnalyticsProperties& p) {
+            events.emplace_back(analytics::wireName(e).toStdString(), p);
+        };
         deps.setRoomsCallback = [this](const std::string& key, std::function<void(const QStringList&)> cb) {
             roomCallbacks[key] = std::move(cb);
         };
@@ -70,7 +72,7 @@ protected:
 
     void roomsChanged()
     {
-        ASSERT_TRUE(roomCallbacks.count("chat_imports"));
+        ASSERT_TRUE(roomCallbacks.contains("chat_imports"));
         roomCallbacks["chat_imports"]({QStringLiteral("!r")});
         settle();
     }
@@ -82,9 +84,9 @@ protected:
             settle();
         }
     }
-    std::vector<std::map<std::string, std::string>> ends() const
+    std::vector<analytics::AnalyticsProperties> ends() const
     {
-        std::vector<std::map<std::string, std::string>> out;
+        std::vector<analytics::AnalyticsProperties> out;
         for (const auto& [name, props] : events)
             if (name == "chat_network_sync_completed")
                 out.push_back(props);
@@ -107,7 +109,7 @@ protected:
     bool holdCounts = false;
     std::vector<Completer<std::int64_t>> heldCounts;
     std::optional<QString> stored;
-    std::vector<std::pair<std::string, std::map<std::string, std::string>>> events;
+    std::vector<std::pair<std::string, analytics::AnalyticsProperties>> events;
     std::map<std::string, std::function<void(const QStringList&)>> roomCallbacks;
     QDateTime start;
     std::unique_ptr<ChatImports> imports;
@@ -148,12 +150,15 @@ TEST_P(ChatImportEndTest, AnImportEndsForItsReasonAtItsCheck)
             endedAt = second;
     }
     ASSERT_EQ(ends().size(), 1u);
-    EXPECT_EQ(ends()[0].at("completed_by"), c.endedBy);
+    EXPECT_EQ(ends()[0].value("completed_by"), c.endedBy);
     EXPECT_EQ(endedAt, c.endsAt);
-    EXPECT_EQ(ends()[0].at("network"), "whatsapp");
-    EXPECT_EQ(ends()[0].at("is_relink"), c.chatsAtLink > 0 ? "true" : "false");
-    EXPECT_EQ(ends()[0].at("room_count"), std::to_string(chats["A"]));
-    EXPECT_EQ(ends()[0].at("new_room_count"), std::to_string(chats["A"] - c.chatsAtLink));
+    EXPECT_EQ(ends()[0].value("network"), "whatsapp");
+    EXPECT_EQ(ends()[0].value("is_relink"), c.chatsAtLink > 0);
+    EXPECT_EQ(ends()[0].value("room_count"), static_cast<long long>(chats["A"]));
+    EXPECT_EQ(ends()[0].value("new_room_count"), static_cast<long long>(chats["A"] - c.chatsAtLink));
+    EXPECT_EQ(ends()[0].keys(), (std::vector<QString>{"network", "is_relink", "duration_ms", "room_count",
+                                                      "new_room_count", "completed_by"}))
+        << "the network and relink first, then the import's own keys";
     EXPECT_TRUE(imports->imports().empty());
     EXPECT_EQ(stored, QString("{}"));
 }
@@ -179,18 +184,18 @@ TEST_F(ChatImportsTest, ANewChatMovesTheQuietEndAndIsReportedOnce)
     advanceTo(60);
     chats["A"] = 2;
     roomsChanged();
-    std::vector<std::map<std::string, std::string>> firsts;
+    std::vector<analytics::AnalyticsProperties> firsts;
     for (const auto& [name, props] : events)
         if (name == "chat_network_first_room_received")
             firsts.push_back(props);
     ASSERT_EQ(firsts.size(), 1u);
-    EXPECT_EQ(firsts[0].at("since_connected_ms"), "50000");
-    EXPECT_EQ(firsts[0].at("is_relink"), "false");
+    EXPECT_EQ(firsts[0].value("since_connected_ms"), 50000);
+    EXPECT_EQ(firsts[0].value("is_relink"), false);
     advanceTo(360);
     EXPECT_TRUE(ends().empty());
     advanceTo(361);
     ASSERT_EQ(ends().size(), 1u);
-    EXPECT_EQ(ends()[0].at("completed_by"), "quiet_period");
+    EXPECT_EQ(ends()[0].value("completed_by"), "quiet_period");
 }
 
 TEST_F(ChatImportsTest, CountsOfUpdatesInFlightTogetherReportTheFirstChatOnceAndNeverGoBack)
@@ -232,7 +237,7 @@ TEST_F(ChatImportsTest, OfflineTimeExtendsTheQuietWindow)
     EXPECT_TRUE(ends().empty());
     advanceTo(651);
     ASSERT_EQ(ends().size(), 1u);
-    EXPECT_EQ(ends()[0].at("completed_by"), "quiet_period");
+    EXPECT_EQ(ends()[0].value("completed_by"), "quiet_period");
 }
 
 TEST_F(ChatImportsTest, AnUnlinkedAccountEndsItsImportAtOnce)
@@ -246,8 +251,8 @@ TEST_F(ChatImportsTest, AnUnlinkedAccountEndsItsImportAtOnce)
     bridges.set(account("A", BridgeState::loggedOut));
     settle();
     ASSERT_EQ(ends().size(), 1u);
-    EXPECT_EQ(ends()[0].at("completed_by"), "unlinked");
-    EXPECT_EQ(ends()[0].at("network"), "whatsapp");
+    EXPECT_EQ(ends()[0].value("completed_by"), "unlinked");
+    EXPECT_EQ(ends()[0].value("network"), "whatsapp");
     EXPECT_FALSE(imports->isImporting("A"));
     EXPECT_TRUE(imports->isImporting("B"));
     ASSERT_EQ(imports->importing(bridges).size(), 1u);

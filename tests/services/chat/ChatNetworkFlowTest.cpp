@@ -17,7 +17,7 @@ namespace {
 using nlohmann::json;
 using namespace chat;
 using Page = ChatNetworkFlow::Page;
-using Event = std::pair<std::string, std::map<std::string, std::string>>;
+using Event = std::pair<std::string, analytics::AnalyticsProperties>;
 
 const std::string kSteps = "/_matrix/whatsapp/v3/login/step/";
 
@@ -51,7 +51,9 @@ protected:
             return Future<void>::ready();
         };
         deps.beginImport = [this](const ChatBridge& account) { imported.push_back(account.id); };
-        deps.track = [this](const std::string& e, const std::map<std::string, std::string>& p) { events.emplace_back(e, p); };
+        deps.track = [this](analytics::AnalyticsEvent e, const analytics::AnalyticsProperties& p) {
+            events.emplace_back(analytics::wireName(e).toStdString(), p);
+        };
         deps.copyText = [this](const QString& text) { copied = text; };
         deps.lifecycle = &lifecycle;
         if (options.surface.isEmpty())
@@ -74,7 +76,7 @@ protected:
     {
         std::vector<std::string> out;
         for (const auto& e : eventsNamed("flow_step_viewed"))
-            out.push_back(e.second.at("step"));
+            out.push_back(e.second.value("step").text().value_or(QString()).toStdString());
         return out;
     }
     std::size_t waitRequests() const
@@ -177,13 +179,16 @@ TEST_F(ChatNetworkFlowTest, AQrLoginRefreshesItsCodeInPlaceThenLinksImportsAndCl
     EXPECT_EQ(steps(), (std::vector<std::string>{"consent", "qr"}));
     const auto connected = eventsNamed("chat_network_connected");
     ASSERT_EQ(connected.size(), 1u);
-    EXPECT_EQ(connected[0].second.at("network"), "whatsapp");
-    EXPECT_EQ(connected[0].second.at("method"), "qr");
-    EXPECT_EQ(connected[0].second.at("is_reconnect"), "false");
-    EXPECT_EQ(connected[0].second.at("phone_platform"), "ios");
-    EXPECT_EQ(connected[0].second.at("code_refresh_count"), std::to_string(flow->codeRefreshCount()));
-    EXPECT_EQ(connected[0].second.at("poll_error_count"), "0");
-    EXPECT_TRUE(connected[0].second.count("code_wait_ms"));
+    EXPECT_EQ(connected[0].second.value("network"), "whatsapp");
+    EXPECT_EQ(connected[0].second.value("method"), "qr");
+    EXPECT_EQ(connected[0].second.value("is_reconnect"), false);
+    EXPECT_EQ(connected[0].second.value("phone_platform"), "ios");
+    EXPECT_EQ(connected[0].second.value("code_refresh_count"), static_cast<long long>(flow->codeRefreshCount()));
+    EXPECT_EQ(connected[0].second.value("poll_error_count"), 0);
+    EXPECT_TRUE(connected[0].second.contains("code_wait_ms"));
+    EXPECT_EQ(connected[0].second.keys(),
+              (std::vector<QString>{"network", "method", "is_reconnect", "duration_ms", "code_wait_ms", "left_app",
+                                    "code_refresh_count", "poll_error_count", "phone_platform"}));
 
     clock->advance(std::chrono::seconds(899));
     EXPECT_EQ(closed.count(), 0);
@@ -205,18 +210,18 @@ TEST_F(ChatNetworkFlowTest, APairingLoginSendsTheNumberShowsACodeToCopyAndLinksW
     flow->selectPhoneTab(0);
     flow->selectPhoneTab(0);
     ASSERT_EQ(eventsNamed("chat_network_instructions_switched").size(), 1u);
-    EXPECT_EQ(eventsNamed("chat_network_instructions_switched")[0].second.at("to_platform"), "android");
+    EXPECT_EQ(eventsNamed("chat_network_instructions_switched")[0].second.value("to_platform"), "android");
 
     flow->switchMethod();
     ASSERT_TRUE(reaches(*flow, Page::PhonePage));
-    EXPECT_EQ(eventsNamed("chat_network_method_switched").at(0).second.at("to_method"), "pairing_code");
+    EXPECT_EQ(eventsNamed("chat_network_method_switched").at(0).second.value("to_method"), "pairing_code");
     // A refused number keeps the page and its data, with the error shown.
     flow->setPhoneNumber(QStringLiteral("12"));
     flow->submitPhone();
     ASSERT_TRUE(spinUntil([&] { return !flow->errorKey().isEmpty(); }));
     EXPECT_EQ(flow->errorKey(), "chat_config.error.connect_failed");
     EXPECT_EQ(flow->page(), Page::PhonePage);
-    EXPECT_EQ(eventsNamed("chat_network_connect_failed").at(0).second.at("step"), "phone");
+    EXPECT_EQ(eventsNamed("chat_network_connect_failed").at(0).second.value("step"), "phone");
 
     flow->setPhoneNumber(QStringLiteral(" +447700900123 "));
     flow->submitPhone();
@@ -231,8 +236,8 @@ TEST_F(ChatNetworkFlowTest, APairingLoginSendsTheNumberShowsACodeToCopyAndLinksW
     control("/_test/bridge/pair", {{"user_id", alice.userId}, {"code", code.toStdString()}});
     ASSERT_TRUE(spinUntil([&] { return flow->page() == Page::Done; }, std::chrono::seconds(20)));
     EXPECT_EQ(flow->accountLabel(), "+447700900123");
-    EXPECT_EQ(eventsNamed("chat_network_connected").at(0).second.at("method"), "pairing_code");
-    EXPECT_EQ(eventsNamed("chat_network_connected").at(0).second.at("phone_platform"), "android");
+    EXPECT_EQ(eventsNamed("chat_network_connected").at(0).second.value("method"), "pairing_code");
+    EXPECT_EQ(eventsNamed("chat_network_connected").at(0).second.value("phone_platform"), "android");
 }
 
 TEST_F(ChatNetworkFlowTest, ThreeFailedWaitsAreReportedOnceAndTriedAgainAfterASecondEach)
@@ -249,13 +254,13 @@ TEST_F(ChatNetworkFlowTest, ThreeFailedWaitsAreReportedOnceAndTriedAgainAfterASe
         EXPECT_EQ(ms, 1000);
     const auto failed = eventsNamed("chat_network_connect_failed");
     ASSERT_EQ(failed.size(), 1u);
-    EXPECT_EQ(failed[0].second, (std::map<std::string, std::string>{
+    EXPECT_EQ(failed[0].second, (analytics::AnalyticsProperties{
                                     {"network", "whatsapp"}, {"step", "wait"}, {"method", "qr"}, {"error_type", "bridge_unavailable"}}));
     EXPECT_EQ(flow->page(), Page::Qr);
 
     control("/_test/bridge/scan", {{"user_id", alice.userId}});
     ASSERT_TRUE(spinUntil([&] { return flow->page() == Page::Done; }, std::chrono::seconds(20)));
-    EXPECT_EQ(eventsNamed("chat_network_connected").at(0).second.at("poll_error_count"), "3");
+    EXPECT_EQ(eventsNamed("chat_network_connected").at(0).second.value("poll_error_count"), 3);
 }
 
 TEST_F(ChatNetworkFlowTest, AFailedWaitInTheBackgroundWaitsForTheForeground)
@@ -278,7 +283,7 @@ TEST_F(ChatNetworkFlowTest, AFailedWaitInTheBackgroundWaitsForTheForeground)
     ASSERT_TRUE(spinUntil([&] { return waitRequests() == 2; }));
     control("/_test/bridge/scan", {{"user_id", alice.userId}});
     ASSERT_TRUE(spinUntil([&] { return flow->page() == Page::Done; }, std::chrono::seconds(20)));
-    EXPECT_EQ(eventsNamed("chat_network_connected").at(0).second.at("left_app"), "true");
+    EXPECT_EQ(eventsNamed("chat_network_connected").at(0).second.value("left_app"), true);
 }
 
 TEST_F(ChatNetworkFlowTest, AClosedFlowIgnoresTheAnswerOfItsAbandonedWait)
@@ -293,9 +298,9 @@ TEST_F(ChatNetworkFlowTest, AClosedFlowIgnoresTheAnswerOfItsAbandonedWait)
     EXPECT_FALSE(closed.at(0).at(0).toBool());
     const auto cancelled = eventsNamed("flow_cancelled");
     ASSERT_EQ(cancelled.size(), 1u);
-    EXPECT_EQ(cancelled[0].second.at("step"), "qr");
-    EXPECT_EQ(cancelled[0].second.at("method"), "qr");
-    EXPECT_EQ(cancelled[0].second.at("poll_error_count"), "0");
+    EXPECT_EQ(cancelled[0].second.value("step"), "qr");
+    EXPECT_EQ(cancelled[0].second.value("method"), "qr");
+    EXPECT_EQ(cancelled[0].second.value("poll_error_count"), 0);
 
     const auto before = events.size();
     control("/_test/bridge/scan", {{"user_id", alice.userId}});
@@ -315,7 +320,7 @@ TEST_F(ChatNetworkFlowTest, AnExpiredCodeReturnsToConsentWithItsError)
     ASSERT_TRUE(reaches(*flow, Page::Qr));
     ASSERT_TRUE(spinUntil([&] { return flow->page() == Page::Consent; }, std::chrono::seconds(10)));
     EXPECT_EQ(flow->errorKey(), "chat_config.error.code_expired");
-    EXPECT_EQ(eventsNamed("chat_network_connect_failed").at(0).second.at("error_type"), "login_lost");
+    EXPECT_EQ(eventsNamed("chat_network_connect_failed").at(0).second.value("error_type"), "login_lost");
     EXPECT_TRUE(eventsNamed("chat_network_connected").empty());
 }
 
@@ -360,8 +365,8 @@ TEST_F(ChatNetworkFlowTest, AReconnectImportsAndShowsTheAccountItLinkedAgain)
 
     auto flow = open({QStringLiteral("reconnect"), first.bridgeId, first.phone});
     EXPECT_EQ(flow->phoneNumber(), *first.phone);
-    EXPECT_EQ(eventsNamed("flow_started").at(0).second.at("is_reconnect"), "true");
-    EXPECT_EQ(eventsNamed("flow_started").at(0).second.at("entry_point"), "reconnect");
+    EXPECT_EQ(eventsNamed("flow_started").at(0).second.value("is_reconnect"), true);
+    EXPECT_EQ(eventsNamed("flow_started").at(0).second.value("entry_point"), "reconnect");
     flow->start();
     ASSERT_TRUE(reaches(*flow, Page::Qr));
     control("/_test/bridge/scan", {{"user_id", alice.userId}});

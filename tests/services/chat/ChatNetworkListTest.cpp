@@ -15,7 +15,7 @@ namespace {
 
 using nlohmann::json;
 using namespace chat;
-using Event = std::pair<std::string, std::map<std::string, std::string>>;
+using Event = std::pair<std::string, analytics::AnalyticsProperties>;
 
 const std::string kWhoami = "/_matrix/whatsapp/v3/whoami";
 
@@ -74,7 +74,9 @@ protected:
         ChatNetworkList::Dependencies deps;
         deps.bridges = [this] { return &repository->bridges(); };
         deps.initialize = [] { return Future<void>::ready(); };
-        deps.track = [this](const std::string& e, const std::map<std::string, std::string>& p) { events.emplace_back(e, p); };
+        deps.track = [this](analytics::AnalyticsEvent e, const analytics::AnalyticsProperties& p) {
+            events.emplace_back(analytics::wireName(e).toStdString(), p);
+        };
         deps.openFlow = [this](QString s, std::optional<QString> id, std::optional<QString> phone) {
             flows.push_back({s, id, phone});
             return Future<std::optional<bool>>::ready(flowResult);
@@ -114,8 +116,8 @@ TEST_F(ChatNetworkListTest, WithoutAccountsTheConnectRowAndFourNetworksToAskForS
     networks->request(QStringLiteral("linkedin"));
     const auto requested = eventsNamed("chat_network_requested");
     ASSERT_EQ(requested.size(), 2u);
-    EXPECT_EQ(requested[0].second, (std::map<std::string, std::string>{{"network", "telegram"}, {"surface", "settings"}}));
-    EXPECT_EQ(requested[1].second.at("network"), "linkedin");
+    EXPECT_EQ(requested[0].second, (analytics::AnalyticsProperties{{"network", "telegram"}, {"surface", "settings"}}));
+    EXPECT_EQ(requested[1].second.value("network"), "linkedin");
 }
 
 TEST_F(ChatNetworkListTest, OnlyALostLinkOffersReconnectWhichOpensTheFlowForThatAccount)
@@ -163,7 +165,7 @@ TEST_F(ChatNetworkListTest, ALogOutIsConfirmedFirstAndCancellingRefreshesNothing
     settle();
     EXPECT_TRUE(networks->confirmingLogout().isEmpty());
     EXPECT_EQ(eventsNamed("chat_network_disconnect_cancelled").at(0).second,
-              (std::map<std::string, std::string>{{"network", "whatsapp"}, {"surface", "chat_setup"}}));
+              (analytics::AnalyticsProperties{{"network", "whatsapp"}, {"surface", "chat_setup"}}));
     EXPECT_EQ(requestsTo(kWhoami).size(), checks);
     EXPECT_TRUE(requestsTo("/_matrix/whatsapp/v3/logout/L1").empty());
 }
@@ -186,7 +188,7 @@ TEST_F(ChatNetworkListTest, AFailedLogOutIsReportedAsANetworkErrorAndShownAfterT
     EXPECT_EQ(messages.at(0).at(0).toString(), "chat_networks.logout.error");
     EXPECT_TRUE(messages.at(0).at(1).toBool());
     EXPECT_EQ(eventsNamed("chat_network_disconnect_failed").at(0).second,
-              (std::map<std::string, std::string>{{"network", "whatsapp"}, {"surface", "settings"}, {"error_type", "network"}}));
+              (analytics::AnalyticsProperties{{"network", "whatsapp"}, {"surface", "settings"}, {"error_type", "network"}}));
     EXPECT_TRUE(eventsNamed("chat_network_disconnected").empty());
 }
 
@@ -249,7 +251,9 @@ TEST_P(ChatOnboardingTest, TheSetUpRunsItsStepsAndCompletesOnlyWithALinkedAccoun
     ChatOnboarding::Dependencies deps;
     deps.encryption = &encryption;
     deps.bridges = [this] { return &repository->bridges(); };
-    deps.track = [this](const std::string& e, const std::map<std::string, std::string>& p) { events.emplace_back(e, p); };
+    deps.track = [this](analytics::AnalyticsEvent e, const analytics::AnalyticsProperties& p) {
+            events.emplace_back(analytics::wireName(e).toStdString(), p);
+        };
     deps.showNetworks = [&] {
         ++shown;
         if (c.linkedState) {
@@ -266,7 +270,7 @@ TEST_P(ChatOnboardingTest, TheSetUpRunsItsStepsAndCompletesOnlyWithALinkedAccoun
 
     const auto started = eventsNamed("flow_started");
     ASSERT_EQ(started.size(), 1u);
-    EXPECT_EQ(started[0].second, (std::map<std::string, std::string>{
+    EXPECT_EQ(started[0].second, (analytics::AnalyticsProperties{
                                      {"flow", "chat_setup"}, {"entry_point", "network_card"},
                                      {"encryption_status", chatEncryptionStatusName(c.status)}}));
     EXPECT_EQ(shown, c.networksShown ? 1 : 0);

@@ -76,8 +76,8 @@ void ChatServiceTest::buildRepository()
     repo.deviceName = [] { return QStringLiteral("testbox"); };
     repo.profileName = [this] { return profileName; };
     repo.homeserver = QUrl(QString::fromStdString(hs->url()));
-    repo.track = [this](const std::string& name, const std::map<std::string, std::string>& props) {
-        tracked.emplace_back(name, props);
+    repo.track = [this](analytics::AnalyticsEvent event, const analytics::AnalyticsProperties& props) {
+        tracked.emplace_back(analytics::wireName(event).toStdString(), props);
     };
     repository = std::make_unique<chat::ChatRepository>(std::move(repo));
 }
@@ -88,8 +88,8 @@ void ChatServiceTest::buildService(const std::function<void(chat::ChatService::D
     deps.repository = [this]() -> chat::ChatRepository& { return *repository; };
     deps.core = [this]() -> corelink::NativeCoreApi& { return core->api(); };
     deps.network = network.get();
-    deps.track = [this](const std::string& name, const std::map<std::string, std::string>& props) {
-        tracked.emplace_back(name, props);
+    deps.track = [this](analytics::AnalyticsEvent event, const analytics::AnalyticsProperties& props) {
+        tracked.emplace_back(analytics::wireName(event).toStdString(), props);
     };
     deps.logout = [this] { ++logouts; };
     if (moreDependencies)

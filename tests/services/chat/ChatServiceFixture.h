@@ -61,7 +61,7 @@ protected:
     //! The profile's full name the repository reads (none unless a test sets one).
     std::optional<QString> profileName;
     std::map<std::string, std::function<void()>> workspaceCallbacks;
-    std::vector<std::pair<std::string, std::map<std::string, std::string>>> tracked;
+    std::vector<std::pair<std::string, analytics::AnalyticsProperties>> tracked;
     int logouts = 0;
     std::unique_ptr<chat::LocalChatRepository> local;
     std::unique_ptr<chat::ChatRepository> repository;

@@ -117,7 +117,7 @@ TEST_F(ChatServiceStartTest, TheFirstRoomsOfALinkedAccountAreTimedByTheFirstNonE
     EXPECT_TRUE(reported);
     int firstRooms = 0;
     for (const auto& [name, props] : tracked)
-        firstRooms += name == "chat_rooms_first_received" && props.count("duration_ms") ? 1 : 0;
+        firstRooms += name == "chat_rooms_first_received" && props.contains("duration_ms") ? 1 : 0;
     EXPECT_EQ(firstRooms, 1);
 }
 

@@ -32,7 +32,7 @@ protected:
     {
         int n = 0;
         for (const auto& [name, props] : tracked)
-            n += name == "chat_sync_failed" && props.at("reason") == reason ? 1 : 0;
+            n += name == "chat_sync_failed" && props.value("reason") == analytics::AnalyticsValue(reason) ? 1 : 0;
         return n;
     }
     void goOnline()

@@ -1,3 +1,4 @@
+#include "tests/support/AnalyticsChecks.h"
 #include "services/collection/analytics/CollectionAnalytics.h"
 #include "services/collection/models/Collection.h"
 #include "services/collection/models/FieldValue.h"
@@ -80,11 +81,11 @@ TEST(CollectionAnalyticsEdits, ADraftsEditsAreCountedByWhatHappenedToEachFieldsT
     for (const Case& k : cases) {
         const auto figures = CollectionAnalytics::draftEdits(record(k.opened), record(k.accepted), c,
                                                              environment.environment());
-        EXPECT_EQ(figures.at("fields_total"), "2") << k.name;
-        EXPECT_EQ(figures.at("fields_edited"), std::to_string(k.edited)) << k.name;
-        EXPECT_EQ(figures.at("fields_cleared"), std::to_string(k.cleared)) << k.name;
-        EXPECT_EQ(figures.at("fields_filled"), std::to_string(k.filled)) << k.name;
-        EXPECT_EQ(figures.at("edited_field_types"), k.types) << k.name;
+        EXPECT_EQ(figures.value("fields_total"), 2) << k.name;
+        EXPECT_EQ(figures.value("fields_edited"), static_cast<long long>(k.edited)) << k.name;
+        EXPECT_EQ(figures.value("fields_cleared"), static_cast<long long>(k.cleared)) << k.name;
+        EXPECT_EQ(figures.value("fields_filled"), static_cast<long long>(k.filled)) << k.name;
+        EXPECT_EQ(figures.value("edited_field_types"), k.types) << k.name;
     }
 }
 
@@ -103,12 +104,12 @@ TEST(CollectionAnalyticsEdits, AnAcceptedAiRecordEditedTwiceIsReportedOnceAndAHa
     analytics.aiRecordEdited(accepted, {QStringLiteral("f-text-0")}, autopilotRun, kCreated + 9h);
     const auto edited = analytics.propertiesOf("ai_record_edited");
     ASSERT_EQ(edited.size(), 1u);
-    EXPECT_EQ(edited[0].at("source"), "autopilot");
-    EXPECT_EQ(edited[0].at("$ai_session_id"), "run-1") << "an autopilot record's session is its run";
-    EXPECT_EQ(edited[0].at("extraction_run_id"), "run-1");
-    EXPECT_EQ(edited[0].at("collection_id"), "c-1");
-    EXPECT_EQ(edited[0].at("field_count"), "2");
-    EXPECT_EQ(edited[0].at("age_h"), "5") << "whole hours, rounded down";
+    EXPECT_EQ(edited[0].value("source"), "autopilot");
+    EXPECT_EQ(edited[0].value("$ai_session_id"), "run-1") << "an autopilot record's session is its run";
+    EXPECT_EQ(edited[0].value("extraction_run_id"), "run-1");
+    EXPECT_EQ(edited[0].value("collection_id"), "c-1");
+    EXPECT_EQ(edited[0].value("field_count"), 2);
+    EXPECT_EQ(edited[0].value("age_h"), 5) << "whole hours, rounded down";
 
     RecordingCollectionAnalytics restarted;
     restarted.aiRecordEdited(accepted, {QStringLiteral("f-text-0")}, autopilotRun);
@@ -129,13 +130,13 @@ TEST(CollectionAnalyticsEdits, AChangeWithDroppedFieldsNamesHowManyAndTheirTypes
     analytics.updateFieldsRejected(change, proposed, {QStringLiteral("f-text-0")}, c);
     const auto rejected = analytics.propertiesOf("update_fields_rejected");
     ASSERT_EQ(rejected.size(), 1u);
-    EXPECT_EQ(rejected[0].at("source"), "autopilot");
-    EXPECT_EQ(rejected[0].at("$ai_session_id"), "run-2");
-    EXPECT_EQ(rejected[0].at("extraction_run_id"), "run-2");
-    EXPECT_EQ(rejected[0].at("collection_id"), "c-1");
-    EXPECT_EQ(rejected[0].at("fields_proposed"), "3");
-    EXPECT_EQ(rejected[0].at("fields_rejected"), "2");
-    EXPECT_EQ(rejected[0].at("rejected_field_types"), "number,text");
+    EXPECT_EQ(rejected[0].value("source"), "autopilot");
+    EXPECT_EQ(rejected[0].value("$ai_session_id"), "run-2");
+    EXPECT_EQ(rejected[0].value("extraction_run_id"), "run-2");
+    EXPECT_EQ(rejected[0].value("collection_id"), "c-1");
+    EXPECT_EQ(rejected[0].value("fields_proposed"), 3);
+    EXPECT_EQ(rejected[0].value("fields_rejected"), 2);
+    EXPECT_EQ(rejected[0].value("rejected_field_types"), "number,text");
 }
 
 TEST(CollectionAnalyticsDescription, EightyFieldsAreCountedWithAllTheirTypesAndTheMediaRead)
@@ -146,12 +147,12 @@ TEST(CollectionAnalyticsDescription, EightyFieldsAreCountedWithAllTheirTypesAndT
     changes.media = MediaPolicy{true, false, true};
     c = c.copyWith(changes);
     const auto described = CollectionAnalytics::describe(c);
-    EXPECT_EQ(described.at("field_count"), "80");
-    EXPECT_EQ(described.at("field_types"), "number,text");
-    EXPECT_EQ(described.at("collection_name_length"), "0") << "a name of spaces is no name";
-    EXPECT_EQ(described.at("reads_images"), "true");
-    EXPECT_EQ(described.at("reads_voice"), "false");
-    EXPECT_EQ(described.at("reads_documents"), "true");
+    EXPECT_EQ(described.value("field_count"), 80);
+    EXPECT_EQ(described.value("field_types"), "number,text");
+    EXPECT_EQ(described.value("collection_name_length"), 0) << "a name of spaces is no name";
+    EXPECT_EQ(described.value("reads_images"), true);
+    EXPECT_EQ(described.value("reads_voice"), false);
+    EXPECT_EQ(described.value("reads_documents"), true);
 }
 
 TEST(CollectionAnalyticsReviews, DraftsOfOneConversationGroupTogetherAndMixedKindsSaySo)
@@ -164,16 +165,16 @@ TEST(CollectionAnalyticsReviews, DraftsOfOneConversationGroupTogetherAndMixedKin
         {QStringLiteral("c-1"), QStringLiteral("run-c"), "create", "autopilot", std::string("run-c"), kCreated},
         {QStringLiteral("c-1"), QStringLiteral("run-d"), "create", "autopilot", std::string("run-d"), kCreated},
     };
-    analytics.draftsReviewed(items, "accepted", "accept_all", {{"review_ms", "120"}}, kCreated + 3h + 30min);
+    analytics.draftsReviewed(items, "accepted", "accept_all", {{"review_ms", 120}}, kCreated + 3h + 30min);
     const auto reviewed = analytics.propertiesOf("record_draft_reviewed");
     ASSERT_EQ(reviewed.size(), 3u) << "one conversation, then two autopilot runs";
-    EXPECT_EQ(reviewed[0].at("draft_count"), "3");
-    EXPECT_EQ(reviewed[0].count("extraction_run_id"), 0u) << "two runs in the group";
-    EXPECT_EQ(reviewed[0].at("kind"), "mixed");
-    EXPECT_EQ(reviewed[0].at("draft_age_h"), "3") << "the oldest draft";
-    EXPECT_EQ(reviewed[0].at("review_ms"), "120");
-    EXPECT_EQ(reviewed[1].at("extraction_run_id"), "run-c");
-    EXPECT_EQ(reviewed[2].at("extraction_run_id"), "run-d");
+    EXPECT_EQ(reviewed[0].value("draft_count"), 3);
+    EXPECT_EQ(reviewed[0].contains("extraction_run_id"), 0u) << "two runs in the group";
+    EXPECT_EQ(reviewed[0].value("kind"), "mixed");
+    EXPECT_EQ(reviewed[0].value("draft_age_h"), 3) << "the oldest draft";
+    EXPECT_EQ(reviewed[0].value("review_ms"), 120);
+    EXPECT_EQ(reviewed[1].value("extraction_run_id"), "run-c");
+    EXPECT_EQ(reviewed[2].value("extraction_run_id"), "run-d");
     EXPECT_EQ(analytics.propertiesOf("record_first_saved").size(), 1u);
 }
 
@@ -190,8 +191,8 @@ TEST(CollectionAnalyticsReviews, TheFirstSavedRecordIsReportedOnlyWhenTheFlagCan
     analytics.recordSaved("manual");
     const auto saved = analytics.propertiesOf("record_first_saved");
     ASSERT_EQ(saved.size(), 1u);
-    EXPECT_EQ(saved[0].at("source"), "autopilot");
-    EXPECT_NE(saved[0].at("$set_once").find("first_record_saved_at"), std::string::npos);
+    EXPECT_EQ(saved[0].value("source"), "autopilot");
+    EXPECT_TRUE(test::setOnceTime(saved[0], "first_record_saved_at")) << "an object with the time";
     EXPECT_EQ(marks, 1);
 }
 
@@ -203,11 +204,11 @@ TEST(CollectionAnalyticsReviews, TheAutopilotsAcceptedRecordsAreDraftsAcceptedAu
                                   autopilotRun);
     const auto reviewed = analytics.propertiesOf("record_draft_reviewed");
     ASSERT_EQ(reviewed.size(), 1u);
-    EXPECT_EQ(reviewed[0].at("decision"), "accepted");
-    EXPECT_EQ(reviewed[0].at("method"), "auto");
-    EXPECT_EQ(reviewed[0].at("source"), "autopilot");
-    EXPECT_EQ(reviewed[0].at("draft_count"), "2");
-    EXPECT_EQ(reviewed[0].at("kind"), "create");
+    EXPECT_EQ(reviewed[0].value("decision"), "accepted");
+    EXPECT_EQ(reviewed[0].value("method"), "auto");
+    EXPECT_EQ(reviewed[0].value("source"), "autopilot");
+    EXPECT_EQ(reviewed[0].value("draft_count"), 2);
+    EXPECT_EQ(reviewed[0].value("kind"), "create");
 }
 
 TEST(CollectionAnalyticsSends, ASentRecordCarriesItsContextAndAFailureOnlyItsCategory)
@@ -220,15 +221,15 @@ TEST(CollectionAnalyticsSends, ASentRecordCarriesItsContextAndAFailureOnlyItsCat
     analytics.recordSendFailed(context, "Connection refused by 10.0.0.1", 1, false);
     const auto sent = analytics.propertiesOf("record_sent");
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].at("surface"), "record_view");
-    EXPECT_EQ(sent[0].at("chat_type"), "dm");
-    EXPECT_EQ(sent[0].at("file_count"), "2");
-    EXPECT_EQ(sent[0].at("text_edited"), "true");
+    EXPECT_EQ(sent[0].value("surface"), "record_view");
+    EXPECT_EQ(sent[0].value("chat_type"), "dm");
+    EXPECT_EQ(sent[0].value("file_count"), 2);
+    EXPECT_EQ(sent[0].value("text_edited"), true);
     const auto failed = analytics.propertiesOf("record_send_failed");
     ASSERT_EQ(failed.size(), 2u);
-    EXPECT_EQ(failed[0].at("chat_type"), "group");
-    EXPECT_EQ(failed[0].at("error_type"), "network");
-    EXPECT_EQ(failed[1].at("error_type"), "unknown") << "never the error's own text";
+    EXPECT_EQ(failed[0].value("chat_type"), "group");
+    EXPECT_EQ(failed[0].value("error_type"), "network");
+    EXPECT_EQ(failed[1].value("error_type"), "unknown") << "never the error's own text";
 }
 
 } // namespace collection_analytics_test

@@ -142,7 +142,7 @@ protected:
 
 TEST_F(CollectionServiceTest, StartingRegistersTheReloadWithTheWorkspaceAndUserServicesAndWaitsForTheFirstSyncOfAnEmptyStore)
 {
-    EXPECT_EQ(m_registered.workspace.count("collection_service"), 1u);
+    EXPECT_EQ(m_registered.workspace.contains("collection_service"), 1u);
     EXPECT_EQ(m_registered.members, std::vector<std::string>{"collection_service"});
     EXPECT_TRUE(service().types().empty());
 
@@ -168,7 +168,7 @@ TEST_F(CollectionServiceTest, StartingWithoutAWorkspaceFailsWithItsOwnText)
         EXPECT_STREQ(error.what(), "Current Organisation must be selected to initialize EntityService.");
     }
     EXPECT_FALSE(service().isInitialized());
-    EXPECT_EQ(m_registered.workspace.count("collection_service"), 1u) << "the callbacks stay registered";
+    EXPECT_EQ(m_registered.workspace.contains("collection_service"), 1u) << "the callbacks stay registered";
     try {
         await(service().refreshData());
         FAIL() << "reloaded without a workspace";
@@ -710,13 +710,13 @@ TEST_F(CollectionServiceTest, ACollectionIsDescribedToAnalyticsByCountsLengthsAn
 {
     const Collection c = textCollection("n1", {"Secret client name", "Phone"});
     const CollectionAnalytics::Properties described = CollectionAnalytics::describe(c);
-    EXPECT_EQ(described.at("collection_id"), "n1");
-    EXPECT_EQ(described.at("field_count"), "2");
-    EXPECT_EQ(described.at("field_types"), "text");
-    EXPECT_EQ(described.at("collection_name_length"), std::to_string(c.name().size()));
+    EXPECT_EQ(described.value("collection_id"), "n1");
+    EXPECT_EQ(described.value("field_count"), 2);
+    EXPECT_EQ(described.value("field_types"), "text");
+    EXPECT_EQ(described.value("collection_name_length"), static_cast<long long>(c.name().size()));
     for (const auto& [key, value] : described) {
-        EXPECT_EQ(value.find("Secret"), std::string::npos) << key;
-        EXPECT_EQ(value.find("Phone"), std::string::npos) << key;
+        EXPECT_FALSE(value.toJson().contains("Secret")) << key.toStdString();
+        EXPECT_FALSE(value.toJson().contains("Phone")) << key.toStdString();
     }
 }
 
@@ -732,17 +732,17 @@ TEST(CollectionAnalyticsReasons, ADeclineReasonIsReportedOncePerSessionAndSource
     analytics.declineReason(items, "decline_all", "duplicate");
     const auto events = analytics.propertiesOf("draft_decline_reason");
     ASSERT_EQ(events.size(), 2u);
-    EXPECT_EQ(events[0].at("reason"), "duplicate");
-    EXPECT_EQ(events[0].at("method"), "decline_all");
-    EXPECT_EQ(events[0].at("source"), "autopilot");
-    EXPECT_EQ(events[0].at("$ai_session_id"), "run1");
-    EXPECT_EQ(events[0].at("extraction_run_id"), "run1");
-    EXPECT_EQ(events[0].count("collection_id"), 0u) << "two collections in the group";
-    EXPECT_EQ(events[0].at("draft_count"), "2");
-    EXPECT_EQ(events[1].at("source"), "ask_ai");
-    EXPECT_EQ(events[1].at("collection_id"), "c1");
-    EXPECT_EQ(events[1].count("extraction_run_id"), 0u);
-    EXPECT_EQ(events[1].at("draft_count"), "1");
+    EXPECT_EQ(events[0].value("reason"), "duplicate");
+    EXPECT_EQ(events[0].value("method"), "decline_all");
+    EXPECT_EQ(events[0].value("source"), "autopilot");
+    EXPECT_EQ(events[0].value("$ai_session_id"), "run1");
+    EXPECT_EQ(events[0].value("extraction_run_id"), "run1");
+    EXPECT_EQ(events[0].contains("collection_id"), 0u) << "two collections in the group";
+    EXPECT_EQ(events[0].value("draft_count"), 2);
+    EXPECT_EQ(events[1].value("source"), "ask_ai");
+    EXPECT_EQ(events[1].value("collection_id"), "c1");
+    EXPECT_EQ(events[1].contains("extraction_run_id"), 0u);
+    EXPECT_EQ(events[1].value("draft_count"), 1);
 }
 
 //! A database port for stores that are built but never opened.

@@ -229,7 +229,7 @@ TEST_F(ReviewDecisionsTest, ARejectAnsweredReviewedRestoresTheBackendsRow)
     EXPECT_EQ(scalar("SELECT count(*) FROM record_search WHERE record_uid = 'd1' AND content LIKE '%from the backend%'").toInt(), 1);
     const auto synced = m_analytics->propertiesOf("review_decision_synced");
     ASSERT_EQ(synced.size(), 1u);
-    EXPECT_EQ(synced[0].at("reviewed_elsewhere"), "2");
+    EXPECT_EQ(synced[0].value("reviewed_elsewhere"), 2);
     EXPECT_TRUE(sync().declining().value().isEmpty());
 }
 
@@ -286,7 +286,7 @@ TEST_F(ReviewDecisionsTest, TombstoningOutcomesAForeignUidAndAnUnknownOutcome)
     const auto synced = m_analytics->propertiesOf("review_decision_synced");
     ASSERT_EQ(synced.size(), 1u);
     EXPECT_EQ(synced[0], (CollectionAnalytics::Properties{
-                             {"accepted", "1"}, {"rejected", "1"}, {"absent", "1"}, {"reviewed_elsewhere", "0"}}));
+                             {"accepted", 1}, {"rejected", 1}, {"absent", 1}, {"reviewed_elsewhere", 0}}));
 
     draftsRemotely({"a2"});
     await(sync().acceptRecords({"a2"}));

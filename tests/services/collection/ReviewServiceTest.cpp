@@ -1,3 +1,4 @@
+#include "tests/support/AnalyticsChecks.h"
 #include "core/async/Clock.h"
 #include "core/errors/Errors.h"
 #include "core/lifecycle/RetiringSlot.h"
@@ -474,22 +475,22 @@ TEST_F(ReviewServiceTest, DecidedDraftsAreReportedOncePerSessionAndSource)
     auto accepted = analytics->propertiesOf("record_draft_reviewed");
     ASSERT_EQ(accepted.size(), 2u) << "run-a's two drafts in one group, run-gone's in another";
     // Groups come in the order the records are read.
-    if (accepted[0].at("source") != "ask_ai_extraction")
+    if (accepted[0].value("source") != "ask_ai_extraction")
         std::swap(accepted[0], accepted[1]);
-    EXPECT_EQ(accepted[0].at("source"), "ask_ai_extraction");
-    EXPECT_EQ(accepted[0].at("$ai_session_id"), "!assistant");
-    EXPECT_EQ(accepted[0].at("extraction_run_id"), "run-a");
-    EXPECT_EQ(accepted[0].at("collection_id"), "p1");
-    EXPECT_EQ(accepted[0].at("kind"), "create");
-    EXPECT_EQ(accepted[0].at("draft_count"), "2");
-    EXPECT_EQ(accepted[0].at("decision"), "accepted");
-    EXPECT_EQ(accepted[0].at("method"), "bulk");
-    EXPECT_EQ(accepted[0].at("surface"), "drafts");
-    EXPECT_EQ(accepted[0].at("left_stale_count"), "0");
-    EXPECT_EQ(accepted[0].at("failed_count"), "0");
-    EXPECT_NE(accepted[0].at("$set_once").find("first_draft_accepted_at"), std::string::npos);
-    EXPECT_EQ(accepted[1].at("source"), "unknown");
-    EXPECT_EQ(accepted[1].at("$ai_session_id"), "run-gone");
+    EXPECT_EQ(accepted[0].value("source"), "ask_ai_extraction");
+    EXPECT_EQ(accepted[0].value("$ai_session_id"), "!assistant");
+    EXPECT_EQ(accepted[0].value("extraction_run_id"), "run-a");
+    EXPECT_EQ(accepted[0].value("collection_id"), "p1");
+    EXPECT_EQ(accepted[0].value("kind"), "create");
+    EXPECT_EQ(accepted[0].value("draft_count"), 2);
+    EXPECT_EQ(accepted[0].value("decision"), "accepted");
+    EXPECT_EQ(accepted[0].value("method"), "bulk");
+    EXPECT_EQ(accepted[0].value("surface"), "drafts");
+    EXPECT_EQ(accepted[0].value("left_stale_count"), 0);
+    EXPECT_EQ(accepted[0].value("failed_count"), 0);
+    EXPECT_TRUE(test::setOnceTime(accepted[0], "first_draft_accepted_at")) << "an object with the time";
+    EXPECT_EQ(accepted[1].value("source"), "unknown");
+    EXPECT_EQ(accepted[1].value("$ai_session_id"), "run-gone");
     EXPECT_EQ(analytics->propertiesOf("record_first_saved").size(), 1u);
 
     analytics->clear();
@@ -500,12 +501,12 @@ TEST_F(ReviewServiceTest, DecidedDraftsAreReportedOncePerSessionAndSource)
     ASSERT_EQ(declined.count(), 2);
     const auto groups = analytics->propertiesOf("record_draft_reviewed");
     ASSERT_EQ(groups.size(), 2u);
-    EXPECT_EQ(groups[0].at("source"), "manual");
-    EXPECT_EQ(groups[0].count("extraction_run_id"), 0u);
-    EXPECT_EQ(groups[1].at("kind"), "update");
-    EXPECT_EQ(groups[1].at("decision"), "declined");
-    EXPECT_EQ(groups[1].at("draft_age_h"), "5");
-    EXPECT_EQ(groups[1].count("$set_once"), 0u);
+    EXPECT_EQ(groups[0].value("source"), "manual");
+    EXPECT_FALSE(groups[0].contains("extraction_run_id"));
+    EXPECT_EQ(groups[1].value("kind"), "update");
+    EXPECT_EQ(groups[1].value("decision"), "declined");
+    EXPECT_EQ(groups[1].value("draft_age_h"), 5);
+    EXPECT_FALSE(groups[1].contains("$set_once"));
 }
 
 //! The collection service over the push fixture's collection with its files field.

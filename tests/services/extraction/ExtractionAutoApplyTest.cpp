@@ -123,13 +123,13 @@ TEST_F(ExtractionAutoApplyTest, AStepAcceptsItsChangesCountsThemAndReportsOnlyTh
     const auto reviewed = collections.propertiesOf("record_draft_reviewed");
     ASSERT_EQ(reviewed.size(), 2u) << "the records, then the changes";
     for (const auto& event : reviewed) {
-        EXPECT_EQ(event.at("decision"), "accepted");
-        EXPECT_EQ(event.at("method"), "auto");
+        EXPECT_EQ(event.value("decision"), "accepted");
+        EXPECT_EQ(event.value("method"), "auto");
     }
-    EXPECT_EQ(reviewed[0].at("kind"), "create");
-    EXPECT_EQ(reviewed[0].at("draft_count"), "1") << "records not found are skipped";
-    EXPECT_EQ(reviewed[1].at("kind"), "update");
-    EXPECT_EQ(reviewed[1].at("draft_count"), "1") << "only c1 ended saved";
+    EXPECT_EQ(reviewed[0].value("kind"), "create");
+    EXPECT_EQ(reviewed[0].value("draft_count"), 1) << "records not found are skipped";
+    EXPECT_EQ(reviewed[1].value("kind"), "update");
+    EXPECT_EQ(reviewed[1].value("draft_count"), 1) << "only c1 ended saved";
 }
 
 TEST_F(ExtractionAutoApplyTest, NobodySignedInAppliesNothingButStillReportsTheStepsRecords)
@@ -143,7 +143,7 @@ TEST_F(ExtractionAutoApplyTest, NobodySignedInAppliesNothingButStillReportsTheSt
     EXPECT_TRUE(accepted.empty());
     const auto reviewed = collections.propertiesOf("record_draft_reviewed");
     ASSERT_EQ(reviewed.size(), 1u) << "the step's record, and no change";
-    EXPECT_EQ(reviewed[0].at("kind"), "create");
+    EXPECT_EQ(reviewed[0].value("kind"), "create");
 }
 
 } // namespace extraction_auto_apply_test

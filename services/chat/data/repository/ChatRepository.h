@@ -1,5 +1,6 @@
 #pragma once
 
+#include "services/analytics/models/AnalyticsTrack.h"
 #include "core/async/Async.h"
 #include "core/async/Future.h"
 #include "core/lifecycle/Reset.h"
@@ -47,7 +48,7 @@ public:
         //! other members as the user's display name; none or blank leaves that name alone.
         std::function<std::optional<QString>()> profileName;
         //! Product analytics: an event and its properties.
-        std::function<void(const std::string& event, const std::map<std::string, std::string>& properties)> track;
+        analytics::AnalyticsTrack track;
         //! The holder's retirement of this instance, which `reset` calls; unset, the reset
         //! keeps the instance.
         std::function<void(const ChatRepository*)> retire;

@@ -69,9 +69,8 @@ Future<void> ChatRepository::loadBridges()
 void ChatRepository::trackBridgeState(const QString& state, const QString& previousState)
 {
     if (m_deps.track)
-        m_deps.track("chat_network_state_changed", {{"network", kWhatsApp.toStdString()},
-                                                    {"state", state.toLower().toStdString()},
-                                                    {"previous_state", previousState.toLower().toStdString()}});
+        m_deps.track(analytics::AnalyticsEvent::chatNetworkStateChanged,
+                     {{"network", kWhatsApp}, {"state", state.toLower()}, {"previous_state", previousState.toLower()}});
 }
 
 Future<void> ChatRepository::syncBridges()
