@@ -61,7 +61,12 @@ public:
 
 Prediction prediction(const char* id, const char* description, const char* main = "", const char* secondary = "")
 {
-    return {QString::fromUtf8(description), QString::fromUtf8(id), QString::fromUtf8(main), QString::fromUtf8(secondary)};
+    Prediction p;
+    p.description = QString::fromUtf8(description);
+    p.placeId = QString::fromUtf8(id);
+    p.mainText = QString::fromUtf8(main);
+    p.secondaryText = QString::fromUtf8(secondary);
+    return p;
 }
 
 ReverseGeocodeEntry entry(const char* address)

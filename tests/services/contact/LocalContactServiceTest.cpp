@@ -609,8 +609,9 @@ TEST_F(LocalContactServiceTest, ThePhoneBookOpensOnlyWithAUsablePermissionAndIsT
         EXPECT_EQ(prompts, c.alreadyOpen ? std::vector<bool>{} : std::vector<bool>{true}) << c.name;
         EXPECT_EQ(opened, c.opens ? 1 : 0) << c.name;
         EXPECT_EQ(coreSyncs.size(), c.opens ? 1u : 0u) << c.name << ": the opened book is synced";
-        if (c.logged)
+        if (c.logged) {
             EXPECT_TRUE(log.containsPrefix(QString::fromUtf8(c.logged))) << c.name;
+        }
     }
 }
 
