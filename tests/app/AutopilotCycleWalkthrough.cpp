@@ -1478,8 +1478,6 @@ struct SessionBus
 
 int main(int argc, char* argv[])
 {
-    // Lines as they come, in order with the program's log.
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     // The bus outlives every run of the program; each run inherits its address.
     SessionBus bus;
     ChatWalkRun first{cycleRun, 480000};

@@ -13,8 +13,10 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
+#include <QtCore/QMetaProperty>
 #include <QtCore/QScopeGuard>
 #include <QtCore/QThread>
+#include <QtCore/QTimer>
 #include <QtCore/QUrlQuery>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
@@ -31,6 +33,7 @@
 
 #include <cstdio>
 #include <map>
+#include <set>
 #include <memory>
 
 namespace pellum::test::walkthrough {
@@ -82,19 +85,77 @@ auto watchFrames(QQuickWindow* window, const std::shared_ptr<FrameWatch>& watch)
     });
 }
 
+// The items whose own properties differ from one frame to the next, for a window that draws
+// on with no animation or timer running (a binding fed by what it changes, a layout that
+// never settles, an item that asks for an update while it paints).
+void printWhatChanges(QQuickWindow* window)
+{
+    using Snapshot = std::map<const QQuickItem*, std::map<QByteArray, QVariant>>;
+    const auto take = [window] {
+        Snapshot snapshot;
+        const std::function<void(QQuickItem*)> visit = [&](QQuickItem* item) {
+            if (!item->isVisible())
+                return;
+            const QMetaObject* meta = item->metaObject();
+            auto& values = snapshot[item];
+            for (int i = 0; i < meta->propertyCount(); ++i) {
+                const QMetaProperty property = meta->property(i);
+                const int type = property.metaType().id();
+                if (type == QMetaType::Double || type == QMetaType::Int || type == QMetaType::Bool
+                    || type == QMetaType::QString || type == QMetaType::Float || type == QMetaType::QReal)
+                    values[property.name()] = property.read(item);
+            }
+            for (QQuickItem* child : item->childItems())
+                visit(child);
+        };
+        if (QQuickItem* content = window->contentItem())
+            visit(content->parentItem() ? content->parentItem() : content);
+        return snapshot;
+    };
+    const Snapshot before = take();
+    const auto watch = std::make_shared<FrameWatch>();
+    const auto stop = watchFrames(window, watch);
+    spin([&] { return watch->swapped > 1; }, 500);
+    const Snapshot after = take();
+    int shown = 0;
+    for (const auto& [item, values] : after) {
+        const auto was = before.find(item);
+        if (was == before.end())
+            continue;
+        QStringList changed;
+        for (const auto& [name, value] : values) {
+            const auto old = was->second.find(name);
+            if (old != was->second.end() && old->second != value)
+                changed << QString::fromLatin1(name) + QLatin1Char('=') + value.toString();
+        }
+        if (changed.isEmpty() || ++shown > 12)
+            continue;
+        const QQmlContext* context = qmlContext(item);
+        const QString where = context ? context->baseUrl().toString().section(u'/', -1) : QStringLiteral("?");
+        std::fprintf(stderr, "walkthrough:   changes each frame: %s %s in %s: %s\n", item->metaObject()->className(),
+                     qPrintable(item->objectName()), qPrintable(where), qPrintable(changed.join(QStringLiteral(", ")).left(200)));
+    }
+}
+
 // What keeps a window drawing: the running animations and repeating timers under its
 // items, each with the QML file that declares it, so a walkthrough that waits in vain for
 // a still window names what moved.
 void printWhatMoves(QQuickWindow* window)
 {
     std::map<QString, int> moving;
+    std::set<const QObject*> seen;
     const std::function<void(QObject*)> visit = [&](QObject* object) {
         const QMetaObject* meta = object->metaObject();
         const QByteArray kind(meta->className());
         const bool animation = kind.contains("Animation") || kind.contains("Animator");
         const bool timer = kind.contains("QQmlTimer");
-        if ((animation || timer) && object->property("running").toBool()
-            && (!timer || object->property("repeat").toBool())) {
+        const auto* cppTimer = qobject_cast<const QTimer*>(object);
+        const bool playing = (kind.contains("AnimatedImage") || kind.contains("AnimatedSprite"))
+            && object->property("playing").toBool() && !object->property("paused").toBool();
+        if (((animation || timer) && object->property("running").toBool()
+             && (!timer || object->property("repeat").toBool()))
+            || (cppTimer && cppTimer->isActive() && !cppTimer->isSingleShot()) || playing
+            || (qobject_cast<const QQuickItem*>(object) && object->property("moving").toBool())) {
             const QQmlContext* context = qmlContext(object);
             QString where = context ? context->baseUrl().toString() : QStringLiteral("?");
             where = where.section(u'/', -1);
@@ -105,13 +166,22 @@ void printWhatMoves(QQuickWindow* window)
                 where += QStringLiteral(" (hidden item)");
             ++moving[QString::fromLatin1(meta->className()) + QStringLiteral(" in ") + where];
         }
+        // A view's delegates have the view's content as their visual parent only.
         for (QObject* child : object->children())
-            visit(child);
+            if (seen.insert(child).second)
+                visit(child);
+        if (const auto* item = qobject_cast<const QQuickItem*>(object))
+            for (QQuickItem* child : item->childItems())
+                if (seen.insert(child).second)
+                    visit(child);
     };
-    if (window->contentItem())
-        visit(window->contentItem());
+    // The root item holds the content and the overlay of popups and sheets beside it.
+    if (QQuickItem* content = window->contentItem())
+        visit(content->parentItem() ? content->parentItem() : content);
     for (const auto& [what, count] : moving)
         std::fprintf(stderr, "walkthrough:   still moving: %s x%d\n", qPrintable(what), count);
+    if (moving.empty())
+        printWhatChanges(window);
 }
 
 } // namespace
@@ -213,6 +283,9 @@ bool shotsBothThemes(QQuickWindow* window, const QDir& out, const QString& name)
 
 void reportCrashes()
 {
+    // Each line as it comes, so that a walk's own lines stay in order with the program's log
+    // (ctest reads both through pipes, where stdout would otherwise wait for a full buffer).
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     installCrashReport([] { return g_lastShot[0] ? static_cast<const char*>(g_lastShot) : "the walkthrough"; });
 }
 

@@ -64,7 +64,8 @@ bool shot(QQuickWindow* window, const QDir& out, const QString& name);
 //! The theme the views of \a window read: the one its engine was given, or the engine's own.
 themes::Theme* windowTheme(QQuickWindow* window);
 bool shotsBothThemes(QQuickWindow* window, const QDir& out, const QString& name);
-//! Makes a crash of the walkthrough print its stacks and the last screenshot it took.
+//! Makes a crash of the walkthrough print its stacks and the last screenshot it took, and
+//! its own lines go out one by one.
 void reportCrashes();
 
 //! The requests the model stand-in at \a model received so far, oldest first; only those
