@@ -228,6 +228,13 @@ TEST_F(AutopilotTabsViewTest, TheCollectionsTabStandsTwoCardsOfEqualHeightARowWh
         EXPECT_TRUE(watchedSwitch->property("value").toBool());
         EXPECT_EQ(findVisibleItem(cards[0], QStringLiteral("collectionCardSetUp")), nullptr);
         EXPECT_NE(findVisibleItem(cards[1], QStringLiteral("collectionCardSetUp")), nullptr) << "a dimmed preview";
+        // Each card shows watch settings: its own, or under the set-up the ones it would start from.
+        for (QQuickItem* card : cards) {
+            QQuickItem* watch = findItem(card, QStringLiteral("collectionCardWatch"));
+            ASSERT_NE(watch, nullptr);
+            EXPECT_TRUE(watch->isVisible()) << card->objectName().toStdString() << " shows no watch settings";
+            EXPECT_GT(watch->height(), 0) << card->objectName().toStdString();
+        }
     }
 }
 
