@@ -248,10 +248,13 @@ Item {
                     readonly property bool nearView: !root.pane
                         || (topInPane + Math.max(height, 1) > root.pane.contentY - screen
                             && topInPane < root.pane.contentY + 2 * screen)
-                    readonly property bool wanted: (placed && nearView) || holds(root.highlightKey) || holds(root.keptCard)
+                    readonly property bool wanted: placed && nearView
                     // Taken after the layout's pass that placed the row: making or dropping
                     // its cards changes its height, which the same pass cannot lay out again.
-                    property bool made: false
+                    // The highlighted card's row is made at once, so that the card is there
+                    // to flash before the page marks its flash as shown.
+                    property bool nearMade: false
+                    readonly property bool made: nearMade || holds(root.highlightKey) || holds(root.keptCard)
                     onWantedChanged: takeWanted.restart()
                     Component.onCompleted: if (wanted) takeWanted.restart()
                     function holds(uid) { return uid.length > 0 && cells.indexOf(uid) >= 0 }
@@ -267,7 +270,7 @@ Item {
                     Timer {
                         id: takeWanted
                         interval: 0
-                        onTriggered: row.made = row.wanted
+                        onTriggered: row.nearMade = row.wanted
                     }
                     Repeater {
                         model: row.cells
