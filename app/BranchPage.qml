@@ -175,6 +175,8 @@ Loader {
                 pageLayer: root.pageLayer
                 active: !!tabs && tabs.queue.pageShown && root.visible
                 page: tabs ? tabs.queuePage : null
+                // The queue's list, draft and chats each bring their own back control.
+                showBack: false
                 onClosed: if (tabs) tabs.queue.closeQueue()
             }
         }

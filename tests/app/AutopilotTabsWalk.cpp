@@ -9,7 +9,10 @@
 #include "features/autopilot/state/AutopilotPageState.h"
 #include "features/autopilot/tabs/AutopilotQueueState.h"
 #include "features/collection/state/CollectionScopeState.h"
+#include "features/collection/views/RecordChatsListState.h"
 #include "services/collection/service/CollectionService.h"
+#include "services/database/Connection.h"
+#include "services/database/service/DatabaseService.h"
 #include "services/organisation/service/OrganisationService.h"
 #include "tests/app/HomeserverStandIn.h"
 #include "tests/app/PostgrestJs.h"
@@ -17,11 +20,13 @@
 #include "tests/app/WalkthroughSupport.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 #include <QtTest/QTest>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -161,22 +166,48 @@ QQuickItem* clickForNext(QQuickWindow* window, QQuickItem* item, const QString& 
     return shown;
 }
 
+//! The collection whose two drafts link to Anna's orders, already read by the cycles.
+constexpr int kWithChats = 3;
+
+//! The room and event ids of Anna's orders in this device's chat store; an empty room when
+//! none is there.
+std::pair<QString, QJsonArray> annaOrders()
+{
+    auto select = programDatabase().appConnection()()->select(
+        "SELECT room_id, id FROM chat_events WHERE content LIKE ? ORDER BY server_ts LIMIT 2",
+        {database::Value(QStringLiteral("%Anna Berg orders%"))});
+    spin([&] { return select.isReady(); });
+    if (select.hasError() || select.result().empty())
+        return {};
+    QJsonArray ids;
+    for (const auto& row : select.result())
+        ids.append(row.at(1).toQString());
+    return {select.result()[0].at(0).toQString(), ids};
+}
+
 bool seedCollections(const QString& base)
 {
     const std::optional<QString> me = programSignedInUser();
     const QString organisation = programWorkspaces().currentOrganisation().uid;
     if (!me || organisation.isEmpty())
         return fail("no signed-in user or workspace");
+    const auto [room, orders] = annaOrders();
+    if (room.isEmpty())
+        return fail("Anna's orders are not in this device's chat store");
     for (int i = 0; i < kSeeded; ++i) {
-        const QJsonObject seeded = homeserver(base, "POST", QStringLiteral("/__test/seed_collection"),
-                                              {{QStringLiteral("organisation"), organisation},
-                                               {QStringLiteral("user"), *me},
-                                               {QStringLiteral("uid"), seededUid(i)},
-                                               {QStringLiteral("name"), seededName(i)},
-                                               {QStringLiteral("records"), seededRecords(i)},
-                                               {QStringLiteral("drafts"), seededDrafts(i)},
-                                               {QStringLiteral("files"), false},
-                                               {QStringLiteral("chats"), false}});
+        QJsonObject request{{QStringLiteral("organisation"), organisation},
+                            {QStringLiteral("user"), *me},
+                            {QStringLiteral("uid"), seededUid(i)},
+                            {QStringLiteral("name"), seededName(i)},
+                            {QStringLiteral("records"), seededRecords(i)},
+                            {QStringLiteral("drafts"), seededDrafts(i)},
+                            {QStringLiteral("files"), false},
+                            {QStringLiteral("chats"), false}};
+        if (i == kWithChats) {
+            request.insert(QStringLiteral("room"), room);
+            request.insert(QStringLiteral("draft_chats"), orders);
+        }
+        const QJsonObject seeded = homeserver(base, "POST", QStringLiteral("/__test/seed_collection"), request);
         if (seeded.value(QStringLiteral("collection")).toString() != seededUid(i))
             return fail("the backend stand-in did not seed a collection");
     }
@@ -425,6 +456,52 @@ bool aiReadsAndSwitch(QQuickWindow* window, app::Program& program, const QString
     return true;
 }
 
+//! A draft linked to Anna's orders opens in its queue beside the chats it came from, the
+//! panel at the default width plus the chats' 380, with Anna's order in the chats.
+bool draftBesideItsChats(QQuickWindow* window, const QJsonArray& orders, const QDir& out)
+{
+    autopilot::AutopilotQueueState* queue = queueIn(window);
+    if (!queue)
+        return fail("the drafts tab has no queue");
+    const QString uid = seededUid(kWithChats);
+    queue->openDrafts(uid);
+    collection::CollectionScopeState* scope = nullptr;
+    if (!spin([&] { return (scope = queueScopeIn(window)) && scope->rowCount() == 2; }, 20000))
+        return fail("the queue of the drafts linked to Anna's orders does not list them");
+    queue->openDraft(uid, scope, scope->rows().front().record.uid());
+    QQuickItem* both = nullptr;
+    QQuickItem* record = nullptr;
+    collection::RecordChatsListState* chats = nullptr;
+    const auto besideWithOrder = [&] {
+        both = shownIn(window, QStringLiteral("draftsQueueSideBySide"));
+        record = shownUnder(both, QStringLiteral("draftsQueueRecord"));
+        QQuickItem* list = shownUnder(shownUnder(both, QStringLiteral("draftsQueueChats")), QStringLiteral("recordChatsList"));
+        chats = list ? qobject_cast<collection::RecordChatsListState*>(list->property("listState").value<QObject*>()) : nullptr;
+        if (!record || !chats || !chats->loaded())
+            return false;
+        const QStringList shown = chats->shownIds();
+        return std::all_of(orders.begin(), orders.end(), [&](const QJsonValue& id) { return shown.contains(id.toString()); });
+    };
+    const bool beside = spin(besideWithOrder, 30000);
+    const double expected = std::clamp(std::max(0.45 * queue->availableWidth(), 420.0) + 380, 800.0, queue->availableWidth());
+    const bool dual = queue->dualPane() && std::abs(queue->panelWidth() - expected) < 1;
+    if (beside && dual) {
+        idle(window);
+        shotsBothThemes(window, out, QStringLiteral("autopilot-tabs-draft-with-chats"));
+    }
+    std::printf("walkthrough: the draft stands beside its chats (%d: both %d, record %d, chats %d, loaded %d, %d shown) in a "
+                "panel %.0f wide of %.0f (dual %d)\n",
+                int(beside), both != nullptr, record != nullptr, chats != nullptr, chats && chats->loaded(),
+                chats ? int(chats->shownIds().size()) : -1, queue->panelWidth(), queue->availableWidth(), int(queue->dualPane()));
+    queue->closeQueue();
+    idle(window);
+    if (!beside)
+        return fail("the draft linked to Anna's orders does not stand beside chats that show her order");
+    if (!dual)
+        return fail("the panel of a draft beside its chats is not the default width plus the chats'");
+    return true;
+}
+
 //! At 560 wide the queue is a page of its own.
 bool queueAsPage(QQuickWindow* window, const QDir& out)
 {
@@ -435,6 +512,9 @@ bool queueAsPage(QQuickWindow* window, const QDir& out)
     window->resize(560, wide.height());
     queue->openDrafts(seededUid(3));
     const bool page = spin([&] { return queue->pageShown() && shownIn(window, QStringLiteral("draftsQueuePage")); }, 20000);
+    // The queue's own back control is the page's one.
+    const bool oneBack = page && shownIn(window, QStringLiteral("draftsQueueBack"))
+                         && !shownIn(window, QStringLiteral("shellPageBack"));
     if (page) {
         idle(window);
         shotsBothThemes(window, out, QStringLiteral("autopilot-tabs-queue-page-narrow"));
@@ -444,6 +524,8 @@ bool queueAsPage(QQuickWindow* window, const QDir& out)
     idle(window);
     if (!page)
         return fail("the queue is not a page of its own at 560 wide");
+    if (!oneBack)
+        return fail("the queue's page does not bring exactly its own back control");
     std::printf("walkthrough: at 560 wide the queue is a page of its own\n");
     return true;
 }
@@ -469,7 +551,7 @@ bool autopilotTabsRun(QQuickWindow* window, app::Program& program, const QString
         return false;
     idle(window);
     if (!shotsBothThemes(window, out, QStringLiteral("autopilot-tabs-drafts")) || !queueApproved(window, base, out)
-        || !rejectedWithReason(window, page, base) || !queueAsPage(window, out))
+        || !rejectedWithReason(window, page, base) || !draftBesideItsChats(window, annaOrders().second, out) || !queueAsPage(window, out))
         return false;
     return aiReadsAndSwitch(window, program, base, out);
 }

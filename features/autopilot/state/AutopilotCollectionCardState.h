@@ -44,8 +44,9 @@ class AutopilotCollectionCardState : public QObject
     Q_PROPERTY(bool settingsEnabled READ settingsEnabled NOTIFY changed)
     //! Whether the view can open the set-up (it answers `setUpRequested`).
     Q_PROPERTY(bool canSetUp MEMBER m_canSetUp NOTIFY changed)
-    //! The watch panel of the shown watch (the preview's while off, which takes no edits).
-    Q_PROPERTY(pellum::autopilot::AutopilotWatchPanelModel* panel READ panel CONSTANT)
+    //! The watch panel of the shown watch (the preview's while off, which takes no edits);
+    //! made once the card has its host.
+    Q_PROPERTY(pellum::autopilot::AutopilotWatchPanelModel* panel READ panel NOTIFY changed)
 
 public:
     explicit AutopilotCollectionCardState(QObject* parent = nullptr);

@@ -37,13 +37,18 @@ Item {
     // The queue's own state.
     property var chatsChoice: undefined
     property string shownUid
+    //! Whether the shown record opens beside its chats, read while it is on the page: a
+    //! draft accepted off the page keeps its layout until the queue moves on.
+    property bool shownOpensWithChats: false
     property bool decidedAll: false
     property bool closing: false
+    //! The scope has read its page once: only then does an empty page mean the draft left it.
+    property bool pageRead: false
 
     readonly property var scopeState: queueScope.state
     readonly property bool draftShown: openDraftUid.length > 0 && shownUid.length > 0
     readonly property var chatsPick: chatsWanted !== undefined && chatsWanted !== null ? chatsWanted : chatsChoice
-    readonly property bool opensWithChats: shownUid.length > 0 && (rowsRevision, actions.opensWithChats(shownUid))
+    readonly property bool opensWithChats: shownUid.length > 0 && shownOpensWithChats
     readonly property bool chatsShown: chatsPick !== undefined && chatsPick !== null ? chatsPick : opensWithChats
     readonly property bool wide: width >= 800
     readonly property bool sideBySide: wide && (dualPane !== undefined && dualPane !== null ? dualPane : chatsShown)
@@ -51,7 +56,6 @@ Item {
                                         : shownAsPage && opensWithChats ? "sheet"
                                         : sideBySide ? "sideBySide"
                                         : chatsPick !== true ? "record" : "chats"
-    property int rowsRevision: 0
 
     function t(key) { return root.host ? root.host.t(key) : key }
     function openChats() {
@@ -65,10 +69,13 @@ Item {
     function resolve() {
         if (root.openDraftUid.length === 0 || root.shownUid.length > 0 || !queueScope.state)
             return
-        if (actions.hasRow(root.openDraftUid))
+        if (actions.hasRow(root.openDraftUid)) {
+            root.shownOpensWithChats = actions.opensWithChats(root.openDraftUid)
             root.shownUid = root.openDraftUid
-        else if (queueScope.state.rowCount === 0 && root.openDraftRowUid === root.openDraftUid)
+        } else if (root.pageRead && queueScope.state.rowCount === 0 && root.openDraftRowUid === root.openDraftUid) {
+            root.shownOpensWithChats = false
             root.shownUid = root.openDraftUid
+        }
     }
     function closeIfDrained() {
         if (!root.decidedAll || root.closing || !queueScope.state || queueScope.state.rowCount > 0)
@@ -96,6 +103,7 @@ Item {
         shownUid = ""
         decidedAll = false
         closing = false
+        pageRead = false
     }
 
     CollectionScope {
@@ -108,8 +116,15 @@ Item {
     Connections {
         target: queueScope.state
         function onRowsChanged() {
-            root.rowsRevision++
             root.closeIfDrained()
+            if (root.shownUid.length > 0 && actions.hasRow(root.shownUid))
+                root.shownOpensWithChats = actions.opensWithChats(root.shownUid)
+            root.resolve()
+        }
+        function onIsLoadingChanged() {
+            if (queueScope.state.isLoading)
+                return
+            root.pageRead = true
             root.resolve()
         }
     }

@@ -77,9 +77,12 @@ Item {
     }
     property string keptCard
     property int framesKept: 0
+    //! The height of the collections row drawn last, for the rows not drawn yet.
+    property real drawnRowHeight: 200
     //! Scrolls to the highlighted card once \a frames more frames were drawn, so that the
     //! cards made for it have been laid out; the card is the one highlighted then.
     function scrollAfterFrames(frames) {
+        root.scrollRetries = 30
         root.scrollPending = true
         root.framesBeforeScroll = Math.max(1, frames)
         if (root.Window.window)
@@ -87,6 +90,8 @@ Item {
     }
     property bool scrollPending: false
     property int framesBeforeScroll: 0
+    //! Frames more to wait for the highlighted card, which its row makes after placing it.
+    property int scrollRetries: 0
     //! The card the page highlights; a new one (a page given, a route's collection set) is
     //! scrolled to.
     readonly property string highlightKey: page ? page.highlightCollection : ""
@@ -120,6 +125,12 @@ Item {
         enabled: root.scrollPending
         function onFrameSwapped() {
             if (--root.framesBeforeScroll > 0) {
+                root.Window.window.update()
+                return
+            }
+            if (root.page && root.page.highlightCollection.length > 0 && root.cardOf(root.page.highlightCollection) === null
+                    && root.scrollRetries-- > 0) {
+                root.framesBeforeScroll = 1
                 root.Window.window.update()
                 return
             }
@@ -218,14 +229,49 @@ Item {
             }
             Repeater {
                 model: AutopilotKeyList { keys: root.page ? (root.page.revision, root.page.collectionRows(root.width)) : [] }
-                // Two cards of equal width and height, or one.
+                // Two cards of equal width and height, or one. Only the rows within the
+                // pane's view (and a screen's worth around it) and the highlighted card's
+                // row hold their cards; the others keep the height they were last drawn at,
+                // or the last drawn row's, so the tab makes no more than a page of cards.
                 delegate: RowLayout {
                     id: row
                     required property string key
+                    required property int index
                     readonly property var cells: key.split("\u0001")
+                    // Made at the top until the layout places it: only then is its place known.
+                    readonly property bool placed: index === 0 || y > 0
+                    readonly property real topInPane: root.pane
+                        ? (root.pane.contentY, grid.y, row.y, row.mapToItem(root.pane.contentItem, 0, 0).y) : 0
+                    // The window's height stands in for a pane not laid out yet.
+                    readonly property real screen: root.pane && root.pane.height > 0 ? root.pane.height
+                                                 : Math.max(1, root.Window.height)
+                    readonly property bool nearView: !root.pane
+                        || (topInPane + Math.max(height, 1) > root.pane.contentY - screen
+                            && topInPane < root.pane.contentY + 2 * screen)
+                    readonly property bool wanted: placed && nearView
+                    // Taken after the layout's pass that placed the row: making or dropping
+                    // its cards changes its height, which the same pass cannot lay out again.
+                    // The highlighted card's row is made at once, so that the card is there
+                    // to flash before the page marks its flash as shown.
+                    property bool nearMade: false
+                    readonly property bool made: nearMade || holds(root.highlightKey) || holds(root.keptCard)
+                    onWantedChanged: takeWanted.restart()
+                    Component.onCompleted: if (wanted) takeWanted.restart()
+                    function holds(uid) { return uid.length > 0 && cells.indexOf(uid) >= 0 }
+                    property real drawnHeight: -1
                     objectName: "collectionsRow"
                     Layout.fillWidth: true
+                    Layout.minimumHeight: made ? 0 : (drawnHeight >= 0 ? drawnHeight : root.drawnRowHeight)
                     spacing: 8
+                    onImplicitHeightChanged: if (made && implicitHeight > 0) {
+                        drawnHeight = implicitHeight
+                        root.drawnRowHeight = implicitHeight
+                    }
+                    Timer {
+                        id: takeWanted
+                        interval: 0
+                        onTriggered: row.nearMade = row.wanted
+                    }
                     Repeater {
                         model: row.cells
                         delegate: Item {
@@ -239,7 +285,7 @@ Item {
                             Loader {
                                 id: card
                                 anchors.fill: parent
-                                active: parent.modelData.length > 0
+                                active: parent.modelData.length > 0 && row.made
                                 sourceComponent: AutopilotCollectionCard {
                                     host: root.host
                                     page: root.page

@@ -213,8 +213,11 @@ TEST_F(AutopilotTabsViewTest, TheCollectionsTabStandsTwoCardsOfEqualHeightARowWh
         ASSERT_TRUE(spinUntil([&] { return allShown(tab, QStringLiteral("collectionsRow")).size() == c.rows; },
                               std::chrono::seconds(5)));
         EXPECT_EQ(allShown(tab, QStringLiteral("collectionEmptyCell")).size(), c.emptyCells);
-        const std::vector<QQuickItem*> cards = allShown(tab, QStringLiteral("collectionCard_"));
-        ASSERT_EQ(cards.size(), 3u);
+        // The rows hold their cards once the layout placed them in the pane's view.
+        std::vector<QQuickItem*> cards;
+        ASSERT_TRUE(spinUntil([&] { return (cards = allShown(tab, QStringLiteral("collectionCard_"))).size() == 3; },
+                              std::chrono::seconds(5)))
+            << cards.size() << " cards";
         EXPECT_EQ(cards[0]->objectName(), QStringLiteral("collectionCard_c3")) << "the watched first";
         if (c.width >= 900) {
             EXPECT_DOUBLE_EQ(cards[0]->height(), cards[1]->height()) << "one row, one height";
@@ -225,6 +228,13 @@ TEST_F(AutopilotTabsViewTest, TheCollectionsTabStandsTwoCardsOfEqualHeightARowWh
         EXPECT_TRUE(watchedSwitch->property("value").toBool());
         EXPECT_EQ(findVisibleItem(cards[0], QStringLiteral("collectionCardSetUp")), nullptr);
         EXPECT_NE(findVisibleItem(cards[1], QStringLiteral("collectionCardSetUp")), nullptr) << "a dimmed preview";
+        // Each card shows watch settings: its own, or under the set-up the ones it would start from.
+        for (QQuickItem* card : cards) {
+            QQuickItem* watch = findItem(card, QStringLiteral("collectionCardWatch"));
+            ASSERT_NE(watch, nullptr);
+            EXPECT_TRUE(watch->isVisible()) << card->objectName().toStdString() << " shows no watch settings";
+            EXPECT_GT(watch->height(), 0) << card->objectName().toStdString();
+        }
     }
 }
 
@@ -302,6 +312,42 @@ TEST_F(AutopilotTabsViewTest, ALongHistoryMakesTheLinesOfAboutAScreenAndTheTabsH
     const double rowHeight = allShown(list, QStringLiteral("historyRow_")).front()->height();
     EXPECT_LE(double(made), std::ceil(3 * 900 / rowHeight) + 1) << "the pane's screen and one each side";
     EXPECT_DOUBLE_EQ(list->height(), kRuns * rowHeight) << "the list keeps the height of every line";
+}
+
+TEST_F(AutopilotTabsViewTest, ManyCollectionsMakeTheCardsOfAboutAScreenAndTheRestAsTheyAreScrolledTo)
+{
+    collections.clear();
+    for (int i = 0; i < 80; ++i)
+        collections.push_back(QStringLiteral("c%1").arg(i, 2, 10, QLatin1Char('0')));
+    ASSERT_NO_FATAL_FAILURE(open(QStringLiteral("collections"), 700, kTabsPaneQml));
+    QQuickItem* tab = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (tab = shown(QStringLiteral("collectionsTab"))) != nullptr; }, std::chrono::seconds(5)));
+    QQuickItem* tabs = findItem(top(), QStringLiteral("autopilotTabs"));
+    auto* pane = tabs ? qobject_cast<QQuickItem*>(tabs->property("pane").value<QObject*>()) : nullptr;
+    ASSERT_NE(pane, nullptr);
+    const auto cards = [&] { return allShown(tab, QStringLiteral("collectionCard_")); };
+    ASSERT_TRUE(spinUntil([&] { return !cards().empty() && findVisibleItem(tab, QStringLiteral("collectionCard_c00")); },
+                          std::chrono::seconds(5)));
+    // Settled: the count holds over many turns of the event loop.
+    std::size_t made = 0;
+    int same = 0;
+    ASSERT_TRUE(spinUntil([&] {
+        const std::size_t now = cards().size();
+        same = now == made ? same + 1 : 0;
+        made = now;
+        return same >= 30;
+    }, std::chrono::seconds(10)));
+    const double cardHeight = cards().front()->height();
+    EXPECT_LE(double(made), std::ceil(3 * pane->height() / (cardHeight + 8)) + 1) << "the pane's screen and one each side";
+    EXPECT_LT(made, collections.size());
+    EXPECT_GT(tab->height(), 40 * cardHeight) << "the tab keeps a height for every row";
+
+    // At the end of the pane the last cards are made, and the first dropped.
+    pane->setProperty("contentY", pane->property("contentHeight").toDouble() - pane->height());
+    EXPECT_TRUE(spinUntil([&] { return findVisibleItem(tab, QStringLiteral("collectionCard_c79")) != nullptr
+                                       && !findVisibleItem(tab, QStringLiteral("collectionCard_c00")); },
+                          std::chrono::seconds(5)));
+    EXPECT_LE(double(cards().size()), std::ceil(3 * pane->height() / (cardHeight + 8)) + 1);
 }
 
 //! The page of a route naming a collection, in a window of 600 high.
