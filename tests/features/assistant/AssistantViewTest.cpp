@@ -145,6 +145,7 @@ TEST(AssistantView, DrawsEachStateOfTheConversation)
     EXPECT_FALSE(shown(content, "assistantCard"));
     EXPECT_FALSE(shown(content, "assistantErrorBar"));
     EXPECT_EQ(unnamedIconButtons(content), QStringList());
+    EXPECT_FALSE(shown(content, "varnelHeaderVeil")) << "nothing scrolls under the header before a message";
     shoot(window, theme, "h110-empty");
 
     // Streaming: the reply grows while the turn runs, with Stop and the activity line.
@@ -160,6 +161,13 @@ TEST(AssistantView, DrawsEachStateOfTheConversation)
     EXPECT_TRUE(spinUntil([&] { return !shown(content, "varnelWelcomeLayer"); }));
     EXPECT_FALSE(shown(content, "assistantDisclaimer")) << "no disclaimer while a turn runs";
     EXPECT_FALSE(shown(content, "assistantWaiting"));
+    // The transcript scrolls under the header: its veil covers the header's height, under its
+    // controls.
+    ASSERT_TRUE(spinUntil([&] { return shown(content, "varnelHeaderVeil"); }));
+    QQuickItem* veil = findItem(content, QStringLiteral("varnelHeaderVeil"));
+    EXPECT_EQ(veil->height(), findItem(content, QStringLiteral("varnelHeader"))->height());
+    EXPECT_GT(veil->height(), 0);
+    EXPECT_EQ(veil->parentItem()->childItems().first(), veil) << "the header's controls stand over the veil";
     shoot(window, theme, "h110-streaming");
 
     // A step whose call runs: the footer names it.
