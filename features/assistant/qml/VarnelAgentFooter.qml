@@ -67,6 +67,8 @@ ColumnLayout {
     // Idle: the next steps suggested under the latest reply, the first as the main one.
     VarnelActionCard {
         objectName: "assistantSuggestions"
+        // As wide as the footer, up to the card's own widest.
+        Layout.fillWidth: true
         Layout.bottomMargin: 12
         visible: footer.idle && !!footer.suggestions && footer.suggestions.shown
         title: footer.suggestions ? footer.suggestions.ask : ""

@@ -778,6 +778,13 @@ TEST(AssistantView, SuggestedStepsShowUnderTheReplyAsButtons)
     QQuickItem* buddy = findItem(content, QStringLiteral("assistantIdleBuddy"));
     ASSERT_TRUE(disclaimer && buddy);
     EXPECT_TRUE(disclaimer->isVisible());
+    EXPECT_LE(card->width(), 500);
+    // In a panel narrower than the card's widest, the card keeps inside it.
+    window->setWidth(420);
+    settle();
+    EXPECT_LE(card->mapToScene(QPointF(card->width(), 0)).x(), window->width() - 8) << "the card stays inside the panel";
+    window->setWidth(560);
+    settle();
     const qreal cardBottom = card->mapToScene(QPointF(0, card->height())).y();
     EXPECT_GE(disclaimer->mapToScene(QPointF(0, 0)).y(), cardBottom + 12 - 0.5);
     EXPECT_GT(buddy->mapToScene(QPointF(0, 0)).y(), disclaimer->mapToScene(QPointF(0, disclaimer->height())).y());
