@@ -10,6 +10,7 @@
 #include "features/assistant/state/AssistantPlanCardsState.h"
 #include "features/assistant/state/AssistantQuestionState.h"
 #include "features/assistant/state/AssistantSetupStepsState.h"
+#include "features/assistant/state/AssistantAnswerRatingState.h"
 #include "features/assistant/state/AssistantSuggestionsState.h"
 #include "features/assistant/state/AssistantTranscriptState.h"
 #include "features/assistant/state/RecordSendState.h"
@@ -155,10 +156,6 @@ void AssistantHost::wireStates()
     transcript.exchangesOf = [c](const std::string& toolCallId) { return c().exchangesOf(toolCallId); };
     transcript.isExpanded = [c](const QString& itemId) { return c().isExpanded(itemId); };
     transcript.toggleExpanded = [c](const QString& itemId) { c().toggleExpanded(itemId); };
-    transcript.lastAnswerTraceId = [c] { return c().reactions().lastAnswerTraceId(); };
-    transcript.ratingOf = [c](const std::string& traceId) { return c().reactions().ratingOf(traceId); };
-    transcript.rateAnswer = [c](const std::string& traceId, bool up, const std::optional<QString>& reason,
-                                const std::optional<QString>& text) { c().reactions().rateAnswer(traceId, text, reason, up); };
     transcript.planRows = [this](const CollectionPlan& plan, bool latest) { return m_planCards->planRows(plan, latest); };
     transcript.editRows = [this](const DorvikLlmToolCall& call) { return m_planCards->editRows(call); };
     transcript.setupRow = [this](const std::shared_ptr<VarnelSetupStep>& step) { return m_setupSteps->rowOf(step); };
@@ -227,6 +224,13 @@ void AssistantHost::wireStates()
             (*action)(inSheet);
     };
     m_nextSteps = new AssistantSuggestionsState(std::move(suggestions), this);
+
+    AssistantAnswerRatingState::Ports rating;
+    rating.lastAnswerTraceId = [c] { return c().reactions().lastAnswerTraceId(); };
+    rating.ratingOf = [c](const std::string& traceId) { return c().reactions().ratingOf(traceId); };
+    rating.rateAnswer = [c](const std::string& traceId, bool up, const std::optional<QString>& reason,
+                            const std::optional<QString>& text) { c().reactions().rateAnswer(traceId, text, reason, up); };
+    m_answerRating = new AssistantAnswerRatingState(std::move(rating), this);
 }
 
 dorvik::varnel::VarnelController& AssistantHost::controller()
@@ -747,6 +751,7 @@ void AssistantHost::rebuild()
 
     m_question->refresh();
     m_nextSteps->refresh();
+    m_answerRating->refresh();
     m_inputHint = m_question->inputHint().value_or(t(QStringLiteral("varnel.input.hint")));
 
     // The send/stop button and the suggestions under the input.

@@ -61,6 +61,7 @@ class AssistantActivityState;
 class AssistantPlanCardsState;
 class AssistantQuestionState;
 class AssistantSuggestionsState;
+class AssistantAnswerRatingState;
 class AssistantSetupStepsState;
 class AssistantTranscriptState;
 class RecordSendState;
@@ -70,7 +71,8 @@ class RecordSendState;
 //! itself, and a state of each card kind the view composes: the transcript rows
 //! (`transcript`), the plan and change cards (`planCards`), the set-up steps and the plans'
 //! set-ups (`setupSteps`), the footer's activity line (`activity`), the waiting question card (`question`) and the
-//! next steps suggested under the latest reply (`nextSteps`).
+//! next steps suggested under the latest reply (`nextSteps`) with the last answer's rating
+//! (`answerRating`).
 //!
 //! Built by the program and given to QML (`appAssistant`). It follows the controller the
 //! program holds now (a reset controller is replaced by a fresh one) and has every state
@@ -85,6 +87,7 @@ class AssistantHost : public QObject
     Q_MOC_INCLUDE("features/assistant/state/AssistantPlanCardsState.h")
     Q_MOC_INCLUDE("features/assistant/state/AssistantQuestionState.h")
     Q_MOC_INCLUDE("features/assistant/state/AssistantSuggestionsState.h")
+    Q_MOC_INCLUDE("features/assistant/state/AssistantAnswerRatingState.h")
     Q_MOC_INCLUDE("features/assistant/state/AssistantSetupStepsState.h")
     Q_MOC_INCLUDE("features/assistant/state/RecordSendState.h")
     Q_MOC_INCLUDE("features/assistant/state/AssistantTranscriptState.h")
@@ -99,6 +102,8 @@ class AssistantHost : public QObject
     Q_PROPERTY(pellum::assistant::VarnelFillElsewhereState* fillElsewhere READ fillElsewhere CONSTANT)
     Q_PROPERTY(pellum::assistant::AssistantQuestionState* question READ question CONSTANT)
     Q_PROPERTY(pellum::assistant::AssistantSuggestionsState* nextSteps READ nextSteps CONSTANT)
+    //! The rating of the last answer, under the idle footer.
+    Q_PROPERTY(pellum::assistant::AssistantAnswerRatingState* answerRating READ answerRating CONSTANT)
     Q_PROPERTY(bool running READ running NOTIFY changed)
     Q_PROPERTY(bool empty READ empty NOTIFY changed)
     Q_PROPERTY(QString sendError READ sendError NOTIFY changed)
@@ -229,6 +234,7 @@ public:
     VarnelFillElsewhereState* fillElsewhere() const { return m_fillElsewhere; }
     AssistantQuestionState* question() const { return m_question; }
     AssistantSuggestionsState* nextSteps() const { return m_nextSteps; }
+    AssistantAnswerRatingState* answerRating() const { return m_answerRating; }
 
     bool running() const { return m_running; }
     bool empty() const { return m_empty; }
@@ -363,6 +369,7 @@ private:
     std::optional<VarnelFillViewPorts> m_fillPorts;
     AssistantQuestionState* m_question = nullptr;
     AssistantSuggestionsState* m_nextSteps = nullptr;
+    AssistantAnswerRatingState* m_answerRating = nullptr;
     QPointer<QObject> m_connected;
     bool m_running = false;
     bool m_empty = true;

@@ -24,7 +24,7 @@ struct AssistantRow
     }
 
     //! "user", "text", "error", "thought", "step", "exchange", "edit", "plan", "setup",
-    //! "rating", "search" (a results card, its search id the item id), "separator" (where
+    //! "search" (a results card, its search id the item id), "separator" (where
     //! the history before was summarised), "business" (the business a design took the user
     //! for), "fillFinished" (a finished fill: its collections in the text, what its run read
     //! as the answer, its run uid the item id), "nothingNew" (a fill found nothing new) or

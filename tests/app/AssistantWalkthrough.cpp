@@ -1587,7 +1587,7 @@ bool finishedFillCards(QQuickWindow* window, const QDir& out)
     };
     if (!spin([&] {
             finished = shownItem(window, QStringLiteral("varnelFillFinished"), [&](QQuickItem* item) {
-                return text(item, "varnelNoteCardTitle").contains(QLatin1String("Customer orders"));
+                return text(item, "varnelFillTitle").contains(QLatin1String("Customer orders"));
             });
             review = finished ? shownItem(window, QStringLiteral("collectionReviewCard"), [&](QQuickItem* item) {
                 return inside(item, finished) && text(item, "collectionReviewHeadline").length() > 0;
@@ -1598,7 +1598,7 @@ bool finishedFillCards(QQuickWindow* window, const QDir& out)
     if (text(finished, "varnelFillFinishedLine").isEmpty())
         return fail("the first read's finished card does not say what it went through");
     std::printf("walkthrough: the finished read says \"%s\" / \"%s\", its run's card \"%s\"\n",
-                qPrintable(text(finished, "varnelNoteCardTitle")), qPrintable(text(finished, "varnelFillFinishedLine")),
+                qPrintable(text(finished, "varnelFillTitle")), qPrintable(text(finished, "varnelFillFinishedLine")),
                 qPrintable(text(review, "collectionReviewHeadline")));
     shotsAndNarrow(window, out, QStringLiteral("assistant-20d-finished-read"), false);
     return true;

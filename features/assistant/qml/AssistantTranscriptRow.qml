@@ -7,11 +7,10 @@ import Pellum.Features.Assistant
 // One row of the assistant's transcript, by its kind: a user bubble with its attached
 // messages and chats, a reply, an inline error, the exchange of a question card, a plan or
 // change card and the card of the collection an applied change changed, a set-up step, the
-// review cards of what a step drafted, the disclaimer and rating under the last answer, or a
-// step line or thought that folds.
+// review cards of what a step drafted, or a step line or thought that folds.
 Loader {
     id: rowLoader
-    //! The transcript state, which folds rows and takes ratings.
+    //! The transcript state, which folds rows.
     property var transcript: null
     //! The state of the plan and change cards.
     property var planCards: null
@@ -79,7 +78,6 @@ Loader {
                      : kind === "error" ? inlineError
                      : kind === "exchange" ? exchangeLine
                      : kind === "edit" || kind === "plan" ? editCard
-                     : kind === "rating" ? ratingRow
                      : kind === "step" ? stepLine
                      : kind === "setup" ? setupStep
                      : kind === "search" ? searchCard
@@ -307,47 +305,6 @@ Component {
         cards: rowLoader.planCards
         setupSteps: rowLoader.setupSteps
         anchorPicker: rowLoader.anchorPicker
-    }
-}
-
-// Under the last answer, idle: the disclaimer, then the mascot asleep beside the rating of
-// the answer (thumbs up or down, down with a reason, and thanks once rated). Its state is
-// made again for a newer answer.
-Component {
-    id: ratingRow
-    ColumnLayout {
-        spacing: 6
-        Text {
-            objectName: "assistantDisclaimer"
-            Layout.fillWidth: true
-            wrapMode: Text.Wrap
-            textFormat: Text.PlainText
-            text: rowLoader.transcript ? rowLoader.transcript.t("varnel.disclaimer") : ""
-            font.family: Theme.typography.bodySmall.font.family
-            font.pixelSize: 11
-            font.italic: true
-            color: Theme.colors.onSurfaceVariant
-            opacity: 0.7
-        }
-        RowLayout {
-            spacing: Theme.spaceS
-            VarnelBuddy {
-                objectName: "assistantIdleBuddy"
-                Layout.alignment: Qt.AlignVCenter
-                moodName: "snoozing"
-                tint: Theme.colors.onSurfaceVariant
-            }
-            Item {
-                implicitWidth: reactions.implicitWidth
-                implicitHeight: reactions.implicitHeight
-                VarnelReactionBar {
-                    id: reactions
-                    rating: rowLoader.state
-                    t: function (key) { return rowLoader.transcript ? rowLoader.transcript.t(key) : key }
-                    onRated: function (up, reason, text) { rowLoader.transcript.rate(rowLoader.itemId, up, reason, text) }
-                }
-            }
-        }
     }
 }
 

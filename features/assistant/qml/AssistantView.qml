@@ -6,8 +6,10 @@ import Pellum.Features.Assistant
 
 // The assistant screen's transcript: user bubbles with their attached messages and chats,
 // replies growing as they stream, step lines, folded thoughts and answers under question
-// cards, and at its end the footer: the send-error block, the activity line while a turn
-// runs, the suggested next steps, and the waiting question card with the line that it waits. It scrolls under the screen's header (`topInset`)
+// cards, and at its end the footer: the send-error block, then what the assistant is doing
+// (the activity line while a turn runs, the waiting question card with the line that it
+// waits, or idle its suggested next steps, the disclaimer and the rating of the last
+// answer). It scrolls under the screen's header (`topInset`)
 // and its input box (`bottomReserve`), where the screen's cutout layer fades it. Each card
 // kind is a view of its own over the host's state of that kind.
 Item {
@@ -113,7 +115,7 @@ Item {
             transcriptAnchor: root.anchor
         }
 
-        // The footer: the send error, the running turn's activity, the waiting question's card.
+        // The footer: the fill, the send error, and what the assistant is doing.
         footer: ColumnLayout {
             width: transcript.width - transcript.leftMargin - transcript.rightMargin
             spacing: 0
@@ -174,48 +176,12 @@ Item {
                 }
             }
 
-            // The activity line of the running turn, with the work in progress folded under it.
-            AssistantActivity {
+            // What the assistant is doing: the running turn, the waiting question, or idle.
+            VarnelAgentFooter {
+                id: agentFooter
                 Layout.fillWidth: true
-                visible: root.running
-                activity: root.host ? root.host.activity : null
-                texts: root.host
-            }
-
-            // The next steps suggested under the latest reply, while nothing runs or waits.
-            AssistantSuggestions {
-                Layout.fillWidth: true
-                suggestions: root.host ? root.host.nextSteps : null
-            }
-
-            // The waiting question's card.
-            VarnelQuestionBar {
-                id: questionBar
-                Layout.fillWidth: true
-                Layout.topMargin: Theme.spaceS
-                visible: root.hasCard
-                question: root.host ? root.host.question : null
-                pointer: root.questionPointer ? root.questionPointer.tracker : null
-            }
-            // While the question waits: the mascot at ease and the waiting line.
-            RowLayout {
-                objectName: "assistantWaiting"
-                Layout.fillWidth: true
-                Layout.topMargin: 10
-                visible: root.hasCard && !root.running
-                spacing: Theme.spaceS
-                VarnelBuddy {
-                    moodName: "chilling"
-                }
-                AppText {
-                    objectName: "assistantWaitingLine"
-                    Layout.fillWidth: true
-                    elide: Text.ElideRight
-                    textFormat: Text.PlainText
-                    text: root.host ? root.host.t("varnel.question.waiting") : ""
-                    textStyle: Theme.typography.bodySmall
-                    color: Theme.colors.onSurfaceVariant
-                }
+                host: root.host
+                questionPointer: root.questionPointer
             }
 
             // The conversation's fill, beneath the running turn or the waiting question.

@@ -271,12 +271,26 @@ Item {
     //! The fill-elsewhere card, centred in its place.
     property alias fillElsewhereCard: fillCardSlot.data
 
-    // The header row; the sheet brings its own.
+    // The header row; the sheet brings its own. The transcript scrolls on under it: a veil
+    // of the screen's colour, clear at its lower edge, keeps the header's controls off the
+    // lines passing beneath them.
     Item {
         objectName: "varnelHeader"
         visible: layout.hasHeader
         width: root.chatWidth
         height: layout.topInset
+
+        Rectangle {
+            objectName: "varnelHeaderVeil"
+            anchors.fill: parent
+            visible: root.status === "active" && layout.t > 0
+            opacity: layout.t
+            gradient: Gradient {
+                GradientStop { position: 0.0; color: Theme.colors.surface }
+                GradientStop { position: 0.7; color: Theme.colors.surface }
+                GradientStop { position: 1.0; color: Theme.withAlpha(Theme.colors.surface, 0) }
+            }
+        }
 
         AppIconButton {
             objectName: "assistantClose"

@@ -31,10 +31,11 @@ void AssistantSuggestionsState::tap(int index, bool inSheet)
         return;
     // Copied first: sending starts a run, which clears the steps this reads.
     const dorvik::varnel::VarnelSuggestedStep step = m_steps[static_cast<std::size_t>(index)];
-    if (step.open)
-        m_ports.open(*step.open, inSheet);
-    else if (step.says)
+    // Words to say win over a place to open; a step with neither does nothing.
+    if (step.says)
         m_ports.send(*step.says);
+    else if (step.open)
+        m_ports.open(*step.open, inSheet);
 }
 
 void AssistantSuggestionsState::refresh()

@@ -33,8 +33,8 @@ public:
 };
 
 //! \brief The next steps the assistant suggested under its latest reply, as buttons, while
-//! no run goes and no question waits. A step sends its words as the user's message or opens
-//! its app: place.
+//! no run goes and no question waits. A step sends its words as the user's message, else
+//! opens its app: place.
 class AssistantSuggestionsState : public QObject
 {
     Q_OBJECT

@@ -37,8 +37,7 @@ AssistantTranscriptState::AssistantTranscriptState(Ports ports, QObject* parent)
                  {{"messages", bool(m_ports.messages)}, {"running", bool(m_ports.running)},
                   {"isToolCallRunning", bool(m_ports.isToolCallRunning)}, {"exchangesOf", bool(m_ports.exchangesOf)},
                   {"isExpanded", bool(m_ports.isExpanded)}, {"toggleExpanded", bool(m_ports.toggleExpanded)},
-                  {"lastAnswerTraceId", bool(m_ports.lastAnswerTraceId)}, {"ratingOf", bool(m_ports.ratingOf)},
-                  {"rateAnswer", bool(m_ports.rateAnswer)}, {"planRows", bool(m_ports.planRows)},
+                  {"planRows", bool(m_ports.planRows)},
                   {"editRows", bool(m_ports.editRows)},
                   {"setupRow", bool(m_ports.setupRow)}});
 }
@@ -52,14 +51,6 @@ std::shared_ptr<dorvik::varnel::CollectionPlan> AssistantTranscriptState::shownP
 void AssistantTranscriptState::toggleExpanded(const QString& itemId)
 {
     m_ports.toggleExpanded(itemId);
-}
-
-void AssistantTranscriptState::rate(const QString& traceId, bool up, const QString& reason, const QString& text)
-{
-    if (traceId.isEmpty())
-        return;
-    const auto given = [](const QString& value) { return value.isEmpty() ? std::nullopt : std::optional<QString>(value); };
-    m_ports.rateAnswer(traceId.toStdString(), up, up ? std::nullopt : given(reason), up ? std::nullopt : given(text));
 }
 
 bool AssistantTranscriptState::linkResolves(const QString& target) const
@@ -371,15 +362,6 @@ void AssistantTranscriptState::refresh()
         }
         rows.insert(rows.begin() + static_cast<std::ptrdiff_t>(at->at), std::make_move_iterator(cards.begin()),
                     std::make_move_iterator(cards.end()));
-    }
-    // The last answer of a turn that ended can be rated.
-    if (!running && !rows.empty() && rows.back().kind == QLatin1String("text")) {
-        if (const std::optional<std::string> trace = m_ports.lastAnswerTraceId()) {
-            AssistantRow row(QStringLiteral("rating"), text(QStringLiteral("chat.feedback_thanks")),
-                             QString::fromStdString(*trace));
-            row.state = m_ports.ratingOf(*trace).value_or(QString());
-            rows.push_back(std::move(row));
-        }
     }
     // Cards whose searches left the transcript go once the rows no longer name them.
     std::vector<RecordSearchCardState*> gone;

@@ -44,8 +44,7 @@ class VarnelAppLinks;
 
 //! \brief The transcript's rows: user bubbles with their attached messages and chats,
 //! replies, inline errors, folded thoughts and step lines, the exchanges of question cards,
-//! the plan and change cards and the set-up steps (built by their own states) and the
-//! rating of the last answer.
+//! the plan and change cards and the set-up steps (built by their own states).
 //! Replies are Markdown blocks whose links are resolved each time the rows are built; a
 //! step line is labelled by its last successful call, or by the running call's preview.
 class AssistantTranscriptState : public QObject
@@ -68,14 +67,6 @@ public:
         std::function<std::vector<dorvik::varnel::VarnelExchange>(const std::string& toolCallId)> exchangesOf;
         std::function<bool(const QString& itemId)> isExpanded;
         std::function<void(const QString& itemId)> toggleExpanded;
-        //! The trace of the last answer, which can be rated.
-        std::function<std::optional<std::string>()> lastAnswerTraceId;
-        //! "up" or "down" once rated.
-        std::function<std::optional<QString>(const std::string& traceId)> ratingOf;
-        //! Records a rating, with the feedback's text and reason (a wire value) of a thumb down.
-        std::function<void(const std::string& traceId, bool up, const std::optional<QString>& reason,
-                           const std::optional<QString>& text)>
-            rateAnswer;
         //! The cards of a proposed plan (\a latest: the last plan the transcript shows), and of
         //! the changes a call proposed.
         std::function<std::vector<AssistantRow>(const dorvik::varnel::CollectionPlan& plan, bool latest)> planRows;
@@ -115,10 +106,6 @@ public:
     Q_INVOKABLE QString tf(const QString& key, const QStringList& args) const { return m_ports.texts.t(key, args); }
     //! Opens or folds the thought or step \a itemId.
     Q_INVOKABLE void toggleExpanded(const QString& itemId);
-    //! Rates the answer of \a traceId up, or down with the form's \a reason (a wire value) and
-    //! free \a text (empty for none).
-    Q_INVOKABLE void rate(const QString& traceId, bool up, const QString& reason = QString(),
-                          const QString& text = QString());
     //! Follows a link chip of a reply: an in-app place (hiding the sheet first when
     //! \a inSheet), or an https address. A link that no longer resolves does nothing.
     Q_INVOKABLE void openLink(const QString& target, bool inSheet);

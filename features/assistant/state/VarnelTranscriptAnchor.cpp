@@ -79,6 +79,7 @@ void VarnelTranscriptAnchor::setList(QQuickItem* list)
         connect(m_list, SIGNAL(movementStarted()), this, SLOT(release()));
         connect(m_list, SIGNAL(contentHeightChanged()), this, SLOT(relayout()));
         connect(m_list, SIGNAL(heightChanged()), this, SLOT(relayout()));
+        connect(m_list, SIGNAL(contentYChanged()), this, SLOT(scrolled()));
     }
     emit listChanged();
 }
@@ -262,10 +263,25 @@ void VarnelTranscriptAnchor::tick(std::uint64_t glide)
     });
 }
 
+void VarnelTranscriptAnchor::scrolled()
+{
+    // Once let go, the lengthened extent follows the user up: a list's offsets of rows
+    // far from the view are estimates that change as rows are built, so an extent kept at
+    // an old offset would later leave empty room, or an end out of reach, under the last
+    // row. Below the end the user stays where they are.
+    if (m_target || m_waitingForFrame || m_floorOffset <= 0)
+        return;
+    const double p = m_ports.scrollOffset();
+    if (p < m_floorOffset)
+        setFloorOffset(std::max(0.0, p));
+}
+
 void VarnelTranscriptAnchor::relayout()
 {
-    if (!m_target)
+    if (!m_target) {
+        scrolled();
         return;
+    }
     const std::optional<double> y = yOf(*m_target);
     if (!y) {
         // The held row went: let go, without an error.

@@ -42,7 +42,8 @@ struct VarnelAnchorListPorts
 //! tries once more after the next frame. The hold corrects the scroll offset on every
 //! layout by more than half a pixel, at most three times a frame, never before the list's
 //! start; `floorOffset` is the offset the hold needed last, which the list's extent must
-//! reach. A held row that goes (its delegate recycled) drops the hold.
+//! reach, until the user, let go, scrolls above it. A held row that goes (its delegate
+//! recycled) drops the hold.
 //!
 //! Made in QML over a `ListView` (`list`), or in C++ over explicit ports. UI thread only;
 //! the glide runs on the app clock.
@@ -97,6 +98,9 @@ public:
     Q_INVOKABLE void reset();
     //! The list was laid out anew: keeps the held row where it rests.
     Q_INVOKABLE void relayout();
+    //! The list scrolled: once nothing is held, a scroll above the lengthened extent's
+    //! offset lowers it to where the list is.
+    Q_INVOKABLE void scrolled();
 
     //! Whether a user action is being followed (from `act` until a scroll or a reset lets go).
     bool acting() const { return m_acting; }

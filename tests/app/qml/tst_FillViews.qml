@@ -443,8 +443,13 @@ Item {
             compare(host.finished.names, ["Orders", "Leads"])
             compare(host.run.runUid, "run-3")
             const card = findChild(view, "varnelFillFinishedCard")
-            compare(findChild(card, "varnelNoteCardTitle").text, "Organised into Orders, Leads")
-            compare(findChild(card, "varnelNoteCardLine").text, "3 records found")
+            compare(findChild(card, "varnelFillTitle").text, "Organised into Orders, Leads")
+            compare(findChild(card, "varnelFillStatus").text, "3 records found")
+            // The fill card in its finished look: the done icon, no percent and no bar.
+            verify(findChild(card, "varnelFillDoneIcon").visible)
+            verify(!findChild(card, "varnelFillPercent").visible)
+            verify(!findChild(card, "varnelFillBar").visible)
+            verify(card.width <= 400)
             compare(findChild(view, "varnelFillFinishedLine").text,
                     "Done · went through 12 messages · Stopped. What was found is kept.")
 
@@ -464,8 +469,8 @@ Item {
         function test_withoutTheHostsStatesAFinishedFillShowsWhatTheTranscriptGave() {
             const view = createTemporaryObject(finishedComponent, root)
             const card = findChild(view, "varnelFillFinishedCard")
-            compare(findChild(card, "varnelNoteCardTitle").text, "the transcript's title")
-            compare(findChild(card, "varnelNoteCardLine").text, "the transcript's summary")
+            compare(findChild(card, "varnelFillTitle").text, "the transcript's title")
+            compare(findChild(card, "varnelFillStatus").text, "the transcript's summary")
             verify(!findChild(view, "varnelFillFinishedLine").visible)
             verify(!findChild(view, "extractionRunCard").visible)
         }

@@ -3,6 +3,7 @@
 // consent asked on a mounted view, the page it follows, and the rich text of replies that
 // cannot carry markup.
 #include "features/assistant/MarkdownText.h"
+#include "features/assistant/state/AssistantAnswerRatingState.h"
 #include "features/assistant/state/CollectionReviewCardsState.h"
 #include "features/assistant/state/RecordSearchCardState.h"
 #include "features/assistant/state/VarnelDraftRefs.h"
@@ -47,6 +48,8 @@ TEST_F(AssistantHostTest, ATurnShowsTheBubbleThenTheReplyAndTheRunningState)
 
 TEST_F(AssistantHostTest, TheLastAnswerOfAnEndedTurnIsRatedUpOrDown)
 {
+    AssistantAnswerRatingState& rating = *host->answerRating();
+    EXPECT_TRUE(rating.traceId().isEmpty()) << "nothing to rate before an answer";
     host->send(QStringLiteral("What is the rent?"));
     ASSERT_TRUE(spinUntil([&] { return h.calls.size() == 1; }));
     DorvikLlmMessage::AssistantParts parts;
@@ -58,27 +61,18 @@ TEST_F(AssistantHostTest, TheLastAnswerOfAnEndedTurnIsRatedUpOrDown)
     h.calls[0]->done.complete(AgentRunResult{h.calls[0]->conversation, {usage}});
     settle();
     host->refresh();
-    ASSERT_FALSE(host->transcript()->model()->rows().empty());
-    AssistantRow rating = host->transcript()->model()->rows().back();
-    EXPECT_EQ(rating.kind, QStringLiteral("rating"));
-    EXPECT_EQ(rating.itemId, QStringLiteral("trace-1"));
-    EXPECT_TRUE(rating.state.isEmpty());
+    EXPECT_EQ(rating.traceId(), QStringLiteral("trace-1"));
+    EXPECT_TRUE(rating.rating().isEmpty());
+    for (const AssistantRow& row : host->transcript()->model()->rows())
+        EXPECT_NE(row.kind, QStringLiteral("rating")) << "the rating stands in the footer, not among the rows";
 
-    host->transcript()->rate(QStringLiteral("trace-1"), false);
-    host->refresh();
-    EXPECT_EQ(host->transcript()->model()->rows().back().state, QStringLiteral("down"));
-    host->transcript()->rate(QStringLiteral("trace-1"), true);
-    host->refresh();
-    EXPECT_EQ(host->transcript()->model()->rows().back().state, QStringLiteral("up")) << "a second rating replaces the first";
+    rating.rate(QStringLiteral("trace-1"), false, QStringLiteral("wrong"), QStringLiteral("it is 950"));
+    EXPECT_EQ(rating.rating(), QStringLiteral("down"));
+    rating.rate(QStringLiteral("trace-1"), true, QStringLiteral("wrong"), QStringLiteral("ignored"));
+    EXPECT_EQ(rating.rating(), QStringLiteral("up")) << "a second rating replaces the first";
     EXPECT_EQ(controller->reactions().ratingOf("trace-1"), std::optional<QString>(QStringLiteral("up")));
-
-    // While a turn runs there is nothing to rate.
-    host->send(QStringLiteral("And the deposit?"));
-    ASSERT_TRUE(spinUntil([&] { return h.calls.size() == 2; }));
-    host->refresh();
-    EXPECT_NE(host->transcript()->model()->rows().back().kind, QStringLiteral("rating"));
-    h.calls[1]->answer("Two months.");
-    settle();
+    rating.rate(QString(), false);
+    EXPECT_EQ(rating.rating(), QStringLiteral("up")) << "a rating without its answer's trace records nothing";
 }
 
 TEST_F(AssistantHostTest, TheSendErrorBarShowsTheErrorAndTryAgainAnswers)
@@ -227,6 +221,40 @@ TEST_F(AssistantHostTest, SuggestedStepsShowAsButtonsThatOpenAPlaceOrSendTheirWo
         sent = sent || (message->role() == DorvikLlmMessageRole::user
                         && dorvik::varnel::test::textOf(message).find("What can you do, in short?") != std::string::npos);
     EXPECT_TRUE(sent);
+}
+
+//! A step's words win over its place; a step with neither does nothing when pressed.
+TEST(AssistantSuggestions, AStepSaysItsWordsElseOpensItsPlace)
+{
+    const struct
+    {
+        const char* name;
+        std::optional<QString> open;
+        std::optional<QString> says;
+        QStringList sent;
+        QStringList opened;
+    } cases[] = {
+        {"both", QStringLiteral("app:chats"), QStringLiteral("show my chats"), {QStringLiteral("show my chats")}, {}},
+        {"words", std::nullopt, QStringLiteral("go on"), {QStringLiteral("go on")}, {}},
+        {"place", QStringLiteral("app:chats"), std::nullopt, {}, {QStringLiteral("app:chats")}},
+        {"neither", std::nullopt, std::nullopt, {}, {}},
+    };
+    for (const auto& c : cases) {
+        QStringList sent;
+        QStringList opened;
+        AssistantSuggestionsState::Ports ports;
+        ports.steps = [&] { return std::vector<dorvik::varnel::VarnelSuggestedStep>{{QStringLiteral("Go"), c.open, c.says}}; };
+        ports.ask = [] { return std::optional<QString>(); };
+        ports.busy = [] { return false; };
+        ports.send = [&](const QString& text) { sent << text; };
+        ports.open = [&](const QString& place, bool) { opened << place; };
+        AssistantSuggestionsState state(std::move(ports));
+        state.refresh();
+        ASSERT_TRUE(state.shown()) << c.name;
+        state.tap(0);
+        EXPECT_EQ(sent, c.sent) << c.name;
+        EXPECT_EQ(opened, c.opened) << c.name;
+    }
 }
 
 TEST_F(AssistantHostTest, SuggestedStepsHideWhileAQuestionWaits)

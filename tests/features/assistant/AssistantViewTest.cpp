@@ -145,6 +145,7 @@ TEST(AssistantView, DrawsEachStateOfTheConversation)
     EXPECT_FALSE(shown(content, "assistantCard"));
     EXPECT_FALSE(shown(content, "assistantErrorBar"));
     EXPECT_EQ(unnamedIconButtons(content), QStringList());
+    EXPECT_FALSE(shown(content, "varnelHeaderVeil")) << "nothing scrolls under the header before a message";
     shoot(window, theme, "h110-empty");
 
     // Streaming: the reply grows while the turn runs, with Stop and the activity line.
@@ -160,6 +161,13 @@ TEST(AssistantView, DrawsEachStateOfTheConversation)
     EXPECT_TRUE(spinUntil([&] { return !shown(content, "varnelWelcomeLayer"); }));
     EXPECT_FALSE(shown(content, "assistantDisclaimer")) << "no disclaimer while a turn runs";
     EXPECT_FALSE(shown(content, "assistantWaiting"));
+    // The transcript scrolls under the header: its veil covers the header's height, under its
+    // controls.
+    ASSERT_TRUE(spinUntil([&] { return shown(content, "varnelHeaderVeil"); }));
+    QQuickItem* veil = findItem(content, QStringLiteral("varnelHeaderVeil"));
+    EXPECT_EQ(veil->height(), findItem(content, QStringLiteral("varnelHeader"))->height());
+    EXPECT_GT(veil->height(), 0);
+    EXPECT_EQ(veil->parentItem()->childItems().first(), veil) << "the header's controls stand over the veil";
     shoot(window, theme, "h110-streaming");
 
     // A step whose call runs: the footer names it.
@@ -178,6 +186,8 @@ TEST(AssistantView, DrawsEachStateOfTheConversation)
     h.calls[0]->answer("It is 900.");
     settle();
     EXPECT_TRUE(spinUntil([&] { return shown(content, "assistantSend") && shown(content, "assistantStepLine"); }));
+    EXPECT_TRUE(spinUntil([&] { return shown(content, "assistantDisclaimer"); }));
+    EXPECT_FALSE(shown(content, "varnelReactionBar")) << "no thumbs before an answer with a trace";
     // Idle under an answer that can be rated: the disclaimer and the mascot asleep beside the
     // rating.
     for (auto it = conversation->messages.rbegin(); it != conversation->messages.rend(); ++it)
@@ -189,6 +199,7 @@ TEST(AssistantView, DrawsEachStateOfTheConversation)
     EXPECT_TRUE(spinUntil([&] { return shown(content, "assistantDisclaimer") && shown(content, "assistantIdleBuddy"); }));
     EXPECT_EQ(findItem(content, QStringLiteral("assistantDisclaimer"))->property("text").toString(), QStringLiteral("T:varnel.disclaimer"));
     EXPECT_EQ(findItem(content, QStringLiteral("assistantIdleBuddy"))->property("moodName").toString(), QStringLiteral("snoozing"));
+    EXPECT_TRUE(spinUntil([&] { return shown(content, "varnelReactionBar"); }));
 
     // The icon-only new-chat button reads by what it does.
     QAccessibleInterface* newChat = QAccessible::queryAccessibleInterface(findItem(content, QStringLiteral("assistantNewChat")));
@@ -718,8 +729,9 @@ TEST(AssistantView, TheOwnAnswerFieldFollowsTheDraftOfTheAsk)
     EXPECT_TRUE(spinUntil([&] { return ownText().isEmpty(); })) << "a tick clears the own answer on the card too";
 }
 
-//! The steps suggest_next offered show under the reply once the run ended: the first as the
-//! main button, a step that sends words with them as its tooltip; a click opens the place.
+//! The steps suggest_next offered show under the reply once the run ended, as a card titled
+//! by their question whose first action is the main one, above the disclaimer; a click opens
+//! the place.
 TEST(AssistantView, SuggestedStepsShowUnderTheReplyAsButtons)
 {
     ::pellum::test::ScopedTheme theme;
@@ -747,17 +759,35 @@ TEST(AssistantView, SuggestedStepsShowUnderTheReplyAsButtons)
     settle();
     EXPECT_FALSE(shown(content, "assistantSuggestions")) << "hidden while the run goes";
     h.calls[0]->answer("Here are two ways on.");
-    ASSERT_TRUE(spinUntil([&] { return shown(content, "assistantSuggestion1"); }));
+    ASSERT_TRUE(spinUntil([&] { return shown(content, "assistantSuggestion1") && !shown(content, "varnelWelcomeLayer"); }));
+    settle();
 
-    auto* ask = findItem(content, QStringLiteral("assistantSuggestionsAsk"));
+    QQuickItem* card = findItem(content, QStringLiteral("assistantSuggestions"));
+    ASSERT_NE(card, nullptr);
+    QQuickItem* ask = findItem(card, QStringLiteral("assistantCardTitle"));
     ASSERT_NE(ask, nullptr);
     EXPECT_EQ(ask->property("text").toString(), QStringLiteral("Where next?"));
     QQuickItem* open = findItem(content, QStringLiteral("assistantSuggestion0"));
     QQuickItem* says = findItem(content, QStringLiteral("assistantSuggestion1"));
-    EXPECT_EQ(open->property("text").toString(), QStringLiteral("Open chats"));
-    EXPECT_EQ(open->property("tooltip").toString(), QString()) << "a place has no words to show";
-    EXPECT_EQ(says->property("text").toString(), QStringLiteral("What can you do?"));
-    EXPECT_EQ(says->property("tooltip").toString(), QStringLiteral("What can you do?"));
+    EXPECT_EQ(open->property("label").toString(), QStringLiteral("Open chats"));
+    EXPECT_TRUE(open->property("primary").toBool()) << "the first step is the main one";
+    EXPECT_EQ(says->property("label").toString(), QStringLiteral("What can you do?"));
+    EXPECT_FALSE(says->property("primary").toBool());
+    // The card, then the disclaimer, then the mascot asleep.
+    QQuickItem* disclaimer = findItem(content, QStringLiteral("assistantDisclaimer"));
+    QQuickItem* buddy = findItem(content, QStringLiteral("assistantIdleBuddy"));
+    ASSERT_TRUE(disclaimer && buddy);
+    EXPECT_TRUE(disclaimer->isVisible());
+    EXPECT_LE(card->width(), 500);
+    // In a panel narrower than the card's widest, the card keeps inside it.
+    window->setWidth(420);
+    settle();
+    EXPECT_LE(card->mapToScene(QPointF(card->width(), 0)).x(), window->width() - 8) << "the card stays inside the panel";
+    window->setWidth(560);
+    settle();
+    const qreal cardBottom = card->mapToScene(QPointF(0, card->height())).y();
+    EXPECT_GE(disclaimer->mapToScene(QPointF(0, 0)).y(), cardBottom + 12 - 0.5);
+    EXPECT_GT(buddy->mapToScene(QPointF(0, 0)).y(), disclaimer->mapToScene(QPointF(0, disclaimer->height())).y());
     shoot(window, theme, "assistant-suggestions");
 
     ::pellum::test::clickCentre(window, open);

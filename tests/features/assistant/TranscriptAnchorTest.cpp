@@ -189,6 +189,23 @@ TEST_F(TranscriptAnchorTest, AUserScrollLetsGoAResetDropsTheExtentAndARemovedRow
     clock.advance(ms(500));
     EXPECT_DOUBLE_EQ(list.offset, released) << "the glide stops at once";
     EXPECT_GT(anchor.floorOffset(), 0) << "the lengthened extent outlives the release";
+    const double floor = anchor.floorOffset();
+    // Scrolled further down, or laid out again where it is, the extent stays.
+    list.offset = floor;
+    anchor.scrolled();
+    anchor.relayout();
+    EXPECT_DOUBLE_EQ(anchor.floorOffset(), floor);
+    // The user scrolls up: the extent comes along, never before the start.
+    list.offset = floor - 250;
+    anchor.scrolled();
+    EXPECT_DOUBLE_EQ(anchor.floorOffset(), floor - 250);
+    list.offset = floor;
+    anchor.scrolled();
+    EXPECT_DOUBLE_EQ(anchor.floorOffset(), floor - 250) << "scrolling back down lengthens nothing";
+    list.offset = -20;
+    anchor.relayout();
+    EXPECT_DOUBLE_EQ(anchor.floorOffset(), 0);
+    list.offset = released;
     anchor.reset();
     EXPECT_DOUBLE_EQ(anchor.floorOffset(), 0);
 

@@ -36,12 +36,15 @@ ColumnLayout {
         value: root.collectionNames
     }
 
-    VarnelNoteCard {
+    // The fill's card in its finished look: the done icon, no percent and no bar.
+    VarnelFillCard {
         objectName: "varnelFillFinishedCard"
         Layout.fillWidth: true
-        icon: root.finishedState && root.finishedState.refill ? "edit" : "check_circle"
+        Layout.maximumWidth: 400
+        Layout.alignment: Qt.AlignLeft
+        done: true
         title: root.finishedState ? root.finishedState.title : root.title
-        line: root.finishedState ? root.finishedState.status : root.summary
+        status: root.finishedState ? root.finishedState.status : root.summary
     }
     AppText {
         objectName: "varnelFillFinishedLine"
