@@ -564,7 +564,13 @@ Program::Program(QQmlApplicationEngine& engine, CompositionRoot::Overrides overr
     p.root.appUpdateViews().checked = [&p] { p.appUpdate.notifyChanged(); };
 }
 
-Program::~Program() = default;
+Program::~Program()
+{
+    // The window's views outlive the program: they let go of the assistant's host first, so
+    // that no binding reads it, or the states it owns, while it is being destroyed.
+    if (m_parts && m_parts->assistant)
+        m_parts->engine.rootContext()->setContextProperty(QStringLiteral("appAssistant"), static_cast<QObject*>(nullptr));
+}
 
 QWindow* Program::start()
 {

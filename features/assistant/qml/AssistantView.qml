@@ -90,7 +90,31 @@ Item {
         onSideMarginChanged: contentX = -sideMargin
         topMargin: root.topInset + Theme.spaceS
         // Room below the end for a held row to rest at its place when little follows it.
-        bottomMargin: Math.max(root.bottomReserve + Theme.spaceL, anchor.floorOffset + height - contentHeight - topMargin)
+        // Set, not bound: a new margin can move the list back within its bounds, which
+        // builds rows and changes the content height the margin is made from. A change
+        // while the margin is being set is taken up right after.
+        bottomMargin: root.bottomReserve + Theme.spaceL
+        property bool settingFloor: false
+        function updateFloor() {
+            if (settingFloor) {
+                Qt.callLater(updateFloor)
+                return
+            }
+            settingFloor = true
+            bottomMargin = Math.max(root.bottomReserve + Theme.spaceL,
+                                    anchor.floorOffset + height - contentHeight - topMargin)
+            settingFloor = false
+        }
+        Component.onCompleted: updateFloor()
+        onTopMarginChanged: updateFloor()
+        Connections {
+            target: anchor
+            function onFloorOffsetChanged() { transcript.updateFloor() }
+        }
+        Connections {
+            target: root
+            function onBottomReserveChanged() { transcript.updateFloor() }
+        }
         model: root.host ? root.host.transcript.model : null
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar {}
@@ -98,10 +122,17 @@ Item {
         readonly property bool following: anchor.state === "idle"
         onCountChanged: if (following) Qt.callLater(positionViewAtEnd)
         // A user who scrolled away during a reply is left where they read.
-        onContentHeightChanged: if (following && atYEnd) Qt.callLater(positionViewAtEnd)
+        onContentHeightChanged: {
+            updateFloor()
+            if (following && atYEnd)
+                Qt.callLater(positionViewAtEnd)
+        }
         // The footer growing (the error block, a card) keeps the newest row in view.
-        onHeightChanged: if (following && (root.running || root.hasCard || root.hasSendError))
-                             Qt.callLater(positionViewAtEnd)
+        onHeightChanged: {
+            updateFloor()
+            if (following && (root.running || root.hasCard || root.hasSendError))
+                Qt.callLater(positionViewAtEnd)
+        }
 
         delegate: AssistantTranscriptRow {
             transcript: root.host ? root.host.transcript : null

@@ -51,12 +51,64 @@ VarnelController::VarnelController(VarnelControllerPorts ports, QObject* parent)
                                            .collectionName = m_ports.collectionName,
                                            .recordOfUid = m_ports.recordOfUid},
                                           this);
-    m_compaction = new VarnelCompaction({.conversation = current,
-                                         .completeConversation = m_ports.completeConversation,
-                                         .loadAsset = m_ports.loadAsset,
-                                         .collectionEnvironment = m_ports.collectionEnvironment,
-                                         .notify = notifying},
-                                        this);
+    m_turns = new VarnelTurnLoop(
+        {.conversation = current,
+         .completeConversation = m_ports.completeConversation,
+         .loadAsset = m_ports.loadAsset,
+         .collectionEnvironment = m_ports.collectionEnvironment,
+         .notify = notifying,
+         .notifyStreamed =
+             [self] {
+                 if (self && self->m_run.status == VarnelStatus::active)
+                     self->notifyThrottled();
+             },
+         .beginCompletion =
+             [self](const ConversationPtr& conversation) {
+                 return self ? self->beginCompletion(conversation) : VarnelTurnStart{};
+             },
+         .endCompletion =
+             [self](const VarnelRunPtr& run, VarnelTurnEnd end) {
+                 if (self)
+                     self->endCompletion(run, std::move(end));
+             },
+         .userMessageAdded =
+             [self] {
+                 if (!self)
+                     return;
+                 ++self->m_kept.userMessageCount;
+                 self->notify();
+             },
+         .announcePage = [self] { return self ? self->m_pageContext->announcePageIfChanged() : Future<void>::ready(); },
+         .announceWorkspace = [self] { return self ? self->announceWorkspace() : Future<void>::ready(); },
+         .attachedEvents =
+             [self] { return self ? self->m_reactions->attachedEvents() : std::vector<chat::ChatEventPtr>{}; },
+         .clearAttachedEvents =
+             [self] {
+                 if (self)
+                     self->m_reactions->clearAllEvents();
+             },
+         .takeContextRooms =
+             [self] {
+                 if (!self)
+                     return std::vector<chat::ChatRoom>{};
+                 std::vector<chat::ChatRoom> rooms = self->m_reactions->contextRooms();
+                 if (!rooms.empty()) {
+                     self->m_reactions->clearContextRooms();
+                     self->m_conv.composerRoomIds.clear();
+                     for (const chat::ChatRoom& room : rooms)
+                         self->m_conv.composerRoomIds.insert(room.id());
+                 }
+                 return rooms;
+             },
+         .offered = [self] { return self ? self->offeredTools() : VarnelOffered{}; },
+         .hasOpenRoom = [self] { return self && self->m_pageContext->state().openRoom.has_value(); },
+         .renderAttached = m_ports.renderAttached,
+         .surfaceClosedCount = [self] { return self ? self->m_kept.surfaceClosedCount : 0; },
+         .analytics = m_ports.analytics,
+         .reportError = m_ports.reportError,
+         .inBackground = m_ports.inBackground,
+         .now = [self] { return self ? self->localNow() : QDateTime::currentDateTime(); }},
+        this);
     m_fillReports = new VarnelFillReports(
         {.conversation = current,
          .mayReport =
@@ -70,7 +122,7 @@ VarnelController::VarnelController(VarnelControllerPorts ports, QObject* parent)
                  if (!self)
                      return Future<void>::ready();
                  Body body = [self](VarnelRunPtr run) {
-                     return self ? self->runCompletion(std::move(run), "fill_finished") : Future<void>::ready();
+                     return self ? self->m_turns->completion(std::move(run), "fill_finished") : Future<void>::ready();
                  };
                  return self->exclusively(std::move(body), false);
              },

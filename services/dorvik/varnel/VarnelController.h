@@ -27,6 +27,7 @@
 #include "services/dorvik/varnel/VarnelTool.h"
 #include "services/dorvik/varnel/VarnelTools.h"
 #include "services/dorvik/varnel/VarnelTurn.h"
+#include "services/dorvik/varnel/VarnelTurnLoop.h"
 #include "services/dorvik/varnel/VarnelViewModel.h"
 #include "services/dorvik/varnel/VarnelFirstPasses.h"
 #include "services/dorvik/varnel/VarnelRefills.h"
@@ -319,8 +320,10 @@ public:
     VarnelReactions& reactions() const { return *m_reactions; }
     //! The page beside the assistant and what the model is told of it.
     VarnelPageContext& pageContext() const { return *m_pageContext; }
+    //! The steps of each turn: compaction, notices, the composer's context and the model.
+    VarnelTurnLoop& turns() const { return *m_turns; }
     //! History compaction before each turn.
-    VarnelCompaction& compaction() const { return *m_compaction; }
+    VarnelCompaction& compaction() const { return m_turns->compaction(); }
     //! Changes to existing collections: their tools, cards and applying.
     VarnelEdits& edits() const { return *m_edits; }
     //! Setting up how collections read chats: drafts, step cards, their tools and the save.
@@ -469,14 +472,14 @@ private:
     Future<void> exclusively(Body body, bool continuesTurn);
     //! The collection facts made fresh enough, then the workspace event when it changed.
     Future<void> announceWorkspace();
-    Future<void> typedTurn(VarnelRunPtr run, QString text);
     using Settle = std::function<Future<VarnelAfterWords>()>;
     Future<void> answerTurn(VarnelRunPtr run, VarnelPendingQuestion question, VarnelExchange exchange, Settle settle,
                             bool inWords);
     Future<void> answerQuestion(VarnelExchange exchange, Settle settle, bool inWords);
-    Future<void> resolveOpenRecord();
-    Future<std::optional<std::pair<int, int>>> addComposerContext(ConversationPtr conversation);
-    Future<void> runCompletion(VarnelRunPtr run, std::string trigger, Json details = Json::object());
+    //! Counts a completion's turn and clears what a new completion clears.
+    VarnelTurnStart beginCompletion(const ConversationPtr& conversation);
+    //! Keeps how a completion ended.
+    void endCompletion(const VarnelRunPtr& run, VarnelTurnEnd end);
     //! The tools of the main list this controller and its parts make.
     std::vector<VarnelToolEntry> toolEntries();
     //! draft_records over the current collections; stores their schema signature.
@@ -508,7 +511,7 @@ private:
     // Children of the controller, made in its constructor.
     VarnelReactions* m_reactions = nullptr;
     VarnelPageContext* m_pageContext = nullptr;
-    VarnelCompaction* m_compaction = nullptr;
+    VarnelTurnLoop* m_turns = nullptr;
     VarnelEdits* m_edits = nullptr;
     VarnelSetupFlow* m_setupFlow = nullptr;
     VarnelFillReports* m_fillReports = nullptr;

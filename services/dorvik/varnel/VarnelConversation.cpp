@@ -1,42 +1,17 @@
-// The conversation loop of the assistant controller: new conversations, the one run that
-// goes at a time, typed messages, answers, the model's completion and its outcome.
+// The conversation of the assistant controller: new conversations, the one run that goes at
+// a time, typed messages and answers handed to the turn loop, and what the turns came to.
 #include "services/dorvik/varnel/VarnelController.h"
 
 #include "core/async/Async.h"
 #include "core/async/Guarded.h"
 #include "core/errors/Errors.h"
-#include "core/errors/SecretScrub.h"
-#include "core/logging/LogCategories.h"
-#include "services/dorvik/agents/DorvikRoomMessageExtended.h"
 #include "services/dorvik/inference/rest/core/AiAnalytics.h"
 #include "services/dorvik/varnel/VarnelMediaCache.h"
-#include "services/dorvik/varnel/VarnelTurn.h"
+#include "services/dorvik/varnel/VarnelTurnLoop.h"
 
-#include <QtCore/QPointer>
 #include <QtCore/QRandomGenerator>
 
-#include <stdexcept>
-
 namespace pellum::dorvik::varnel {
-namespace varnel_conversation_local {
-
-//! The class name of a captured error, as the send-error bar names it: the analytics'
-//! error class without its status ("ProviderException" of "ProviderException(400)").
-std::string errorTypeName(const std::exception_ptr& error)
-{
-    const std::string errorClass = AiAnalytics::errorClass(error);
-    return errorClass.substr(0, errorClass.find('('));
-}
-
-//! A failed turn as the error report gets it: its type's name and its scrubbed text.
-class ScrubbedFailure : public std::runtime_error
-{
-public:
-    using std::runtime_error::runtime_error;
-};
-
-} // namespace varnel_conversation_local
-
 void VarnelController::newConversation()
 {
     if (VarnelRunPtr run = std::exchange(m_run.run, nullptr))
@@ -168,7 +143,7 @@ Future<void> VarnelController::sendMessage(QString text, std::function<void()> t
     if (taken)
         taken();
     if (!m_conv.pendingQuestion) {
-        Body body = [this, text](VarnelRunPtr run) { return typedTurn(std::move(run), text); };
+        Body body = [this, text](VarnelRunPtr run) { return m_turns->typedTurn(std::move(run), text); };
         Future<void> turn = exclusively(std::move(body), false);
         co_await guarded(this, turn);
         co_return;
@@ -276,26 +251,8 @@ Future<void> VarnelController::answerTurn(VarnelRunPtr run, VarnelPendingQuestio
     writeAnswer(question.toolCallId, result);
     notify();
 
-    Future<void> compacting = m_compaction->maybeCompact();
-    co_await guarded(this, compacting);
-    if (m_conversation != run->conversation)
-        co_return;
-    Future<void> announcing = m_pageContext->announcePageIfChanged();
-    co_await guarded(this, announcing);
-    if (m_conversation != run->conversation)
-        co_return;
-    Future<void> refreshing = announceWorkspace();
-    co_await guarded(this, refreshing);
-    if (m_conversation != run->conversation)
-        co_return;
-    if (inWords) {
-        Future<std::optional<std::pair<int, int>>> adding = addComposerContext(run->conversation);
-        const auto context = co_await guarded(this, adding);
-        if (!context)
-            co_return;
-    }
-    Future<void> completing = runCompletion(run, inWords ? "typed_answer" : "answer");
-    co_await guarded(this, completing);
+    Future<void> continuing = m_turns->answeredTurn(run, inWords);
+    co_await guarded(this, continuing);
 }
 
 Future<void> VarnelController::announceWorkspace()
@@ -307,141 +264,26 @@ Future<void> VarnelController::announceWorkspace()
     m_workspace->announceIfChanged();
 }
 
-Future<void> VarnelController::typedTurn(VarnelRunPtr run, QString text)
-{
-    Future<void> compacting = m_compaction->maybeCompact();
-    co_await guarded(this, compacting);
-    if (m_conversation != run->conversation)
-        co_return;
-    Future<void> announcing = m_pageContext->announcePageIfChanged();
-    co_await guarded(this, announcing);
-    if (m_conversation != run->conversation)
-        co_return;
-    Future<void> refreshing = announceWorkspace();
-    co_await guarded(this, refreshing);
-    if (m_conversation != run->conversation)
-        co_return;
-    Future<std::optional<std::pair<int, int>>> adding = addComposerContext(run->conversation);
-    const auto context = co_await guarded(this, adding);
-    if (!context)
-        co_return;
-    if (!text.isEmpty()) {
-        run->conversation->addMessage(DorvikLlmMessage::user(varnelUserMessageText(text.toStdString(), localNow())));
-        ++m_kept.userMessageCount;
-        notify();
-    }
-    if (text.isEmpty() && context->second == 0)
-        co_return;
-    Json details = Json::object();
-    details["message_length"] = text.size();
-    details["attached_message_count"] = context->second;
-    details["context_chat_count"] = context->first;
-    details["has_open_room"] = m_pageContext->state().openRoom.has_value();
-    Future<void> completing = runCompletion(run, "typed", std::move(details));
-    co_await guarded(this, completing);
-}
-
-Future<std::optional<std::pair<int, int>>> VarnelController::addComposerContext(ConversationPtr conversation)
-{
-    const std::vector<chat::ChatEventPtr> attached = m_reactions->attachedEvents();
-    if (!attached.empty()) {
-        std::vector<MessagePtr> rendered;
-        if (m_ports.renderAttached) {
-            Future<std::vector<MessagePtr>> rendering = m_ports.renderAttached(attached);
-            rendered = co_await guarded(this, rendering);
-        } else {
-            for (const chat::ChatEventPtr& event : attached)
-                rendered.push_back(std::make_shared<DorvikRoomMessageExtended>(
-                    event, "<chat_message>" + varnelEscapeText(event->content().toStdString()) + "</chat_message>"));
-        }
-        if (m_conversation != conversation)
-            co_return std::nullopt;
-        m_reactions->clearAllEvents();
-        for (const MessagePtr& message : rendered)
-            conversation->addMessage(message);
-    }
-    const std::vector<chat::ChatRoom> rooms = m_reactions->contextRooms();
-    if (!rooms.empty()) {
-        m_reactions->clearContextRooms();
-        m_conv.composerRoomIds.clear();
-        for (const chat::ChatRoom& room : rooms)
-            m_conv.composerRoomIds.insert(room.id());
-        conversation->addMessage(std::make_shared<VarnelContextRoomsMessage>(rooms, offeredTools()));
-    }
-    co_return std::pair<int, int>(static_cast<int>(rooms.size()), static_cast<int>(attached.size()));
-}
-
-Future<void> VarnelController::runCompletion(VarnelRunPtr run, std::string trigger, Json details)
+VarnelTurnStart VarnelController::beginCompletion(const ConversationPtr& conversation)
 {
     // Before anything else: the drafting tool follows schema changes made since it was built.
-    refreshDraftRecordsTool(run->conversation);
-    const std::string conversationId = run->conversation->id;
-    ++m_conv.turnCount;
-    auto turn = std::make_shared<VarnelTurn>();
-    turn->conversation = run->conversation;
-    turn->trigger = std::move(trigger);
-    turn->turnIndex = m_conv.turnCount;
-    turn->afterError = m_kept.sendError.has_value();
-    turn->details = std::move(details);
-    turn->startIndex = run->conversation->messages.size();
-    turn->startedAt = async::Clock::now();
-    const int closedBefore = m_kept.surfaceClosedCount;
-
+    refreshDraftRecordsTool(conversation);
+    VarnelTurnStart start;
+    start.turnIndex = ++m_conv.turnCount;
+    start.afterError = m_kept.sendError.has_value();
     m_kept.sendError.reset();
     m_kept.repeatCounts->clear();
     m_fillReports->completionStarted();
     notify();
+    return start;
+}
 
-    QPointer<VarnelController> self(this);
-    std::function<void()> onStep = [self, turn] {
-        turn->output();
-        if (self && self->m_run.status == VarnelStatus::active)
-            self->notifyThrottled();
-    };
-    std::optional<AgentRunResult> result;
-    std::exception_ptr failure;
-    try {
-        Future<AgentRunResult> completion = m_ports.completeConversation(run->conversation, onStep);
-        result = co_await guarded(this, completion);
-    } catch (const async::OwnerGoneError&) {
-        throw;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-
-    const bool current = m_conversation && m_conversation->id == conversationId;
-    std::string outcome;
-    std::exception_ptr reported;
-    if (!failure) {
-        if (!current) {
-            outcome = "abandoned";
-        } else {
-            m_conversation = result->conversation;
-            if (m_conversation->stopReason == std::optional<std::string>("max_steps"))
-                m_kept.sendError = QStringLiteral("EndedEarly: max_steps");
-            m_compaction->completionEnded(result->usage.empty() ? std::nullopt
-                                                                : std::optional<long long>(result->usage.back().inputTokens));
-            outcome = run->stopped ? "stopped" : "answered";
-        }
-    } else {
-        // The failure's own text goes to the log and the report with its keys, tokens and
-        // query values scrubbed; the screen shows fixed texts only.
-        const QString scrubbed = scrubSecrets(QString::fromStdString(errorText(failure)));
-        qCWarning(lcVarnel).noquote() << "VARNEL: Conversation completion failed:"
-                                      << QString::fromStdString(varnel_conversation_local::errorTypeName(failure)) + QStringLiteral(": ")
-                                             + scrubbed;
-        if (m_ports.reportError)
-            m_ports.reportError(std::make_exception_ptr(varnel_conversation_local::ScrubbedFailure(
-                varnel_conversation_local::errorTypeName(failure) + ": " + scrubbed.toStdString())));
-        if (!run->stopped && current)
-            m_kept.sendError = QString::fromStdString(varnel_conversation_local::errorTypeName(failure) + ": "
-                                                      + errorText(failure));
-        outcome = !current ? "abandoned" : run->stopped ? "stopped" : "failed";
-        if (outcome != "stopped")
-            reported = failure;
-    }
-    turn->ended(m_ports.analytics.get(), m_kept.surfaceClosedCount != closedBefore, reported, outcome,
-                m_ports.inBackground && m_ports.inBackground(), QDateTime::currentDateTimeUtc());
+void VarnelController::endCompletion(const VarnelRunPtr& run, VarnelTurnEnd end)
+{
+    if (end.conversation)
+        m_conversation = std::move(end.conversation);
+    if (end.sendError)
+        m_kept.sendError = std::move(end.sendError);
     if (m_run.run == run && m_run.status == VarnelStatus::active)
         notify();
 }
@@ -467,7 +309,7 @@ Future<void> VarnelController::retryLastMessage()
     const bool consent = co_await guarded(this, asking);
     if (!consent)
         co_return;
-    Body body = [this](VarnelRunPtr run) { return runCompletion(std::move(run), "try_again"); };
+    Body body = [this](VarnelRunPtr run) { return m_turns->completion(std::move(run), "try_again"); };
     Future<void> turn = exclusively(std::move(body), true);
     co_await guarded(this, turn);
 }

@@ -670,6 +670,8 @@ Window {
         width: 400
         activity: QtObject {
             property string activityText: "Reading"
+            property string workedText: ""
+            property string mood: "thinking"
             property var footerLines: ["Read chats"]
             property bool footerExpanded: false
             function toggleFooter() { footerExpanded = !footerExpanded }
