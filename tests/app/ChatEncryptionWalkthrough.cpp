@@ -7,10 +7,12 @@
 // and its chat security shows the key masked, then shown, and copied for xclip to read. A
 // run on another machine (a home of its own) signs in as the same user: the banner
 // finds the keys elsewhere and opens the recovery by itself, and the saved key restores
-// encryption there, and lists both devices. Usage: chat_encryption_walkthrough [out-dir]
+// encryption there, lists both devices, and links the phone anew from its settings with
+// scripts/phone.sh scanning the code. Usage: chat_encryption_walkthrough [out-dir]
 #include "app/bindings/ChatScreenHosts.h"
 #include "app/router/Router.h"
 #include "app/startup/Program.h"
+#include "features/chat/configuration/ChatNetworkFlow.h"
 #include "features/chat/configuration/ChatNetworkList.h"
 #include "features/chat/configuration/ChatSetupHost.h"
 #include "features/chat/encryption/ChatEncryptionFlow.h"
@@ -23,6 +25,7 @@
 #include "tests/app/WalkthroughSupport.h"
 
 #include <QtCore/QFile>
+#include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
@@ -254,9 +257,11 @@ bool chatSecurityShowsKey(QQuickWindow* window, app::Program& program, const QSt
            || fail("the settings window did not close");
 }
 
+bool relinkByScript(QQuickWindow* window, const QString& hs, const QDir& out);
+
 //! Second machine: the same user; recovery opens by itself and the saved key restores.
-bool restoreWithKey(QQuickWindow* window, app::Program& program, const QString& base, const QString& keyFile,
-                    const QDir& out)
+bool restoreWithKey(QQuickWindow* window, app::Program& program, const QString& base, const QString& hs,
+                    const QString& keyFile, const QDir& out)
 {
     if (!signInWithCode(window, base, kEmail))
         return false;
@@ -320,7 +325,67 @@ bool restoreWithKey(QQuickWindow* window, app::Program& program, const QString& 
     if (QQuickItem* connect = find(window, QStringLiteral("chatNetworkConnect")); connect && connect->isVisible())
         return fail("the second machine's chat networks offer to connect the linked phone again");
     std::printf("walkthrough: the second machine's chat networks show the phone the first one linked as connected\n");
-    return true;
+    return relinkByScript(window, hs, out);
+}
+
+//! Runs scripts/phone.sh with \a arguments against the homeserver stand-in at \a hs; its
+//! exit code (-1 when it did not end in time).
+int phoneScript(const QString& hs, const QStringList& arguments)
+{
+    QProcess script;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PELLUM_HOMESERVER_URL"), hs);
+    script.setProcessEnvironment(env);
+    script.start(QStringLiteral("bash"), QStringList{QStringLiteral(PELLUM_PHONE_SCRIPT)} + arguments);
+    if (!spin([&] { return script.state() == QProcess::NotRunning; }, 30000)) {
+        script.kill();
+        script.waitForFinished(5000);
+        return -1;
+    }
+    std::printf("walkthrough: phone.sh %s: %s\n", qPrintable(arguments.join(u' ')),
+                script.readAllStandardOutput().trimmed().constData());
+    return script.exitStatus() == QProcess::NormalExit ? script.exitCode() : -1;
+}
+
+//! The second machine links the phone anew from its settings: the account logged out there
+//! (confirmed in its dialog), its connect row shows a QR code that scripts/phone.sh scans,
+//! and the chat networks show the phone connected again.
+bool relinkByScript(QQuickWindow* window, const QString& hs, const QDir& out)
+{
+    QQuickItem* logout = find(window, QStringLiteral("chatNetworkLogout"));
+    if (!logout)
+        return fail("the linked phone offers no log-out");
+    QMetaObject::invokeMethod(logout, "press");
+    if (!appears(window, QStringLiteral("confirmButton")))
+        return fail("the log-out asks nothing");
+    QMetaObject::invokeMethod(find(window, QStringLiteral("confirmButton")), "press");
+    QQuickItem* connect = nullptr;
+    if (!spin([&] { return (connect = find(window, QStringLiteral("chatNetworkConnect"))) && connect->isVisible()
+                           && !find(window, QStringLiteral("chatNetworkAccount")); }, 30000))
+        return fail("the logged-out phone left no connect row");
+    QMetaObject::invokeMethod(connect, "press");
+    auto& setup = *programChatHosts().setup;
+    if (!spin([&] { return setup.flow() != nullptr; }, 10000))
+        return fail("connecting from the settings opened no login flow");
+    chat::ChatNetworkFlow* flow = setup.flow();
+    flow->start();
+    if (!spin([&] { return flow->page() == chat::ChatNetworkFlow::Qr && !flow->shownData().isEmpty(); }, 20000))
+        return fail("the settings' login shows no QR code");
+    idle(window);
+    shot(window, out, QStringLiteral("encryption-9c-relink-qr"));
+    if (phoneScript(hs, {QStringLiteral("scan")}) != 0)
+        return fail("phone.sh scan failed");
+    if (!spin([&] { return flow->page() == chat::ChatNetworkFlow::Done; }, 30000))
+        return fail("the scan did not finish the login");
+    flow->close(true);
+    if (!spin([&] { return setup.flow() == nullptr; }, 20000))
+        return fail("the login flow did not close");
+    if (!spin([&] { QQuickItem* c = find(window, QStringLiteral("chatNetworkConnect"));
+                    return find(window, QStringLiteral("chatNetworkAccount")) && (!c || !c->isVisible()); }, 30000))
+        return fail("after phone.sh scan the chat networks do not show the phone connected");
+    idle(window);
+    std::printf("walkthrough: after phone.sh scan the second machine's chat networks show the phone connected\n");
+    return shot(window, out, QStringLiteral("encryption-9d-relinked"));
 }
 
 } // namespace
@@ -340,7 +405,7 @@ int main(int argc, char* argv[])
                 return setUpAndSave(window, program, base, hs, keyFile, out);
             if (phase == QLatin1String("restart"))
                 return restartReady(window, program, out) && chatSecurityShowsKey(window, program, keyFile, out);
-            return restoreWithKey(window, program, base, keyFile, out);
+            return restoreWithKey(window, program, base, hs, keyFile, out);
         });
     }
 

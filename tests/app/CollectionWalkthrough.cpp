@@ -53,6 +53,7 @@
 #include "features/collection/settings/VisibilityPageState.h"
 #include "features/collection/settings/CollectionSettingsController.h"
 #include "services/app/service/AppService.h"
+#include "services/chat/data/repository/ChatRepository.h"
 #include "services/chat/service/ChatService.h"
 #include "services/collection/models/Record.h"
 #include "services/collection/models/field_value/ScalarFieldValues.h"
@@ -1197,10 +1198,10 @@ bool galleryAfterRestart(QQuickWindow* window, app::Program& program, const QStr
 }
 
 bool tableRun(QQuickWindow* window, Table& t, const QDir& out, const QString& uid, const QString& organisation);
-bool exportRun(QQuickWindow* window, app::Program& program, const QString& base, const QDir& out, const QString& uid,
-               const QString& nameField);
+bool exportRun(QQuickWindow* window, app::Program& program, const QString& base, const QString& hs, const QDir& out,
+               const QString& uid, const QString& nameField);
 
-bool walk(QQuickWindow* window, app::Program& program, const QString& base, const QString&, const QDir& out)
+bool walk(QQuickWindow* window, app::Program& program, const QString& base, const QString& hs, const QDir& out)
 {
     if (!newUserToChatHome(window, program, base, QStringLiteral("collector@example.com"), QStringLiteral("cora lector"),
                            QStringLiteral("cora_lector")))
@@ -1265,7 +1266,7 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
     if (partRuns("bars") && !bars(window, out, uid))
         return false;
     const QString nameField = seeded.value(QStringLiteral("fields")).toArray().at(0).toString();
-    return !partRuns("export") || exportRun(window, program, base, out, uid, nameField);
+    return !partRuns("export") || exportRun(window, program, base, hs, out, uid, nameField);
 }
 
 //! The table of the 10,000 records: paging, page size, the header checkbox, an empty
@@ -1434,12 +1435,83 @@ for row in rows[1:]:
     return QString::fromUtf8(output).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
+//! The Excel export sent to a chat from the open tile of the export page: the share sheet
+//! opens with the stored workbook and lists a room another account made with the user; its
+//! send puts the workbook in that room as a file of the workbook's MIME type, which the
+//! homeserver serves as a ZIP that passes unzip -t.
+bool shareExportToChat(QQuickWindow* window, const QString& hs, const QDir& out, const std::function<bool()>& pageShown)
+{
+    if (!spin(chatConnected, 60000))
+        return fail("the chat service did not sign in to the homeserver and sync");
+    const QString roomId = roomFromCarol(hs, QStringLiteral("Shipping desk"), QStringLiteral("Send me the shipments"));
+    if (roomId.isEmpty())
+        return false;
+    QQuickItem* share = nullptr;
+    if (!spin([&] { return pageShown() && (share = find(window, QStringLiteral("exportShare_xlsx"))) && share->isVisible()
+                           && share->width() > 0; }, 10000))
+        return fail("the Excel tile shows no share to chat");
+    idle(window);
+    QTest::mouseClick(window, Qt::LeftButton, {}, share->mapToScene({share->width() / 2, share->height() / 2}).toPoint());
+    QQuickItem* send = nullptr;
+    if (!spin([&] {
+            QQuickItem* veil = find(window, QStringLiteral("shareVeil"));
+            QQuickItem* row = shareSheetRow(window, roomId);
+            send = row && veil && !veil->isVisible() ? shownUnder(row, "shareSend") : nullptr;
+            return send && send->property("allowed").toBool();
+        }, 120000))
+        return fail("the share sheet did not take the workbook and list the room");
+    idle(window);
+    shot(window, out, QStringLiteral("collection-export-share"));
+    QTest::mouseClick(window, Qt::LeftButton, {}, send->mapToScene({send->width() / 2, send->height() / 2}).toPoint());
+    if (!spin([&] { QQuickItem* row = shareSheetRow(window, roomId); return row && shownUnder(row, "shareSent"); }, 90000))
+        return fail("the room's row did not read sent");
+    const QString token = programChatRepository().accessToken().value_or(QString());
+    QJsonObject file;
+    spin([&] {
+        const QJsonObject page = homeserver(hs, "GET",
+                                            QStringLiteral("/_matrix/client/v3/rooms/%1/messages?dir=b&limit=20")
+                                                .arg(QString::fromUtf8(QUrl::toPercentEncoding(roomId))),
+                                            {}, token);
+        for (const QJsonValue& event : page.value(QStringLiteral("chunk")).toArray()) {
+            const QJsonObject content = event.toObject().value(QStringLiteral("content")).toObject();
+            if (content.value(QStringLiteral("msgtype")).toString() == QLatin1String("m.file"))
+                file = content;
+        }
+        return !file.isEmpty();
+    }, 30000);
+    const QString mime = file.value(QStringLiteral("info")).toObject().value(QStringLiteral("mimetype")).toString();
+    const QString name = file.value(QStringLiteral("body")).toString();
+    std::printf("walkthrough: the room holds %s as %s\n", qPrintable(name), qPrintable(mime));
+    if (mime != QLatin1String("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet") ||
+        !name.endsWith(QLatin1String(".xlsx")))
+        return fail("the room holds no workbook of the Excel MIME type");
+    QTemporaryDir dir;
+    const QString fetched = dir.filePath(name);
+    const QString mxc = file.value(QStringLiteral("url")).toString();
+    if (!mxc.startsWith(QLatin1String("mxc://")) ||
+        runTool(QStringLiteral("curl"), {QStringLiteral("-sf"), QStringLiteral("-H"), QStringLiteral("Authorization: Bearer ") + token,
+                                         QStringLiteral("-o"), fetched,
+                                         hs + QStringLiteral("/_matrix/client/v1/media/download/") + mxc.mid(6)}) != 0)
+        return fail("curl could not fetch the shared workbook from the homeserver");
+    if (runTool(QStringLiteral("unzip"), {QStringLiteral("-tq"), fetched}) != 0)
+        return fail("unzip -t finds the shared workbook broken");
+    std::printf("walkthrough: the shared workbook of %lld bytes passes unzip -t\n", QFileInfo(fetched).size());
+    // A press outside the popover, on the panel's title, closes it.
+    QQuickItem* title = find(window, QStringLiteral("stepHeaderTitle"));
+    if (!title)
+        return fail("the settings panel shows no title");
+    QTest::mouseClick(window, Qt::LeftButton, {}, title->mapToScene({title->width() / 2, title->height() / 2}).toPoint());
+    return spin([&] { return find(window, QStringLiteral("shareVeil")) == nullptr; }, 10000) ||
+           fail("the share sheet did not close");
+}
+
 //! The records of \a uid exported from its settings' export page through the real save
 //! dialog, to CSV and to Excel: Python's csv module reads the header and one row per record
 //! the page counts; the workbook passes unzip -t and openpyxl reads the same header and first
-//! cells, which postgrest-js reads among the record names of the backend.
-bool exportRun(QQuickWindow* window, app::Program& program, const QString& base, const QDir& out, const QString& uid,
-               const QString& nameField)
+//! cells, which postgrest-js reads among the record names of the backend. The workbook then
+//! goes to a chat, and the page is shot in both themes and on a narrow window.
+bool exportRun(QQuickWindow* window, app::Program& program, const QString& base, const QString& hs, const QDir& out,
+               const QString& uid, const QString& nameField)
 {
     program.router().go(QStringLiteral("/home/collections/%1?settings=true").arg(uid));
     if (!spin([&] { return find(window, QStringLiteral("collectionViewSettings")) != nullptr; }, 30000))
@@ -1543,11 +1615,27 @@ bool exportRun(QQuickWindow* window, app::Program& program, const QString& base,
                            static_cast<long long>(unknown.size()), qPrintable(unknown.value(0))),
                fail("the exported names are not the names postgrest-js reads");
     std::printf("walkthrough: both exports hold the %d names postgrest-js reads, under the same header\n", count);
-    // The page after both exports, in both themes and on a narrow window.
+    if (!shareExportToChat(window, hs, out, pageState))
+        return false;
+    // The page after both exports, in both themes and on a narrow window, where it is the
+    // settings sheet's step still.
     if (!spin(pageState, 10000))
         return fail("the export page did not stay for its screenshots");
     idle(window);
-    return shotsBothThemes(window, out, QStringLiteral("collection-export-page"));
+    if (!shotsBothThemes(window, out, QStringLiteral("collection-export-page")))
+        return false;
+    const QSize wide = window->size();
+    window->resize(560, 900);
+    const bool narrow = spin([&] {
+        QQuickItem* page = find(window, QStringLiteral("settingsPage_export"));
+        return window->width() == 560 && find(window, QStringLiteral("collectionSettingsSheet")) && page && page->isVisible()
+               && page->width() > 0 && page->width() <= 560;
+    }, 10000);
+    idle(window);
+    const bool shotNarrow = narrow && shotsBothThemes(window, out, QStringLiteral("collection-export-page-narrow"));
+    window->resize(wide);
+    idle(window);
+    return narrow ? shotNarrow : fail("the narrow window's settings sheet does not show the export page");
 }
 
 

@@ -654,25 +654,11 @@ bool walkMentionsAndDrops(QQuickWindow* window, app::Program& program, const QSt
 //! text go to two chats with Carol; both rows read sent, and Carol receives the two files
 //! and then the text in each. At a phone width the sheet opens from the bottom.
 bool shareToChats(QQuickWindow* window, const QString& hs, const QString& token, const QString& firstRoomId,
-                  const QString& localpart, const QDir& out)
+                  const QDir& out)
 {
-    const QJsonObject second = homeserver(
-        hs, "POST", QStringLiteral("/_test/rooms"),
-        QJsonObject{{QStringLiteral("creator"), QStringLiteral("carol")},
-                    {QStringLiteral("name"), QStringLiteral("Planning")},
-                    {QStringLiteral("members"), QJsonArray{localpart}},
-                    {QStringLiteral("events"),
-                     QJsonArray{QJsonObject{{QStringLiteral("sender"), QStringLiteral("carol")},
-                                            {QStringLiteral("body"), QStringLiteral("Planning starts here")}}}}});
-    const QString secondRoomId = second.value(QStringLiteral("room_id")).toString();
+    const QString secondRoomId = roomFromCarol(hs, QStringLiteral("Planning"), QStringLiteral("Planning starts here"));
     if (secondRoomId.isEmpty())
-        return fail("the second room could not be seeded");
-    if (!spin([&] {
-            auto found = programChat().queries().fetchRoom(secondRoomId);
-            spin([&] { return found.isReady(); });
-            return found.isReady() && !found.hasError() && found.result().has_value();
-        }, 60000))
-        return fail("the second room did not sync");
+        return false;
 
     // The two sample files, stored in the user's folder of the backend's storage.
     QTemporaryDir scratch;
@@ -715,21 +701,8 @@ bool shareToChats(QQuickWindow* window, const QString& hs, const QString& token,
         QTest::mouseClick(window, Qt::LeftButton, {}, entry->mapToScene({entry->width() / 2, entry->height() / 2}).toPoint());
         return true;
     };
-    const auto rowOf = [&](const QString& roomId) -> QQuickItem* {
-        QQuickItem* list = find(window, QStringLiteral("shareRooms"));
-        if (!list)
-            return nullptr;
-        for (QQuickItem* item : list->property("contentItem").value<QQuickItem*>()->childItems())
-            if (item->objectName() == QLatin1String("shareRoom") && item->property("roomId").toString() == roomId)
-                return item;
-        return nullptr;
-    };
-    const auto shown = [](QQuickItem* row, const char* name) {
-        for (QQuickItem* item : row->findChildren<QQuickItem*>())
-            if (item->objectName() == QLatin1String(name) && item->isVisible())
-                return item;
-        return static_cast<QQuickItem*>(nullptr);
-    };
+    const auto rowOf = [&](const QString& roomId) { return shareSheetRow(window, roomId); };
+    const auto shown = shownUnder;
     const auto ready = [&] {
         QQuickItem* veil = find(window, QStringLiteral("shareVeil"));
         return veil && !veil->isVisible() && rowOf(firstRoomId) && rowOf(secondRoomId);
@@ -1074,7 +1047,7 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
     shootBoth(window, out, QStringLiteral("read-only"));
     if (!walkMentionsAndDrops(window, program, hs, out))
         return false;
-    if (!shareToChats(window, hs, token, roomId, localpart, out))
+    if (!shareToChats(window, hs, token, roomId, out))
         return false;
     return true;
 }

@@ -3,14 +3,17 @@
 #include "core/utils/IsoTime.h"
 
 #include "services/chat/data/repository/ChatRepository.h"
+#include "services/chat/models/ChatRoom.h"
 #include "services/chat/service/ChatSync.h"
 #include "services/collection/service/CollectionService.h"
 #include "services/organisation/service/OrganisationService.h"
+#include "services/chat/service/ChatQueries.h"
 #include "services/chat/service/ChatService.h"
 #include "tests/app/ProgramRun.h"
 #include "tests/app/WalkthroughSupport.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QUrlQuery>
 #include <QtNetwork/QNetworkAccessManager>
@@ -54,6 +57,27 @@ bool chatConnected()
 {
     auto& chat = programChat();
     return chat.isInitialized() && chat.sync().status() == chat::ChatServiceStatus::connected;
+}
+
+QString roomFromCarol(const QString& hs, const QString& name, const QString& body)
+{
+    const QString me = programChat().userId().value_or(QString());
+    const QJsonObject seeded = homeserver(
+        hs, "POST", QStringLiteral("/_test/rooms"),
+        QJsonObject{{QStringLiteral("creator"), QStringLiteral("carol")},
+                    {QStringLiteral("name"), name},
+                    {QStringLiteral("members"), QJsonArray{me.mid(1).section(QLatin1Char(':'), 0, 0)}},
+                    {QStringLiteral("events"), QJsonArray{QJsonObject{{QStringLiteral("sender"), QStringLiteral("carol")},
+                                                                     {QStringLiteral("body"), body}}}}});
+    const QString roomId = seeded.value(QStringLiteral("room_id")).toString();
+    if (roomId.isEmpty())
+        return fail("the homeserver stand-in made no room"), QString();
+    const bool synced = spin([&] {
+        auto found = programChat().queries().fetchRoom(roomId);
+        spin([&] { return found.isReady(); });
+        return found.isReady() && !found.hasError() && found.result().has_value();
+    }, 60000);
+    return synced ? roomId : (fail("the room did not sync"), QString());
 }
 
 bool linkSimulatedPhone(const QString& hs, const QJsonObject& phone, const QJsonObject& settings)

@@ -47,6 +47,11 @@ private:
 //! Whether the chat service has signed in to the homeserver and its sync is connected.
 bool chatConnected();
 
+//! A room \a name that the stand-in's account "carol" makes with the program's user in it,
+//! opened by her message \a body; its id once the program's chat holds the room, else empty
+//! (and says why).
+QString roomFromCarol(const QString& hs, const QString& name, const QString& body);
+
 //! Links the chat service's user to the bridge stand-in's simulated phone (described by
 //! \a phone, with the bridge's \a settings): a QR login started and scanned.
 bool linkSimulatedPhone(const QString& hs, const QJsonObject& phone = {}, const QJsonObject& settings = {});

@@ -232,6 +232,26 @@ bool appears(QQuickWindow* window, const QString& name)
     return spin([&] { return find(window, name) != nullptr; });
 }
 
+QQuickItem* shareSheetRow(QQuickWindow* window, const QString& roomId)
+{
+    QQuickItem* list = find(window, QStringLiteral("shareRooms"));
+    QQuickItem* content = list ? list->property("contentItem").value<QQuickItem*>() : nullptr;
+    if (!content)
+        return nullptr;
+    for (QQuickItem* item : content->childItems())
+        if (item->objectName() == QLatin1String("shareRoom") && item->property("roomId").toString() == roomId)
+            return item;
+    return nullptr;
+}
+
+QQuickItem* shownUnder(QQuickItem* item, const char* name)
+{
+    for (QQuickItem* child : item->findChildren<QQuickItem*>())
+        if (child->objectName() == QLatin1String(name) && child->isVisible())
+            return child;
+    return nullptr;
+}
+
 bool fail(const char* what)
 {
     std::fprintf(stderr, "walkthrough: %s\n", what);

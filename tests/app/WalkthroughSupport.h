@@ -55,6 +55,10 @@ void typeText(QWindow* window, const QString& text);
 //! QObject parent, so the object tree would miss them.
 QQuickItem* find(QQuickWindow* window, const QString& name);
 bool appears(QQuickWindow* window, const QString& name);
+//! The share sheet's row of the chat \a roomId while the sheet lists it; null otherwise.
+QQuickItem* shareSheetRow(QQuickWindow* window, const QString& roomId);
+//! The visible item named \a name under \a item; null when there is none.
+QQuickItem* shownUnder(QQuickItem* item, const char* name);
 //! Prints the reason and gives false.
 bool fail(const char* what);
 //! Writes the window as \a out/\a name.png and prints the path.

@@ -23,8 +23,38 @@ Item {
         objectName: "settingsSwitchControl"
         anchors.centerIn: parent
         scale: 0.8
+        padding: 0
+        spacing: 0
+        implicitWidth: 44
+        implicitHeight: 26
         enabled: root.interactive
         checked: root.value
+        // Drawn whole in the theme's colours: a rounded track (filled while on, outlined
+        // while off) and a round thumb at its end, all of it faded while disabled.
+        indicator: Rectangle {
+            objectName: "settingsSwitchTrack"
+            implicitWidth: 44
+            implicitHeight: 26
+            x: control.leftPadding
+            y: (control.height - height) / 2
+            radius: height / 2
+            color: control.checked ? Theme.colors.primary : Theme.colors.surfaceContainerHighest
+            border.width: control.checked ? 0 : 2
+            border.color: Theme.colors.outline
+            opacity: control.enabled ? 1 : 0.38
+            Rectangle {
+                objectName: "settingsSwitchThumb"
+                readonly property real size: control.checked || control.pressed ? 18 : 14
+                width: size
+                height: size
+                radius: size / 2
+                anchors.verticalCenter: parent.verticalCenter
+                x: control.checked ? parent.width - width - 4 : 6
+                color: control.checked ? Theme.colors.onPrimary : Theme.colors.outline
+                Behavior on x { NumberAnimation { duration: 120; easing.type: Easing.OutCubic } }
+            }
+        }
+        contentItem: Item {}
         // The owner decides: a tap asks for the change and the shown value comes back
         // through `value`.
         onToggled: {

@@ -296,9 +296,11 @@ Item {
             MouseArea {
                 anchors.fill: parent
             }
+            // Not on the narrow shell, whose sheet holds the one settings panel; the two
+            // take their history from the screen, so either goes on from the other.
             Loader {
                 anchors.fill: parent
-                active: screen.panel === CollectionScreenState.Settings
+                active: !root.mobileShell && screen.panel === CollectionScreenState.Settings
                 sourceComponent: root.settingsPanel
                 onLoaded: root.handInputs(item, false)
             }

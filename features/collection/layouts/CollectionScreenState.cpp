@@ -3,6 +3,7 @@
 #include "core/async/Async.h"
 #include "core/async/Guarded.h"
 #include "core/logging/LogCategories.h"
+#include "features/collection/settings/CollectionSettingsController.h"
 #include "features/collection/state/CollectionFeatureHost.h"
 #include "features/collection/state/CollectionScopeState.h"
 
@@ -38,7 +39,10 @@ bool sameLayout(const PanelGeometry::Layout& a, const PanelGeometry::Layout& b)
 
 } // namespace collection_screen_local
 
-CollectionScreenState::CollectionScreenState(QObject* parent) : QObject(parent), m_sharedWidth(new PanelWidth(this)) {}
+CollectionScreenState::CollectionScreenState(QObject* parent)
+    : QObject(parent), m_sharedWidth(new PanelWidth(this)), m_settings(new CollectionSettingsController(this))
+{
+}
 
 CollectionScreenState::~CollectionScreenState() = default;
 
@@ -47,6 +51,7 @@ void CollectionScreenState::setHost(CollectionFeatureHost* host)
     if (m_host == host)
         return;
     m_host = host;
+    m_settings->setHost(host);
     emit hostChanged();
     emit collectionKnownChanged();
     // A route given before the host is checked once the host is there.
@@ -395,6 +400,7 @@ void CollectionScreenState::openSettings(const QString& step)
     m_record.reset();
     m_recordIsNew = false;
     m_settingsStep = step.isEmpty() ? QString::fromLatin1(kDefaultSettingsStep) : step;
+    m_settings->restart(m_settingsStep);
     m_chatsFlag.reset();
     m_customWidth.reset();
     m_expanded = false;

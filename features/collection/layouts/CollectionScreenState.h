@@ -16,6 +16,7 @@ namespace pellum::collection {
 
 class CollectionFeatureHost;
 class CollectionScopeState;
+class CollectionSettingsController;
 
 //! \brief The collection screen's own state: which collection and record its route names,
 //! whether the collection is known here, the open side panel (a record, optionally beside
@@ -34,6 +35,7 @@ class CollectionScreenState : public QObject
     QML_ELEMENT
     Q_MOC_INCLUDE("features/collection/state/CollectionFeatureHost.h")
     Q_MOC_INCLUDE("features/collection/state/CollectionScopeState.h")
+    Q_MOC_INCLUDE("features/collection/settings/CollectionSettingsController.h")
     Q_PROPERTY(pellum::collection::CollectionFeatureHost* host READ host WRITE setHost NOTIFY hostChanged)
     Q_PROPERTY(pellum::collection::CollectionScopeState* scope READ scope WRITE setScope NOTIFY scopeChanged)
     Q_PROPERTY(bool embedded READ embedded WRITE setEmbedded NOTIFY embeddedChanged)
@@ -61,6 +63,10 @@ class CollectionScreenState : public QObject
     Q_PROPERTY(bool dragging READ dragging NOTIFY geometryChanged)
     //! The panel's width as the side panel shares it: the record's or settings' width.
     Q_PROPERTY(pellum::collection::PanelWidth* sharedWidth READ sharedWidth CONSTANT)
+    //! The open settings' history: each opening starts it anew, and a settings panel made
+    //! again while they stay open (the narrow shell's sheet in place of the side panel, or
+    //! back) goes on from it, with the unsaved edits its steps keep.
+    Q_PROPERTY(pellum::collection::CollectionSettingsController* settingsController READ settingsController CONSTANT)
     Q_PROPERTY(int toggleDuration READ toggleDuration NOTIFY toggleDurationChanged)
     //! The narrow shell pushes the record as a page and the settings as a sheet.
     Q_PROPERTY(bool recordPageShown READ recordPageShown NOTIFY pagesChanged)
@@ -146,6 +152,7 @@ public:
     //! A width the side panel's own drag reached; undefined for full width.
     Q_INVOKABLE void dragTo(const QVariant& width);
     PanelWidth* sharedWidth() const { return m_sharedWidth; }
+    CollectionSettingsController* settingsController() const { return m_settings; }
     //! The screen goes: nothing of it runs any more.
     Q_INVOKABLE void end();
     //! "/home/collections/<collection>?recordId=<uid>".
@@ -220,6 +227,7 @@ private:
     bool m_dragging = false;
     PanelGeometry::Layout m_layout;
     PanelWidth* m_sharedWidth = nullptr;
+    CollectionSettingsController* m_settings = nullptr;
 };
 
 } // namespace pellum::collection

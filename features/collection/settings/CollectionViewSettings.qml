@@ -26,25 +26,32 @@ Item {
     property Component filterPage: filterListStep
     property Component filterConfigPage: filterConfigStep
 
-    readonly property alias controller: ctrl
+    //! The screen's history of the open settings when the screen keeps one, so that a
+    //! panel made again goes on from where this one was; else the panel's own.
+    readonly property bool sharedHistory: !!root.screenState && !!root.screenState.settingsController
+    readonly property CollectionSettingsController controller: sharedHistory ? root.screenState.settingsController
+                                                                             : ownController
     readonly property real pageOffset: pages.offset
 
     function t(key) { return root.host ? root.host.t(key) : key }
     function close() { if (root.screenState) root.screenState.closePanel(true) }
 
     CollectionSettingsController {
-        id: ctrl
+        id: ownController
         host: root.host
-        onHistoryChanged: root.followHistory(true)
+    }
+    Connections {
+        target: root.controller
+        function onHistoryChanged() { root.followHistory(true) }
     }
 
     // The page list follows the history: entries keep their pages unless their step changed.
     ListModel { id: pageModel }
     function followHistory(animated) {
-        while (pageModel.count > ctrl.count)
+        while (pageModel.count > root.controller.count)
             pageModel.remove(pageModel.count - 1)
-        for (let i = 0; i < ctrl.count; ++i) {
-            const name = ctrl.nameAt(i)
+        for (let i = 0; i < root.controller.count; ++i) {
+            const name = root.controller.nameAt(i)
             if (i < pageModel.count) {
                 if (pageModel.get(i).step !== name)
                     pageModel.set(i, { step: name, generation: pageModel.get(i).generation + 1 })
@@ -52,7 +59,7 @@ Item {
                 pageModel.append({ step: name, generation: 0 })
             }
         }
-        const target = Math.max(0, ctrl.count - 1) * pages.width
+        const target = Math.max(0, root.controller.count - 1) * pages.width
         slide.stop()
         if (animated && pages.width > 0) {
             slide.to = target
@@ -61,8 +68,11 @@ Item {
             pages.offset = target
         }
     }
+    // The screen's history starts anew with each opening of the settings; the panel's own
+    // starts with the panel.
     function restart() {
-        ctrl.restart(root.screenState && root.screenState.settingsStep ? root.screenState.settingsStep : "settings")
+        if (!root.sharedHistory)
+            ownController.restart(root.screenState && root.screenState.settingsStep ? root.screenState.settingsStep : "settings")
     }
     Component.onCompleted: {
         restart()
@@ -102,13 +112,13 @@ Item {
         CollectionStepHeader {
             objectName: "settingsStepHeader"
             Layout.fillWidth: true
-            Layout.leftMargin: ctrl.canPop ? 4 : 6
+            Layout.leftMargin: root.controller.canPop ? 4 : 6
             Layout.rightMargin: 8
-            title: ctrl.title
-            showBack: ctrl.canPop
+            title: root.controller.title
+            showBack: root.controller.canPop
             backLabel: root.t("common.back")
             closeLabel: root.t("common.close")
-            onBack: ctrl.navigateBack()
+            onBack: root.controller.navigateBack()
             onClose: root.close()
         }
         Item { implicitHeight: 2 }
@@ -121,7 +131,7 @@ Item {
             property real offset: 0
             onWidthChanged: {
                 slide.stop()
-                offset = Math.max(0, ctrl.count - 1) * width
+                offset = Math.max(0, root.controller.count - 1) * width
             }
             NumberAnimation {
                 id: slide
@@ -141,6 +151,12 @@ Item {
                         required property int generation
                         width: pages.width
                         height: pages.height
+                        // Only a page in view is drawn: one slid out of it stays made and
+                        // laid out but is not drawn, so nothing of it shows past the
+                        // panel's edge (hidden by its opacity, as the row skips an
+                        // invisible page).
+                        opacity: (index + 1) * pages.width > pages.offset + 0.5
+                                 && index * pages.width < pages.offset + pages.width - 0.5 ? 1 : 0
                         sourceComponent: root.pageFor(step)
                         onLoaded: {
                             if (item.hasOwnProperty("stepIndex"))
@@ -178,7 +194,7 @@ Item {
             host: root.host
             autopilotHost: root.autopilotHost
             scope: root.scope
-            navigate: function (name) { ctrl.navigateToNamed(name) }
+            navigate: function (name) { root.controller.navigateToNamed(name) }
             closePanel: root.close
         }
     }
@@ -190,13 +206,13 @@ Item {
         FieldsPage {
             host: root.host
             scope: root.scope
-            navigate: function (name) { ctrl.navigateToNamed(name) }
-            editField: function (uid) { ctrl.editFieldOf(root.scope, uid) }
+            navigate: function (name) { root.controller.navigateToNamed(name) }
+            editField: function (uid) { root.controller.editFieldOf(root.scope, uid) }
         }
     }
     Component {
         id: fieldSettingsPage
-        FieldSettingsPage { host: root.host; scope: root.scope; controller: ctrl }
+        FieldSettingsPage { host: root.host; scope: root.scope; controller: root.controller }
     }
     Component { id: recordIdPage; RecordIdPage { host: root.host; scope: root.scope } }
     Component { id: exportPage; ExportPage { host: root.host; scope: root.scope } }
@@ -207,8 +223,8 @@ Item {
             property int stepIndex: 0
             host: root.host
             // The count is read so that a change of the history evaluates these again.
-            title: ctrl.count > stepIndex ? ctrl.titleAt(stepIndex) : ""
-            detail: ctrl.count > stepIndex ? ctrl.fieldNameAt(stepIndex) : ""
+            title: root.controller.count > stepIndex ? root.controller.titleAt(stepIndex) : ""
+            detail: root.controller.count > stepIndex ? root.controller.fieldNameAt(stepIndex) : ""
         }
     }
     // A filter step over the history entry at its index; the list and the configuration
@@ -222,7 +238,7 @@ Item {
             id: filterState
             host: root.host
             scope: root.scope
-            controller: ctrl
+            controller: root.controller
             stepIndex: filterStep.stepIndex
         }
         Loader {
@@ -254,8 +270,8 @@ Item {
             QtObject {
                 id: picker
                 property string fieldSearch: ""
-                readonly property var fieldKinds: ctrl.fieldKinds(fieldSearch)
-                function pickKind(kind, variant) { ctrl.pickFieldKind(root.scope, kind, variant) }
+                readonly property var fieldKinds: root.controller.fieldKinds(fieldSearch)
+                function pickKind(kind, variant) { root.controller.pickFieldKind(root.scope, kind, variant) }
             }
             Flickable {
                 anchors.fill: parent

@@ -91,8 +91,9 @@ SettingsPane {
                     width: parent.width - 24
                     text: security.shownKey
                     font.family: "monospace"
-                    elide: Text.ElideRight
-                    maximumLineCount: 1
+                    // One line where it fits; in a narrow pane the key wraps between its
+                    // groups (the mask anywhere) rather than losing its end.
+                    wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                 }
             }
             AppIconButton {

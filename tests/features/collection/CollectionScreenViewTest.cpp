@@ -7,6 +7,7 @@
 #include "features/collection/layouts/CollectionScreenBars.h"
 #include "features/collection/layouts/CollectionScreenState.h"
 #include "features/collection/settings/CollectionSettingsController.h"
+#include "features/collection/settings/FieldConfigPageState.h"
 #include "features/collection/state/CollectionFeatureHost.h"
 #include "services/extraction/fill/ExtractionFillOffer.h"
 #include "features/collection/views/GalleryState.h"
@@ -45,9 +46,16 @@ Window {
         collectionId: "c1"
         recordId: testRoute.recordId
         openSettings: testRoute.settings
-        mobileShell: false
+        mobileShell: !!testRoute.mobile
         // Shown inside the assistant when an embedding host gives its close action.
         closeAction: testRoute.embedded ? function () {} : null
+    }
+    // The narrow shell's settings sheet, as the shell's page layer holds it.
+    Loader {
+        anchors.fill: parent
+        z: 10
+        active: screen.screenState.settingsSheetShown
+        sourceComponent: screen.settingsSheet
     }
 }
 )";
@@ -95,6 +103,35 @@ protected:
         if (!root)
             error = component.errorString().toStdString();
         return root;
+    }
+    //! The screen over \a host on the route \a route (no record, no settings, the wide
+    //! shell), with its window, screen state and scope; a failure when it cannot be made.
+    struct Shown
+    {
+        std::unique_ptr<QObject> root;
+        QQuickWindow* window = nullptr;
+        QQuickItem* content = nullptr;
+        CollectionScreenState* state = nullptr;
+        CollectionScopeState* scope = nullptr;
+    };
+    void showScreen(QQmlEngine& engine, QQmlPropertyMap& route, CollectionFeatureHost* host, const char* url, Shown& shown)
+    {
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        route.insert(QStringLiteral("recordId"), QString());
+        route.insert(QStringLiteral("settings"), false);
+        route.insert(QStringLiteral("mobile"), false);
+        engine.rootContext()->setContextProperty(QStringLiteral("testHost"), host);
+        engine.rootContext()->setContextProperty(QStringLiteral("testRoute"), &route);
+        QQmlComponent component(&engine);
+        component.setData(kScreenQml, QUrl(QString::fromLatin1(url)));
+        shown.root.reset(component.create());
+        ASSERT_TRUE(shown.root) << component.errorString().toStdString();
+        shown.window = qobject_cast<QQuickWindow*>(shown.root.get());
+        shown.content = shown.window->contentItem();
+        auto* screenItem = shown.root->property("screen").value<QQuickItem*>();
+        shown.state = qobject_cast<CollectionScreenState*>(screenItem->property("screenState").value<QObject*>());
+        shown.scope = qobject_cast<CollectionScopeState*>(screenItem->property("scopeState").value<QObject*>());
+        ASSERT_TRUE(shown.state && shown.scope);
     }
     QStringList locations;
     std::unique_ptr<CollectionFeatureHost> m_askingHost;
@@ -217,6 +254,69 @@ TEST_F(ScreenViewTest, TheChosenLayoutShowsTheGalleryInPlaceOfTheTableAndSavesIt
     EXPECT_NE(findVisibleItem(content, QStringLiteral("recordsTableView")), nullptr);
 }
 
+//! A new field's configuration keeps what was typed, unsaved, when the window narrows and
+//! the settings move from the side panel into the narrow shell's sheet, and again when it
+//! widens: the one panel on show is made anew over the screen's history of the settings.
+TEST_F(ScreenViewTest, TheOpenSettingsGoOnWithTheirUnsavedEditsAcrossTheNarrowShell)
+{
+    ScopedTheme theme;
+    auto host = makeHost();
+    QQmlEngine engine;
+    theme.giveTo(engine);
+    QQmlPropertyMap route;
+    Shown shown;
+    ASSERT_NO_FATAL_FAILURE(showScreen(engine, route, host.get(), "qrc:/screen-narrow-test.qml", shown));
+    QQuickWindow* window = shown.window;
+    QQuickItem* content = shown.content;
+    CollectionScreenState* state = shown.state;
+    CollectionScopeState* scope = shown.scope;
+    ASSERT_TRUE(eventually([&] { return scope->hasCollection(); }));
+    state->openSettings();
+    CollectionSettingsController* controller = state->settingsController();
+    ASSERT_NE(controller, nullptr);
+    ASSERT_TRUE(eventually([&] { return findVisibleItem(content, QStringLiteral("collectionViewSettings")) != nullptr; }));
+    controller->pickFieldKind(scope, int(FieldType::text), QString());
+    // The page on show: the field's configuration, in view once the slide has ended, and
+    // the only one made.
+    const std::function<int(QQuickItem*)> fieldPages = [&](QQuickItem* item) {
+        int count = item->objectName() == QLatin1String("settingsPage_editField");
+        for (QQuickItem* child : item->childItems())
+            count += fieldPages(child);
+        return count;
+    };
+    const auto shownField = [&]() -> FieldConfigPageState* {
+        QQuickItem* page = findVisibleItem(content, QStringLiteral("settingsPage_editField"));
+        QQuickItem* panel = findVisibleItem(content, QStringLiteral("collectionViewSettings"));
+        auto* field = page ? qobject_cast<FieldConfigPageState*>(page->property("state").value<QObject*>()) : nullptr;
+        const bool inView = page && panel && std::abs(page->mapToScene({0, 0}).x() - panel->mapToScene({0, 0}).x()) < 0.5;
+        return field && field->started() && inView && fieldPages(content) == 1 ? field : nullptr;
+    };
+    ASSERT_TRUE(eventually([&] { return shownField() != nullptr; }));
+    QQuickItem* name = findVisibleItem(content, QStringLiteral("fieldNameInput"));
+    ASSERT_NE(name, nullptr);
+    QQuickItem* input = name->property("input").value<QQuickItem*>();
+    ASSERT_NE(input, nullptr);
+    input->forceActiveFocus();
+    input->setProperty("text", QString());
+    for (const char key : {'W', 'e', 'i', 'g', 'h', 't'})
+        QTest::keyClick(window, key);
+    ASSERT_EQ(shownField()->name(), QStringLiteral("Weight"));
+
+    for (const bool mobile : {true, false}) {
+        SCOPED_TRACE(mobile ? "narrow" : "wide");
+        route.insert(QStringLiteral("mobile"), mobile);
+        ASSERT_TRUE(eventually([&] {
+            return state->settingsSheetShown() == mobile
+                   && (findVisibleItem(content, QStringLiteral("collectionSettingsSheet")) != nullptr) == mobile
+                   && shownField() != nullptr;
+        }));
+        FieldConfigPageState* field = shownField();
+        EXPECT_EQ(field->name(), QStringLiteral("Weight"));
+        EXPECT_TRUE(field->isCreating()) << "the new field is still waiting for its add button";
+        EXPECT_EQ(controller->count(), 2);
+    }
+}
+
 TEST_F(ScreenViewTest, TheBarsAddSearchSelectAndWalkTheSettings)
 {
     ScopedTheme theme;
@@ -224,22 +324,14 @@ TEST_F(ScreenViewTest, TheBarsAddSearchSelectAndWalkTheSettings)
     auto host = makeHost();
     QQmlEngine engine;
     theme.giveTo(engine);
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     QQmlPropertyMap route;
-    route.insert(QStringLiteral("recordId"), QString());
-    route.insert(QStringLiteral("settings"), false);
-    engine.rootContext()->setContextProperty(QStringLiteral("testHost"), host.get());
-    engine.rootContext()->setContextProperty(QStringLiteral("testRoute"), &route);
-    QQmlComponent component(&engine);
-    component.setData(kScreenQml, QUrl(QStringLiteral("qrc:/screen-bars-test.qml")));
-    std::unique_ptr<QObject> root(component.create());
-    ASSERT_TRUE(root) << component.errorString().toStdString();
-    auto* window = qobject_cast<QQuickWindow*>(root.get());
-    QQuickItem* content = window->contentItem();
-    auto* screenItem = root->property("screen").value<QQuickItem*>();
-    auto* state = qobject_cast<CollectionScreenState*>(screenItem->property("screenState").value<QObject*>());
-    auto* scope = qobject_cast<CollectionScopeState*>(screenItem->property("scopeState").value<QObject*>());
-    ASSERT_TRUE(state && scope);
+    Shown shown;
+    ASSERT_NO_FATAL_FAILURE(showScreen(engine, route, host.get(), "qrc:/screen-bars-test.qml", shown));
+    QQuickWindow* window = shown.window;
+    QQuickItem* content = shown.content;
+    CollectionScreenState* state = shown.state;
+    CollectionScopeState* scope = shown.scope;
+    auto* screenItem = shown.root->property("screen").value<QQuickItem*>();
     ASSERT_TRUE(eventually([&] { return findVisibleItem(content, QStringLiteral("collectionAddRecord")) != nullptr; }));
     // Laid out at the window's width, the bars are wide.
     ASSERT_TRUE(eventually([&] { return state->availableWidth() == 1000; }));

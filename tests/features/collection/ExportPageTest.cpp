@@ -500,6 +500,17 @@ TEST_F(ExportPageTest, TheExportStepDrawsItsCountTilesAndButtons)
                    std::abs(settings->property("pageOffset").toReal() - (controller->count() - 1) * shown->width()) < 0.5 &&
                    std::abs(shown->mapToScene(QPointF(0, 0)).x() - settings->mapToScene(QPointF(0, 0)).x()) < 0.5;
         }));
+        // The settings root it slid away from stays made but is not drawn past the panel's edge.
+        QQuickItem* rootPage = findItem(content, QStringLiteral("settingsPage_settings"));
+        ASSERT_NE(rootPage, nullptr);
+        const auto drawnOpacity = [](QQuickItem* item) {
+            double opacity = 1;
+            for (; item; item = item->parentItem())
+                opacity *= item->opacity();
+            return opacity;
+        };
+        EXPECT_EQ(drawnOpacity(rootPage), 0.0);
+        EXPECT_EQ(drawnOpacity(findVisibleItem(content, QStringLiteral("settingsPage_export"))), 1.0);
         QQuickItem* count = nullptr;
         ASSERT_TRUE(eventually([&] { return (count = findVisibleItem(content, "exportCountLine")) != nullptr; }));
         ASSERT_FALSE(m_draftAnswers.empty());

@@ -482,6 +482,44 @@ TEST_F(SettingsViewsTest, ChatSecurityMasksTheKeyUntilShownCopiesItAndListsTheDe
     EXPECT_EQ(bars.message(), QStringLiteral("<settings.chat_security.key_copied_cleared>"));
 }
 
+//! The key and its mask stay whole in their box: on one line in a wide pane, and wrapped
+//! (the key between its groups) in the pane of a 560 px window, the box growing with them.
+TEST_F(SettingsViewsTest, TheRecoveryKeyStaysWholeInItsBoxOnANarrowWindow)
+{
+    QStringList groups;
+    for (int i = 0; i < 12; ++i)
+        groups << QStringLiteral("Q%1w7").arg(i % 10);
+    const QString key = groups.join(QLatin1Char(' '));
+    encryption.backend->notifier.setValue(true);
+    encryption.backend->keysReady = true;
+    encryption.backend->key = key;
+    for (const int width : {1100, 560}) {
+        SCOPED_TRACE(width);
+        const auto shown = opened(QStringLiteral("chat-security"), {}, width);
+        QQuickItem* keyText = nullptr;
+        ASSERT_TRUE(spinUntil([&] { return (keyText = findVisibleItem(shown->content(), QStringLiteral("recoveryKeyText"))); }));
+        QQuickItem* box = keyText->parentItem();
+        for (const bool masked : {true, false}) {
+            SCOPED_TRACE(masked ? "masked" : "shown");
+            if (!masked)
+                QMetaObject::invokeMethod(findVisibleItem(shown->content(), QStringLiteral("recoveryKeyToggle")), "press");
+            ASSERT_EQ(keyText->property("text").toString(), masked ? QString(59, QChar(0x2022)) : key);
+            spinUntil([] { return false; }, std::chrono::milliseconds(100)); // the layouts settle
+            EXPECT_FALSE(keyText->property("truncated").toBool());
+            const QRectF text = keyText->mapRectToItem(box, QRectF(0, 0, keyText->width(), keyText->height()));
+            EXPECT_GE(text.top(), 0);
+            EXPECT_LE(text.bottom(), box->height() + 0.5) << "the text runs past its box";
+            const int lines = keyText->property("lineCount").toInt();
+            if (width == 1100)
+                EXPECT_EQ(lines, 1);
+            else
+                EXPECT_GT(lines, 1);
+        }
+        if (width == 560)
+            saveShot(shown->window, "PELLUM_SETTINGS_SHOTS", QStringLiteral("settings-chat-security-560"));
+    }
+}
+
 TEST_F(SettingsViewsTest, ChatSecurityOffersTheRecoveryKeyWhileLockedAndSaysSoWhenNoDeviceIsListed)
 {
     encryption.backend->notifier.setValue(true);
