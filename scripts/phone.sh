@@ -3,7 +3,8 @@
 # scripts/run.sh with its test endpoints). Usage:
 #   scripts/phone.sh scan                     scan the QR code the program shows
 #   scripts/phone.sh pair [CODE]              enter the pairing code the program shows
-#   scripts/phone.sh say CONTACT TEXT [MS]    a message from a contact (a name's start or a number);
+#   scripts/phone.sh say CONTACT TEXT [MS]    a message from a contact (a name's start or a number;
+#                                             a number not saved on the phone writes as itself);
 #                                             MS: when the phone wrote it, for one it delivers late
 #   scripts/phone.sh do KIND CONTACT [TEXT]   the contact sends an image, reply, reaction, edit or delete;
 #                                             voice (Ogg/Opus) or m4a (AAC) voice note; pdf (one page)

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <clocale>
+#include <mutex>
 #include <vector>
 
 namespace pellum::utils {
@@ -28,10 +29,22 @@ QString platformLocaleName()
     return name ? QString::fromLocal8Bit(name) : QString();
 }
 
-CountryDetector::Sources& sources()
+//! The installed sources and what the device's locale was found to say. The locale part is
+//! detected once and kept: a screen of formatted numbers asks for the country thousands of
+//! times, and the locale does not change under a running program.
+struct Detection
 {
-    static CountryDetector::Sources s;
-    return s;
+    std::mutex lock;
+    CountryDetector::Sources sources;
+    std::optional<QString> device;
+    //! The preferred country last printed, so a kept preference is printed once.
+    std::optional<QString> printedPreferred;
+};
+
+Detection& detection()
+{
+    static Detection d;
+    return d;
 }
 
 void print(const QString& line)
@@ -55,7 +68,11 @@ auto guarded(F read, const char* prefix) -> std::optional<decltype(read())>
 
 void CountryDetector::setSources(Sources s)
 {
-    sources() = std::move(s);
+    Detection& d = detection();
+    const std::lock_guard guard(d.lock);
+    d.sources = std::move(s);
+    d.device.reset();
+    d.printedPreferred.reset();
 }
 
 QString CountryDetector::mapLegacyRegion(const QString& region)
@@ -70,23 +87,21 @@ QString CountryDetector::mapLegacyRegion(const QString& region)
     return region;
 }
 
-QString CountryDetector::getCurrentCountryCode()
+namespace {
+
+//! The country the device's locale names, detected on the first call and kept.
+QString deviceCountry(Detection& d)
 {
-    const Sources& s = sources();
-    if (s.preferredCountry) {
-        const auto preferred = guarded(s.preferredCountry, "CountryDetector: Error reading preferred country: ");
-        if (preferred && *preferred && !(*preferred)->trimmed().isEmpty()) {
-            const QString country = (*preferred)->trimmed();
-            print(QStringLiteral("CountryDetector: Using preferred country from local repo: ") + country);
-            return country;
-        }
-    }
+    const std::lock_guard guard(d.lock);
+    if (d.device)
+        return *d.device;
+    const CountryDetector::Sources& s = d.sources;
     const auto region = s.systemRegion ? guarded(s.systemRegion, "CountryDetector: Error reading system locale: ")
                                        : std::optional<QString>(platformRegion());
     if (region && !region->isEmpty()) {
-        const QString code = mapLegacyRegion(*region);
+        const QString code = CountryDetector::mapLegacyRegion(*region);
         print(QStringLiteral("CountryDetector: Found country from system locale: ") + code);
-        return code;
+        return *(d.device = code);
     }
     const auto name = guarded(s.processLocaleName ? s.processLocaleName : platformLocaleName,
                               "CountryDetector: Error getting locale from Intl: ");
@@ -95,11 +110,38 @@ QString CountryDetector::getCurrentCountryCode()
         QString part = name->section(u'_', 1, 1);
         part = part.section(u'.', 0, 0).section(u'@', 0, 0);
         print(QStringLiteral("CountryDetector: Found country from Intl locale: ") + part);
-        return part;
+        return *(d.device = part);
     }
     print(QStringLiteral("CountryDetector: Using platform-specific fallback"));
     print(QStringLiteral("CountryDetector: Defaulting to US for iOS/macOS"));
-    return QStringLiteral("US");
+    return *(d.device = QStringLiteral("US"));
+}
+
+} // namespace
+
+QString CountryDetector::getCurrentCountryCode()
+{
+    Detection& d = detection();
+    std::function<std::optional<QString>()> preferredCountry;
+    {
+        const std::lock_guard guard(d.lock);
+        preferredCountry = d.sources.preferredCountry;
+    }
+    // The preference is a setting the user may change at any time, so it is read on every
+    // call, outside the lock (its store may be slow or ask for the country itself).
+    if (preferredCountry) {
+        const auto preferred = guarded(preferredCountry, "CountryDetector: Error reading preferred country: ");
+        if (preferred && *preferred && !(*preferred)->trimmed().isEmpty()) {
+            const QString country = (*preferred)->trimmed();
+            const std::lock_guard guard(d.lock);
+            if (d.printedPreferred != country) {
+                print(QStringLiteral("CountryDetector: Using preferred country from local repo: ") + country);
+                d.printedPreferred = country;
+            }
+            return country;
+        }
+    }
+    return deviceCountry(d);
 }
 
 CountryInfoModel CountryDetector::getCurrentCountryInfoSync()

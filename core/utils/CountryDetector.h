@@ -35,7 +35,9 @@ public:
     //! platform's; tests pin one here and put the default back with `setSources({})`.
     static void setSources(Sources sources);
 
-    //! The current country's code. Never fails; prints which source decided.
+    //! The current country's code. Never fails; prints which source decided. The preference
+    //! is read on each call; what the locale says is detected on the first call that needs it
+    //! and kept (printed once) until `setSources`. Safe from any thread.
     static QString getCurrentCountryCode();
     static CountryInfoModel getCurrentCountryInfoSync();
     //! The country whose dial code (longest first) starts the number's digits, else the

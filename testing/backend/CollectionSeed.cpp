@@ -1,5 +1,6 @@
 #include "testing/backend/CollectionSeed.h"
 
+#include "testing/backend/ContactProcedures.h"
 #include "testing/backend/HttpError.h"
 #include "testing/backend/TimeText.h"
 
@@ -7,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <iterator>
@@ -65,6 +67,47 @@ json fieldConfig(const std::string& kind, const std::string& dateType)
 const char* const kNames[] = {"Name", "Quantity", "Amount", "Paid", "Stage", "Tags", "Status", "Due",
                               "Place", "Documents", "Contact", "Contacts", "Owner", "Team"};
 
+//! The workspace contacts the seeded contact values name, stored with the records so that
+//! every chip has a person behind it.
+const char* const kContactNames[] = {"Ilse Hartmann",  "Tomasz Wójcik", "Noor Haddad",    "Jens Lindqvist", "Chiara Conti",
+                                     "Okan Demir",     "Lotte de Vries", "Rafael Moreno", "Yuki Tanaka",    "Bram Peeters",
+                                     "Sanne Bakker",   "Dmitri Orlov",  "Aoife Byrne",    "Kwame Mensah",   "Hanne Solberg",
+                                     "Luca Romano",    "Maja Novak",    "Pieter Jansen",  "Selin Aksoy",    "Emil Berglund"};
+constexpr int kContacts = int(std::size(kContactNames));
+
+//! The uid of seeded contact \a k of \a organisation: shaped as the program makes them, and
+//! another in each workspace (a contact's uid is unique across workspaces).
+std::string seededContactUid(const std::string& organisation, int k)
+{
+    return seededFieldUid(organisation, "contact-" + std::to_string(k), true);
+}
+
+//! Stores the seeded contacts of \a organisation as \a user pushes them, those a later seed
+//! finds stored left as they are; answers their uids in order.
+json storeContacts(SQLite::Database& db, const std::string& organisation, const std::string& user)
+{
+    json uids = json::array();
+    for (int k = 0; k < kContacts; ++k) {
+        const std::string uid = seededContactUid(organisation, k);
+        uids.push_back(uid);
+        if (contact_rows::stored(db, uid))
+            continue;
+        std::string mail;
+        for (const char c : std::string(kContactNames[k]))
+            if (std::isalpha(static_cast<unsigned char>(c)))
+                mail += char(std::tolower(static_cast<unsigned char>(c)));
+            else if (c == ' ')
+                mail += '.';
+        const json item = {{"uid", uid},
+                           {"name", kContactNames[k]},
+                           {"channels", json::array({{{"channel_type", "email"},
+                                                      {"value", mail + "@example.net"},
+                                                      {"is_primary", true}}})}};
+        contact_rows::upsert(db, organisation, user, item);
+    }
+    return uids;
+}
+
 const char* const kWords[] = {"Harbour", "Granite", "Lantern", "Meadow", "Copper", "Willow", "Summit", "Orchard",
                               "Beacon", "Falcon", "Juniper", "Quarry"};
 
@@ -113,9 +156,9 @@ json valueOf(const std::string& kind, const std::string& field, int n, const std
         }
         v["json"] = {{"files", list}};
     } else if (kind == "contact") {
-        v["string"] = "contact-" + std::to_string(n % 20);
+        v["string"] = seededContactUid(organisation, n % kContacts);
     } else if (kind == "multi_contact") {
-        v["list"] = json::array({"contact-" + std::to_string(n % 20), "contact-" + std::to_string((n + 1) % 20)});
+        v["list"] = json::array({seededContactUid(organisation, n % kContacts), seededContactUid(organisation, (n + 1) % kContacts)});
     } else if (kind == "person") {
         v["string"] = user;
     } else if (kind == "multi_person") {
@@ -300,6 +343,7 @@ nlohmann::json seedCollection(SQLite::Database& db, const nlohmann::json& reques
     }
     if (request.contains("members"))
         addMembers(db, request["members"], organisation, now);
+    const json contacts = storeContacts(db, organisation, user);
     SQLite::Statement first(db, "SELECT coalesce(max(seq_no), 0) + 1 FROM collection_records WHERE collection = ?");
     first.bind(1, uid);
     first.executeStep();
@@ -362,7 +406,7 @@ nlohmann::json seedCollection(SQLite::Database& db, const nlohmann::json& reques
     }
     transaction.commit();
     return {{"collection", uid},           {"fields", fieldUids},          {"records", count},
-            {"first_seq_no", firstSeq}, {"cover_files", coverFiles}};
+            {"first_seq_no", firstSeq}, {"cover_files", coverFiles}, {"contacts", contacts}};
 }
 
 nlohmann::json storedRecord(SQLite::Database& db, const std::string& uid)

@@ -31,8 +31,12 @@ namespace pellum::backend {
 //! others, "<uid>-<key>", which no record fills: {"key", "unit_type", optional "default_unit"
 //! (a unit id) and "name" (default the key)}), "uuid_fields" (field uids shaped as the
 //! program's own, version 4, in place of "<uid>-<kind>", default false).
+//! The contact values name twenty workspace contacts of the organisation, each with a name
+//! and an e-mail, which the seed stores too (as "user" pushes them; a later seed of the
+//! workspace names the same ones and leaves them as they are).
 //! Answers {"collection": uid, "fields": [uids in order], "records": count,
-//! "first_seq_no": n, "cover_files": [{"bucket", "path", "kind"} of the objects to store]}.
+//! "first_seq_no": n, "cover_files": [{"bucket", "path", "kind"} of the objects to store],
+//! "contacts": [the uids of the seeded contacts]}.
 nlohmann::json seedCollection(SQLite::Database& db, const nlohmann::json& request);
 
 //! The stored row of record \a uid with its field values, as the tests read it back (test

@@ -17,7 +17,8 @@
 // backend with its number; one added to the fixture arrives after the change settles; a
 // phone-like search opens the create form with that number; a rename in the hover card
 // redraws every open field; the record's push carries the contact's uid; signing out
-// leaves the six contact tables empty. Light and dark, wide and narrow.
+// leaves the six contact tables empty. On a narrow window the location sheet's current
+// location shows its address from the first letter. Light and dark, wide and narrow.
 #include "app/router/Router.h"
 #include "app/startup/CompositionRoot.h"
 #include "app/startup/FileWiring.h"
@@ -234,6 +235,8 @@ struct Seeded
     QString locationField;
     QString contactField;
     QString contactsField;
+    //! How many workspace contacts the seed stored for the records to name.
+    int contacts = 0;
 };
 
 bool seedAndOpen(QQuickWindow* window, app::Program& program, const QString& base, Seeded& seeded,
@@ -253,6 +256,7 @@ bool seedAndOpen(QQuickWindow* window, app::Program& program, const QString& bas
     seeded.locationField = seeded.collection + QStringLiteral("-location");
     seeded.contactField = seeded.collection + QStringLiteral("-contact");
     seeded.contactsField = seeded.collection + QStringLiteral("-multi_contact");
+    seeded.contacts = int(answer.value(QStringLiteral("contacts")).toArray().size());
     program.router().go(QStringLiteral("/home/collections/") + seeded.collection);
     QQuickItem* table = nullptr;
     if (!spin([&] { return (table = find(window, QStringLiteral("recordsTableView"))) != nullptr; }))
@@ -930,18 +934,13 @@ bool writePhoneBook(const std::vector<MachineContact>& contacts)
     return file.commit() || fail("could not write the phone book fixture");
 }
 
-//! One line per row of \a sql on the program's app.sqlite, read with the sqlite3 shell.
-QStringList appRows(const QString& sql)
-{
-    const QString database = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/app.sqlite");
-    return tool(QStringLiteral("sqlite3"), {"-readonly", database, sql}).out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-}
 
 //! Links the simulated phone, waits for its people to arrive in the bridged chats, has
 //! another member push two workspace contacts, writes the phone book with six of the
-//! phone's numbers and waits for the contact sync to store all three; the phone's numbers
-//! ("+<digits>"), empty when something did not arrive.
-QStringList phoneAndPhoneBook(const QString& base, const QString& hs, const QString& organisation)
+//! phone's numbers and waits for the contact sync to store all three beside the \a seeded
+//! workspace contacts the records name; the phone's numbers ("+<digits>"), empty when
+//! something did not arrive.
+QStringList phoneAndPhoneBook(const QString& base, const QString& hs, const QString& organisation, int seeded)
 {
     if (!spin(chatConnected, 60000))
         return fail("the chat service did not sign in to the homeserver and sync"), QStringList{};
@@ -957,7 +956,7 @@ QStringList phoneAndPhoneBook(const QString& base, const QString& hs, const QStr
     QElapsedTimer still;
     still.start();
     if (!spin([&] {
-            const QStringList now = appRows(puppets);
+            const QStringList now = programDatabaseRows(puppets);
             if (now != people || now.size() < 6)
                 still.restart();
             people = now;
@@ -976,9 +975,9 @@ QStringList phoneAndPhoneBook(const QString& base, const QString& hs, const QStr
         "SELECT (SELECT COUNT(*) FROM phonebook_contacts) || '|' || (SELECT COUNT(*) FROM matrix_contacts) || '|' || "
         "(SELECT COUNT(*) FROM supabase_contacts WHERE needs_sync = 0 AND remote_id <> '' AND org_uid = '%1')")
                                .arg(organisation);
-    const QString wanted = QStringLiteral("%1|%2|2").arg(kMachineContacts).arg(people.size());
-    if (!spin([&] { return appRows(counts) == QStringList{wanted}; }, 30000))
-        return std::printf("walkthrough: %s stored, %s wanted\n", qPrintable(appRows(counts).value(0)), qPrintable(wanted)),
+    const QString wanted = QStringLiteral("%1|%2|%3").arg(kMachineContacts).arg(people.size()).arg(seeded + 2);
+    if (!spin([&] { return programDatabaseRows(counts) == QStringList{wanted}; }, 30000))
+        return std::printf("walkthrough: %s stored, %s wanted\n", qPrintable(programDatabaseRows(counts).value(0)), qPrintable(wanted)),
                fail("the contact sync did not store the phone book, the phone's people and the other member's contacts"),
                QStringList{};
     std::printf("walkthrough: the sync stored %d phone-book contacts, the phone's %d people and the other member's two\n",
@@ -1039,7 +1038,7 @@ bool contactsBlock(QQuickWindow* window, const QString& base, const QString& hs,
                    collection::RecordViewState* view, const QDir& out)
 {
     const QString organisation = programWorkspaces().currentOrganisation().uid;
-    const QStringList bridgeNumbers = phoneAndPhoneBook(base, hs, organisation);
+    const QStringList bridgeNumbers = phoneAndPhoneBook(base, hs, organisation, seeded.contacts);
     if (bridgeNumbers.isEmpty())
         return false;
     auto* single = qobject_cast<collection::ContactWidgetState*>(view->fieldEditor(seeded.contactField));
@@ -1130,7 +1129,7 @@ bool contactsBlock(QQuickWindow* window, const QString& base, const QString& hs,
     if (!writePhoneBook(grown))
         return false;
     const QString added = QStringLiteral("SELECT COUNT(*) FROM phonebook_contacts WHERE name = '%1'").arg(kAddedContact.name);
-    if (!spin([&] { return appRows(added) == QStringList{QStringLiteral("1")}; }, 20000))
+    if (!spin([&] { return programDatabaseRows(added) == QStringList{QStringLiteral("1")}; }, 20000))
         return fail("the contact added to the phone book did not arrive");
     std::printf("walkthrough: %s arrived from the phone book\n", qPrintable(kAddedContact.name));
     QList<QJsonObject> pushed;
@@ -1217,6 +1216,36 @@ void clickOn(QQuickWindow* window, QQuickItem* item)
     QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
 }
 
+//! In the narrow location sheet the current location fills the field, which shows the
+//! address from its first letter while it is not being typed in.
+bool narrowCurrentLocation(QQuickWindow* window, const QDir& out)
+{
+    QQuickItem* search = findVisible(window, QStringLiteral("locationSearch"));
+    QQuickItem* content = search;
+    while (content && !content->property("picker").isValid())
+        content = content->parentItem();
+    auto* picker = content ? qobject_cast<collection::LocationPickerState*>(content->property("picker").value<QObject*>())
+                           : nullptr;
+    if (!picker)
+        return fail("the location sheet has no picker");
+    if (!writePositionFixture(true))
+        return false;
+    picker->useCurrentLocation();
+    if (!spin([&] { return !picker->busy() && picker->searchText() == QLatin1String("Dam, 1012 JS Amsterdam, Netherlands")
+                           && search->property("text").toString() == picker->searchText(); },
+              15000))
+        return std::printf("walkthrough: narrow current location \"%s\"\n", qPrintable(picker->searchText())),
+               fail("the narrow sheet's current location was not named");
+    settle(window);
+    QRectF first;
+    QMetaObject::invokeMethod(search, "positionToRectangle", Q_RETURN_ARG(QRectF, first), Q_ARG(int, 0));
+    // Its x is measured from where the field's text begins, the scroll taken off.
+    std::printf("walkthrough: the narrow field's first letter at x %.1f\n", first.x());
+    if (search->hasActiveFocus() || first.x() < -0.5)
+        return fail("the narrow field does not show the address from its first letter");
+    return shotsBothThemes(window, out, QStringLiteral("field-editors-16b-narrow-current-location"));
+}
+
 //! On a narrow window a tap on the file and location fields opens their sheets.
 bool narrowSheetsBlock(QQuickWindow* window, const Seeded& seeded, const QString& record, const QDir& out)
 {
@@ -1251,6 +1280,8 @@ bool narrowSheetsBlock(QQuickWindow* window, const Seeded& seeded, const QString
             return fail("a tap on the narrow field opened no sheet");
         settle(window);
         if (!shotsBothThemes(window, out, sheet.shotName))
+            return false;
+        if (sheet.sheetName == QLatin1String("locationSheet") && !narrowCurrentLocation(window, out))
             return false;
         QMetaObject::invokeMethod(bottomSheet, "close");
         if (!spin([&] { return !sheet.open(); }, 10000))
@@ -1308,8 +1339,8 @@ bool signOutEmptiesTheContactTables(QQuickWindow* window, app::Program& program)
         "SELECT (SELECT COUNT(*) FROM supabase_contacts) + (SELECT COUNT(*) FROM supabase_contact_identifiers) + "
         "(SELECT COUNT(*) FROM matrix_contacts) + (SELECT COUNT(*) FROM matrix_contact_identifiers) + "
         "(SELECT COUNT(*) FROM phonebook_contacts) + (SELECT COUNT(*) FROM phonebook_contact_identifiers)");
-    if (!spin([&] { return appRows(counts) == QStringList{QStringLiteral("0")}; }, 10000))
-        return std::printf("walkthrough: %s contact rows left\n", qPrintable(appRows(counts).value(0))),
+    if (!spin([&] { return programDatabaseRows(counts) == QStringList{QStringLiteral("0")}; }, 10000))
+        return std::printf("walkthrough: %s contact rows left\n", qPrintable(programDatabaseRows(counts).value(0))),
                fail("signing out left rows in the contact tables");
     std::printf("walkthrough: signed out; the six contact tables are empty\n");
     return true;

@@ -17,6 +17,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QProcess>
+#include <QtCore/QStandardPaths>
 #include <QtQml/QQmlApplicationEngine>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
@@ -169,6 +170,22 @@ const app::ChatScreenHosts& programChatHosts()
     if (!lastHosts().setup)
         throw StateError("no program has run");
     return lastHosts();
+}
+
+QStringList programDatabaseRows(const QString& sql)
+{
+    const QString database = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/app.sqlite");
+    QProcess shell;
+    shell.start(QStringLiteral("sqlite3"), {QStringLiteral("-readonly"), database, sql});
+    if (!shell.waitForFinished(60000)) {
+        shell.kill();
+        shell.waitForFinished();
+        std::printf("walkthrough: the sqlite3 shell did not end\n");
+        return {};
+    }
+    if (shell.exitStatus() != QProcess::NormalExit || shell.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(shell.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 chat::ChatService& programChat()

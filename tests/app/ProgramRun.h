@@ -98,6 +98,9 @@ std::optional<QString> programSignedInUser();
 //! The chat screens' hosts of the program `runProgram` runs (or ran last); StateError before
 //! any run.
 const app::ChatScreenHosts& programChatHosts();
+//! One line per row of \a sql on the program's app.sqlite, read with the sqlite3 shell (a
+//! reader of its own beside the program's connections); empty when the shell failed.
+QStringList programDatabaseRows(const QString& sql);
 
 //! Runs this executable again with \a args as one run of the program on a machine whose
 //! home, data, settings and cache folders are in \a home, in a British locale, with

@@ -53,6 +53,9 @@ Item {
             background: null
             placeholderText: root.t("collections.location_picker.search_hint")
             text: root.picker.searchText
+            // Unfocused, a long address shows its start; the field follows the cursor only
+            // while it is being typed in.
+            autoScroll: activeFocus
             color: Theme.colors.onSurface
             onTextEdited: root.picker.textEdited(text)
             onActiveFocusChanged: if (activeFocus) root.picker.focusGained()

@@ -604,11 +604,13 @@ Json WhatsAppBridge::phoneSays(const std::string& wanted, const std::string& con
             throw MatrixError(404, "M_NOT_FOUND", "No phone is linked");
         Login& login = u.logins.front();
         loginId = login.id;
-        const PhoneContact* found = isPhoneIdentifier(contactName) ? login.phone.contactByNumber(contactName)
-                                                                   : login.phone.contactByName(contactName);
-        if (!found)
+        const bool number = isPhoneIdentifier(contactName);
+        const PhoneContact* found = number ? login.phone.contactByNumber(contactName) : login.phone.contactByName(contactName);
+        if (!found && !number)
             throw MatrixError(404, "M_NOT_FOUND", "No contact " + contactName + " on the phone");
-        contact = *found;
+        // A number the phone has not saved writes as itself: its chat and its name are the number.
+        const std::string e164 = "+" + digitsOf(contactName);
+        contact = found ? *found : PhoneContact{e164, e164, {}};
         const std::string chatId = directChatId(contact.number);
         const auto portal = login.portals.find(chatId);
         if (portal != login.portals.end()) {

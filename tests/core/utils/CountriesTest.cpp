@@ -222,6 +222,42 @@ TEST_F(CountriesTest, CurrentCountryChain)
     EXPECT_EQ(CountryDetector::getCurrentCountryInfoSync().code, u"US");
 }
 
+// A screen of formatted numbers asks for the country thousands of times: the locale is read
+// and printed once, the preference on every call, and new sources start afresh.
+TEST_F(CountriesTest, CurrentCountryDetectsTheLocaleOnce)
+{
+    int regionReads = 0;
+    std::optional<QString> preference;
+    int preferenceReads = 0;
+    CountryDetector::setSources({[&] { return ++preferenceReads, preference; }, [&] { return ++regionReads, QStringLiteral("NL"); },
+                                 [] { return QStringLiteral("C"); }});
+    test::LogCapture log;
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_EQ(CountryDetector::getCurrentCountryCode(), u"NL");
+    EXPECT_EQ(regionReads, 1);
+    EXPECT_EQ(preferenceReads, 1000);
+    EXPECT_EQ(log.count(QStringLiteral("CountryDetector: Found country from system locale: NL")), 1);
+
+    // A preference set later wins at once, is printed once, and the kept locale answers again
+    // when it is cleared.
+    preference = QStringLiteral(" se ");
+    EXPECT_EQ(CountryDetector::getCurrentCountryCode(), u"se");
+    EXPECT_EQ(CountryDetector::getCurrentCountryCode(), u"se");
+    EXPECT_EQ(log.count(QStringLiteral("CountryDetector: Using preferred country from local repo: se")), 1);
+    preference.reset();
+    EXPECT_EQ(CountryDetector::getCurrentCountryCode(), u"NL");
+    EXPECT_EQ(regionReads, 1);
+
+    // The fallback is kept as well; installing sources detects again.
+    int nameReads = 0;
+    CountryDetector::setSources({{}, [] { return QString(); }, [&] { return ++nameReads, QStringLiteral("C"); }});
+    EXPECT_EQ(CountryDetector::getCurrentCountryCode(), u"US");
+    EXPECT_EQ(CountryDetector::getCurrentCountryCode(), u"US");
+    EXPECT_EQ(nameReads, 1);
+    CountryDetector::setSources({{}, [] { return QStringLiteral("PT"); }, {}});
+    EXPECT_EQ(CountryDetector::getCurrentCountryCode(), u"PT");
+}
+
 TEST_F(CountriesTest, PhoneValidationMessages)
 {
     test::await(CountriesUtil::load());

@@ -15,6 +15,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
+#include <QtCore/QRectF>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlContext>
 #include <QtQml/QQmlEngine>
@@ -187,6 +188,78 @@ TEST(FieldEditorViews, ChipsBadgeEmptyHintDropdownAndViewerDraw)
     root.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(pickerAlive.isNull()) << "the picker goes with its view";
+}
+
+//! A place service whose current location is one long address.
+class LongAddressHere : public NoPlaces
+{
+public:
+    Future<std::optional<location::ReverseGeocodeEntry>> getCurrentLocation() override
+    {
+        location::ReverseGeocodeEntry entry;
+        entry.formattedAddress = kLongAddress;
+        entry.location = location::LatLng{52.37308, 4.892453};
+        return Future<std::optional<location::ReverseGeocodeEntry>>::ready(entry);
+    }
+    static inline const QString kLongAddress =
+        QStringLiteral("Dam 1, 1012 JS Amsterdam, Noord-Holland, Netherlands (Koninklijk Paleis, main entrance)");
+};
+
+// A narrow place field shows an address longer than itself from its first letter, whether
+// the address was there when the field opened or came from the current location, until the
+// field is typed in.
+TEST(FieldEditorViews, ALongAddressShowsFromItsStartWhileTheFieldIsNotTypedIn)
+{
+    ScopedTheme theme;
+    LongAddressHere places;
+    LocationPickerPorts pickerPorts;
+    pickerPorts.places = [&places]() -> location::LocationService& { return places; };
+    LocationSelection start;
+    start.latitude = 52.516275;
+    start.longitude = 13.377704;
+    start.address = QStringLiteral("Pariser Platz, 10117 Berlin, Germany, in front of the Brandenburg Gate's middle arch");
+    auto* pickerState = new LocationPickerState(pickerPorts, start, nullptr, 200);
+
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    theme.giveTo(engine);
+    engine.rootContext()->setContextProperty(QStringLiteral("pickerState"), pickerState);
+    QQmlComponent component(&engine);
+    component.setData(R"(
+import QtQuick
+import Pellum.Ui
+import Pellum.Features.Collection
+Window {
+    width: 300
+    height: 400
+    visible: true
+    LocationPickerContent { x: 10; y: 10; width: 240; picker: pickerState; showMap: false; mapHeight: 200 }
+}
+)",
+                      QUrl(QStringLiteral("qrc:/location-start-test.qml")));
+    std::unique_ptr<QObject> root(component.create());
+    ASSERT_TRUE(root) << component.errorString().toStdString();
+    auto* window = qobject_cast<QQuickWindow*>(root.get());
+    ASSERT_NE(window, nullptr);
+    QQuickItem* search = findItem(window->contentItem(), QStringLiteral("locationSearch"));
+    ASSERT_NE(search, nullptr);
+    // Where a letter is drawn, from where the field's text begins (its scroll taken off).
+    const auto firstLetter = [search] {
+        QRectF at;
+        QMetaObject::invokeMethod(search, "positionToRectangle", Q_RETURN_ARG(QRectF, at), Q_ARG(int, 0));
+        return at.x();
+    };
+    ASSERT_TRUE(spinUntil([&] { return search->property("text").toString() == start.address && search->width() > 0; }));
+    ASSERT_GT(search->property("contentWidth").toReal(), search->width()) << "the address is longer than the field";
+    EXPECT_NEAR(firstLetter(), 0, 0.5) << "the address the field opened with";
+
+    pickerState->useCurrentLocation();
+    ASSERT_TRUE(spinUntil([&] { return search->property("text").toString() == LongAddressHere::kLongAddress; }));
+    QCoreApplication::processEvents();
+    EXPECT_NEAR(firstLetter(), 0, 0.5) << "the current location's address";
+    EXPECT_FALSE(search->hasActiveFocus());
+    root.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 } // namespace field_editor_views_test

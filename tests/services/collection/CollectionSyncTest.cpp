@@ -15,6 +15,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -552,6 +553,48 @@ TEST_F(CollectionSyncTest, SeedOptionsShapeTheFieldsValuesAndMembers)
     EXPECT_THROW(m_server->seedCollection({{"organisation", m_org.toStdString()}, {"user", m_userId},
                                            {"date_type", "hourly"}}),
                  std::exception);
+}
+
+//! Every contact a seeded record names is a workspace contact of the organisation with a
+//! name, stored with the records: a second seed names the same ones, and another workspace
+//! gets its own.
+TEST_F(CollectionSyncTest, SeededContactValuesNameStoredWorkspaceContacts)
+{
+    const nlohmann::json first = m_server->seedCollection(
+        {{"organisation", m_org.toStdString()}, {"user", m_userId}, {"uid", "people"}, {"records", 25}});
+    ASSERT_EQ(first["contacts"].size(), 20u);
+    const std::string named = "SELECT count(*) FROM contacts WHERE org_uid = '" + m_org.toStdString()
+                              + "' AND name <> '' AND deleted_at IS NULL";
+    EXPECT_EQ(m_server->scalar(named).value_or("none"), "20");
+    EXPECT_EQ(m_server->scalar("SELECT count(*) FROM contact_channels").value_or("none"), "20") << "an e-mail each";
+    m_server->seed("UPDATE contacts SET name = 'Edited' WHERE uid = '" + first["contacts"][0].get<std::string>() + "'");
+    for (const char* record : {"people-r1", "people-r20", "people-r25"}) {
+        for (const nlohmann::json& v : m_server->storedRecord(record)["values"]) {
+            std::vector<nlohmann::json> uids;
+            if (v["field"] == "people-contact")
+                uids.push_back(v["value"]["string"]);
+            else if (v["field"] == "people-multi_contact")
+                uids.assign(v["value"]["list"].begin(), v["value"]["list"].end());
+            for (const nlohmann::json& uid : uids)
+                EXPECT_NE(std::find(first["contacts"].begin(), first["contacts"].end(), uid), first["contacts"].end())
+                    << record << " names " << uid.dump();
+        }
+    }
+
+    const nlohmann::json again = m_server->seedCollection(
+        {{"organisation", m_org.toStdString()}, {"user", m_userId}, {"uid", "people-2"}, {"records", 3}});
+    EXPECT_EQ(again["contacts"], first["contacts"]);
+    EXPECT_EQ(m_server->scalar("SELECT count(*) FROM contacts").value_or("none"), "20");
+    EXPECT_EQ(m_server->scalar("SELECT name FROM contacts WHERE uid = '" + first["contacts"][0].get<std::string>() + "'")
+                  .value_or("none"),
+              "Edited")
+        << "a later seed leaves a stored contact as it is";
+
+    const nlohmann::json other = m_server->seedCollection(
+        {{"organisation", "org-other"}, {"user", m_userId}, {"uid", "people-3"}, {"records", 3}});
+    ASSERT_EQ(other["contacts"].size(), 20u);
+    EXPECT_NE(other["contacts"][0], first["contacts"][0]);
+    EXPECT_EQ(m_server->scalar("SELECT count(*) FROM contacts WHERE org_uid = 'org-other'").value_or("none"), "20");
 }
 
 //! Unit fields come after the others as number fields with their unit type and default

@@ -304,6 +304,28 @@ TEST_F(BridgeTest, APhoneMessageArrivesAndTheUsersMessageIsReadByThePhone)
     EXPECT_TRUE(read) << "the contact read the user's message";
 }
 
+TEST_F(BridgeTest, ANumberThePhoneHasNotSavedWritesFromAChatOfItsOwn)
+{
+    const MatrixUser ada = makeUser("ada");
+    linkByQr(ada);
+    const Reply first = call("POST", "/_test/bridge/say", {{"contact", "+447911123456"}, {"text", "Is this the tile shop?"}});
+    ASSERT_EQ(first.status, 200) << first.raw;
+    const Reply again = call("POST", "/_test/bridge/say", {{"contact", "447911123456"}, {"text", "Hello?"}});
+    ASSERT_EQ(again.status, 200) << again.raw;
+    EXPECT_EQ(again.body["room_id"], first.body["room_id"]) << "the same number writes into the same chat";
+    const std::string roomId = first.body["room_id"];
+    const Reply member = call("GET", room(roomId) + "/state/m.room.member/@whatsapp_447911123456:pellum.test", nullptr, ada);
+    ASSERT_EQ(member.status, 200) << member.raw;
+    EXPECT_EQ(member.body["membership"], "join");
+    EXPECT_EQ(member.body["displayname"], "+447911123456");
+    EXPECT_EQ(member.body["com.beeper.bridge.identifiers"], Json::array({"tel:+447911123456"}));
+    const Reply messages = call("GET", room(roomId) + "/messages?dir=b&limit=2", nullptr, ada);
+    ASSERT_EQ(messages.status, 200) << messages.raw;
+    EXPECT_EQ(messages.body["chunk"][0]["content"]["body"], "Hello?");
+    EXPECT_EQ(messages.body["chunk"][1]["sender"], "@whatsapp_447911123456:pellum.test");
+    EXPECT_EQ(call("POST", "/_test/bridge/say", {{"contact", "Nobody on this phone"}}).status, 404) << "names must be saved";
+}
+
 TEST_F(BridgeTest, ThePhoneEditsDeletesAndReacts)
 {
     const MatrixUser ada = makeUser("ada");
