@@ -24,7 +24,7 @@ Future<void> PermissionServiceNotificationPermission::requestAccessOnce(const st
 }
 
 notifications::NotificationRouting notificationRouting(
-    Router& router, QWindow* window, std::function<void(const std::string&, const QVariantMap&)> track)
+    Router& router, QWindow* window, analytics::AnalyticsTrack track)
 {
     notifications::NotificationRouting routing;
     routing.track = std::move(track);
@@ -68,7 +68,7 @@ QString chatRoomLocation(const QString& roomId)
 NotificationBindings::NotificationBindings(Router& router, QWindow* window,
                                            permissions::NotificationPermissionsRepository& permission,
                                            const TextTable& texts, corelink::NativeCore& core,
-                                           std::function<void(const std::string&, const QVariantMap&)> track)
+                                           analytics::AnalyticsTrack track)
     : m_permission(permission), m_service(m_center, m_permission, notificationRouting(router, window, std::move(track))),
       m_notifier([this, texts = &texts, &core] {
           if (!m_chat)

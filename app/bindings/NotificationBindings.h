@@ -43,7 +43,7 @@ private:
 //! and \a window brought forward. "Shown" means the window is on screen.
 //! \a track takes the notifications' product events (may be empty).
 notifications::NotificationRouting notificationRouting(
-    Router& router, QWindow* window, std::function<void(const std::string& event, const QVariantMap& properties)> track = {});
+    Router& router, QWindow* window, analytics::AnalyticsTrack track = {});
 
 //! The rendering of a message's notification text by the native core \a core, which must
 //! outlive the renderer.
@@ -67,7 +67,7 @@ public:
     //! \a track takes the notifications' product events (may be empty).
     NotificationBindings(Router& router, QWindow* window, permissions::NotificationPermissionsRepository& permission,
                          const TextTable& texts, corelink::NativeCore& core,
-                         std::function<void(const std::string& event, const QVariantMap& properties)> track = {});
+                         analytics::AnalyticsTrack track = {});
     ~NotificationBindings();
 
     notifications::NotificationService& service() { return m_service; }

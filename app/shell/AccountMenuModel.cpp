@@ -22,7 +22,7 @@ Future<void> switchAndRestart(std::shared_ptr<WorkspacePort> workspaces, QString
     auto confirm = [menu](int unsent) {
         return menu ? menu->askUnsent(unsent) : Future<bool>::ready(false);
     };
-    auto track = shell ? shell->environment().hooks.track : std::function<void(const QString&, const QVariantMap&)>();
+    auto track = shell ? shell->environment().hooks.track : analytics::AnalyticsTrack();
     Future<bool> done = WorkspaceSwitcher::switchTo(workspaces, uid, confirm, track);
     if (!co_await done)
         co_return;

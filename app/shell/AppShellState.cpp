@@ -244,15 +244,20 @@ void AppShellState::checkAiOpen(const QString& from)
     else if (!from.isEmpty())
         entry = from;
     m_pendingAiOpenSource.reset();
-    QVariantMap props;
-    props.insert(QStringLiteral("entry_point"), entry);
-    props.insert(QStringLiteral("surface"), m_branch == Assistant ? QStringLiteral("tab") : QStringLiteral("sidebar"));
-    props.insert(QStringLiteral("has_unseen_reply"), m_replyUnseen);
+    const ShellHooks& hooks = environment().hooks;
+    if (!hooks.aiChatOpened)
+        return;
+    const QString surface = m_branch == Assistant ? QStringLiteral("tab")
+                            : m_aiSheets.isEmpty() ? QStringLiteral("sidebar")
+                                                   : QStringLiteral("sheet");
+    analytics::AnalyticsProperties props{{QStringLiteral("entry_point"), entry},
+                                         {QStringLiteral("has_unseen_reply"), m_replyUnseen}};
     if (m_replyUnseen && m_replyFinishedAt)
-        props.insert(QStringLiteral("reply_waited_ms"), m_replyFinishedAt->msecsTo(QDateTime::currentDateTime()));
-    props.insert(QStringLiteral("is_running"), m_wasAssistantRunning);
-    if (environment().hooks.track)
-        environment().hooks.track(QStringLiteral("ai_chat_opened"), props);
+        props.set(QStringLiteral("reply_waited_ms"), std::int64_t(m_replyFinishedAt->msecsTo(QDateTime::currentDateTime())));
+    if (hooks.aiHasConversation)
+        props.set(QStringLiteral("has_conversation"), hooks.aiHasConversation());
+    props.set(QStringLiteral("is_running"), m_wasAssistantRunning);
+    hooks.aiChatOpened(surface, props);
 }
 
 void AppShellState::onAiSwitchChanged()

@@ -147,7 +147,7 @@ Future<void> InviteModalModel::acceptAsync()
                                    QStringLiteral("auth.invitation.error_join_failed"));
     if (!co_await answered)
         co_return;
-    track(QStringLiteral("workspace_invite_accepted"));
+    track(analytics::AnalyticsEvent::workspaceInviteAccepted);
     m_answered = true;
     // The join has happened; a failed profile refresh must not put the same invitation
     // back on screen (joining it again would fail), so it is only logged.
@@ -185,7 +185,7 @@ Future<void> InviteModalModel::declineAsync()
                                    QStringLiteral("auth.invitation.error_decline_failed"));
     if (!co_await answered)
         co_return;
-    track(QStringLiteral("workspace_invite_declined"));
+    track(analytics::AnalyticsEvent::workspaceInviteDeclined);
     if (!moveOnAfterAnswer())
         co_return;
     bool switched = false;
@@ -254,7 +254,7 @@ void InviteModalModel::dismiss()
     if (!m_open)
         return;
     if (!m_answered)
-        track(QStringLiteral("workspace_invite_dismissed"));
+        track(analytics::AnalyticsEvent::workspaceInviteDismissed);
     close(true);
 }
 
@@ -269,16 +269,14 @@ void InviteModalModel::close(bool dismissed)
         m_closed.complete();
 }
 
-void InviteModalModel::track(const QString& event) const
+void InviteModalModel::track(analytics::AnalyticsEvent event) const
 {
     if (!env().hooks.track)
         return;
-    QVariantMap props;
-    props.insert(QStringLiteral("org_uid"), shown().organisationUid);
-    if (!m_workspaceName.isEmpty())
-        props.insert(QStringLiteral("org_name"), m_workspaceName);
-    props.insert(QStringLiteral("surface"), QStringLiteral("invite_modal"));
-    env().hooks.track(event, props);
+    env().hooks.track(event, {{QStringLiteral("org_uid"), shown().organisationUid},
+                              {QStringLiteral("org_name"),
+                               m_workspaceName.isEmpty() ? std::nullopt : std::optional<QString>(m_workspaceName)},
+                              {QStringLiteral("surface"), QStringLiteral("invite_modal")}});
 }
 
 } // namespace pellum::app

@@ -96,7 +96,7 @@ private:
     //! first when the workspace left would keep changes unsent.
     Future<SwitchOutcome> makeCurrent(QString uid);
     void close(bool dismissed);
-    void track(const QString& event) const;
+    void track(analytics::AnalyticsEvent event) const;
     const ShellEnvironment& env() const { return m_environment; }
     std::optional<WorkspaceEntry> listed(const QString& uid) const;
 

@@ -6,6 +6,7 @@
 //! A shell without a port simply shows nothing for it.
 
 #include "core/async/Future.h"
+#include "services/analytics/models/AnalyticsTrack.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QString>
@@ -123,9 +124,15 @@ struct ShellHooks
     //! Refreshes the signed-in user's profile.
     std::function<Future<void>()> syncCurrentUser;
     //! Sends an analytics event.
-    std::function<void(const QString&, const QVariantMap&)> track;
+    analytics::AnalyticsTrack track;
     //! Tells the assistant that its surface closed.
     std::function<void()> aiSurfaceClosed;
+    //! The assistant surface opened as \a surface ("tab", "sheet" or "sidebar"): the
+    //! assistant's later events carry it, and ai_chat_opened goes with \a properties through
+    //! the assistant's analytics, which add the conversation it is about.
+    std::function<void(const QString& surface, const analytics::AnalyticsProperties& properties)> aiChatOpened;
+    //! Whether the assistant's active conversation holds a message (unset: not reported).
+    std::function<bool()> aiHasConversation;
     //! Opens the global search over the shell.
     std::function<void()> openSearch;
     //! Hides the application window.

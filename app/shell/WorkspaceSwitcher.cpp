@@ -30,7 +30,7 @@ QVariantList WorkspaceSwitcher::menuEntries(const WorkspacePort& workspaces)
 
 Future<bool> WorkspaceSwitcher::switchTo(std::shared_ptr<WorkspacePort> workspaces, QString uid,
                                          std::function<Future<bool>(int)> confirm,
-                                         std::function<void(const QString&, const QVariantMap&)> track)
+                                         analytics::AnalyticsTrack track)
 {
     if (!workspaces)
         co_return false;
@@ -45,7 +45,7 @@ Future<bool> WorkspaceSwitcher::switchTo(std::shared_ptr<WorkspacePort> workspac
     if (!co_await done)
         co_return false;
     if (track)
-        track(QStringLiteral("workspace_switched"), {{QStringLiteral("org_uid"), uid}, {QStringLiteral("org_name"), name}});
+        track(analytics::AnalyticsEvent::workspaceSwitched, {{QStringLiteral("org_uid"), uid}, {QStringLiteral("org_name"), name}});
     co_return true;
 }
 

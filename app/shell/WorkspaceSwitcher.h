@@ -34,7 +34,7 @@ public:
     //! answers true. The caller then restarts at the splash.
     static Future<bool> switchTo(std::shared_ptr<WorkspacePort> workspaces, QString uid,
                                  std::function<Future<bool>(int)> confirm,
-                                 std::function<void(const QString&, const QVariantMap&)> track);
+                                 analytics::AnalyticsTrack track);
 };
 
 } // namespace pellum::app

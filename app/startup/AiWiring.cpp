@@ -1016,7 +1016,7 @@ AiWiring::AiWiring(std::shared_ptr<supabase::SecretStore> secrets, std::string p
                    supabase::SupabaseService& backend, database::DatabaseService& database,
                    contact::ContactService& contacts, ChatWiring& chats, CollectionWiring& collections,
                    FillWiring& fills, AccountsWiring& accounts, FileWiring& files, const TextTable& texts,
-                   std::function<void(const std::string&, const std::string&)> sendEvent)
+                   analytics::AnalyticsTrack sendEvent)
     : m(std::make_unique<Parts>())
 {
     // The AI layer's events keep their order and surface, and go on to the analytics service.
@@ -1122,6 +1122,25 @@ void AiWiring::setDraftRecords(std::function<dorvik::DorvikLlmTool(const dorvik:
 void AiWiring::setAssistantSurface(const QString& surface)
 {
     m->analytics->setSurface(surface.toStdString());
+}
+
+void AiWiring::assistantOpened(const QString& surface, const analytics::AnalyticsProperties& properties)
+{
+    setAssistantSurface(surface);
+    dorvik::Json sent = dorvik::Json::object();
+    const dorvik::varnel::VarnelController* controller = m->assistant ? m->assistant->existing() : nullptr;
+    if (const dorvik::ConversationPtr conversation = controller ? controller->conversation() : nullptr)
+        sent["$ai_session_id"] = conversation->id;
+    const dorvik::Json given = dorvik::Json::parse(properties.toJson().toStdString());
+    for (const auto& [key, value] : given.items())
+        sent[key] = value;
+    m->analytics->track("ai_chat_opened", sent);
+}
+
+bool AiWiring::assistantHasConversation() const
+{
+    const dorvik::varnel::VarnelController* controller = m->assistant ? m->assistant->existing() : nullptr;
+    return controller && controller->hasUserMessages();
 }
 
 std::shared_ptr<dorvik::AiAnalyticsSink> AiWiring::analytics() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/async/Future.h"
+#include "services/analytics/models/AnalyticsTrack.h"
 
 #include <functional>
 #include <memory>
@@ -66,7 +67,7 @@ public:
              database::DatabaseService& database, contact::ContactService& contacts, ChatWiring& chats,
              CollectionWiring& collections, FillWiring& fills, AccountsWiring& accounts, FileWiring& files,
              const TextTable& texts,
-             std::function<void(const std::string& event, const std::string& properties)> sendEvent = {});
+             analytics::AnalyticsTrack sendEvent = {});
     ~AiWiring();
     AiWiring(const AiWiring&) = delete;
     AiWiring& operator=(const AiWiring&) = delete;
@@ -92,6 +93,12 @@ public:
                          std::function<dorvik::varnel::ChatDraftStaging()> openStaging);
     //! Where the assistant is shown ("tab", "sheet" or "sidebar"), sent with its product events.
     void setAssistantSurface(const QString& surface);
+    //! The assistant opened on \a surface: it becomes the surface of the assistant's events,
+    //! and ai_chat_opened goes with \a properties and the active conversation's id as its
+    //! session (none while the assistant is not active).
+    void assistantOpened(const QString& surface, const analytics::AnalyticsProperties& properties);
+    //! Whether the active conversation holds a message of the user or of the assistant.
+    bool assistantHasConversation() const;
     //! Where the AI layer's product events go, with the surface and in order.
     std::shared_ptr<dorvik::AiAnalyticsSink> analytics() const;
     //! Whether the application is paused or hidden (the program's lifecycle); unset, never.

@@ -17,10 +17,9 @@ class PermissionEvents final : public permissions::PermissionAnalytics
 public:
     explicit PermissionEvents(std::function<analytics::AppAnalyticsService&()> service) : m_service(std::move(service)) {}
 
-    void track(const std::string& event, const QVariantMap& properties) override
+    void track(analytics::AnalyticsEvent event, const analytics::AnalyticsProperties& properties) override
     {
-        async::detach(m_service().trackNamed(QString::fromStdString(event), analytics::analyticsPropertiesOf(properties)),
-                      "analytics permission event");
+        async::detach(m_service().track(event, properties), "analytics permission event");
     }
     void syncPermissionProperties() override
     {
@@ -60,15 +59,6 @@ analytics::AnalyticsTrack AnalyticsWiring::events()
 {
     return [service = access()](analytics::AnalyticsEvent event, const analytics::AnalyticsProperties& properties) {
         async::detach(service().track(event, properties), "analytics event");
-    };
-}
-
-std::function<void(const std::string&, const std::string&)> AnalyticsWiring::jsonEvents()
-{
-    return [service = access()](const std::string& event, const std::string& properties) {
-        auto sent = analytics::AnalyticsProperties::fromJson(QByteArray::fromStdString(properties));
-        async::detach(service().trackNamed(QString::fromStdString(event), sent.value_or(analytics::AnalyticsProperties())),
-                      "analytics AI event");
     };
 }
 

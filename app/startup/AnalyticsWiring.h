@@ -41,8 +41,6 @@ public:
     std::shared_ptr<permissions::PermissionAnalytics> permissionAnalytics();
     //! Sends an event with its typed properties (not awaited); the function may outlive this.
     analytics::AnalyticsTrack events();
-    //! Sends an event whose properties are a JSON object text, in their order (not awaited).
-    std::function<void(const std::string& event, const std::string& properties)> jsonEvents();
     //! The events the analytics service tracked, newest last, for as long as the process runs.
     const analytics::AnalyticsRecord& record() const { return *m_record; }
     //! Registers a super property (not awaited); the function may outlive this.

@@ -200,8 +200,8 @@ app_update::AppUpdatePorts appUpdatePorts(const AppUpdateViews& views, supabase:
                                           std::function<analytics::AppAnalyticsService&()> analytics)
 {
     app_update::AppUpdatePorts ports;
-    ports.track = [analytics](const QString& event, const QVariantMap& properties) {
-        async::detach(analytics().trackNamed(event, analytics::analyticsPropertiesOf(properties)), "analytics update event");
+    ports.track = [analytics](analytics::AnalyticsEvent event, const analytics::AnalyticsProperties& properties) {
+        async::detach(analytics().track(event, properties), "analytics update event");
     };
     ports.prepareBackend = [&backend] { return backend.initialize(); };
     ports.fetchPolicyRow = [&backend] { return app_update::fetchAppUpdateRow(backend.config()); };
@@ -410,11 +410,11 @@ CompositionRoot::CompositionRoot(Overrides overrides)
     // Accepted changes and saved drafts that wrote staged contacts reload the book.
     m_collectionWiring->extraction().setContactsWritten(
         [contacts = &m_contactsAndPlaces->localContacts()] { return contacts->contactsWritten(); });
-    // The autopilot's events go to the analytics service by their wire names.
-    m_collectionWiring->extraction().setAutopilotEvents(m_analytics->jsonEvents());
+    // The autopilot's events go to the analytics service.
+    m_collectionWiring->extraction().setAutopilotEvents(m_analytics->events());
     m_ai = std::make_unique<AiWiring>(sessionStore, backendUrl, *m_backend, *m_database, m_contactsAndPlaces->contacts(),
                                       *m_chat, *m_collectionWiring, *m_fills, *m_accounts, *m_files,
-                                      m_localization->table(), m_analytics->jsonEvents());
+                                      m_localization->table(), m_analytics->events());
     AppService::Dependencies app;
     app.registry = &m_registry;
     app.auth = m_auth.get();
@@ -441,8 +441,9 @@ CompositionRoot::CompositionRoot(Overrides overrides)
         return wiring->collections().unsentBeforeLeaving(QString::fromStdString(uid));
     };
     // The sign-out's own event, sent before the analytics service is wiped.
-    app.neighbours.track = [service = m_analytics->access()](const std::string& event, const QVariantMap& properties) {
-        return service().trackNamed(QString::fromStdString(event), analytics::analyticsPropertiesOf(properties));
+    app.neighbours.track = [service = m_analytics->access()](analytics::AnalyticsEvent event,
+                                                             const analytics::AnalyticsProperties& properties) {
+        return service().track(event, properties);
     };
     m_appDependencies = std::move(app);
     // The collection wiring fills in the workspace, members and collections it reaches.

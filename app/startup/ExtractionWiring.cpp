@@ -308,9 +308,9 @@ collection::AnalyticsRunLookup ExtractionWiring::analyticsRuns()
 std::shared_ptr<extraction::AutopilotAnalytics> ExtractionWiring::autopilotSinks()
 {
     extraction::AutopilotEventPorts p;
-    p.track = [this](const std::string& event, const extraction::Json& properties) {
+    p.track = [this](analytics::AnalyticsEvent event, const analytics::AnalyticsProperties& properties) {
         if (m_sendAutopilotEvent)
-            m_sendAutopilotEvent(event, properties.dump());
+            m_sendAutopilotEvent(event, properties);
     };
     p.agent = [this]() -> std::optional<extraction::ExtractionAgent> {
         const extraction::ExtractionService* service = builtService();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/lifecycle/RetiringSlot.h"
+#include "services/analytics/models/AnalyticsTrack.h"
 #include "services/extraction/scheduler/ExtractionScheduler.h"
 #include "services/extraction/service/ExtractionService.h"
 #include "services/review/ReviewSources.h"
@@ -75,12 +76,8 @@ public:
     //! The autopilot's one analytics sink, for the process: the background scheduler and the
     //! automatic acceptance report to it.
     const std::shared_ptr<extraction::AutopilotAnalytics>& autopilotAnalytics() const { return m_autopilotAnalytics; }
-    //! Where the autopilot's events go by their wire names, their properties a JSON object
-    //! text; until set they are only recorded.
-    void setAutopilotEvents(std::function<void(const std::string& event, const std::string& properties)> send)
-    {
-        m_sendAutopilotEvent = std::move(send);
-    }
+    //! Where the autopilot's events go; until set they are only recorded.
+    void setAutopilotEvents(analytics::AnalyticsTrack send) { m_sendAutopilotEvent = std::move(send); }
 
 private:
     //! The record the walkthroughs read and the events for the analytics service.
@@ -88,7 +85,7 @@ private:
 
     CollectionWiring& m_collections;
     std::function<settings::LocalAppRepository&()> m_settings;
-    std::function<void(const std::string& event, const std::string& properties)> m_sendAutopilotEvent;
+    analytics::AnalyticsTrack m_sendAutopilotEvent;
     std::shared_ptr<extraction::AutopilotAnalytics> m_autopilotAnalytics;
     // In the order they are built over each other.
     lifecycle::RetiringSlot<extraction::LocalExtractionRepository> m_local;

@@ -206,10 +206,9 @@ class SignInAnalytics final : public auth::AuthAnalytics
 public:
     explicit SignInAnalytics(std::function<analytics::AppAnalyticsService&()> service) : m_service(std::move(service)) {}
 
-    void track(const std::string& event, const QVariantMap& properties) override
+    void track(analytics::AnalyticsEvent event, const analytics::AnalyticsProperties& properties) override
     {
-        async::detach(m_service().trackNamed(QString::fromStdString(event), analytics::analyticsPropertiesOf(properties)),
-                      "analytics sign-in event");
+        async::detach(m_service().track(event, properties), "analytics sign-in event");
     }
     Future<void> identify(const std::string& email, const std::string& userId,
                           const std::optional<std::string>& userName) override
@@ -285,9 +284,8 @@ void provideOnboardingBackend(QJSEngine& engine, supabase::SupabaseService& back
         return app().logoutIfConfirmed(std::move(confirm));
     });
     environment.session = std::move(session);
-    environment.track = [analytics](const QString& event, const QVariantMap& properties) {
-        async::detach(analytics().trackNamed(event, analytics::analyticsPropertiesOf(properties)),
-                      "analytics onboarding event");
+    environment.track = [analytics](analytics::AnalyticsEvent event, const analytics::AnalyticsProperties& properties) {
+        async::detach(analytics().track(event, properties), "analytics onboarding event");
     };
     environment.preferredCountry = [settings] { return settings().preferredCountry(); };
     environment.setPreferredCountry = [settings](const QString& code) { settings().setPreferredCountry(code); };
@@ -465,13 +463,13 @@ Program::Program(QQmlApplicationEngine& engine, CompositionRoot::Overrides overr
         if (dorvik::varnel::VarnelController* current = ai->assistant().existing())
             current->aiSurfaceClosed();
     };
+    shellEnvironment.hooks.track = m_parts->root.analytics().events();
     // Where the shell shows the assistant goes with the assistant's product events.
-    shellEnvironment.hooks.track = [ai = &m_parts->root.ai(), analytics = m_parts->root.analytics().access()](
-                                       const QString& event, const QVariantMap& properties) {
-        if (event == QLatin1String("ai_chat_opened"))
-            ai->setAssistantSurface(properties.value(QStringLiteral("surface")).toString());
-        async::detach(analytics().trackNamed(event, analytics::analyticsPropertiesOf(properties)), "analytics shell event");
+    shellEnvironment.hooks.aiChatOpened = [ai = &m_parts->root.ai()](const QString& surface,
+                                                                     const analytics::AnalyticsProperties& properties) {
+        ai->assistantOpened(surface, properties);
     };
+    shellEnvironment.hooks.aiHasConversation = [ai = &m_parts->root.ai()] { return ai->assistantHasConversation(); };
     // The shell's device approvals open in the encryption host of this window.
     shellEnvironment.hooks.openDeviceApproval = [host = m_parts->chatHosts.encryption](const QString& flowId,
                                                                                       const QString& userId) {
@@ -707,11 +705,7 @@ QWindow* Program::start()
     // The message notifier listens to the chat service; it is a data service of the
     // registry, started after sign-in beside the chat service, and wiped before it.
     p.notifications = std::make_unique<NotificationBindings>(
-        p.router, p.window, p.root.permissions().notification(), texts, p.root.nativeCore(),
-        [analytics = p.root.analytics().access()](const std::string& event, const QVariantMap& properties) {
-            async::detach(analytics().trackNamed(QString::fromStdString(event), analytics::analyticsPropertiesOf(properties)),
-                          "analytics notification event");
-        });
+        p.router, p.window, p.root.permissions().notification(), texts, p.root.nativeCore(), p.root.analytics().events());
     p.notifications->installChat(std::make_shared<ChatServiceNotifierChat>(ChatServiceNotifierChat::Sources{chatService, chatRepository}));
     p.root.registry().add(ServicePriority::data, "MessageNotifier",
                           [bindings = p.notifications.get()] { return &bindings->notifier(); });

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/async/Future.h"
+#include "services/analytics/models/AnalyticsEvent.h"
+#include "services/analytics/models/AnalyticsValue.h"
 
 #include <QtCore/QVariantMap>
 
@@ -31,12 +33,12 @@ public:
     virtual std::optional<SignedInUser> currentUser() const = 0;
 };
 
-//! \brief Product analytics as sign-in uses it. Properties with a null value are dropped.
+//! \brief Product analytics as sign-in uses it. Properties with an absent value are dropped.
 class AuthAnalytics
 {
 public:
     virtual ~AuthAnalytics() = default;
-    virtual void track(const std::string& event, const QVariantMap& properties) = 0;
+    virtual void track(analytics::AnalyticsEvent event, const analytics::AnalyticsProperties& properties) = 0;
     virtual Future<void> identify(const std::string& email, const std::string& userId,
                                   const std::optional<std::string>& userName) = 0;
 };

@@ -115,25 +115,19 @@ void AuthController::setError(const QString& message)
     emit changed();
 }
 
-void AuthController::track(const std::string& event, const QVariantMap& properties)
+void AuthController::track(analytics::AnalyticsEvent event, const analytics::AnalyticsProperties& properties)
 {
-    if (!m_env.analytics)
-        return;
-    QVariantMap kept;
-    for (auto it = properties.begin(); it != properties.end(); ++it)
-        if (!it.value().isNull())
-            kept.insert(it.key(), it.value());
-    m_env.analytics->track(event, kept);
+    if (m_env.analytics)
+        m_env.analytics->track(event, properties.withoutAbsent());
 }
 
 void AuthController::trackFailure(const char* step, const std::exception_ptr& error, std::optional<bool> isResend)
 {
     const std::optional<std::string> code = authCode(error);
-    track("user_sign_in_failed",
-          {{QStringLiteral("step"), QString::fromLatin1(step)},
-           {QStringLiteral("error_type"), QString::fromStdString(signInErrorType(error))},
-           {QStringLiteral("error_code"), code ? QVariant(QString::fromStdString(*code)) : QVariant()},
-           {QStringLiteral("is_resend"), isResend ? QVariant(*isResend) : QVariant()}});
+    track(analytics::AnalyticsEvent::userSignInFailed, {{QStringLiteral("step"), QString::fromLatin1(step)},
+                                                        {QStringLiteral("error_type"), signInErrorType(error)},
+                                                        {QStringLiteral("error_code"), code},
+                                                        {QStringLiteral("is_resend"), isResend}});
 }
 
 Future<void> AuthController::signInWithEmail(QString email)
@@ -184,11 +178,10 @@ Future<void> AuthController::requestCodeFor(QString email, bool isResend)
         setError(isResend ? QStringLiteral("Failed to resend code") : QStringLiteral("Failed to send verification code"));
         co_return;
     }
-    QVariantMap properties{{QStringLiteral("is_resend"), isResend}};
-    if (isResend)
-        properties.insert(QStringLiteral("wait_ms"), previous ? QVariant(qint64((*s_lastCodeRequestedAt - *previous).count()))
-                                                              : QVariant());
-    track("sign_in_code_requested", properties);
+    analytics::AnalyticsProperties properties{{QStringLiteral("is_resend"), isResend}};
+    if (isResend && previous)
+        properties.set(QStringLiteral("wait_ms"), std::int64_t((*s_lastCodeRequestedAt - *previous).count()));
+    track(analytics::AnalyticsEvent::signInCodeRequested, properties);
     m_email = normalized;
     m_status = OtpSent;
     emit changed();
@@ -226,8 +219,8 @@ Future<void> AuthController::verifyOtp(QString code, QString email)
     Future<void> startUp = postSignIn(*user);
     co_await guarded(this, startUp);
     const std::optional<bool> isNew = m_env.isNewUser ? m_env.isNewUser() : std::nullopt;
-    track("user_signed_in", {{QStringLiteral("method"), QStringLiteral("email_otp")},
-                             {QStringLiteral("is_new_user"), isNew ? QVariant(*isNew) : QVariant()}});
+    track(analytics::AnalyticsEvent::userSignedIn,
+          {{QStringLiteral("method"), QStringLiteral("email_otp")}, {QStringLiteral("is_new_user"), isNew}});
     m_email = normalized;
     m_status = Authenticated;
     emit changed();

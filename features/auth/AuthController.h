@@ -84,7 +84,7 @@ private:
     void setLoading();
     void setError(const QString& message);
     void trackFailure(const char* step, const std::exception_ptr& error, std::optional<bool> isResend);
-    void track(const std::string& event, const QVariantMap& properties);
+    void track(analytics::AnalyticsEvent event, const analytics::AnalyticsProperties& properties);
 
     AuthEnvironment m_env;
     bool m_envFromEngine = false;

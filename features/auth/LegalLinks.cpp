@@ -41,7 +41,7 @@ bool LegalLinks::open(const QString& document) const
 bool LegalLinks::openAddress(const QString& document, const QString& address) const
 {
     if (AuthAnalytics* sink = analytics())
-        sink->track("legal_document_opened",
+        sink->track(analytics::AnalyticsEvent::legalDocumentOpened,
                     {{QStringLiteral("document"), document}, {QStringLiteral("surface"), QStringLiteral("login")}});
     // Only web pages: the address is handed to the desktop, which would run other schemes.
     const QUrl url(address, QUrl::StrictMode);

@@ -57,7 +57,7 @@ Future<void> LogoutAction::run()
     emit runningChanged();
     try {
         if (m_env.track)
-            m_env.track(QStringLiteral("user_signed_out"),
+            m_env.track(analytics::AnalyticsEvent::userSignedOut,
                         {{QStringLiteral("surface"), QStringLiteral("onboarding")}, {QStringLiteral("reason"), QStringLiteral("user")}});
         if (!m_env.session)
             throw StateError("no session");

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/analytics/models/AnalyticsTrack.h"
+
 //! \file
 //! What the onboarding screens need of the account services and the backend session, as
 //! narrow interfaces. The program binds them to the backend; tests give fakes.
@@ -124,8 +126,8 @@ struct OnboardingEnvironment
     std::function<Future<void>(const QString&)> setCurrentWorkspace;
     //! Pulls the workspaces and the profile from the backend, as after a new workspace.
     std::function<Future<void>()> syncAccounts;
-    //! Sends an analytics event; null properties are dropped by the receiver.
-    std::function<void(const QString&, const QVariantMap&)> track;
+    //! Sends an analytics event; absent properties are dropped by the receiver.
+    analytics::AnalyticsTrack track;
     //! Identifies the saved user to analytics and error reporting, with the current
     //! workspace's name.
     std::function<void(const ProfileRow&, const std::optional<QString>&)> identify;

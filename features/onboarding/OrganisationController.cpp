@@ -24,7 +24,7 @@ namespace {
 Future<void> createAndAdoptWorkspace(std::shared_ptr<WorkspacePort> workspaces, NewWorkspace request,
                                      std::function<OnboardingState&()> state,
                                      std::function<Future<void>(const QString&)> setCurrentWorkspace,
-                                     std::function<void(const QString&, const QVariantMap&)> track,
+                                     analytics::AnalyticsTrack track,
                                      bool fromOnboarding, bool isDefaultName)
 {
     Workspace created;
@@ -41,11 +41,11 @@ Future<void> createAndAdoptWorkspace(std::shared_ptr<WorkspacePort> workspaces, 
     }
     currentState(state).adoptWorkspace(created);
     if (track)
-        track(QStringLiteral("workspace_created"),
+        track(analytics::AnalyticsEvent::workspaceCreated,
               {{QStringLiteral("org_uid"), created.uid},
                {QStringLiteral("org_name"), created.name},
                {QStringLiteral("surface"), fromOnboarding ? QStringLiteral("onboarding") : QStringLiteral("settings")},
-               {QStringLiteral("is_default_name"), fromOnboarding ? QVariant(isDefaultName) : QVariant()}});
+               {QStringLiteral("is_default_name"), fromOnboarding ? std::optional<bool>(isDefaultName) : std::nullopt}});
 }
 
 QString newUid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }

@@ -263,7 +263,7 @@ Future<void> ProfileController::submit()
             << logging::text("ProfileController submit failed", std::current_exception());
         m_status = Error;
         m_errorMessage = failure.message;
-        track(QStringLiteral("user_sign_up_failed"), {{QStringLiteral("error_type"), failure.errorType}});
+        track(analytics::AnalyticsEvent::userSignUpFailed, {{QStringLiteral("error_type"), failure.errorType}});
         emit changed();
         co_return;
     }
@@ -306,12 +306,12 @@ Future<void> ProfileController::save()
         qCDebug(lcOnboarding) << "open invitations unknown";
     }
     m_nextRoute = OnboardingState::routeFor(state.hasCurrentOrganisation() ? OnboardingStep::home : OnboardingStep::workspace);
-    track(QStringLiteral("user_signed_up"), {{QStringLiteral("is_invited"), invites > 0},
+    track(analytics::AnalyticsEvent::userSignedUp, {{QStringLiteral("is_invited"), invites > 0},
                                              {QStringLiteral("used_username_suggestion"),
                                               m_suggestions.contains(m_username.trimmed())}});
 }
 
-void ProfileController::track(const QString& event, const QVariantMap& properties)
+void ProfileController::track(analytics::AnalyticsEvent event, const analytics::AnalyticsProperties& properties)
 {
     if (m_env.track)
         m_env.track(event, properties);

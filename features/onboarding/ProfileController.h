@@ -99,7 +99,7 @@ private:
     Future<void> runSuggestion(int timerGeneration);
     Future<void> save();
     QString resolveEmail() const;
-    void track(const QString& event, const QVariantMap& properties);
+    void track(analytics::AnalyticsEvent event, const analytics::AnalyticsProperties& properties);
 
     OnboardingEnvironment m_env;
     bool m_envFromEngine = false;

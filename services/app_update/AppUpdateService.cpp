@@ -65,7 +65,7 @@ Future<void> AppUpdateService::runCheck()
                             + " -> AppUpdateStatus." + statusName(m_status))
                                .toStdString());
     if (m_status == AppUpdateStatus::required && m_ports.track)
-        m_ports.track(QStringLiteral("update_gate_shown"), eventProperties());
+        m_ports.track(analytics::AnalyticsEvent::updateGateShown, eventProperties());
 }
 
 Future<void> AppUpdateService::promptIfAvailable()
@@ -76,7 +76,7 @@ Future<void> AppUpdateService::promptIfAvailable()
     if (m_ports.skippedVersion && m_ports.skippedVersion() == m_latest)
         co_return;
     if (m_ports.track)
-        m_ports.track(QStringLiteral("update_gate_shown"), eventProperties());
+        m_ports.track(analytics::AnalyticsEvent::updateGateShown, eventProperties());
     Future<std::optional<bool>> dialog = m_ports.showDialog(m_latest);
     const std::optional<bool> answer = co_await dialog;
     if (answer == true) {
@@ -85,7 +85,7 @@ Future<void> AppUpdateService::promptIfAvailable()
         co_return;
     }
     if (m_ports.track)
-        m_ports.track(QStringLiteral("update_gate_acted"), eventProperties({{QStringLiteral("action"), QStringLiteral("later")}}));
+        m_ports.track(analytics::AnalyticsEvent::updateGateActed, eventProperties(QStringLiteral("later")));
     if (m_ports.setSkippedVersion)
         m_ports.setSkippedVersion(m_latest);
 }
@@ -105,18 +105,20 @@ Future<void> AppUpdateService::openUpdate()
 {
     const QUrl address = downloadUrl();
     if (m_ports.track)
-        m_ports.track(QStringLiteral("update_gate_acted"), eventProperties({{QStringLiteral("action"), QStringLiteral("update")}}));
+        m_ports.track(analytics::AnalyticsEvent::updateGateActed, eventProperties(QStringLiteral("update")));
     if (!isSafeDownload(address) || !m_ports.openUrl || !m_ports.openUrl(address))
         qCInfo(lcAppUpdate).noquote() << logging::text(("could not open " + address.toString()).toStdString());
     co_return;
 }
 
-QVariantMap AppUpdateService::eventProperties(QVariantMap extra) const
+analytics::AnalyticsProperties AppUpdateService::eventProperties(std::optional<QString> action) const
 {
-    extra.insert(QStringLiteral("kind"), statusName(m_status));
-    extra.insert(QStringLiteral("installed_version"), m_installed);
-    extra.insert(QStringLiteral("latest_version"), m_latest);
-    return extra;
+    analytics::AnalyticsProperties properties{{QStringLiteral("kind"), statusName(m_status)},
+                                              {QStringLiteral("installed_version"), m_installed},
+                                              {QStringLiteral("latest_version"), m_latest}};
+    if (action)
+        properties.set(QStringLiteral("action"), *action);
+    return properties;
 }
 
 } // namespace pellum::app_update

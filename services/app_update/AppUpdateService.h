@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/analytics/models/AnalyticsTrack.h"
+
 #include "core/async/Future.h"
 #include "core/lifecycle/Initializer.h"
 #include "services/app_update/AppUpdatePolicy.h"
@@ -28,7 +30,8 @@ struct AppUpdatePorts
     std::function<Future<std::optional<bool>>(QString latest)> showDialog;
     //! Opens an address in the browser; false when the system refuses.
     std::function<bool(const QUrl&)> openUrl;
-    std::function<void(const QString& event, const QVariantMap& properties)> track;
+    //! Where the prompt's product events go; unset, nowhere.
+    analytics::AnalyticsTrack track;
     //! Told once the check has ended, whatever it found.
     std::function<void()> checked;
     //! The built-in download address.
@@ -66,7 +69,8 @@ protected:
 
 private:
     Future<void> runCheck();
-    QVariantMap eventProperties(QVariantMap extra = {}) const;
+    //! The status, the installed and the latest version, then \a action when given.
+    analytics::AnalyticsProperties eventProperties(std::optional<QString> action = std::nullopt) const;
 
     AppUpdatePorts m_ports;
     AppUpdateStatus m_status = AppUpdateStatus::upToDate;

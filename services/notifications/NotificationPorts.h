@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/analytics/models/AnalyticsTrack.h"
+
 //! \file
 //! What the notification service and the message notifier need of their neighbours, as
 //! narrow interfaces. The composition root adapts the real services; tests give fakes.
@@ -39,7 +41,8 @@ struct NotificationRouting
     std::function<void(const QString& location)> go;
     //! Shows the window and, once it is shown, gives it the focus.
     std::function<Future<void>()> raiseWindow;
-    std::function<void(const std::string& event, const QVariantMap& properties)> track;
+    //! Where the clicks' product events go; unset, nowhere.
+    analytics::AnalyticsTrack track;
     //! The chat-usage records of what a click opens; the argument is the source.
     std::function<void(const QString& source)> openingChat;
     std::function<void(const QString& source)> openingCollection;

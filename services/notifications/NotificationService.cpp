@@ -203,9 +203,9 @@ void NotificationService::openPayload(const std::optional<QString>& payload)
         return;
     }
     if (m_routing.track)
-        m_routing.track("notification_opened", QVariantMap{{QStringLiteral("kind"), QStringLiteral("autopilot_run")},
-                                                           {QStringLiteral("has_unreviewed"),
-                                                            payloadAsksForUnreviewed(*payload)}});
+        m_routing.track(analytics::AnalyticsEvent::notificationOpened,
+                        {{QStringLiteral("kind"), QStringLiteral("autopilot_run")},
+                         {QStringLiteral("has_unreviewed"), payloadAsksForUnreviewed(*payload)}});
     if (m_routing.openingCollection)
         m_routing.openingCollection(QStringLiteral("notification"));
     async::detach(navigateReplacing(*payload), "notification navigation");
@@ -214,7 +214,7 @@ void NotificationService::openPayload(const std::optional<QString>& payload)
 Future<void> NotificationService::openChatRoom(QString payload)
 {
     if (m_routing.track)
-        m_routing.track("notification_opened", QVariantMap{{QStringLiteral("kind"), QStringLiteral("message")}});
+        m_routing.track(analytics::AnalyticsEvent::notificationOpened, {{QStringLiteral("kind"), QStringLiteral("message")}});
     if (m_routing.openingChat)
         m_routing.openingChat(QStringLiteral("notification"));
     if (m_routing.raiseWindow) {

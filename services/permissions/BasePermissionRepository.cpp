@@ -33,7 +33,7 @@ Future<PermissionStatus> BasePermissionRepository::requestAccess(QString surface
     Future<PermissionStatus> asking = m_lock->run([this] { return performRequestAccess(); });
     const PermissionStatus after = co_await asking;
     if (before == PermissionStatus::unauthorised && m_analytics) {
-        m_analytics->track("permission_requested", {{QStringLiteral("permission"), m_name},
+        m_analytics->track(analytics::AnalyticsEvent::permissionRequested, {{QStringLiteral("permission"), m_name},
                                                     {QStringLiteral("result"), promptResult(after)},
                                                     {QStringLiteral("surface"), surface}});
         m_analytics->syncPermissionProperties();

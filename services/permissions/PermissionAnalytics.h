@@ -1,8 +1,7 @@
 #pragma once
 
-#include <QtCore/QVariantMap>
-
-#include <string>
+#include "services/analytics/models/AnalyticsEvent.h"
+#include "services/analytics/models/AnalyticsValue.h"
 
 namespace pellum::permissions {
 
@@ -11,7 +10,7 @@ class PermissionAnalytics
 {
 public:
     virtual ~PermissionAnalytics() = default;
-    virtual void track(const std::string& event, const QVariantMap& properties) = 0;
+    virtual void track(analytics::AnalyticsEvent event, const analytics::AnalyticsProperties& properties) = 0;
     //! Refreshes the person properties that mirror the permission states.
     virtual void syncPermissionProperties() = 0;
 };

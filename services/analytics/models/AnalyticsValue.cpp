@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <limits>
 #include <ostream>
 
 namespace pellum::analytics {
@@ -180,6 +181,12 @@ AnalyticsValue analyticsValueOf(const QVariant& value)
     case QMetaType::Short:
     case QMetaType::UShort:
         return static_cast<long long>(value.toLongLong());
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+        // Above the largest integer the wire carries, the number goes as a real.
+        if (value.toULongLong() > static_cast<qulonglong>(std::numeric_limits<std::int64_t>::max()))
+            return value.toDouble();
+        return static_cast<long long>(value.toULongLong());
     case QMetaType::Double:
     case QMetaType::Float:
         return value.toDouble();

@@ -186,15 +186,13 @@ Future<void> AppService::signOutAndWipe(bool flush)
     m_cachedUser.reset();
     reset();
 
-    QVariantMap properties;
-    properties.insert(QStringLiteral("duration_ms"),
-                      static_cast<qint64>((async::Clock::now() - started).count()));
-    properties.insert(QStringLiteral("failed_step_count"), static_cast<int>(failed.size()));
-    if (!failed.empty())
-        properties.insert(QStringLiteral("failed_steps"), QString::fromStdString(joined(failed)));
-    properties.insert(QStringLiteral("signed_out_on_server"), signedOutOnServer);
+    analytics::AnalyticsProperties properties{
+        {QStringLiteral("duration_ms"), std::int64_t((async::Clock::now() - started).count())},
+        {QStringLiteral("failed_step_count"), failed.size()},
+        {QStringLiteral("failed_steps"), failed.empty() ? std::nullopt : std::optional<std::string>(joined(failed))},
+        {QStringLiteral("signed_out_on_server"), signedOutOnServer}};
     if (neighbours.track) {
-        Future<bool> tracked = neighbours.track("user_sign_out_finished", properties);
+        Future<bool> tracked = neighbours.track(analytics::AnalyticsEvent::userSignOutFinished, properties.withoutAbsent());
         co_await tracked;
     }
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "services/analytics/models/AnalyticsEvent.h"
+#include "services/analytics/models/AnalyticsValue.h"
+
 //! \file
 //! What AppService needs of its neighbours, as narrow interfaces. The composition root
 //! adapts the real services; tests give recording fakes.
@@ -90,7 +93,7 @@ struct SignOutNeighbours
     //! Deletes the signed-in user's files (never fails).
     std::function<Future<void>()> deleteUserFiles;
     //! Sends an analytics event; answers whether it was sent (never fails).
-    std::function<Future<bool>(const std::string&, const QVariantMap&)> track;
+    std::function<Future<bool>(analytics::AnalyticsEvent, const analytics::AnalyticsProperties&)> track;
 };
 
 } // namespace pellum::app

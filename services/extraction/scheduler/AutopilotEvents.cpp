@@ -16,34 +16,20 @@
 namespace pellum::extraction {
 namespace {
 
-Json text(const QString& value) { return value.toStdString(); }
+using analytics::AnalyticsEvent;
+using analytics::AnalyticsProperties;
+using analytics::AnalyticsValue;
 
-Json jsonOf(const QVariant& value)
+AnalyticsValue valueOf(const QVariant& value)
 {
-    if (!value.isValid() || value.isNull())
-        return nullptr;
-    switch (value.typeId()) {
-    case QMetaType::Bool:
-        return value.toBool();
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::UInt:
-    case QMetaType::ULongLong:
-        return value.toLongLong();
-    case QMetaType::Double:
-        return value.toDouble();
-    case QMetaType::QStringList: {
-        Json list = Json::array();
-        for (const QString& item : value.toStringList())
-            list.push_back(item.toStdString());
-        return list;
-    }
-    default:
-        return value.toString().toStdString();
-    }
+    // Anything but a text, a number, a flag, a list or a map goes as its text.
+    const AnalyticsValue typed = analytics::analyticsValueOf(value);
+    if (typed.isAbsent() && value.isValid() && !value.isNull())
+        return value.toString();
+    return typed;
 }
 
-std::string nowText(const AutopilotEventPorts& ports) { return utils::isoTimeText(ports.now()); }
+QString nowText(const AutopilotEventPorts& ports) { return QString::fromStdString(utils::isoTimeText(ports.now())); }
 
 const ExtractionWatch* watchOf(const std::optional<ExtractionAgent>& agent, const QString& collection)
 {
@@ -83,33 +69,32 @@ void AutopilotEvents::enabled(const QString& collection, const QString& entryPoi
 {
     const std::optional<ExtractionAgent> agent = m_ports.agent ? m_ports.agent() : std::nullopt;
     const ExtractionWatch* watch = watchOf(agent, collection);
-    Json properties = Json::object();
-    properties["collection_id"] = text(collection);
-    properties["entry_point"] = text(entryPoint);
-    properties["chats_rule"] = watch ? text(value(watch->rule())) : Json();
-    properties["cadence_hours"] = agent ? Json(cadenceMinutes(agent->cadence()) / 60) : Json();
-    properties["auto_approval"] = watch ? Json(watch->autoAccept()) : Json();
     int active = 0;
     if (agent)
         for (const ExtractionWatch& each : agent->collections())
             active += each.active() ? 1 : 0;
-    properties["enabled_collection_count"] = agent ? Json(active) : Json();
-    properties["reads"] = m_ports.reads ? m_ports.reads(collection) : Json();
-    properties["$set_once"] = Json{{"first_autopilot_on_at", nowText(m_ports)}};
-    m_ports.track("autopilot_enabled", properties);
+    m_ports.track(AnalyticsEvent::autopilotEnabled,
+                  {{QStringLiteral("collection_id"), collection},
+                   {QStringLiteral("entry_point"), entryPoint},
+                   {QStringLiteral("chats_rule"), watch ? AnalyticsValue(value(watch->rule())) : AnalyticsValue()},
+                   {QStringLiteral("cadence_hours"), agent ? AnalyticsValue(cadenceMinutes(agent->cadence()) / 60) : AnalyticsValue()},
+                   {QStringLiteral("auto_approval"), watch ? AnalyticsValue(watch->autoAccept()) : AnalyticsValue()},
+                   {QStringLiteral("enabled_collection_count"), agent ? AnalyticsValue(active) : AnalyticsValue()},
+                   {QStringLiteral("reads"), m_ports.reads ? m_ports.reads(collection) : AnalyticsValue()},
+                   {QStringLiteral("$set_once"), AnalyticsProperties{{QStringLiteral("first_autopilot_on_at"), nowText(m_ports)}}}});
 }
 
 void AutopilotEvents::updated(const AutopilotSettingUpdate& update)
 {
-    Json properties = Json::object();
-    properties["setting"] = text(update.setting);
-    properties["from"] = jsonOf(update.from);
-    properties["to"] = jsonOf(update.to);
-    properties["collection_id"] = update.collection.isEmpty() ? Json() : text(update.collection);
-    properties["entry_point"] = text(update.entryPoint);
+    AnalyticsProperties properties{
+        {QStringLiteral("setting"), update.setting},
+        {QStringLiteral("from"), valueOf(update.from)},
+        {QStringLiteral("to"), valueOf(update.to)},
+        {QStringLiteral("collection_id"), update.collection.isEmpty() ? AnalyticsValue() : AnalyticsValue(update.collection)},
+        {QStringLiteral("entry_point"), update.entryPoint}};
     if (update.setting == QLatin1String("auto_approval") && update.to.typeId() == QMetaType::Bool && update.to.toBool())
-        properties["$set_once"] = Json{{"first_auto_approval_at", nowText(m_ports)}};
-    m_ports.track("autopilot_updated", properties);
+        properties.set(QStringLiteral("$set_once"), AnalyticsProperties{{QStringLiteral("first_auto_approval_at"), nowText(m_ports)}});
+    m_ports.track(AnalyticsEvent::autopilotUpdated, properties);
 }
 
 void AutopilotEvents::disabled(const QString& collection, const std::optional<utils::Instant>& addedAt)
@@ -129,17 +114,18 @@ Future<void> AutopilotEvents::sendDisabled(QString collection, std::optional<uti
     const auto counted = co_await counting;
     if (!*alive)
         co_return;
-    Json properties = Json::object();
-    properties["collection_id"] = text(collection);
-    properties["entry_point"] = "settings";
-    properties["minutes_since_on"] = since ? Json(whole<std::chrono::minutes>(*since, m_ports.now())) : Json();
-    properties["runs_since_on"] = runs.size();
+    AnalyticsProperties properties{
+        {QStringLiteral("collection_id"), collection},
+        {QStringLiteral("entry_point"), "settings"},
+        {QStringLiteral("minutes_since_on"),
+         since ? AnalyticsValue(whole<std::chrono::minutes>(*since, m_ports.now())) : AnalyticsValue()},
+        {QStringLiteral("runs_since_on"), runs.size()}};
     if (counted) {
-        properties["drafts_since_on"] = counted->first + counted->second;
-        properties["accepted_since_on"] = counted->first;
-        properties["pending_since_on"] = counted->second;
+        properties.set(QStringLiteral("drafts_since_on"), counted->first + counted->second);
+        properties.set(QStringLiteral("accepted_since_on"), counted->first);
+        properties.set(QStringLiteral("pending_since_on"), counted->second);
     }
-    m_ports.track("autopilot_disabled", properties);
+    m_ports.track(AnalyticsEvent::autopilotDisabled, properties);
 }
 
 Future<std::optional<std::pair<std::int64_t, std::int64_t>>> AutopilotEvents::recordsByRun(QString collection,
@@ -174,41 +160,42 @@ Future<std::optional<std::pair<std::int64_t, std::int64_t>>> AutopilotEvents::re
 
 void AutopilotEvents::tabViewed(const QString& entryPoint, const QString& tab)
 {
-    m_ports.track("autopilot_tab_viewed", Json{{"entry_point", text(entryPoint)},
-                                               {"tab", text(tab)},
-                                               {"$set_once", Json{{"autopilot_discovered_via", text(entryPoint)}}}});
+    m_ports.track(AnalyticsEvent::autopilotTabViewed,
+                  {{QStringLiteral("entry_point"), entryPoint},
+                   {QStringLiteral("tab"), tab},
+                   {QStringLiteral("$set_once"), AnalyticsProperties{{QStringLiteral("autopilot_discovered_via"), entryPoint}}}});
 }
 
 void AutopilotEvents::detailsOpened(const QString& surface, const QString& state)
 {
-    m_ports.track("autopilot_details_opened", Json{{"surface", text(surface)}, {"state_shown", text(state)}});
+    m_ports.track(AnalyticsEvent::autopilotDetailsOpened,
+                  {{QStringLiteral("surface"), surface}, {QStringLiteral("state_shown"), state}});
 }
 
 void AutopilotEvents::runRequested(const QString& from)
 {
-    m_ports.track("autopilot_run_requested", Json{{"trigger", "manual"}, {"from", text(from)}});
+    m_ports.track(AnalyticsEvent::autopilotRunRequested, {{QStringLiteral("trigger"), "manual"}, {QStringLiteral("from"), from}});
 }
 
 void AutopilotEvents::runCompleted(const AutopilotRunCompleted& completed)
 {
     m_lastSkipReason.reset();
-    Json properties = Json::object();
-    const Json run = completed.runUid ? text(*completed.runUid) : Json();
-    properties["$ai_session_id"] = run;
-    properties["extraction_run_id"] = run;
-    properties["outcome"] = text(completed.outcome);
-    properties["trigger"] = completed.manual ? "manual" : "scheduled";
-    properties["wake_reason"] = completed.wakeReason ? text(*completed.wakeReason) : Json();
-    properties["duration_ms"] = static_cast<std::int64_t>(completed.duration.count());
-    properties["commit_created"] = completed.counts.created;
-    properties["commit_auto_accepted"] = completed.counts.autoAccepted;
-    properties["commit_amended"] = completed.counts.amended;
-    properties["commit_changes"] = completed.counts.changes;
-    properties["commit_skipped"] = completed.counts.skipped;
+    AnalyticsProperties properties{
+        {QStringLiteral("$ai_session_id"), completed.runUid},
+        {QStringLiteral("extraction_run_id"), completed.runUid},
+        {QStringLiteral("outcome"), completed.outcome},
+        {QStringLiteral("trigger"), completed.manual ? "manual" : "scheduled"},
+        {QStringLiteral("wake_reason"), completed.wakeReason},
+        {QStringLiteral("duration_ms"), std::int64_t(completed.duration.count())},
+        {QStringLiteral("commit_created"), completed.counts.created},
+        {QStringLiteral("commit_auto_accepted"), completed.counts.autoAccepted},
+        {QStringLiteral("commit_amended"), completed.counts.amended},
+        {QStringLiteral("commit_changes"), completed.counts.changes},
+        {QStringLiteral("commit_skipped"), completed.counts.skipped}};
     if (completed.properties && completed.properties->is_object())
-        for (const auto& [key, value] : completed.properties->items())
-            properties[key] = value;
-    m_ports.track("autopilot_run_completed", properties);
+        properties.merge(AnalyticsProperties::fromJson(QByteArray::fromStdString(completed.properties->dump()))
+                             .value_or(AnalyticsProperties()));
+    m_ports.track(AnalyticsEvent::autopilotRunCompleted, properties);
 }
 
 void AutopilotEvents::runSkipped(const AutopilotRunSkipped& skipped)
@@ -218,17 +205,18 @@ void AutopilotEvents::runSkipped(const AutopilotRunSkipped& skipped)
     m_lastSkipReason = skipped.reason;
     const utils::Instant now = m_ports.now();
     const auto [pending, oldest] = m_ports.waiting ? m_ports.waiting() : std::pair<int, std::optional<utils::Instant>>();
-    Json properties = Json::object();
-    properties["reason"] = text(skipped.reason);
-    properties["trigger"] = skipped.manual ? "manual" : "scheduled";
-    properties["pending_drafts"] = pending;
-    properties["oldest_draft_age_h"] = oldest ? Json(whole<std::chrono::hours>(*oldest, now)) : Json();
     std::optional<utils::Instant> due;
     if (skipped.agent && m_ports.agent)
         if (const std::optional<ExtractionAgent> agent = m_ports.agent())
             due = agent->nextRunAt();
-    properties["overdue_h"] = due && *due <= now ? Json(whole<std::chrono::hours>(*due, now)) : Json();
-    m_ports.track("autopilot_run_skipped", properties);
+    m_ports.track(AnalyticsEvent::autopilotRunSkipped,
+                  {{QStringLiteral("reason"), skipped.reason},
+                   {QStringLiteral("trigger"), skipped.manual ? "manual" : "scheduled"},
+                   {QStringLiteral("pending_drafts"), pending},
+                   {QStringLiteral("oldest_draft_age_h"),
+                    oldest ? AnalyticsValue(whole<std::chrono::hours>(*oldest, now)) : AnalyticsValue()},
+                   {QStringLiteral("overdue_h"),
+                    due && *due <= now ? AnalyticsValue(whole<std::chrono::hours>(*due, now)) : AnalyticsValue()}});
 }
 
 void AutopilotAnalyticsFanOut::runRequested(const QString& from)

@@ -2,6 +2,7 @@
 
 #include "core/async/Future.h"
 #include "core/utils/IsoTime.h"
+#include "services/analytics/models/AnalyticsTrack.h"
 #include "services/database/Row.h"
 #include "services/database/Value.h"
 #include "services/extraction/models/ExtractionAgent.h"
@@ -23,8 +24,8 @@ namespace pellum::extraction {
 //! What the autopilot's events read of the rest of the program.
 struct AutopilotEventPorts
 {
-    //! Sends one event by its wire name, its properties an ordered JSON object.
-    std::function<void(const std::string& event, const Json& properties)> track;
+    //! Sends one event with its properties in order.
+    analytics::AnalyticsTrack track;
     //! The current workspace's agent; none before it is read.
     std::function<std::optional<ExtractionAgent>()> agent;
     //! The runs the extraction service holds.
@@ -34,8 +35,8 @@ struct AutopilotEventPorts
     //! The drafts and changes waiting on review: their number over all collections, and when
     //! the oldest was made (none when nothing waits).
     std::function<std::pair<int, std::optional<utils::Instant>>()> waiting;
-    //! What the collection \a uid reads, as its analytics describe it; null when unknown.
-    std::function<Json(const QString& uid)> reads;
+    //! What the collection \a uid reads, as its analytics describe it; absent when unknown.
+    std::function<analytics::AnalyticsValue(const QString& uid)> reads;
     std::function<utils::Instant()> now;
 };
 

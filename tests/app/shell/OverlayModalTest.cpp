@@ -17,6 +17,7 @@ struct OverlayFixture : ::testing::Test
 {
     std::shared_ptr<FakeAccounts> accounts = std::make_shared<FakeAccounts>();
     QStringList tracked;
+    analytics::AnalyticsProperties lastTracked;
     QStringList approvals;
     std::deque<Completer<bool>> approvalResults;
     bool failProfileRefresh = false;
@@ -27,8 +28,9 @@ struct OverlayFixture : ::testing::Test
     void SetUp() override
     {
         app::ShellHooks hooks;
-        hooks.track = [this](const QString& e, const QVariantMap& p) {
-            tracked << e + QLatin1Char(' ') + p.value(QStringLiteral("org_uid")).toString();
+        hooks.track = [this](analytics::AnalyticsEvent e, const analytics::AnalyticsProperties& p) {
+            tracked << analytics::wireName(e) + QLatin1Char(' ') + p.value(QStringLiteral("org_uid")).text().value_or(QString());
+            lastTracked = p;
         };
         hooks.chatUserId = [] { return QStringLiteral("@me:example.org"); };
         hooks.openDeviceApproval = [this](const QString& flow, const QString&) {
@@ -195,6 +197,9 @@ TEST_F(ModalFixture, OneInvitationJoinSwitchesAndRestarts)
     settle();
     EXPECT_EQ(accounts->calls, (QStringList{QStringLiteral("accept:1"), QStringLiteral("fetch:w1"), QStringLiteral("switch:w1")}));
     EXPECT_EQ(tracked, QStringList{QStringLiteral("workspace_invite_accepted w1")});
+    EXPECT_EQ(lastTracked, (analytics::AnalyticsProperties{{QStringLiteral("org_uid"), "w1"},
+                                                          {QStringLiteral("org_name"), "Acme"},
+                                                          {QStringLiteral("surface"), "invite_modal"}}));
     EXPECT_EQ(nav.router.location(), QStringLiteral("/splash"));
     EXPECT_EQ(modal(), nullptr);
 }

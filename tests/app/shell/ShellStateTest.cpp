@@ -49,15 +49,19 @@ struct ShellFixture : ::testing::Test
     std::shared_ptr<FakeAccounts> accounts = std::make_shared<FakeAccounts>();
     std::shared_ptr<FakeCollections> collections = std::make_shared<FakeCollections>();
     QStringList events;
+    std::vector<analytics::AnalyticsProperties> opened;
+    bool hasConversation = false;
     std::vector<bool> chatVisible;
     std::deque<Completer<int>> unread;
     app::ShellHooks hooks()
     {
         app::ShellHooks h;
-        h.track = [this](const QString& e, const QVariantMap& p) {
-            events << e + QLatin1Char(' ') + p.value(QStringLiteral("entry_point")).toString() + QLatin1Char(' ') +
-                          p.value(QStringLiteral("surface")).toString();
+        h.aiChatOpened = [this](const QString& surface, const analytics::AnalyticsProperties& p) {
+            events << QStringLiteral("ai_chat_opened ") + p.value(QStringLiteral("entry_point")).text().value_or(QString()) +
+                          QLatin1Char(' ') + surface;
+            opened.push_back(p);
         };
+        h.aiHasConversation = [this] { return hasConversation; };
         h.aiSurfaceClosed = [this] { events << QStringLiteral("closed"); };
         h.setChatScreenVisible = [this](bool v) { chatVisible.push_back(v); };
         h.fetchTotalUnreadCount = [this] {
@@ -363,6 +367,7 @@ TEST_F(ShellFixture, OpeningsOfTheAssistantAreReportedWithWhereTheyCameFrom)
 
 TEST_F(ShellFixture, AFinishedTurnWhileClosedMarksAReplyUntilOpened)
 {
+    hasConversation = true;
     shell->setAssistantRunning(true);
     shell->setAssistantRunning(false);
     EXPECT_TRUE(shell->replyUnseen());
@@ -370,6 +375,27 @@ TEST_F(ShellFixture, AFinishedTurnWhileClosedMarksAReplyUntilOpened)
     EXPECT_FALSE(shell->replyUnseen());
     ASSERT_FALSE(events.isEmpty());
     EXPECT_EQ(events.last(), QStringLiteral("ai_chat_opened unseen_dot tab"));
+    // The opening's properties, in their order and with their types.
+    const analytics::AnalyticsProperties& sent = opened.back();
+    EXPECT_EQ(sent.keys(), (std::vector<QString>{QStringLiteral("entry_point"), QStringLiteral("has_unseen_reply"),
+                                                 QStringLiteral("reply_waited_ms"), QStringLiteral("has_conversation"),
+                                                 QStringLiteral("is_running")}));
+    EXPECT_EQ(sent.value(QStringLiteral("has_unseen_reply")), true);
+    EXPECT_TRUE(std::holds_alternative<std::int64_t>(sent.value(QStringLiteral("reply_waited_ms")).variant()));
+    EXPECT_EQ(sent.value(QStringLiteral("has_conversation")), true);
+    EXPECT_EQ(sent.value(QStringLiteral("is_running")), false);
+}
+
+TEST_F(ShellFixture, TheAssistantOpenedAsAPagesSheetIsReportedOnTheSheet)
+{
+    nav.router.go(QStringLiteral("/home/chat/room-1"));
+    QObject portal;
+    shell->setAiSheetPortal(&portal, true);
+    shell->toggleAi(QStringLiteral("shortcut"));
+    ASSERT_FALSE(events.isEmpty());
+    EXPECT_EQ(events.last(), QStringLiteral("ai_chat_opened shortcut sheet"));
+    EXPECT_FALSE(opened.back().contains(QStringLiteral("reply_waited_ms")));
+    EXPECT_EQ(opened.back().value(QStringLiteral("has_conversation")), false);
 }
 
 TEST_F(ShellFixture, OnlyTheNewestUnreadAnswerIsKept)

@@ -3,6 +3,7 @@
 // itself only once made.
 #include "app/shell/WorkspaceSwitcher.h"
 #include "tests/app/shell/ShellFakes.h"
+#include "tests/support/AnalyticsChecks.h"
 #include "tests/support/AsyncTestUtils.h"
 
 #include <gtest/gtest.h>
@@ -52,8 +53,9 @@ TEST(WorkspaceSwitcherTest, ASwitchIsReportedOnlyOnceMadeAndTheCurrentWorkspaceD
     auto accounts = std::make_shared<FakeAccounts>();
     accounts->workspaces = {{QStringLiteral("w1"), QStringLiteral("Acme"), {}}, {QStringLiteral("w2"), QStringLiteral("Globex"), {}}};
     accounts->currentUid = QStringLiteral("w1");
-    std::vector<std::pair<QString, QVariantMap>> events;
-    const auto track = [&events](const QString& e, const QVariantMap& p) { events.emplace_back(e, p); };
+    TrackedEvents tracked;
+    const analytics::AnalyticsTrack track = tracked.port();
+    const std::vector<TrackedEvent>& events = tracked.all();
     bool leave = false;
     const auto confirm = [&leave](int) { return Future<bool>::ready(leave); };
 
@@ -71,9 +73,8 @@ TEST(WorkspaceSwitcherTest, ASwitchIsReportedOnlyOnceMadeAndTheCurrentWorkspaceD
     EXPECT_TRUE(await(WorkspaceSwitcher::switchTo(accounts, QStringLiteral("w2"), confirm, track)));
     EXPECT_EQ(accounts->currentUid, QStringLiteral("w2"));
     ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0].first, QStringLiteral("workspace_switched"));
-    EXPECT_EQ(events[0].second, (QVariantMap{{QStringLiteral("org_uid"), QStringLiteral("w2")},
-                                             {QStringLiteral("org_name"), QStringLiteral("Globex")}}));
+    EXPECT_EQ(events[0], (TrackedEvent{analytics::AnalyticsEvent::workspaceSwitched,
+                                       {{QStringLiteral("org_uid"), "w2"}, {QStringLiteral("org_name"), "Globex"}}}));
 }
 
 } // namespace

@@ -10,6 +10,9 @@
 #include "services/dorvik/varnel/VarnelTool.h"
 #include "services/supabase/SecretStore.h"
 #include "tests/services/dorvik/varnel/VarnelToolMentions.h"
+#include "app/startup/AnalyticsWiring.h"
+#include "services/analytics/service/AnalyticsRecord.h"
+#include "services/dorvik/inference/rest/core/AiAnalytics.h"
 #include "tests/support/AsyncTestUtils.h"
 #include "tests/support/ToolSchemaCheck.h"
 
@@ -226,6 +229,35 @@ TEST_F(AiWiringTest, TheAssistantAsksTheProgramsLifecycleWhetherItIsInTheBackgro
         EXPECT_EQ(ports.inBackground(), c.background) << static_cast<int>(c.state);
         EXPECT_EQ(before.inBackground(), c.background) << "a controller made before is told too";
     }
+}
+
+// The shell's opening of the assistant goes through the assistant's sink: the surface leads
+// (and stays for the assistant's later events), then the shell's properties in their order;
+// no session while the assistant is not active.
+TEST_F(AiWiringTest, TheAssistantsOpeningCarriesItsSurfaceAndNoSessionWhileNotActive)
+{
+    const analytics::AnalyticsRecord& record = root.analytics().record();
+    const analytics::AnalyticsProperties shell{{QStringLiteral("entry_point"), "shortcut"},
+                                               {QStringLiteral("has_unseen_reply"), false},
+                                               {QStringLiteral("has_conversation"), false},
+                                               {QStringLiteral("is_running"), false}};
+    for (const bool madeController : {false, true}) {
+        if (madeController)
+            root.ai().assistant().current(); // made, not started: not active
+        const std::size_t before = record.named(QStringLiteral("ai_chat_opened")).size();
+        root.ai().assistantOpened(QStringLiteral("sheet"), shell);
+        ASSERT_TRUE(spinUntil([&] { return record.named(QStringLiteral("ai_chat_opened")).size() > before; }));
+        analytics::AnalyticsProperties expected{{QStringLiteral("surface"), "sheet"}};
+        expected.merge(shell);
+        EXPECT_EQ(record.named(QStringLiteral("ai_chat_opened")).back(), expected) << madeController;
+        EXPECT_FALSE(root.ai().assistantHasConversation());
+    }
+    root.ai().analytics()->track("ai_terms_answered", dorvik::Json{{"$ai_session_id", "c-1"}, {"result", "accepted"}});
+    ASSERT_TRUE(spinUntil([&] { return !record.named(QStringLiteral("ai_terms_answered")).empty(); }));
+    EXPECT_EQ(record.named(QStringLiteral("ai_terms_answered")).back(),
+              (analytics::AnalyticsProperties{{QStringLiteral("$ai_session_id"), "c-1"},
+                                              {QStringLiteral("surface"), "sheet"},
+                                              {QStringLiteral("result"), "accepted"}}));
 }
 
 } // namespace

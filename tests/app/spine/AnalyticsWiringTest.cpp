@@ -48,7 +48,8 @@ TEST(AnalyticsWiring, PermissionPromptsAndSuperPropertiesReachTheService)
 {
     test::LogCapture logs;
     auto wiring = wiringWithoutPermissions();
-    wiring.permissionAnalytics()->track("permission_requested", {{QStringLiteral("permission"), QStringLiteral("contacts")}});
+    wiring.permissionAnalytics()->track(analytics::AnalyticsEvent::permissionRequested,
+                                       {{QStringLiteral("permission"), QStringLiteral("contacts")}});
     wiring.registerProperty()("chat_device_id", "DEV1");
     test::settle();
     EXPECT_TRUE(logs.contains("📈 Analytics: Tracked \"permission_requested\" with 1 properties"));

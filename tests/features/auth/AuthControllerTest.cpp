@@ -47,9 +47,12 @@ public:
 class RecordingAnalytics : public pellum::auth::AuthAnalytics
 {
 public:
-    std::vector<std::pair<std::string, QVariantMap>> events;
+    std::vector<std::pair<std::string, pellum::analytics::AnalyticsProperties>> events;
     std::vector<std::string> identified;
-    void track(const std::string& event, const QVariantMap& properties) override { events.emplace_back(event, properties); }
+    void track(pellum::analytics::AnalyticsEvent event, const pellum::analytics::AnalyticsProperties& properties) override
+    {
+        events.emplace_back(pellum::analytics::wireName(event).toStdString(), properties);
+    }
     Future<void> identify(const std::string& email, const std::string& userId, const std::optional<std::string>&) override
     {
         identified.push_back(email + "/" + userId);
@@ -95,7 +98,7 @@ TEST_F(AuthControllerTest, AddressIsTrimmedAndLowerCasedEverywhere)
     EXPECT_EQ(controller.status(), AuthController::Authenticated);
     EXPECT_EQ(analytics->identified, std::vector<std::string>{"a@b.com/u1"});
     EXPECT_EQ(analytics->events.back().first, "user_signed_in");
-    EXPECT_EQ(analytics->events.back().second.value(QStringLiteral("method")).toString(), QStringLiteral("email_otp"));
+    EXPECT_EQ(analytics->events.back().second.value(QStringLiteral("method")), QStringLiteral("email_otp"));
     EXPECT_FALSE(analytics->events.back().second.contains(QStringLiteral("is_new_user")));
 }
 
@@ -127,7 +130,7 @@ TEST_F(AuthControllerTest, WaitBetweenCodeRequests)
     Future<void> firstResend = code.resendOtp(QStringLiteral("a@b.com"));
     backend->pendingRequests.back()->complete();
     pellum::test::await(firstResend);
-    EXPECT_TRUE(analytics->events.back().second.value(QStringLiteral("is_resend")).toBool());
+    EXPECT_EQ(analytics->events.back().second.value(QStringLiteral("is_resend")), pellum::analytics::AnalyticsValue(true));
     EXPECT_FALSE(analytics->events.back().second.contains(QStringLiteral("wait_ms")));
 
     clock.advance(42500ms);
@@ -135,7 +138,7 @@ TEST_F(AuthControllerTest, WaitBetweenCodeRequests)
     backend->pendingRequests.back()->complete();
     pellum::test::await(secondResend);
     EXPECT_EQ(analytics->events.back().first, "sign_in_code_requested");
-    EXPECT_EQ(analytics->events.back().second.value(QStringLiteral("wait_ms")).toLongLong(), 42500);
+    EXPECT_EQ(analytics->events.back().second.value(QStringLiteral("wait_ms")), 42500);
 
     clock.advance(3000ms);
     Future<void> refused = code.resendOtp(QStringLiteral("a@b.com"));
@@ -146,7 +149,7 @@ TEST_F(AuthControllerTest, WaitBetweenCodeRequests)
     Future<void> after = code.resendOtp(QStringLiteral("a@b.com"));
     backend->pendingRequests.back()->complete();
     pellum::test::await(after);
-    EXPECT_EQ(analytics->events.back().second.value(QStringLiteral("wait_ms")).toLongLong(), 4000);
+    EXPECT_EQ(analytics->events.back().second.value(QStringLiteral("wait_ms")), 4000);
 }
 
 TEST_F(AuthControllerTest, ErrorTypeTable)
@@ -185,11 +188,11 @@ TEST_F(AuthControllerTest, RejectedCodeReportsItsCodeWithoutResendFlag)
     pellum::test::await(check);
     EXPECT_EQ(controller.status(), AuthController::Error);
     EXPECT_EQ(controller.errorMessage(), QStringLiteral("Verification failed"));
-    const QVariantMap& p = analytics->events.back().second;
+    const pellum::analytics::AnalyticsProperties& p = analytics->events.back().second;
     EXPECT_EQ(analytics->events.back().first, "user_sign_in_failed");
-    EXPECT_EQ(p.value(QStringLiteral("step")).toString(), QStringLiteral("verify_code"));
-    EXPECT_EQ(p.value(QStringLiteral("error_type")).toString(), QStringLiteral("code_rejected"));
-    EXPECT_EQ(p.value(QStringLiteral("error_code")).toString(), QStringLiteral("otp_expired"));
+    EXPECT_EQ(p.value(QStringLiteral("step")), QStringLiteral("verify_code"));
+    EXPECT_EQ(p.value(QStringLiteral("error_type")), QStringLiteral("code_rejected"));
+    EXPECT_EQ(p.value(QStringLiteral("error_code")), QStringLiteral("otp_expired"));
     EXPECT_FALSE(p.contains(QStringLiteral("is_resend")));
 }
 
@@ -200,7 +203,7 @@ TEST_F(AuthControllerTest, AcceptedWithoutUserCannotAuthenticate)
     backend->pendingChecks.back()->complete(std::nullopt);
     pellum::test::await(check);
     EXPECT_EQ(controller.errorMessage(), QStringLiteral("Could not authenticate"));
-    EXPECT_EQ(analytics->events.back().second.value(QStringLiteral("error_type")).toString(), QStringLiteral("unknown"));
+    EXPECT_EQ(analytics->events.back().second.value(QStringLiteral("error_type")), QStringLiteral("unknown"));
 }
 
 TEST_F(AuthControllerTest, EncryptionNotReadyIn15sRecordsUnverifiedAndStillSignsIn)
@@ -217,7 +220,7 @@ TEST_F(AuthControllerTest, EncryptionNotReadyIn15sRecordsUnverifiedAndStillSigns
     EXPECT_TRUE(clock.advanceUntil([&] { return check.isReady(); }, 100ms));
     EXPECT_TRUE(deviceRecords.empty());
     EXPECT_EQ(controller.status(), AuthController::Authenticated);
-    EXPECT_EQ(analytics->events.back().second.value(QStringLiteral("is_new_user")).toBool(), true);
+    EXPECT_EQ(analytics->events.back().second.value(QStringLiteral("is_new_user")), pellum::analytics::AnalyticsValue(true));
 
     AuthEnvironment e2 = env();
     e2.deviceVerified = [never] { return never->future(); };

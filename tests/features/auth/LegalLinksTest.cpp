@@ -16,8 +16,11 @@ namespace {
 class TrackedEvents : public pellum::auth::AuthAnalytics
 {
 public:
-    std::vector<std::pair<std::string, QVariantMap>> events;
-    void track(const std::string& event, const QVariantMap& properties) override { events.emplace_back(event, properties); }
+    std::vector<std::pair<std::string, pellum::analytics::AnalyticsProperties>> events;
+    void track(pellum::analytics::AnalyticsEvent event, const pellum::analytics::AnalyticsProperties& properties) override
+    {
+        events.emplace_back(pellum::analytics::wireName(event).toStdString(), properties);
+    }
     pellum::Future<void> identify(const std::string&, const std::string&, const std::optional<std::string>&) override
     {
         return pellum::Future<void>::ready();
@@ -58,7 +61,7 @@ TEST_F(LegalLinksTest, EachLinkTracksItsDocumentAndOpensItsAddress)
         EXPECT_TRUE(m_links.open(QString::fromLatin1(c.document))) << c.document;
         ASSERT_EQ(m_analytics->events.size(), 1u);
         EXPECT_EQ(m_analytics->events[0].first, "legal_document_opened");
-        const QVariantMap expected{{QStringLiteral("document"), QString::fromLatin1(c.document)},
+        const pellum::analytics::AnalyticsProperties expected{{QStringLiteral("document"), QString::fromLatin1(c.document)},
                                    {QStringLiteral("surface"), QStringLiteral("login")}};
         EXPECT_EQ(m_analytics->events[0].second, expected);
         EXPECT_EQ(m_opener.opened, QList<QUrl>{QUrl(QString::fromLatin1(c.url))});

@@ -119,7 +119,7 @@ struct FakeOnboarding
     std::shared_ptr<FakeSession> session = std::make_shared<FakeSession>();
     std::optional<QString> preferred = QStringLiteral("DE");
     std::optional<QString> current;
-    std::vector<std::pair<QString, QVariantMap>> events;
+    std::vector<std::pair<QString, analytics::AnalyticsProperties>> events;
     std::optional<QString> stored;
     lifecycle::RetiringSlot<onboarding::OnboardingState> state{[this] {
         onboarding::OnboardingState::Dependencies deps;
@@ -147,10 +147,12 @@ struct FakeOnboarding
         env.preferredCountry = [this] { return preferred; };
         env.setPreferredCountry = [this](const QString& c) { preferred = c; };
         env.setCurrentWorkspace = [this](const QString& uid) { return setCurrentWorkspace(uid); };
-        env.track = [this](const QString& e, const QVariantMap& p) { events.emplace_back(e, p); };
+        env.track = [this](analytics::AnalyticsEvent e, const analytics::AnalyticsProperties& p) {
+            events.emplace_back(analytics::wireName(e), p);
+        };
         return env;
     }
-    const QVariantMap* event(const QString& name) const
+    const analytics::AnalyticsProperties* event(const QString& name) const
     {
         for (const auto& [e, p] : events)
             if (e == name)

@@ -35,7 +35,7 @@ TEST(LogoutActionTest, OneLogoutAtATimeThenSignIn)
     fake.session->pendingLogout->complete();
     test::spinUntil([&] { return !action.running(); });
     EXPECT_EQ(out.count(), 1);
-    const QVariantMap* event = fake.event(QStringLiteral("user_signed_out"));
+    const analytics::AnalyticsProperties* event = fake.event(QStringLiteral("user_signed_out"));
     ASSERT_NE(event, nullptr);
     EXPECT_EQ(event->value(QStringLiteral("surface")), QStringLiteral("onboarding"));
     EXPECT_EQ(event->value(QStringLiteral("reason")), QStringLiteral("user"));

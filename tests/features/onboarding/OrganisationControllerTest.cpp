@@ -60,7 +60,7 @@ TEST_F(OrganisationControllerTest, TheSuggestionFillsTheNameAndCountsAsDefault)
     ASSERT_EQ(controller->status(), OrganisationController::Success);
     ASSERT_EQ(fake.accounts->created.size(), 1u);
     EXPECT_EQ(fake.accounts->created[0].country, QStringLiteral("DE"));
-    const QVariantMap* created = fake.event(QStringLiteral("workspace_created"));
+    const analytics::AnalyticsProperties* created = fake.event(QStringLiteral("workspace_created"));
     ASSERT_NE(created, nullptr);
     EXPECT_EQ(created->value(QStringLiteral("is_default_name")), true);
     EXPECT_EQ(created->value(QStringLiteral("surface")), QStringLiteral("onboarding"));
@@ -169,7 +169,7 @@ TEST_F(OrganisationControllerTest, AScreenClosedDuringTheCreationStillAdoptsAndC
     EXPECT_EQ(fake.state.get().currentWorkspace()->uid, uid);
     ASSERT_EQ(fake.events.size(), 1u);
     EXPECT_EQ(fake.events[0].first, QStringLiteral("workspace_created"));
-    EXPECT_EQ(fake.events[0].second.value(QStringLiteral("org_uid")).toString(), uid);
+    EXPECT_EQ(fake.events[0].second.value(QStringLiteral("org_uid")), uid);
 }
 
 TEST_F(OrganisationControllerTest, AFailingSyncAfterCreationStillCountsAsDone)

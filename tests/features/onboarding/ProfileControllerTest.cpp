@@ -223,7 +223,7 @@ TEST_F(ProfileControllerTest, ASavedProfileLeadsToTheFirstWorkspaceAndIsReported
     EXPECT_EQ(fake.session->refreshes, 1);
     EXPECT_EQ(controller->nextRoute(), QStringLiteral("/set-up/create-organization-setup"));
     EXPECT_FALSE(fake.state.get().userDataIncomplete());
-    const QVariantMap* signedUp = fake.event(QStringLiteral("user_signed_up"));
+    const analytics::AnalyticsProperties* signedUp = fake.event(QStringLiteral("user_signed_up"));
     ASSERT_NE(signedUp, nullptr);
     EXPECT_EQ(signedUp->value(QStringLiteral("is_invited")), true);
     EXPECT_EQ(signedUp->value(QStringLiteral("used_username_suggestion")), true);

@@ -292,7 +292,7 @@ TEST_F(SettingsViewsTest, ANewWorkspaceFromTheWorkspaceMenuIsMadeWithItsLogoAndR
     EXPECT_EQ(workspaceCreation.accounts->created.back().name, QStringLiteral("Second"));
     EXPECT_EQ(workspaceCreation.accounts->created.back().country, QStringLiteral("DE"));
     EXPECT_EQ(workspaceCreation.accounts->created.back().logoPath, logo);
-    const QVariantMap* event = workspaceCreation.event(QStringLiteral("workspace_created"));
+    const analytics::AnalyticsProperties* event = workspaceCreation.event(QStringLiteral("workspace_created"));
     ASSERT_NE(event, nullptr);
     EXPECT_EQ(event->value(QStringLiteral("surface")), QStringLiteral("settings"));
     EXPECT_TRUE(spinUntil([&] { return findVisibleItem(content, QStringLiteral("createWorkspaceForm")) == nullptr; }));

@@ -163,12 +163,13 @@ TEST(NotificationRoutingTest, GoesThroughTheRouterAndCountsAHiddenWindowAsNotSho
     EXPECT_NO_THROW(await(detached.raiseWindow()));
 
     // The product events go where the program says.
-    std::vector<std::string> tracked;
-    auto reporting = app::notificationRouting(router, nullptr, [&](const std::string& event, const QVariantMap&) {
-        tracked.push_back(event);
-    });
-    reporting.track("notification_opened", {});
-    EXPECT_EQ(tracked, std::vector<std::string>{"notification_opened"});
+    std::vector<analytics::AnalyticsEvent> tracked;
+    auto reporting = app::notificationRouting(router, nullptr,
+                                              [&](analytics::AnalyticsEvent event, const analytics::AnalyticsProperties&) {
+                                                  tracked.push_back(event);
+                                              });
+    reporting.track(analytics::AnalyticsEvent::notificationOpened, {});
+    EXPECT_EQ(tracked, std::vector<analytics::AnalyticsEvent>{analytics::AnalyticsEvent::notificationOpened});
 }
 
 TEST(NotificationTextsTest, AMessageNotificationOpensItsRoomAndIsWordedFromTheTextTable)

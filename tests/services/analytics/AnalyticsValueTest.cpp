@@ -1,5 +1,7 @@
 #include "services/analytics/models/AnalyticsValue.h"
 
+#include <limits>
+
 #include <gtest/gtest.h>
 
 using namespace pellum::analytics;
@@ -53,6 +55,8 @@ TEST(AnalyticsValue, VariantsBecomeTypedValues)
         {QVariant(true), true},
         {QVariant(7), 7},
         {QVariant(qlonglong(1) << 40), (1LL << 40)},
+        {QVariant(qulonglong(12)), 12},
+        {QVariant(std::numeric_limits<qulonglong>::max()), double(std::numeric_limits<qulonglong>::max())},
         {QVariant(0.5), 0.5},
         {QVariant(), AnalyticsValue()},
         {QVariant::fromValue(nullptr), AnalyticsValue()},

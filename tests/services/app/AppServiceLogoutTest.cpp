@@ -16,7 +16,7 @@ struct Recorded
 {
     std::vector<std::string> calls;
     std::vector<std::string> flushed;
-    QVariantMap event;
+    pellum::analytics::AnalyticsProperties event;
     std::optional<Completer<void>> flushGate; // never completed: offline
     std::optional<int> unsent;                // none: no count hook
     bool countFails = false;
@@ -51,8 +51,8 @@ app::SignOutNeighbours neighboursFor(Recorded* r)
         r->calls.push_back("deleteFiles");
         return Future<void>::ready();
     };
-    n.track = [r](const std::string& name, const QVariantMap& props) {
-        r->calls.push_back("track " + name);
+    n.track = [r](pellum::analytics::AnalyticsEvent name, const pellum::analytics::AnalyticsProperties& props) {
+        r->calls.push_back("track " + pellum::analytics::wireName(name).toStdString());
         r->event = props;
         return Future<bool>::ready(true);
     };
@@ -83,9 +83,9 @@ TEST(Logout, WipesInReverseRegistryOrderWithAnalyticsLast)
     EXPECT_EQ(r.flushed, (std::vector<std::string>{"collections org-1", "extraction org-1"}));
     EXPECT_EQ(r.calls, (std::vector<std::string>{"stopChat", "resetAssistant", "deleteFiles",
                                                  "track user_sign_out_finished"}));
-    EXPECT_EQ(r.event.value("failed_step_count").toInt(), 0);
+    EXPECT_EQ(r.event.value("failed_step_count"), 0);
     EXPECT_FALSE(r.event.contains("failed_steps"));
-    EXPECT_TRUE(r.event.value("signed_out_on_server").toBool());
+    EXPECT_EQ(r.event.value("signed_out_on_server"), true);
     EXPECT_TRUE(r.event.contains("duration_ms"));
     EXPECT_FALSE(f.auth.session);
 }
@@ -97,8 +97,8 @@ TEST(Logout, AFailingWipeIsListedAndTheRestGoesOn)
     f.recording("ContactService").failWipe = true;
     f.recording("UserService").failWipe = true;
     test::await(f.appService->logout());
-    EXPECT_EQ(r.event.value("failed_step_count").toInt(), 2);
-    EXPECT_EQ(r.event.value("failed_steps").toString(), "ContactService,UserService");
+    EXPECT_EQ(r.event.value("failed_step_count"), 2);
+    EXPECT_EQ(r.event.value("failed_steps"), "ContactService,UserService");
     EXPECT_EQ(f.wipes().back(), "AppAnalyticsService");
 }
 
@@ -127,8 +127,8 @@ TEST(Logout, OfflineBothLimitsPassAndLocalStateIsClearedAllTheSame)
     EXPECT_LT(clock.now(), 10100ms);
     EXPECT_TRUE(logs.contains("APP SERVICE: Could not flush org-1 before leaving it - Future not completed"));
     EXPECT_TRUE(logs.contains("APP SERVICE: Sign-out request failed - Future not completed"));
-    EXPECT_FALSE(r.event.value("signed_out_on_server").toBool());
-    EXPECT_EQ(r.event.value("duration_ms").toLongLong(), clock.now().count());
+    EXPECT_EQ(r.event.value("signed_out_on_server"), false);
+    EXPECT_EQ(r.event.value("duration_ms"), std::int64_t(clock.now().count()));
     EXPECT_EQ(f.wipes().back(), "AppAnalyticsService");
 }
 

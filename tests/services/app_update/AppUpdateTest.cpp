@@ -93,6 +93,7 @@ struct Harness
     int dialogs = 0;
     QList<QUrl> opened;
     QStringList events;
+    std::vector<pellum::analytics::AnalyticsProperties> sent;
     Completer<std::optional<QJsonValue>> pending;
 
     AppUpdateService make()
@@ -115,8 +116,10 @@ struct Harness
             return done.future();
         };
         ports.openUrl = [this](const QUrl& url) { opened.append(url); return true; };
-        ports.track = [this](const QString& event, const QVariantMap& p) {
-            events.append(event + u' ' + p.value(QStringLiteral("action"), p.value(QStringLiteral("kind"))).toString());
+        ports.track = [this](pellum::analytics::AnalyticsEvent event, const pellum::analytics::AnalyticsProperties& p) {
+            const std::optional<QString> action = p.value(QStringLiteral("action")).text();
+            events.append(pellum::analytics::wireName(event) + u' ' + action.value_or(p.value(QStringLiteral("kind")).text().value_or(QString())));
+            sent.push_back(p);
         };
         ports.builtInUrl = QStringLiteral("https://pellum.example/download");
         return AppUpdateService(std::move(ports));
@@ -173,6 +176,13 @@ TEST(AppUpdateService, PromptsOncePerRunAndRemembersLater)
     EXPECT_EQ(h.dialogs, 1);
     EXPECT_EQ(h.skipped, QStringLiteral("1.3.0"));
     EXPECT_EQ(h.events, (QStringList{QStringLiteral("update_gate_shown available"), QStringLiteral("update_gate_acted later")}));
+    using pellum::analytics::AnalyticsProperties;
+    const AnalyticsProperties shown{{QStringLiteral("kind"), "available"},
+                                    {QStringLiteral("installed_version"), "1.2.0"},
+                                    {QStringLiteral("latest_version"), "1.3.0"}};
+    AnalyticsProperties acted = shown;
+    acted.set(QStringLiteral("action"), "later");
+    EXPECT_EQ(h.sent, (std::vector<AnalyticsProperties>{shown, acted}));
 
     // After a restart the skipped version is not offered again; a newer one is.
     AppUpdateService again = h.make();

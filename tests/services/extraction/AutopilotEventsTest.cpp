@@ -6,6 +6,7 @@
 #include "services/database/AppDatabase.h"
 #include "services/database/Connection.h"
 #include "services/extraction/models/ExtractionRunMake.h"
+#include "tests/support/AnalyticsChecks.h"
 #include "tests/support/AsyncTestUtils.h"
 #include "tests/support/LogCapture.h"
 
@@ -42,7 +43,10 @@ protected:
         ASSERT_TRUE(dir.isValid());
         app = std::make_shared<database::Connection>(database::AppDatabase::options(dir.path()));
         extraction::AutopilotEventPorts p;
-        p.track = [this](const std::string& event, const Json& properties) { sent.emplace_back(event, properties); };
+        p.track = [this](analytics::AnalyticsEvent event, const analytics::AnalyticsProperties& properties) {
+            typed.push_back({event, properties});
+            sent.emplace_back(analytics::wireName(event).toStdString(), Json::parse(properties.toJson().toStdString()));
+        };
         p.agent = [this] { return agent; };
         p.runs = [this] { return runs; };
         p.select = [this](std::string sql, std::vector<Value> args) {
@@ -79,6 +83,8 @@ protected:
     QTemporaryDir dir;
     std::shared_ptr<database::Connection> app;
     std::unique_ptr<AutopilotEvents> events;
+    //! The events as sent, and as JSON objects (absent values null) for reading.
+    std::vector<test::TrackedEvent> typed;
     std::vector<std::pair<std::string, Json>> sent;
     std::vector<extraction::ExtractionRun> runs;
     std::optional<extraction::ExtractionAgent> agent;
@@ -247,6 +253,10 @@ TEST_F(AutopilotEventsTest, SwitchingOnDescribesTheWatchAndTheAgent)
     EXPECT_EQ(p["auto_approval"], true);
     EXPECT_EQ(p["enabled_collection_count"], 2);
     EXPECT_EQ(p["$set_once"]["first_autopilot_on_at"], utils::isoTimeText(kNow));
+    EXPECT_EQ(test::setOnceTime(typed[0].properties, QStringLiteral("first_autopilot_on_at")),
+              QString::fromStdString(utils::isoTimeText(kNow)));
+    EXPECT_EQ(typed[0].properties.value(QStringLiteral("auto_approval")), true);
+    EXPECT_EQ(typed[0].properties.value(QStringLiteral("cadence_hours")), 6);
 
     // A scheduled skip of a known agent tells how long its run is overdue.
     events->runSkipped(AutopilotRunSkipped{QStringLiteral("offline"), false, QStringLiteral("agent-1")});

@@ -68,7 +68,7 @@ struct Routed
     int raises = 0;
     bool navigatorShown = true;
     QStringList went;
-    std::vector<std::pair<std::string, QVariantMap>> tracked;
+    std::vector<std::pair<pellum::analytics::AnalyticsEvent, pellum::analytics::AnalyticsProperties>> tracked;
     QStringList openings;
 };
 
@@ -81,7 +81,9 @@ NotificationRouting routingTo(Routed& r)
         ++r.raises;
         return Future<void>::ready();
     };
-    routing.track = [&r](const std::string& e, const QVariantMap& p) { r.tracked.emplace_back(e, p); };
+    routing.track = [&r](pellum::analytics::AnalyticsEvent e, const pellum::analytics::AnalyticsProperties& p) {
+        r.tracked.emplace_back(e, p);
+    };
     routing.openingChat = [&r](const QString& s) { r.openings.append(QStringLiteral("chat:") + s); };
     routing.openingCollection = [&r](const QString& s) { r.openings.append(QStringLiteral("collection:") + s); };
     return routing;
@@ -212,8 +214,8 @@ TEST_F(NotificationServiceTest, ChatClickRaisesTheWindowAndOpensTheRoom)
     EXPECT_EQ(routed.raises, 1);
     EXPECT_EQ(routed.went, QStringList{"/home/chat/!r:x"});
     ASSERT_EQ(routed.tracked.size(), 1u);
-    EXPECT_EQ(routed.tracked[0].first, "notification_opened");
-    EXPECT_EQ(routed.tracked[0].second.value("kind").toString(), "message");
+    EXPECT_EQ(routed.tracked[0].first, pellum::analytics::AnalyticsEvent::notificationOpened);
+    EXPECT_EQ(routed.tracked[0].second, (pellum::analytics::AnalyticsProperties{{QStringLiteral("kind"), "message"}}));
     EXPECT_EQ(routed.openings, QStringList{"chat:notification"});
 }
 
@@ -224,8 +226,9 @@ TEST_F(NotificationServiceTest, AutopilotClickOpensItsLocationWithoutRaising)
     EXPECT_EQ(routed.raises, 0);
     EXPECT_EQ(routed.went, QStringList{"/home/autopilot?tab=drafts"});
     ASSERT_EQ(routed.tracked.size(), 1u);
-    EXPECT_EQ(routed.tracked[0].second.value("kind").toString(), "autopilot_run");
-    EXPECT_TRUE(routed.tracked[0].second.value("has_unreviewed").toBool());
+    EXPECT_EQ(routed.tracked[0].first, pellum::analytics::AnalyticsEvent::notificationOpened);
+    EXPECT_EQ(routed.tracked[0].second, (pellum::analytics::AnalyticsProperties{{QStringLiteral("kind"), "autopilot_run"},
+                                                                               {QStringLiteral("has_unreviewed"), true}}));
     EXPECT_EQ(routed.openings, QStringList{"collection:notification"});
 }
 

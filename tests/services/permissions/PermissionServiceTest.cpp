@@ -32,13 +32,13 @@ const QString kMicrophoneAsk = channel("MicrophonePermissionApi", "requestAccess
 
 struct RecordingAnalytics : PermissionAnalytics
 {
-    void track(const std::string& event, const QVariantMap& properties) override
+    void track(pellum::analytics::AnalyticsEvent event, const pellum::analytics::AnalyticsProperties& properties) override
     {
         events.push_back({event, properties});
     }
     void syncPermissionProperties() override { ++syncs; }
 
-    std::vector<std::pair<std::string, QVariantMap>> events;
+    std::vector<std::pair<pellum::analytics::AnalyticsEvent, pellum::analytics::AnalyticsProperties>> events;
     int syncs = 0;
 };
 
@@ -99,8 +99,8 @@ TEST_F(PermissionServiceTest, RequestReportsOnlyPromptsOverAnUndecidedState)
         EXPECT_EQ(analytics->syncs, c.reported ? 1 : 0);
         if (!c.reported)
             continue;
-        EXPECT_EQ(analytics->events[0].first, "permission_requested");
-        const QVariantMap expected = {{QStringLiteral("permission"), QStringLiteral("microphone")},
+        EXPECT_EQ(analytics->events[0].first, pellum::analytics::AnalyticsEvent::permissionRequested);
+        const pellum::analytics::AnalyticsProperties expected = {{QStringLiteral("permission"), QStringLiteral("microphone")},
                                       {QStringLiteral("result"), c.result},
                                       {QStringLiteral("surface"), QStringLiteral("voice_message")}};
         EXPECT_EQ(analytics->events[0].second, expected);
@@ -121,7 +121,7 @@ TEST_F(PermissionServiceTest, TwoConcurrentAskOnceCallsShareOnePrompt)
     EXPECT_EQ(pellum::test::await(second), PermissionStatus::authorised);
     EXPECT_EQ(asks(kNotificationAsk), 1);
     ASSERT_EQ(analytics->events.size(), 1u);
-    EXPECT_EQ(analytics->events[0].second.value(QStringLiteral("surface")), QStringLiteral("message_notifier"));
+    EXPECT_EQ(analytics->events[0].second.value(QStringLiteral("surface")).text(), QStringLiteral("message_notifier"));
 }
 
 TEST_F(PermissionServiceTest, ADismissedPromptIsNotShownAgainInTheSameRun)
@@ -192,7 +192,7 @@ TEST_F(PermissionServiceTest, StartupPermissionsAskContactsEvenWhenNotifications
     EXPECT_EQ(captured, 1);
     EXPECT_NE(capturedText.find("gone"), std::string::npos) << capturedText;
     ASSERT_EQ(analytics->events.size(), 1u);
-    EXPECT_EQ(analytics->events[0].second.value(QStringLiteral("surface")), QStringLiteral("onboarding"));
+    EXPECT_EQ(analytics->events[0].second.value(QStringLiteral("surface")).text(), QStringLiteral("onboarding"));
 }
 
 TEST_F(PermissionServiceTest, RecordingNeedsTheMicrophoneEveryTime)

@@ -2,6 +2,7 @@
 // surface the shell reports, null values left out, and the events of a real turn and rating.
 #include "services/dorvik/inference/rest/core/AiAnalyticsLog.h"
 #include "tests/services/dorvik/varnel/VarnelFixtures.h"
+#include "tests/support/AnalyticsChecks.h"
 #include "tests/support/AsyncTestUtils.h"
 
 #include <gtest/gtest.h>
@@ -35,18 +36,35 @@ TEST_P(AiAnalyticsLogOrder, SessionTraceAndSurfaceLeadAndNullsAreLeftOut)
     EXPECT_EQ(lines[0], std::string("AI ANALYTICS: ai_turn_ended ") + c.sent);
 }
 
-TEST(AiAnalyticsLogForward, TheEventGoesOnWithThePropertiesAsSent)
+TEST(AiAnalyticsLogForward, TheEventGoesOnTypedInTheOrderSent)
 {
-    std::vector<std::pair<std::string, std::string>> forwarded;
-    AiAnalyticsLog log([](const std::string&) {},
-                       [&](const std::string& event, const std::string& properties) {
-                           forwarded.emplace_back(event, properties);
-                       });
+    ::pellum::test::TrackedEvents forwarded;
+    AiAnalyticsLog log([](const std::string&) {}, forwarded.port());
     log.setSurface("tab");
-    log.track("ai_chat_opened", Json::parse(R"({"b":1,"gone":null,"$ai_session_id":"s"})"));
-    ASSERT_EQ(forwarded.size(), 1u);
-    EXPECT_EQ(forwarded[0].first, "ai_chat_opened");
-    EXPECT_EQ(forwarded[0].second, R"({"$ai_session_id":"s","surface":"tab","b":1})");
+    log.track("ai_turn_ended",
+              Json::parse(R"({"b":1,"gone":null,"ratio":0.5,"ok":true,"$set_once":{"first_ai_message_at":"t"},)"
+                          R"("tools":["a"],"$ai_session_id":"s"})"));
+    using analytics::AnalyticsProperties;
+    using analytics::AnalyticsValue;
+    const AnalyticsProperties expected{{QStringLiteral("$ai_session_id"), "s"},
+                                       {QStringLiteral("surface"), "tab"},
+                                       {QStringLiteral("b"), 1},
+                                       {QStringLiteral("ratio"), 0.5},
+                                       {QStringLiteral("ok"), true},
+                                       {QStringLiteral("$set_once"), AnalyticsProperties{{QStringLiteral("first_ai_message_at"), "t"}}},
+                                       {QStringLiteral("tools"), AnalyticsValue::List{"a"}}};
+    EXPECT_EQ(forwarded.all(), (std::vector<::pellum::test::TrackedEvent>{{analytics::AnalyticsEvent::aiTurnEnded, expected}}));
+}
+
+TEST(AiAnalyticsLogForward, ANameOutsideTheCatalogueIsWrittenButNotSentOn)
+{
+    std::vector<std::string> lines;
+    ::pellum::test::TrackedEvents forwarded;
+    AiAnalyticsLog log([&lines](const std::string& line) { lines.push_back(line); }, forwarded.port());
+    log.track("aiTurnEnded", Json{{"n", 1}});
+    EXPECT_TRUE(forwarded.all().empty());
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1], "AI ANALYTICS: not an event of the catalogue, not sent: aiTurnEnded");
 }
 
 INSTANTIATE_TEST_SUITE_P(

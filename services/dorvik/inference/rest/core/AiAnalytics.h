@@ -14,8 +14,8 @@ namespace pellum::dorvik {
 class DorvikLlmConversation;
 class DorvikLlmToolCall;
 
-//! \brief Where the AI layer's trace events go: the analytics service's `track`. The
-//! analytics service implements it; until then nothing is sent.
+//! \brief Where the AI layer's events go, by their wire names: the program's is
+//! `AiAnalyticsLog`, which hands them on to the analytics service.
 class AiAnalyticsSink
 {
 public:

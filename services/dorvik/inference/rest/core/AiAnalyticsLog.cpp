@@ -6,7 +6,7 @@
 
 namespace pellum::dorvik {
 
-AiAnalyticsLog::AiAnalyticsLog(Writer write, Forward forward)
+AiAnalyticsLog::AiAnalyticsLog(Writer write, analytics::AnalyticsTrack forward)
     : m_write(write ? std::move(write) : Writer([](const std::string& line) { config::AppLogger::log(line); })),
       m_forward(std::move(forward))
 {
@@ -52,8 +52,14 @@ void AiAnalyticsLog::track(const std::string& event, const Json& properties)
 {
     const std::string sent = ordered(properties).dump();
     m_write("AI ANALYTICS: " + event + " " + sent);
-    if (m_forward)
-        m_forward(event, sent);
+    if (!m_forward)
+        return;
+    const std::optional<analytics::AnalyticsEvent> member = analytics::analyticsEventNamed(QString::fromStdString(event));
+    if (!member) {
+        m_write("AI ANALYTICS: not an event of the catalogue, not sent: " + event);
+        return;
+    }
+    m_forward(*member, analytics::AnalyticsProperties::fromJson(QByteArray::fromStdString(sent)).value_or(analytics::AnalyticsProperties()));
 }
 
 } // namespace pellum::dorvik

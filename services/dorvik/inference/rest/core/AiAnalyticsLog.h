@@ -1,5 +1,6 @@
 #pragma once
 
+#include "services/analytics/models/AnalyticsTrack.h"
 #include "services/dorvik/inference/rest/core/AiAnalytics.h"
 
 #include <functional>
@@ -8,8 +9,8 @@
 
 namespace pellum::dorvik {
 
-//! \brief The program's sink of the AI layer's product events until an analytics client
-//! sends them: each event becomes one log line, "AI ANALYTICS: <event> <properties>".
+//! \brief The program's sink of the AI layer's product events: each event becomes one log
+//! line, "AI ANALYTICS: <event> <properties>", and goes on to the analytics service.
 //!
 //! Properties go out in the order analytics reads them: "$ai_session_id" and
 //! "$ai_trace_id" when the caller gave them, "surface" (where the assistant is shown now,
@@ -19,12 +20,10 @@ class AiAnalyticsLog final : public AiAnalyticsSink
 {
 public:
     using Writer = std::function<void(const std::string& line)>;
-    //! Takes each event with its properties as sent (a JSON object text), for the analytics service.
-    using Forward = std::function<void(const std::string& event, const std::string& properties)>;
-
     //! \a write takes each line; unset, the program's log. \a forward, when set, takes each
-    //! event on as well.
-    explicit AiAnalyticsLog(Writer write = {}, Forward forward = {});
+    //! event of the catalogue on as well, its properties typed and in the order sent; a name
+    //! outside the catalogue is written with a warning line and goes no further.
+    explicit AiAnalyticsLog(Writer write = {}, analytics::AnalyticsTrack forward = {});
 
     void track(const std::string& event, const Json& properties) override;
 
@@ -37,7 +36,7 @@ public:
 
 private:
     Writer m_write;
-    Forward m_forward;
+    analytics::AnalyticsTrack m_forward;
     mutable std::mutex m_mutex;
     std::string m_surface;
 };
