@@ -40,11 +40,22 @@ FocusScope {
             id: area
             objectName: "composerTextField"
             focus: true
+            Accessible.name: root.hint
             // Before the field's own handling: send, edit cancel and mention-list keys.
             Keys.priority: Keys.BeforeItem
             Keys.onPressed: event => {
                 if (root.keyHandler && root.keyHandler(event.key, event.modifiers))
                     event.accepted = true
+            }
+            // Tab leaves the field for the next control, as in any form: the message takes no
+            // tab characters, and the keyboard is never held in the field.
+            Keys.onTabPressed: event => {
+                nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
+                event.accepted = true
+            }
+            Keys.onBacktabPressed: event => {
+                nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason)
+                event.accepted = true
             }
             wrapMode: TextEdit.Wrap
             selectByMouse: true

@@ -232,6 +232,7 @@ Item {
         anchors.centerIn: parent
         width: Math.min(400, (parent ? parent.width : 400) - 32)
         modal: true
+        focus: true
         dim: true
         padding: 24
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside

@@ -109,6 +109,7 @@ Item {
         objectName: "shareFormatFieldPicker"
         parent: Overlay.overlay
         modal: true
+        focus: true
         anchors.centerIn: parent
         width: Math.min(400, (parent ? parent.width : 400) - 32)
         height: Math.min(500, list.contentHeight + title.implicitHeight + 40)
