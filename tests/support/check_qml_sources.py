@@ -13,6 +13,8 @@
 5. A hand-made icon button (an item holding an AppIcon, a MouseArea or TapHandler and nothing
    but decoration and handlers) says what it is and does to assistive technology, through its
    `Accessible` properties, as an AppIconButton would.
+6. Every editable TextArea lets Tab move on (a `TabLeavesField` on it): else Tab types a tab
+   character and the keyboard cannot leave the field.
 
 Prints each finding with its file and line; exits 1 when there is one, 0 otherwise.
 
@@ -109,6 +111,17 @@ def unnamed_icon_controls(text):
             yield line_of(text, match.start())
 
 
+TEXT_AREA = re.compile(r"(?<![\w.])TextArea\s*\{")
+READ_ONLY = re.compile(r"^\s*readOnly\s*:\s*true\b", re.M)
+
+
+def tab_trapping_areas(text):
+    for match in TEXT_AREA.finditer(text):
+        body = body_at(text, match.end())
+        if not READ_ONLY.search(own_lines(body)) and "TabLeavesField" not in body:
+            yield line_of(text, match.start())
+
+
 def module_of(header, root):
     """The QML module URI of the nearest CMakeLists.txt at or above the header's folder."""
     folder = header.parent
@@ -179,6 +192,8 @@ def main():
                          for line in unnamed_buttons(text)]
         findings += ["%s:%d: icon control without an accessible role and name" % (relative, line)
                      for line in unnamed_icon_controls(text)]
+        findings += ["%s:%d: editable TextArea without a TabLeavesField" % (relative, line)
+                     for line in tab_trapping_areas(text)]
         findings += ["%s:%d: modal Popup without focus: true" % (relative, line)
                      for line in unfocused_modals(text)]
         findings += ["%s:%d: reads %s without importing %s" % (relative, line, name, module)

@@ -47,16 +47,7 @@ FocusScope {
                 if (root.keyHandler && root.keyHandler(event.key, event.modifiers))
                     event.accepted = true
             }
-            // Tab leaves the field for the next control, as in any form: the message takes no
-            // tab characters, and the keyboard is never held in the field.
-            Keys.onTabPressed: event => {
-                nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
-                event.accepted = true
-            }
-            Keys.onBacktabPressed: event => {
-                nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason)
-                event.accepted = true
-            }
+            TabLeavesField { field: area }
             wrapMode: TextEdit.Wrap
             selectByMouse: true
             leftPadding: 14

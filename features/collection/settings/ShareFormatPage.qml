@@ -66,6 +66,7 @@ Item {
                 anchors.fill: parent
                 TextArea {
                     id: area
+                    TabLeavesField { field: area }
                     objectName: "shareFormatEditor"
                     placeholderText: root.t("collections.settings_menu.share_format_hint")
                     wrapMode: TextEdit.Wrap

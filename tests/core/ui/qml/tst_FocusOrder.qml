@@ -118,6 +118,45 @@ TestCase {
         compare(w.picked, [2026, 4, 3])
     }
 
+    Component {
+        id: notesScreen
+        Window {
+            property alias area: area
+            visible: true
+            width: 400
+            height: 300
+            Column {
+                AppButton { objectName: "before"; text: "Back"; pressHandler: () => {} }
+                TextArea {
+                    id: area
+                    objectName: "notes"
+                    width: 300
+                    height: 100
+                    TabLeavesField { field: area }
+                }
+                AppButton { objectName: "after"; text: "Save"; pressHandler: () => {} }
+            }
+        }
+    }
+
+    // A multi-line field types no tab: Tab and Shift+Tab move on, and other keys still type.
+    function test_tabLeavesAMultiLineField_data() {
+        return [
+            { tag: "tab", key: Qt.Key_Tab, modifiers: Qt.NoModifier, focus: "after" },
+            { tag: "shift tab", key: Qt.Key_Backtab, modifiers: Qt.ShiftModifier, focus: "before" },
+        ]
+    }
+    function test_tabLeavesAMultiLineField(data) {
+        const w = createTemporaryObject(notesScreen, null)
+        w.requestActivate()
+        tryVerify(() => w.active)
+        w.area.forceActiveFocus()
+        keyClick(Qt.Key_A)
+        keyClick(data.key, data.modifiers)
+        compare(focusName(w), data.focus)
+        compare(w.area.text, "a")
+    }
+
     function focusName(w) {
         const item = w.activeFocusItem
         if (!item)
