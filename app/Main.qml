@@ -28,6 +28,9 @@ Window {
             shellVisited = false
     }
 
+    // A dialog, sheet or menu that closes gives the keyboard focus back to where it was.
+    PopupFocusReturn { window: root }
+
     // The create-collection dialog, opened by the collection screens and the sidebar.
     CreateCollectionDialogHost {
         host: typeof appCollections !== "undefined" ? appCollections : null

@@ -70,6 +70,14 @@ bool MarkdownBlock::operator==(const MarkdownBlock& other) const
            && gapValue == other.gapValue && pieces == other.pieces;
 }
 
+QString MarkdownBlock::plainText() const
+{
+    QString out = markerText.isEmpty() ? QString() : markerText + QLatin1Char(' ');
+    for (const MarkdownPiece& piece : pieces)
+        out += piece.link ? piece.link->label : piece.text;
+    return out;
+}
+
 QString MarkdownBlock::html(const QColor& chip, const QString& iconFamily) const
 {
     QString out;

@@ -47,6 +47,9 @@ class MarkdownBlock
     Q_PROPERTY(double scale READ scale CONSTANT)
     //! The space above the block: 0 for the first, 10 after a blank line, else 4.
     Q_PROPERTY(int gap READ gap CONSTANT)
+    //! The block's words as a reader speaks them: the list marker, the runs' text without
+    //! their markup, each link by its label.
+    Q_PROPERTY(QString plainText READ plainText CONSTANT)
 
 public:
     enum class Kind { paragraph, heading, listItem };
@@ -61,6 +64,7 @@ public:
     QString marker() const { return markerText; }
     double scale() const { return scaleValue; }
     int gap() const { return gapValue; }
+    QString plainText() const;
 
     //! The block's pieces as styled text: every character of the answer escaped, bold runs
     //! drawn, line breaks kept, and each link as a chip on \a chip whose anchor is its

@@ -14,9 +14,13 @@
 #include "tests/app/ProgramRun.h"
 #include "tests/app/WalkthroughSupport.h"
 
+#include <QtCore/QFile>
 #include <QtCore/QProcess>
+#include <QtCore/QTextStream>
+#include <QtGui/QAccessible>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
+#include <QtTest/QTest>
 
 #include "tests/app/ProgramPlugins.h"
 
@@ -47,6 +51,91 @@ bool drive(const QString& phase, const QString& base, const QDir& out)
     return client.exitStatus() == QProcess::NormalExit && client.exitCode() == 0;
 }
 
+//! Whether \a item lies inside \a area.
+bool within(const QQuickItem* item, const QQuickItem* area)
+{
+    for (const QQuickItem* at = item; at; at = at->parentItem())
+        if (at == area)
+            return true;
+    return false;
+}
+
+//! Whether the keyboard's place shows on \a item: its focus ring, or a text field's own
+//! focused frame and caret.
+bool focusShows(QQuickItem* item)
+{
+    if (item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit"))
+        return true;
+    for (QQuickItem* child : item->childItems())
+        if (child->objectName() == QLatin1String("focusRing") && child->isVisible())
+            return true;
+    return false;
+}
+
+//! Tab through every control of the shell the keyboard reaches, until it comes back to the
+//! first: the sidebar's entries in one run top to bottom and the screen's content in one run
+//! (the cycle may start in either); each shows where the keyboard is and has a name to read.
+//! The order is kept in focus-order-<screen>.txt.
+bool tabsInReadingOrder(QQuickWindow* window, const QDir& out, const QString& screen)
+{
+    QQuickItem* sidebar = find(window, QStringLiteral("sidebar"));
+    QQuickItem* content = find(window, QStringLiteral("shellContent"));
+    if (!sidebar || !content)
+        return fail("the shell's sidebar or content is not shown");
+    window->contentItem()->forceActiveFocus();
+    QFile file(out.filePath(QStringLiteral("focus-order-") + screen + QStringLiteral(".txt")));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return fail("the focus order could not be written");
+    QTextStream lines(&file);
+    QList<QQuickItem*> cycle;
+    bool ok = true;
+    for (int step = 0; step < 120; ++step) {
+        QTest::keyClick(window, Qt::Key_Tab);
+        QQuickItem* now = window->activeFocusItem();
+        if (!now || (!cycle.isEmpty() && now == cycle.last()))
+            return fail("Tab stopped on the shell");
+        if (!cycle.isEmpty() && now == cycle.first())
+            break;
+        cycle << now;
+        const QPointF at = now->mapToScene(QPointF(0, 0));
+        QAccessibleInterface* node = QAccessible::queryAccessibleInterface(now);
+        const QString name = node ? node->text(QAccessible::Name) : QString();
+        lines << (within(now, sidebar) ? "sidebar " : within(now, content) ? "content " : "other ") << at.x() << ','
+              << at.y() << ' ' << now->metaObject()->className() << ' ' << now->objectName() << " \"" << name << "\"\n";
+        lines.flush();
+        if (!focusShows(now)) {
+            qWarning().noquote() << "the focus does not show on" << now->metaObject()->className() << now->objectName() << name;
+            ok = false;
+        }
+        if (name.trimmed().isEmpty()) {
+            qWarning().noquote() << "the keyboard reaches an unnamed" << now->metaObject()->className() << now->objectName();
+            ok = false;
+        }
+    }
+    if (cycle.size() >= 120)
+        return fail("Tab did not come back to the first control within 120 steps");
+    // Each part is one run: around the cycle the part changes once into the sidebar and once
+    // out of it; inside the sidebar each step goes down.
+    int changes = 0;
+    for (qsizetype i = 0; i < cycle.size(); ++i) {
+        QQuickItem* a = cycle[i];
+        QQuickItem* b = cycle[(i + 1) % cycle.size()];
+        const bool aSide = within(a, sidebar);
+        const bool bSide = within(b, sidebar);
+        if (aSide != bSide)
+            ++changes;
+        else if (aSide && i + 1 < cycle.size() && b->mapToScene(QPointF(0, 0)).y() < a->mapToScene(QPointF(0, 0)).y() - 1) {
+            qWarning().noquote() << "Tab went up the sidebar from" << a->objectName() << "to" << b->objectName();
+            ok = false;
+        }
+    }
+    if (changes != 2) {
+        qWarning() << "Tab went between the sidebar and the content" << changes << "times in one cycle";
+        ok = false;
+    }
+    return ok || fail("the shell's focus order is not its reading order");
+}
+
 bool walk(QQuickWindow* window, const QString& base, const QString& hs, const QDir& out)
 {
     // The client types on the keyboard: the keys go to the window that has the X focus.
@@ -60,7 +149,9 @@ bool walk(QQuickWindow* window, const QString& base, const QString& hs, const QD
     if (!linkSimulatedPhone(hs, {{QStringLiteral("contacts"), 5}, {QStringLiteral("chats"), 3},
                                  {QStringLiteral("seed"), 7}, {QStringLiteral("messages"), 2}}))
         return false;
-    return drive(QStringLiteral("chats"), base, out);
+    if (!drive(QStringLiteral("chats"), base, out))
+        return false;
+    return tabsInReadingOrder(window, out, QStringLiteral("chats"));
 }
 
 } // namespace

@@ -8,6 +8,13 @@
    text reads as nothing, which no compiler and no build step reports.
 3. Every `Theme.typography.<style>` names a style the theme's typography has: an unknown one
    is undefined at run time, and the text falls back to no font of its own.
+4. Every modal popup takes the keyboard focus: without `focus: true` Tab walks on through the
+   page behind the dim and Escape does not close it.
+5. A hand-made icon button (an item holding an AppIcon, a MouseArea or TapHandler and nothing
+   but decoration and handlers) says what it is and does to assistive technology, through its
+   `Accessible` properties, as an AppIconButton would.
+6. Every editable TextArea lets Tab move on (a `TabLeavesField` on it): else Tab types a tab
+   character and the keyboard cannot leave the field.
 
 Prints each finding with its file and line; exits 1 when there is one, 0 otherwise.
 
@@ -19,6 +26,13 @@ import sys
 
 NAMED = re.compile(r"^\s*(label|tooltip|Accessible\.name)\s*:", re.M)
 OPENING = re.compile(r"\bAppIconButton\s*\{")
+POPUP = re.compile(r"(?<![\w.])Popup\s*\{")
+MODAL = re.compile(r"^\s*modal\s*:\s*true\b", re.M)
+FOCUSED = re.compile(r"^\s*focus\s*:\s*true\b", re.M)
+OBJECT = re.compile(r"(?<![\w.])([A-Z]\w*)\s*\{")
+# What a hand-made icon button holds besides its icon and its press handler.
+ICON_BUTTON_PARTS = {"AppIcon", "MouseArea", "TapHandler", "HoverHandler", "Rectangle", "ToolTip",
+                     "AppRectangularGlow", "SmoothRect"}
 SINGLETON_CLASS = re.compile(r"class\s+(\w+Texts)\b[^;{]*\{[^}]*?QML_SINGLETON", re.S)
 URI = re.compile(r"^\s*URI\s+([\w.]+)", re.M)
 TYPOGRAPHY_MEMBER = re.compile(r"Q_PROPERTY\([\w:]+\s+(\w+)\s+READ|Q_INVOKABLE\s+[\w:]+\s+(\w+)\s*\(")
@@ -60,6 +74,51 @@ def line_of(text, offset):
 def unnamed_buttons(text):
     for match in OPENING.finditer(text):
         if not NAMED.search(own_lines(body_at(text, match.end()))):
+            yield line_of(text, match.start())
+
+
+def unfocused_modals(text):
+    for match in POPUP.finditer(text):
+        own = own_lines(body_at(text, match.end()))
+        if MODAL.search(own) and not FOCUSED.search(own):
+            yield line_of(text, match.start())
+
+
+def child_types(body):
+    """The types of the objects directly inside body."""
+    types, depth = [], 0
+    for i, ch in enumerate(body):
+        if ch == "{":
+            depth += 1
+            if depth == 1:
+                match = re.search(r"([A-Z]\w*)\s*$", body[:i])
+                if match and not re.search(r"[\w.]$", body[:match.start()]):
+                    types.append(match.group(1))
+        elif ch == "}":
+            depth -= 1
+    return types
+
+
+def unnamed_icon_controls(text):
+    for match in OBJECT.finditer(text):
+        if match.group(1) in ("Component", "QtObject"):
+            continue
+        body = body_at(text, match.end())
+        kids = child_types(body)
+        clickable = match.group(1) == "MouseArea" or "MouseArea" in kids or "TapHandler" in kids
+        if ("AppIcon" in kids and clickable and set(kids) <= ICON_BUTTON_PARTS
+                and "Accessible." not in own_lines(body)):
+            yield line_of(text, match.start())
+
+
+TEXT_AREA = re.compile(r"(?<![\w.])TextArea\s*\{")
+READ_ONLY = re.compile(r"^\s*readOnly\s*:\s*true\b", re.M)
+
+
+def tab_trapping_areas(text):
+    for match in TEXT_AREA.finditer(text):
+        body = body_at(text, match.end())
+        if not READ_ONLY.search(own_lines(body)) and "TabLeavesField" not in body:
             yield line_of(text, match.start())
 
 
@@ -131,6 +190,12 @@ def main():
         if path.name not in WRAPPERS:
             findings += ["%s:%d: AppIconButton without a label or tooltip" % (relative, line)
                          for line in unnamed_buttons(text)]
+        findings += ["%s:%d: icon control without an accessible role and name" % (relative, line)
+                     for line in unnamed_icon_controls(text)]
+        findings += ["%s:%d: editable TextArea without a TabLeavesField" % (relative, line)
+                     for line in tab_trapping_areas(text)]
+        findings += ["%s:%d: modal Popup without focus: true" % (relative, line)
+                     for line in unfocused_modals(text)]
         findings += ["%s:%d: reads %s without importing %s" % (relative, line, name, module)
                      for line, name, module in missing_imports(text, singletons)]
         findings += ["%s:%d: Theme.typography has no style %s" % (relative, line, style)

@@ -124,4 +124,6 @@ Rectangle {
             pressHandler: function () { root.toggleGroup() }
         }
     }
+
+    FocusRing { offset: -1; cornerRadius: root.radius }
 }

@@ -224,4 +224,6 @@ Item {
         text: root.tooltip
         y: root.height / 2 + Theme.metrics.tooltipOffset
     }
+
+    FocusRing { cornerRadius: root.roundness === AppButton.Rounded ? Theme.radiusXXL : Theme.radiusS }
 }

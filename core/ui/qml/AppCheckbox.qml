@@ -66,4 +66,6 @@ Item {
         cursorShape: Qt.PointingHandCursor
         onClicked: root.changeRequested(root.nextValue())
     }
+
+    FocusRing { cornerRadius: root.cornerRadius }
 }

@@ -131,4 +131,6 @@ Item {
         cursorShape: root.interactive ? Qt.PointingHandCursor : Qt.ArrowCursor
         onClicked: root.activate()
     }
+
+    FocusRing { cornerRadius: root.borderRadius }
 }

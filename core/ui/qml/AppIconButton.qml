@@ -126,4 +126,6 @@ Item {
         visible: root.tooltip.length > 0 && mouse.containsMouse
         text: root.tooltip
     }
+
+    FocusRing { cornerRadius: root.circular ? Math.min(root.width, root.height) / 2 : root.cornerRadius }
 }

@@ -19,6 +19,9 @@ Item {
     // Static map: called on a tap on the map or a marker; without it taps are ignored.
     property var tapAction: null
 
+    // What assistive technology calls the map.
+    property string label: qsTr("Map")
+
     readonly property alias map: tiles
     readonly property bool mapReady: tiles.ready
     readonly property bool dynamic: type === "dynamic"
@@ -26,6 +29,11 @@ Item {
     implicitWidth: 320
     implicitHeight: 200
     clip: true
+
+    // A static map with an action is a button that runs it; any other map is a picture.
+    Accessible.role: !dynamic && tapAction ? Accessible.Button : Accessible.Graphic
+    Accessible.name: label
+    Accessible.onPressAction: handleMarkerTap()
 
     MapTileView {
         id: tiles
@@ -132,6 +140,8 @@ Item {
                 return tiles.pointOf(modelData.lat, modelData.lng)
             }
             objectName: "marker-" + modelData.id
+            // Part of the map's picture; its tap does what the map's own action does.
+            Accessible.ignored: true
             width: iconSize * 1.8 + 8
             height: width
             x: at.x - width / 2
@@ -183,6 +193,8 @@ Item {
             TapHandler { onTapped: attribution.open = !attribution.open }
             Accessible.role: Accessible.Button
             Accessible.name: qsTr("Map credits")
+            Accessible.pressed: attribution.open
+            Accessible.onPressAction: attribution.open = !attribution.open
         }
         Rectangle {
             visible: attribution.open
@@ -209,6 +221,9 @@ Item {
                         width: Math.min(implicitWidth, root.width - 48)
                         wrapMode: Text.Wrap
                         TapHandler { onTapped: tiles.openLink(modelData.url) }
+                        Accessible.role: Accessible.Link
+                        Accessible.name: modelData.text
+                        Accessible.onPressAction: tiles.openLink(modelData.url)
                     }
                 }
             }

@@ -17,6 +17,8 @@ Popup {
     parent: Overlay.overlay
     modal: true
     dim: true
+    // The keyboard works in the sheet while it is open: Tab stays inside, Escape closes it.
+    focus: true
     closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape
     width: parent ? parent.width : 0
     height: Math.min(body.childrenRect.height, maximumHeight)

@@ -24,6 +24,8 @@ Item {
 
     signal daySelected(int year, int month, int day)
 
+    Accessible.role: Accessible.Grouping
+    Accessible.name: qsTr("Calendar")
     implicitWidth: 7 * 44
     implicitHeight: header.height + 6 * 40 + weekRow.height + 8
 
@@ -44,7 +46,24 @@ Item {
         shownMonth = m % 12
     }
     // A new selected day from the owner shows its month.
-    onSelectedChanged: { shownYear = selected.year; shownMonth = selected.month - 1 }
+    onSelectedChanged: { shownYear = selected.year; shownMonth = selected.month - 1; cursor = selected }
+
+    // The day the keyboard is on (Tab reaches the month as one stop, the arrows move by a day
+    // or a week and page the month, Enter or Space picks the day).
+    property var cursor: selected
+    function moveCursor(days) {
+        const d = new Date(cursor.year, cursor.month - 1, cursor.day + days)
+        const next = { year: d.getFullYear(), month: d.getMonth() + 1, day: d.getDate() }
+        if (!inRange(next.year, next.month, next.day))
+            return
+        cursor = next
+        shownYear = next.year
+        shownMonth = next.month - 1
+    }
+    function pickCursor() {
+        if (inRange(cursor.year, cursor.month, cursor.day))
+            daySelected(cursor.year, cursor.month, cursor.day)
+    }
 
     RowLayout {
         id: header
@@ -57,15 +76,21 @@ Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
             Layout.leftMargin: 12
+            Accessible.name: Qt.locale().standaloneMonthName(root.shownMonth) + " " + root.shownYear
+            Accessible.description: qsTr("Choose a year")
+            Accessible.pressed: root.yearListOpen
+            Accessible.onPressAction: root.yearListOpen = !root.yearListOpen
             onClicked: root.yearListOpen = !root.yearListOpen
             contentItem: Row {
                 spacing: 4
                 AppText {
+                    Accessible.ignored: true
                     anchors.verticalCenter: parent.verticalCenter
                     textStyle: Theme.typography.titleMedium
                     text: Qt.locale().standaloneMonthName(root.shownMonth) + " " + root.shownYear
                 }
                 AppText {
+                    Accessible.ignored: true
                     anchors.verticalCenter: parent.verticalCenter
                     text: root.yearListOpen ? "▴" : "▾"
                     color: Theme.colors.onSurfaceVariant
@@ -118,6 +143,14 @@ Item {
         month: root.shownMonth
         year: root.shownYear
         locale: Qt.locale()
+        activeFocusOnTab: true
+        Keys.onLeftPressed: root.moveCursor(LayoutMirroring.enabled ? 1 : -1)
+        Keys.onRightPressed: root.moveCursor(LayoutMirroring.enabled ? -1 : 1)
+        Keys.onUpPressed: root.moveCursor(-7)
+        Keys.onDownPressed: root.moveCursor(7)
+        Keys.onReturnPressed: root.pickCursor()
+        Keys.onEnterPressed: root.pickCursor()
+        Keys.onSpacePressed: root.pickCursor()
         delegate: Item {
             id: cell
             required property int day
@@ -128,10 +161,23 @@ Item {
             readonly property bool chosen: year === root.selected.year && month + 1 === root.selected.month
                                            && day === root.selected.day
             readonly property bool allowed: root.inRange(year, month + 1, day)
+            readonly property bool isToday: year === root.today.year && month + 1 === root.today.month
+                                            && day === root.today.day
+            readonly property bool atCursor: inMonth && year === root.cursor.year && month + 1 === root.cursor.month
+                                             && day === root.cursor.day
             objectName: inMonth ? "calendarDay" + day : ""
             implicitWidth: 40
             implicitHeight: 40
             opacity: inMonth ? 1 : 0
+            // The days of the months around are hidden, and read as nothing.
+            Accessible.ignored: !inMonth
+            Accessible.role: Accessible.Button
+            Accessible.name: new Date(year, month, day).toLocaleDateString(Qt.locale(), Locale.LongFormat)
+            Accessible.description: isToday ? qsTr("Today") : ""
+            Accessible.focusable: inMonth && allowed
+            Accessible.selectable: true
+            Accessible.selected: chosen
+            Accessible.onPressAction: activate()
 
             Rectangle {
                 anchors.centerIn: parent
@@ -139,15 +185,24 @@ Item {
                 height: 36
                 radius: 18
                 color: cell.chosen ? Theme.colors.primary : dayMouse.containsMouse ? Theme.colors.surfaceContainerHigh : "transparent"
-                border.width: !cell.chosen && cell.year === root.today.year && cell.month + 1 === root.today.month
-                              && cell.day === root.today.day ? 1 : 0
+                border.width: !cell.chosen && cell.isToday ? 1 : 0
                 border.color: Theme.colors.primary
             }
             AppText {
+                Accessible.ignored: true
                 anchors.centerIn: parent
                 text: cell.day
                 color: cell.chosen ? Theme.colors.onPrimary
                                    : cell.allowed ? Theme.colors.onSurface : Theme.withAlpha(Theme.colors.onSurface, 97)
+            }
+            FocusRing {
+                anchors.fill: undefined
+                anchors.centerIn: parent
+                width: 36
+                height: 36
+                cornerRadius: 18
+                offset: 0
+                shown: cell.atCursor && grid.activeFocus
             }
             MouseArea {
                 id: dayMouse
@@ -173,6 +228,8 @@ Item {
         cellWidth: width / 4
         cellHeight: 44
         model: root.lastYear - root.firstYear + 1
+        Accessible.role: Accessible.List
+        Accessible.name: qsTr("Years")
         onVisibleChanged: if (visible) positionViewAtIndex(root.shownYear - root.firstYear, GridView.Center)
         delegate: Item {
             id: yearCell
@@ -181,6 +238,11 @@ Item {
             objectName: "calendarYear" + year
             width: years.cellWidth
             height: years.cellHeight
+            Accessible.role: Accessible.Button
+            Accessible.name: String(year)
+            Accessible.selectable: true
+            Accessible.selected: year === root.shownYear
+            Accessible.onPressAction: activate()
             Rectangle {
                 anchors.centerIn: parent
                 width: 64
@@ -189,6 +251,7 @@ Item {
                 color: yearCell.year === root.shownYear ? Theme.colors.primary : "transparent"
             }
             AppText {
+                Accessible.ignored: true
                 anchors.centerIn: parent
                 text: yearCell.year
                 color: yearCell.year === root.shownYear ? Theme.colors.onPrimary : Theme.colors.onSurface

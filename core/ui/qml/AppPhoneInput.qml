@@ -59,6 +59,9 @@ Item {
                 selectedItem: catalog.rowWithCode(root.rows, phone.countryCode, true)
                 title: "Select Country"
                 searchHint: "Search"
+                accessibleRole: Accessible.ComboBox
+                accessibleName: selectedItem ? selectedItem.label : (phone.phoneCode.length > 0 ? phone.phoneCode : "+1")
+                accessibleDescription: qsTr("Country code")
                 onItemChosen: function (item) {
                     if (item && !item.isHeader)
                         phone.chooseCountry(item.value.code)
@@ -75,6 +78,7 @@ Item {
                         spacing: 0
                         Item { width: 8; height: 1 }
                         Text {
+                            Accessible.ignored: true
                             anchors.verticalCenter: parent.verticalCenter
                             text: phone.flag.length > 0 ? phone.flag : "\u{1F3F3}\u{FE0F}"
                             font.pixelSize: 20
@@ -83,6 +87,7 @@ Item {
                         Item { width: 4; height: 1 }
                         AppText {
                             objectName: "phoneDialCode"
+                            Accessible.ignored: true
                             anchors.verticalCenter: parent.verticalCenter
                             text: phone.phoneCode.length > 0 ? phone.phoneCode : "+1"
                             textStyle: Theme.typography.bodyMedium

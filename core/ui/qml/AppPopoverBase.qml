@@ -6,6 +6,9 @@ import Pellum.Ui
 // shows `popoverContent`, whose root item is handed the controller when it declares
 // `property var popoverController`. The panel closes on a tap outside, on Escape while it
 // holds the focus, or through `controller.close()`.
+// With an `accessibleName` the trigger is a control of its own for assistive technology and the
+// keyboard (Tab reaches it, Enter or Space opens the panel); without one it stays out of the
+// way of the control it wraps.
 Item {
     id: root
 
@@ -21,6 +24,21 @@ Item {
     readonly property Item panel: panel
     // Off: taps reach the trigger itself and the panel does not open from it.
     property bool triggerEnabled: true
+    property string accessibleName
+    property string accessibleDescription
+    property int accessibleRole: Accessible.Button
+    // What assistive technology calls the open panel.
+    property string panelName: accessibleName
+
+    Accessible.ignored: accessibleName.length === 0
+    Accessible.role: accessibleRole
+    Accessible.name: accessibleName
+    Accessible.description: accessibleDescription
+    Accessible.focusable: triggerEnabled && accessibleName.length > 0
+    Accessible.onPressAction: if (triggerEnabled) controller.toggle()
+    activeFocusOnTab: Accessible.focusable
+    Keys.onReturnPressed: if (triggerEnabled) controller.toggle()
+    Keys.onSpacePressed: if (triggerEnabled) controller.toggle()
 
     implicitWidth: triggerHolder.childrenRect.width
     implicitHeight: triggerHolder.childrenRect.height
@@ -37,6 +55,7 @@ Item {
     }
 
     Item { id: triggerHolder; anchors.fill: parent }
+    FocusRing { }
 
     MouseArea {
         objectName: "popoverTrigger"
@@ -82,6 +101,8 @@ Item {
                 width: root.placement.width
                 height: root.placement.height
                 focus: true
+                Accessible.role: Accessible.Dialog
+                Accessible.name: root.panelName
                 Keys.onEscapePressed: (event) => { controller.close(); event.accepted = true }
 
                 readonly property real eased: PopoverLayout.easeOutCubic(controller.progress)

@@ -104,4 +104,6 @@ Item {
         backgroundColor: root.backgroundColor
         radius: root.radius
     }
+
+    FocusRing { cornerRadius: root.radius }
 }

@@ -209,4 +209,6 @@ Item {
             }
         }
     }
+
+    FocusRing { cornerRadius: root.borderRadius }
 }

@@ -14,6 +14,7 @@ AppPopoverBase {
     property var selectedItem: null
     property string title
     property string searchHint
+    panelName: title
 
     signal itemChosen(var item)
 

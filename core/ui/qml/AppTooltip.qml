@@ -16,6 +16,12 @@ Item {
     implicitWidth: holder.childrenRect.width
     implicitHeight: holder.childrenRect.height
 
+    // A tap shows the message; to assistive technology the anchor is a button that does so,
+    // and the bubble a tooltip that reads it.
+    Accessible.role: Accessible.Button
+    Accessible.name: message
+    Accessible.onPressAction: show()
+
     function show() {
         if (d.visible)
             return
@@ -110,6 +116,8 @@ Item {
             id: label
             objectName: "tooltipText"
             text: d.message
+            Accessible.role: Accessible.ToolTip
+            Accessible.name: d.message
             // Body small is the 12-pixel style.
             textStyle: Theme.typography.bodySmall
             color: Theme.colors.onSurface

@@ -68,4 +68,6 @@ CountryPicker {
             color: Theme.colors.onSurfaceVariant
         }
     }
+
+    FocusRing { cornerRadius: 8 }
 }

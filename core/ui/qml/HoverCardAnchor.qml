@@ -20,9 +20,28 @@ Item {
     readonly property alias hoverState: cardState
     readonly property alias popup: popup
     property rect anchorRect: Qt.rect(0, 0, 0, 0)
+    // What assistive technology calls the anchor; its press opens the card and pins it, as
+    // no pointer rests on it there.
+    property string accessibleName: qsTr("Show details")
 
     implicitWidth: holder.childrenRect.width
     implicitHeight: holder.childrenRect.height
+
+    Accessible.role: Accessible.Button
+    Accessible.name: accessibleName
+    Accessible.pressed: cardState.shown
+    Accessible.onPressAction: openPinned()
+
+    // A second press closes the pinned card again.
+    function openPinned() {
+        if (cardState.shown && cardState.pinned) {
+            cardState.close()
+            return
+        }
+        cardState.show()
+        if (cardState.shown)
+            cardState.setPinned(true)
+    }
 
     function measure() {
         const overlay = Overlay.overlay
@@ -113,6 +132,9 @@ Item {
         contentItem: Flickable {
             id: cardBody
             objectName: "hoverCardBody"
+            // A pinned card is a panel one works in; an unpinned one only tells.
+            Accessible.role: cardState.pinned ? Accessible.Dialog : Accessible.ToolTip
+            Accessible.name: root.accessibleName
             clip: true
             implicitHeight: cardContent.implicitHeight + 2 * root.cardPadding
             contentHeight: implicitHeight

@@ -27,6 +27,12 @@ Item {
     implicitWidth: 240
     implicitHeight: 180
 
+    // Read as the still shows itself: a video and how long it runs; a press opens it as a tap does.
+    Accessible.role: Accessible.Button
+    Accessible.name: [qsTr("Video"), resolver.durationLabel].filter((part) => part.length > 0).join(", ")
+    Accessible.description: fileName
+    Accessible.onPressAction: root.tapped()
+
     MatrixVideoState {
         id: resolver
         eventId: root.eventId
@@ -118,6 +124,7 @@ Item {
         color: Qt.rgba(0, 0, 0, 0.72)
         Text {
             id: label
+            Accessible.ignored: true
             anchors.centerIn: parent
             text: resolver.durationLabel
             font.family: Theme.typography.bodySmall.font.family

@@ -65,11 +65,15 @@ Rectangle {
                 color: Theme.colors.onSurfaceVariant
             }
             MouseArea {
+                objectName: "assistantEditToggle"
                 visible: card.row.kind === "edit"
                 Layout.preferredHeight: 24
                 Layout.preferredWidth: 24
                 cursorShape: Qt.PointingHandCursor
                 onClicked: card.cards.toggleEdit(card.row.itemId)
+                Accessible.role: Accessible.Button
+                Accessible.name: card.row.transcript ? card.row.transcript.t(card.row.expanded ? "a11y.collapse" : "a11y.expand") : ""
+                Accessible.onPressAction: card.cards.toggleEdit(card.row.itemId)
                 AppIcon {
                     anchors.centerIn: parent
                     name: card.row.expanded ? "expand_less" : "expand_more"

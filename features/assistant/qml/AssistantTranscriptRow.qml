@@ -54,6 +54,22 @@ Loader {
             arrivalWipe.setUp()
     }
 
+    // Read as a sighted user reads the row: who speaks and what is said, a question with its
+    // answer, a card or line by its title.
+    readonly property string accessibleName: {
+        const t = (key) => rowLoader.transcript ? rowLoader.transcript.t(key) : ""
+        const parts = kind === "user" ? [t("chat.you"), text]
+                    : kind === "text" ? [t("a11y.assistant"), blocks && blocks.length > 0
+                                         ? blocks.map((block) => block.plainText).join(" ") : text]
+                    : kind === "exchange" || kind === "fillFinished" ? [text, answer]
+                    : kind === "rating" ? [t("varnel.disclaimer")]
+                    : [text]
+        return parts.map((part) => String(part || "").replace(/\s+/g, " ").trim())
+                    .filter((part) => part.length > 0).join(", ")
+    }
+    Accessible.role: Accessible.ListItem
+    Accessible.name: accessibleName
+
     // A result arriving after the user's action wipes in from the top, once.
     VarnelArrival {
         id: arrivalWipe
@@ -137,6 +153,8 @@ Component {
                     textFormat: Text.PlainText
                     text: rowLoader.text
                     color: Theme.colors.onPrimaryContainer
+                    // The row reads it.
+                    Accessible.ignored: true
                 }
             }
         }
@@ -148,6 +166,8 @@ Component {
     MarkdownTextView {
         objectName: "assistantReply"
         text: rowLoader.text
+        // The row reads the answer; its blocks stay for reading line by line.
+        Accessible.ignored: true
         blocks: rowLoader.blocks
         baseFont: Theme.typography.bodyMedium.font
         color: Theme.colors.onSurface

@@ -80,6 +80,8 @@ Item {
         id: transcript
         objectName: "assistantTranscript"
         anchors.fill: parent
+        Accessible.role: Accessible.List
+        Accessible.name: root.host ? root.host.transcript.t("a11y.conversation") : ""
         spacing: Theme.spaceS
         // Rows and the footer keep to the widest row, centred.
         readonly property real sideMargin: Math.max(Theme.spaceM, (width - root.maxRowWidth) / 2)

@@ -153,6 +153,7 @@ ColumnLayout {
                     ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
                     TextArea {
                         id: field
+                        TabLeavesField { field: field }
                         objectName: "assistantInput"
                         readonly property real lineHeight: Math.max(1, fontMetrics.lineSpacing)
                         wrapMode: TextEdit.Wrap

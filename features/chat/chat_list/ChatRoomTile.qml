@@ -220,4 +220,6 @@ Item {
         height: 1
         color: Theme.withAlpha(root.muted, 25)
     }
+
+    FocusRing { offset: -2; cornerRadius: 8 }
 }

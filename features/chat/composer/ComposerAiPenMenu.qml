@@ -53,6 +53,9 @@ Item {
             }
         ]
         AppIconButton {
+            // The menu is the control: one Tab stop, one node to read.
+            activeFocusOnTab: false
+            Accessible.ignored: true
             label: ChatTexts.t("chat.input.enhancer.title")
             objectName: "composerAiPen"
             buttonSize: 32

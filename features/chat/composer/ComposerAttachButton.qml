@@ -31,6 +31,9 @@ Item {
             }
         ]
         AppIconButton {
+            // The menu is the control: one Tab stop, one node to read.
+            activeFocusOnTab: false
+            Accessible.ignored: true
             label: ChatTexts.t("chat.input.attachment")
             objectName: "composerAttachButton"
             buttonSize: 32

@@ -18,6 +18,9 @@ Rectangle {
     border.color: Theme.colors.outlineVariant
     ToolTip.visible: hover.hovered && tooltip.length > 0
     ToolTip.text: tooltip
+    Accessible.role: Accessible.Button
+    Accessible.name: tooltip
+    Accessible.onPressAction: root.tapped()
 
     AppIcon {
         anchors.centerIn: parent

@@ -40,12 +40,14 @@ FocusScope {
             id: area
             objectName: "composerTextField"
             focus: true
+            Accessible.name: root.hint
             // Before the field's own handling: send, edit cancel and mention-list keys.
             Keys.priority: Keys.BeforeItem
             Keys.onPressed: event => {
                 if (root.keyHandler && root.keyHandler(event.key, event.modifiers))
                     event.accepted = true
             }
+            TabLeavesField { field: area }
             wrapMode: TextEdit.Wrap
             selectByMouse: true
             leftPadding: 14

@@ -36,7 +36,9 @@ Item {
             Muted { text: ChatTexts.t("chat_config.enter_key.subtitle") }
             AppText { text: ChatTexts.t("chat_config.save_key.label"); textStyle: Theme.typography.labelMedium }
             TextArea {
+                id: keyField
                 objectName: "chatEncryptionKeyField"
+                TabLeavesField { field: keyField }
                 Layout.fillWidth: true
                 Layout.preferredHeight: 112
                 enabled: !root.flow.busy
@@ -232,6 +234,7 @@ Item {
         anchors.centerIn: parent
         width: Math.min(400, (parent ? parent.width : 400) - 32)
         modal: true
+        focus: true
         dim: true
         padding: 24
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside

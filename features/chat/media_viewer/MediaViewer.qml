@@ -275,6 +275,7 @@ Popup {
             objectName: "mediaViewerPrevious"
             anchors { left: parent.left; leftMargin: 8; verticalCenter: pages.verticalCenter }
             icon: "chevron_left"
+            label: ChatTexts.t("a11y.previous")
             enabled: root.viewer.currentIndex > 0
             onPressed: root.goToPage(root.viewer.currentIndex - 1)
         }
@@ -282,6 +283,7 @@ Popup {
             objectName: "mediaViewerNext"
             anchors { right: parent.right; rightMargin: 8; verticalCenter: pages.verticalCenter }
             icon: "chevron_right"
+            label: ChatTexts.t("a11y.next")
             enabled: root.viewer.currentIndex < root.viewer.count - 1
             onPressed: root.goToPage(root.viewer.currentIndex + 1)
         }
@@ -347,7 +349,12 @@ Popup {
     component RoundNavButton: Rectangle {
         id: nav
         property string icon
+        property string label
         signal pressed()
+        Accessible.role: Accessible.Button
+        Accessible.name: label
+        Accessible.focusable: enabled
+        Accessible.onPressAction: if (enabled) nav.pressed()
         visible: root.viewer.hasMultiple && !root.actions.selectionShown
         width: 44
         height: 44

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Shapes
 import Pellum.Ui
+import Pellum.Features.Chat
 
 // One video page of the media viewer, kept `sideInset` from the start and end and centred
 // at the video's aspect ratio: the player's surface (or the thumbnail), the download ring,
@@ -120,6 +121,9 @@ Item {
             color: Theme.withAlpha(root.scrim, 97)
             visible: root.current && root.video && root.video.hasPlayer && root.video.error === ""
                      && (root.video.controlsVisible || !root.video.playing)
+            Accessible.role: Accessible.Button
+            Accessible.name: ChatTexts.t(root.video && root.video.playing ? "a11y.pause" : "a11y.play")
+            Accessible.onPressAction: root.video.togglePlayback()
             AppIcon {
                 anchors.centerIn: parent
                 name: root.video && root.video.playing ? "pause" : "play_arrow"

@@ -68,6 +68,15 @@ Item {
                         ToolTip.text: modelData.name
                         ToolTip.delay: 600
                         HoverHandler { id: tipHover }
+                        Accessible.role: Accessible.PageTab
+                        Accessible.name: modelData.name
+                        Accessible.selectable: true
+                        Accessible.selected: grid.currentCategory === index
+                        Accessible.onPressAction: {
+                            const row = pickerModel.rowOfCategory(index)
+                            if (row >= 0)
+                                grid.positionViewAtIndex(row, ListView.Beginning)
+                        }
                     }
                 }
             }

@@ -41,6 +41,9 @@ Item {
         TapHandler { onTapped: hb.tapped() }
         ToolTip.visible: hbHover.hovered
         ToolTip.text: hb.tooltip
+        Accessible.role: Accessible.Button
+        Accessible.name: hb.tooltip
+        Accessible.onPressAction: hb.tapped()
         ToolTip.delay: 600
     }
 

@@ -92,6 +92,9 @@ Item {
         TapHandler { onTapped: root.openFullPicker() }
         ToolTip.visible: pickerHover.hovered
         ToolTip.text: ChatTexts.t("chat.choose_reaction")
+        Accessible.role: Accessible.Button
+        Accessible.name: ToolTip.text
+        Accessible.onPressAction: root.openFullPicker()
         ToolTip.delay: 600
     }
 

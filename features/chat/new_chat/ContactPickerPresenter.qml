@@ -30,6 +30,7 @@ Item {
         objectName: "contactPickerDialog"
         parent: Overlay.overlay
         modal: true
+        focus: true
         dim: true
         padding: 0
         anchors.centerIn: parent
@@ -63,6 +64,7 @@ Item {
         objectName: "contactPickerPage"
         parent: Overlay.overlay
         modal: true
+        focus: true
         dim: false
         padding: 0
         x: 0

@@ -18,6 +18,7 @@ Popup {
 
     parent: Overlay.overlay
     modal: true
+    focus: true
     dim: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     width: Math.min(460, (parent ? parent.width : 460) - 32)

@@ -55,6 +55,7 @@ Item {
     }
     HoverCardAnchor {
         objectName: "contactChipHover"
+        accessibleName: root.name
         anchors.fill: pill
         visible: root.hover === "card"
         enabled: visible

@@ -319,6 +319,7 @@ Item {
                             id: popoverRow
                             HoverCardAnchor {
                                 objectName: "contactRow"
+                                accessibleName: rowLoader.model.name
                                 width: contacts.width
                                 height: 52
                                 placement: HoverCardLayout.Side

@@ -293,6 +293,9 @@ Item {
                             color: Theme.colors.surface
                             AppIcon { anchors.centerIn: parent; name: "close"; size: 14; color: Theme.colors.error }
                             MouseArea { anchors.fill: parent; onClicked: root.askRemove(index) }
+                            Accessible.role: Accessible.Button
+                            Accessible.name: root.t("common.remove")
+                            Accessible.onPressAction: root.askRemove(index)
                         }
                     }
                 }
@@ -336,6 +339,7 @@ Item {
         width: parent ? parent.width : 0
         height: parent ? parent.height : 0
         modal: true
+        focus: true
         dim: true
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
         Overlay.modal: Rectangle {

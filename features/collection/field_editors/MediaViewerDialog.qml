@@ -100,6 +100,9 @@ Rectangle {
             color: Theme.withAlpha("black", 110)
             AppIcon { anchors.centerIn: parent; name: "play_arrow"; size: 48; color: "white" }
             MouseArea { anchors.fill: parent; onClicked: root.viewer.togglePlayback() }
+            Accessible.role: Accessible.Button
+            Accessible.name: root.t("a11y.play")
+            Accessible.onPressAction: root.viewer.togglePlayback()
         }
     }
 

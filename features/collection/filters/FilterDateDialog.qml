@@ -27,6 +27,7 @@ Popup {
     parent: Overlay.overlay
     anchors.centerIn: parent
     modal: true
+    focus: true
     padding: 12
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     background: PopoverCard { color: Theme.colors.surfaceContainer; radius: 16 }

@@ -252,4 +252,6 @@ Rectangle {
             }
         }
     }
+
+    FocusRing { offset: -1; cornerRadius: root.radius }
 }

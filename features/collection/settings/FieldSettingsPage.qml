@@ -340,6 +340,7 @@ Item {
         anchors.centerIn: parent
         width: Math.min(420, parent ? parent.width - 32 : 420)
         modal: true
+        focus: true
         padding: 20
         onOpened: answer = 0
         onClosed: page.answerFileQuestion(answer)

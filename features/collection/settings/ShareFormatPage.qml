@@ -66,6 +66,7 @@ Item {
                 anchors.fill: parent
                 TextArea {
                     id: area
+                    TabLeavesField { field: area }
                     objectName: "shareFormatEditor"
                     placeholderText: root.t("collections.settings_menu.share_format_hint")
                     wrapMode: TextEdit.Wrap
@@ -109,6 +110,7 @@ Item {
         objectName: "shareFormatFieldPicker"
         parent: Overlay.overlay
         modal: true
+        focus: true
         anchors.centerIn: parent
         width: Math.min(400, (parent ? parent.width : 400) - 32)
         height: Math.min(500, list.contentHeight + title.implicitHeight + 40)

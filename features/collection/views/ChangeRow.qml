@@ -108,6 +108,11 @@ GridLayout {
                 AppIcon { anchors.centerIn: parent; name: "close"; size: 12; color: Theme.colors.outline }
                 TapHandler { onTapped: lastFieldTip.visible = true }
                 ToolTip { id: lastFieldTip; text: root.t("collections.review.update.last_field"); timeout: 3000 }
+                // Read as what it says: why this field cannot be dropped.
+                Accessible.role: Accessible.Button
+                Accessible.name: root.t("collections.review.update.reject")
+                Accessible.description: lastFieldTip.text
+                Accessible.onPressAction: lastFieldTip.visible = true
             }
             AppIconButton {
                 objectName: "changeDrop"

@@ -50,6 +50,7 @@ Rectangle {
         }
         TextArea {
             id: area
+            TabLeavesField { field: area }
             width: parent.width - (root.leadingIcon.length > 0 ? Theme.spaceXL : 0)
                    - (root.trailingIcon.length > 0 ? Theme.spaceXXL : 0)
             height: parent.height

@@ -53,6 +53,7 @@ Column {
                 height: parent.height
                 TextArea {
                     id: area
+                    TabLeavesField { field: area }
                     objectName: "editableTextArea"
                     readonly property real lineHeight: fontMetrics.height
                     wrapMode: root.maxLines > 1 ? TextEdit.Wrap : TextEdit.NoWrap

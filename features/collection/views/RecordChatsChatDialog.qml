@@ -28,6 +28,7 @@ Item {
         objectName: "recordChatsChatDialog"
         parent: Overlay.overlay
         modal: true
+        focus: true
         dim: true
         padding: 0
         readonly property real areaWidth: parent ? parent.width : 0
@@ -65,6 +66,7 @@ Item {
         objectName: "recordChatsChatSheet"
         parent: Overlay.overlay
         modal: true
+        focus: true
         padding: 0
         width: parent ? parent.width : 0
         height: parent ? parent.height : 0

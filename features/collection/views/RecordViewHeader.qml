@@ -119,7 +119,8 @@ RowLayout {
                 pressHandler: function () { shareMenu.close(); root.sendToChat() }
             }
         ]
-        AppIconButton { id: shareIcon; icon: "share"; label: root.viewState.t("common.share") }
+        // The menu is the control: one node to read.
+        AppIconButton { id: shareIcon; icon: "share"; label: root.viewState.t("common.share"); Accessible.ignored: true }
     }
     // The share sheet of send to chat, anchored at the share button.
     ShareToChat {
@@ -131,6 +132,7 @@ RowLayout {
         id: moreMenu
         objectName: "recordMoreMenu"
         visible: root.viewState.mode.showDelete
+        tooltip: root.viewState.t("a11y.more_actions")
         implicitWidth: moreIcon.implicitWidth
         implicitHeight: moreIcon.implicitHeight
         minWidth: 160
@@ -142,6 +144,6 @@ RowLayout {
                 pressHandler: function () { moreMenu.close(); root.deleteAsked() }
             }
         ]
-        AppIconButton { id: moreIcon; icon: "more_vert"; label: root.viewState.t("a11y.more_actions") }
+        AppIconButton { id: moreIcon; icon: "more_vert"; label: root.viewState.t("a11y.more_actions"); Accessible.ignored: true }
     }
 }

@@ -112,6 +112,28 @@ TEST(MarkdownText, DrawsEscapedTextWithChipsThatNameTheirTarget)
     EXPECT_FALSE(inApp.contains(QStringLiteral("\">("))) << "an in-app chip names no host";
 }
 
+TEST(MarkdownText, ReadsEachBlockAsItsWordsWithoutMarkup)
+{
+    const auto resolves = [](const QString& target) { return target != QLatin1String("app:nowhere"); };
+    const struct
+    {
+        const char* in;
+        std::vector<std::string> plain;
+    } cases[] = {
+        {"The rent is **900** EUR.", {"The rent is 900 EUR."}},
+        {"## Next steps\n- call [Anna](app:chats) back", {"Next steps", "\u2022 call Anna back"}},
+        {"2. pay at [the portal](https://pay.example.com/x)", {"2. pay at the portal"}},
+        {"see [Gone](app:nowhere) now", {"see Gone now"}},
+        {"`code` stays", {"`code` stays"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> plain;
+        for (const MarkdownBlock& block : MarkdownTextUtil::build(QString::fromUtf8(c.in), resolves))
+            plain.push_back(block.plainText().toStdString());
+        EXPECT_EQ(plain, c.plain) << c.in;
+    }
+}
+
 //! The in-app links over recorded moves, two collections and a settings table in which
 //! "team" is the owner's only.
 class AppLinksTest : public ::testing::Test

@@ -303,6 +303,43 @@ TEST(AssistantView, DrawsTheSummarySeparatorAndTheLastErrorsRetry)
     shoot(view.window, view.theme, "transcript-separator-errors");
 }
 
+//! The transcript's rows as assistive technology lists them, top to bottom: each read as it
+//! shows, by who speaks and what is said, the answer's Markdown as its words; their drawn
+//! text is not a second node that repeats the row.
+TEST(AssistantView, TranscriptRowsReadAsTheyShow)
+{
+    HostWindow view;
+    const ConversationPtr conversation = view.controller->conversation();
+    conversation->addMessage(DorvikLlmMessage::user("<user_message>What is the rent?</user_message>"));
+    DorvikLlmMessage::AssistantParts parts;
+    parts.content = "The rent is **900** EUR.\n\n- call [Anna](https://example.com/anna) back";
+    conversation->addMessage(DorvikLlmMessage::assistant(std::move(parts)));
+    ASSERT_TRUE(view.open()) << view.error;
+    QQuickItem* list = findItem(view.content, QStringLiteral("assistantTranscript"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return shown(view.content, "assistantReply"); }));
+    settle();
+    QAccessibleInterface* transcript = QAccessible::queryAccessibleInterface(list);
+    ASSERT_TRUE(transcript);
+    QStringList rows;
+    QStringList repeated;
+    for (int i = 0; i < transcript->childCount(); ++i) {
+        QAccessibleInterface* row = transcript->child(i);
+        if (!row || row->role() != QAccessible::ListItem)
+            continue;
+        rows << row->text(QAccessible::Name);
+        for (int j = 0; j < row->childCount(); ++j) {
+            QAccessibleInterface* inner = row->child(j);
+            if (inner && inner->role() == QAccessible::StaticText && !inner->state().invisible)
+                repeated << inner->text(QAccessible::Name);
+        }
+    }
+    EXPECT_EQ(rows, (QStringList{QStringLiteral("chat.you, What is the rent?"),
+                                 QStringLiteral("a11y.assistant, The rent is 900 EUR. \u2022 call Anna back")}))
+        << rows.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(repeated, QStringList()) << repeated.join(QStringLiteral(" | ")).toStdString();
+}
+
 //! The cards of shown results: what a design understood with its business line, a fill that
 //! found nothing new, an extraction run, and a finished fill.
 TEST(AssistantView, DrawsTheCardsOfShownResultsAndFinishedFills)

@@ -106,6 +106,7 @@ Rectangle {
                     FontMetrics { id: ownMetrics; font: ownField.font }
                     TextArea {
                         id: ownField
+                        TabLeavesField { field: ownField }
                         objectName: "assistantCardOwn"
                         enabled: !root.sending
                         placeholderText: root.card.ownHint || ""

@@ -65,6 +65,7 @@ VarnelStepCard {
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
+        focus: true
         padding: Theme.spaceM
         readonly property date shownDay: root.card.sinceDay || new Date()
         background: Rectangle {

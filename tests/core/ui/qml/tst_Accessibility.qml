@@ -40,6 +40,21 @@ Item {
     }
     Component { id: countryField; CountryPickerField { label: "Your country"; hintText: "Select the country you live in" } }
     Component { id: decoration; Item { AppSkeleton {} AppDivider {} AppIcon { name: "star" } PellumBuddy {} } }
+    Component { id: video; MatrixVideo { width: 240; height: 180; fileName: "holiday.mp4"; onTapped: root.countPress() } }
+    Component {
+        id: map
+        AppMapView { width: 300; height: 200; initialZoom: 6; initialCenter: ({ lat: 46, lng: 7 }); markers: [] }
+    }
+    Component { id: phoneInput; AppPhoneInput { width: 320; label: "Phone" } }
+    Component { id: tooltip; AppTooltip { width: 40; height: 40; message: "Counts only reviewed records"; Item { anchors.fill: parent } } }
+    Component {
+        id: hoverCard
+        HoverCardAnchor {
+            width: 120; height: 30
+            accessibleName: "Anna Hoffmann"
+            card: Component { Rectangle { property var handle: null; width: 200; height: 60 } }
+        }
+    }
 
     TestCase {
         name: "Accessibility"
@@ -288,6 +303,140 @@ Item {
             compare(cal.shownMonth, 3)
             mouseClick(previous)
             compare(cal.shownMonth, 2)
+        }
+
+        // Each day reads as its full date, the chosen one selected; a press picks it as a tap does.
+        function test_calendarDaysReadAsDates() {
+            const cal = make(calendar, { firstDay: { year: 2026, month: 3, day: 10 } })
+            compare(AccessibilityProbe.role(cal), "Grouping")
+            compare(AccessibilityProbe.name(cal), "Calendar")
+            let picked = null
+            cal.daySelected.connect((y, m, d) => picked = [y, m, d])
+            const chosen = findChild(cal, "calendarDay14")
+            compare(AccessibilityProbe.role(chosen), "Button")
+            compare(AccessibilityProbe.name(chosen), new Date(2026, 2, 14).toLocaleDateString(Qt.locale(), Locale.LongFormat))
+            compare(AccessibilityProbe.description(chosen), "Today")
+            verify(hasAll(AccessibilityProbe.states(chosen), ["focusable", "selectable", "selected"]), AccessibilityProbe.states(chosen))
+            const other = findChild(cal, "calendarDay20")
+            verify(hasNone(AccessibilityProbe.states(other), ["selected"]), AccessibilityProbe.states(other))
+            verify(AccessibilityProbe.doAction(other, "Press"))
+            compare(picked, [2026, 3, 20])
+            // Before the first day that may be chosen: read, but neither focusable nor picked.
+            picked = null
+            const early = findChild(cal, "calendarDay5")
+            verify(hasNone(AccessibilityProbe.states(early), ["focusable"]), AccessibilityProbe.states(early))
+            AccessibilityProbe.doAction(early, "Press")
+            compare(picked, null)
+            // Every day of the month reads once; the days of the months around and the numbers
+            // drawn in the cells do not.
+            const lines = AccessibilityProbe.tree(cal).map((line) => line.trim())
+            const dayName = (m, d) => "Button: " + new Date(2026, m, d).toLocaleDateString(Qt.locale(), Locale.LongFormat)
+            for (let d = 1; d <= 31; ++d)
+                compare(lines.filter((line) => line === dayName(2, d)).length, 1, dayName(2, d))
+            compare(lines.filter((line) => line === dayName(1, 28) || line === dayName(3, 1)), [])
+            compare(lines.filter((line) => /^StaticText: \d+$/.test(line)), [])
+        }
+
+        function test_calendarYearListReadsAndPicks() {
+            const cal = make(calendar, {})
+            const toggle = findChild(cal, "calendarYearToggle")
+            compare(AccessibilityProbe.role(toggle), "Button")
+            compare(AccessibilityProbe.name(toggle), Qt.locale().standaloneMonthName(2) + " 2026")
+            compare(AccessibilityProbe.description(toggle), "Choose a year")
+            compare(AccessibilityProbe.tree(toggle).length, 1, AccessibilityProbe.tree(toggle))
+            verify(AccessibilityProbe.doAction(toggle, "Press"))
+            tryVerify(() => cal.yearListOpen)
+            verify(hasAll(AccessibilityProbe.states(toggle), ["pressed"]), AccessibilityProbe.states(toggle))
+            const list = findChild(cal, "calendarYearList")
+            compare(AccessibilityProbe.role(list), "List")
+            tryVerify(() => findChild(cal, "calendarYear2026") !== null)
+            const current = findChild(cal, "calendarYear2026")
+            compare(AccessibilityProbe.name(current), "2026")
+            verify(hasAll(AccessibilityProbe.states(current), ["selected"]), AccessibilityProbe.states(current))
+            const next = findChild(cal, "calendarYear2027")
+            verify(AccessibilityProbe.doAction(next, "Press"))
+            compare(cal.shownYear, 2027)
+            verify(!cal.yearListOpen)
+        }
+
+        function test_videoStillIsAButtonThatOpensIt() {
+            const item = make(video, { durationMs: 83000 })
+            compare(AccessibilityProbe.role(item), "Button")
+            compare(AccessibilityProbe.name(item), "Video, 01:23")
+            compare(AccessibilityProbe.description(item), "holiday.mp4")
+            compare(AccessibilityProbe.tree(item), ["Button: Video, 01:23"])
+            verify(AccessibilityProbe.doAction(item, "Press"))
+            compare(root.presses, 1)
+        }
+
+        function test_maps_data() {
+            return [
+                { tag: "static with an action", props: { type: "static", tapAction: root.countPress, label: "Brandenburger Tor" },
+                  role: "Button", name: "Brandenburger Tor", presses: 1 },
+                { tag: "static without an action", props: { type: "static" }, role: "Graphic", name: "Map", presses: 0 },
+                { tag: "dynamic", props: { type: "dynamic", tapAction: root.countPress }, role: "Graphic", name: "Map", presses: 0 },
+            ]
+        }
+        function test_maps(data) {
+            const item = make(map, data.props)
+            compare(AccessibilityProbe.role(item), data.role)
+            compare(AccessibilityProbe.name(item), data.name)
+            AccessibilityProbe.doAction(item, "Press")
+            compare(root.presses, data.presses)
+            // The credits open by their accessible action and read as links.
+            const credits = findChild(item, "attribution").children[0]
+            compare(AccessibilityProbe.name(credits), "Map credits")
+            verify(AccessibilityProbe.doAction(credits, "Press"))
+            tryVerify(() => AccessibilityProbe.tree(item).some((line) => line.indexOf("Link: ") >= 0), 5000,
+                      AccessibilityProbe.tree(item).join("\n"))
+        }
+
+        function test_phoneCountryIsAComboBoxThatOpensTheList() {
+            const input = make(phoneInput, {})
+            tryVerify(() => !input.phoneState.initializing && input.rows.length > 0)
+            const select = findChild(input, "phoneCountryPopup")
+            tryVerify(() => select.selectedItem !== null)
+            compare(AccessibilityProbe.role(select), "ComboBox")
+            compare(AccessibilityProbe.name(select), select.selectedItem.label)
+            verify(AccessibilityProbe.name(select).indexOf("(+") > 0, AccessibilityProbe.name(select))
+            compare(AccessibilityProbe.description(select), "Country code")
+            // The flag and the dial code are the box's picture.
+            compare(AccessibilityProbe.tree(select).length, 1, AccessibilityProbe.tree(select))
+            verify(AccessibilityProbe.doAction(select, "Press"))
+            tryVerify(() => select.controller.isOpen)
+            compare(AccessibilityProbe.role(select.panel), "Dialog")
+            compare(AccessibilityProbe.name(select.panel), "Select Country")
+            select.controller.close()
+            tryVerify(() => !select.controller.present)
+        }
+
+        function test_tooltipAnchorShowsItsMessage() {
+            const item = make(tooltip, {})
+            compare(AccessibilityProbe.role(item), "Button")
+            compare(AccessibilityProbe.name(item), "Counts only reviewed records")
+            verify(AccessibilityProbe.doAction(item, "Press"))
+            tryVerify(() => item.isVisible)
+            const text = item.bubble.contentItem
+            compare(AccessibilityProbe.role(text), "ToolTip")
+            compare(AccessibilityProbe.name(text), "Counts only reviewed records")
+            item.hide()
+        }
+
+        function test_hoverCardOpensPinnedByItsAction() {
+            const anchor = make(hoverCard, {})
+            compare(AccessibilityProbe.role(anchor), "Button")
+            compare(AccessibilityProbe.name(anchor), "Anna Hoffmann")
+            verify(hasNone(AccessibilityProbe.states(anchor), ["pressed"]))
+            verify(AccessibilityProbe.doAction(anchor, "Press"))
+            tryVerify(() => anchor.popup.opened)
+            verify(anchor.hoverState.pinned)
+            verify(hasAll(AccessibilityProbe.states(anchor), ["pressed"]), AccessibilityProbe.states(anchor))
+            const body = findChild(anchor.popup.contentItem, "hoverCardBody") || anchor.popup.contentItem
+            compare(AccessibilityProbe.role(body), "Dialog")
+            compare(AccessibilityProbe.name(body), "Anna Hoffmann")
+            verify(AccessibilityProbe.doAction(anchor, "Press"))
+            tryVerify(() => !anchor.popup.visible)
+            verify(!anchor.hoverState.pinned)
         }
 
         function test_missingNameWarns() {
