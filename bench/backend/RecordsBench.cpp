@@ -316,8 +316,10 @@ int main(int argc, char** argv)
             else if (run.rfind(name + "_RawSqlite/", 0) == 0)
                 bare = time;
         }
+        // The stand-in runs every test and every new user's demo: it is held to 3x.
         if (ours > 0 && bare > 0)
-            std::printf("%s / bare SQLite: %.1f\n", name.c_str(), ours / bare);
+            std::printf("%s / bare SQLite: %.1f (goal: at most 3x, %s)\n", name.c_str(), ours / bare,
+                        ours / bare <= 3 ? "met" : "NOT MET");
     }
     benchmark::Shutdown();
     return 0;

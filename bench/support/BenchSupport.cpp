@@ -6,6 +6,13 @@
 
 namespace pellum::bench {
 
+std::string goalText(double ratio, double goal)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, " (goal: at most %gx, %s)", goal, ratio <= goal ? "met" : "NOT MET");
+    return text;
+}
+
 void TimesReporter::ReportRuns(const std::vector<Run>& runs)
 {
     for (const Run& run : runs)
@@ -13,12 +20,15 @@ void TimesReporter::ReportRuns(const std::vector<Run>& runs)
     ConsoleReporter::ReportRuns(runs);
 }
 
-void TimesReporter::printRatio(const std::string& ours, const std::string& baseline, const char* label) const
+void TimesReporter::printRatio(const std::string& ours, const std::string& baseline, const char* label,
+                               double goal) const
 {
     const auto own = m_times.find(ours);
     const auto bare = m_times.find(baseline);
-    if (own != m_times.end() && bare != m_times.end() && bare->second > 0)
-        std::printf("ratio %s: %.2f\n", label, own->second / bare->second);
+    if (own == m_times.end() || bare == m_times.end() || bare->second <= 0)
+        return;
+    const double ratio = own->second / bare->second;
+    std::printf("ratio %s: %.2f%s\n", label, ratio, goal > 0 ? goalText(ratio, goal).c_str() : "");
 }
 
 void RatioReporter::ReportRuns(const std::vector<Run>& runs)
@@ -31,7 +41,7 @@ void RatioReporter::ReportRuns(const std::vector<Run>& runs)
     ConsoleReporter::ReportRuns(runs);
 }
 
-void RatioReporter::printRatios() const
+void RatioReporter::printRatios(const RatioGoals& goals) const
 {
     const std::string suffix = "_RawSqlite";
     for (const auto& [name, raw] : m_times) {
@@ -42,11 +52,14 @@ void RatioReporter::printRatios() const
         const auto it = m_times.find(own);
         if (it == m_times.end() || raw <= 0)
             continue;
-        std::printf("ratio %s / bare SQLite: %.2f", own.c_str(), it->second / raw);
+        const double ratio = it->second / raw;
+        std::printf("ratio %s / bare SQLite: %.2f", own.c_str(), ratio);
         const auto ours = m_statements.find(own);
         const auto bare = m_statements.find(name);
         if (ours != m_statements.end() && bare != m_statements.end())
             std::printf(" (statements %.0f against %.0f)", ours->second, bare->second);
+        if (const auto goal = goals.find(own.substr(0, own.find('/'))); goal != goals.end())
+            std::printf("%s", goalText(ratio, goal->second).c_str());
         std::printf("\n");
     }
 }
@@ -72,7 +85,7 @@ double peakResidentMB()
     return kilobytes / 1024.0;
 }
 
-int runWithRatios(int argc, char** argv, const std::function<void()>& beforeExit)
+int runWithRatios(int argc, char** argv, const std::function<void()>& beforeExit, const RatioGoals& goals)
 {
     QCoreApplication app(argc, argv);
     // The stores' statements run on the connection's worker thread: the benchmarks use wall time.
@@ -80,7 +93,7 @@ int runWithRatios(int argc, char** argv, const std::function<void()>& beforeExit
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios();
+    reporter.printRatios(goals);
     if (beforeExit)
         beforeExit();
     benchmark::Shutdown();
@@ -99,7 +112,7 @@ int runUnderAppWithTimes(int argc, char** argv, const std::vector<TimesRatio>& r
     TimesReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (const TimesRatio& ratio : ratios)
-        reporter.printRatio(ratio.ours, ratio.baseline, ratio.label.c_str());
+        reporter.printRatio(ratio.ours, ratio.baseline, ratio.label.c_str(), ratio.goal);
     benchmark::Shutdown();
     return 0;
 }

@@ -62,14 +62,23 @@ private:
     std::deque<Completer<int64_t>> m_waiting;
 };
 
+//! The most each run may take against its baseline, by the run's name without its settings
+//! ("BM_X" of "BM_X/iterations:3/real_time"); printed after the run's ratio with whether
+//! the ratio holds it.
+using RatioGoals = std::map<std::string, double>;
+
+//! " (goal: at most <goal>x, met)" or "..., NOT MET" for \a ratio.
+std::string goalText(double ratio, double goal);
+
 //! Prints the runs as usual and keeps each one's real time per iteration by its full name
 //! ("BM_X/iterations:3/real_time"), for a benchmark that sets its own baseline.
 class TimesReporter : public benchmark::ConsoleReporter
 {
 public:
     void ReportRuns(const std::vector<Run>& runs) override;
-    //! "ratio <label>: <ratio>" of the runs named \a ours and \a baseline, when both ran.
-    void printRatio(const std::string& ours, const std::string& baseline, const char* label) const;
+    //! "ratio <label>: <ratio>" of the runs named \a ours and \a baseline, when both ran,
+    //! and \a goal when it is above 0.
+    void printRatio(const std::string& ours, const std::string& baseline, const char* label, double goal = 0) const;
 
 private:
     std::map<std::string, double> m_times;
@@ -82,9 +91,9 @@ class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
     void ReportRuns(const std::vector<Run>& runs) override;
-    //! "ratio <name> / bare SQLite: <ratio>", and the statement counts of both runs
-    //! where they were counted.
-    void printRatios() const;
+    //! "ratio <name> / bare SQLite: <ratio>", the statement counts of both runs where they
+    //! were counted, and the run's goal among \a goals.
+    void printRatios(const RatioGoals& goals = {}) const;
 
 private:
     std::map<std::string, double> m_times;
@@ -101,7 +110,7 @@ double peakResidentMB();
 //! off, the runs with a RatioReporter and its ratios printed at the end. \a beforeExit, when
 //! given, runs after the ratios while the application object still lives: what a bench
 //! made on first use and whose shutdown needs the event loop ends there.
-int runWithRatios(int argc, char** argv, const std::function<void()>& beforeExit = {});
+int runWithRatios(int argc, char** argv, const std::function<void()>& beforeExit = {}, const RatioGoals& goals = {});
 
 //! One ratio a benchmark prints after its runs: the run \a ours against the run \a baseline
 //! (full names, "BM_X/real_time"), printed as "ratio <label>: <ratio>".
@@ -110,6 +119,8 @@ struct TimesRatio
     std::string ours;
     std::string baseline;
     std::string label;
+    //! The most the ratio may be; 0 when the bench holds it to none.
+    double goal = 0;
 };
 
 //! The main of a benchmark that sets its own baselines: the application object, the runs

@@ -2,6 +2,7 @@
 
 #include "testing/backend/CollectionRules.h"
 #include "testing/backend/ExtractionRules.h"
+#include "testing/backend/StatementCache.h"
 #include "testing/backend/TimeText.h"
 #include "testing/common/TokenSigner.h"
 
@@ -99,10 +100,10 @@ bool isMember(SQLite::Database& db, const std::string& organisation, const Calle
 {
     if (!caller.signedIn())
         return false;
-    SQLite::Statement q(db, R"(SELECT 1 FROM "user_orgs" WHERE "user" = ? AND "organisation" = ?)");
-    q.bind(1, caller.userId);
-    q.bind(2, organisation);
-    return q.executeStep();
+    const auto q = prepared(db, R"(SELECT 1 FROM "user_orgs" WHERE "user" = ? AND "organisation" = ?)");
+    q->bind(1, caller.userId);
+    q->bind(2, organisation);
+    return q->executeStep();
 }
 
 bool managesOrganisation(SQLite::Database& db, const std::string& organisation, const Caller& caller)

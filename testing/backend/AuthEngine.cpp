@@ -1,5 +1,6 @@
 #include "testing/backend/AuthEngine.h"
 
+#include "testing/backend/StatementCache.h"
 #include "testing/backend/TimeText.h"
 
 #include <SQLiteCpp/Database.h>
@@ -270,14 +271,14 @@ Caller AuthEngine::authenticate(const std::string& authorization, const std::str
         fail(401, "bad_jwt", "invalid JWT: unable to parse or verify signature");
     if (!TokenSigner::unexpired(*claims, nowSeconds()))
         fail(401, "bad_jwt", "JWT expired");
-    SQLite::Statement live(m_db, "SELECT s.user_id, u.email FROM auth_sessions s JOIN auth_users u ON u.id = s.user_id "
-                                 "WHERE s.id = ?");
+    const auto live = prepared(m_db, "SELECT s.user_id, u.email FROM auth_sessions s JOIN auth_users u ON u.id = s.user_id "
+                                     "WHERE s.id = ?");
     const std::string sessionId = textClaim(*claims, "session_id");
     const std::string subject = textClaim(*claims, "sub");
-    live.bind(1, sessionId);
-    if (!live.executeStep() || live.getColumn(0).getString() != subject)
+    live->bind(1, sessionId);
+    if (!live->executeStep() || live->getColumn(0).getString() != subject)
         fail(403, "session_not_found", "Session from session_id claim in JWT does not exist");
-    return {live.getColumn(0).getString(), live.getColumn(1).getString()};
+    return {live->getColumn(0).getString(), live->getColumn(1).getString()};
 }
 
 void AuthEngine::logout(const std::string& authorization)

@@ -11,6 +11,7 @@
 #include "testing/backend/Procedures.h"
 #include "testing/backend/ReferenceCatalogue.h"
 #include "testing/backend/RestEngine.h"
+#include "testing/backend/StatementCache.h"
 #include "testing/backend/StorageEngine.h"
 #include "testing/backend/TimeText.h"
 #include "testing/common/RequestBody.h"
@@ -56,7 +57,7 @@ struct BackendServer::Engines
         q.bind(1, data.dump());
         q.exec();
     }
-    SQLite::Database db;
+    CachedDatabase db;
     AuthEngine auth;
     RestEngine rest;
     StorageEngine storage;

@@ -5,6 +5,7 @@
 #include "testing/backend/Procedures.h"
 #include "testing/backend/RecordRows.h"
 #include "testing/backend/RestEngine.h"
+#include "testing/backend/StatementCache.h"
 #include "testing/backend/TimeText.h"
 
 #include <SQLiteCpp/Database.h>
@@ -79,14 +80,14 @@ struct StoredRecord
 
 std::optional<StoredRecord> storedRecord(SQLite::Database& db, const std::string& uid)
 {
-    SQLite::Statement q(db, R"(SELECT "organisation", "collection", "created_by", "reviewed", "deleted_on"
-                               FROM "collection_records" WHERE "uid" = ?)");
-    q.bind(1, uid);
-    if (!q.executeStep())
+    const auto q = prepared(db, R"(SELECT "organisation", "collection", "created_by", "reviewed", "deleted_on"
+                                   FROM "collection_records" WHERE "uid" = ?)");
+    q->bind(1, uid);
+    if (!q->executeStep())
         return std::nullopt;
-    return StoredRecord{q.getColumn(0).getString(), q.getColumn(1).getString(),
-                        q.getColumn(2).isNull() ? std::string() : q.getColumn(2).getString(),
-                        q.getColumn(3).getInt() != 0, !q.getColumn(4).isNull()};
+    return StoredRecord{q->getColumn(0).getString(), q->getColumn(1).getString(),
+                        q->getColumn(2).isNull() ? std::string() : q->getColumn(2).getString(),
+                        q->getColumn(3).getInt() != 0, !q->getColumn(4).isNull()};
 }
 
 

@@ -1,5 +1,6 @@
 #include "testing/backend/RecordRows.h"
 
+#include "testing/backend/StatementCache.h"
 #include "testing/backend/TimeText.h"
 
 #include <SQLiteCpp/Database.h>
@@ -57,12 +58,12 @@ json readRow(SQLite::Statement& q, const TableInfo& table)
 json recordRows(SQLite::Database& db, const SqlPart& where, const std::string& tail)
 {
     const TableInfo& records = recordsTable();
-    SQLite::Statement q(db, "SELECT " + columnsOf(records) + R"( FROM "collection_records" WHERE )" + where.sql + tail);
-    restquery::bindAll(q, where.binds);
+    const auto q = prepared(db, "SELECT " + columnsOf(records) + R"( FROM "collection_records" WHERE )" + where.sql + tail);
+    restquery::bindAll(*q, where.binds);
     json rows = json::array();
     std::map<std::string, std::size_t> byUid;
-    while (q.executeStep()) {
-        json row = readRow(q, records);
+    while (q->executeStep()) {
+        json row = readRow(*q, records);
         row["collection_record_field_values"] = json::array();
         byUid[row["uid"].get<std::string>()] = rows.size();
         rows.push_back(std::move(row));
@@ -76,12 +77,12 @@ json recordRows(SQLite::Database& db, const SqlPart& where, const std::string& t
         std::string marks;
         for (std::size_t i = start; i < end; ++i)
             marks += i == start ? "?" : ",?";
-        SQLite::Statement v(db, "SELECT " + columnsOf(values) + R"( FROM "collection_record_field_values" WHERE "entity" IN ()"
+        const auto v = prepared(db, "SELECT " + columnsOf(values) + R"( FROM "collection_record_field_values" WHERE "entity" IN ()"
                                     + marks + R"() ORDER BY "id")");
         for (std::size_t i = start; i < end; ++i)
-            v.bind(static_cast<int>(i - start + 1), uids[i]);
-        while (v.executeStep()) {
-            json value = readRow(v, values);
+            v->bind(static_cast<int>(i - start + 1), uids[i]);
+        while (v->executeStep()) {
+            json value = readRow(*v, values);
             rows[byUid[value["entity"].get<std::string>()]]["collection_record_field_values"].push_back(std::move(value));
         }
     }
@@ -98,23 +99,23 @@ json recordRow(SQLite::Database& db, const std::string& uid)
 //! cursor never passes over a change when the clock steps back.
 std::string changeTime(SQLite::Database& db, const std::string& organisation)
 {
-    SQLite::Statement q(db, R"(SELECT max("modified_at") FROM "collection_records" WHERE "organisation" = ?)");
-    q.bind(1, organisation);
+    const auto q = prepared(db, R"(SELECT max("modified_at") FROM "collection_records" WHERE "organisation" = ?)");
+    q->bind(1, organisation);
     std::int64_t now = timetext::nowMicros();
-    if (q.executeStep() && !q.getColumn(0).isNull())
-        if (auto last = timetext::parse(q.getColumn(0).getString()))
+    if (q->executeStep() && !q->getColumn(0).isNull())
+        if (auto last = timetext::parse(q->getColumn(0).getString()))
             now = std::max(now, *last + 1);
     return timetext::format(now);
 }
 
 std::int64_t nextNumber(SQLite::Database& db, const std::string& sql, const std::string& bind, std::int64_t floor)
 {
-    SQLite::Statement q(db, sql);
+    const auto q = prepared(db, sql);
     if (!bind.empty())
-        q.bind(1, bind);
+        q->bind(1, bind);
     std::int64_t next = 1;
-    if (q.executeStep() && !q.getColumn(0).isNull())
-        next = q.getColumn(0).getInt64() + 1;
+    if (q->executeStep() && !q->getColumn(0).isNull())
+        next = q->getColumn(0).getInt64() + 1;
     return std::max(next, floor);
 }
 
@@ -125,22 +126,22 @@ void mergeValues(SQLite::Database& db, const std::string& uid, const json& value
         const std::string field = entry["field"].get<std::string>();
         const json& value = entry["value"];
         if (value.is_null()) {
-            SQLite::Statement del(db, R"(DELETE FROM "collection_record_field_values" WHERE "entity" = ? AND "field" = ?)");
-            del.bind(1, uid);
-            del.bind(2, field);
-            del.exec();
+            const auto del = prepared(db, R"(DELETE FROM "collection_record_field_values" WHERE "entity" = ? AND "field" = ?)");
+            del->bind(1, uid);
+            del->bind(2, field);
+            del->exec();
             continue;
         }
-        SQLite::Statement q(db, R"(INSERT INTO "collection_record_field_values" ("entity", "field", "value", "created_at")
+        const auto q = prepared(db, R"(INSERT INTO "collection_record_field_values" ("entity", "field", "value", "created_at")
                                    VALUES (?, ?, ?, ?)
                                    ON CONFLICT ("entity", "field") DO UPDATE SET "value" = excluded."value",
                                      "updated_at" = ? WHERE "value" IS NOT excluded."value")");
-        q.bind(1, uid);
-        q.bind(2, field);
-        q.bind(3, value.dump());
-        q.bind(4, now);
-        q.bind(5, now);
-        q.exec();
+        q->bind(1, uid);
+        q->bind(2, field);
+        q->bind(3, value.dump());
+        q->bind(4, now);
+        q->bind(5, now);
+        q->exec();
     }
 }
 
@@ -150,31 +151,31 @@ void insertRecord(SQLite::Database& db, const NewRecord& r, std::int64_t floor, 
                                        floor);
     const std::int64_t seqNo = nextNumber(db, R"(SELECT max("seq_no") FROM "collection_records" WHERE "collection" = ?)",
                                           r.collection, floor);
-    SQLite::Statement insert(db, R"(INSERT INTO "collection_records"
+    const auto insert = prepared(db, R"(INSERT INTO "collection_records"
         ("id", "seq_no", "uid", "reference", "organisation", "collection", "created_at", "created_by", "reviewed",
          "run", "conversation", "chats", "modified_at") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?))");
-    insert.bind(1, static_cast<std::int64_t>(id));
-    insert.bind(2, static_cast<std::int64_t>(seqNo));
-    insert.bind(3, r.uid);
-    bindTextOrNull(insert, 4, r.reference);
-    insert.bind(5, r.organisation);
-    insert.bind(6, r.collection);
-    insert.bind(7, now);
-    insert.bind(8, r.createdBy);
-    insert.bind(9, r.reviewed ? 1 : 0);
-    bindTextOrNull(insert, 10, r.run);
-    bindTextOrNull(insert, 11, r.conversation);
-    insert.bind(12, r.chats.is_array() ? r.chats.dump() : "[]");
-    insert.bind(13, now);
-    insert.exec();
+    insert->bind(1, static_cast<std::int64_t>(id));
+    insert->bind(2, static_cast<std::int64_t>(seqNo));
+    insert->bind(3, r.uid);
+    bindTextOrNull(*insert, 4, r.reference);
+    insert->bind(5, r.organisation);
+    insert->bind(6, r.collection);
+    insert->bind(7, now);
+    insert->bind(8, r.createdBy);
+    insert->bind(9, r.reviewed ? 1 : 0);
+    bindTextOrNull(*insert, 10, r.run);
+    bindTextOrNull(*insert, 11, r.conversation);
+    insert->bind(12, r.chats.is_array() ? r.chats.dump() : "[]");
+    insert->bind(13, now);
+    insert->exec();
 }
 
 bool collectionOf(SQLite::Database& db, const std::string& collection, const std::string& organisation)
 {
-    SQLite::Statement q(db, R"(SELECT 1 FROM "collections" WHERE "uid" = ? AND "organisation" = ?)");
-    q.bind(1, collection);
-    q.bind(2, organisation);
-    return q.executeStep();
+    const auto q = prepared(db, R"(SELECT 1 FROM "collections" WHERE "uid" = ? AND "organisation" = ?)");
+    q->bind(1, collection);
+    q->bind(2, organisation);
+    return q->executeStep();
 }
 
 } // namespace pellum::backend::record_rows

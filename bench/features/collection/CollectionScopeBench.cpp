@@ -257,5 +257,6 @@ BENCHMARK(BM_CompactTextFilterTyped_RawSqlite)
 
 int main(int argc, char** argv)
 {
-    return pellum::bench::runWithRatios(argc, argv);
+    return pellum::bench::runWithRatios(
+        argc, argv, {}, {{"BM_PageChange100", 1.5}, {"BM_SelectionSplit10000", 1.5}, {"BM_DraftPage2000", 1.5}});
 }

@@ -118,5 +118,5 @@ BENCHMARK(BM_ReadPagesOf500_RawSqlite)->Unit(benchmark::kMillisecond)->UseRealTi
 
 int main(int argc, char** argv)
 {
-    return pellum::bench::runWithRatios(argc, argv);
+    return pellum::bench::runWithRatios(argc, argv, {}, {{"BM_PullIntoEmptyStore", 2}});
 }

@@ -253,5 +253,5 @@ BENCHMARK(BM_BurstOf100Saves_RawSqlite)->Unit(benchmark::kMillisecond)->UseRealT
 
 int main(int argc, char** argv)
 {
-    return pellum::bench::runWithRatios(argc, argv, [] { sb::held().reset(); });
+    return pellum::bench::runWithRatios(argc, argv, [] { sb::held().reset(); }, {{"BM_BurstOf100Saves", 3}});
 }

@@ -1,3 +1,4 @@
+#include "bench/support/BenchSupport.h"
 #include "services/dorvik/inference/rest/core/HistoryRepair.h"
 #include "services/dorvik/models/DorvikLlmTool.h"
 
@@ -98,4 +99,9 @@ BENCHMARK(BM_RepairOneMissingResult);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return pellum::bench::runWithTimes(
+        argc, argv, {{"BM_RepairOneMissingResult", "BM_PlainCopy", "history repair / copy", 3},
+                     {"BM_RepairNothingToRepair", "BM_PlainCopy", "history check, nothing to repair / copy", 3}});
+}

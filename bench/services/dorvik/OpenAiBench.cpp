@@ -155,6 +155,8 @@ void requestOf1000Messages(benchmark::State& state, RequestText requestText)
     const double plainDump = plainSeconds([&] { benchmark::DoNotOptimize(plain.dump().size()); });
     state.counters["body_bytes"] = static_cast<double>(bytes);
     state.counters["ratio_to_plain"] = bodySeconds / static_cast<double>(state.iterations()) / plainDump;
+    // The most ratio_to_plain this bench holds a request body to.
+    state.counters["goal"] = 3;
 }
 
 const QString kBenchBase = QStringLiteral("http://127.0.0.1:1");

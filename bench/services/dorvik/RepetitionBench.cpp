@@ -78,6 +78,8 @@ void BM_RepetitionOfThree50KbReplies(benchmark::State& state)
     state.counters["repetition_ms"] = perRun * 1000.0;
     state.counters["ngram_ms"] = ngram * 1000.0;
     state.counters["ratio_to_ngram"] = perRun / ngram;
+    // The most ratio_to_ngram this bench holds the check to.
+    state.counters["goal"] = 3;
 }
 BENCHMARK(BM_RepetitionOfThree50KbReplies)->Unit(benchmark::kMillisecond);
 

@@ -319,8 +319,14 @@ void BM_BackgroundRun100kMessages(benchmark::State& state)
         state.counters["floor_chunks_per_s"] = double(floorChunks.size()) / floorSeconds;
         state.counters["floor_peak_MB"] = floorPeak;
         state.counters["ratio"] = seconds / floorSeconds;
-        std::printf("ratio background run / floor (getRange and packing): %.1f (%.2f s against %.3f s)\n",
-                    seconds / floorSeconds, seconds, floorSeconds);
+        // The goals: at most 10x the floor's time and twice its peak.
+        std::printf("ratio background run / floor (getRange and packing): %.1f (%.2f s against %.3f s)%s\n",
+                    seconds / floorSeconds, seconds, floorSeconds, bench::goalText(seconds / floorSeconds, 10).c_str());
+        if (floorPeak > 0)
+            std::printf("ratio peak memory / floor's: %.2f (%.1f MB against %.1f MB)%s\n", peak / floorPeak, peak, floorPeak,
+                        bench::goalText(peak / floorPeak, 2).c_str());
+        std::printf("backend calls per chunk stepped through: %.2f, model calls per chunk: %.2f\n",
+                    double(sent.size() - callsBefore) / chunks, double(b.model.requests().size()) / chunks);
         if (messages != kMessages || floorMessages != kMessages)
             state.SkipWithError("not every message was planned or read");
         else if (status != "done" || failed != 0 || records != int(chunks) || covered < int(chunks))

@@ -78,10 +78,14 @@ TEST_F(ExtractionPullTest, AFirstPullTakesEverythingAndTheNextOneFetchesNothing)
         EXPECT_EQ(decoded(asked[0]).find("or="), std::string::npos) << asked[0];
     }
     EXPECT_NE(decoded(queries("ai_record_changes")[0]).find("record_uid=not.is.null"), std::string::npos);
+    // Every table's deletion events, the settings' among them, in one request.
     const auto events = queries("sync_deletions");
-    ASSERT_EQ(events.size(), 5u);
-    for (const std::string& q : events)
-        EXPECT_EQ(q.find("created_at"), std::string::npos) << q;
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].find("created_at"), std::string::npos) << events[0];
+    for (const char* table :
+         {"extraction_runs", "ai_record_changes", "extraction_coverage", "extraction_room_states", "extraction_agents"})
+        EXPECT_NE(decoded(events[0]).find(std::string("table.eq.\"public.") + table + "\""), std::string::npos)
+            << table << " in " << decoded(events[0]);
 
     // The cursors are the backend's own times, to the microsecond.
     const std::string newest = m_server->scalar("SELECT max(updated_at) FROM ai_record_changes").value_or("");
@@ -93,10 +97,13 @@ TEST_F(ExtractionPullTest, AFirstPullTakesEverythingAndTheNextOneFetchesNothing)
     ASSERT_EQ(again.size(), 1u);
     EXPECT_NE(decoded(again[0]).find("or=(created_at.gt.\"" + utils::isoTimeText(iso(newest))), std::string::npos)
         << decoded(again[0]);
-    for (const std::string& q : queries("sync_deletions"))
-        EXPECT_EQ(decoded(q).find("ai_record_changes") == std::string::npos || decoded(q).find("created_at=gt.") != std::string::npos,
-                  true)
-            << q;
+    // Only the changes had a deletion: only their events are asked after a time.
+    const auto eventsAgain = queries("sync_deletions");
+    ASSERT_EQ(eventsAgain.size(), 1u);
+    const std::string asked = decoded(eventsAgain[0]);
+    EXPECT_NE(asked.find("and(table.eq.\"public.ai_record_changes\",created_at.gt."), std::string::npos) << asked;
+    EXPECT_NE(asked.find("table.eq.\"public.extraction_runs\","), std::string::npos) << asked;
+    EXPECT_EQ(asked.find("created_at.gt."), asked.rfind("created_at.gt.")) << asked;
 }
 
 TEST_F(ExtractionPullTest, ALocalSaveStampedByAFastClockHidesNoLaterBackendRow)

@@ -238,6 +238,7 @@ struct ExtractionRepository::Fetched
     std::vector<ExtractionDeletionEvent> coverageDeletions;
     std::vector<ExtractionRoomState> roomStates;
     std::vector<ExtractionDeletionEvent> roomStateDeletions;
+    std::vector<ExtractionDeletionEvent> agentDeletions;
     //! Set when the settings fetched could not be stored.
     std::exception_ptr storeFailure;
 
@@ -280,32 +281,45 @@ Future<bool> ExtractionRepository::pull(std::shared_ptr<std::exception_ptr> stor
         Future<std::optional<utils::Instant>> cursor = store.pullCursor(organisation, stream);
         cursors.push_back(co_await cursor);
     }
+    // The deletion events of every table, the member's settings' among them, come in one
+    // request, each table after its own cursor: a pull runs after every saved run, so one
+    // request per table would be most of a background run's calls.
+    std::vector<std::pair<std::string, std::optional<utils::Instant>>> deletionCursors{
+        {"extraction_runs", cursors[1]},
+        {"ai_record_changes", cursors[3]},
+        {"extraction_coverage", cursors[5]},
+        {"extraction_room_states", cursors[7]}};
+    if (m_collaborators.signedInMember()) {
+        Future<std::optional<utils::Instant>> agentCursor = store.pullCursor(organisation, kAgentDeletionsStream);
+        deletionCursors.emplace_back("extraction_agents", co_await agentCursor);
+    }
     auto fetched = std::make_shared<Fetched>();
     std::exception_ptr failure;
     {
         Future<std::vector<ExtractionRun>> runs = backend.getRuns(organisation, cursors[0]);
-        Future<std::vector<ExtractionDeletionEvent>> runDeletions = backend.getDeleteEvents("extraction_runs", cursors[1]);
+        Future<std::vector<ExtractionDeletionEvent>> deletions = backend.getDeleteEventsOf(std::move(deletionCursors));
         Future<std::vector<AiRecordChange>> changes = backend.getChanges(organisation, cursors[2]);
-        Future<std::vector<ExtractionDeletionEvent>> changeDeletions =
-            backend.getDeleteEvents("ai_record_changes", cursors[3]);
         fetched->runs = co_await ers::settled(std::move(runs), failure);
-        fetched->runDeletions = co_await ers::settled(std::move(runDeletions), failure);
+        std::vector<ExtractionDeletionEvent> events = co_await ers::settled(std::move(deletions), failure);
         fetched->changes = co_await ers::settled(std::move(changes), failure);
-        fetched->changeDeletions = co_await ers::settled(std::move(changeDeletions), failure);
+        for (ExtractionDeletionEvent& event : events) {
+            std::vector<ExtractionDeletionEvent>* into = event.table == "extraction_runs"          ? &fetched->runDeletions
+                                                       : event.table == "ai_record_changes"      ? &fetched->changeDeletions
+                                                       : event.table == "extraction_coverage"    ? &fetched->coverageDeletions
+                                                       : event.table == "extraction_room_states" ? &fetched->roomStateDeletions
+                                                       : event.table == "extraction_agents"      ? &fetched->agentDeletions
+                                                                                                 : nullptr;
+            if (into)
+                into->push_back(std::move(event));
+        }
     }
     if (failure)
         std::rethrow_exception(failure);
     {
         Future<std::vector<ExtractionCoverage>> coverage = backend.getCoverage(organisation, cursors[4]);
-        Future<std::vector<ExtractionDeletionEvent>> coverageDeletions =
-            backend.getDeleteEvents("extraction_coverage", cursors[5]);
         Future<std::vector<ExtractionRoomState>> states = backend.getRoomStates(organisation, cursors[6]);
-        Future<std::vector<ExtractionDeletionEvent>> stateDeletions =
-            backend.getDeleteEvents("extraction_room_states", cursors[7]);
         fetched->coverage = co_await ers::settled(std::move(coverage), failure);
-        fetched->coverageDeletions = co_await ers::settled(std::move(coverageDeletions), failure);
         fetched->roomStates = co_await ers::settled(std::move(states), failure);
-        fetched->roomStateDeletions = co_await ers::settled(std::move(stateDeletions), failure);
     }
     if (failure)
         std::rethrow_exception(failure);
@@ -509,15 +523,10 @@ Future<bool> ExtractionRepository::pullAgent(QString organisation, std::shared_p
     if (!member)
         co_return false;
     LocalExtractionRepository& store = local();
-    Future<std::optional<utils::Instant>> cursor = store.pullCursor(organisation, kAgentDeletionsStream);
-    const std::optional<utils::Instant> since = co_await cursor;
-    std::exception_ptr failure;
     Future<std::optional<ExtractionAgent>> onBackend = remote().getAgent(organisation, *member);
-    Future<std::vector<ExtractionDeletionEvent>> deletions = remote().getDeleteEvents("extraction_agents", since);
-    const std::optional<ExtractionAgent> backendAgent = co_await ers::settled(std::move(onBackend), failure);
-    const std::vector<ExtractionDeletionEvent> events = co_await ers::settled(std::move(deletions), failure);
-    if (failure)
-        std::rethrow_exception(failure);
+    const std::optional<ExtractionAgent> backendAgent = co_await onBackend;
+    // Fetched with the other tables' deletions.
+    const std::vector<ExtractionDeletionEvent>& events = fetched->agentDeletions;
     ExtractionAgentDataAccess& agents = store.agents();
     Future<std::optional<ExtractionAgent>> read = agents.forMember(organisation, *member);
     const std::optional<ExtractionAgent> localAgent = co_await read;

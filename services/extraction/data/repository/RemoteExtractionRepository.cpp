@@ -102,7 +102,13 @@ ExtractionDeletionEvent deletionEvent(const Json& row)
     const std::optional<utils::Instant> when = utils::parseIsoTime(at->get<std::string>());
     if (!when)
         throw FormatError("A deletion event whose \"created_at\" is not a time");
-    return {QString::fromStdString(record->get<std::string>()), *when};
+    std::string table;
+    if (const auto named = row.find("table"); named != row.end() && named->is_string()) {
+        table = named->get<std::string>();
+        if (table.rfind("public.", 0) == 0)
+            table.erase(0, 7);
+    }
+    return {QString::fromStdString(record->get<std::string>()), *when, std::move(table)};
 }
 
 //! The workspace's rows of \a table, those created or updated after \a since when given,
@@ -173,15 +179,19 @@ Future<std::vector<ExtractionRoomState>> RemoteExtractionRepository::getRoomStat
                                                  [](const Json& row) { return ExtractionRoomState::fromJson(row); });
 }
 
-Future<std::vector<ExtractionDeletionEvent>> RemoteExtractionRepository::getDeleteEvents(
-    std::string table, std::optional<utils::Instant> since)
+Future<std::vector<ExtractionDeletionEvent>> RemoteExtractionRepository::getDeleteEventsOf(
+    std::vector<std::pair<std::string, std::optional<utils::Instant>>> tables)
 {
     Future<supabase::PostgrestClient> handle = user::backendrows::publicSchema(m_backend());
     const supabase::PostgrestClient db = co_await handle;
+    std::vector<supabase::Condition> any;
+    for (const auto& [table, since] : tables) {
+        supabase::Condition named{"table", "eq", "public." + table};
+        any.push_back(since ? supabase::Condition::allOf({std::move(named), {"created_at", "gt", rer::utc(*since)}})
+                            : std::move(named));
+    }
     supabase::QueryBuilder query = db.from("sync_deletions");
-    query.select("*").eq("table", "public." + table);
-    if (since)
-        query.gt("created_at", rer::utc(*since));
+    query.select("*").orWhere(any);
     Future<rer::Api> answer = rer::send(query);
     const rer::Api rows = co_await answer;
     co_return rer::readRows<ExtractionDeletionEvent>(rows, "deletion events", rer::deletionEvent);

@@ -15,6 +15,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace pellum::supabase {
@@ -30,6 +31,8 @@ struct ExtractionDeletionEvent
     QString record;
     //! When the row was deleted (server time).
     utils::Instant createdAt;
+    //! The table the row was deleted from, without its schema ("extraction_runs").
+    std::string table;
 };
 
 //! \brief The backend side of extraction (schema "public"). Holds nothing but its clock;
@@ -58,9 +61,11 @@ public:
     Future<std::vector<AiRecordChange>> getChanges(QString organisation, std::optional<utils::Instant> since);
     Future<std::vector<ExtractionCoverage>> getCoverage(QString organisation, std::optional<utils::Instant> since);
     Future<std::vector<ExtractionRoomState>> getRoomStates(QString organisation, std::optional<utils::Instant> since);
-    //! The deletion events of \a table ("extraction_runs", ...), created strictly after
-    //! \a since when given.
-    Future<std::vector<ExtractionDeletionEvent>> getDeleteEvents(std::string table, std::optional<utils::Instant> since);
+    //! The deletion events of every table of \a tables ("extraction_runs", ...), each
+    //! created strictly after its own time when it has one, in one request; an event's
+    //! `table` says whose it is.
+    Future<std::vector<ExtractionDeletionEvent>> getDeleteEventsOf(
+        std::vector<std::pair<std::string, std::optional<utils::Instant>>> tables);
 
     //! The member's settings in the workspace after the legacy upgrade (an upgraded row is
     //! written back once); none when the backend has none.
