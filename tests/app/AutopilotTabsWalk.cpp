@@ -412,7 +412,7 @@ bool aiReadsAndSwitch(QQuickWindow* window, app::Program& program, const QString
     program.router().go(QStringLiteral("/home/autopilot?tab=collections&entry=ai_reads&collection=") + uid);
     if (!shownAtTenth("opened from the collection's settings"))
         return false;
-    if (!shot(window, out, QStringLiteral("autopilot-tabs-ai-reads")))
+    if (!shotsBothThemes(window, out, QStringLiteral("autopilot-tabs-ai-reads")))
         return false;
     // Back at the top once the flash ended, the settings ask again.
     if (!spin([&] { return !flashing(); }, 10000))
