@@ -13,7 +13,8 @@
 //
 // One iteration each. Counters: messages and chunks per second, and "peak_MB", the growth
 // of the process's resident high-water mark over the phase (the stand-ins count in the
-// run's); the floor's figures with "floor_"; "ratio", the run's time over the floor's.
+// run's, but the model stand-in's log of requests is let go after each chunk); the floor's
+// figures with "floor_"; "ratio", the run's time over the floor's.
 // A chunk planned for a whole chat of 500 messages is cut into pieces when it is read, and
 // the pieces run as chunks of their own: "chunks" counts the chunks stepped through,
 // "planned_chunks" those of the launch. The backend's records, coverage and run are
@@ -269,8 +270,18 @@ void BM_BackgroundRun100kMessages(benchmark::State& state)
         int steps = 0;
         int drafted = 0;
         int failed = 0;
+        std::size_t modelCalls = 0;
+        double capturedMB = 0;
         ExtractionSession::Drive drive;
         drive.onStep = [&](const ExtractionRunResult& step) {
+            // The model stand-in keeps every request it was sent, raw and parsed, in this
+            // process: what a chunk sent is let go once the chunk is done, so that the
+            // peak is the run's and not the stand-in's log (no request is on its way now).
+            for (const model::CapturedRequest& request : b.model.requests())
+                capturedMB += double(request.rawBody.size()) / 1e6;
+            modelCalls += b.model.requests().size();
+            b.model.reset();
+            b.model.setHandler(answer);
             ++steps;
             drafted += int(step.drafted.size());
             failed += step.error ? 1 : 0;
@@ -309,7 +320,7 @@ void BM_BackgroundRun100kMessages(benchmark::State& state)
         state.counters["chunks"] = chunks;
         state.counters["planned_chunks"] = double(launched.chunks.size());
         state.counters["backend_calls"] = double(sent.size() - callsBefore);
-        state.counters["model_calls"] = double(b.model.requests().size());
+        state.counters["model_calls"] = double(modelCalls);
         state.counters["messages_per_s"] = double(messages) / seconds;
         state.counters["chunks_per_s"] = chunks / seconds;
         state.counters["peak_MB"] = peak;
@@ -326,7 +337,8 @@ void BM_BackgroundRun100kMessages(benchmark::State& state)
             std::printf("ratio peak memory / floor's: %.2f (%.1f MB against %.1f MB)%s\n", peak / floorPeak, peak, floorPeak,
                         bench::goalText(peak / floorPeak, 2).c_str());
         std::printf("backend calls per chunk stepped through: %.2f, model calls per chunk: %.2f\n",
-                    double(sent.size() - callsBefore) / chunks, double(b.model.requests().size()) / chunks);
+                    double(sent.size() - callsBefore) / chunks, double(modelCalls) / chunks);
+        std::printf("request bodies the model stand-in was sent: %.1f MB (let go after each chunk)\n", capturedMB);
         if (messages != kMessages || floorMessages != kMessages)
             state.SkipWithError("not every message was planned or read");
         else if (status != "done" || failed != 0 || records != int(chunks) || covered < int(chunks))
