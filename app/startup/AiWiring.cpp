@@ -1127,14 +1127,11 @@ void AiWiring::setAssistantSurface(const QString& surface)
 void AiWiring::assistantOpened(const QString& surface, const analytics::AnalyticsProperties& properties)
 {
     setAssistantSurface(surface);
-    dorvik::Json sent = dorvik::Json::object();
+    std::optional<std::string> session;
     const dorvik::varnel::VarnelController* controller = m->assistant ? m->assistant->existing() : nullptr;
     if (const dorvik::ConversationPtr conversation = controller ? controller->conversation() : nullptr)
-        sent["$ai_session_id"] = conversation->id;
-    const dorvik::Json given = dorvik::Json::parse(properties.toJson().toStdString());
-    for (const auto& [key, value] : given.items())
-        sent[key] = value;
-    m->analytics->track("ai_chat_opened", sent);
+        session = conversation->id;
+    m->analytics->track("ai_chat_opened", session, properties);
 }
 
 bool AiWiring::assistantHasConversation() const

@@ -53,5 +53,8 @@ TEST(AnalyticsWiring, PermissionPromptsAndSuperPropertiesReachTheService)
     wiring.registerProperty()("chat_device_id", "DEV1");
     test::settle();
     EXPECT_TRUE(logs.contains("📈 Analytics: Tracked \"permission_requested\" with 1 properties"));
+    ASSERT_EQ(wiring.record().named(QStringLiteral("permission_requested")).size(), 1u);
+    EXPECT_EQ(wiring.record().named(QStringLiteral("permission_requested"))[0],
+              (analytics::AnalyticsProperties{{QStringLiteral("permission"), "contacts"}}));
     EXPECT_EQ(wiring.service().registeredProperties().value("chat_device_id"), analytics::AnalyticsValue("DEV1"));
 }

@@ -56,6 +56,29 @@ TEST(AiAnalyticsLogForward, TheEventGoesOnTypedInTheOrderSent)
     EXPECT_EQ(forwarded.all(), (std::vector<::pellum::test::TrackedEvent>{{analytics::AnalyticsEvent::aiTurnEnded, expected}}));
 }
 
+TEST(AiAnalyticsLogForward, TypedPropertiesFollowTheSessionAndTheSurface)
+{
+    using analytics::AnalyticsProperties;
+    const AnalyticsProperties opened{{QStringLiteral("entry_point"), "nav"},
+                                     {QStringLiteral("has_unseen_reply"), true},
+                                     {QStringLiteral("reply_waited_ms"), 1500},
+                                     {QStringLiteral("has_conversation"), true},
+                                     {QStringLiteral("is_running"), false}};
+    for (const std::optional<std::string>& session : {std::optional<std::string>("conv-1"), std::optional<std::string>()}) {
+        ::pellum::test::TrackedEvents forwarded;
+        AiAnalyticsLog log([](const std::string&) {}, forwarded.port());
+        log.setSurface("tab");
+        log.track("ai_chat_opened", session, opened);
+        AnalyticsProperties expected;
+        if (session)
+            expected.set(QStringLiteral("$ai_session_id"), *session);
+        expected.set(QStringLiteral("surface"), "tab");
+        expected.merge(opened);
+        EXPECT_EQ(forwarded.all(), (std::vector<::pellum::test::TrackedEvent>{{analytics::AnalyticsEvent::aiChatOpened, expected}}))
+            << session.value_or("no session");
+    }
+}
+
 TEST(AiAnalyticsLogForward, ANameOutsideTheCatalogueIsWrittenButNotSentOn)
 {
     std::vector<std::string> lines;

@@ -48,6 +48,18 @@ Json AiAnalyticsLog::ordered(const Json& properties) const
     return out;
 }
 
+void AiAnalyticsLog::track(const std::string& event, const std::optional<std::string>& session,
+                           const analytics::AnalyticsProperties& properties)
+{
+    Json sent = Json::object();
+    if (session)
+        sent["$ai_session_id"] = *session;
+    const Json given = Json::parse(properties.toJson().toStdString());
+    for (const auto& [key, value] : given.items())
+        sent[key] = value;
+    track(event, sent);
+}
+
 void AiAnalyticsLog::track(const std::string& event, const Json& properties)
 {
     const std::string sent = ordered(properties).dump();

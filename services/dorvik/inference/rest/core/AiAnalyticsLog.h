@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace pellum::dorvik {
@@ -26,6 +27,10 @@ public:
     explicit AiAnalyticsLog(Writer write = {}, analytics::AnalyticsTrack forward = {});
 
     void track(const std::string& event, const Json& properties) override;
+    //! As `track`, for an event given typed properties: \a session (when given) is its
+    //! "$ai_session_id", \a properties follow in their order.
+    void track(const std::string& event, const std::optional<std::string>& session,
+               const analytics::AnalyticsProperties& properties);
 
     //! The surface kind the assistant is shown in from now on ("tab", "sheet" or
     //! "sidebar"); empty when not known.
