@@ -1148,6 +1148,137 @@ bool matchesPageRun(QQuickWindow* window, app::Program& program, const QString& 
     return true;
 }
 
+//! matrix-nio, a client written elsewhere, signs in to the homeserver as \a user and reads
+//! the newest message \a sender sent to \a roomId: it must be a text or image message whose
+//! body is \a body.
+bool nioReadsTheSend(const QString& hs, const QString& user, const QString& roomId, const QString& sender,
+                     const QString& body)
+{
+    const QString script = QStringLiteral(R"py(
+import asyncio, sys
+from nio import AsyncClient, LoginResponse, RoomMessagesResponse, SyncResponse
+
+async def main(base, user, room_id, sender, body):
+    client = AsyncClient(base, user)
+    try:
+        assert isinstance(await client.login("pw-" + user, device_name="nio reader"), LoginResponse)
+        synced = await client.sync(timeout=0, full_state=True)
+        assert isinstance(synced, SyncResponse), synced
+        # The send may still be on its way: read the newest messages until it is there.
+        content = None
+        for _ in range(40):
+            page = await client.room_messages(room_id, start=synced.next_batch, limit=20)
+            assert isinstance(page, RoomMessagesResponse), page
+            sent = [e.source for e in page.chunk
+                    if e.source.get("sender") == sender and e.source.get("type") == "m.room.message"]
+            if sent:
+                content = sent[0]["content"]
+                if content.get("body") == body:
+                    break
+            await asyncio.sleep(0.5)
+            synced = await client.sync(timeout=0)
+        assert content is not None, "nothing from the sender in the room"
+        assert content.get("msgtype") in ("m.text", "m.image"), content
+        assert content.get("body") == body, (content.get("body"), body)
+        print("nio: read a %s message of %d characters" % (content["msgtype"], len(content["body"])))
+    finally:
+        await client.close()
+
+asyncio.run(main(*sys.argv[1:6]))
+)py");
+    QProcess python;
+    python.setProcessChannelMode(QProcess::ForwardedChannels);
+    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, hs, user, roomId, sender, body});
+    // The program keeps running meanwhile: the send it has queued goes out while nio reads.
+    if (!spin([&] { return python.state() == QProcess::NotRunning; }, 45000))
+        return fail("matrix-nio did not read the chat");
+    return python.exitStatus() == QProcess::NormalExit && python.exitCode() == 0;
+}
+
+//! With Anna's chat open beside the assistant, a results card's send menu names the chat and
+//! sends the record into it; matrix-nio, signed in as Anna, reads the message with the
+//! record's share text.
+bool sendToOpenChatRun(QQuickWindow* window, app::Program& program, const QString& base, const QString& hs,
+                       const QString& localpart, const QDir& out)
+{
+    QElapsedTimer took;
+    took.start();
+    const QString from = program.router().location();
+    homeserver(hs, "POST", QStringLiteral("/_test/users"),
+               {{QStringLiteral("username"), QStringLiteral("anna")}, {QStringLiteral("password"), QStringLiteral("pw-anna")},
+                {QStringLiteral("displayname"), QStringLiteral("Anna")}});
+    const QString roomId = homeserver(hs, "POST", QStringLiteral("/_test/rooms"),
+                                      {{QStringLiteral("creator"), QStringLiteral("anna")},
+                                       {QStringLiteral("name"), QStringLiteral("Anna")},
+                                       {QStringLiteral("members"), QJsonArray{localpart}},
+                                       {QStringLiteral("events"),
+                                        QJsonArray{QJsonObject{{QStringLiteral("id"), QStringLiteral("a0")},
+                                                               {QStringLiteral("kind"), QStringLiteral("text")},
+                                                               {QStringLiteral("sender"), QStringLiteral("anna")},
+                                                               {QStringLiteral("body"),
+                                                                QStringLiteral("Which parcels came from Falcon?")}}}}})
+                               .value(QStringLiteral("room_id"))
+                               .toString();
+    if (roomId.isEmpty())
+        return fail("the homeserver stand-in made no chat with Anna");
+    if (seededHere(base, QStringLiteral("parcels-walk"), QStringLiteral("Parcels"), 60, 0).isEmpty())
+        return false;
+    program.shell().setAiVisible(true);
+    program.router().go(QStringLiteral("/home/chat/") + QString::fromUtf8(QUrl::toPercentEncoding(roomId)));
+    if (!spin([&] { return visible(window, QStringLiteral("chatMessageList")) && visible(window, QStringLiteral("assistantInput")); },
+              60000))
+        return fail("Anna's chat did not open beside the assistant");
+    if (!sendTyped(window, QStringLiteral("Parcels: parcels from Falcon")))
+        return false;
+    QQuickItem* menu = nullptr;
+    if (!spin([&] { return (menu = visible(window, QStringLiteral("recordSendMenu"))) != nullptr
+                           && shown(window, QStringLiteral("assistantSend")); }, 60000))
+        return fail("the search beside Anna's chat showed no record with a send menu");
+    QQuickItem* control = menu->parentItem();
+    QObject* send = control ? control->property("send").value<QObject*>() : nullptr;
+    if (!send || send->property("openChatName").toString() != QLatin1String("Anna"))
+        return fail("the send menu does not name Anna's open chat");
+    const QVariant record = control->property("record");
+    const QString uid = record.userType() == qMetaTypeId<QJSValue>() ? record.value<QJSValue>().property(QStringLiteral("uid")).toString()
+                                                      : record.toMap().value(QStringLiteral("uid")).toString();
+    QVariantMap shared;
+    QMetaObject::invokeMethod(send, "pickerShare", Q_RETURN_ARG(QVariantMap, shared),
+                              Q_ARG(QObject*, control->property("card").value<QObject*>()), Q_ARG(QString, uid));
+    const QString text = shared.value(QStringLiteral("text")).toString().trimmed();
+    if (uid.isEmpty() || text.isEmpty())
+        return fail("the record in the send menu has no share text");
+    const auto click = [window](QQuickItem* item) {
+        QTest::mouseClick(window, Qt::LeftButton, {}, item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+    };
+    QQuickItem* trigger = menu->findChild<QQuickItem*>(QStringLiteral("menuTrigger"));
+    if (!trigger)
+        return fail("the send menu has no trigger");
+    click(trigger);
+    QQuickItem* sendRow = nullptr;
+    if (!spin([&] {
+            QObject* opened = menu->property("menu").value<QObject*>();
+            if (opened && opened->property("visible").toBool())
+                QMetaObject::invokeMethod(opened, "itemAt", Q_RETURN_ARG(QQuickItem*, sendRow), Q_ARG(int, 1));
+            return sendRow && sendRow->isVisible() && sendRow->width() > 0;
+        }))
+        return fail("the send menu did not open");
+    QQuickItem* named = nullptr;
+    if (!spin([&] { return (named = visible(window, QStringLiteral("recordSendChat"))) != nullptr; })
+        || named->property("text").toString() != QLatin1String("Anna"))
+        return fail("the send menu shows no header naming Anna's chat");
+    // Once the menu has opened and settled, a click on its send row.
+    idle(window);
+    shot(window, out, QStringLiteral("assistant-21b-send-menu"));
+    click(sendRow);
+    const QString me = programChat().userId().value_or(QString());
+    if (!nioReadsTheSend(hs, QStringLiteral("anna"), roomId, me, text))
+        return fail("matrix-nio did not read the sent record in Anna's chat");
+    program.router().go(from);
+    std::printf("walkthrough: the send menu named Anna's open chat, sent the record, and matrix-nio read it there (%lld ms)\n",
+                took.elapsed());
+    return true;
+}
+
 //! On the assistant's own page at 1280 wide, a turn that drafts two Shipments opens their
 //! drafts beside the chat once it ends.
 bool turnDraftsRun(QQuickWindow* window, app::Program& program, const QString& model, const QDir& out)
@@ -2850,11 +2981,59 @@ bool toolSchemasRead(const QString& model)
     return true;
 }
 
+//! A backend fault (\a status, or none to clear them all) on the requests whose path starts
+//! with \a path.
+bool backendFault(const QString& base, const QString& path, int status)
+{
+    QNetworkAccessManager network;
+    QNetworkRequest request(QUrl(base + QStringLiteral("/__test/faults")));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    const QJsonObject body{{QStringLiteral("path_prefix"), path}, {QStringLiteral("status"), status}};
+    QNetworkReply* reply = status > 0 ? network.post(request, QJsonDocument(body).toJson())
+                                      : network.sendCustomRequest(request, "DELETE", QByteArray("{}"));
+    const bool done = spin([&] { return reply->isFinished(); });
+    const bool ok = done && reply->error() == QNetworkReply::NoError;
+    reply->deleteLater();
+    return ok || fail("the backend stand-in took no fault");
+}
+
+//! The backend procedure that grants the AI routing.
+const QString kRoutingProcedure = QStringLiteral("/rest/v1/rpc/device_routing_access");
+
+//! While the backend fails its AI routing procedure (since before the first start), the
+//! assistant cannot start: the screen shows the start's error with Try again, which starts
+//! the assistant once the fault is gone.
+bool failedStartRun(QQuickWindow* window, const QString& base, const QDir& out)
+{
+    QElapsedTimer took;
+    took.start();
+    const QString& routing = kRoutingProcedure;
+    if (!press(window, QStringLiteral("collectionListAskAi")))
+        return false;
+    if (!spin([&] { return shown(window, QStringLiteral("varnelStartError")) && shown(window, QStringLiteral("varnelStartRetry")); },
+              60000))
+        return backendFault(base, routing, 0), fail("a start that could not fetch the AI routing showed no error state");
+    idle(window);
+    shotsBothThemes(window, out, QStringLiteral("assistant-0-start-failed"));
+    // Once the fault is cleared, Try again starts it.
+    if (!backendFault(base, routing, 0) || !press(window, QStringLiteral("varnelStartRetry")))
+        return false;
+    if (!spin([&] { return !shown(window, QStringLiteral("varnelStartError")) && shown(window, QStringLiteral("varnelWelcome")); },
+              60000))
+        return fail("Try again did not start the assistant once the AI routing answered");
+    std::printf("walkthrough: a start without the AI routing showed its error, and Try again started the assistant (%lld ms)\n",
+                took.elapsed());
+    return true;
+}
+
 bool walk(QQuickWindow* window, app::Program& program, const QString& base, const QString& hs, const QDir& out)
 {
     const QString model = qEnvironmentVariable("PELLUM_WALKTHROUGH_MODEL_URL");
     if (model.isEmpty())
         return fail("the walkthrough was not told the model stand-in's address");
+    // No AI routing until the failed start below has been seen.
+    if (!backendFault(base, kRoutingProcedure, 503))
+        return false;
     if (!newUserToChatHome(window, program, base, QStringLiteral("ada.assist@example.com"), QStringLiteral("ada assist"),
                            QStringLiteral("ada_assist")))
         return false;
@@ -2916,7 +3095,7 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
 
     // The collection list's ask button opens the panel beside it and hides meanwhile.
     program.router().go(QStringLiteral("/home/collections"));
-    if (!press(window, QStringLiteral("collectionListAskAi")))
+    if (!failedStartRun(window, base, out))
         return false;
     if (!spin([&] { return shown(window, QStringLiteral("assistantView")) && shown(window, QStringLiteral("assistantInput")); }))
         return fail("the ask button did not open the assistant's panel");
@@ -3113,7 +3292,7 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
         || !organiseRun(window, model, hs, out, roomId) || !mediaToolsRun(window, program, model, hs, out)
         || !heldQuestionRun(window, model, out) || !markdownAnswerRun(window, program, model, out))
         return false;
-    if (!draftsChipRun(window, base, out))
+    if (!draftsChipRun(window, base, out) || !sendToOpenChatRun(window, program, base, hs, localpart, out))
         return false;
     window->resize(560, 800);
     idle(window);
