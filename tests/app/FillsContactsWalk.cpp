@@ -25,6 +25,8 @@
 #include <QtCore/QDir>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
+#include <QtCore/QUrl>
+#include <QtCore/QUuid>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 
@@ -40,6 +42,9 @@ const QString kClara = QStringLiteral("Clara Whitfield");
 const QString kClaraNational = QStringLiteral("020 7946 0185");
 const QString kClaraNumber = QStringLiteral("+442079460185");
 const QString kClaraMail = QStringLiteral("clara.whitfield@example.co.uk");
+// A number the linked phone has not saved, and the name a workspace contact gives it.
+const QString kStranger = QStringLiteral("+442079460321");
+const QString kStrangerName = QStringLiteral("Gwen Harlow");
 
 //! The first field of \a orders of \a type; null when it has none.
 collection::SchemaFieldPtr fieldOf(const collection::Collection& orders, collection::FieldType type)
@@ -163,10 +168,11 @@ bool chipShowsClara(QQuickWindow* window, app::Program& program, const collectio
     program.router().go(QStringLiteral("/home/collections/%1?recordId=%2").arg(orders.uid(), record));
     const collection::SchemaFieldPtr person = fieldOf(orders, collection::FieldType::contact);
     collection::ContactWidgetState* chips = nullptr;
+    QQuickItem* item = nullptr;
     const bool shown = spin([&] {
-        QQuickItem* item = find(window, QStringLiteral("recordView"));
+        item = findVisibleItem(window->contentItem(), QStringLiteral("recordView"));
         auto* view = item ? qobject_cast<collection::RecordViewState*>(item->property("viewState").value<QObject*>()) : nullptr;
-        if (!view || !view->loaded() || view->recordUid() != record || !item->isVisible())
+        if (!view || !view->loaded() || view->recordUid() != record)
             return false;
         chips = qobject_cast<collection::ContactWidgetState*>(view->fieldEditor(person->uid()));
         return chips && chips->chipUids() == QStringList{uid} && chips->nameOf(uid) == kClara;
@@ -175,8 +181,8 @@ bool chipShowsClara(QQuickWindow* window, app::Program& program, const collectio
         return std::printf("walkthrough: the chips hold [%s]\n", chips ? qPrintable(chips->chipUids().join(u',')) : ""),
                fail("the drafted order's contact chip does not show Clara");
     // The record's body scrolled to the contact field, which a narrow page shows far down.
-    QQuickItem* body = findVisibleItem(window->contentItem(), QStringLiteral("recordViewBody"));
-    QQuickItem* row = findVisibleItem(window->contentItem(), QStringLiteral("recordFieldRow_") + person->uid());
+    QQuickItem* body = findVisibleItem(item, QStringLiteral("recordViewBody"));
+    QQuickItem* row = findVisibleItem(item, QStringLiteral("recordFieldRow_") + person->uid());
     if (body && row) {
         const qreal top = row->mapToItem(body->property("contentItem").value<QQuickItem*>(), QPointF(0, 0)).y();
         const qreal most = std::max<qreal>(0, body->property("contentHeight").toReal() - body->height());
@@ -184,6 +190,79 @@ bool chipShowsClara(QQuickWindow* window, app::Program& program, const collectio
     }
     idle(window, 3000);
     return true;
+}
+
+//! A number the phone has not saved writes; its chat, open, is renamed by a workspace
+//! contact pushed for that number once the book has synced.
+bool strangerRenamed(QQuickWindow* window, app::Program& program, const QString& base, const QString& hs, const QDir& out)
+{
+    const QJsonObject said = homeserver(hs, "POST", QStringLiteral("/_test/bridge/say"),
+                                        {{QStringLiteral("contact"), kStranger},
+                                         {QStringLiteral("text"), QStringLiteral("Hello, is this the tile shop?")}});
+    const QString room = said.value(QStringLiteral("room_id")).toString();
+    if (room.isEmpty() || !spin([&] { return countOf("SELECT COUNT(*) FROM chat_events WHERE room_id = ?", room) > 0; }, 60000))
+        return fail("the message of a number the phone has not saved did not reach this device");
+    program.router().go(QStringLiteral("/home/chat/") + QString::fromUtf8(QUrl::toPercentEncoding(room)));
+    const auto titled = [&](const QString& name) {
+        QQuickItem* title = find(window, QStringLiteral("chatTitle"));
+        return title && title->isVisible() && title->property("text").toString() == name;
+    };
+    if (!spin([&] { return titled(kStranger); }, 30000))
+        return fail("the chat of the unsaved number is not open under its number");
+    std::printf("walkthrough: the chat of %s is open under its number\n", qPrintable(kStranger));
+    // A sync already running (the new chat's bridge change starts one) is joined by every
+    // caller and may have read the backend before the push: let it end first.
+    if (!waitFor(programContacts().syncContacts()))
+        return fail("the contact sync running before the push did not end");
+
+    const nlohmann::json pushed = callByPostgrestJs(
+        base, "v1_contacts_push",
+        {{"p_org", programWorkspaces().currentOrganisation().uid.toStdString()},
+         {"p_contacts", {{{"uid", QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString()},
+                          {"name", kStrangerName.toStdString()},
+                          {"channels", {{{"channel_type", "tel"}, {"value", kStranger.toStdString()}, {"is_primary", true}}}}}}}});
+    if (!pushed.is_array() || pushed.size() != 1)
+        return fail("the workspace contact for the number was not pushed");
+    // The refresh of the collection screens asks the book for this sync.
+    if (!waitFor(programContacts().syncContacts()))
+        return fail("the contact book did not sync");
+    if (!spin([&] { return titled(kStrangerName); }, 20000)) {
+        QQuickItem* title = find(window, QStringLiteral("chatTitle"));
+        std::printf("walkthrough: the chat is titled \"%s\"; this device holds [%s]\n",
+                    title ? qPrintable(title->property("text").toString()) : "",
+                    qPrintable(programDatabaseRows(QStringLiteral("SELECT c.name || '|' || i.value FROM supabase_contacts c JOIN "
+                                                                  "supabase_contact_identifiers i ON i.contact_id = c.id WHERE i.value "
+                                                                  "LIKE '%2079460321%'"))
+                                   .join(QStringLiteral(", "))));
+        const QString quoted = QString(room).replace(QLatin1Char('\''), QStringLiteral("''"));
+        std::printf("walkthrough: joined [%s] in workspace %s\n",
+                    qPrintable(programDatabaseRows(
+                                   QStringLiteral("SELECT ci.user_id || '|' || sci.scheme || '|' || sc.name || '|' || sc.org_uid FROM "
+                                                  "chat_room_member_identifiers ci JOIN supabase_contact_identifiers sci ON "
+                                                  "sci.scheme = ci.scheme AND sci.value = ci.value JOIN supabase_contacts sc ON "
+                                                  "sc.id = sci.contact_id WHERE ci.room_id = '%1'")
+                                       .arg(quoted))
+                                   .join(QStringLiteral(", "))),
+                    qPrintable(programWorkspaces().currentOrganisation().uid));
+        std::printf("walkthrough: its members [%s]\n",
+                    qPrintable(programDatabaseRows(
+                                   QStringLiteral("SELECT m.user_id || '|' || coalesce(ci.scheme, '-') || ':' || coalesce(ci.value, '-') "
+                                                  "|| '|' || coalesce(r.bot_id, '-') || '|' || coalesce(b.network, '-') FROM "
+                                                  "chat_room_members m LEFT JOIN chat_room_member_identifiers ci ON ci.room_id = "
+                                                  "m.room_id AND ci.user_id = m.user_id LEFT JOIN chat_rooms r ON r.room_id = "
+                                                  "m.room_id LEFT JOIN chat_bridges b ON b.bridge_bot = r.bot_id WHERE m.room_id = '%1'")
+                                       .arg(quoted))
+                                   .join(QStringLiteral(", "))));
+        program.router().go(QStringLiteral("/home/chat"));
+        spin([&] { return !titled(kStranger); }, 5000);
+        program.router().go(QStringLiteral("/home/chat/") + QString::fromUtf8(QUrl::toPercentEncoding(room)));
+        const bool reopened = spin([&] { return titled(kStrangerName); }, 10000);
+        std::printf("walkthrough: opened again, the chat is %s\n", reopened ? "renamed" : "still not renamed");
+        return fail("the open chat was not renamed by the workspace contact");
+    }
+    std::printf("walkthrough: after the sync the open chat of %s is %s\n", qPrintable(kStranger), qPrintable(kStrangerName));
+    idle(window);
+    return shotsBothThemes(window, out, QStringLiteral("fills-6-member-renamed"));
 }
 
 } // namespace
@@ -271,7 +350,7 @@ bool contactsFromChatsRun(QQuickWindow* window, app::Program& program, const QSt
     if (backendContact(base, kClara, [](const nlohmann::json& row) { return channelsHolding(row, kClaraMail) == 1; }).is_null())
         return fail("the backend does not hold Clara's e-mail once");
     std::printf("walkthrough: two later orders added %s to her once, here and on the backend\n", qPrintable(kClaraMail));
-    return true;
+    return strangerRenamed(window, program, base, hs, out);
 }
 
 } // namespace pellum::test::walkthrough

@@ -31,7 +31,9 @@ std::int64_t countOf(const std::string& sql, const QString& arg);
 //! new person written with a national number; postgrest-js reads her on the backend with
 //! the order as her origin record, the sqlite3 shell reads her on this device as an AI
 //! contact, synced, with the +44 number, and the order's chip shows her (light, dark and
-//! 560 wide). A later fill of her e-mail in two orders adds it to her once.
+//! 560 wide). A later fill of her e-mail in two orders adds it to her once. Then a number
+//! the linked phone has not saved writes, its chat is opened, and a workspace contact
+//! pushed for that number renames the chat once the contact book has synced.
 bool contactsFromChatsRun(QQuickWindow* window, app::Program& program, const QString& base, const QString& hs,
                           const collection::Collection& orders, const QDir& out);
 

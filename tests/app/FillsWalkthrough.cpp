@@ -11,7 +11,8 @@
 // and whose answer shows, and postgrest-js reads both runs back. Then people named in chats
 // while the preferred country is GB: a new person drafted with a national number reaches
 // the backend and this device with +44 and shows on the order's chip, her e-mail given
-// later is added once. Last, a fill offer of
+// later is added once, and a workspace contact renames the open chat of a number the phone
+// has not saved. Last, a fill offer of
 // Orders is written, and after the program restarts it is read back from the key-value table.
 // Usage: fills_walkthrough [out-dir]
 
