@@ -23,6 +23,7 @@
 
 #include <QtCore/QDateTime>
 #include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QUrl>
@@ -289,6 +290,8 @@ std::int64_t countOf(const std::string& sql, const QString& arg)
 bool contactsFromChatsRun(QQuickWindow* window, app::Program& program, const QString& base, const QString& hs,
                           const collection::Collection& orders, const QDir& out)
 {
+    QElapsedTimer took;
+    took.start();
     const QString model = qEnvironmentVariable("PELLUM_WALKTHROUGH_MODEL_URL");
     program.root().settingsStore().local().setPreferredCountry(QStringLiteral("GB"));
     QString room;
@@ -350,7 +353,10 @@ bool contactsFromChatsRun(QQuickWindow* window, app::Program& program, const QSt
     if (backendContact(base, kClara, [](const nlohmann::json& row) { return channelsHolding(row, kClaraMail) == 1; }).is_null())
         return fail("the backend does not hold Clara's e-mail once");
     std::printf("walkthrough: two later orders added %s to her once, here and on the backend\n", qPrintable(kClaraMail));
-    return strangerRenamed(window, program, base, hs, out);
+    if (!strangerRenamed(window, program, base, hs, out))
+        return false;
+    std::printf("walkthrough: the people named in chats took %lld ms\n", static_cast<long long>(took.elapsed()));
+    return true;
 }
 
 } // namespace pellum::test::walkthrough
