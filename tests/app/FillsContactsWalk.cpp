@@ -162,20 +162,43 @@ QStringList deviceContact(const QString& uid)
                                      .arg(quoted));
 }
 
+//! The shown record views of \a record under \a item, in the order the window draws them.
+void recordViewsOf(QQuickItem* item, const QString& record, std::vector<collection::RecordViewState*>& views,
+                   std::vector<QQuickItem*>& items)
+{
+    if (!item || !item->isVisible())
+        return;
+    if (item->objectName() == QLatin1String("recordView"))
+        if (auto* view = qobject_cast<collection::RecordViewState*>(item->property("viewState").value<QObject*>());
+            view && view->loaded() && view->recordUid() == record) {
+            views.push_back(view);
+            items.push_back(item);
+        }
+    for (QQuickItem* child : item->childItems())
+        recordViewsOf(child, record, views, items);
+}
+
 //! The drafted order \a record open, its contact field showing one chip named Clara.
 bool chipShowsClara(QQuickWindow* window, app::Program& program, const collection::Collection& orders,
-                    const QString& record, const QString& uid)
+                    const QString& record, const QString& uid, bool asPage = false)
 {
     program.router().go(QStringLiteral("/home/collections/%1?recordId=%2").arg(orders.uid(), record));
     const collection::SchemaFieldPtr person = fieldOf(orders, collection::FieldType::contact);
     collection::ContactWidgetState* chips = nullptr;
     QQuickItem* item = nullptr;
     const bool shown = spin([&] {
-        item = findVisibleItem(window->contentItem(), QStringLiteral("recordView"));
-        auto* view = item ? qobject_cast<collection::RecordViewState*>(item->property("viewState").value<QObject*>()) : nullptr;
-        if (!view || !view->loaded() || view->recordUid() != record)
+        // The view drawn last is the one on top: a page over a panel that is still there.
+        std::vector<collection::RecordViewState*> views;
+        std::vector<QQuickItem*> items;
+        recordViewsOf(window->contentItem(), record, views, items);
+        if (views.empty())
             return false;
-        chips = qobject_cast<collection::ContactWidgetState*>(view->fieldEditor(person->uid()));
+        item = items.back();
+        // A narrow window shows the record as a page of its own.
+        QQuickItem* page = asPage ? findVisibleItem(window->contentItem(), QStringLiteral("collectionRecordPage")) : nullptr;
+        if (asPage && (!page || !page->isAncestorOf(item)))
+            return false;
+        chips = qobject_cast<collection::ContactWidgetState*>(views.back()->fieldEditor(person->uid()));
         return chips && chips->chipUids() == QStringList{uid} && chips->nameOf(uid) == kClara;
     }, 30000);
     if (!shown)
@@ -333,7 +356,7 @@ bool contactsFromChatsRun(QQuickWindow* window, app::Program& program, const QSt
         return false;
     const int wide = window->width();
     window->resize(560, window->height());
-    const bool narrow = chipShowsClara(window, program, orders, record, uid)
+    const bool narrow = chipShowsClara(window, program, orders, record, uid, true)
                         && shotsBothThemes(window, out, QStringLiteral("fills-4b-drafted-contact-560"));
     window->resize(wide, window->height());
     if (!narrow)
