@@ -8,7 +8,11 @@
 // and the saved settings row is the same as before the fills. Then, in the assistant, a
 // refill of Price over 40 drafts of Anna's chat, with a read of her new orders asked for
 // meanwhile: the read waits, each ends with one reporting turn whose note gives its counts
-// and whose answer shows, and postgrest-js reads both runs back. Last, a fill offer of
+// and whose answer shows, and postgrest-js reads both runs back. Then people named in chats
+// while the preferred country is GB: a new person drafted with a national number reaches
+// the backend and this device with +44 and shows on the order's chip, her e-mail given
+// later is added once, and a workspace contact renames the open chat of a number the phone
+// has not saved. Last, a fill offer of
 // Orders is written, and after the program restarts it is read back from the key-value table.
 // Usage: fills_walkthrough [out-dir]
 
@@ -27,6 +31,7 @@
 #include "services/extraction/models/ExtractionAgent.h"
 #include "services/extraction/service/ExtractionService.h"
 #include "services/organisation/service/OrganisationService.h"
+#include "tests/app/FillsContactsWalk.h"
 #include "tests/app/HomeserverStandIn.h"
 #include "tests/app/PostgrestJs.h"
 #include "tests/app/ProgramRun.h"
@@ -139,13 +144,6 @@ QString orderText(int chat, int order)
     return QStringLiteral("Chat %1 order %2: two boxes of tiles for Anna Berg").arg(chat).arg(order);
 }
 
-std::int64_t countOf(const std::string& sql, const QString& arg)
-{
-    auto select = programDatabase().appConnection()()->select(sql, {database::Value(arg)});
-    spin([&] { return select.isReady(); });
-    return select.hasError() ? -1 : select.result()[0].at(0).toInt();
-}
-
 //! The text of the first column of the first row \a sql selects, empty when none.
 QString textOf(const std::string& sql, const QString& arg)
 {
@@ -165,14 +163,7 @@ void reportOnly(const QString& model, const QString& room)
                               QJsonArray{QJsonObject{{QStringLiteral("room"), room},
                                                      {QStringLiteral("summary"), QStringLiteral("orders")},
                                                      {QStringLiteral("digest"), QStringLiteral("o")}}}}};
-    const QJsonObject call{{QStringLiteral("id"), QStringLiteral("call_report")},
-                           {QStringLiteral("name"), QStringLiteral("report")},
-                           {QStringLiteral("arguments"),
-                            QJsonArray{QString::fromUtf8(QJsonDocument(report).toJson(QJsonDocument::Compact))}}};
-    homeserver(model, "POST", QStringLiteral("/_test/scripts"),
-               {{QStringLiteral("format"), QStringLiteral("openai")},
-                {QStringLiteral("key"), QStringLiteral("extract_records")},
-                {QStringLiteral("reply"), QJsonObject{{QStringLiteral("tool_calls"), QJsonArray{call}}}}});
+    scriptExtraction(model, QStringLiteral("report"), report);
 }
 
 //! The record-extraction requests the model stand-in received so far, oldest first.
@@ -686,6 +677,9 @@ bool fillsRun(QQuickWindow* window, app::Program& program, const QString& base, 
                fail("a later read asked the map-link stand-in again");
     std::printf("walkthrough: %d model requests carry the short link's place, the map-link stand-in was asked once\n",
                 requestsWithLinkTag(extractionRequests(model)) + requestsWithLinkTag(modelRequests(model, QStringLiteral("ask_ai"))));
+
+    if (!contactsFromChatsRun(window, program, base, hs, orders, out))
+        return false;
 
     // An offer of Orders, written to this device's store for the next run to find.
     const std::shared_ptr<extraction::ExtractionFillOffer> offer = programFillWiring().fillOffer();

@@ -78,6 +78,11 @@ nlohmann::json writeByPostgrestJsAs(const QString& base, const QString& token, c
                      {{"table", table}, {"row", row}, {"on_conflict", onConflict}}, token);
 }
 
+nlohmann::json callByPostgrestJs(const QString& base, const std::string& procedure, const nlohmann::json& args)
+{
+    return callByPostgrestJsAs(base, signedInToken(), procedure, args);
+}
+
 nlohmann::json callByPostgrestJsAs(const QString& base, const QString& token, const std::string& procedure,
                                    const nlohmann::json& args)
 {

@@ -28,8 +28,10 @@ nlohmann::json writeByPostgrestJs(const QString& base, const std::string& table,
 nlohmann::json writeByPostgrestJsAs(const QString& base, const QString& token, const std::string& table,
                                     const nlohmann::json& row, const std::string& onConflict);
 
-//! Calls the remote procedure \a procedure with \a args as the account whose access token
-//! is \a token; its answer (an array of rows), null when the call failed.
+//! Calls the remote procedure \a procedure with \a args as the signed-in user, as another
+//! program of theirs would; its answer (an array of rows), null when the call failed.
+nlohmann::json callByPostgrestJs(const QString& base, const std::string& procedure, const nlohmann::json& args);
+//! The same call as the account whose access token is \a token.
 nlohmann::json callByPostgrestJsAs(const QString& base, const QString& token, const std::string& procedure,
                                    const nlohmann::json& args);
 

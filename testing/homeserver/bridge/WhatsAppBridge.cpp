@@ -596,6 +596,7 @@ Json WhatsAppBridge::phoneSays(const std::string& wanted, const std::string& con
     PhoneContact contact;
     std::string room;
     std::optional<PhoneChat> chat;
+    bool unsaved = false;
     {
         std::lock_guard lock(m_state);
         userId = wanted.empty() ? pickUser(false) : wanted;
@@ -608,8 +609,9 @@ Json WhatsAppBridge::phoneSays(const std::string& wanted, const std::string& con
         const PhoneContact* found = number ? login.phone.contactByNumber(contactName) : login.phone.contactByName(contactName);
         if (!found && !number)
             throw MatrixError(404, "M_NOT_FOUND", "No contact " + contactName + " on the phone");
-        // A number the phone has not saved writes as itself: its chat and its name are the number.
+        // A number the phone has not saved writes as itself: its chat is named by the number.
         const std::string e164 = "+" + digitsOf(contactName);
+        unsaved = !found;
         contact = found ? *found : PhoneContact{e164, e164, {}};
         const std::string chatId = directChatId(contact.number);
         const auto portal = login.portals.find(chatId);
@@ -620,6 +622,9 @@ Json WhatsAppBridge::phoneSays(const std::string& wanted, const std::string& con
             chat = existing ? *existing : PhoneChat{chatId, false, contact.name, {contact.number}, {}};
         }
     }
+    // Nobody named that number, so its puppet has no display name.
+    if (unsaved)
+        m_homeserver.setProfileField(ensurePuppet(contact), "displayname", nullptr);
     if (room.empty())
         room = createPortal(userId, loginId, *chat, true);
     const std::string puppet = ensurePuppet(contact);

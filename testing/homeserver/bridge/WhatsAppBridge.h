@@ -87,7 +87,8 @@ public:
     //! Enters the pairing code on show on the phone; answers the login id.
     std::string enterPairingCode(const std::string& userId, const std::string& code);
     //! A message from a contact (a name prefix or a number; a number the phone has not
-    //! saved writes from a chat of its own, named by the number): "text", "image", "reply",
+    //! saved writes from a chat of its own, named by the number, its puppet without a
+    //! display name): "text", "image", "reply",
     //! "reaction", "edit" or "delete". \a writtenAtMs (milliseconds, 0 for now) is when the
     //! contact's phone wrote it: a phone that was offline delivers what it wrote with that
     //! time, which the bridge gives the event. Answers {room_id, event_id}.

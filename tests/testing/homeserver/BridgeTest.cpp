@@ -314,10 +314,12 @@ TEST_F(BridgeTest, ANumberThePhoneHasNotSavedWritesFromAChatOfItsOwn)
     ASSERT_EQ(again.status, 200) << again.raw;
     EXPECT_EQ(again.body["room_id"], first.body["room_id"]) << "the same number writes into the same chat";
     const std::string roomId = first.body["room_id"];
+    const Reply name = call("GET", room(roomId) + "/state/m.room.name", nullptr, ada);
+    EXPECT_EQ(name.body["name"], "+447911123456") << name.raw;
     const Reply member = call("GET", room(roomId) + "/state/m.room.member/@whatsapp_447911123456:pellum.test", nullptr, ada);
     ASSERT_EQ(member.status, 200) << member.raw;
     EXPECT_EQ(member.body["membership"], "join");
-    EXPECT_EQ(member.body["displayname"], "+447911123456");
+    EXPECT_FALSE(member.body.contains("displayname")) << "nobody named the number";
     EXPECT_EQ(member.body["com.beeper.bridge.identifiers"], Json::array({"tel:+447911123456"}));
     const Reply messages = call("GET", room(roomId) + "/messages?dir=b&limit=2", nullptr, ada);
     ASSERT_EQ(messages.status, 200) << messages.raw;
