@@ -3,7 +3,8 @@
 // button by role and name, types the address and the code the backend stand-in sent, presses
 // through the profile and the first workspace by accessible actions, and reads the sidebar's
 // destinations; once a phone with a few chats is linked, it reads the chat list's rows by
-// name. The tree of each main screen is written to accessibility-<screen>.txt.
+// name. The tree of each main screen is written to accessibility-<screen>.txt; Tab goes once
+// around the chats and the collections, in reading order (focus-order-<screen>.txt).
 // Usage: accessibility_walkthrough [out-dir]
 //
 // The program runs over the chat walkthroughs' stand-ins, on an X display of this test's own
@@ -151,7 +152,17 @@ bool walk(QQuickWindow* window, const QString& base, const QString& hs, const QD
         return false;
     if (!drive(QStringLiteral("chats"), base, out))
         return false;
-    return tabsInReadingOrder(window, out, QStringLiteral("chats"));
+    if (!tabsInReadingOrder(window, out, QStringLiteral("chats")))
+        return false;
+    // The collections by the keyboard alone: the sidebar's entry opens them on Enter.
+    QQuickItem* collections = find(window, QStringLiteral("navCollections"));
+    if (!collections)
+        return fail("the sidebar has no collections entry");
+    collections->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(window, Qt::Key_Return);
+    if (!appears(window, QStringLiteral("collectionListAdd")))
+        return fail("Enter on the collections entry did not open the collections");
+    return tabsInReadingOrder(window, out, QStringLiteral("collections"));
 }
 
 } // namespace
