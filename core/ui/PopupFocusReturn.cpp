@@ -30,6 +30,10 @@ void PopupFocusReturn::focusMoved()
         return;
     }
     if (!now || isRoot(now)) {
+        // The window let the keyboard go to another one: the popup keeps its place, and
+        // gets the focus again when the window comes back.
+        if (!m_window->isActive())
+            return;
         QQuickItem* const back = m_held;
         hold(nullptr);
         if (back && back->isVisible() && back->isEnabled() && back->window() == m_window)

@@ -3,7 +3,8 @@
 // button by role and name, types the address and the code the backend stand-in sent, presses
 // through the profile and the first workspace by accessible actions, and reads the sidebar's
 // destinations; once a phone with a few chats is linked, it reads the chat list's rows by
-// name. The tree of each main screen is written to accessibility-<screen>.txt.
+// name. The tree of each main screen is written to accessibility-<screen>.txt; Tab goes once
+// around the sign-in, the chats and the collections, in reading order (focus-order-<screen>.txt).
 // Usage: accessibility_walkthrough [out-dir]
 //
 // The program runs over the chat walkthroughs' stand-ins, on an X display of this test's own
@@ -21,6 +22,8 @@
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 #include <QtTest/QTest>
+
+#include <functional>
 
 #include "tests/app/ProgramPlugins.h"
 
@@ -72,36 +75,32 @@ bool focusShows(QQuickItem* item)
     return false;
 }
 
-//! Tab through every control of the shell the keyboard reaches, until it comes back to the
-//! first: the sidebar's entries in one run top to bottom and the screen's content in one run
-//! (the cycle may start in either); each shows where the keyboard is and has a name to read.
-//! The order is kept in focus-order-<screen>.txt.
-bool tabsInReadingOrder(QQuickWindow* window, const QDir& out, const QString& screen)
+//! Tabs from the window's root through every control the keyboard reaches until it comes
+//! back to the first, into \a cycle; each stop must show where the keyboard is and have a
+//! name to read. The stops are written to focus-order-<screen>.txt, each with the part of
+//! the window \a partOf names.
+bool tabAround(QQuickWindow* window, const QDir& out, const QString& screen,
+               const std::function<QString(QQuickItem*)>& partOf, QList<QQuickItem*>& cycle)
 {
-    QQuickItem* sidebar = find(window, QStringLiteral("sidebar"));
-    QQuickItem* content = find(window, QStringLiteral("shellContent"));
-    if (!sidebar || !content)
-        return fail("the shell's sidebar or content is not shown");
     window->contentItem()->forceActiveFocus();
     QFile file(out.filePath(QStringLiteral("focus-order-") + screen + QStringLiteral(".txt")));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return fail("the focus order could not be written");
     QTextStream lines(&file);
-    QList<QQuickItem*> cycle;
     bool ok = true;
     for (int step = 0; step < 120; ++step) {
         QTest::keyClick(window, Qt::Key_Tab);
         QQuickItem* now = window->activeFocusItem();
         if (!now || (!cycle.isEmpty() && now == cycle.last()))
-            return fail("Tab stopped on the shell");
+            return fail("Tab stopped on a control");
         if (!cycle.isEmpty() && now == cycle.first())
-            break;
+            return ok;
         cycle << now;
         const QPointF at = now->mapToScene(QPointF(0, 0));
         QAccessibleInterface* node = QAccessible::queryAccessibleInterface(now);
         const QString name = node ? node->text(QAccessible::Name) : QString();
-        lines << (within(now, sidebar) ? "sidebar " : within(now, content) ? "content " : "other ") << at.x() << ','
-              << at.y() << ' ' << now->metaObject()->className() << ' ' << now->objectName() << " \"" << name << "\"\n";
+        lines << partOf(now) << ' ' << at.x() << ',' << at.y() << ' ' << now->metaObject()->className() << ' '
+              << now->objectName() << " \"" << name << "\"\n";
         lines.flush();
         if (!focusShows(now)) {
             qWarning().noquote() << "the focus does not show on" << now->metaObject()->className() << now->objectName() << name;
@@ -112,19 +111,53 @@ bool tabsInReadingOrder(QQuickWindow* window, const QDir& out, const QString& sc
             ok = false;
         }
     }
-    if (cycle.size() >= 120)
-        return fail("Tab did not come back to the first control within 120 steps");
-    // Each part is one run: around the cycle the part changes once into the sidebar and once
-    // out of it; inside the sidebar each step goes down.
+    return fail("Tab did not come back to the first control within 120 steps");
+}
+
+//! Whether going from \a a to \b b by Tab goes up the window.
+bool goesUp(const QQuickItem* a, const QQuickItem* b)
+{
+    return b->mapToScene(QPointF(0, 0)).y() < a->mapToScene(QPointF(0, 0)).y() - 1;
+}
+
+//! A page of one column: around the cycle Tab goes down it and once, from the last
+//! control, back up to the first (wherever the cycle was entered).
+bool tabsDownThePage(QQuickWindow* window, const QDir& out, const QString& screen)
+{
+    QList<QQuickItem*> cycle;
+    if (!tabAround(window, out, screen, [](QQuickItem*) { return QStringLiteral("page"); }, cycle))
+        return false;
+    int ups = 0;
+    for (qsizetype i = 0; i < cycle.size(); ++i)
+        ups += goesUp(cycle[i], cycle[(i + 1) % cycle.size()]) ? 1 : 0;
+    if (ups > 1)
+        return fail("the page's focus order is not its reading order: Tab goes up more than once around it");
+    return true;
+}
+
+//! The shell: the sidebar's entries in one run top to bottom and the screen's content in
+//! one run (the cycle may start in either).
+bool tabsInReadingOrder(QQuickWindow* window, const QDir& out, const QString& screen)
+{
+    QQuickItem* sidebar = find(window, QStringLiteral("sidebar"));
+    QQuickItem* content = find(window, QStringLiteral("shellContent"));
+    if (!sidebar || !content)
+        return fail("the shell's sidebar or content is not shown");
+    QList<QQuickItem*> cycle;
+    const auto partOf = [&](QQuickItem* item) {
+        return within(item, sidebar) ? QStringLiteral("sidebar") : within(item, content) ? QStringLiteral("content")
+                                                                                        : QStringLiteral("other");
+    };
+    if (!tabAround(window, out, screen, partOf, cycle))
+        return false;
+    bool ok = true;
     int changes = 0;
     for (qsizetype i = 0; i < cycle.size(); ++i) {
         QQuickItem* a = cycle[i];
         QQuickItem* b = cycle[(i + 1) % cycle.size()];
-        const bool aSide = within(a, sidebar);
-        const bool bSide = within(b, sidebar);
-        if (aSide != bSide)
+        if (within(a, sidebar) != within(b, sidebar))
             ++changes;
-        else if (aSide && i + 1 < cycle.size() && b->mapToScene(QPointF(0, 0)).y() < a->mapToScene(QPointF(0, 0)).y() - 1) {
+        else if (within(a, sidebar) && goesUp(a, b)) {
             qWarning().noquote() << "Tab went up the sidebar from" << a->objectName() << "to" << b->objectName();
             ok = false;
         }
@@ -142,6 +175,8 @@ bool walk(QQuickWindow* window, const QString& base, const QString& hs, const QD
     window->requestActivate();
     if (!spin([&] { return window->isActive(); }))
         return fail("the window did not take the keyboard");
+    if (!appears(window, QStringLiteral("getStartedButton")) || !tabsDownThePage(window, out, QStringLiteral("sign-in")))
+        return false;
     if (!drive(QStringLiteral("onboarding"), base, out))
         return false;
     if (!spin(chatConnected, 60000))
@@ -151,7 +186,17 @@ bool walk(QQuickWindow* window, const QString& base, const QString& hs, const QD
         return false;
     if (!drive(QStringLiteral("chats"), base, out))
         return false;
-    return tabsInReadingOrder(window, out, QStringLiteral("chats"));
+    if (!tabsInReadingOrder(window, out, QStringLiteral("chats")))
+        return false;
+    // The collections by the keyboard alone: the sidebar's entry opens them on Enter.
+    QQuickItem* collections = find(window, QStringLiteral("navCollections"));
+    if (!collections)
+        return fail("the sidebar has no collections entry");
+    collections->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(window, Qt::Key_Return);
+    if (!appears(window, QStringLiteral("collectionListAdd")))
+        return fail("Enter on the collections entry did not open the collections");
+    return tabsInReadingOrder(window, out, QStringLiteral("collections"));
 }
 
 } // namespace

@@ -151,6 +151,7 @@ Item {
                 id: menu
                 objectName: "varnelAttachedMenu"
                 visible: root.removable
+                Accessible.name: root.texts ? root.texts.t("a11y.more_actions") : ""
                 Layout.preferredWidth: 16
                 Layout.preferredHeight: 24
                 Layout.rightMargin: 2

@@ -204,6 +204,9 @@ Rectangle {
                 id: menu
                 anchors.fill: parent
                 minWidth: 280
+                // The button around it opens the menu: one Tab stop, one node to read.
+                activeFocusOnTab: false
+                Accessible.ignored: true
                 entries: [
                     AppPopupMenuItem {
                         text: root.t("common.edit")

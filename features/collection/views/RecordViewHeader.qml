@@ -67,6 +67,7 @@ RowLayout {
             anchors.centerIn: parent
             visible: root.viewState.syncStatus === RecordSyncStatus.offline
             anchor: "over"
+            tooltip: root.viewState.t("collections.record_not_synced")
             AppIcon { name: "cloud_off"; size: 18; color: Theme.colors.onSurfaceVariant }
             contentComponent: Component {
                 Column {

@@ -270,6 +270,30 @@ TestCase {
         verify(!w.first.activeFocus)
     }
 
+    Component { id: otherWindow; Window { visible: true; width: 100; height: 100 } }
+
+    // Another window taking the keyboard while the sheet is open leaves the focus in the
+    // sheet: it is there again when the window comes back, and the opener still waits.
+    function test_anotherWindowDoesNotTakeTheFocusOutOfTheSheet() {
+        const w = createTemporaryObject(screen, null)
+        w.requestActivate()
+        tryVerify(() => w.active)
+        w.first.forceActiveFocus()
+        w.sheet.open()
+        tryCompare(w.sheet, "opened", true)
+        w.sheetFirst.forceActiveFocus()
+        const other = createTemporaryObject(otherWindow, null)
+        other.requestActivate()
+        tryVerify(() => other.active && !w.active)
+        w.requestActivate()
+        tryVerify(() => w.active)
+        tryVerify(() => focusName(w) === "sheetFirst", 5000, "focus on " + focusName(w))
+        compare(w.keeper.held, w.first)
+        keyClick(Qt.Key_Escape)
+        tryCompare(w.sheet, "visible", false)
+        tryCompare(w.first, "activeFocus", true)
+    }
+
     // A control gone or hidden while the sheet was open is not given the focus.
     function test_aHiddenOpenerIsLeftAlone() {
         const w = createTemporaryObject(screen, null)
