@@ -129,7 +129,21 @@ double VarnelTranscriptAnchor::restY() const
 int VarnelTranscriptAnchor::addMark(std::function<std::optional<double>()> y, std::function<bool()> waiting)
 {
     const int order = ++m_markCount;
+    const bool action = !waiting;
     m_marks[order] = Mark{std::move(y), std::move(waiting)};
+    // The row of an action can come after the looks that followed it (the message lands in
+    // the conversation a moment later): while the action is still followed and nothing is
+    // held, its first row is held once it stands in view at the end.
+    if (action && m_acting && !m_target && !m_waitingForFrame) {
+        m_waitingForFrame = true;
+        emit stateChanged();
+        m_ports.revealEnd();
+        const std::uint64_t glide = m_glide;
+        m_ports.afterFrame([self = QPointer<VarnelTranscriptAnchor>(this), glide] {
+            if (self && self->m_glide == glide)
+                self->anchorStep(true);
+        });
+    }
     return order;
 }
 
