@@ -186,9 +186,13 @@ TEST_F(TranscriptAnchorTest, ABubbleThatComesAfterTheLooksIsStillHeld)
     list.frame();
     ASSERT_EQ(anchor.state(), State::idle) << "nothing new to hold yet";
     EXPECT_EQ(list.reveals, 1);
-    double bubble = 400 + 500;
+    // Below the view: the end is revealed after the frame, not while the row is being made.
+    list.end = 800;
+    double bubble = 400 + 700;
     anchor.addMark(list.rowAt(bubble));
     EXPECT_EQ(anchor.state(), State::waiting);
+    EXPECT_EQ(list.reveals, 1) << "nothing moves while the row is made";
+    list.frame();
     EXPECT_EQ(list.reveals, 2) << "the late row's end is revealed";
     list.frame();
     EXPECT_EQ(anchor.state(), State::gliding);
@@ -210,6 +214,7 @@ TEST_F(TranscriptAnchorTest, ABubbleThatComesAfterTheLooksIsStillHeld)
     double late = list.offset + 200;
     other.addMark(list.rowAt(late));
     EXPECT_EQ(other.state(), State::idle);
+    list.frame();
     EXPECT_EQ(list.reveals, reveals);
 }
 
