@@ -1905,10 +1905,48 @@ bool planEntryFoldsAndOpens(QQuickWindow* window, const QDir& out, const QString
     return true;
 }
 
+//! Plan entry \a collection's chats rule set to picked chats from its menu chip, and the first
+//! three chats the picker lists picked and confirmed; their ids go into \a picked.
+bool planEntryPicksChats(QQuickWindow* window, const QString& collection, QStringList* picked)
+{
+    QQuickItem* rule = planSetupControl(window, collection, "chats", "varnelSetupMenuChip_rule");
+    if (!rule)
+        return fail("the plan entry shows no chats rule to choose");
+    QMetaObject::invokeMethod(rule, "chosen", Q_ARG(QVariant, QVariant(QStringLiteral("selected"))));
+    QObject* picker = nullptr;
+    const auto rows = [&] {
+        return picker ? qvariant_cast<QList<assistant::VarnelPickerRow>>(picker->property("rows"))
+                      : QList<assistant::VarnelPickerRow>{};
+    };
+    if (!spin([&] {
+            QQuickItem* popover = test::findVisibleItem(window->contentItem(), QStringLiteral("assistantSetupChatPicker"));
+            picker = popover ? popover->property("picker").value<QObject*>() : nullptr;
+            return picker && !picker->property("searching").toBool() && rows().size() >= 3;
+        }, 30000))
+        return fail("picking chats on the plan entry opened no chat picker listing the chats");
+    for (int i = 0; i < 3; ++i) {
+        const QString id = rows()[i].roomId;
+        QMetaObject::invokeMethod(picker, "toggle", Q_ARG(QString, id));
+        *picked << id;
+    }
+    if (!picker->property("canConfirm").toBool())
+        return fail("the set-up's chat picker offers no confirm for three picked chats");
+    QMetaObject::invokeMethod(picker, "confirm");
+    QQuickItem* chip = nullptr;
+    if (!spin([&] {
+            chip = planSetupControl(window, collection, "chats", "varnelSetupPickedChip");
+            return chip && chip->isVisible() && chip->property("rooms").toList().size() == 3;
+        }))
+        return fail("the plan entry does not show its three picked chats");
+    std::printf("walkthrough: %s reads three picked chats, chosen on the plan card (\"%s\")\n", qPrintable(collection),
+                qPrintable(chip->property("label").toString()));
+    return true;
+}
+
 //! On the plan card, before Create: Customer orders shows the design's proposal (every
-//! chat, no files), and tapping Photos makes it look inside photos; Payments' entry folds
-//! and opens again.
-bool planCardSetupStep(QQuickWindow* window, const QDir& out)
+//! chat, no files), and tapping Photos makes it look inside photos; Payments reads three
+//! picked chats (their ids in \a paymentsChats), and its entry folds and opens again.
+bool planCardSetupStep(QQuickWindow* window, const QDir& out, QStringList* paymentsChats)
 {
     const QString orders = QStringLiteral("Customer orders");
     QQuickItem* rule = nullptr;
@@ -1929,6 +1967,8 @@ bool planCardSetupStep(QQuickWindow* window, const QDir& out)
         }))
         return fail("tapping Photos on the plan card did not choose it");
     std::printf("walkthrough: Customer orders looks inside photos, chosen on the plan card\n");
+    if (!planEntryPicksChats(window, QStringLiteral("Payments"), paymentsChats))
+        return false;
     shotsAndNarrow(window, out, QStringLiteral("assistant-18b-plan-setup"));
     return planEntryFoldsAndOpens(window, out, QStringLiteral("Payments"));
 }
@@ -1968,6 +2008,41 @@ bool setupStepSummaryOpens(QQuickWindow* window, const QDir& out, const QString&
     shot(window, out, QStringLiteral("assistant-20b-setup-summary"));
     std::printf("walkthrough: the started set-up step folded into \"%s\" and opened to %lld lines\n",
                 qPrintable(step->property("summary").toString()), static_cast<long long>(details.size()));
+    return true;
+}
+
+//! Another program of the user reads with postgrest-js that Payments' watch reads the three
+//! chats picked on its plan entry.
+bool paymentsWatchRead(const QString& base, const QStringList& picked)
+{
+    QString payments;
+    for (const collection::Collection& c : programCollections().types())
+        if (c.name() == QLatin1String("Payments"))
+            payments = c.uid();
+    const QString organisation = programWorkspaces().currentOrganisation().uid;
+    nlohmann::json watch;
+    const auto read = [&] {
+        const nlohmann::json rows =
+            readByPostgrestJs(base, {{{"table", "extraction_agents"}, {"eq", {{"organisation", organisation.toStdString()}}}}});
+        if (rows.is_null() || rows[0].size() != 1)
+            return false;
+        for (const nlohmann::json& each : rows[0][0].value("collections", nlohmann::json::array()))
+            if (each.value("collection", std::string()) == payments.toStdString())
+                watch = each;
+        return watch.is_object();
+    };
+    if (payments.isEmpty() || !spin(read, 20000))
+        return fail("postgrest-js reads no watch of Payments on the agent row");
+    QStringList rooms;
+    for (const nlohmann::json& room : watch.value("room_ids", nlohmann::json::array()))
+        rooms << QString::fromStdString(room.get<std::string>());
+    rooms.sort();
+    QStringList expected = picked;
+    expected.sort();
+    if (watch.value("watch", std::string()) != "selected" || rooms != expected)
+        return std::printf("walkthrough: the agent row's Payments watch is %s\n", watch.dump().c_str()),
+               fail("the agent row's Payments watch does not read the three chats picked on the plan card");
+    std::printf("walkthrough: postgrest-js reads Payments' watch of the three picked chats on the agent row\n");
     return true;
 }
 
@@ -2239,7 +2314,8 @@ bool designProgressOpens(QQuickWindow* window, const QDir& out)
 //! question, "Yes, track payments" and one Submit to the plan card (the demo model sends its
 //! plan again when the app sends it back over files nobody opened), Create (both collections
 //! on the backend), the set-up step card, Start (the first read handed to the fill queue).
-bool organiseRun(QQuickWindow* window, const QString& model, const QString& hs, const QDir& out, const QString& busyRoom)
+bool organiseRun(QQuickWindow* window, const QString& base, const QString& model, const QString& hs, const QDir& out,
+                 const QString& busyRoom)
 {
     const QString design = QStringLiteral("ask_ai_design");
     const QString request = QStringLiteral("Please organise my chats: I take cake and bread orders over WhatsApp");
@@ -2305,7 +2381,8 @@ bool organiseRun(QQuickWindow* window, const QString& model, const QString& hs, 
                 static_cast<long long>(afterAnswer.size() - designAsked), sentBack ? ", the plan sent back once on the way" : "");
     idle(window);
     shotsBothThemes(window, out, QStringLiteral("assistant-18-plan"));
-    if (!planCardSetupStep(window, out))
+    QStringList paymentsChats;
+    if (!planCardSetupStep(window, out, &paymentsChats))
         return false;
 
     auto& service = programCollections();
@@ -2392,7 +2469,7 @@ bool organiseRun(QQuickWindow* window, const QString& model, const QString& hs, 
         }, 10000))
         return fail("the footer does not name the first read waiting behind the busy one");
     std::printf("walkthrough: the footer says \"%s\"\n", qPrintable(waitingLine->property("text").toString()));
-    if (!setupStepSummaryOpens(window, out, stepKey))
+    if (!setupStepSummaryOpens(window, out, stepKey) || !paymentsWatchRead(base, paymentsChats))
         return false;
     const QJsonArray asked = askRequests(model);
     const QString told = QJsonDocument(asked.last().toObject()).toJson();
@@ -2568,6 +2645,62 @@ QList<QQuickItem*> replyBlocks(QQuickItem* reply, const QString& name)
         return a->mapToItem(reply, QPointF()).y() < b->mapToItem(reply, QPointF()).y();
     });
     return blocks;
+}
+
+//! While a turn runs, the footer shows the mascot thinking and a worked time that moves on
+//! by itself, with no new word from the model.
+bool footerRunning(QQuickWindow* window)
+{
+    QQuickItem* activity = test::findVisibleItem(window->contentItem(), QStringLiteral("assistantActivity"));
+    QQuickItem* buddy = activity ? test::findVisibleItem(activity, QStringLiteral("varnelBuddy")) : nullptr;
+    if (!buddy || buddy->property("moodName").toString() != QLatin1String("thinking"))
+        return fail("the running footer shows no thinking mascot");
+    const auto worked = [&] {
+        const QStringList lines = rowTexts(window, QStringLiteral("assistantActivityText"));
+        return lines.isEmpty() ? QString() : lines.last().section(QStringLiteral(" · "), -1);
+    };
+    const QString first = worked();
+    if (!spin([&] { return !worked().isEmpty() && worked() != first; }, 5000))
+        return std::printf("walkthrough: the footer's time worked stayed \"%s\"\n", qPrintable(first)),
+               fail("the running footer's time worked did not tick");
+    std::printf("walkthrough: the running footer's mascot thinks and its time worked went from \"%s\" to \"%s\"\n",
+                qPrintable(first), qPrintable(worked()));
+    return true;
+}
+
+//! The next steps the model suggested show under its answer as a card of actions; a tap on
+//! one that says words sends them as the user's message, which the model then answers.
+bool suggestionTapRun(QQuickWindow* window, const QString& model, const QDir& out)
+{
+    const QString says = QStringLiteral("Set up an Invoices collection");
+    const QString steps = QStringLiteral(R"({"ask":"What next?","steps":[{"label":"Open my chats","open":"app:chats"},)"
+                                         R"({"label":"Invoices","says":"%1"}]})")
+                              .arg(says);
+    if (!script(model, toolReply(QStringLiteral("call_suggest"), QStringLiteral("suggest_next"), {steps}))
+        || !script(model, textReply({QStringLiteral("I can do either.")})) || !sendTyped(window, QStringLiteral("What could we do next?"))
+        || !turnEnds(window, [&] { return shown(window, QStringLiteral("assistantSuggestion1")); },
+                     "the suggested steps did not show under the answer"))
+        return false;
+    QQuickItem* card = test::findVisibleItem(window->contentItem(), QStringLiteral("assistantSuggestions"));
+    QQuickItem* title = card ? test::findVisibleItem(card, QStringLiteral("assistantCardTitle")) : nullptr;
+    if (!title || title->property("text").toString() != QLatin1String("What next?"))
+        return fail("the suggestions' card is not titled by their question");
+    if (!shown(window, QStringLiteral("assistantDisclaimer")) || !shown(window, QStringLiteral("assistantIdleBuddy")))
+        return fail("the idle footer shows no disclaimer or sleeping mascot under the suggestions");
+    idle(window);
+    shot(window, out, QStringLiteral("assistant-5b-suggestions"));
+    const qsizetype before = askRequests(model).size();
+    if (!script(model, textReply({QStringLiteral("Invoices it is.")})) || !press(window, QStringLiteral("assistantSuggestion1"))
+        || !turnEnds(window, [&] { return lastReply(window).contains(QLatin1String("Invoices it is.")); },
+                     "the tapped suggestion was not answered"))
+        return false;
+    const QJsonArray asked = askRequests(model);
+    if (asked.size() != before + 1 || !QJsonDocument(asked.last().toObject()).toJson().contains(says.toUtf8()))
+        return fail("the tapped suggestion's words did not go to the model as the user's message");
+    if (shown(window, QStringLiteral("assistantSuggestions")))
+        return fail("the suggestions stayed after one was taken");
+    std::printf("walkthrough: a suggested step's words went out as the user's message and were answered\n");
+    return true;
 }
 
 //! A new question glides to a third of the transcript and is held there while a long answer
@@ -3141,6 +3274,8 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
     if (!spin(runningShown, 30000))
         return describePanel(window, model), fail("no running step line of the status tool");
     shotsBothThemes(window, out, QStringLiteral("assistant-3-step-running"));
+    if (!footerRunning(window))
+        return false;
     if (!spin([&] { return rowTexts(window, QStringLiteral("assistantStepLine")).contains(QStringLiteral("Checked extraction progress"))
                            && lastReply(window).contains(QLatin1String("brokers")); }, 30000))
         return fail(QStringLiteral("the status step did not end and the answer did not stream in (step lines: %1; reply: %2)")
@@ -3169,6 +3304,8 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
         return fail("rating the answer showed no thanks");
     idle(window);
     shotsBothThemes(window, out, QStringLiteral("assistant-5-answered-rated"));
+    if (!suggestionTapRun(window, model, out))
+        return false;
 
     // The next answer is stopped mid-stream.
     QStringList slow;
@@ -3289,7 +3426,7 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
         || !narrowRecordSheetRun(window, program, out, ordersUid, firstOrder)
         || !narrowAskSheetRun(window, program, out, roomId, ordersUid, firstOrder)
         || !keepUpToDateRun(window, base, model, out, ordersUid) || !readChatsRun(window, model, hs, out)
-        || !organiseRun(window, model, hs, out, roomId) || !mediaToolsRun(window, program, model, hs, out)
+        || !organiseRun(window, base, model, hs, out, roomId) || !mediaToolsRun(window, program, model, hs, out)
         || !heldQuestionRun(window, model, out) || !markdownAnswerRun(window, program, model, out))
         return false;
     if (!draftsChipRun(window, base, out) || !sendToOpenChatRun(window, program, base, hs, localpart, out))

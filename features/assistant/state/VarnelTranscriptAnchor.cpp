@@ -129,7 +129,23 @@ double VarnelTranscriptAnchor::restY() const
 int VarnelTranscriptAnchor::addMark(std::function<std::optional<double>()> y, std::function<bool()> waiting)
 {
     const int order = ++m_markCount;
+    const bool action = !waiting;
     m_marks[order] = Mark{std::move(y), std::move(waiting)};
+    // The row of an action can come after the looks that followed it (the message lands in
+    // the conversation a moment later): while the action is still followed and nothing is
+    // held, the first such row is looked for again after the frame, as the action's own
+    // looks were. Not at once: a mark is made while the list builds its rows, which must
+    // not be moved then.
+    if (action && m_acting && !m_target && !m_waitingForFrame && !m_lookedAgain) {
+        m_lookedAgain = true;
+        m_waitingForFrame = true;
+        emit stateChanged();
+        const std::uint64_t glide = m_glide;
+        m_ports.afterFrame([self = QPointer<VarnelTranscriptAnchor>(this), glide] {
+            if (self && self->m_glide == glide)
+                self->anchorStep(false);
+        });
+    }
     return order;
 }
 
@@ -190,6 +206,7 @@ void VarnelTranscriptAnchor::act()
 {
     stop();
     m_acting = true;
+    m_lookedAgain = false;
     m_actMark = m_markCount;
     m_waitingAtAct = lowest([](int, const Mark& mark) { return mark.waiting && mark.waiting(); });
     m_waitingForFrame = true;

@@ -39,7 +39,8 @@ struct VarnelAnchorListPorts
 //! Rows register as marks: action marks (a user bubble, an answer line) or waiting marks (a
 //! card waiting for the user). An action holds the lowest action mark made after it began,
 //! else the waiting mark that was lowest when it began, else reveals the list's end and
-//! tries once more after the next frame. The hold corrects the scroll offset on every
+//! tries once more after the next frame; the first action mark made later, while the action
+//! is still followed and nothing is held, has it look the same way again after the frame. The hold corrects the scroll offset on every
 //! layout by more than half a pixel, at most three times a frame, never before the list's
 //! start; `floorOffset` is the offset the hold needed last, which the list's extent must
 //! reach, until the user, let go, scrolls above it. A held row that goes (its delegate
@@ -138,6 +139,8 @@ private:
     int m_actMark = 0;
     std::optional<int> m_waitingAtAct;
     bool m_acting = false;
+    //! Whether a row that came after the action's looks was looked for already.
+    bool m_lookedAgain = false;
     int m_revealTurns = 0;
     bool m_waitingForFrame = false;
     std::optional<int> m_target;

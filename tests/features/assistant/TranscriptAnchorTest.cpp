@@ -175,6 +175,49 @@ TEST_F(TranscriptAnchorTest, WithNothingNewToHoldItHoldsTheWaitingCardOrRevealsT
     EXPECT_EQ(below.state(), State::gliding);
 }
 
+//! The bubble of an action may land after both looks that followed it: it is still held, from
+//! the frame after it came; once the user scrolled, a late row is left alone.
+TEST_F(TranscriptAnchorTest, ABubbleThatComesAfterTheLooksIsStillHeld)
+{
+    list.offset = 400;
+    list.end = 400;
+    anchor.act();
+    list.frame();
+    list.frame();
+    ASSERT_EQ(anchor.state(), State::idle) << "nothing new to hold yet";
+    EXPECT_EQ(list.reveals, 1);
+    // Below the view: the end is revealed after the frame, not while the row is being made.
+    list.end = 800;
+    double bubble = 400 + 700;
+    anchor.addMark(list.rowAt(bubble));
+    EXPECT_EQ(anchor.state(), State::waiting);
+    EXPECT_EQ(list.reveals, 1) << "nothing moves while the row is made";
+    list.frame();
+    EXPECT_EQ(list.reveals, 2) << "the late row's end is revealed";
+    list.frame();
+    EXPECT_EQ(anchor.state(), State::gliding);
+    clock.advance(ms(500));
+    list.frame();
+    EXPECT_EQ(anchor.state(), State::holding);
+    EXPECT_NEAR(bubble - list.offset, rest, 0.5);
+
+    // A waiting card that comes late holds nothing; after a user scroll, neither does a bubble.
+    VarnelTranscriptAnchor other{list.ports()};
+    other.act();
+    list.frame();
+    list.frame();
+    const int reveals = list.reveals;
+    double card = list.offset + 300;
+    other.addMark(list.rowAt(card), [] { return true; });
+    EXPECT_EQ(other.state(), State::idle);
+    other.release();
+    double late = list.offset + 200;
+    other.addMark(list.rowAt(late));
+    EXPECT_EQ(other.state(), State::idle);
+    list.frame();
+    EXPECT_EQ(list.reveals, reveals);
+}
+
 TEST_F(TranscriptAnchorTest, AUserScrollLetsGoAResetDropsTheExtentAndARemovedRowDropsTheHold)
 {
     list.offset = 500;
