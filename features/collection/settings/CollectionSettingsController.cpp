@@ -62,6 +62,17 @@ void CollectionSettingsController::updateCurrentDraft(CollectionStep step)
         m_history.back() = std::move(step);
 }
 
+QVariantMap CollectionSettingsController::keptAt(int index) const
+{
+    return index >= 0 && index < count() ? m_history[std::size_t(index)].kept() : QVariantMap();
+}
+
+void CollectionSettingsController::keepAt(int index, const QVariantMap& kept)
+{
+    if (index >= 0 && index < count())
+        m_history[std::size_t(index)].keep(kept);
+}
+
 void CollectionSettingsController::restart(const QString& name)
 {
     const std::optional<CollectionStep::Kind> kind = CollectionStep::kindNamed(name);

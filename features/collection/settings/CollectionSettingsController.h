@@ -73,6 +73,11 @@ public:
     Q_INVOKABLE QString currentTitle() const { return titleAt(count() - 1); }
     //! The name of the field the step at \a index configures; empty for other steps.
     Q_INVOKABLE QString fieldNameAt(int index) const;
+    //! What the page of the step at \a index keeps (`CollectionStep::kept`); empty for an
+    //! index out of the history.
+    Q_INVOKABLE QVariantMap keptAt(int index) const;
+    //! Keeps \a kept for the step at \a index, without notifying; nothing out of the history.
+    Q_INVOKABLE void keepAt(int index, const QVariantMap& kept);
     //! The field-type picker's entries matching \a search.
     Q_INVOKABLE QVariantList fieldKinds(const QString& search) const;
     //! The add-field pick: a new field of \a kind (with \a variant) after the open

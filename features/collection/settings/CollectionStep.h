@@ -4,6 +4,7 @@
 #include "services/collection/models/SchemaField.h"
 
 #include <QtCore/QString>
+#include <QtCore/QVariantMap>
 
 #include <optional>
 
@@ -38,6 +39,10 @@ public:
     Kind kind() const { return m_kind; }
     const SchemaFieldPtr& field() const { return m_field; }
     const FieldValuePtr& filter() const { return m_filter; }
+    //! What the step's page keeps of the user's choices, so that the page made again for
+    //! the step (on another presentation of the panel) shows them; empty for a new step.
+    const QVariantMap& kept() const { return m_kept; }
+    void keep(QVariantMap kept) { m_kept = std::move(kept); }
 
     //! The text-table key of the title; the record-id step's title is the fixed text
     //! "Record ID" (`fixedTitle`).
@@ -59,6 +64,7 @@ private:
     Kind m_kind = Kind::settings;
     SchemaFieldPtr m_field;
     FieldValuePtr m_filter;
+    QVariantMap m_kept;
 };
 
 } // namespace pellum::collection

@@ -215,7 +215,7 @@ Item {
         FieldSettingsPage { host: root.host; scope: root.scope; controller: root.controller }
     }
     Component { id: recordIdPage; RecordIdPage { host: root.host; scope: root.scope } }
-    Component { id: exportPage; ExportPage { host: root.host; scope: root.scope } }
+    Component { id: exportPage; ExportPage { host: root.host; scope: root.scope; controller: root.controller } }
     Component { id: aiAutopilotPage; AiAutopilotPage { host: root.host; autopilotHost: root.autopilotHost; scope: root.scope; closePanel: root.close } }
     Component {
         id: placeholderPage

@@ -15,16 +15,32 @@ Item {
 
     property var host: null
     property var scope: null
+    //! The settings history and this page's step in it, which keep the user's choices here
+    //! for a page made again for the step.
+    property var controller: null
+    property int stepIndex: -1
+    property bool choicesTaken: false
     readonly property alias state: page
     //! The share button last pressed, where the share sheet opens.
     property Item shareAnchor: null
 
     function t(key) { return root.host ? root.host.t(key) : key }
 
+    function takeChoices() {
+        if (root.choicesTaken || !root.controller || root.stepIndex < 0)
+            return
+        root.choicesTaken = true
+        page.restoreChoices(root.controller.keptAt(root.stepIndex))
+    }
+    onStepIndexChanged: takeChoices()
+    onControllerChanged: takeChoices()
+    Component.onCompleted: takeChoices()
+
     ExportPageState {
         id: page
         host: root.host
         scope: root.scope
+        onChanged: if (root.choicesTaken) root.controller.keepAt(root.stepIndex, page.choices())
         onShareReady: function (files) {
             const anchor = root.shareAnchor && root.shareAnchor.width > 0 && root.shareAnchor.height > 0
                 ? root.shareAnchor : null

@@ -254,6 +254,18 @@ void ExportPageState::setIncludeDrafts(bool on)
     refresh();
 }
 
+QVariantMap ExportPageState::choices() const
+{
+    return {{QStringLiteral("includeDrafts"), m_includeDrafts}, {QStringLiteral("expanded"), expandedFormat()}};
+}
+
+void ExportPageState::restoreChoices(const QVariantMap& choices)
+{
+    m_includeDrafts = choices.value(QStringLiteral("includeDrafts")).toBool();
+    m_expanded = export_page_local::formatNamed(choices.value(QStringLiteral("expanded")).toString());
+    refresh();
+}
+
 void ExportPageState::toggleIncludeDrafts()
 {
     setIncludeDrafts(!m_includeDrafts);

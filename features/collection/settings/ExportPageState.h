@@ -9,6 +9,7 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtCore/QVariantList>
+#include <QtCore/QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
@@ -107,6 +108,12 @@ public:
     //! Writes the export and, while the page lives, hands the stored file to the share
     //! sheet (`shareReady`). Nothing while an export runs.
     Q_INVOKABLE void shareToChat(const QString& format);
+
+    //! The user's choices on the page: "includeDrafts" (as chosen, whether or not there
+    //! are drafts) and "expanded" (the open tile's format, or "").
+    Q_INVOKABLE QVariantMap choices() const;
+    //! Takes back choices given by `choices`, as a page made again for the same step.
+    Q_INVOKABLE void restoreChoices(const QVariantMap& choices);
 
     //! The inputs of the export as the view shows them now.
     ExportInputs inputs() const;

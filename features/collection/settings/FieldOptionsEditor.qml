@@ -149,6 +149,19 @@ ColumnLayout {
                     Layout.fillWidth: true
                     placeholderText: root.t("collections.options_config.option_name_hint")
                     font: Theme.typography.bodyMedium.font
+                    // In the theme's colours, as the other inputs of the settings are.
+                    color: Theme.colors.onSurface
+                    placeholderTextColor: Theme.colors.onSurfaceVariant
+                    selectionColor: Theme.colors.primary
+                    selectedTextColor: Theme.colors.onPrimary
+                    background: Rectangle {
+                        objectName: "optionNameBackground"
+                        implicitHeight: 36
+                        radius: Theme.radiusM
+                        color: Theme.colors.surfaceContainerLow
+                        border.width: 1
+                        border.color: optionText.activeFocus ? Theme.colors.primary : Theme.colors.outlineVariant
+                    }
                     onAccepted: editor.close()
                 }
                 Item { implicitHeight: 4 }

@@ -18,6 +18,7 @@
 #include "features/collection/settings/CollectionSettingsController.h"
 #include "tests/support/AsyncTestUtils.h"
 #include "tests/support/QuickItems.h"
+#include "core/themes/ThemeColors.h"
 #include "tests/support/ScopedTheme.h"
 #include "core/ui/BuddyItem.h"
 
@@ -1081,6 +1082,33 @@ TEST_F(SettingsViewsTest, AnOptionEditorAddsOnCloseAndDomainRowsSaveWhenTheFocus
     page->forceActiveFocus();
     EXPECT_TRUE(eventually([&] { return state->domains() == QStringList{QStringLiteral("shop.ke")}; }));
     EXPECT_NE(findVisibleItem(page, QStringLiteral("domainInput_0")), nullptr) << "the empty row stays";
+}
+
+//! The option editor's name input takes the theme's colours in either theme: its text, its
+//! field and its border, as the other inputs of the settings.
+TEST_F(SettingsViewsTest, TheOptionNameInputIsDrawnInTheThemesColours)
+{
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        std::unique_ptr<ThemedPanel> panel = showThemed(dark);
+        auto* window = qobject_cast<QQuickWindow*>(panel->root.get());
+        controllerOf(panel->root.get())->pickFieldKind(m_scope.get(), int(FieldType::select), QString());
+        QQuickItem* page = fieldPageInView(panel->root.get());
+        ASSERT_NE(page, nullptr);
+        QMetaObject::invokeMethod(findVisibleItem(page, QStringLiteral("addOptionButton")), "press");
+        QQuickItem* windowRoot = window->contentItem()->parentItem() ? window->contentItem()->parentItem() : window->contentItem();
+        QQuickItem* name = nullptr;
+        ASSERT_TRUE(eventually([&] { return (name = findVisibleItem(windowRoot, QStringLiteral("optionNameInput"))) != nullptr; }));
+        const themes::ThemeColors& colours = *panel->theme.theme.colors();
+        EXPECT_EQ(name->property("color").value<QColor>(), colours.onSurface());
+        QQuickItem* field = findItem(name, QStringLiteral("optionNameBackground"));
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->property("color").value<QColor>(), colours.surfaceContainerLow());
+        ASSERT_TRUE(eventually([&] { return name->hasActiveFocus(); }));
+        EXPECT_EQ(field->property("border").value<QObject*>()->property("color").value<QColor>(), colours.primary());
+        QTest::keyClick(window, Qt::Key_Escape);
+        settle();
+    }
 }
 
 //! The autopilot behind the settings' mascot: an agent that reads some collections and a

@@ -1,6 +1,7 @@
 // The export page of a collection's settings over the every-kind collection: the count
 // line and the drafts, which records an export asks for, its download and share, its
 // progress and failures, and leaving the page while a file is written.
+#include "features/collection/layouts/CollectionScreenState.h"
 #include "features/collection/settings/CollectionSettingsController.h"
 #include "features/collection/settings/ExportPageState.h"
 #include "features/collection/models/UnreviewedFilter.h"
@@ -538,6 +539,80 @@ TEST_F(ExportPageTest, TheExportStepDrawsItsCountTilesAndButtons)
         clickCentre(window, download);
         ASSERT_TRUE(eventually([&] { return !m_requests.empty(); })) << "the download button runs an export";
         EXPECT_EQ(m_requests[0].format, RecordExportFormat::csv);
+        settle();
+    }
+}
+
+//! The drafts switch and the open tile go with the export step: the settings panel made
+//! again over the screen's history of the open settings (as the narrow shell's sheet takes
+//! over from the side panel) shows them as the user left them; a new visit starts afresh.
+TEST_F(ExportPageTest, TheChoicesOnThePageGoWithItsStepToAPanelMadeAgain)
+{
+    ScopedTheme theme;
+    CollectionScreenState screen;
+    screen.setHost(m_host.get());
+    screen.setScope(m_scope.get());
+    screen.openSettings(QStringLiteral("export"));
+    const auto shownPage = [&](QQmlEngine& engine, std::unique_ptr<QObject>& root) -> ExportPageState* {
+        theme.giveTo(engine);
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        engine.rootContext()->setContextProperty(QStringLiteral("testHost"), m_host.get());
+        engine.rootContext()->setContextProperty(QStringLiteral("testScope"), m_scope.get());
+        engine.rootContext()->setContextProperty(QStringLiteral("testScreen"), &screen);
+        QQmlComponent component(&engine);
+        component.setData(R"(
+import QtQuick
+import Pellum.Features.Collection
+Window {
+    width: 420
+    height: 900
+    visible: true
+    CollectionViewSettings { anchors.fill: parent; host: testHost; scope: testScope; screenState: testScreen }
+}
+)", QUrl(QStringLiteral("qrc:/export-again-test.qml")));
+        root.reset(component.create());
+        EXPECT_TRUE(root) << component.errorString().toStdString();
+        if (!root)
+            return nullptr;
+        QQuickItem* content = qobject_cast<QQuickWindow*>(root.get())->contentItem();
+        ExportPageState* state = nullptr;
+        eventually([&] {
+            QQuickItem* page = findVisibleItem(content, QStringLiteral("settingsPage_export"));
+            state = page ? qobject_cast<ExportPageState*>(page->property("state").value<QObject*>()) : nullptr;
+            return state != nullptr;
+        });
+        return state;
+    };
+    {
+        QQmlEngine engine;
+        std::unique_ptr<QObject> root;
+        ExportPageState* first = shownPage(engine, root);
+        ASSERT_NE(first, nullptr);
+        ASSERT_TRUE(first->hasDrafts());
+        EXPECT_FALSE(first->includeDraftsShown());
+        first->setIncludeDrafts(true);
+        first->toggleTile(QStringLiteral("xlsx"));
+        ASSERT_TRUE(first->includeDraftsShown());
+        settle();
+    }
+    {
+        QQmlEngine engine;
+        std::unique_ptr<QObject> root;
+        ExportPageState* again = shownPage(engine, root);
+        ASSERT_NE(again, nullptr);
+        EXPECT_TRUE(again->includeDraftsShown());
+        EXPECT_EQ(again->expandedFormat(), QStringLiteral("xlsx"));
+        settle();
+    }
+    // A new opening of the export starts with the page's own defaults.
+    screen.openSettings(QStringLiteral("export"));
+    {
+        QQmlEngine engine;
+        std::unique_ptr<QObject> root;
+        ExportPageState* fresh = shownPage(engine, root);
+        ASSERT_NE(fresh, nullptr);
+        EXPECT_FALSE(fresh->includeDraftsShown());
+        EXPECT_EQ(fresh->expandedFormat(), QString());
         settle();
     }
 }
