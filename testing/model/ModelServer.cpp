@@ -130,7 +130,10 @@ bool CapturedRequest::wantsSse() const
     return format != Format::gemini || query.find("alt=sse") != std::string::npos;
 }
 
-ModelServer::ModelServer(ModelOptions options) : m_options(std::move(options)), m_port(m_options.port) {}
+ModelServer::ModelServer(ModelOptions options)
+    : m_options(std::move(options)), m_demoPaceMs(m_options.demoPaceMs), m_port(m_options.port)
+{
+}
 
 ModelServer::~ModelServer()
 {
@@ -336,7 +339,7 @@ void ModelServer::handle(HttpExchange& exchange)
             answeredBy = script ? "script" : "demo";
         }
         if (!script) {
-            script = m_options.demo ? demoAnswer(request, m_options.demoPaceMs)
+            script = m_options.demo ? demoAnswer(request, demoPace())
                                     : errorScript(format, 500, "No scripted answer waits for this request");
             answeredBy = m_options.demo ? "demo" : "error";
         }
@@ -473,6 +476,16 @@ void ModelServer::testRoute(HttpExchange& exchange)
             for (const auto& [k, v] : modelCounts())
                 models[k] = v;
             return sendTestJson(exchange, 200, {{"paths", paths}, {"models", models}});
+        }
+        if (path == "/_test/pace" && http.method == "POST") {
+            // A test that only waits for the demo's answers to end may have them sent at once.
+            const Json body = Json::parse(http.body);
+            const Json pace = body.value("demo_pace_ms", Json());
+            if (!pace.is_number_integer() || pace.get<std::int64_t>() < 0 || pace.get<std::int64_t>() > kMaxDemoPaceMs)
+                throw std::invalid_argument("\"demo_pace_ms\" is a whole number of milliseconds from 0 to "
+                                            + std::to_string(kMaxDemoPaceMs));
+            const int before = setDemoPace(pace.get<int>());
+            return sendTestJson(exchange, 200, {{"demo_pace_ms", pace.get<int>()}, {"before", before}});
         }
         if (path == "/_test/reset" && http.method == "POST") {
             reset();

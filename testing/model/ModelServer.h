@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <chrono>
 #include <deque>
 #include <functional>
@@ -29,6 +30,8 @@ using standin::RawHttpServer;
 //! The largest request body read off the wire; a model request carries its images and
 //! documents inline, so this is far above the other stand-ins' JSON bodies.
 inline constexpr std::size_t kMaxRequestBody = 64 * 1024 * 1024;
+//! The longest pause between the demo's pieces that /_test/pace takes.
+inline constexpr int kMaxDemoPaceMs = 10000;
 
 
 struct ModelOptions
@@ -117,6 +120,10 @@ public:
     std::map<std::string, int> modelCounts() const;
     //! Forgets scripts, the handler, captured requests and counters.
     void reset();
+    //! The pause between the demo's pieces from now on (running answers keep theirs); returns
+    //! the pause it replaces.
+    int setDemoPace(int paceMs) { return m_demoPaceMs.exchange(paceMs); }
+    int demoPace() const { return m_demoPaceMs.load(); }
 
     //! The error answer of \a format (its JSON error shape) with \a status.
     static Script errorScript(Format format, int status, const std::string& message);
@@ -128,6 +135,7 @@ private:
     std::optional<Script> takeAnswer(const CapturedRequest& request);
 
     ModelOptions m_options;
+    std::atomic<int> m_demoPaceMs{0};
     std::unique_ptr<RawHttpServer> m_server;
     int m_port = 0;
     mutable std::mutex m_mutex;

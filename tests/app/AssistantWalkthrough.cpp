@@ -169,6 +169,31 @@ bool script(const QString& model, const QJsonObject& reply, int pieceDelayMs = 0
     return true;
 }
 
+//! While it lives, the demo model sends its answers at once instead of word by word; it
+//! puts the stand-in's pace back when it goes. For steps that only wait for background
+//! reads to end, whose many demo answers would otherwise hold them for seconds each.
+class DemoAtOnce
+{
+public:
+    explicit DemoAtOnce(QString model) : m_model(std::move(model))
+    {
+        const QJsonObject set = homeserver(m_model, "POST", QStringLiteral("/_test/pace"),
+                                           QJsonObject{{QStringLiteral("demo_pace_ms"), 0}});
+        m_before = set.value(QStringLiteral("before")).toInt(-1);
+    }
+    ~DemoAtOnce()
+    {
+        if (m_before >= 0)
+            homeserver(m_model, "POST", QStringLiteral("/_test/pace"), QJsonObject{{QStringLiteral("demo_pace_ms"), m_before}});
+    }
+    DemoAtOnce(const DemoAtOnce&) = delete;
+    DemoAtOnce& operator=(const DemoAtOnce&) = delete;
+
+private:
+    QString m_model;
+    int m_before = -1;
+};
+
 QJsonObject textReply(const QStringList& pieces)
 {
     return {{QStringLiteral("text"), QJsonArray::fromStringList(pieces)},
@@ -1578,6 +1603,7 @@ bool readChatsRun(QQuickWindow* window, const QString& model, const QString& hs,
     shotsBothThemes(window, out, QStringLiteral("assistant-16e-reading"));
 
     // The waiting read starts by itself once the first has ended.
+    const DemoAtOnce atOnce(model);
     const auto againStarted = [&] {
         const extraction::ExtractionFillPtr fill = fills.current().value();
         return fill && fill->kind() == extraction::ExtractionFillKind::again;
@@ -1751,6 +1777,7 @@ bool fillReportRun(QQuickWindow* window, const QString& model, const QDir& out, 
         return fail("the read of Customer orders never started");
     if (!fillCardRun(window, out, ordersPlanUid))
         return false;
+    const DemoAtOnce atOnce(model);
     // Met twice: a value met once is not worth asking about.
     for (int i = 0; i < 2; ++i)
         programFillWiring().unlisted()->add(ordersPlanUid, QStringLiteral("Customer"), QStringLiteral("Harbour Traders"));

@@ -434,5 +434,41 @@ TEST_F(ModelServerTest, TestEndpointsScriptAndReport)
     EXPECT_TRUE(m_server->requests().empty());
 }
 
+TEST_F(ModelServerTest, ThePaceOfTheDemoIsSetWhileItRuns)
+{
+    model::ModelOptions options;
+    options.testEndpoints = true;
+    options.demoPaceMs = 40;
+    start(options);
+    const std::string ask = R"({"model":"m1","messages":[{"role":"user","content":"Please say hello to all of my friends"}],"stream":true})";
+    const auto timed = [&] {
+        const auto began = std::chrono::steady_clock::now();
+        const RawAnswer answer = postOnce(m_port, "/chat/completions", ask);
+        EXPECT_TRUE(answer.complete);
+        return std::pair{answer.body, std::chrono::steady_clock::now() - began};
+    };
+    const auto [paced, pacedTook] = timed();
+    ASSERT_GT(dataLines(paced).size(), 3u);
+    EXPECT_GE(pacedTook, std::chrono::milliseconds(40 * 3));
+
+    const RawAnswer set = postOnce(m_port, "/_test/pace", R"({"demo_pace_ms":0})");
+    EXPECT_EQ(set.status, 200);
+    EXPECT_EQ(Json::parse(set.body)["demo_pace_ms"], 0);
+    EXPECT_EQ(Json::parse(set.body)["before"], 40);
+    EXPECT_EQ(m_server->demoPace(), 0);
+    const auto [quick, quickTook] = timed();
+    // The same bytes, only sooner.
+    EXPECT_EQ(quick, paced);
+    EXPECT_LT(quickTook, pacedTook);
+
+    for (const std::string bad : {R"({"demo_pace_ms":-1})", R"({"demo_pace_ms":10001})", R"({"demo_pace_ms":"5"})",
+                                  R"({"demo_pace_ms":2.5})", R"({})", "not json"}) {
+        EXPECT_EQ(postOnce(m_port, "/_test/pace", bad).status, 400) << bad;
+    }
+    EXPECT_EQ(m_server->demoPace(), 0);
+    EXPECT_EQ(postOnce(m_port, "/_test/pace", R"({"demo_pace_ms":10000})").status, 200);
+    EXPECT_EQ(m_server->demoPace(), 10000);
+}
+
 } // namespace
 } // namespace pellum::test
