@@ -718,6 +718,15 @@ bool currentLocationStep(QQuickWindow* window, collection::LocationPickerState* 
                : fail("choosing the suggestion again did not centre the map on it");
 }
 
+//! The location picker's state, held by the content around its search field.
+collection::LocationPickerState* locationPickerOf(QQuickItem* search)
+{
+    QQuickItem* content = search;
+    while (content && !content->property("picker").isValid())
+        content = content->parentItem();
+    return content ? qobject_cast<collection::LocationPickerState*>(content->property("picker").value<QObject*>()) : nullptr;
+}
+
 bool placesBlock(QQuickWindow* window, const QString& base, const Seeded& seeded, collection::RecordViewState* view,
                  const TileServer& tiles, const QDir& out)
 {
@@ -733,11 +742,7 @@ bool placesBlock(QQuickWindow* window, const QString& base, const Seeded& seeded
     if (!spin([&] { return place->isOpen() && (search = findVisible(window, QStringLiteral("locationSearch"))) != nullptr; },
               10000))
         return fail("the location picker did not open");
-    QQuickItem* content = search;
-    while (content && !content->property("picker").isValid())
-        content = content->parentItem();
-    auto* picker = content ? qobject_cast<collection::LocationPickerState*>(content->property("picker").value<QObject*>())
-                           : nullptr;
+    auto* picker = locationPickerOf(search);
     if (!picker)
         return fail("the location picker has no state");
     const int pushesBefore = int(recordPushes(base).size());
@@ -1221,11 +1226,7 @@ void clickOn(QQuickWindow* window, QQuickItem* item)
 bool narrowCurrentLocation(QQuickWindow* window, const QDir& out)
 {
     QQuickItem* search = findVisible(window, QStringLiteral("locationSearch"));
-    QQuickItem* content = search;
-    while (content && !content->property("picker").isValid())
-        content = content->parentItem();
-    auto* picker = content ? qobject_cast<collection::LocationPickerState*>(content->property("picker").value<QObject*>())
-                           : nullptr;
+    auto* picker = locationPickerOf(search);
     if (!picker)
         return fail("the location sheet has no picker");
     if (!writePositionFixture(true))

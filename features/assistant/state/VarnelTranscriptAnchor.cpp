@@ -138,13 +138,7 @@ int VarnelTranscriptAnchor::addMark(std::function<std::optional<double>()> y, st
     // not be moved then.
     if (action && m_acting && !m_target && !m_waitingForFrame && !m_lookedAgain) {
         m_lookedAgain = true;
-        m_waitingForFrame = true;
-        emit stateChanged();
-        const std::uint64_t glide = m_glide;
-        m_ports.afterFrame([self = QPointer<VarnelTranscriptAnchor>(this), glide] {
-            if (self && self->m_glide == glide)
-                self->anchorStep(false);
-        });
+        lookAfterFrame(false, true);
     }
     return order;
 }
@@ -209,13 +203,7 @@ void VarnelTranscriptAnchor::act()
     m_lookedAgain = false;
     m_actMark = m_markCount;
     m_waitingAtAct = lowest([](int, const Mark& mark) { return mark.waiting && mark.waiting(); });
-    m_waitingForFrame = true;
-    emit stateChanged();
-    const std::uint64_t glide = m_glide;
-    m_ports.afterFrame([self = QPointer<VarnelTranscriptAnchor>(this), glide] {
-        if (self && self->m_glide == glide)
-            self->anchorStep(false);
-    });
+    lookAfterFrame(false, true);
 }
 
 void VarnelTranscriptAnchor::anchorStep(bool again)
@@ -251,11 +239,18 @@ void VarnelTranscriptAnchor::anchorStep(bool again)
         return;
     // Nothing to hold in view: the end, and one more look after the next frame.
     m_ports.revealEnd();
+    lookAfterFrame(true, false);
+}
+
+void VarnelTranscriptAnchor::lookAfterFrame(bool again, bool tell)
+{
     m_waitingForFrame = true;
+    if (tell)
+        emit stateChanged();
     const std::uint64_t glide = m_glide;
-    m_ports.afterFrame([self = QPointer<VarnelTranscriptAnchor>(this), glide] {
+    m_ports.afterFrame([self = QPointer<VarnelTranscriptAnchor>(this), glide, again] {
         if (self && self->m_glide == glide)
-            self->anchorStep(true);
+            self->anchorStep(again);
     });
 }
 

@@ -127,6 +127,9 @@ private:
     void bindList();
     void stop();
     void anchorStep(bool again);
+    //! One more anchor step once the next frame is drawn, unless a new glide began by then;
+    //! \a tell says the waiting state changed.
+    void lookAfterFrame(bool again, bool tell);
     void tick(std::uint64_t glide);
     std::optional<int> lowest(const std::function<bool(int order, const Mark& mark)>& take) const;
     std::optional<double> yOf(int order) const;
