@@ -1857,10 +1857,22 @@ bool conversationDraftsRun(QQuickWindow* window, const QDir& out, const QString&
     QObject* details = chat ? chat->property("details").value<QObject*>() : nullptr;
     if (!details)
         return fail("the side panel's assistant has no panes");
-    QMetaObject::invokeMethod(details, "showDrafts", Q_ARG(QString, collection));
+    // The pane lists the drafts recorded when it opens; the read's last ones may still be on
+    // their way to this conversation's record, so it is opened again until they are there.
     QQuickItem* view = nullptr;
-    if (!spin([&] { return (view = visible(window, QStringLiteral("varnelDraftsView"))) && details->property("draftsRead").toBool(); }))
+    const auto opened = [&] {
+        QMetaObject::invokeMethod(details, "showDrafts", Q_ARG(QString, collection));
+        return spin([&] { return (view = visible(window, QStringLiteral("varnelDraftsView"))) && details->property("draftsRead").toBool(); });
+    };
+    if (!opened())
         return fail("the conversation's drafts view did not open over the chat");
+    QElapsedTimer recorded;
+    recorded.start();
+    while (details->property("draftUids").toStringList().isEmpty() && recorded.elapsed() < 30000) {
+        spin([] { return false; }, 500);
+        if (!opened())
+            return fail("the conversation's drafts view did not open over the chat again");
+    }
     const int drafted = int(details->property("draftUids").toStringList().size());
     QQuickItem* table = visible(window, QStringLiteral("varnelDraftsTable"));
     QObject* scope = table ? table->property("scope").value<QObject*>() : nullptr;
