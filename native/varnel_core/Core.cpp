@@ -192,6 +192,11 @@ void Core::shutdownRuntime()
 
 void Core::reset()
 {
+    // Every writer of the core's own that waits for a turn gives up first: a turn the
+    // program was granted as it went away is never given back, and the executor would
+    // wait for its task for ever.
+    m_cancelWriters = true;
+    m_turns.wake();
     m_contacts.cancel();
     m_executor.stop();
     m_crypto.reset();
@@ -213,8 +218,6 @@ void Core::reset()
     }
     m_scriptedSync = false;
     m_sqlRows->clearFaults();
-    m_cancelWriters = true;
-    m_turns.wake();
     std::vector<std::thread> writers;
     {
         std::lock_guard lock(m_controlMutex);
@@ -258,8 +261,7 @@ void Core::coreWrite(int holdMs)
 
 std::string Core::coreExec(const std::string& appSql)
 {
-    std::atomic<bool> never{false};
-    auto ticket = m_turns.acquireBlocking(WriteTurnQueue::Owner::Core, never);
+    auto ticket = m_turns.acquireBlocking(WriteTurnQueue::Owner::Core, m_cancelWriters);
     if (!ticket)
         return "no write turn";
     std::string failure;
@@ -275,8 +277,7 @@ std::string Core::coreExec(const std::string& appSql)
 
 bool Core::inCoreTurn(const std::function<bool(sqlite3* app, sqlite3* matrix)>& body)
 {
-    std::atomic<bool> never{false};
-    auto ticket = m_turns.acquireBlocking(WriteTurnQueue::Owner::Core, never);
+    auto ticket = m_turns.acquireBlocking(WriteTurnQueue::Owner::Core, m_cancelWriters);
     if (!ticket)
         throw std::runtime_error("no write turn");
     try {

@@ -190,10 +190,12 @@ void Core::runAsync(const Call& call, int64_t port, const std::vector<uint8_t>& 
     Reader r(request);
     switch (call.id) {
     case 7:
-        m_turns.acquire(WriteTurnQueue::Owner::Program, [port](int64_t ticket) {
+        m_turns.acquire(WriteTurnQueue::Owner::Program, [this, port](int64_t ticket) {
             Writer w;
             w.i64(ticket);
-            Runtime::post(port, valueFrame(w.data()));
+            // A caller that went away meanwhile never gives the turn back.
+            if (!Runtime::post(port, valueFrame(w.data())))
+                m_turns.release(ticket);
         });
         return;
     case 24:

@@ -10,6 +10,9 @@
 #include "tests/support/LogCapture.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <future>
 
 namespace pellum::test {
 namespace {
@@ -258,6 +261,24 @@ TEST_F(ContactCallsTest, ANewPullerReleasesTheOldHandle)
     await(api().registerPhonebookPuller(second.puller()));
     EXPECT_NE(ModuleControl::phonebookPuller(), handle);
     EXPECT_TRUE(spinUntil([&] { return core->impl().callbacks().liveCallbacks() == 1u; }));
+}
+
+TEST_F(ContactCallsTest, AResetEndsASyncThatWaitsForATurnTheProgramNeverGaveBack)
+{
+    store.granted = true;
+    // The program went away holding its turn: the sync that comes next can never write.
+    const int64_t kept = await(api().dbWriteQueueAcquire());
+    EXPECT_GT(kept, 0);
+    Future<bool> waiting = api().syncContacts("org-1", "GB");
+    ASSERT_TRUE(spinUntil([&] { return store.reads == 1; }));
+    auto reset = std::async(std::launch::async, [this] { control.reset(); });
+    if (reset.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        ADD_FAILURE() << "the reset waits for the sync's turn";
+        std::_Exit(1); // the reset thread cannot be joined
+    }
+    ASSERT_TRUE(spinUntil([&] { return waiting.isReady(); })) << "the cancelled sync never answered";
+    EXPECT_TRUE(waiting.hasError()) << "the sync wrote without a turn";
+    EXPECT_TRUE(rows("SELECT name FROM phonebook_contacts").empty());
 }
 
 } // namespace

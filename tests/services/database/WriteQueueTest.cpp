@@ -186,5 +186,22 @@ TEST(WriteQueueStandInTest, TwoWritersNeverOverlapAndEachReleasesAfterItsOwnBody
     control.reset();
 }
 
+TEST(WriteQueueStandInTest, ATurnGrantedToACallerThatWentAwayIsGivenBack)
+{
+    StandInControl& control = freshStandIn();
+    // A reply port no one listens on: the caller's end closed before its turn came.
+    using Dispatch = void (*)(int32_t, int64_t, uint8_t*, int32_t, int32_t);
+    reinterpret_cast<Dispatch>(control.symbol("vc_dispatch_async"))(7, 987654321, nullptr, 0, 0);
+    ASSERT_TRUE(spinUntil([&] { return control.turnLog().size() == 2; }));
+    const auto log = control.turnLog();
+    EXPECT_EQ(log[0].kind, 0);
+    EXPECT_EQ(log[1].kind, 1);
+    EXPECT_EQ(log[1].ticket, log[0].ticket);
+    // The next writer is not kept waiting for it.
+    const WriteQueue queue(standInLink());
+    EXPECT_EQ(await(queue.run([] { return Future<int>::ready(3); })), 3);
+    control.reset();
+}
+
 } // namespace
 } // namespace pellum::test
