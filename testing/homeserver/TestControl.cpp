@@ -1,11 +1,16 @@
 #include "testing/homeserver/TestControl.h"
 
+#include <chrono>
+#include <thread>
+
 namespace pellum::homeserver {
 
 namespace {
 
 // The log is for assertions on recent traffic; a long run must not grow without bound.
 const std::size_t kMaxLoggedRequests = 5000;
+// A hold no test clears ends by itself, so that a server thread is never lost to it.
+const int kLongestHoldMs = 600000;
 
 } // namespace
 
@@ -19,6 +24,21 @@ void TestControl::clearScripts()
 {
     std::lock_guard lock(m_mutex);
     m_scripts.clear();
+    ++m_clearings;
+    m_cleared.notify_all();
+}
+
+void TestControl::waitOut(const ScriptedReply& reply)
+{
+    if (!reply.hold) {
+        if (reply.delayMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(reply.delayMs));
+        return;
+    }
+    std::unique_lock lock(m_mutex);
+    const uint64_t taken = m_clearings;
+    m_cleared.wait_for(lock, std::chrono::milliseconds(reply.delayMs > 0 ? reply.delayMs : kLongestHoldMs),
+                       [&] { return m_clearings != taken; });
 }
 
 std::optional<ScriptedReply> TestControl::take(const std::string& method, const std::string& path)

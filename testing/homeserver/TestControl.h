@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -24,6 +25,8 @@ struct ScriptedReply
     std::string body;
     std::string contentType = "application/json";
     int delayMs = 0;
+    //! Held until the scripts are cleared; `delayMs`, when given, still ends the hold.
+    bool hold = false;
     //! Sends the head and then closes the connection without the promised body.
     bool drop = false;
     //! With status 0: the real answer, sent in chunks without a Content-Length.
@@ -44,6 +47,8 @@ public:
     void clearScripts();
     //! The first scripted reply for this request, used up by one.
     std::optional<ScriptedReply> take(const std::string& method, const std::string& path);
+    //! Waits out \a reply's delay, or its hold until the scripts are cleared.
+    void waitOut(const ScriptedReply& reply);
 
     void record(nlohmann::ordered_json entry);
     nlohmann::ordered_json requests() const;
@@ -51,6 +56,9 @@ public:
 
 private:
     mutable std::mutex m_mutex;
+    std::condition_variable m_cleared;
+    //! Counts the clearings, so that a hold knows its own has come.
+    uint64_t m_clearings = 0;
     std::vector<ScriptedReply> m_scripts;
     std::deque<nlohmann::ordered_json> m_requests;
 };

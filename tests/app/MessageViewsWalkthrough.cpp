@@ -168,10 +168,16 @@ QQuickItem* messageList(QQuickWindow* window) { return find(window, QStringLiter
 //! Waits until the message list has laid out where it was moved and the timeline holds
 //! the pages that position asks for, each drawn; false, and says so, when a page does not
 //! come within 30 s.
-bool listSettled(QQuickWindow* window)
+//! The chat window state the message list of \a window shows.
+QObject* listState(QQuickWindow* window)
 {
     QQuickItem* list = messageList(window);
-    QObject* state = list && list->parentItem() ? list->parentItem()->property("state").value<QObject*>() : nullptr;
+    return list && list->parentItem() ? list->parentItem()->property("state").value<QObject*>() : nullptr;
+}
+
+bool listSettled(QQuickWindow* window)
+{
+    QObject* state = listState(window);
     if (!state)
         return fail("the message list has no chat window state");
     // The list reports its new position after the change, and a page that came in makes it
@@ -232,16 +238,28 @@ QQuickItem* pageUpTo(QQuickWindow* window, const std::function<QQuickItem*()>& p
         return nullptr;
     // The list runs under the translucent app bar: an item must be clear of it.
     const QRectF view = list->mapRectToScene(QRectF(0, 0, list->width(), list->height())).adjusted(0, 70, 0, -20);
-    for (int page = 0; page < 40; ++page) {
+    const auto topOf = [list] { return list->property("originY").toDouble() - list->property("topMargin").toDouble(); };
+    for (int page = 0; page < 80; ++page) {
         if (QQuickItem* item = pick()) {
             const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
             if (view.contains(box.center()) && box.top() >= view.top() && box.bottom() <= view.bottom())
                 return item;
         }
-        const double top = list->property("originY").toDouble() - list->property("topMargin").toDouble();
+        const double top = topOf();
         const double y = list->property("contentY").toDouble();
-        if (y <= top + 1)
-            break;
+        if (y <= top + 1) {
+            // At the top of what is loaded, an older page is asked for once the list has
+            // reported where it rests.
+            QObject* state = listState(window);
+            if (!state || !state->property("hasOlder").toBool())
+                break;
+            if (!spin([&] { return state->property("loadingPage").toBool() || !state->property("hasOlder").toBool()
+                                   || topOf() != top; }, 20000))
+                return fail("the list rests at the top of what is loaded and asks for no older page"), nullptr;
+            if (!listSettled(window))
+                return nullptr;
+            continue;
+        }
         list->setProperty("contentY", std::max(top, y - list->height() * 0.3));
         if (!listSettled(window))
             return nullptr;
@@ -254,10 +272,16 @@ QQuickItem* scrollTo(QQuickWindow* window, const std::function<QQuickItem*()>& p
 {
     if (!messageList(window))
         return nullptr;
-    restAtBottom(window);
-    if (!listSettled(window))
-        return nullptr;
-    return pageUpTo(window, pick);
+    // The list places rows it has not measured yet by an estimate, and may meet its top
+    // sooner than the estimate said, past rows never drawn: it is paged again from the end.
+    for (int pass = 0; pass < 3; ++pass) {
+        restAtBottom(window);
+        if (!listSettled(window))
+            return nullptr;
+        if (QQuickItem* item = pageUpTo(window, pick))
+            return item;
+    }
+    return nullptr;
 }
 
 QQuickItem* firstVisible(QQuickWindow* window, const QString& name)
@@ -955,6 +979,23 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
             media[name] = uri;
     std::printf("walkthrough: %zu media files made with ffmpeg and uploaded\n", media.size());
 
+    // The media server holds the pictures back until they are shown loading, and refuses
+    // one picture for good: from before the room exists, so that nothing fetched them yet.
+    const QString downloads = QStringLiteral("/_matrix/client/v1/media/download/");
+    const QString refused = downloads + media[QStringLiteral("refused")].mid(6);
+    const auto refuse = [&] {
+        homeserver(hs, "POST", QStringLiteral("/_test/script"),
+                   {{QStringLiteral("method"), QStringLiteral("GET")}, {QStringLiteral("path"), refused},
+                    {QStringLiteral("status"), 404}, {QStringLiteral("count"), -1},
+                    {QStringLiteral("body"), QJsonObject{{QStringLiteral("errcode"), QStringLiteral("M_NOT_FOUND")}}}});
+    };
+    refuse();
+    // Only the pictures' one file is held: a held request keeps one of the program's few
+    // connections to the homeserver, and the timeline's own requests need the others.
+    homeserver(hs, "POST", QStringLiteral("/_test/script"),
+               {{QStringLiteral("method"), QStringLiteral("GET")}, {QStringLiteral("path"), downloads + media[QStringLiteral("image")].mid(6)},
+                {QStringLiteral("hold"), true}, {QStringLiteral("count"), -1}});
+
     const QJsonObject room = fixture(localpart, media);
     if (room.isEmpty())
         return fail("the fixture room could not be read");
@@ -980,20 +1021,6 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
         return fail("the fixture room's events did not arrive");
     std::printf("walkthrough: %d events of the fixture room stored%s\n", storedEvents(),
                 olderToFetch ? ", older ones still on the server" : "");
-    // The media server holds its answers back at first and refuses one picture for good.
-    const QString downloads = QStringLiteral("/_matrix/client/v1/media/download/");
-    const QString refused = downloads + media[QStringLiteral("refused")].mid(6);
-    const auto refuse = [&] {
-        homeserver(hs, "POST", QStringLiteral("/_test/script"),
-                   {{QStringLiteral("method"), QStringLiteral("GET")}, {QStringLiteral("path"), refused},
-                    {QStringLiteral("status"), 404}, {QStringLiteral("count"), -1},
-                    {QStringLiteral("body"), QJsonObject{{QStringLiteral("errcode"), QStringLiteral("M_NOT_FOUND")}}}});
-    };
-    refuse();
-    homeserver(hs, "POST", QStringLiteral("/_test/script"),
-               {{QStringLiteral("method"), QStringLiteral("GET")}, {QStringLiteral("path"), downloads},
-                {QStringLiteral("prefix"), true}, {QStringLiteral("delay_ms"), 15000}, {QStringLiteral("count"), -1}});
-
     program.router().go(QStringLiteral("/home/chat/") + QString::fromUtf8(QUrl::toPercentEncoding(roomId)));
     if (!spin([&] { return messageList(window) && messageList(window)->property("count").toInt() > 40; }, 60000))
         return std::printf("walkthrough: the list shows %d rows of %d events stored (older ones on the server: %d)\n",
@@ -1009,6 +1036,9 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
         }))
         return fail("no picture came into view while the media server held it back");
     shot(window, out, QStringLiteral("media-loading"));
+    // The held answers go out and later requests are answered at once; the refusal stays.
+    homeserver(hs, "DELETE", QStringLiteral("/_test/script"), {});
+    refuse();
     // The refusal may come back after the list was paged past the picture: it is paged
     // again until the tile shows.
     const auto errorTile = [&]() -> QQuickItem* {
@@ -1017,10 +1047,6 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
     };
     if (!spin([&] { return scrollTo(window, errorTile) != nullptr; }, 60000))
         return fail("the refused picture did not show its error tile");
-    // Later requests are answered at once; those held go out when their delay ends. The
-    // refusal stays.
-    homeserver(hs, "DELETE", QStringLiteral("/_test/script"), {});
-    refuse();
     idle(window);
     shot(window, out, QStringLiteral("media-failed"));
 
@@ -1327,9 +1353,16 @@ bool viewerBarAndGrid(QQuickWindow* window, const QDir& out)
     QTest::mousePress(window, Qt::LeftButton, {}, start);
     for (int dy = 6; dy <= 210; dy += 6)
         QTest::mouseMove(window, start + QPoint(0, dy), 10);
+    // The viewer is a popup: its state is on the popup, above the items' parents.
+    QObject* viewer = nullptr;
+    for (QObject* item = pages; item && !viewer; item = item->parent())
+        viewer = item->property("viewer").value<QObject*>();
+    const double dragged = viewer ? viewer->property("dragOffset").toDouble() : -1;
     QTest::mouseRelease(window, Qt::LeftButton, {}, start + QPoint(0, 210), 10);
     if (!viewerClosed(window))
-        return fail("a downward drag did not close the viewer");
+        return std::printf("walkthrough: the viewer was dragged %.0f px, zoomed %d\n", dragged,
+                           viewer ? int(viewer->property("zoomed").toBool()) : -1),
+               fail("a downward drag did not close the viewer");
     std::printf("walkthrough: a downward drag closed the album's viewer\n");
     return true;
 }

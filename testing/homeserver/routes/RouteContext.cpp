@@ -98,8 +98,7 @@ Handler RouteContext::guarded(Handler handler)
         if (controlled) {
             m_control.record(requestEntry(req));
             if (const auto reply = m_control.take(req.method, req.path)) {
-                if (reply->delayMs > 0)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(reply->delayMs));
+                m_control.waitOut(*reply);
                 if (reply->status > 0 || reply->drop) {
                     sendScripted(res, *reply);
                     return;

@@ -34,6 +34,7 @@ void addTestRoutes(RouteContext& routes)
         reply.body = body.is_string() ? body.get<std::string>() : body.is_null() ? std::string() : body.dump();
         reply.contentType = b.value("content_type", std::string("application/json"));
         reply.delayMs = std::clamp(b.value("delay_ms", 0), 0, 600000);
+        reply.hold = b.value("hold", false);
         reply.drop = b.value("drop", false);
         reply.chunked = b.value("chunked", false);
         reply.cutAfter = b.value("cut_after", -1);

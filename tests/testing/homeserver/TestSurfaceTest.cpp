@@ -2,7 +2,11 @@
 
 #include <httplib.h>
 
+#include <atomic>
+#include <chrono>
 #include <set>
+#include <thread>
+#include <vector>
 
 namespace pellum::test {
 namespace {
@@ -60,6 +64,30 @@ TEST_F(TestSurfaceTest, ADroppedConnectionEndsTheReplyAndADelayOnlyDelays)
     const Reply delayed = call("GET", whoami, nullptr, alice);
     EXPECT_EQ(delayed.status, 200);
     EXPECT_EQ(delayed.body["user_id"], alice.userId);
+}
+
+TEST_F(TestSurfaceTest, AHeldReplyWaitsUntilTheScriptsAreCleared)
+{
+    const std::string whoami = "/_matrix/client/v3/account/whoami";
+    call("POST", "/_test/script", {{"path", whoami}, {"hold", true}, {"count", -1}});
+    std::atomic<int> answered{0};
+    std::vector<std::thread> callers;
+    for (int i = 0; i < 2; ++i)
+        callers.emplace_back([&] {
+            httplib::Client client("127.0.0.1", server().port());
+            auto reply = client.Get(whoami, {{"Authorization", "Bearer " + alice.token}});
+            if (reply && reply->status == 200)
+                ++answered;
+        });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(answered.load(), 0) << "a held reply went out before the scripts were cleared";
+    call("DELETE", "/_test/script");
+    for (auto& caller : callers)
+        caller.join();
+    EXPECT_EQ(answered.load(), 2);
+    // A hold with a delay ends with it.
+    call("POST", "/_test/script", {{"path", whoami}, {"hold", true}, {"delay_ms", 50}});
+    EXPECT_EQ(call("GET", whoami, nullptr, alice).status, 200);
 }
 
 TEST_F(TestSurfaceTest, ThePrefixScriptMatchesAnyPathBelowItAndOnlyItsMethod)
