@@ -118,6 +118,8 @@ Loader {
                 pageLayer: root.pageLayer
                 active: collectionScreen.screenState.recordPageShown && root.visible
                 page: recordPageWithAssistant
+                // The record view and its chats each bring their own back control.
+                showBack: false
                 onClosed: collectionScreen.screenState.closePanel(true)
             }
             // The record page, with the assistant's sheet over it for that record.

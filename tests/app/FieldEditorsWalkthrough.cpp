@@ -49,6 +49,7 @@
 #include "tests/app/PostgrestJs.h"
 #include "tests/app/ProgramRun.h"
 #include "tests/app/WalkthroughSupport.h"
+#include "tests/support/QuickItems.h"
 
 #include <QtCore/QBuffer>
 #include <QtCore/QElapsedTimer>
@@ -1396,6 +1397,12 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
     // Narrow: the record as a page, its pickers as sheets.
     window->resize(560, window->height());
     settle(window);
+    // The record view's own back control is the page's one.
+    const auto shownBack = [&](const char* name) { return test::findVisibleItem(window->contentItem(), QString::fromLatin1(name)) != nullptr; };
+    if (!spin([&] { return shownBack("recordViewLeading") && !shownBack("shellPageBack"); }, 20000))
+        return std::printf("walkthrough: record view back %d, page back %d\n", shownBack("recordViewLeading"),
+                           shownBack("shellPageBack")),
+               fail("the narrow record page does not show one back control, the record view's");
     if (!shotsBothThemes(window, out, QStringLiteral("field-editors-13-narrow-record")))
         return false;
     if (!narrowSheetsBlock(window, seeded, record, out) || !narrowContactsBlock(window, seeded, out))
