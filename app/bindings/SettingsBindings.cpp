@@ -167,11 +167,7 @@ void provideSettingsPorts(QJSEngine& engine, CompositionRoot& root)
     ports.resetDataServices = [app] { return app().resetDataServicesForOrganisationSwitch(); };
     ports.logout
         = [app](std::function<Future<bool>(int)> confirm) { return app().logoutIfConfirmed(std::move(confirm)); };
-    // The settings' events go to the analytics service by their wire names, their values typed.
-    ports.track = [analytics = root.analytics().access()](const QString& event, const QVariantMap& properties) {
-        async::detach(analytics().trackNamed(event, analytics::analyticsPropertiesOf(properties)),
-                      "analytics settings event");
-    };
+    ports.track = root.analytics().events();
     ports.fileAddress = [endpoint = root.files().storage().storageEndpoint](const files::RemoteFile& file) {
         return file.url(endpoint);
     };

@@ -434,6 +434,10 @@ CompositionRoot::CompositionRoot(Overrides overrides)
         return ai->services().initialisedService();
     };
     app.neighbours.resetAssistant = [ai = m_ai.get()] { ai->assistant().reset(); };
+    // The contact tables emptied by the switch are filled for the new workspace.
+    app.neighbours.organisationSwitched = [contacts = &m_contactsAndPlaces->localContacts()] {
+        contacts->workspaceSwitched();
+    };
     app.neighbours.flushCollections = [wiring = m_collectionWiring.get()](const std::string& uid) {
         return wiring->collections().flushBeforeLeaving(QString::fromStdString(uid));
     };

@@ -320,13 +320,31 @@ QDateTime SettingsController::now() const
     return m_ports.now ? m_ports.now() : QDateTime::currentDateTimeUtc();
 }
 
-void SettingsController::track(const QString& event, const QVariantMap& properties) const
+void SettingsController::track(analytics::AnalyticsEvent event, const analytics::AnalyticsProperties& properties) const
 {
-    QVariantMap kept;
-    for (auto it = properties.begin(); it != properties.end(); ++it)
-        if (!(it.value().typeId() == QMetaType::QString && it.value().toString().isEmpty()))
-            kept.insert(it.key(), it.value());
+    analytics::AnalyticsProperties kept;
+    for (const auto& [key, value] : properties) {
+        const std::optional<QString> text = value.text();
+        if (!text || !text->isEmpty())
+            kept.set(key, value);
+    }
     m_ports.track(event, kept);
+}
+
+void SettingsController::trackAccountDeleteRefused() const
+{
+    track(analytics::AnalyticsEvent::accountDeleteFailed, {{QStringLiteral("error_type"), "owns_workspace"}});
+}
+
+void SettingsController::trackAccountDeleteCancelled() const
+{
+    track(analytics::AnalyticsEvent::accountDeleteCancelled);
+}
+
+void SettingsController::trackWorkspaceDeleteCancelled(const QString& workspaceUid, const QString& workspaceName) const
+{
+    track(analytics::AnalyticsEvent::workspaceDeleteCancelled,
+          {{QStringLiteral("org_uid"), workspaceUid}, {QStringLiteral("org_name"), workspaceName}});
 }
 
 QString SettingsController::t(const QString& key, const QStringList& args) const
@@ -336,7 +354,7 @@ QString SettingsController::t(const QString& key, const QStringList& args) const
 
 bool SettingsController::openLegalDocument(const QString& document, ui::UrlOpener* opener) const
 {
-    track(QStringLiteral("legal_document_opened"),
+    track(analytics::AnalyticsEvent::legalDocumentOpened,
           {{QStringLiteral("document"), document}, {QStringLiteral("surface"), QStringLiteral("settings")}});
     const QString key = document == QLatin1String("terms") ? QStringLiteral("settings.privacy.terms_url")
                                                            : QStringLiteral("settings.privacy.policy_url");
@@ -362,7 +380,7 @@ Future<bool> SettingsController::updateFullName(QString fullName)
         auto sent = m_ports.account->updateCurrentUser(current.email.value_or(QString()), fullName,
                                                        current.username.value_or(QString()), std::nullopt);
         co_await async::guarded(this, sent);
-        track(QStringLiteral("profile_updated"), {{QStringLiteral("field"), QStringLiteral("full_name")}});
+        track(analytics::AnalyticsEvent::profileUpdated, {{QStringLiteral("field"), QStringLiteral("full_name")}});
         auto reloaded = load();
         co_await async::guarded(this, reloaded);
         co_return true;
@@ -382,7 +400,7 @@ Future<bool> SettingsController::updateCountry(QString countryCode)
                                                        current.fullName.value_or(QString()),
                                                        current.username.value_or(QString()), countryCode);
         co_await async::guarded(this, sent);
-        track(QStringLiteral("profile_updated"), {{QStringLiteral("field"), QStringLiteral("country")}});
+        track(analytics::AnalyticsEvent::profileUpdated, {{QStringLiteral("field"), QStringLiteral("country")}});
         auto reloaded = load();
         co_await async::guarded(this, reloaded);
         co_return true;
@@ -416,7 +434,7 @@ Future<bool> SettingsController::updateProfilePicture(files::ImageFile image)
     try {
         auto sent = m_ports.account->updateProfilePicture(image.path());
         co_await async::guarded(this, sent);
-        track(QStringLiteral("profile_updated"), {{QStringLiteral("field"), QStringLiteral("profile_picture")}});
+        track(analytics::AnalyticsEvent::profileUpdated, {{QStringLiteral("field"), QStringLiteral("profile_picture")}});
         auto reloaded = load();
         co_await async::guarded(this, reloaded);
         co_return true;
@@ -437,9 +455,9 @@ Future<user::DeleteUserResult> SettingsController::deleteAccount()
         result = user::DeleteUserResult::failure;
     }
     if (result == user::DeleteUserResult::success)
-        track(QStringLiteral("account_deleted"));
+        track(analytics::AnalyticsEvent::accountDeleted);
     else
-        track(QStringLiteral("account_delete_failed"),
+        track(analytics::AnalyticsEvent::accountDeleteFailed,
               {{QStringLiteral("error_type"),
                 result == user::DeleteUserResult::isSuperAdmin ? QStringLiteral("owns_workspace")
                                                                : QStringLiteral("unknown")}});
@@ -448,7 +466,7 @@ Future<user::DeleteUserResult> SettingsController::deleteAccount()
 
 Future<bool> SettingsController::logout(QString reason)
 {
-    track(QStringLiteral("user_signed_out"),
+    track(analytics::AnalyticsEvent::userSignedOut,
           {{QStringLiteral("surface"), QStringLiteral("settings")}, {QStringLiteral("reason"), reason}});
     QPointer<SettingsController> asker(this);
     Future<bool> signedOut = m_ports.logout([asker](int unsent) {
@@ -571,7 +589,7 @@ Future<bool> SettingsController::acceptInvite(organisation::OrganisationInvite i
             throw ArgumentError("The invite has no id");
         auto sent = m_ports.workspaces->acceptUserInvite(*invite.id);
         co_await async::guarded(this, sent);
-        track(QStringLiteral("workspace_invite_accepted"),
+        track(analytics::AnalyticsEvent::workspaceInviteAccepted,
               {{QStringLiteral("org_uid"), invite.organisationUid.value_or(QString())},
                {QStringLiteral("org_name"), name.value_or(QString())},
                {QStringLiteral("surface"), QStringLiteral("settings")}});
@@ -594,7 +612,7 @@ Future<bool> SettingsController::declineInvite(organisation::OrganisationInvite 
             throw ArgumentError("The invite has no id");
         auto sent = m_ports.workspaces->declineUserInvite(*invite.id);
         co_await async::guarded(this, sent);
-        track(QStringLiteral("workspace_invite_declined"),
+        track(analytics::AnalyticsEvent::workspaceInviteDeclined,
               {{QStringLiteral("org_uid"), invite.organisationUid.value_or(QString())},
                {QStringLiteral("org_name"), name.value_or(QString())},
                {QStringLiteral("surface"), QStringLiteral("settings")}});
@@ -626,7 +644,7 @@ Future<bool> SettingsController::inviteTeamMember(QString email, QString designa
         invite.expiresAt = at.addSecs(kInviteLifetimeSeconds);
         auto sent = m_ports.workspaces->createInvite(std::move(invite));
         co_await async::guarded(this, sent);
-        track(QStringLiteral("workspace_invite_sent"),
+        track(analytics::AnalyticsEvent::workspaceInviteSent,
               {{QStringLiteral("org_uid"), workspace.uid}, {QStringLiteral("org_name"), workspace.name}});
         auto reloaded = load();
         co_await async::guarded(this, reloaded);
@@ -645,7 +663,7 @@ Future<bool> SettingsController::revokeTeamInvite(organisation::OrganisationInvi
         const organisation::Organisation workspace = *m_organisation;
         auto sent = m_ports.workspaces->deleteInvite(*invite.id, workspace.uid);
         co_await async::guarded(this, sent);
-        track(QStringLiteral("workspace_invite_revoked"),
+        track(analytics::AnalyticsEvent::workspaceInviteRevoked,
               {{QStringLiteral("org_uid"), workspace.uid}, {QStringLiteral("org_name"), workspace.name}});
         auto reloaded = load();
         co_await async::guarded(this, reloaded);
@@ -672,7 +690,7 @@ Future<bool> SettingsController::saveWorkspace(std::optional<QString> name, std:
         organisation::Organisation saved = name ? m_organisation->copyWith(*name) : *m_organisation;
         auto sent = m_ports.workspaces->updateOrganisation(saved, logoPath);
         co_await async::guarded(this, sent);
-        track(QStringLiteral("workspace_updated"),
+        track(analytics::AnalyticsEvent::workspaceUpdated,
               {{QStringLiteral("org_uid"), saved.uid},
                {QStringLiteral("org_name"), saved.name},
                {QStringLiteral("field"), name ? QStringLiteral("name") : QStringLiteral("logo")}});
@@ -693,7 +711,7 @@ Future<bool> SettingsController::deleteWorkspace()
         const organisation::Organisation workspace = *m_organisation;
         auto sent = m_ports.workspaces->deleteOrganisation(workspace);
         co_await async::guarded(this, sent);
-        track(QStringLiteral("workspace_deleted"),
+        track(analytics::AnalyticsEvent::workspaceDeleted,
               {{QStringLiteral("org_uid"), workspace.uid}, {QStringLiteral("org_name"), workspace.name}});
         auto reloaded = load();
         co_await async::guarded(this, reloaded);

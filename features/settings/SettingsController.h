@@ -155,7 +155,7 @@ public:
     }
 
     //! Sends a product event; properties with an empty text are left out.
-    void track(const QString& event, const QVariantMap& properties = {}) const;
+    void track(analytics::AnalyticsEvent event, const analytics::AnalyticsProperties& properties = {}) const;
 
     //! The account section's saves, each calling \a done with true or false once it has run:
     //! the full name, and the country (true at once, with nothing saved, when it is the
@@ -171,11 +171,12 @@ public:
     Q_INVOKABLE void answerInvite(int index, bool accept, const QJSValue& done);
     //! Each word of \a text with a capital first letter (the name field's formatter).
     Q_INVOKABLE static QString capitalizeWords(const QString& text);
-    //! Sends an event the views decide on.
-    Q_INVOKABLE void trackEvent(const QString& event, const QVariantMap& properties = {}) const
-    {
-        track(event, properties);
-    }
+    //! The events the views decide on: the account deletion refused before it was asked
+    //! (the user still owns workspaces), its question cancelled, and a workspace's deletion
+    //! question cancelled.
+    Q_INVOKABLE void trackAccountDeleteRefused() const;
+    Q_INVOKABLE void trackAccountDeleteCancelled() const;
+    Q_INVOKABLE void trackWorkspaceDeleteCancelled(const QString& workspaceUid, const QString& workspaceName) const;
 
     //! A legal page, \a document "privacy" or "terms": tracks "legal_document_opened", then
     //! asks \a opener to open the address of the text table in the default browser. When

@@ -52,7 +52,7 @@ void SettingsNavigation::show(SettingsSection section, const QString& entryPoint
 {
     if (m_controller)
         m_controller->track(
-            QStringLiteral("settings_section_viewed"),
+            analytics::AnalyticsEvent::settingsSectionViewed,
             {{QStringLiteral("section"), info(section).slug}, {QStringLiteral("entry_point"), entryPoint}});
     if (m_selected == section)
         return;

@@ -6,6 +6,7 @@
 //! services; tests give fakes.
 
 #include "core/async/Future.h"
+#include "services/analytics/models/AnalyticsTrack.h"
 #include "services/files/models/AppFile.h"
 #include "services/files/models/RemoteFile.h"
 #include "services/organisation/models/Organisation.h"
@@ -99,8 +100,8 @@ struct SettingsPorts
     //! The app service's sign-out, asking the given question when the workspace
     //! still has unsent records or decisions; false when the user chose to stay.
     std::function<Future<bool>(std::function<Future<bool>(int)>)> logout;
-    //! Product events.
-    std::function<void(const QString& event, const QVariantMap& properties)> track;
+    //! Product events: an event of the catalogue and its properties, in order.
+    analytics::AnalyticsTrack track;
     //! The public address of a stored file. Unset: its local copy, else nothing.
     std::function<QString(const files::RemoteFile&)> fileAddress;
     //! Resets the data services for a workspace switch (the app service's). Unset: nothing

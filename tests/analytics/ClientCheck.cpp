@@ -16,6 +16,8 @@
 
 #include <deque>
 #include <iostream>
+#include <optional>
+#include <stdexcept>
 
 using namespace pellum;
 using namespace pellum::analytics;
@@ -67,8 +69,11 @@ Future<void> sendAll(AppAnalyticsService& service, QJsonObject list)
         const QJsonObject step = item.toObject();
         const QString kind = step.value(QStringLiteral("kind")).toString();
         if (kind == QLatin1String("capture")) {
-            Future<bool> tracking = service.trackNamed(step.value(QStringLiteral("event")).toString(),
-                                                  propertiesOf(step.value(QStringLiteral("properties")).toObject()));
+            const QString name = step.value(QStringLiteral("event")).toString();
+            const std::optional<AnalyticsEvent> event = analyticsEventNamed(name);
+            if (!event)
+                throw std::runtime_error("not an event of the catalogue: " + name.toStdString());
+            Future<bool> tracking = service.track(*event, propertiesOf(step.value(QStringLiteral("properties")).toObject()));
             co_await tracking;
         } else if (kind == QLatin1String("identify")) {
             Future<bool> identifying = service.identify(step.value(QStringLiteral("email")).toString(), userId,

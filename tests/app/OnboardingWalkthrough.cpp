@@ -27,6 +27,7 @@
 #include "tests/app/PostgrestJs.h"
 #include "tests/app/ProgramRun.h"
 #include "tests/app/WalkthroughSupport.h"
+#include "tests/support/LogCapture.h"
 
 #include <nlohmann/json.hpp>
 
@@ -549,9 +550,11 @@ bool pressesInTheAccountMenu(QQuickWindow* window, const QStringList& path)
 
 //! The menu lists both workspaces as owned with the check on "Second"; a switch to \a first
 //! from the account menu over the chat home and back from the settings' workspace tile each
-//! land at the chat home after the splash with that one current.
+//! land at the chat home after the splash with that one current, and sync the contact book
+//! for it.
 bool switchesBothWays(QQuickWindow* window, app::Program& program, const QString& first)
 {
+    test::LogCapture log;
     const QStringList expected{first + QStringLiteral("||owner"), QStringLiteral("Second|current|owner")};
     QStringList shown = switcherRows(window);
     std::sort(shown.begin(), shown.end());
@@ -559,6 +562,13 @@ bool switchesBothWays(QQuickWindow* window, app::Program& program, const QString
         return std::printf("walkthrough: the menu lists %s\n", qPrintable(shown.join(QStringLiteral(", ")))),
                fail("the menu does not list both owned workspaces with the check on the new one");
     for (const QString& target : {first, QStringLiteral("Second")}) {
+        log.clear();
+        // The switch ends at the splash, which starts the new workspace's data services.
+        bool splashed = false;
+        const QObject watching; // ends the watch with this round, however it ends
+        QObject::connect(&program.router(), &app::Router::changed, &watching, [&] {
+            splashed = splashed || program.router().location() == QLatin1String("/splash");
+        });
         if (target == first) {
             if (!pressesInTheAccountMenu(window, {QStringLiteral("Second"), target}))
                 return false;
@@ -573,12 +583,17 @@ bool switchesBothWays(QQuickWindow* window, app::Program& program, const QString
             QMetaObject::invokeMethod(tile, "choose", Q_ARG(QString, switcherEntry(window, target)));
         }
         if (!spin([&] {
-                return program.router().location() == QStringLiteral("/home/chat") && menuWorkspace(window) == target
+                return splashed && program.router().location() == QStringLiteral("/home/chat")
+                       && menuWorkspace(window) == target
                        && switcherRows(window).contains(target + QStringLiteral("|current|owner"));
             }, 30000))
-            return fail("a switch from the account menu did not land in the chosen workspace");
+            return fail("a switch from the account menu did not land in the chosen workspace after the splash");
+        const QString synced = QStringLiteral("Contact sync started org=") + programWorkspaces().currentOrganisation().uid;
+        if (!spin([&] { return log.countIn(QStringLiteral("services.contact"), synced) > 0; }, 10000))
+            return fail("a switch started no contact sync for the workspace switched to");
     }
-    std::printf("walkthrough: switched to %s from the account menu and back to Second from the settings' workspace tile\n",
+    std::printf("walkthrough: switched to %s from the account menu and back to Second from the settings' workspace tile, "
+                "each syncing the contacts of the workspace switched to\n",
                 qPrintable(first));
     return true;
 }

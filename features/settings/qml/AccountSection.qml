@@ -74,7 +74,7 @@ SettingsPane {
 
     function deleteAccount() {
         if (controller.ownsWorkspaces) {
-            controller.trackEvent("account_delete_failed", { error_type: "owns_workspace" })
+            controller.trackAccountDeleteRefused()
             explainOwnedWorkspaces()
             return
         }
@@ -96,7 +96,7 @@ SettingsPane {
             }
         }).then(function (answer) {
             if (answer !== true) {
-                controller.trackEvent("account_delete_cancelled")
+                controller.trackAccountDeleteCancelled()
                 return
             }
             if (!root.visible)

@@ -80,7 +80,7 @@ SettingsPane {
             }
         }).then(function (answer) {
             if (answer !== true) {
-                controller.trackEvent("workspace_delete_cancelled", { org_uid: uid, org_name: name })
+                controller.trackWorkspaceDeleteCancelled(uid, name)
                 return
             }
             if (deleted) {

@@ -96,14 +96,6 @@ Future<bool> AppAnalyticsService::ensureStarted()
     }
 }
 
-Future<bool> AppAnalyticsService::trackNamed(QString wireName, AnalyticsProperties properties)
-{
-    if (const auto event = analyticsEventNamed(wireName))
-        return track(*event, std::move(properties));
-    app_analytics_local::warn(QStringLiteral("❌ Analytics: \"%1\" is not an event of the catalogue").arg(wireName));
-    return Future<bool>::ready(false);
-}
-
 Future<bool> AppAnalyticsService::track(AnalyticsEvent which, AnalyticsProperties properties)
 {
     const QString event = wireName(which);

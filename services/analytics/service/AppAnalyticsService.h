@@ -70,9 +70,6 @@ public:
     //! Sends \a event (its wire name) with \a properties less the absent ones; true when sent,
     //! or when there is no SDK sender.
     Future<bool> track(AnalyticsEvent event, AnalyticsProperties properties = {});
-    //! As `track`, for a port that names its events by their wire names: a name outside the
-    //! catalogue is logged and not sent (false).
-    Future<bool> trackNamed(QString wireName, AnalyticsProperties properties = {});
     //! Identifies the person; false for a blank user id (nothing changes then).
     Future<bool> identify(std::optional<QString> email, QString userId, std::optional<QString> userName = std::nullopt);
     //! Sets `org_uid` and `org_name` as super properties, unless they are those set last.

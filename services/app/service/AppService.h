@@ -70,7 +70,8 @@ public:
     //! still unsent, its answer. True to go on leaving; a count that cannot be read is
     //! logged and leaves as before.
     Future<bool> flushBeforeLeaving(std::optional<std::string> uid, ConfirmLeaving confirm);
-    //! Resets the assistant and wipes the five services that hold one workspace's data.
+    //! Resets the assistant and wipes the five services that hold one workspace's data;
+    //! once they are let go, calls the neighbours' `organisationSwitched`.
     Future<void> resetDataServicesForOrganisationSwitch();
 
     void reset() override;

@@ -223,6 +223,9 @@ Future<void> AppService::resetDataServicesForOrganisationSwitch()
         co_await outcome;
     }
     hold.complete();
+    // The services of the new workspace may fill their emptied tables from here on.
+    if (m_deps.neighbours.organisationSwitched)
+        m_deps.neighbours.organisationSwitched();
 }
 
 } // namespace pellum::app

@@ -88,6 +88,9 @@ struct SignOutNeighbours
     std::function<Future<void>()> stopChatForLogout;
     //! Resets the assistant controller.
     std::function<void()> resetAssistant;
+    //! Called once a workspace switch's reset has ended: every data service wiped and let
+    //! go, the new workspace current. Sign-out never calls it.
+    std::function<void()> organisationSwitched;
     //! The AI layer's facade when it has been initialised, else null.
     std::function<lifecycle::Wipe*()> initialisedAiFacade;
     //! Deletes the signed-in user's files (never fails).

@@ -166,6 +166,7 @@ Future<void> LocalContactService::reload()
 Future<void> LocalContactService::doReload()
 {
     const QString workspace = m_ports.workspaceUid ? m_ports.workspaceUid() : QString();
+    const std::uint64_t wipes = m_wipes;
     std::vector<SupabaseContact> loaded;
     if (!workspace.isEmpty()) {
         Future<std::vector<SupabaseContact>> reading = m_store->getAllByOrg(workspace);
@@ -175,8 +176,9 @@ Future<void> LocalContactService::doReload()
                 loaded.push_back(std::move(row));
         sortByName(loaded);
     }
-    // The workspace may have changed while the rows were read; the next read catches up.
-    if (workspace != (m_ports.workspaceUid ? m_ports.workspaceUid() : QString()))
+    // The workspace may have changed, or the tables been emptied, while the rows were read;
+    // the next read catches up.
+    if (wipes != m_wipes || workspace != (m_ports.workspaceUid ? m_ports.workspaceUid() : QString()))
         co_return;
     m_contacts = std::move(loaded);
     m_loadedFor = workspace;
@@ -203,10 +205,33 @@ Future<void> LocalContactService::upsertSupabaseContact(SupabaseContact contact)
 
 Future<bool> LocalContactService::syncContacts()
 {
-    if (m_syncing && !m_syncing->isReady())
-        return *m_syncing;
-    m_syncing = runSync();
+    const QString workspace = m_ports.workspaceUid ? m_ports.workspaceUid() : QString();
+    if (m_syncing && !m_syncing->isReady()) {
+        if (m_syncingFor == workspace)
+            return *m_syncing;
+        // The running sync is of the workspace left before: this one's follows it.
+        m_syncing = runSyncAfter(*m_syncing);
+    } else {
+        m_syncing = runSync();
+    }
+    m_syncingFor = workspace;
     return *m_syncing;
+}
+
+Future<bool> LocalContactService::runSyncAfter(Future<bool> running)
+{
+    try {
+        co_await running;
+    } catch (...) {
+        // runSync() answers false rather than failing; nothing to add here.
+    }
+    Future<bool> next = runSync();
+    co_return co_await next;
+}
+
+void LocalContactService::workspaceSwitched()
+{
+    async::detach(syncContacts(), "ContactService: sync after a workspace switch");
 }
 
 Future<bool> LocalContactService::runSync()
@@ -479,6 +504,7 @@ Future<void> LocalContactService::contactsWritten()
 
 Future<void> LocalContactService::onWipe()
 {
+    ++m_wipes;
     m_hooksRegistered = false;
     m_lastSyncedRegion.reset();
     m_contactsWritten = false;

@@ -105,8 +105,12 @@ public:
     Future<std::vector<PhonebookContact>> phonebookEntriesFor(QString scheme, QString value) override;
     //! Without a current workspace answers false and calls nothing; otherwise runs the
     //! core's sync and, when it changed anything, reloads the workspace contacts (which
-    //! calls the update callbacks).
+    //! calls the update callbacks). A call while a sync of the current workspace runs joins
+    //! it; one while a sync of another workspace runs gets a sync of its own after it.
     Future<bool> syncContacts() override;
+    //! A workspace switch has ended (the book was wiped and the new workspace is current):
+    //! starts a sync of the new workspace without waiting for it.
+    void workspaceSwitched();
 
     //! Resolves the region anew from its sources (and makes it PhoneText's region).
     ResolvedRegion resolveRegion();
@@ -161,6 +165,8 @@ private:
     void reloadWhenStale() const;
     Future<void> doReload();
     Future<bool> runSync();
+    //! runSync() once \a running has ended, whatever its outcome.
+    Future<bool> runSyncAfter(Future<bool> running);
     //! Waits for the country list; a failure is logged as \a failureLine and ignored.
     Future<void> countriesLoaded(const char* failureLine);
     //! Starts a sync when the region changed since the last sync that reached the core.
@@ -176,9 +182,13 @@ private:
     std::vector<SupabaseContact> m_contacts;
     //! The workspace m_contacts belong to; empty while none was loaded.
     QString m_loadedFor;
+    //! How many wipes ran: a read that started before one does not land after it.
+    std::uint64_t m_wipes = 0;
     mutable bool m_reloading = false;
     //! The last sync started; shared by every caller while it runs.
     std::optional<Future<bool>> m_syncing;
+    //! The workspace that was current when m_syncing was started.
+    QString m_syncingFor;
     //! The region the last sync that reached the core was asked to read numbers in.
     std::optional<QString> m_lastSyncedRegion;
     //! Staged contacts were written and the book was not reloaded since.

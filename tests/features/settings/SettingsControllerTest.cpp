@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace pellum::test {
 namespace settings_controller_test {
 
@@ -492,6 +494,56 @@ TEST_F(SettingsControllerTest, ALegalPageIsTrackedThenOpenedAndOneThatCannotBeOp
             EXPECT_EQ(opener.opened, QList<QUrl>{QUrl(c.address)}) << c.name;
         }
         EXPECT_EQ(log.contains(QStringLiteral("SETTINGS: could not open ") + c.address), !c.opened) << c.name;
+    }
+}
+
+TEST_F(SettingsControllerTest, EventsGoOutAsCatalogueMembersWithTypedPropertiesInTheOrderSet)
+{
+    using analytics::AnalyticsEvent;
+    using analytics::AnalyticsProperties;
+    auto controller = started();
+    fixture.sent->clear();
+    // An invite whose workspace has no name anywhere: the empty name is left out, the
+    // other properties keep their order.
+    ASSERT_TRUE(await(controller->acceptInvite(inviteWithId(5, QStringLiteral("org-2")))));
+    ASSERT_FALSE(fixture.sent->empty());
+    EXPECT_EQ(fixture.sent->front().first, AnalyticsEvent::workspaceInviteAccepted);
+    EXPECT_EQ(fixture.sent->front().second,
+              (AnalyticsProperties{{"org_uid", "org-2"}, {"surface", "settings"}}));
+    EXPECT_EQ(fixture.sent->front().second.keys(), (std::vector<QString>{"org_uid", "surface"}));
+}
+
+TEST_F(SettingsControllerTest, TheViewsEventsAreMembersOfTheCatalogue)
+{
+    using analytics::AnalyticsEvent;
+    using analytics::AnalyticsProperties;
+    struct Case
+    {
+        const char* name;
+        std::function<void(const SettingsController&)> send;
+        AnalyticsEvent event;
+        AnalyticsProperties properties;
+    };
+    const Case cases[] = {
+        {"deletion refused for an owner", [](const SettingsController& c) { c.trackAccountDeleteRefused(); },
+         AnalyticsEvent::accountDeleteFailed, {{"error_type", "owns_workspace"}}},
+        {"deletion question cancelled", [](const SettingsController& c) { c.trackAccountDeleteCancelled(); },
+         AnalyticsEvent::accountDeleteCancelled, {}},
+        {"workspace deletion cancelled",
+         [](const SettingsController& c) { c.trackWorkspaceDeleteCancelled("org-1", "Harbour Supplies"); },
+         AnalyticsEvent::workspaceDeleteCancelled, {{"org_uid", "org-1"}, {"org_name", "Harbour Supplies"}}},
+        {"a workspace without a name",
+         [](const SettingsController& c) { c.trackWorkspaceDeleteCancelled("org-1", QString()); },
+         AnalyticsEvent::workspaceDeleteCancelled, {{"org_uid", "org-1"}}},
+    };
+    auto controller = started();
+    for (const Case& c : cases) {
+        fixture.sent->clear();
+        c.send(*controller);
+        ASSERT_EQ(fixture.sent->size(), 1u) << c.name;
+        EXPECT_EQ(fixture.sent->front().first, c.event) << c.name;
+        EXPECT_EQ(fixture.sent->front().second, c.properties) << c.name;
+        EXPECT_EQ(fixture.sent->front().second.keys(), c.properties.keys()) << c.name << ": in order";
     }
 }
 

@@ -202,8 +202,12 @@ struct SettingsFixturePorts
 {
     std::shared_ptr<FakeSettingsAccount> account = std::make_shared<FakeSettingsAccount>();
     std::shared_ptr<FakeSettingsWorkspaces> workspaces = std::make_shared<FakeSettingsWorkspaces>();
+    //! The events by wire name, their properties as QML reads them.
     std::shared_ptr<std::vector<std::pair<QString, QVariantMap>>> events
         = std::make_shared<std::vector<std::pair<QString, QVariantMap>>>();
+    //! The same events as sent: the member and its properties, typed and in order.
+    std::shared_ptr<std::vector<std::pair<analytics::AnalyticsEvent, analytics::AnalyticsProperties>>> sent
+        = std::make_shared<std::vector<std::pair<analytics::AnalyticsEvent, analytics::AnalyticsProperties>>>();
     //! The logout: null answers true at once.
     std::function<Future<bool>(std::function<Future<bool>(int)>)> logout;
     std::function<Future<std::shared_ptr<files::AppFile>>()> pickImage;
@@ -225,8 +229,10 @@ struct SettingsFixturePorts
         p.logout = [this](std::function<Future<bool>(int)> confirm) {
             return logout ? logout(std::move(confirm)) : Future<bool>::ready(true);
         };
-        p.track = [events = events](const QString& event, const QVariantMap& properties) {
-            events->push_back({event, properties});
+        p.track = [events = events, sent = sent](analytics::AnalyticsEvent event,
+                                                 const analytics::AnalyticsProperties& properties) {
+            events->push_back({analytics::wireName(event), analytics::variantMapOf(properties)});
+            sent->push_back({event, properties});
         };
         p.now = [this] { return now; };
         // "<key>" or "<key|a,b>": told apart from a key shown untranslated.

@@ -115,18 +115,6 @@ TEST(AppAnalyticsService, TrackDropsAbsentValuesAndCountsWhatItSent)
     EXPECT_TRUE(logs.contains("📈 Analytics: Tracked \"user_signed_up\" with 2 properties"));
 }
 
-TEST(AppAnalyticsService, ANameOutsideTheCatalogueIsNotSent)
-{
-    test::LogCapture logs;
-    ServiceFixture f;
-    AppAnalyticsService service(f.ports());
-    EXPECT_FALSE(test::await(service.trackNamed("collectionCreated")));
-    EXPECT_TRUE(test::await(service.trackNamed("collection_created")));
-    ASSERT_EQ(f.sdk.tracked.size(), 1u);
-    EXPECT_EQ(f.sdk.tracked[0].first, "collection_created");
-    EXPECT_TRUE(logs.contains("❌ Analytics: \"collectionCreated\" is not an event of the catalogue"));
-}
-
 TEST(AppAnalyticsService, WithoutAKeyThereAreNoSendersAndEverythingAnswersTrue)
 {
     test::LogCapture logs;
@@ -150,7 +138,6 @@ TEST(AppAnalyticsService, TheRecordKeepsTheNewestTrackedEventsAsSentWithOrWithou
         AppAnalyticsService service(std::move(ports));
         EXPECT_TRUE(test::await(service.track(AnalyticsEvent::userSignedIn, {{"method", "code"}})));
         EXPECT_TRUE(test::await(service.track(AnalyticsEvent::userSignedUp, {{"a", 1}, {"gone", std::nullopt}})));
-        EXPECT_FALSE(test::await(service.trackNamed("notAnEvent")));
         EXPECT_TRUE(test::await(service.track(AnalyticsEvent::workspaceCreated, {{"is_default_name", true}})));
         ASSERT_EQ(record->entries().size(), 2u) << "the oldest went";
         EXPECT_EQ(record->entries()[0].event, "user_signed_up");

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace pellum;
 using namespace std::chrono_literals;
 using pellum::test::RegistryFixture;
@@ -21,6 +23,8 @@ struct Recorded
     std::optional<int> unsent;                // none: no count hook
     bool countFails = false;
     std::vector<int> asked;
+    //! Runs when the switch's hook is called.
+    std::function<void()> onSwitched;
 };
 
 app::SignOutNeighbours neighboursFor(Recorded* r)
@@ -47,6 +51,11 @@ app::SignOutNeighbours neighboursFor(Recorded* r)
         return Future<void>::ready();
     };
     n.resetAssistant = [r] { r->calls.push_back("resetAssistant"); };
+    n.organisationSwitched = [r] {
+        r->calls.push_back("switched");
+        if (r->onSwitched)
+            r->onSwitched();
+    };
     n.deleteUserFiles = [r] {
         r->calls.push_back("deleteFiles");
         return Future<void>::ready();
@@ -82,7 +91,8 @@ TEST(Logout, WipesInReverseRegistryOrderWithAnalyticsLast)
     EXPECT_EQ(f.wipes(), expected);
     EXPECT_EQ(r.flushed, (std::vector<std::string>{"collections org-1", "extraction org-1"}));
     EXPECT_EQ(r.calls, (std::vector<std::string>{"stopChat", "resetAssistant", "deleteFiles",
-                                                 "track user_sign_out_finished"}));
+                                                 "track user_sign_out_finished"}))
+        << "no switch's hook at a sign-out";
     EXPECT_EQ(r.event.value("failed_step_count"), 0);
     EXPECT_FALSE(r.event.contains("failed_steps"));
     EXPECT_EQ(r.event.value("signed_out_on_server"), true);
@@ -242,10 +252,13 @@ TEST(WorkspaceSwitch, WipesExactlyTheFiveDataServicesUnderOneHold)
 {
     Recorded r;
     RegistryFixture f(neighboursFor(&r));
+    std::vector<std::string> wipedAtTheHook;
+    r.onSwitched = [&] { wipedAtTheHook = f.wipes(); };
     auto& review = f.recording("ReviewService");
     review.wipeGate.emplace();
     auto done = f.appService->resetDataServicesForOrganisationSwitch();
     test::spinUntil([&] { return !f.wipes().empty() && f.wipes().back() == "ReviewService"; });
+    EXPECT_TRUE(wipedAtTheHook.empty()) << "the hook waits for the last wipe";
     auto& collections = f.recording("CollectionService");
     bool ran = false;
     auto queued = collections.lock().run([&ran]() -> Future<void> {
@@ -260,5 +273,6 @@ TEST(WorkspaceSwitch, WipesExactlyTheFiveDataServicesUnderOneHold)
     EXPECT_TRUE(ran);
     EXPECT_EQ(f.wipes(), (std::vector<std::string>{"CollectionService", "ContactService", "ExtractionService",
                                                    "ExtractionScheduler", "ReviewService"}));
-    EXPECT_EQ(r.calls, std::vector<std::string>{"resetAssistant"});
+    EXPECT_EQ(r.calls, (std::vector<std::string>{"resetAssistant", "switched"})) << "the hook once, at the end";
+    EXPECT_EQ(wipedAtTheHook, f.wipes());
 }

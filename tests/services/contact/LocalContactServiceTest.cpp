@@ -41,6 +41,12 @@ protected:
     }
     void TearDown() override
     {
+        // Reads the book started without being awaited (a reload after a wipe, one after a
+        // sync) end before it goes: the connection answers in order.
+        for (int round = 0; round < 3; ++round) {
+            await(app->select("SELECT 1"));
+            settle();
+        }
         contacts.reset();
         app.reset();
     }
@@ -564,6 +570,41 @@ TEST_F(LocalContactServiceTest, AWipeWhileASyncRunsEmptiesTheBookAndTheSyncEndsO
     coreAnswer.complete(true);
     EXPECT_TRUE(await(syncing));
     EXPECT_TRUE(contacts->contacts().empty()) << "the reload after the sync read the emptied tables";
+    EXPECT_EQ(rows("SELECT COUNT(*) AS n FROM supabase_contacts")[0].at("n").toInt(), 0);
+}
+
+TEST_F(LocalContactServiceTest, AWorkspaceSwitchSyncsTheNewWorkspaceOnceAndASignOutRefillsNothing)
+{
+    seedWorkspaceContacts();
+    // A view that reads the book whenever it changes, as the contact fields do.
+    contacts->setContactsUpdatedCallback("view", [&] { (void)contacts->contacts(); });
+    await(contacts->initialize());
+    ASSERT_TRUE(spinUntil([&] { return coreSyncs.size() == 1; })) << "the first sync of org-1 runs on";
+
+    // The switch: org-2 made current, the book wiped, then the switch's hook.
+    workspace = QStringLiteral("org-2");
+    EXPECT_TRUE(await(contacts->wipe()));
+    contacts->workspaceSwitched();
+    settle();
+    EXPECT_EQ(coreSyncs.size(), 1u) << "org-1's sync is not taken for org-2's";
+    // The core fills the emptied tables for org-2 and answers.
+    exec("INSERT INTO supabase_contacts (id, uid, remote_id, org_uid, name, created_by, remote_created_at, "
+         "remote_updated_at, local_updated_at, deleted_locally, source) VALUES "
+         "(10, 'w-ida', 'r10', 'org-2', 'Ida', 'u9', 0, 0, 0, 0, 'user')");
+    coreAnswer.complete(true);
+    ASSERT_TRUE(spinUntil([&] { return coreSyncs.size() == 2; })) << "org-2's sync follows";
+    EXPECT_EQ(coreSyncs.back(), std::make_pair(QStringLiteral("org-2"), QStringLiteral("DE")));
+    ASSERT_TRUE(spinUntil([&] { return contacts->contacts().size() == 1; }));
+    EXPECT_EQ(contacts->contacts().front().uid, QStringLiteral("w-ida"));
+    settle();
+    EXPECT_EQ(coreSyncs.size(), 2u) << "one sync for the new workspace";
+
+    // The sign-out wipes the book without the hook: the reads that follow start no sync.
+    EXPECT_TRUE(await(contacts->wipe()));
+    settle();
+    EXPECT_TRUE(contacts->contacts().empty());
+    settle();
+    EXPECT_EQ(coreSyncs.size(), 2u);
     EXPECT_EQ(rows("SELECT COUNT(*) AS n FROM supabase_contacts")[0].at("n").toInt(), 0);
 }
 
