@@ -1,6 +1,7 @@
 // The autopilot page's tabs as QML draws them over the fake host: the drafts cards in their
 // order with their tables, empty notes and set-up links, the collection cards two to a row,
 // the history's lines, and the status card's progress bar by its thresholds.
+#include "features/autopilot/tabs/AutopilotQueueState.h"
 #include "tests/features/autopilot/AutopilotPageFixture.h"
 #include "tests/support/AsyncTestUtils.h"
 #include "tests/support/QuickItems.h"
@@ -409,6 +410,36 @@ TEST_F(AutopilotTabsViewTest, OverAPhoneOf300ChatsACardPicksSomeAndASetUpFromIts
     const extraction::ExtractionWatch* kept = saved.back().watchFor(QStringLiteral("c00"));
     ASSERT_NE(kept, nullptr);
     EXPECT_EQ(kept->roomIds().size(), 3) << "the other watch keeps its picks";
+}
+
+TEST_F(AutopilotTabsViewTest, ATapThatNoControlTakesClosesTheQueueAndACardsControlDoesItsOwnAction)
+{
+    unreviewed = {{QStringLiteral("c1"), 2}, {QStringLiteral("c2"), 3}};
+    ASSERT_NO_FATAL_FAILURE(open(QStringLiteral("drafts"), 1200));
+    QQuickItem* tabs = findItem(top(), QStringLiteral("autopilotTabs"));
+    ASSERT_NE(tabs, nullptr);
+    auto* queue = qobject_cast<autopilot::AutopilotQueueState*>(tabs->property("queue").value<QObject*>());
+    ASSERT_NE(queue, nullptr);
+    QQuickItem* card = shown(QStringLiteral("draftsCard_c1"));
+    ASSERT_NE(card, nullptr);
+    QQuickItem* name = findVisibleItem(card, QStringLiteral("draftsCardName"));
+    QQuickItem* viewAll = findVisibleItem(card, QStringLiteral("draftsViewAll"));
+    ASSERT_NE(name, nullptr);
+    ASSERT_NE(viewAll, nullptr);
+    ASSERT_TRUE(laidOut(viewAll));
+
+    queue->openDrafts(QStringLiteral("c2"));
+    ASSERT_EQ(queue->queueCollection(), QStringLiteral("c2"));
+    QTest::mouseClick(window, Qt::LeftButton, {}, name->mapToScene(QPointF(4, name->height() / 2)).toPoint());
+    EXPECT_TRUE(spinUntil([&] { return queue->queueCollection().isEmpty(); }, std::chrono::seconds(5)))
+        << "a tap on the card's name closes the queue";
+
+    queue->openDrafts(QStringLiteral("c2"));
+    clickCentre(window, viewAll);
+    EXPECT_TRUE(spinUntil([&] { return queue->queueCollection() == QStringLiteral("c1"); }, std::chrono::seconds(5)))
+        << "view all of another card opens its queue";
+    QTest::qWait(50);
+    EXPECT_EQ(queue->queueCollection(), QStringLiteral("c1")) << "and the tap does not close it as well";
 }
 
 TEST_F(AutopilotTabsViewTest, TheHistoryListsTheRunsOrSaysThereAreNone)
