@@ -502,6 +502,27 @@ bool draftBesideItsChats(QQuickWindow* window, const QJsonArray& orders, const Q
     return true;
 }
 
+//! The first card of \a tab in a narrow window, shot in both themes once it stands inside
+//! the page's edge.
+bool narrowCardsShot(QQuickWindow* window, const QString& tab, const QDir& out)
+{
+    autopilot::AutopilotPageState* page = pageIn(window);
+    if (!page)
+        return fail("the autopilot page has no state");
+    page->selectTab(tab);
+    const QString prefix = tab == QStringLiteral("drafts") ? QStringLiteral("draftsCard_") : QStringLiteral("collectionCard_");
+    const QString first = tab == QStringLiteral("drafts") ? page->draftsOrder().value(0) : page->collectionsOrder().value(0);
+    QQuickItem* card = nullptr;
+    if (!spin([&] { return (card = shownIn(window, prefix + first)) != nullptr; }, 20000))
+        return fail("the narrow page shows no card");
+    idle(window);
+    const double end = card->mapToScene(QPointF(card->width(), 0)).x();
+    if (end > window->width() + 0.5)
+        return std::printf("walkthrough: the %s card ends at %.0f of %d\n", qPrintable(first), end, window->width()),
+               fail("a card runs past the narrow page's edge");
+    return shotsBothThemes(window, out, QStringLiteral("autopilot-tabs-%1-narrow").arg(tab));
+}
+
 //! At 560 wide the queue is a page of its own.
 bool queueAsPage(QQuickWindow* window, const QDir& out)
 {
@@ -520,13 +541,21 @@ bool queueAsPage(QQuickWindow* window, const QDir& out)
         shotsBothThemes(window, out, QStringLiteral("autopilot-tabs-queue-page-narrow"));
     }
     queue->closeQueue();
+    // The drafts and collection cards of a page beside the sidebar, 560 wide.
+    const bool cards = page && oneBack && narrowCardsShot(window, QStringLiteral("drafts"), out)
+                       && narrowCardsShot(window, QStringLiteral("collections"), out);
+    // Back on the tab the route names, as the steps after this one found it.
+    if (autopilot::AutopilotPageState* state = pageIn(window))
+        state->selectTab(QStringLiteral("drafts"));
     window->resize(wide);
     idle(window);
     if (!page)
         return fail("the queue is not a page of its own at 560 wide");
     if (!oneBack)
         return fail("the queue's page does not bring exactly its own back control");
-    std::printf("walkthrough: at 560 wide the queue is a page of its own\n");
+    if (!cards)
+        return false;
+    std::printf("walkthrough: at 560 wide the queue is a page of its own and the cards keep inside the page\n");
     return true;
 }
 

@@ -1,7 +1,9 @@
-// The autopilot page's tabs as QML draws them over the fake host of the view tests: the time
-// from making the page until its first frame with the history of 2,000 runs shown, and with
-// the collections tab of 200 collections, each against a plain list of as many one-line rows
-// in the same window (the baseline). The ratios are printed after the runs.
+// The autopilot page's tabs as QML draws them over the fake host of the view tests, the page's
+// chats those of a phone of 300 (200 groups, 100 direct): the time from making the page until
+// its first frame with the history of 2,000 runs shown, and with the collections tab of 200
+// collections (each card not watched previews a watch over all 300 chats), each against a
+// plain list of as many one-line rows in the same window (the baseline). The ratios are
+// printed after the runs.
 
 #include "bench/features/autopilot/FirstFrame.h"
 #include "tests/features/autopilot/AutopilotPageFixture.h"
@@ -29,6 +31,8 @@ using namespace pellum;
 
 constexpr int kRuns = 2000;
 constexpr int kCollections = 200;
+constexpr int kGroupChats = 200;
+constexpr int kDirectChats = 100;
 
 const char* kPageQml = R"(
 import QtQuick
@@ -102,11 +106,19 @@ public:
     void finishOnce()
     {
         if (!m_finished)
-            finishLoads();
+            finishLoads(rooms("g", kGroupChats), rooms("d", kDirectChats));
         m_finished = true;
     }
 
 private:
+    static std::vector<QString> rooms(const char* kind, int count)
+    {
+        std::vector<QString> out;
+        for (int i = 0; i < count; ++i)
+            out.push_back(QStringLiteral("!%1%2:x").arg(QLatin1String(kind)).arg(i));
+        return out;
+    }
+
     std::unique_ptr<autopilot::AutopilotHost> m_tabsHost;
     bool m_finished = false;
 };
@@ -174,5 +186,5 @@ int main(int argc, char** argv)
         {{name("BM_TabFirstFrame/history"), name("BM_PlainListFirstFrame/runs"),
           "history of 2,000 runs, first frame / plain list"},
          {name("BM_TabFirstFrame/collections"), name("BM_PlainListFirstFrame/collections"),
-          "collections tab of 200, first frame / plain list"}});
+          "collections tab of 200 over 300 chats, first frame / plain list"}});
 }

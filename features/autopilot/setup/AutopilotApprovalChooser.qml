@@ -19,11 +19,12 @@ ColumnLayout {
 
     spacing: 4
 
-    RowLayout {
+    // The chips at the end, under the title when the chooser is narrow.
+    AutopilotEndRow {
+        objectName: "approvalRow"
         Layout.fillWidth: true
-        spacing: 8
-        AppText {
-            Layout.fillWidth: true
+        lead: AppText {
+            width: parent.width
             text: root.t("collections.autopilot.approval_title")
             textStyle: Theme.typography.bodyMediumEmphasized
             elide: Text.ElideRight
@@ -66,7 +67,9 @@ ColumnLayout {
     }
     AppText {
         objectName: "approvalNote"
-        Layout.alignment: Qt.AlignRight
+        Layout.fillWidth: true
+        horizontalAlignment: Text.AlignRight
+        wrapMode: Text.Wrap
         text: root.t(root.automatic ? "collections.autopilot.approval_automatic_body"
                                     : "collections.autopilot.approval_review_body")
         textStyle: Theme.typography.bodySmall

@@ -36,6 +36,8 @@ Rectangle {
         id: row
         anchors.verticalCenter: parent.verticalCenter
         x: 6
+        // Narrower than its contents, the chip cuts its label.
+        width: Math.max(0, root.width - 16)
         spacing: 6
 
         Item {
@@ -62,7 +64,8 @@ Rectangle {
         }
         AppText {
             objectName: "pickedLabel"
-            Layout.maximumWidth: 220
+            Layout.fillWidth: true
+            Layout.maximumWidth: Math.min(implicitWidth, 220)
             text: root.label
             textStyle: Theme.typography.labelMedium
             weight: root.custom ? Font.Medium : Font.Normal

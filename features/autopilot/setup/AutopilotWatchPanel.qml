@@ -46,11 +46,12 @@ ColumnLayout {
     visible: !!panel && panel.hasWatch
     spacing: 12
 
-    RowLayout {
+    // The rule menu and the chip at the end, under the label when the panel is narrow.
+    AutopilotEndRow {
+        objectName: "watchChatsRow"
         Layout.fillWidth: true
-        spacing: 8
-        AppText {
-            Layout.fillWidth: true
+        lead: AppText {
+            width: parent.width
             text: root.t("collections.autopilot.chats")
             textStyle: Theme.typography.bodyMediumEmphasized
             maximumLineCount: 1
@@ -59,8 +60,11 @@ ColumnLayout {
         Rectangle {
             id: trigger
             objectName: "watchRuleMenu"
-            implicitWidth: triggerRow.implicitWidth + 20
+            // The label (at most 180), the chevron and the padding.
+            implicitWidth: Math.min(ruleLabel.implicitWidth, 180) + 40
+            width: Math.min(implicitWidth, parent.width)
             implicitHeight: 32
+            height: implicitHeight
             radius: height / 2
             color: Theme.colors.surfaceContainerHighest
             border.width: 0.5
@@ -73,9 +77,10 @@ ColumnLayout {
                 anchors.centerIn: parent
                 spacing: 4
                 AppText {
+                    id: ruleLabel
                     anchors.verticalCenter: parent.verticalCenter
                     // A long label is cut rather than pushing the menu out of the panel.
-                    width: Math.min(implicitWidth, 180)
+                    width: Math.max(0, Math.min(implicitWidth, 180, trigger.width - 40))
                     text: root.panel ? root.panel.ruleLabel : ""
                     textStyle: Theme.typography.labelMedium
                     elide: Text.ElideRight
@@ -98,6 +103,7 @@ ColumnLayout {
         AutopilotPickedChip {
             id: chip
             objectName: "watchPickedChip"
+            width: Math.min(implicitWidth, parent.width)
             visible: !!root.panel && root.panel.picksChats
             rooms: root.panel ? root.panel.pickedRooms : []
             label: root.panel ? root.panel.picksLabel : ""

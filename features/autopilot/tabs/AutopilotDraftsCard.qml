@@ -125,7 +125,8 @@ Rectangle {
                 height: 0.5
                 color: Theme.colors.outlineVariant
             }
-            RowLayout {
+            // Approve and reject all at the end, under view all when the card is narrow.
+            AutopilotEndRow {
                 id: footer
                 anchors.left: parent.left
                 anchors.right: parent.right
@@ -133,7 +134,8 @@ Rectangle {
                 anchors.leftMargin: 8
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 4
-                AppButton {
+                lineSpacing: 0
+                lead: AppButton {
                     objectName: "draftsViewAll"
                     type: AppButton.Text
                     spacing: AppButton.Compact
@@ -143,7 +145,6 @@ Rectangle {
                     buttonTextColor: Theme.colors.onSurfaceVariant
                     pressHandler: function () { if (typeof root.openQueue === "function") root.openQueue() }
                 }
-                Item { Layout.fillWidth: true }
                 AppButton {
                     objectName: "draftsApproveAll"
                     type: AppButton.Text

@@ -6,6 +6,8 @@
 #include "features/autopilot/state/AutopilotActivity.h"
 #include "services/extraction/models/ExtractionRunMake.h"
 
+#include <QtCore/QVariantMap>
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -101,10 +103,23 @@ protected:
                 --watching;
             };
         };
-        p.text = [](QString key, QStringList args) {
+        p.text = [this](QString key, QStringList args) {
+            if (texts.contains(key)) {
+                QString text = texts.value(key).toString();
+                for (const QString& arg : args)
+                    if (const qsizetype at = text.indexOf(QStringLiteral("{}")); at >= 0)
+                        text.replace(at, 2, arg);
+                return text;
+            }
             return args.isEmpty() ? key : key + QLatin1Char('{') + args.join(QLatin1Char(',')) + QLatin1Char('}');
         };
-        p.plural = [](QString key, int count) { return key + QLatin1Char('#') + QString::number(count); };
+        p.plural = [this](QString key, int count) {
+            const QVariantMap forms = texts.value(key).toMap();
+            if (!forms.isEmpty())
+                return forms.value(count == 1 ? QStringLiteral("one") : QStringLiteral("other")).toString().replace(
+                    QStringLiteral("{}"), QString::number(count));
+            return key + QLatin1Char('#') + QString::number(count);
+        };
         p.now = [this] { return now; };
         return p;
     }
@@ -117,6 +132,8 @@ protected:
     }
 
     async::FakeClock clock;
+    //! Texts by their dotted keys (a plural as its map of forms); a key not here is its own text.
+    QVariantMap texts;
     Instant now = base();
     extraction::ExtractionSchedulerStatus status;
     std::optional<QString> resumption;

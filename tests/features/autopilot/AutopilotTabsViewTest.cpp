@@ -1,12 +1,16 @@
 // The autopilot page's tabs as QML draws them over the fake host: the drafts cards in their
 // order with their tables, empty notes and set-up links, the collection cards two to a row,
 // the history's lines, and the status card's progress bar by its thresholds.
+#include "features/autopilot/tabs/AutopilotQueueState.h"
 #include "tests/features/autopilot/AutopilotPageFixture.h"
 #include "tests/support/AsyncTestUtils.h"
 #include "tests/support/QuickItems.h"
 #include "tests/support/ScopedTheme.h"
 
 #include <QtCore/QtPlugin>
+#include <QtCore/QFile>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlContext>
 #include <QtQml/QQmlEngine>
@@ -42,10 +46,56 @@ Window {
         anchors.fill: parent
         host: testHost
         tab: testRoute.tab
+        narrowShell: testRoute.narrow === true
         tabs: Component { AutopilotTabs { host: testHost } }
     }
 }
 )";
+
+//! The program's English texts by their dotted keys, a plural as its map of forms.
+QVariantMap englishTexts()
+{
+    QFile file(QStringLiteral(PELLUM_TEXT_TABLE));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QVariantMap flat;
+    std::function<void(const QJsonObject&, const QString&)> walk = [&](const QJsonObject& object, const QString& prefix) {
+        for (auto it = object.begin(); it != object.end(); ++it) {
+            const QJsonObject inner = it->toObject();
+            if (it->isObject() && !inner.contains(QStringLiteral("other")))
+                walk(inner, prefix + it.key() + QLatin1Char('.'));
+            else
+                flat.insert(prefix + it.key(), it->toVariant());
+        }
+    };
+    walk(QJsonDocument::fromJson(file.readAll()).object(), {});
+    return flat;
+}
+
+//! The shown items under \a card (not inside a scrolling view's content) that stand past
+//! the card's start or end edge, by their names or types and where they end.
+QStringList pastTheEdge(QQuickItem* card)
+{
+    const QRectF edges = card->mapRectToScene(QRectF(0, 0, card->width(), card->height()));
+    QStringList out;
+    std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+        for (QQuickItem* child : item->childItems()) {
+            if (!child->isVisible() || child->opacity() <= 0 || child->width() <= 0 || child->height() <= 0)
+                continue;
+            const QRectF at = child->mapRectToScene(QRectF(0, 0, child->width(), child->height()));
+            if (at.left() < edges.left() - 0.5 || at.right() > edges.right() + 0.5)
+                out << QStringLiteral("%1 %2..%3 of %4..%5")
+                           .arg(child->objectName().isEmpty() ? QString::fromLatin1(child->metaObject()->className())
+                                                               : child->objectName())
+                           .arg(at.left()).arg(at.right()).arg(edges.left()).arg(edges.right());
+            // What a scrolling view holds past its edge is scrolled to, not cut.
+            if (!child->inherits("QQuickFlickable"))
+                walk(child);
+        }
+    };
+    walk(card);
+    return out;
+}
 
 class AutopilotTabsViewTest : public AutopilotPageFixture
 {
@@ -72,10 +122,11 @@ protected:
         return *m_tabsHost;
     }
 
-    void open(const QString& tab, int width = 900, const char* qml = kTabsQml)
+    void open(const QString& tab, int width = 900, const char* qml = kTabsQml, bool narrow = false)
     {
         route.insert(QStringLiteral("tab"), tab);
         route.insert(QStringLiteral("width"), width);
+        route.insert(QStringLiteral("narrow"), narrow);
         theme.giveTo(engine);
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
         engine.rootContext()->setContextProperty(QStringLiteral("testHost"), &tabsHost());
@@ -236,6 +287,159 @@ TEST_F(AutopilotTabsViewTest, TheCollectionsTabStandsTwoCardsOfEqualHeightARowWh
             EXPECT_GT(watch->height(), 0) << card->objectName().toStdString();
         }
     }
+}
+
+TEST_F(AutopilotTabsViewTest, TheCardsKeepEverythingInsideTheirEdgesOnANarrowPage)
+{
+    // A 560-wide window keeps the shell's sidebar (185): the page is 375 wide. The watched
+    // collection picks its chats, so its chat row holds the rule menu and the picked chip.
+    texts = englishTexts();
+    ASSERT_FALSE(texts.isEmpty());
+    agentOn({QStringLiteral("c3"), QStringLiteral("c4")}, [](ExtractionAgent::Make& make) {
+        extraction::ExtractionWatch::Changes picks;
+        picks.rule = extraction::ExtractionWatchRule::selected;
+        picks.roomIds = QStringList{QStringLiteral("!g1:x"), QStringLiteral("!g2:x"), QStringLiteral("!d1:x")};
+        make.collections[0] = make.collections[0].copyWith(picks);
+        extraction::ExtractionWatch::Changes automatic;
+        automatic.autoAccept = true;
+        make.collections[1] = make.collections[1].copyWith(automatic);
+    });
+    unreviewed = {{QStringLiteral("c1"), 30}, {QStringLiteral("c2"), 2}};
+    const struct
+    {
+        const char* name;
+        int width;
+        bool narrow;
+        //! Whether the approval's chips and the card's decisions take a line of their own;
+        //! either way in the narrow shell, whose page has smaller margins.
+        std::optional<bool> wrapped;
+    } cases[] = {
+        {"a page of 375 in the narrow shell", 375, true, std::nullopt},
+        {"a page of 375 beside the sidebar", 375, false, true},
+        {"a wide page", 1100, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* tab : {"collections", "drafts"}) {
+            SCOPED_TRACE(tab);
+            const bool collectionsTab = QLatin1String(tab) == QLatin1String("collections");
+            const QString prefix = collectionsTab ? QStringLiteral("collectionCard_") : QStringLiteral("draftsCard_");
+            root.reset();
+            ASSERT_NO_FATAL_FAILURE(open(QString::fromLatin1(tab), c.width, kTabsQml, c.narrow));
+            QQuickItem* content = shown(collectionsTab ? QStringLiteral("collectionsTab") : QStringLiteral("draftsTab"));
+            ASSERT_NE(content, nullptr);
+            std::vector<QQuickItem*> cards;
+            ASSERT_TRUE(spinUntil([&] { return (cards = allShown(content, prefix)).size() == 4; }, std::chrono::seconds(5)))
+                << cards.size() << " cards";
+            QTest::qWait(50);
+            for (QQuickItem* card : cards) {
+                EXPECT_LE(card->mapToScene(QPointF(card->width(), 0)).x(), c.width + 0.5)
+                    << card->objectName().toStdString() << " runs past the page";
+                const QStringList past = pastTheEdge(card);
+                EXPECT_TRUE(past.isEmpty()) << card->objectName().toStdString() << ": " << past.join(u"; ").toStdString();
+            }
+            // The rows that wrap on a narrow page stand on one line on a wide one.
+            const QString wraps = collectionsTab ? QStringLiteral("approvalRow") : QStringLiteral("draftsCardFooter");
+            QQuickItem* card = findVisibleItem(content, prefix + (collectionsTab ? QStringLiteral("c3") : QStringLiteral("c1")));
+            ASSERT_NE(card, nullptr);
+            QQuickItem* row = findVisibleItem(card, wraps);
+            ASSERT_NE(row, nullptr);
+            if (!collectionsTab)
+                row = row->childItems().value(1);
+            ASSERT_NE(row, nullptr);
+            if (c.wrapped)
+                EXPECT_EQ(row->property("wrapped").toBool(), *c.wrapped);
+            if (collectionsTab) {
+                EXPECT_NE(findVisibleItem(card, QStringLiteral("watchPickedChip")), nullptr);
+                EXPECT_NE(findVisibleItem(card, QStringLiteral("approvalAutomatic")), nullptr);
+            } else {
+                EXPECT_NE(findVisibleItem(card, QStringLiteral("draftsRejectAll")), nullptr);
+            }
+        }
+    }
+}
+
+TEST_F(AutopilotTabsViewTest, OverAPhoneOf300ChatsACardPicksSomeAndASetUpFromItsSwitchSeesThemAll)
+{
+    collections.clear();
+    for (int i = 0; i < 40; ++i)
+        collections.push_back(QStringLiteral("c%1").arg(i, 2, 10, QLatin1Char('0')));
+    std::vector<QString> groups;
+    std::vector<QString> direct;
+    for (int i = 0; i < 200; ++i)
+        groups.push_back(QStringLiteral("!g%1:x").arg(i));
+    for (int i = 0; i < 100; ++i)
+        direct.push_back(QStringLiteral("!d%1:x").arg(i));
+    agentOn({QStringLiteral("c00")}, [](ExtractionAgent::Make& make) {
+        extraction::ExtractionWatch::Changes picks;
+        picks.rule = extraction::ExtractionWatchRule::selected;
+        picks.roomIds = QStringList{QStringLiteral("!g7:x"), QStringLiteral("!g150:x"), QStringLiteral("!d99:x")};
+        make.collections[0] = make.collections[0].copyWith(picks);
+    });
+    groupRooms.complete(groups);
+    directRooms.complete(direct);
+    initialized.complete();
+    collectionsSynced.complete();
+    loadsFinished = true;
+    ASSERT_NO_FATAL_FAILURE(open(QStringLiteral("collections"), 1100));
+    QQuickItem* tab = shown(QStringLiteral("collectionsTab"));
+    ASSERT_NE(tab, nullptr);
+    QQuickItem* watched = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (watched = findVisibleItem(tab, QStringLiteral("collectionCard_c00"))) != nullptr; },
+                          std::chrono::seconds(5)));
+    EXPECT_NE(findVisibleItem(watched, QStringLiteral("watchPickedChip")), nullptr) << "three of the 300 picked";
+    EXPECT_LT(allShown(tab, QStringLiteral("collectionCard_")).size(), collections.size()) << "a screen of cards made";
+
+    QQuickItem* card = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (card = findVisibleItem(tab, QStringLiteral("collectionCard_c01"))) != nullptr; },
+                          std::chrono::seconds(5)));
+    EXPECT_NE(findVisibleItem(card, QStringLiteral("collectionCardSetUp")), nullptr) << "the preview of a watch of all";
+    QQuickItem* toggle = findVisibleItem(card, QStringLiteral("collectionCardSwitch"));
+    ASSERT_NE(toggle, nullptr);
+    clickCentre(window, toggle);
+    QQuickItem* confirm = shown(QStringLiteral("setupConfirm"));
+    ASSERT_NE(confirm, nullptr) << "the switch of a collection not watched opens the set-up";
+    ASSERT_TRUE(spinUntil([&] { return confirm->property("enabled").toBool(); }, std::chrono::seconds(5)));
+    clickCentre(window, confirm);
+    ASSERT_TRUE(spinUntil([&] { return !saved.empty(); }, std::chrono::seconds(5))) << "the set-up saved nothing";
+    const extraction::ExtractionWatch* added = saved.back().watchFor(QStringLiteral("c01"));
+    ASSERT_NE(added, nullptr);
+    EXPECT_TRUE(added->active());
+    EXPECT_EQ(added->rule(), extraction::ExtractionWatchRule::all);
+    EXPECT_EQ(added->seenRooms().size(), 300) << "every chat of the phone seen when it was set up";
+    const extraction::ExtractionWatch* kept = saved.back().watchFor(QStringLiteral("c00"));
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->roomIds().size(), 3) << "the other watch keeps its picks";
+}
+
+TEST_F(AutopilotTabsViewTest, ATapThatNoControlTakesClosesTheQueueAndACardsControlDoesItsOwnAction)
+{
+    unreviewed = {{QStringLiteral("c1"), 2}, {QStringLiteral("c2"), 3}};
+    ASSERT_NO_FATAL_FAILURE(open(QStringLiteral("drafts"), 1200));
+    QQuickItem* tabs = findItem(top(), QStringLiteral("autopilotTabs"));
+    ASSERT_NE(tabs, nullptr);
+    auto* queue = qobject_cast<autopilot::AutopilotQueueState*>(tabs->property("queue").value<QObject*>());
+    ASSERT_NE(queue, nullptr);
+    QQuickItem* card = shown(QStringLiteral("draftsCard_c1"));
+    ASSERT_NE(card, nullptr);
+    QQuickItem* name = findVisibleItem(card, QStringLiteral("draftsCardName"));
+    QQuickItem* viewAll = findVisibleItem(card, QStringLiteral("draftsViewAll"));
+    ASSERT_NE(name, nullptr);
+    ASSERT_NE(viewAll, nullptr);
+    ASSERT_TRUE(laidOut(viewAll));
+
+    queue->openDrafts(QStringLiteral("c2"));
+    ASSERT_EQ(queue->queueCollection(), QStringLiteral("c2"));
+    QTest::mouseClick(window, Qt::LeftButton, {}, name->mapToScene(QPointF(4, name->height() / 2)).toPoint());
+    EXPECT_TRUE(spinUntil([&] { return queue->queueCollection().isEmpty(); }, std::chrono::seconds(5)))
+        << "a tap on the card's name closes the queue";
+
+    queue->openDrafts(QStringLiteral("c2"));
+    clickCentre(window, viewAll);
+    EXPECT_TRUE(spinUntil([&] { return queue->queueCollection() == QStringLiteral("c1"); }, std::chrono::seconds(5)))
+        << "view all of another card opens its queue";
+    QTest::qWait(50);
+    EXPECT_EQ(queue->queueCollection(), QStringLiteral("c1")) << "and the tap does not close it as well";
 }
 
 TEST_F(AutopilotTabsViewTest, TheHistoryListsTheRunsOrSaysThereAreNone)
