@@ -80,9 +80,23 @@ Item {
                 index += step
             if (index < 0 || index >= count)
                 return false
-            positionViewAtIndex(index, ListView.Contain)
             currentIndex = index
+            reveal(itemAtIndex(index))
             return true
+        }
+        // Scrolls the row into the part of the list that the header above and the composer
+        // below leave in view.
+        function reveal(cellAt) {
+            if (!cellAt)
+                return
+            const top = contentY + topMargin
+            const bottom = contentY + height - bottomMargin
+            let to = contentY
+            if (cellAt.y < top)
+                to = cellAt.y - topMargin
+            else if (cellAt.y + cellAt.height > bottom)
+                to = cellAt.y + cellAt.height - height + bottomMargin
+            contentY = Math.max(originY - topMargin, Math.min(restY(), to))
         }
         function isMessageAt(index) {
             if (!itemAtIndex(index)) {

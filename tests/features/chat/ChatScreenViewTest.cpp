@@ -304,6 +304,12 @@ TEST_F(ChatScreenViewTest, TheArrowsStepThroughTheMessagesFromTheNewestInView)
         press(Qt::Key_Up);
     EXPECT_EQ(focusedEvent(), QStringLiteral("$h9990"));
     EXPECT_EQ(press(Qt::Key_Up), QStringLiteral("$h9989")) << "past the date chip";
+    // The message in focus stands in view below the header, not under it.
+    QQuickItem* header = item("chatTitle");
+    ASSERT_NE(header, nullptr);
+    EXPECT_GE(window->activeFocusItem()->mapToScene(QPointF(0, 0)).y(),
+              header->mapToScene(QPointF(0, header->height())).y());
+    shot("chat-window-6-keyboard");
     const QString oldest = press(Qt::Key_Home);
     ASSERT_TRUE(oldest.startsWith(QStringLiteral("$h")));
     EXPECT_LT(oldest.mid(2).toInt(), 9989) << "the oldest loaded message";
@@ -324,6 +330,20 @@ TEST_F(ChatScreenViewTest, TheArrowsStepThroughTheMessagesFromTheNewestInView)
     const QRectF row = window->activeFocusItem()->mapRectToItem(list, QRectF(0, 0, 1, window->activeFocusItem()->height()));
     EXPECT_TRUE(row.bottom() > 0 && row.top() < list->height()) << "in view";
     EXPECT_EQ(press(Qt::Key_End), QStringLiteral("$h9999"));
+
+    // While messages are picked, Space picks the one in focus or lets it go.
+    QObject* state = windowState();
+    ASSERT_NE(state, nullptr);
+    QMetaObject::invokeMethod(state, "toggleSelection", Q_ARG(QString, QStringLiteral("$h9990")));
+    ASSERT_TRUE(spinUntil([&] { return shown("chatSelectionBar"); }));
+    list->forceActiveFocus(Qt::TabFocusReason);
+    EXPECT_EQ(press(Qt::Key_End), QStringLiteral("$h9999"));
+    QTest::keyClick(window.get(), Qt::Key_Space);
+    EXPECT_TRUE(spinUntil([&] { return state->property("selectedCount").toInt() == 2; })) << "Space picks the newest message";
+    EXPECT_EQ(focusedEvent(), QStringLiteral("$h9999")) << "and keeps the focus on it";
+    QMetaObject::invokeMethod(item("selectionClose"), "press");
+    ASSERT_TRUE(spinUntil([&] { return !shown("chatSelectionBar"); }));
+    list->forceActiveFocus(Qt::TabFocusReason);
 
     EXPECT_FALSE(shown("messageMenu_copy"));
     QTest::keyClick(window.get(), Qt::Key_Menu);
