@@ -55,10 +55,25 @@ Item {
         // and the newest one, and the message in focus is the one read out.
         activeFocusOnTab: true
         keyNavigationEnabled: false
-        onActiveFocusChanged: if (activeFocus && !cellInView(currentItem)) {
-            const newest = newestInView()
-            if (newest >= 0)
-                currentIndex = newest
+        // A row given the focus itself (the one a closed menu gives it back to) becomes the
+        // current one.
+        onActiveFocusChanged: if (activeFocus) {
+            const focused = cellHolding(Window.activeFocusItem)
+            if (focused && focused !== currentItem) {
+                currentIndex = focused.index
+                return
+            }
+            if (!cellInView(currentItem)) {
+                const newest = newestInView()
+                if (newest >= 0)
+                    currentIndex = newest
+            }
+        }
+        function cellHolding(item) {
+            for (let at = item; at; at = at.parent)
+                if (at.parent === contentItem)
+                    return at.kind !== undefined ? at : null
+            return null
         }
         function cellInView(cellAt) {
             return !!cellAt && cellAt.y + cellAt.height > contentY && cellAt.y < contentY + height

@@ -330,6 +330,31 @@ TEST_F(ChatScreenViewTest, TheArrowsStepThroughTheMessagesFromTheNewestInView)
     const QRectF row = window->activeFocusItem()->mapRectToItem(list, QRectF(0, 0, 1, window->activeFocusItem()->height()));
     EXPECT_TRUE(row.bottom() > 0 && row.top() < list->height()) << "in view";
     EXPECT_EQ(press(Qt::Key_End), QStringLiteral("$h9999"));
+    // A row given the focus from outside (as a closed menu gives it back) keeps it, though the
+    // current row is out of view, and the arrows go on from there.
+    composer->forceActiveFocus(Qt::TabFocusReason);
+    list->setProperty("contentY", list->property("contentY").toDouble() - 2000);
+    settle();
+    QQuickItem* given = nullptr;
+    int newestShown = -1;
+    for (QQuickItem* cell : list->property("contentItem").value<QQuickItem*>()->childItems()) {
+        const QRectF at = cell->mapRectToItem(list, QRectF(0, 0, cell->width(), cell->height()));
+        if (cell->property("kind").toString() != QStringLiteral("message") || at.top() < 80 || at.bottom() > list->height() - 150)
+            continue;
+        const int index = cell->property("index").toInt();
+        if (newestShown < 0 || index < newestShown)
+            newestShown = index;
+        if (!given || index > given->parentItem()->property("index").toInt())
+            given = cell->childItems().value(0);
+    }
+    ASSERT_NE(given, nullptr);
+    ASSERT_NE(given->parentItem()->property("index").toInt(), newestShown) << "not the newest row in view";
+    const QString givenEvent = given->property("eventId").toString();
+    given->forceActiveFocus(Qt::OtherFocusReason);
+    settle();
+    EXPECT_EQ(focusedEvent(), givenEvent);
+    EXPECT_EQ(press(Qt::Key_Down), QStringLiteral("$h%1").arg(givenEvent.mid(2).toInt() + 1));
+    EXPECT_EQ(press(Qt::Key_End), QStringLiteral("$h9999"));
 
     // While messages are picked, Space picks the one in focus or lets it go.
     QObject* state = windowState();
