@@ -278,6 +278,7 @@ TEST_F(ScopeTest, TheArrowsMoveFromCellToCellOnceTheTableHasTheFocus)
     const QString firstSeq = at.name.mid(QStringLiteral("Select record ").size());
     EXPECT_TRUE(firstSeq == QStringLiteral("7") || firstSeq == QStringLiteral("8")) << at.name.toStdString();
     at = press(Qt::Key_Right);
+    saveShot(window, "PELLUM_TABLE_SHOTS", QStringLiteral("table-cell-in-focus"));
     EXPECT_EQ(at.column, 1);
     EXPECT_EQ(at.name, QStringLiteral("Record ") + firstSeq);
     at = press(Qt::Key_Down);

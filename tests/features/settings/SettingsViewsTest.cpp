@@ -552,6 +552,8 @@ TEST_F(SettingsViewsTest, TabFollowsTheReadingOrderOfEachSection)
         for (QQuickItem* control : cycle)
             EXPECT_TRUE(panel->isAncestorOf(control)) << "Tab left the window for " << control->objectName().toStdString();
         EXPECT_EQ(stepsAgainstReadingOrder(cycle), 1) << order;
+        cycle.value(1)->forceActiveFocus(Qt::TabFocusReason);
+        saveShot(made->window, "PELLUM_SETTINGS_SHOTS", QStringLiteral("settings-tab-") + QString::fromLatin1(section));
     }
 }
 
