@@ -26,6 +26,7 @@
 #include <functional>
 
 #include "tests/app/ProgramPlugins.h"
+#include "tests/support/TabCycle.h"
 
 using namespace pellum;
 using namespace pellum::test::walkthrough;
@@ -135,8 +136,8 @@ bool tabsDownThePage(QQuickWindow* window, const QDir& out, const QString& scree
     return true;
 }
 
-//! The shell: the sidebar's entries in one run top to bottom and the screen's content in
-//! one run (the cycle may start in either).
+//! The shell: the first Tab on the sidebar, its entries in one run top to bottom, then the
+//! screen's content in one run.
 bool tabsInReadingOrder(QQuickWindow* window, const QDir& out, const QString& screen)
 {
     QQuickItem* sidebar = find(window, QStringLiteral("sidebar"));
@@ -151,6 +152,10 @@ bool tabsInReadingOrder(QQuickWindow* window, const QDir& out, const QString& sc
     if (!tabAround(window, out, screen, partOf, cycle))
         return false;
     bool ok = true;
+    if (!within(cycle.first(), sidebar)) {
+        qWarning().noquote() << "the first Tab went to" << cycle.first()->objectName() << "instead of the sidebar";
+        ok = false;
+    }
     int changes = 0;
     for (qsizetype i = 0; i < cycle.size(); ++i) {
         QQuickItem* a = cycle[i];
@@ -164,6 +169,10 @@ bool tabsInReadingOrder(QQuickWindow* window, const QDir& out, const QString& sc
     }
     if (changes != 2) {
         qWarning() << "Tab went between the sidebar and the content" << changes << "times in one cycle";
+        ok = false;
+    }
+    if (const int against = pellum::test::stepsAgainstReadingOrder(cycle); against != 1) {
+        qWarning() << "Tab went against the reading order" << against << "times in one cycle";
         ok = false;
     }
     return ok || fail("the shell's focus order is not its reading order");

@@ -15,6 +15,9 @@
    `Accessible` properties, as an AppIconButton would.
 6. Every editable TextArea lets Tab move on (a `TabLeavesField` on it): else Tab types a tab
    character and the keyboard cannot leave the field.
+7. Every popover trigger has a name: an AppPopoverButton reads its `tooltip` or its
+   `Accessible.name`, a field editor's EditorPicker its `accessibleName`; the trigger's
+   content is drawn, not read.
 
 Prints each finding with its file and line; exits 1 when there is one, 0 otherwise.
 
@@ -26,6 +29,9 @@ import sys
 
 NAMED = re.compile(r"^\s*(label|tooltip|Accessible\.name)\s*:", re.M)
 OPENING = re.compile(r"\bAppIconButton\s*\{")
+# Popover triggers and the property that names each.
+TRIGGERS = {"AppPopoverButton": re.compile(r"^\s*(tooltip|Accessible\.name)\s*:", re.M),
+            "EditorPicker": re.compile(r"^\s*accessibleName\s*:", re.M)}
 POPUP = re.compile(r"(?<![\w.])Popup\s*\{")
 MODAL = re.compile(r"^\s*modal\s*:\s*true\b", re.M)
 FOCUSED = re.compile(r"^\s*focus\s*:\s*true\b", re.M)
@@ -75,6 +81,13 @@ def unnamed_buttons(text):
     for match in OPENING.finditer(text):
         if not NAMED.search(own_lines(body_at(text, match.end()))):
             yield line_of(text, match.start())
+
+
+def unnamed_triggers(text):
+    for kind, named in TRIGGERS.items():
+        for match in re.finditer(r"(?<![\w.])" + kind + r"\s*\{", text):
+            if not named.search(own_lines(body_at(text, match.end()))):
+                yield line_of(text, match.start()), kind
 
 
 def unfocused_modals(text):
@@ -190,6 +203,8 @@ def main():
         if path.name not in WRAPPERS:
             findings += ["%s:%d: AppIconButton without a label or tooltip" % (relative, line)
                          for line in unnamed_buttons(text)]
+        findings += ["%s:%d: %s without an accessible name" % (relative, line, kind)
+                     for line, kind in unnamed_triggers(text)]
         findings += ["%s:%d: icon control without an accessible role and name" % (relative, line)
                      for line in unnamed_icon_controls(text)]
         findings += ["%s:%d: editable TextArea without a TabLeavesField" % (relative, line)

@@ -127,6 +127,16 @@ Item {
         color: Theme.colors.pageBackground
     }
 
+    // The sidebar comes first among the shell's children, so that Tab reads the window as a
+    // sighted user does: the sidebar, then the page's header and its content. It is drawn
+    // over the page and the assistant panel, under the pushed pages.
+    ShellSidebar {
+        z: 1
+        anchors.fill: parent
+        shell: shellState
+        menuModel: accountMenuModel
+    }
+
     // The page: squeezed, never covered, by the docked sidebar and the assistant panel.
     Item {
         id: content
@@ -173,15 +183,10 @@ Item {
         content: root.assistantContent
     }
 
-    ShellSidebar {
-        anchors.fill: parent
-        shell: shellState
-        menuModel: accountMenuModel
-    }
-
     // The pages and sheets the narrow shell pushes over everything above.
     ShellPageLayer {
         id: pageLayer
+        z: 2
         anchors.fill: parent
     }
 

@@ -35,6 +35,13 @@ Item {
     Accessible.role: hasMenu ? Accessible.ButtonMenu : (tappable ? Accessible.Button : Accessible.StaticText)
     Accessible.name: titleText
     Accessible.onPressAction: activate()
+    // A row that does something on a tap is a Tab stop that Enter or Space runs; a row with
+    // a menu is reached through its menu.
+    activeFocusOnTab: tappable
+    Accessible.focusable: tappable
+    Keys.onReturnPressed: if (tappable) activate()
+    Keys.onEnterPressed: if (tappable) activate()
+    Keys.onSpacePressed: if (tappable) activate()
 
     function activate() {
         if (root.hasMenu)
@@ -49,6 +56,7 @@ Item {
         color: (root.tappable || root.hasMenu) && hover.hovered ? Theme.colors.surfaceContainerHighest : "transparent"
     }
     HoverHandler { id: hover; enabled: root.tappable || root.hasMenu; cursorShape: Qt.PointingHandCursor }
+    FocusRing { shown: root.tappable && root.activeFocus }
     TapHandler { enabled: root.tappable; onTapped: root.onTap() }
 
     AppPopupMenu {

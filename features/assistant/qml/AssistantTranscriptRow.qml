@@ -63,12 +63,15 @@ Loader {
                                          ? blocks.map((block) => block.plainText).join(" ") : text]
                     : kind === "exchange" || kind === "fillFinished" ? [text, answer]
                     : kind === "rating" ? [t("varnel.disclaimer")]
+                    : kind === "review" ? [item ? item.accessibleName : ""]
                     : [text]
         return parts.map((part) => String(part || "").replace(/\s+/g, " ").trim())
                     .filter((part) => part.length > 0).join(", ")
     }
     Accessible.role: Accessible.ListItem
     Accessible.name: accessibleName
+    // A row that shows nothing (review cards with nothing to count) is not read as an empty one.
+    Accessible.ignored: accessibleName.length === 0
 
     // A result arriving after the user's action wipes in from the top, once.
     VarnelArrival {

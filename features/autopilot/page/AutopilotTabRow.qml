@@ -81,6 +81,14 @@ Flickable {
                 Accessible.role: Accessible.PageTab
                 Accessible.name: root.t(modelData.label)
                 Accessible.checked: selected
+                // Each chip is a Tab stop that Enter or Space chooses, as a tap does.
+                function choose() { root.page.selectTab(chipItem.tab) }
+                Accessible.onPressAction: choose()
+                activeFocusOnTab: true
+                Keys.onReturnPressed: choose()
+                Keys.onEnterPressed: choose()
+                Keys.onSpacePressed: choose()
+                FocusRing { cornerRadius: chipItem.radius }
 
                 Row {
                     id: chipRow
@@ -117,7 +125,7 @@ Flickable {
                     }
                 }
                 TapHandler {
-                    onTapped: root.page.selectTab(chipItem.tab)
+                    onTapped: chipItem.choose()
                 }
             }
         }

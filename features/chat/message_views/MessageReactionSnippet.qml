@@ -31,6 +31,7 @@ Item {
         y: root.topPadding
         fixedWidth: 280
         maxHeight: 360
+        Accessible.name: ChatTexts.t("a11y.reactions").replace("{}", root.summary)
         contentComponent: whoReacted
         onSelected: reactionId => { if (root.chatWindow) root.chatWindow.removeReaction(reactionId) }
 

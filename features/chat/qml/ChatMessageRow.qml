@@ -33,6 +33,19 @@ Item {
     Accessible.name: accessibleName
     Accessible.selectable: message.selectionMode
     Accessible.selected: message.isSelected
+    Accessible.focusable: true
+
+    // With the focus on the message (the list's arrows give it), the menu key or Shift+F10
+    // opens its actions as a right click does, and Space picks it while messages are picked.
+    Keys.onPressed: (event) => {
+        if (event.key === Qt.Key_Menu || (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier))) {
+            root.menuRequested(root.message, root.mapToGlobal(builder.x + builder.width / 2, builder.y + builder.height / 2))
+            event.accepted = true
+        } else if (event.key === Qt.Key_Space && root.message.selectionMode) {
+            root.toggled(root.eventId)
+            event.accepted = true
+        }
+    }
 
     function blinkIfTarget() {
         if (highlightedEventId.length > 0 && message.eventIds.indexOf(highlightedEventId) >= 0)
@@ -56,6 +69,12 @@ Item {
         visible: root.highlight > 0.001
         color: Theme.colors.primary
         opacity: root.highlight
+    }
+
+    FocusRing {
+        anchors.fill: builder
+        offset: -2
+        cornerRadius: 12
     }
 
     MessageBuilder {

@@ -49,6 +49,89 @@ Item {
         interactive: !root.covered
         ScrollBar.vertical: ScrollBar {}
 
+        // The keyboard reaches the messages through the list: Tab stops on the message
+        // current in the list (the newest one in view when the list is entered), the arrows
+        // move from message to message (up is older), Home and End go to the oldest loaded
+        // and the newest one, and the message in focus is the one read out.
+        activeFocusOnTab: true
+        keyNavigationEnabled: false
+        // A row given the focus itself (the one a closed menu gives it back to) becomes the
+        // current one.
+        onActiveFocusChanged: if (activeFocus) {
+            const focused = cellHolding(Window.activeFocusItem)
+            if (focused && focused !== currentItem) {
+                currentIndex = focused.index
+                return
+            }
+            if (!cellInView(currentItem)) {
+                const newest = newestInView()
+                if (newest >= 0)
+                    currentIndex = newest
+            }
+        }
+        function cellHolding(item) {
+            for (let at = item; at; at = at.parent)
+                if (at.parent === contentItem)
+                    return at.kind !== undefined ? at : null
+            return null
+        }
+        function cellInView(cellAt) {
+            return !!cellAt && cellAt.y + cellAt.height > contentY && cellAt.y < contentY + height
+        }
+        function newestInView() {
+            for (let index = 0; index < count; ++index) {
+                const cellAt = itemAtIndex(index)
+                if (cellAt && cellAt.kind === "message" && cellInView(cellAt))
+                    return index
+            }
+            return -1
+        }
+        // Steps `step` messages (1: older, -1: newer) from the row at `from`, past the date
+        // chips and the unread divider, and makes the message found current, which gives it
+        // the focus.
+        function focusMessage(from, step) {
+            let index = from + step
+            while (index >= 0 && index < count && !isMessageAt(index))
+                index += step
+            if (index < 0 || index >= count)
+                return false
+            currentIndex = index
+            reveal(itemAtIndex(index))
+            return true
+        }
+        // Scrolls the row into the part of the list that the header above and the composer
+        // below leave in view.
+        function reveal(cellAt) {
+            if (!cellAt)
+                return
+            const top = contentY + topMargin
+            const bottom = contentY + height - bottomMargin
+            let to = contentY
+            if (cellAt.y < top)
+                to = cellAt.y - topMargin
+            else if (cellAt.y + cellAt.height > bottom)
+                to = cellAt.y + cellAt.height - height + bottomMargin
+            contentY = Math.max(originY - topMargin, Math.min(restY(), to))
+        }
+        function isMessageAt(index) {
+            if (!itemAtIndex(index)) {
+                // A row not made yet is made by laying the list out at it.
+                positionViewAtIndex(index, ListView.Contain)
+                forceLayout()
+            }
+            const cellAt = itemAtIndex(index)
+            return cellAt !== null && cellAt.kind === "message"
+        }
+        function keyHome(event) {
+            if (event.key === Qt.Key_End)
+                focusMessage(-1, 1)
+            else if (event.key === Qt.Key_Home)
+                focusMessage(count, -1)
+            else
+                return
+            event.accepted = true
+        }
+
         // Where the list rests at the bottom, its space under the newest message included.
         function restY() { return originY + contentHeight + bottomMargin - height }
         // Pixels from the bottom (the newest message) and left above the viewport.
@@ -131,6 +214,11 @@ Item {
             required property var message
             width: list.width
             sourceComponent: kind === "date" ? dateChip : kind === "unread" ? unreadDivider : messageRow
+            // A message in focus leaves the arrows to the list: they step to the message
+            // above or below. Tab goes on from the list, as from the list itself.
+            Keys.onUpPressed: list.focusMessage(index, 1)
+            Keys.onDownPressed: list.focusMessage(index, -1)
+            Keys.onPressed: (event) => list.keyHome(event)
 
             Component {
                 id: dateChip
@@ -166,6 +254,8 @@ Item {
                 id: messageRow
                 ChatMessageRow {
                     id: rowView
+                    // The row takes the focus the list gives its current item.
+                    focus: true
                     message: cell.message
                     spaceAbove: cell.spaceAbove
                     scrolling: list.moving

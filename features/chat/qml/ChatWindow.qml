@@ -104,6 +104,18 @@ Item {
 
         TapHandler { onTapped: root.forceActiveFocus() }
 
+        // The header before the messages, so that Tab reads it first; drawn over them.
+        ChatWindowAppBar {
+            id: appBar
+            z: 1
+            anchors.top: parent.top
+            width: parent.width
+            state: windowState
+            asPage: root.asPage
+            shell: root.shell
+            onBack: root.back()
+        }
+
         ChatMessagesList {
             id: messages
             anchors.fill: parent
@@ -127,16 +139,6 @@ Item {
             chatWindow: windowState
             shell: root.shell
             forwardMenu: forwardMenu
-        }
-
-        ChatWindowAppBar {
-            id: appBar
-            anchors.top: parent.top
-            width: parent.width
-            state: windowState
-            asPage: root.asPage
-            shell: root.shell
-            onBack: root.back()
         }
 
         Item {

@@ -15,6 +15,11 @@ Item {
     property var hintStyle: Theme.typography.bodyMedium
 
     readonly property bool hasChips: !!row && !!row.chips && row.chips.length > 0
+    //! The chips as a screen reader reads them: their labels and the badge of those not
+    //! shown, or the hint.
+    readonly property string accessibleName: hasChips
+        ? row.chips.map((chip) => chip.label).concat(row.hidden > 0 ? [row.badgeText] : []).join(", ")
+        : showHint ? hintText : ""
     implicitWidth: hasChips ? flow.implicitWidth : showHint ? hint.implicitWidth + 16 : 0
     implicitHeight: hasChips ? flow.implicitHeight + 8 : showHint ? hint.implicitHeight : 0
 

@@ -25,6 +25,15 @@ Item {
         objectName: "contactPicker"
         anchors.fill: parent
         editable: root.editable
+        // The contacts as their chips name them, with the badge of those not shown.
+        accessibleName: {
+            if (!root.hasChips)
+                return root.emptyText
+            const names = root.editor.chipUids.map((uid) => root.editor.nameOf(uid))
+            if (root.row.hidden > 0)
+                names.push(root.row.badgeText)
+            return names.join(", ")
+        }
         popoverWidth: 320
         popoverRadius: 16
         contentComponent: Component {

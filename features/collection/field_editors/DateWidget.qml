@@ -23,6 +23,7 @@ Item {
         objectName: "datePicker"
         anchors.fill: parent
         editable: root.editable
+        accessibleName: root.editor === null || root.editor.empty ? root.emptyText : root.editor.displayText
         popoverWidth: 341
         popoverRadius: 16
         contentComponent: Component {

@@ -16,6 +16,8 @@ Item {
     property real popoverRadius: 6
     property bool editable: true
     property bool asSheet: Responsive.isMobile
+    //! What assistive technology reads for the trigger: the value it shows, or its hint.
+    property string accessibleName
     readonly property bool isOpen: d.open
 
     signal opened()
@@ -69,6 +71,7 @@ Item {
     AppPopoverButton {
         id: button
         anchors.fill: parent
+        Accessible.name: root.accessibleName
         disabled: !root.editable || root.asSheet
         fixedWidth: root.popoverWidth
         radius: root.popoverRadius

@@ -151,6 +151,8 @@ Item {
     AppPopoverButton {
         id: popover
         objectName: "filePopover"
+        Accessible.name: root.state.count === 0 ? root.t("common.empty")
+                                                : root.state.files.map((file) => file.label).join(", ")
         // On a narrow screen a tap opens the sheet instead: the trigger lets it through.
         enabled: !Responsive.isMobile
         width: root.width

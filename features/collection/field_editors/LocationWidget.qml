@@ -70,6 +70,7 @@ Item {
     AppPopoverButton {
         id: popover
         objectName: "locationPopover"
+        Accessible.name: root.state.hasValue ? root.state.address : root.t("common.empty")
         // On a narrow screen a tap opens the sheet instead: the trigger lets it through.
         enabled: !Responsive.isMobile
         width: root.width

@@ -20,6 +20,7 @@ Item {
         objectName: "multiSelectPicker"
         anchors.fill: parent
         editable: root.editable
+        accessibleName: chips.accessibleName
         popoverWidth: 220
         contentComponent: Component {
             ChoiceList {

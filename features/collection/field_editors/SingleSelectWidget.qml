@@ -22,6 +22,7 @@ Item {
         objectName: "selectPicker"
         anchors.fill: parent
         editable: root.editable
+        accessibleName: root.resolved ? root.editor.chip.label : root.emptyText
         popoverWidth: 220
         contentComponent: Component {
             ChoiceList {

@@ -20,6 +20,7 @@ Item {
         objectName: "membersPicker"
         anchors.fill: parent
         editable: root.editable
+        accessibleName: chips.accessibleName
         popoverWidth: 260
         contentComponent: Component {
             ChoiceList {

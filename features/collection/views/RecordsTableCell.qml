@@ -49,6 +49,14 @@ Rectangle {
         return (columnInfo ? columnInfo.label + ": " : "") + value
     }
 
+    // What a click on the cell does: the check box cell checks its row, the others open it.
+    function activate() {
+        if (kind === 0)
+            root.tableState.setRowChecked(root.uid, !root.selected)
+        else if (root.table)
+            root.table.openRecord(root.uid)
+    }
+
     implicitHeight: 44
     Accessible.role: kind === 0 ? Accessible.CheckBox : Accessible.Cell
     Accessible.name: accessibleName
@@ -57,13 +65,31 @@ Rectangle {
     Accessible.checked: kind === 0 && selected
     Accessible.selectable: true
     Accessible.selected: selected
-    Accessible.onPressAction: {
-        if (kind === 0)
-            root.tableState.setRowChecked(root.uid, !root.selected)
-        else if (root.table)
-            root.table.openRecord(root.uid)
-    }
+    Accessible.onPressAction: activate()
     Accessible.onToggleAction: if (kind === 0) root.tableState.setRowChecked(root.uid, !root.selected)
+    Accessible.focusable: !skeleton && kind !== 5
+
+    // The keys of a cell in focus: the arrows move to the cell beside it (the table's
+    // reading direction kept), Home and End to its row's ends, Enter does what a click
+    // does and Space ticks the row's check box.
+    readonly property int forward: LayoutMirroring.enabled ? -1 : 1
+    Keys.onUpPressed: if (table) table.stepFocus(row, column, -1, 0)
+    Keys.onDownPressed: if (table) table.stepFocus(row, column, 1, 0)
+    Keys.onLeftPressed: if (table) table.stepFocus(row, column, 0, -forward)
+    Keys.onRightPressed: if (table) table.stepFocus(row, column, 0, forward)
+    Keys.onPressed: (event) => {
+        if (!table || skeleton)
+            return
+        if (event.key === Qt.Key_Home || event.key === Qt.Key_End)
+            table.rowEdgeFocus(row, event.key === Qt.Key_End)
+        else if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter)
+            activate()
+        else if (event.key === Qt.Key_Space && kind === 0)
+            tableState.setRowChecked(uid, !selected)
+        else
+            return
+        event.accepted = true
+    }
     color: selected ? Qt.alpha(Theme.colors.primary, 0.08) : rowColor
 
     Rectangle {
@@ -71,6 +97,11 @@ Rectangle {
         width: parent.width
         height: 0.5
         color: Theme.colors.outlineVariant
+    }
+
+    FocusRing {
+        offset: -2
+        cornerRadius: 4
     }
 
     Item {

@@ -32,6 +32,18 @@ Item {
         if (root.onOpenRecord)
             root.onOpenRecord(uid)
     }
+    // Moves the keyboard from the cell at `row`, `column` by a step of rows or columns, past
+    // the add-field column, and gives the cell found the focus.
+    function stepFocus(row, column, rowStep, columnStep) {
+        let next = column + columnStep
+        while (next >= 0 && next < table.columns && !table.focusableColumn(next))
+            next += columnStep
+        return table.focusCell(row + rowStep, next)
+    }
+    // The row's first or last cell the keyboard stops on.
+    function rowEdgeFocus(row, last) {
+        return last ? stepFocus(row, table.columns, 0, -1) : stepFocus(row, -1, 0, 1)
+    }
 
     RecordsTableState {
         id: rts
@@ -135,10 +147,40 @@ Item {
         rowHeightProvider: function () { return 44 }
         ScrollBar.vertical: ScrollBar { policy: root.noVerticalScroll ? ScrollBar.AlwaysOff : ScrollBar.AsNeeded }
         onDragEnded: if (root.pullToRefresh && contentY < -64) rts.refresh()
+        // The keyboard reaches the cells through the table: Tab stops on the table, the
+        // arrows then move from cell to cell and the cell in focus is the one read out.
+        activeFocusOnTab: true
+        keyNavigationEnabled: false
+        function focusableColumn(column) {
+            const info = rts.columns[column]
+            return info !== undefined && info.kind !== 5
+        }
+        function focusCell(row, column) {
+            if (rts.skeletonShown || row < 0 || row >= rows || column < 0 || column >= columns)
+                return false
+            positionViewAtCell(Qt.point(column, row), TableView.Contain)
+            forceLayout()
+            const cell = itemAtCell(Qt.point(column, row))
+            if (!cell)
+                return false
+            cell.forceActiveFocus(Qt.TabFocusReason)
+            return true
+        }
+        // From the table itself the arrows start at the first cell of the top row in view.
+        function enter() {
+            return root.rowEdgeFocus(Math.max(0, topRow), false)
+        }
+        Keys.onUpPressed: enter()
+        Keys.onDownPressed: enter()
+        Keys.onLeftPressed: enter()
+        Keys.onRightPressed: enter()
         delegate: RecordsTableCell {
             table: root
             tableState: rts
             rowColor: root.rowColor
+            // A cell in focus scrolled out and made over for another cell gives the focus
+            // back to the table rather than reading as a cell it no longer is.
+            TableView.onPooled: if (activeFocus) table.forceActiveFocus()
             HoverHandler {
                 onHoveredChanged: rts.hoveredUid = hovered ? parent.uid : (rts.hoveredUid === parent.uid ? "" : rts.hoveredUid)
             }

@@ -221,6 +221,12 @@ Item {
         Accessible.role: Accessible.Button
         Accessible.name: label.text
         Accessible.onPressAction: tile.activated()
+        // A Tab stop of its own, opened by Enter or Space as by a click.
+        activeFocusOnTab: true
+        Keys.onReturnPressed: tile.activated()
+        Keys.onEnterPressed: tile.activated()
+        Keys.onSpacePressed: tile.activated()
+        FocusRing { cornerRadius: tile.radius }
 
         RowLayout {
             anchors.fill: parent

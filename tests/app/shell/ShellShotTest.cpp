@@ -10,6 +10,7 @@
 #include "core/ui/Snackbars.h"
 #include "tests/app/shell/ShellFakes.h"
 #include "tests/support/AsyncTestUtils.h"
+#include "tests/support/TabCycle.h"
 
 #include <QtCore/QDir>
 #include <QtGui/QImage>
@@ -60,6 +61,9 @@ Window {
                     text: "Page of branch " + parent.branchIndex
                     textStyle: Theme.typography.titleLarge
                 }
+                // A control in the page's header and one in its content, for the Tab order.
+                AppButton { objectName: "pageHeaderAction"; x: 16; y: 12; text: "Header action"; pressHandler: function () {} }
+                AppButton { objectName: "pageContentAction"; x: 16; y: 200; text: "Content action"; pressHandler: function () {} }
             }
         }
     }
@@ -164,6 +168,45 @@ TEST_F(ShellShotTest, ShellAtThreeWidthsAndThreeSidebarForms)
         else
             EXPECT_DOUBLE_EQ(sidebar->width(), inset) << s.name;
         window.reset();
+    }
+}
+
+// Tab reads the shell as a sighted user does: from the window's root the first Tab lands on
+// the sidebar's first entry, goes down the sidebar, then to the page's header and content,
+// and from there back to the sidebar; at each width and sidebar form.
+TEST_F(ShellShotTest, TabGoesDownTheSidebarThenThroughThePage)
+{
+    for (const int width : {1640, 900}) {
+        SCOPED_TRACE(width);
+        load(width);
+        window->requestActivate();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        settle();
+        QQuickItem* sidebar = item("sidebar");
+        ASSERT_NE(sidebar, nullptr);
+        const QList<QQuickItem*> cycle = tabCycle(window.get());
+        ASSERT_GE(cycle.size(), 4) << "Tab went once around";
+        const auto inSidebar = [&](QQuickItem* control) {
+            for (QQuickItem* at = control; at; at = at->parentItem())
+                if (at == sidebar)
+                    return true;
+            return false;
+        };
+        qsizetype entries = 0;
+        while (entries < cycle.size() && inSidebar(cycle[entries]))
+            ++entries;
+        ASSERT_GE(entries, 2) << objectNames(cycle).join(u' ').toStdString();
+        EXPECT_EQ(cycle.first()->objectName(), QStringLiteral("navAi")) << "the first Tab is on the sidebar's first entry";
+        for (qsizetype i = 1; i < entries; ++i)
+            EXPECT_GE(cycle[i]->mapToScene(QPointF(0, 0)).y(), cycle[i - 1]->mapToScene(QPointF(0, 0)).y() - 1)
+                << "down the sidebar: " << objectNames(cycle).join(u' ').toStdString();
+        QStringList page;
+        for (QQuickItem* control : cycle.mid(entries))
+            page << control->objectName();
+        EXPECT_EQ(page, QStringList({"pageHeaderAction", "pageContentAction"})) << objectNames(cycle).join(u' ').toStdString()
+            << "then the page, header first";
+        window.reset();
+        settle();
     }
 }
 

@@ -22,6 +22,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/QuickItems.h"
 #include "tests/support/ScopedTheme.h"
+#include "tests/support/TabCycle.h"
 
 #include <QtGui/QAccessible>
 #include <QtQml/QQmlComponent>
@@ -279,6 +280,31 @@ struct HostWindow : ViewWindow
     std::unique_ptr<VarnelController> controller;
     AssistantHost host;
 };
+
+// Tab goes round the assistant as it reads, before a message and under an answer: the
+// header, the conversation, then the input at the bottom.
+TEST(AssistantView, TabFollowsTheReadingOrder)
+{
+    HostWindow view;
+    ASSERT_TRUE(view.open()) << view.error;
+    view.window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.window));
+    const auto check = [&](const char* state) {
+        SCOPED_TRACE(state);
+        settle();
+        const QList<QQuickItem*> cycle = ::pellum::test::tabCycle(view.window);
+        const std::string order = ::pellum::test::objectNames(cycle).join(u' ').toStdString();
+        ASSERT_GE(cycle.size(), 2) << order;
+        EXPECT_EQ(::pellum::test::stepsAgainstReadingOrder(cycle), 1) << order;
+    };
+    ASSERT_TRUE(spinUntil([&] { return shown(view.content, "varnelWelcome"); }));
+    check("before a message");
+    view.host.send(QStringLiteral("What is the rent?"));
+    ASSERT_TRUE(spinUntil([&] { return view.h.calls.size() == 1; }));
+    view.h.calls[0]->answer("It is 900.");
+    ASSERT_TRUE(spinUntil([&] { return shown(view.content, "assistantSend") && shown(view.content, "assistantReply"); }));
+    check("under an answer");
+}
 
 //! A summarised history shows its separator; an error offers a retry on the last message only.
 TEST(AssistantView, DrawsTheSummarySeparatorAndTheLastErrorsRetry)

@@ -8,6 +8,10 @@
 #include "tests/services/dorvik/varnel/VarnelFixtures.h"
 #include "tests/support/AsyncTestUtils.h"
 
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlContext>
+#include <QtQml/QQmlEngine>
+
 #include <gtest/gtest.h>
 
 namespace pellum::assistant::test {
@@ -214,6 +218,40 @@ TEST_F(CollectionReviewCardsTest, AReadOfOlderReferencesIsNeverApplied)
     answer(1, {{"l1", state("leads", true)}});
     ASSERT_EQ(cards.cards().size(), 1);
     EXPECT_EQ(cardOf(cards, "leads").value(QStringLiteral("added")).toInt(), 1);
+}
+
+// The cards as the transcript's row reads them: each card by its collection and headline,
+// one after the other; nothing while there is no card.
+TEST_F(CollectionReviewCardsTest, TheCardsReadAsTheyShowOneAfterTheOther)
+{
+    CollectionReviewCardsState cards(ports());
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    engine.rootContext()->setContextProperty(QStringLiteral("testCards"), &cards);
+    QQmlComponent component(&engine);
+    component.setData(R"(
+import QtQuick
+import Pellum.Features.Assistant
+CollectionReviewCards {
+    width: 400
+    host: ({ makeReviewCards: function () { return testCards } })
+    refs: [{ record: "o1", collection: "orders" }, { record: "l1", collection: "leads" }]
+}
+)",
+                      QUrl(QStringLiteral("qrc:/review-cards-test.qml")));
+    std::unique_ptr<QObject> view(component.create());
+    ASSERT_TRUE(view) << component.errorString().toStdString();
+    ASSERT_FALSE(reads.empty());
+    EXPECT_EQ(view->property("accessibleName").toString(), QString()) << "no card before the read";
+    answer(reads.size() - 1, {{"o1", state("orders", false)}, {"l1", state("leads", true)}});
+    ASSERT_EQ(cards.cards().size(), 2);
+    QStringList expected;
+    for (const QVariant& card : cards.cards())
+        expected << card.toMap().value(QStringLiteral("name")).toString() + QLatin1Char(' ')
+                        + card.toMap().value(QStringLiteral("headline")).toString();
+    EXPECT_EQ(view->property("accessibleName").toString(), expected.join(QStringLiteral(", ")));
+    EXPECT_TRUE(view->property("accessibleName").toString().startsWith(QStringLiteral("Orders ")))
+        << view->property("accessibleName").toString().toStdString();
 }
 
 } // namespace collection_review_cards_test

@@ -6,6 +6,7 @@
 #include "tests/support/AsyncTestUtils.h"
 #include "tests/support/QuickItems.h"
 #include "tests/support/ScopedTheme.h"
+#include "tests/support/TabCycle.h"
 
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlContext>
@@ -211,6 +212,40 @@ TEST_F(AutopilotScreenViewTest, ARunningCardShowsItsStepsTheStopButtonAndTheBarA
     runs.clear();
     watcher();
     EXPECT_TRUE(spinUntil([&] { return findVisibleItem(window->contentItem(), QStringLiteral("runNowPill")) != nullptr; },
+                          std::chrono::seconds(5)));
+}
+
+// Tab goes round each tab of the autopilot page as it reads: the header's controls, the
+// tab chips along their row, then the tab's body down the page.
+TEST_F(AutopilotScreenViewTest, TabFollowsTheReadingOrderOfEachTab)
+{
+    agentOn({QStringLiteral("c1")});
+    for (const char* tab : {"drafts", "collections", "history"}) {
+        SCOPED_TRACE(tab);
+        route.insert(QStringLiteral("tab"), QString::fromLatin1(tab));
+        ASSERT_NO_FATAL_FAILURE(open());
+        ASSERT_NE(shown("autopilotPane"), nullptr);
+        window->requestActivate();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        settle();
+        const QList<QQuickItem*> cycle = tabCycle(window);
+        const std::string order = objectNames(cycle).join(u' ').toStdString();
+        EXPECT_GE(cycle.size(), 5) << order;
+        EXPECT_EQ(stepsAgainstReadingOrder(cycle), 1) << order;
+        QStringList chips;
+        for (QQuickItem* control : cycle)
+            if (control->objectName().startsWith(QLatin1String("tabChip_")))
+                chips << control->objectName();
+        EXPECT_EQ(chips, QStringList({"tabChip_drafts", "tabChip_collections", "tabChip_history"})) << order;
+    }
+    // A chip in focus is chosen by the keyboard as by a tap.
+    QQuickItem* drafts = shown("tabChip_drafts");
+    ASSERT_NE(drafts, nullptr);
+    drafts->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(window, Qt::Key_Space);
+    auto* state = section()->property("state").value<QObject*>();
+    ASSERT_NE(state, nullptr);
+    EXPECT_TRUE(spinUntil([&] { return state->property("tab").toString() == QStringLiteral("drafts"); },
                           std::chrono::seconds(5)));
 }
 

@@ -16,11 +16,13 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
+#include <QtGui/QAccessible>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
 #include <QtQml/QQmlExtensionPlugin>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
+#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
@@ -263,6 +265,114 @@ TEST_F(ChatScreenViewTest, ALongHistoryShowsDateChipsGroupsAndPagesOlderMessages
     QMetaObject::invokeMethod(item("jumpToLatest"), "press");
     ASSERT_TRUE(spinUntil([&] { return !shown("jumpToLatest"); }));
     EXPECT_EQ(backend->readMarkers.back(), QStringLiteral("$live"));
+}
+
+// The keyboard reaches the messages through the list: entering the list focuses the newest
+// message in view, the arrows step to older and newer ones past the date chips, Home and End
+// go to the ends, and the message in focus is the one assistive technology reads; the menu
+// key opens its actions.
+TEST_F(ChatScreenViewTest, TheArrowsStepThroughTheMessagesFromTheNewestInView)
+{
+    started.complete();
+    show(1400, QStringLiteral("/home/chat/") + kRoom);
+    ASSERT_TRUE(spinUntil([&] { return rows() > 0; }));
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    const auto focusedEvent = [&] {
+        QQuickItem* focused = window->activeFocusItem();
+        return focused ? focused->property("eventId").toString() : QString();
+    };
+    const auto press = [&](Qt::Key key) {
+        QTest::keyClick(window.get(), key);
+        settle();
+        return focusedEvent();
+    };
+
+    item("chatMessageList")->forceActiveFocus(Qt::TabFocusReason);
+    EXPECT_EQ(focusedEvent(), QStringLiteral("$h9999")) << "the newest message in view";
+    QAccessibleInterface* node = QAccessible::queryAccessibleInterface(window->activeFocusItem());
+    ASSERT_TRUE(node);
+    EXPECT_EQ(node->role(), QAccessible::ListItem);
+    EXPECT_TRUE(node->text(QAccessible::Name).startsWith(QStringLiteral("You, Message 10000 of the imported history, ")))
+        << node->text(QAccessible::Name).toStdString();
+    EXPECT_TRUE(node->state().focused);
+    EXPECT_EQ(press(Qt::Key_Up), QStringLiteral("$h9998"));
+    EXPECT_EQ(press(Qt::Key_Down), QStringLiteral("$h9999"));
+    EXPECT_EQ(press(Qt::Key_Down), QStringLiteral("$h9999")) << "nothing is newer";
+    // The day between the last two bursts and the rest has its date chip, which the arrows pass.
+    for (int i = 0; i < 9; ++i)
+        press(Qt::Key_Up);
+    EXPECT_EQ(focusedEvent(), QStringLiteral("$h9990"));
+    EXPECT_EQ(press(Qt::Key_Up), QStringLiteral("$h9989")) << "past the date chip";
+    // The message in focus stands in view below the header, not under it.
+    QQuickItem* header = item("chatTitle");
+    ASSERT_NE(header, nullptr);
+    EXPECT_GE(window->activeFocusItem()->mapToScene(QPointF(0, 0)).y(),
+              header->mapToScene(QPointF(0, header->height())).y());
+    shot("chat-window-6-keyboard");
+    const QString oldest = press(Qt::Key_Home);
+    ASSERT_TRUE(oldest.startsWith(QStringLiteral("$h")));
+    EXPECT_LT(oldest.mid(2).toInt(), 9989) << "the oldest loaded message";
+    EXPECT_EQ(press(Qt::Key_End), QStringLiteral("$h9999"));
+
+    // Scrolled up and entered again, the list starts at the newest message in view.
+    QQuickItem* list = item("chatMessageList");
+    QQuickItem* composer = item("composerTextField");
+    ASSERT_NE(composer, nullptr);
+    composer->forceActiveFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(composer->hasActiveFocus());
+    list->setProperty("contentY", list->property("contentY").toDouble() - 2000);
+    settle();
+    list->forceActiveFocus(Qt::TabFocusReason);
+    const QString entered = focusedEvent();
+    ASSERT_TRUE(entered.startsWith(QStringLiteral("$h")));
+    EXPECT_LT(entered.mid(2).toInt(), 9990);
+    const QRectF row = window->activeFocusItem()->mapRectToItem(list, QRectF(0, 0, 1, window->activeFocusItem()->height()));
+    EXPECT_TRUE(row.bottom() > 0 && row.top() < list->height()) << "in view";
+    EXPECT_EQ(press(Qt::Key_End), QStringLiteral("$h9999"));
+    // A row given the focus from outside (as a closed menu gives it back) keeps it, though the
+    // current row is out of view, and the arrows go on from there.
+    composer->forceActiveFocus(Qt::TabFocusReason);
+    list->setProperty("contentY", list->property("contentY").toDouble() - 2000);
+    settle();
+    QQuickItem* given = nullptr;
+    int newestShown = -1;
+    for (QQuickItem* cell : list->property("contentItem").value<QQuickItem*>()->childItems()) {
+        const QRectF at = cell->mapRectToItem(list, QRectF(0, 0, cell->width(), cell->height()));
+        if (cell->property("kind").toString() != QStringLiteral("message") || at.top() < 80 || at.bottom() > list->height() - 150)
+            continue;
+        const int index = cell->property("index").toInt();
+        if (newestShown < 0 || index < newestShown)
+            newestShown = index;
+        if (!given || index > given->parentItem()->property("index").toInt())
+            given = cell->childItems().value(0);
+    }
+    ASSERT_NE(given, nullptr);
+    ASSERT_NE(given->parentItem()->property("index").toInt(), newestShown) << "not the newest row in view";
+    const QString givenEvent = given->property("eventId").toString();
+    given->forceActiveFocus(Qt::OtherFocusReason);
+    settle();
+    EXPECT_EQ(focusedEvent(), givenEvent);
+    EXPECT_EQ(press(Qt::Key_Down), QStringLiteral("$h%1").arg(givenEvent.mid(2).toInt() + 1));
+    EXPECT_EQ(press(Qt::Key_End), QStringLiteral("$h9999"));
+
+    // While messages are picked, Space picks the one in focus or lets it go.
+    QObject* state = windowState();
+    ASSERT_NE(state, nullptr);
+    QMetaObject::invokeMethod(state, "toggleSelection", Q_ARG(QString, QStringLiteral("$h9990")));
+    ASSERT_TRUE(spinUntil([&] { return shown("chatSelectionBar"); }));
+    list->forceActiveFocus(Qt::TabFocusReason);
+    EXPECT_EQ(press(Qt::Key_End), QStringLiteral("$h9999"));
+    QTest::keyClick(window.get(), Qt::Key_Space);
+    EXPECT_TRUE(spinUntil([&] { return state->property("selectedCount").toInt() == 2; })) << "Space picks the newest message";
+    EXPECT_EQ(focusedEvent(), QStringLiteral("$h9999")) << "and keeps the focus on it";
+    QMetaObject::invokeMethod(item("selectionClose"), "press");
+    ASSERT_TRUE(spinUntil([&] { return !shown("chatSelectionBar"); }));
+    list->forceActiveFocus(Qt::TabFocusReason);
+
+    EXPECT_FALSE(shown("messageMenu_copy"));
+    QTest::keyClick(window.get(), Qt::Key_Menu);
+    EXPECT_TRUE(spinUntil([&] { return shown("messageMenu_copy"); })) << "the menu key opens the message's actions";
 }
 
 TEST_F(ChatScreenViewTest, OnTheNarrowShellTheRoomIsAPageThatLeavesWithTheSection)

@@ -22,6 +22,7 @@
 #include "tests/support/AsyncTestUtils.h"
 #include "tests/support/QuickItems.h"
 
+#include <QtGui/QAccessible>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
 #include <QtQml/QQmlExtensionPlugin>
@@ -626,6 +627,15 @@ TEST_F(MessageDecorationsViewTest, TheReactionMenuRemovesOnlyTheUsersOwnSentReac
     view->setProperty("chatWindow", QVariant::fromValue<QObject*>(state.get()));
     settle();
     EXPECT_EQ(item("reactionChipText")->property("text").toString(), QStringLiteral("👍😂 3"));
+    // The chip opens the list of who reacted: a button that reads the reactions it shows.
+    QQuickItem* trigger = item("messageReactionChip");
+    while (trigger && !QString::fromLatin1(trigger->metaObject()->className()).startsWith(QLatin1String("AppPopoverButton")))
+        trigger = trigger->parentItem();
+    ASSERT_NE(trigger, nullptr);
+    QAccessibleInterface* node = QAccessible::queryAccessibleInterface(trigger);
+    ASSERT_TRUE(node);
+    EXPECT_EQ(node->role(), QAccessible::Button);
+    EXPECT_EQ(node->text(QAccessible::Name), QStringLiteral("Reactions: 👍😂 3"));
 
     click(item("messageReactionChip"));
     ASSERT_TRUE(spinUntil([&] { return anywhere(QStringLiteral("reactionEntry_2")) != nullptr; }));

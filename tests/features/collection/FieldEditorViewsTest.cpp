@@ -16,6 +16,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
 #include <QtCore/QRectF>
+#include <QtGui/QAccessible>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlContext>
 #include <QtQml/QQmlEngine>
@@ -161,6 +162,12 @@ TEST(FieldEditorViews, ChipsBadgeEmptyHintDropdownAndViewerDraw)
     ASSERT_NE(noFiles, nullptr);
     QQuickItem* popover = findItem(noFiles, QStringLiteral("filePopover"));
     ASSERT_NE(popover, nullptr);
+    // The panel's trigger reads as the field shows: its files by name, or empty.
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(popover)->text(QAccessible::Name), QStringLiteral("common.empty"));
+    QQuickItem* filled = findItem(findItem(content, QStringLiteral("files")), QStringLiteral("filePopover"));
+    ASSERT_NE(filled, nullptr);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(filled)->text(QAccessible::Name),
+              QStringLiteral("Report 0, Report 1, Report 2, Report 3, Report 4"));
     QMetaObject::invokeMethod(popover, "openPopover");
     QQuickItem* top = content->parentItem() ? content->parentItem() : content;
     ASSERT_TRUE(spinUntil([&] { return findItem(top, QStringLiteral("fileAddRow")) != nullptr; }));

@@ -21,6 +21,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
+#include <QtGui/QAccessible>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlContext>
 #include <QtQml/QQmlEngine>
@@ -177,6 +178,40 @@ TEST_F(FieldEditorsViewTest, EveryPickerOpensAsAPopoverOnWideWindowsAndASheetOnN
         }
     }
     EXPECT_TRUE(saved.empty()) << "closing a picker without a choice saves nothing";
+}
+
+// Each picker's trigger reads to assistive technology as the value it shows, or as its hint
+// when there is none.
+TEST_F(FieldEditorsViewTest, EachPickersTriggerIsNamedByTheValueItShows)
+{
+    ScopedTheme theme;
+    QQmlEngine engine;
+    theme.giveTo(engine);
+    std::unique_ptr<QObject> root = show(engine, 1280);
+    auto* window = qobject_cast<QQuickWindow*>(root.get());
+    ASSERT_NE(window, nullptr);
+    const QString date = dateState->property("displayText").toString();
+    ASSERT_FALSE(date.isEmpty());
+    struct Case
+    {
+        const char* picker;
+        QString name;
+    };
+    for (const Case& expected : {Case{"datePicker", date}, Case{"selectPicker", QStringLiteral("Proposal sent")},
+                                 Case{"multiSelectPicker", QStringLiteral("Lead, Won")},
+                                 Case{"membersPicker", QStringLiteral("Empty")}}) {
+        QQuickItem* picker = findItem(window->contentItem(), QString::fromLatin1(expected.picker));
+        ASSERT_NE(picker, nullptr) << expected.picker;
+        QQuickItem* trigger = nullptr;
+        for (QQuickItem* child : picker->childItems())
+            if (QString::fromLatin1(child->metaObject()->className()).startsWith(QLatin1String("AppPopoverButton")))
+                trigger = child;
+        ASSERT_NE(trigger, nullptr) << expected.picker;
+        QAccessibleInterface* node = QAccessible::queryAccessibleInterface(trigger);
+        ASSERT_TRUE(node) << expected.picker;
+        EXPECT_EQ(node->role(), QAccessible::Button) << expected.picker;
+        EXPECT_EQ(node->text(QAccessible::Name), expected.name) << expected.picker;
+    }
 }
 
 TEST_F(FieldEditorsViewTest, AChoiceInTheListAndTheCalendarsOkReachTheStates)

@@ -16,6 +16,7 @@
 #include <QtQml/QQmlExtensionPlugin>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
+#include <QtTest/QTest>
 
 #include <map>
 
@@ -134,6 +135,28 @@ std::map<std::pair<int, int>, QQuickItem*> cellsOf(QQuickItem* table)
     return found;
 }
 
+//! A host whose text table holds the table's names.
+CollectionFeatureHost::Ports namedHostPorts()
+{
+    static const std::map<QString, QString> texts{{"a11y.records", "Records"},
+                                                  {"a11y.select_all_records", "Select all records"},
+                                                  {"a11y.select_record", "Select record {}"},
+                                                  {"a11y.record_number", "Record {}"},
+                                                  {"a11y.checked", "Checked"},
+                                                  {"a11y.not_checked", "Not checked"},
+                                                  {"common.empty", "Empty"},
+                                                  {"collections.settings_menu.add_field", "Add Field"}};
+    CollectionFeatureHost::Ports ports;
+    ports.syncs.collections = [] { return Future<bool>::ready(true); };
+    ports.isConnected = [] { return true; };
+    ports.watchConnectivity = [](QObject*, std::function<void()>) {};
+    ports.text = [](QString key, QString arg) {
+        const auto found = texts.find(key);
+        return found == texts.end() ? key : QString(found->second).replace(QStringLiteral("{}"), arg);
+    };
+    return ports;
+}
+
 // A screen reader reads the table as it shows: its heading row, each row's check box and
 // number, and each field as its heading and value; the cells' actions do what a click does.
 TEST_F(ScopeTest, TheTableReadsToAssistiveTechnologyCellByCell)
@@ -141,23 +164,7 @@ TEST_F(ScopeTest, TheTableReadsToAssistiveTechnologyCellByCell)
     ScopedTheme theme;
     storeEveryValue(QStringLiteral("r-7"), 7);
     storeOne(QStringLiteral("r-8"), 8, true, QStringLiteral("u1"));
-    const std::map<QString, QString> texts{{"a11y.records", "Records"},
-                                           {"a11y.select_all_records", "Select all records"},
-                                           {"a11y.select_record", "Select record {}"},
-                                           {"a11y.record_number", "Record {}"},
-                                           {"a11y.checked", "Checked"},
-                                           {"a11y.not_checked", "Not checked"},
-                                           {"common.empty", "Empty"},
-                                           {"collections.settings_menu.add_field", "Add Field"}};
-    CollectionFeatureHost::Ports ports;
-    ports.syncs.collections = [] { return Future<bool>::ready(true); };
-    ports.isConnected = [] { return true; };
-    ports.watchConnectivity = [](QObject*, std::function<void()>) {};
-    ports.text = [&texts](QString key, QString arg) {
-        const auto found = texts.find(key);
-        return found == texts.end() ? key : QString(found->second).replace(QStringLiteral("{}"), arg);
-    };
-    CollectionFeatureHost host(std::move(ports));
+    CollectionFeatureHost host(namedHostPorts());
     auto scope = openScope();
     ASSERT_TRUE(eventually([&] { return !scope->isLoading() && scope->rows().size() == 2u; }));
     QQmlEngine engine;
@@ -219,6 +226,79 @@ TEST_F(ScopeTest, TheTableReadsToAssistiveTechnologyCellByCell)
         ->actionInterface()
         ->doAction(QAccessibleActionInterface::pressAction());
     EXPECT_EQ(root->property("opened").toString(), uidOf7);
+}
+
+// The keyboard reaches the cells through the table: from the table the arrows start at the
+// top row's check box, then move cell by cell past the add-field column, Home and End go to
+// the row's ends, Space ticks the row and Enter opens the record; the cell in focus is the
+// one assistive technology reads.
+TEST_F(ScopeTest, TheArrowsMoveFromCellToCellOnceTheTableHasTheFocus)
+{
+    ScopedTheme theme;
+    storeEveryValue(QStringLiteral("r-7"), 7);
+    storeOne(QStringLiteral("r-8"), 8, true, QStringLiteral("u1"));
+    CollectionFeatureHost host(namedHostPorts());
+    auto scope = openScope();
+    ASSERT_TRUE(eventually([&] { return !scope->isLoading() && scope->rows().size() == 2u; }));
+    QQmlEngine engine;
+    theme.giveTo(engine);
+    engine.rootContext()->setContextProperty(QStringLiteral("testHost"), &host);
+    std::string error;
+    std::unique_ptr<QObject> root = makeScopeWindow(engine, kNamedTableQml, scope.get(), error);
+    ASSERT_TRUE(root) << error;
+    auto* window = qobject_cast<QQuickWindow*>(root.get());
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QQuickItem* table = findItem(window->contentItem(), QStringLiteral("recordsTable"));
+    ASSERT_NE(table, nullptr);
+    ASSERT_TRUE(eventually([&] { return cellsOf(table).count({1, 2}) > 0; }));
+    table->forceActiveFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(table->hasActiveFocus());
+    const int columns = table->property("columns").toInt();
+    struct Focus
+    {
+        int row;
+        int column;
+        QString name;
+    };
+    const auto press = [&](Qt::Key key) {
+        QTest::keyClick(window, key);
+        QQuickItem* focused = window->activeFocusItem();
+        if (!focused || !focused->property("accessibleName").isValid())
+            return Focus{-1, -1, QString()};
+        QAccessibleInterface* node = QAccessible::queryAccessibleInterface(focused);
+        EXPECT_TRUE(node && node->state().focused);
+        return Focus{focused->property("row").toInt(), focused->property("column").toInt(),
+                     node ? node->text(QAccessible::Name) : QString()};
+    };
+
+    Focus at = press(Qt::Key_Down);
+    ASSERT_EQ(at.row, 0);
+    EXPECT_EQ(at.column, 0);
+    const QString firstSeq = at.name.mid(QStringLiteral("Select record ").size());
+    EXPECT_TRUE(firstSeq == QStringLiteral("7") || firstSeq == QStringLiteral("8")) << at.name.toStdString();
+    at = press(Qt::Key_Right);
+    saveShot(window, "PELLUM_TABLE_SHOTS", QStringLiteral("table-cell-in-focus"));
+    EXPECT_EQ(at.column, 1);
+    EXPECT_EQ(at.name, QStringLiteral("Record ") + firstSeq);
+    at = press(Qt::Key_Down);
+    EXPECT_EQ(at.row, 1);
+    EXPECT_EQ(at.column, 1);
+    EXPECT_NE(at.name, QStringLiteral("Record ") + firstSeq);
+    EXPECT_EQ(press(Qt::Key_Down).row, 1) << "the last row stays";
+    EXPECT_EQ(press(Qt::Key_Up).row, 0);
+    at = press(Qt::Key_End);
+    EXPECT_EQ(at.column, columns - 2) << "the last field, not the add-field column";
+    EXPECT_EQ(press(Qt::Key_Right).column, columns - 2);
+    EXPECT_EQ(press(Qt::Key_Home).column, 0);
+
+    QQuickItem* check = window->activeFocusItem();
+    EXPECT_FALSE(check->property("selected").toBool());
+    QTest::keyClick(window, Qt::Key_Space);
+    EXPECT_TRUE(eventually([&] { return window->activeFocusItem()->property("selected").toBool(); })) << "Space ticks the row";
+    press(Qt::Key_Right);
+    QTest::keyClick(window, Qt::Key_Return);
+    EXPECT_EQ(root->property("opened").toString(), QStringLiteral("r-") + firstSeq) << "Enter opens the record";
 }
 
 } // namespace records_table_view_test

@@ -4,6 +4,7 @@
 // header. With PELLUM_SETTINGS_SHOTS naming a folder, a picture of the window
 // light and dark, wide and narrow.
 #include "tests/features/settings/SettingsViewRig.h"
+#include "tests/support/TabCycle.h"
 
 #include <QtCore/QTemporaryDir>
 
@@ -532,6 +533,28 @@ TEST_F(SettingsViewsTest, ChatSecurityOffersTheRecoveryKeyWhileLockedAndSaysSoWh
     EXPECT_NE(findVisibleItem(section, QStringLiteral("recoveryKeyLocked")), nullptr);
     EXPECT_EQ(findVisibleItem(section, QStringLiteral("recoveryKeyRow")), nullptr);
     EXPECT_NE(findVisibleItem(section, QStringLiteral("chatNoDevices")), nullptr);
+}
+
+// Tab goes round each section of the settings as it reads: the navigation down its column,
+// then the open section from its header down, and stays inside the window.
+TEST_F(SettingsViewsTest, TabFollowsTheReadingOrderOfEachSection)
+{
+    for (const char* section : {"", "account", "workspace", "team", "chat-networks", "chat-security", "privacy", "help"}) {
+        SCOPED_TRACE(section);
+        auto made = opened(QString::fromLatin1(section));
+        made->window->requestActivate();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(made->window));
+        QQuickItem* panel = findItem(made->content(), QStringLiteral("settingsPanel"));
+        ASSERT_NE(panel, nullptr);
+        const QList<QQuickItem*> cycle = tabCycle(made->window, made->screen);
+        const std::string order = objectNames(cycle).join(u' ').toStdString();
+        ASSERT_GE(cycle.size(), 3) << order;
+        for (QQuickItem* control : cycle)
+            EXPECT_TRUE(panel->isAncestorOf(control)) << "Tab left the window for " << control->objectName().toStdString();
+        EXPECT_EQ(stepsAgainstReadingOrder(cycle), 1) << order;
+        cycle.value(1)->forceActiveFocus(Qt::TabFocusReason);
+        saveShot(made->window, "PELLUM_SETTINGS_SHOTS", QStringLiteral("settings-tab-") + QString::fromLatin1(section));
+    }
 }
 
 const char* kKitQml = R"(

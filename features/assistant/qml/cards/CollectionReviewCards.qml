@@ -18,6 +18,10 @@ ColumnLayout {
     onRefsChanged: if (state) state.setRefList(refs || [])
     onStateChanged: if (state) state.setRefList(refs || [])
 
+    //! The cards as a screen reader reads them, one after the other.
+    readonly property string accessibleName: state
+        ? state.cards.map((card) => card.name + " " + card.headline).join(", ") : ""
+
     objectName: "collectionReviewCards"
     spacing: 8
     visible: !!state && state.cards.length > 0
