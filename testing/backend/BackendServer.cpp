@@ -495,6 +495,13 @@ void BackendServer::routes(httplib::Server& server)
     // An answer's head and body go out in two writes; without this the body waits for the
     // client's delayed acknowledgement, some 40 ms a request.
     server.set_tcp_nodelay(true);
+    // A client keeps its connection for as many requests as it likes, as the hosted
+    // servers let it; the library's default closes it after five, and every sixth request
+    // then waited on a new connection.
+    server.set_keep_alive_max_count(1000000);
+    // A kept connection holds a thread of the pool until it idles: room for every client
+    // of a busy test (two devices, each with a handful of connections, and the scripts).
+    server.new_task_queue = [] { return new httplib::ThreadPool(64); };
     authRoutes(server);
     restRoutes(server);
     storageRoutes(server);

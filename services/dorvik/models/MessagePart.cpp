@@ -37,7 +37,7 @@ std::string MessagePart::metadataSuffix() const
 }
 
 TextPart::TextPart(std::string text, std::optional<Json> metadata)
-    : MessagePart(MessagePartKind::Text, std::move(metadata)), m_text(std::move(text))
+    : MessagePart(kKind, std::move(metadata)), m_text(std::move(text))
 {
 }
 
@@ -52,7 +52,7 @@ std::string TextPart::toString() const
 }
 
 MediaPart::MediaPart(QByteArray data, std::string mimeType, std::optional<Json> metadata)
-    : MessagePart(MessagePartKind::Media, std::move(metadata)), m_data(std::move(data)), m_mimeType(std::move(mimeType))
+    : MessagePart(kKind, std::move(metadata)), m_data(std::move(data)), m_mimeType(std::move(mimeType))
 {
 }
 
@@ -67,7 +67,7 @@ std::string MediaPart::toString() const
 }
 
 ReasoningPart::ReasoningPart(std::string thinking, std::optional<Json> metadata)
-    : MessagePart(MessagePartKind::Reasoning, std::move(metadata)), m_thinking(std::move(thinking))
+    : MessagePart(kKind, std::move(metadata)), m_thinking(std::move(thinking))
 {
 }
 
@@ -82,7 +82,7 @@ std::string ReasoningPart::toString() const
 }
 
 ToolCallPart::ToolCallPart(std::string id, std::string name, std::string args, std::optional<Json> metadata)
-    : MessagePart(MessagePartKind::ToolCall, std::move(metadata)), m_id(std::move(id)), m_name(std::move(name)),
+    : MessagePart(kKind, std::move(metadata)), m_id(std::move(id)), m_name(std::move(name)),
       m_args(std::move(args))
 {
 }
@@ -98,7 +98,7 @@ std::string ToolCallPart::toString() const
 }
 
 ToolResultPart::ToolResultPart(std::string id, std::string name, ToolResultOutput output, std::optional<Json> metadata)
-    : MessagePart(MessagePartKind::ToolResult, std::move(metadata)), m_id(std::move(id)), m_name(std::move(name)),
+    : MessagePart(kKind, std::move(metadata)), m_id(std::move(id)), m_name(std::move(name)),
       m_output(std::move(output))
 {
 }

@@ -85,6 +85,8 @@ using MessagePartPtr = std::shared_ptr<const MessagePart>;
 class TextPart final : public MessagePart
 {
 public:
+    static constexpr MessagePartKind kKind = MessagePartKind::Text;
+
     explicit TextPart(std::string text, std::optional<Json> metadata = std::nullopt);
     static MessagePartPtr make(std::string text, std::optional<Json> metadata = std::nullopt);
 
@@ -99,6 +101,8 @@ private:
 class MediaPart final : public MessagePart
 {
 public:
+    static constexpr MessagePartKind kKind = MessagePartKind::Media;
+
     MediaPart(QByteArray data, std::string mimeType, std::optional<Json> metadata = std::nullopt);
     static MessagePartPtr make(QByteArray data, std::string mimeType, std::optional<Json> metadata = std::nullopt);
 
@@ -115,6 +119,8 @@ private:
 class ReasoningPart final : public MessagePart
 {
 public:
+    static constexpr MessagePartKind kKind = MessagePartKind::Reasoning;
+
     explicit ReasoningPart(std::string thinking, std::optional<Json> metadata = std::nullopt);
     static MessagePartPtr make(std::string thinking, std::optional<Json> metadata = std::nullopt);
 
@@ -129,6 +135,8 @@ private:
 class ToolCallPart final : public MessagePart
 {
 public:
+    static constexpr MessagePartKind kKind = MessagePartKind::ToolCall;
+
     ToolCallPart(std::string id, std::string name, std::string args, std::optional<Json> metadata = std::nullopt);
     static MessagePartPtr make(std::string id, std::string name, std::string args,
                                std::optional<Json> metadata = std::nullopt);
@@ -148,6 +156,8 @@ private:
 class ToolResultPart final : public MessagePart
 {
 public:
+    static constexpr MessagePartKind kKind = MessagePartKind::ToolResult;
+
     ToolResultPart(std::string id, std::string name, ToolResultOutput output, std::optional<Json> metadata = std::nullopt);
     static MessagePartPtr make(std::string id, std::string name, ToolResultOutput output,
                                std::optional<Json> metadata = std::nullopt);
@@ -164,10 +174,11 @@ private:
 };
 
 //! \a part as \a T when it is one, else nullptr.
+//! Read by the kind each part is made with: every part class is final and has one kind.
 template<typename T>
 const T* partAs(const MessagePartPtr& part)
 {
-    return dynamic_cast<const T*>(part.get());
+    return part && part->kind() == T::kKind ? static_cast<const T*>(part.get()) : nullptr;
 }
 
 //! \brief A provider's signature that must travel back with the reasoning or with the tool

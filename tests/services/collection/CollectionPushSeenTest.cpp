@@ -219,5 +219,35 @@ TEST_F(CollectionPushSeenTest, APushKilledWithSigkillSendsItsRecordAgainAfterThe
     EXPECT_EQ(session->selectValue("SELECT count(*) FROM collection_records WHERE id IS NULL").toInt(), 0);
 }
 
+TEST_F(CollectionPushSeenTest, WaitingRowsArePushedOneAtATimeInOrderAndEachAnswerIsTakenInBeforeTheRowAfterIsAnswered)
+{
+    createRemotely(textCollection("kill"));
+    await(sync().syncCollections());
+    reloadCache();
+    for (int n = 0; n < 3; ++n) {
+        const QString uid = killedUid(n);
+        Record::Make m = recordData(uid, "kill", m_org);
+        m.values.push_back(std::make_shared<TextFieldValue>(FieldValue::fresh(m_known.at("kill-a"), uid), "v" + uid));
+        await(sync().saveRecord(Record::make(std::move(m))));
+    }
+    const auto pushedHere = [&](int n) {
+        return !scalar("SELECT id FROM collection_records WHERE uid = ?", {database::Value(killedUid(n))}).isNull();
+    };
+    m_server->holdAnswers("v1_records_push", killedUid(1).toStdString());
+    Future<bool> pushing = sync().pushPendingRecords(std::make_shared<CollectionRepository::Attempted>());
+    ASSERT_TRUE(spinUntil([&] { return m_server->heldAnswers("v1_records_push") == 1; }));
+    EXPECT_TRUE(spinUntil([&] { return pushedHere(0); })) << "the first answer is taken in while the second is away";
+    EXPECT_FALSE(pushedHere(1));
+    EXPECT_EQ(pushesOf(killedUid(2)), 0) << "one push on its way at a time";
+    m_server->releaseAnswers("v1_records_push");
+    EXPECT_TRUE(await(pushing));
+    std::vector<std::string> order;
+    for (const auto& request : m_server->requests("/rest/v1/rpc/v1_records_push"))
+        order.push_back(json::parse(request.body)["p_record"]["uid"]);
+    EXPECT_EQ(order, (std::vector<std::string>{"k0", "k1", "k2"}));
+    for (int n = 0; n < 3; ++n)
+        EXPECT_TRUE(pushedHere(n)) << n;
+}
+
 } // namespace
 } // namespace pellum::test

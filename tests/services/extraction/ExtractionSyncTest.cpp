@@ -343,6 +343,49 @@ INSTANTIATE_TEST_SUITE_P(
                     {{"last_continued_at", "2024-05-01T11:00:00.000000+00:00"}}, 0, 1, true}),
     [](const ::testing::TestParamInfo<RunPushCase>& info) { return std::string(info.param.name); });
 
+//! Saves under a clock the test moves.
+class ExtractionSaveSyncTest : public ExtractionPullTest
+{
+protected:
+    async::FakeClock m_clock;
+};
+
+TEST_F(ExtractionSaveSyncTest, ASaveIsPushedAtOnceAndItsSyncPullsOnlyOnceThePullBeforeIsOldEnough)
+{
+    await(repo().sync());
+    insertRemotely("ai_record_changes", changeRow("ch-elsewhere"));
+    deleteRemotely("ai_record_changes", "ch-elsewhere");
+    insertRemotely("ai_record_changes", changeRow("ch-other"));
+
+    // Right after a pull: the save goes out, nothing is read again.
+    markRequests();
+    ExtractionRunPtr run = newRun("run-1", ExtractionTrigger::agent);
+    await(repo().saveRun(run));
+    ASSERT_TRUE(spinUntil([&] { return localText("SELECT id FROM extraction_runs WHERE uid = 'run-1'") != "NULL"; }))
+        << "pushed by the save's own sync";
+    EXPECT_EQ(count("extraction_runs", "POST"), 1u);
+    EXPECT_EQ(queries("sync_deletions").size(), 0u);
+    EXPECT_EQ(queries("ai_record_changes").size(), 0u);
+    EXPECT_EQ(queries("extraction_runs").size(), 0u);
+    EXPECT_EQ(localUids("ai_record_changes"), std::vector<std::string>{});
+
+    // Once the last pull is old enough, the next save's sync pulls before its push: the
+    // other device's change and its deletion are seen.
+    m_clock.advance(ExtractionRepository::kPullAfterSaveEvery);
+    markRequests();
+    const std::vector<ExtractionRun> local = await(repo().runsByUids({QStringLiteral("run-1")}));
+    ASSERT_EQ(local.size(), 1u);
+    auto edited = std::make_shared<ExtractionRun>(local[0]);
+    edited->setChunksDone(2);
+    await(repo().saveRun(edited));
+    ASSERT_TRUE(spinUntil([&] {
+        return m_server->scalar("SELECT chunks_done FROM extraction_runs WHERE uid = 'run-1'").value_or("") == "2";
+    })) << "the edit reaches the backend";
+    ASSERT_TRUE(spinUntil([&] { return localText("SELECT id FROM extraction_runs WHERE uid = 'run-1'") != "NULL"; }));
+    EXPECT_EQ(queries("sync_deletions").size(), 1u);
+    EXPECT_EQ(localUids("ai_record_changes"), std::vector<std::string>{"ch-other"});
+}
+
 class ExtractionDeclineTest : public ExtractionPullTest
 {
 protected:

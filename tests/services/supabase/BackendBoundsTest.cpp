@@ -116,6 +116,18 @@ TEST_F(BackendBoundsTest, TheRequestLogNamesABinaryBodyByItsSizeAndKeepsTheOther
     EXPECT_EQ(entries[1]["body"], R"({"text":"plain"})");
 }
 
+TEST_F(BackendBoundsTest, AClientKeepsItsConnectionForRequestAfterRequest)
+{
+    auto c = http();
+    c.set_keep_alive(true);
+    for (int i = 0; i < 12; ++i) {
+        const httplib::Result r = c.Post("/functions/v1/echo", headers, R"({"n":1})", "application/json");
+        ASSERT_TRUE(r) << "request " << i;
+        EXPECT_EQ(r->status, 200);
+        EXPECT_NE(r->get_header_value("Connection"), "close") << "request " << i << " ended its connection";
+    }
+}
+
 TEST_F(BackendBoundsTest, ABodyAtTheLimitIsReadAndOneByteMoreIsTooLarge)
 {
     const std::string frame = R"({"chunks":[""]})";

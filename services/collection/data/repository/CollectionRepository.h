@@ -310,7 +310,17 @@ private:
     Future<void> stageFiles(std::vector<FieldValuePtr> values);
     Future<void> saveNow(Record record, std::optional<QSet<QString>> changed, std::shared_ptr<std::optional<Record>> result);
     Future<void> deleteNow(Record record, std::shared_ptr<int> outcome);
-    Future<bool> pushRecord(Record row);
+    //! What one push sent (the row with its files uploaded) and what the backend answered.
+    struct SentRecord
+    {
+        Record sending;
+        RecordPushResult result;
+    };
+    //! Uploads the row's files and pushes it; writes nothing here but the files' values.
+    Future<SentRecord> sendRecord(Record row);
+    //! Takes in the backend's answer to the push of \a row: its number learnt, its files
+    //! gone from storage, the row marked pushed, or removed when the backend has it no more.
+    Future<bool> applyPushed(Record row, SentRecord sent);
     //! The row with its files uploaded (each value written back at the row's revision).
     Future<Record> uploadFiles(Record row);
     Future<bool> deleteRemoteFiles(Record row, bool allFiles);

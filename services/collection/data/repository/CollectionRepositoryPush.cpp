@@ -317,15 +317,36 @@ Future<bool> CollectionRepository::pushPendingRecords(std::shared_ptr<Attempted>
     Future<std::vector<Record>> reading = local().records().getPendingPush(organisation);
     const std::vector<Record> rows = co_await reading;
     auto anyChange = std::make_shared<bool>(changed);
-    for (const Record& row : rows) {
-        attempted->insert(row.uid(), row.data().localRev);
-        Future<bool> pushing = pushRecord(row);
+    // The next row goes out while the answer to the one before is taken in here: one push
+    // on its way at a time, in order, without waiting on the local writes between them.
+    const auto send = [&](std::size_t i) {
+        attempted->insert(rows[i].uid(), rows[i].data().localRev);
+        return sendRecord(rows[i]);
+    };
+    std::optional<Future<SentRecord>> next;
+    if (!rows.empty())
+        next.emplace(send(0));
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const Record& row = rows[i];
+        Future<SentRecord> sending = std::move(*next);
+        next.reset();
         std::exception_ptr failure;
+        std::optional<SentRecord> sent;
         try {
-            if (co_await pushing)
-                *anyChange = true;
+            sent.emplace(co_await sending);
         } catch (...) {
             failure = std::current_exception();
+        }
+        if (i + 1 < rows.size())
+            next.emplace(send(i + 1));
+        if (sent) {
+            Future<bool> applying = applyPushed(row, std::move(*sent));
+            try {
+                if (co_await applying)
+                    *anyChange = true;
+            } catch (...) {
+                failure = std::current_exception();
+            }
         }
         if (!failure)
             continue;
@@ -376,17 +397,24 @@ Future<void> CollectionRepository::handlePushFailure(Record row, std::exception_
     m_collaborators.reportError(reported);
 }
 
-Future<bool> CollectionRepository::pushRecord(Record row)
+Future<CollectionRepository::SentRecord> CollectionRepository::sendRecord(Record row)
 {
-    const QString uid = row.uid();
-    const bool deleted = row.data().deletedOn.has_value();
     Record sending = row;
-    if (!deleted) {
+    if (!row.data().deletedOn.has_value()) {
         Future<Record> uploading = uploadFiles(row);
         sending = co_await uploading;
     }
     Future<RecordPushResult> pushing = remote().pushRecord(sending, m_collaborators.environment);
-    const RecordPushResult result = co_await pushing;
+    RecordPushResult result = co_await pushing;
+    co_return SentRecord{std::move(sending), std::move(result)};
+}
+
+Future<bool> CollectionRepository::applyPushed(Record row, SentRecord sent)
+{
+    const QString uid = row.uid();
+    const bool deleted = row.data().deletedOn.has_value();
+    const Record& sending = sent.sending;
+    const RecordPushResult& result = sent.result;
     setPushError(uid, std::nullopt);
     if (result.outcome == RecordPushOutcome::inserted || result.outcome == RecordPushOutcome::updated) {
         if (!result.record)

@@ -154,7 +154,7 @@ Future<void> ExtractionRepository::saveRun(ExtractionRunPtr run)
         Future<int> updated = runs.update(*run);
         co_await updated;
     }
-    async::detach(sync(), "ExtractionRepository: sync after saving a run");
+    async::detach(syncAfterSave(), "ExtractionRepository: sync after saving a run");
 }
 
 Future<void> ExtractionRepository::writeChange(AiRecordChange change)
@@ -180,7 +180,7 @@ Future<void> ExtractionRepository::saveChange(AiRecordChange change)
 {
     Future<void> written = writeChange(std::move(change));
     co_await written;
-    async::detach(sync(), "ExtractionRepository: sync after saving a change");
+    async::detach(syncAfterSave(), "ExtractionRepository: sync after saving a change");
 }
 
 Future<ExtractionAgent> ExtractionRepository::saveAgent(ExtractionAgent agent, bool justEnabled)

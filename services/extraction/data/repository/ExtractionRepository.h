@@ -100,6 +100,10 @@ public:
     static constexpr async::Clock::Duration kDeclineHold{6000};
     //! When a sync starts after a decline.
     static constexpr async::Clock::Duration kSyncAfterDecline{7000};
+    //! A save is pushed at once; the sync it starts pulls too only when the last pull
+    //! began this long ago, so that a run saving after every chunk does not read every
+    //! table again each time.
+    static constexpr async::Clock::Duration kPullAfterSaveEvery{10000};
 
     //! The names of the pull streams whose cursors app_datas keeps.
     static constexpr const char* kRunsStream = "runs";
@@ -278,6 +282,8 @@ private:
     Future<bool> deleteDeclined(AiRecordChange change);
     //! The sync a decline's timer starts; its failure is logged.
     Future<void> syncAfterDecline();
+    //! The sync a save starts: a push, with a pull before it when one is due (kPullAfterSaveEvery).
+    Future<bool> syncAfterSave();
 
     // Applying pulled rows, each inside the caller's transaction.
     Future<void> applyRuns(QString organisation, std::shared_ptr<Fetched> fetched);
@@ -314,6 +320,8 @@ private:
     bool m_agentChanged = false;
     QHash<QString, std::optional<utils::Instant>> m_knownContinuedAt;
     QHash<QString, async::Clock::Duration> m_declinedAt;
+    //! When the last pull began; none yet before the first.
+    std::optional<async::Clock::Duration> m_pulledAt;
     QSet<QString> m_deletingChanges;
     std::set<std::shared_ptr<Timer>> m_declineTimers;
     SequentialLock<void> m_changeTurn;

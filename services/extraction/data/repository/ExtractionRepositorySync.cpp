@@ -270,8 +270,27 @@ Future<bool> ExtractionRepository::sync()
     co_return *changed;
 }
 
+Future<bool> ExtractionRepository::syncAfterSave()
+{
+    if (!m_pulledAt || async::Clock::now() - *m_pulledAt >= kPullAfterSaveEvery) {
+        Future<bool> synced = sync();
+        const bool changed = co_await synced;
+        co_return changed;
+    }
+    Future<void> started = initializeBoth();
+    co_await started;
+    auto changed = std::make_shared<bool>(false);
+    Future<void> locked = lock().run([this, changed]() -> Future<void> {
+        Future<bool> pushed = push();
+        *changed = co_await pushed;
+    });
+    co_await locked;
+    co_return *changed;
+}
+
 Future<bool> ExtractionRepository::pull(std::shared_ptr<std::exception_ptr> storeFailure)
 {
+    m_pulledAt = async::Clock::now();
     const QString organisation = currentOrganisation();
     LocalExtractionRepository& store = local();
     RemoteExtractionRepository& backend = remote();

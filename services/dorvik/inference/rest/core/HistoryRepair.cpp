@@ -5,8 +5,7 @@
 
 #include <algorithm>
 #include <string_view>
-#include <unordered_map>
-#include <unordered_set>
+#include <memory>
 
 namespace pellum::dorvik {
 
@@ -31,25 +30,31 @@ const std::string& answeredId(const DorvikLlmMessage& message)
     return message.id();
 }
 
-// The ids of the calls of \a message as the default reading sees them, in order, read in
-// place; a custom reading's ids through \a callsOf.
+// The (id, name) of each call of \a message as the default reading sees them, in order,
+// read in place; a custom reading's through \a callsOf (views valid during the visit only).
 template<typename Visit>
-void visitCallIds(const DorvikLlmMessage& message, const CallsOf& callsOf, Visit&& visit)
+void visitCalls(const DorvikLlmMessage& message, const CallsOf& callsOf, Visit&& visit)
 {
     if (callsOf) {
         for (const auto& [id, name] : callsOf(message))
-            visit(std::string_view(id));
+            visit(std::string_view(id), std::string_view(name));
         return;
     }
     if (const ToolCallList* live = message.liveToolCallsInPlace()) {
         for (const ToolCallPtr& call : *live)
-            visit(std::string_view(call->id));
+            visit(std::string_view(call->id), std::string_view(call->name));
         return;
     }
     for (const MessagePartPtr& part : message.parts()) {
         if (const auto* call = partAs<ToolCallPart>(part))
-            visit(std::string_view(call->id()));
+            visit(std::string_view(call->id()), std::string_view(call->name()));
     }
+}
+
+template<typename Visit>
+void visitCallIds(const DorvikLlmMessage& message, const CallsOf& callsOf, Visit&& visit)
+{
+    visitCalls(message, callsOf, [&](std::string_view id, std::string_view) { visit(id); });
 }
 
 // Whether repairing \a messages would answer them as they are: no empty slot, every
@@ -127,28 +132,64 @@ std::vector<MessagePtr> repairHistory(const std::vector<MessagePtr>& messages, c
     using namespace history_repair_local;
     if (needsNoRepair(messages, callsOf))
         return messages;
-    const CallsOf& readCalls = callsOf ? callsOf : CallsOf(callsOfToolCalls);
 
-    // Pass 1: every assistant message's calls (read once, used again in pass 3).
-    std::vector<ToolCallIds> callsByIndex(messages.size());
-    // Views into callsByIndex and into the messages, both of which outlive these sets.
-    std::unordered_set<std::string_view> calledIds;
+    // Pass 1: every assistant message's calls, flat, message i's from callsFrom[i] to
+    // callsFrom[i + 1]. The default reading is viewed in place; a custom reading's lists
+    // are kept in `read`, whose strings the views point into.
+    struct Call
+    {
+        std::string_view id;
+        std::string_view name;
+    };
+    std::vector<Call> calls;
+    std::vector<std::size_t> callsFrom(messages.size() + 1, 0);
+    std::vector<std::unique_ptr<ToolCallIds>> read;
     for (std::size_t i = 0; i < messages.size(); ++i) {
+        callsFrom[i] = calls.size();
         if (!messages[i] || messages[i]->role() != DorvikLlmMessageRole::assistant)
             continue;
-        const DorvikLlmMessage& message = *messages[i];
-        callsByIndex[i] = readCalls(message);
-        for (const auto& [id, name] : callsByIndex[i])
-            calledIds.insert(id);
+        if (callsOf) {
+            read.push_back(std::make_unique<ToolCallIds>(callsOf(*messages[i])));
+            for (const auto& [id, name] : *read.back())
+                calls.push_back({id, name});
+        } else {
+            visitCalls(*messages[i], callsOf, [&](std::string_view id, std::string_view name) {
+                calls.push_back({id, name});
+            });
+        }
     }
+    callsFrom[messages.size()] = calls.size();
 
-    // Pass 2: tool messages by the id they answer; the earlier one wins.
-    std::unordered_map<std::string_view, const MessagePtr*> resultsById;
-    resultsById.reserve(calledIds.size());
-    for (const MessagePtr& message : messages) {
-        if (message && message->role() == DorvikLlmMessageRole::tool)
-            resultsById.try_emplace(answeredId(*message), &message);
+    // Pass 2: the tool messages sorted by the hash of the id they answer, then by place, so
+    // that the first of an id found is the earliest; a sorted list costs less than a map.
+    struct Result
+    {
+        std::size_t hash;
+        std::size_t index;
+        std::string_view id;
+        bool used = false;
+    };
+    const std::hash<std::string_view> hashOf;
+    std::vector<Result> results;
+    for (std::size_t i = 0; i < messages.size(); ++i) {
+        if (messages[i] && messages[i]->role() == DorvikLlmMessageRole::tool) {
+            const std::string_view id = answeredId(*messages[i]);
+            results.push_back({hashOf(id), i, id});
+        }
     }
+    std::sort(results.begin(), results.end(), [](const Result& a, const Result& b) {
+        return a.hash != b.hash ? a.hash < b.hash : a.index < b.index;
+    });
+    const auto earliestResult = [&](std::string_view id) -> Result* {
+        const std::size_t hash = hashOf(id);
+        auto at = std::lower_bound(results.begin(), results.end(), hash,
+                                   [](const Result& r, std::size_t h) { return r.hash < h; });
+        for (; at != results.end() && at->hash == hash; ++at) {
+            if (at->id == id)
+                return &*at;
+        }
+        return nullptr;
+    };
 
     // Pass 3: the answer, results right after their calls.
     std::vector<MessagePtr> answer;
@@ -165,23 +206,25 @@ std::vector<MessagePtr> repairHistory(const std::vector<MessagePtr>& messages, c
         case DorvikLlmMessageRole::tool:
             break;
         case DorvikLlmMessageRole::assistant:
-            if (callsByIndex[i].empty()) {
+            if (callsFrom[i] == callsFrom[i + 1]) {
                 if (!isBlank(message->contentView()))
                     answer.push_back(message);
                 break;
             }
             answer.push_back(message);
-            for (const auto& [id, name] : callsByIndex[i]) {
-                auto found = resultsById.find(id);
-                if (found != resultsById.end()) {
-                    answer.push_back(*found->second);
+            for (std::size_t c = callsFrom[i]; c < callsFrom[i + 1]; ++c) {
+                const Call& call = calls[c];
+                if (Result* found = earliestResult(call.id)) {
+                    found->used = true;
+                    answer.push_back(messages[found->index]);
                     continue;
                 }
                 ++missing;
+                const std::string id(call.id);
                 answer.push_back(std::make_shared<DorvikLlmMessage>(
                     DorvikLlmMessageRole::tool, id,
                     std::vector<MessagePartPtr>{
-                        ToolResultPart::make(id, name, ErrorToolOutput{kInterruptedResultText})}));
+                        ToolResultPart::make(id, std::string(call.name), ErrorToolOutput{kInterruptedResultText})}));
             }
             break;
         }
@@ -196,9 +239,18 @@ std::vector<MessagePtr> repairHistory(const std::vector<MessagePtr>& messages, c
     if (answer == messages)
         return answer;
 
+    // Orphaned: the ids answered that no call asked for, each id once. A called id always
+    // found its earliest result, so an id whose earliest result went unused was not called.
     std::size_t orphaned = 0;
-    for (const auto& [id, message] : resultsById) {
-        if (!calledIds.contains(id))
+    for (std::size_t r = 0; r < results.size(); ++r) {
+        bool earliest = true;
+        for (std::size_t e = r; e > 0 && results[e - 1].hash == results[r].hash; --e) {
+            if (results[e - 1].id == results[r].id) {
+                earliest = false;
+                break;
+            }
+        }
+        if (earliest && !results[r].used)
             ++orphaned;
     }
     qCWarning(lcDorvikInference).noquote() << logging::text("repaired request history (" + std::to_string(missing)
