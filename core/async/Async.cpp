@@ -2,6 +2,7 @@
 
 #include "core/async/Clock.h"
 #include "core/async/Guarded.h"
+#include "core/errors/SecretScrub.h"
 #include "core/logging/LogCategories.h"
 
 
@@ -18,8 +19,9 @@ void logDetachedFailure(const std::string& what, const std::exception_ptr& error
 {
     if (isOwnerGone(error))
         return; // ended with its owner: nothing failed
+    // A failure's text may carry a request's address or a token: the log gets it scrubbed.
     qCWarning(lcAsync).noquote() << QString::fromStdString(what) << "failed:"
-                                 << QString::fromStdString(errorText(error));
+                                 << scrubSecrets(QString::fromStdString(errorText(error)));
 }
 
 Future<void> whenAll(std::vector<Future<void>> futures)

@@ -1,6 +1,7 @@
 #include "core/lifecycle/Initializer.h"
 
 #include "core/async/Async.h"
+#include "core/errors/SecretScrub.h"
 #include "core/lifecycle/LifecycleName.h"
 #include "core/logging/LogCategories.h"
 
@@ -54,7 +55,7 @@ Future<void> Initializer::initialize()
         co_return;
     }
 
-    lifecycleLog(": Failed to initialise " + errorText(failure));
+    lifecycleLog(": Failed to initialise " + scrubSecrets(QString::fromStdString(errorText(failure))).toStdString());
     try {
         async::detach(onInitializeError(failure), m_name + ": onInitializeError");
     } catch (...) {

@@ -193,6 +193,18 @@ TEST(Async, DetachedFailureIsLogged)
     EXPECT_TRUE(logs.contains("background refresh failed: broken")) << logs.lines().join("|").toStdString();
 }
 
+TEST(Async, ADetachedFailureIsLoggedWithoutTheSecretsItsTextCarries)
+{
+    test::LogCapture logs;
+    Completer<void> c;
+    async::detach(c.future(), "assistant start");
+    c.completeError(FormatError("backend refused https://db.example/rest/v1/rpc?apikey=hunter2"));
+    test::settle();
+    EXPECT_TRUE(logs.contains("assistant start failed: backend refused https://db.example/rest/v1/rpc?apikey=[scrubbed]"))
+        << logs.lines().join("|").toStdString();
+    EXPECT_FALSE(logs.lines().join("|").contains(QStringLiteral("hunter2")));
+}
+
 TEST(Async, WorkerResultArrivesOnTheUiThread)
 {
     QThread* ui = QThread::currentThread();

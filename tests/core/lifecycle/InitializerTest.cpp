@@ -68,6 +68,18 @@ TEST(Initializer, FailureReachesEveryWaiterAndAllowsARetry)
     EXPECT_TRUE(s.isInitialized());
 }
 
+TEST(Initializer, AFailureIsLoggedWithoutTheSecretsItsTextCarries)
+{
+    test::LogCapture logs;
+    GatedService s;
+    s.initFailure = std::make_exception_ptr(FormatError("refused Bearer abc.def.ghi"));
+    EXPECT_THROW(test::await(s.initialize()), FormatError);
+    test::settle();
+    EXPECT_FALSE(logs.lines().join("|").contains(QStringLiteral("abc.def.ghi"))) << logs.lines().join("|").toStdString();
+    EXPECT_EQ(logs.count("GATED SERVICE: Failed to initialise refused Bearer [scrubbed]"), 1)
+        << logs.lines().join("|").toStdString();
+}
+
 TEST(Initializer, WipeObjectsStartOnTheirLock)
 {
     GatedService s;
