@@ -766,6 +766,27 @@ TEST(AssistantView, TheOwnAnswerFieldFollowsTheDraftOfTheAsk)
     EXPECT_TRUE(spinUntil([&] { return ownText() == QLatin1String("the big one"); }));
     host.question()->tick(0);
     EXPECT_TRUE(spinUntil([&] { return ownText().isEmpty(); })) << "a tick clears the own answer on the card too";
+
+    // The box keeps to the card's width as the window narrows and widens, its words
+    // wrapping, without going round its own width.
+    ::pellum::test::LogCapture log;
+    auto* window = qobject_cast<QQuickWindow*>(root.get());
+    host.question()->setOwnAnswer(QStringLiteral("the big one, with the balcony over the yard and the second bedroom"));
+    for (const int width : {320, 900, 400, 560}) {
+        window->resize(width, 800);
+        settle();
+    }
+    QQuickItem* box = findItem(content, QStringLiteral("assistantCardOwnBox"));
+    ASSERT_TRUE(box);
+    EXPECT_LE(box->mapToScene(QPointF(box->width(), 0)).x(), window->width());
+    // A card made anew over a written answer, as the narrow shell's sheet makes it.
+    QQmlEngine again;
+    std::unique_ptr<QObject> second = viewOver(again, theme, host, "qrc:/assistant-ask-again-test.qml");
+    ASSERT_TRUE(second);
+    QQuickItem* secondContent = qobject_cast<QQuickWindow*>(second.get())->contentItem();
+    ASSERT_TRUE(spinUntil([&] { return shown(secondContent, "assistantCardOwn"); }));
+    settle();
+    EXPECT_EQ(log.lines().filter(QStringLiteral("Binding loop")).join(QLatin1Char('\n')).toStdString(), "");
 }
 
 //! The steps suggest_next offered show under the reply once the run ended, as a card titled
