@@ -644,6 +644,42 @@ TEST(AssistantView, ALongTranscriptHoldsTheQuestionWipesInTheNewCardAndScrollsBa
     shoot(view.window, view.theme, "transcript-long-end");
 }
 
+//! At its end a long transcript shows the footer's last lines (the disclaimer, the mascot and
+//! the thumbs) above the input box, not under it, also after a jump back to the end from its
+//! start, where the list knows the heights of the rows at the end only once it built them.
+TEST(AssistantView, TheEndOfALongTranscriptStandsAboveTheInputBox)
+{
+    HostWindow view;
+    fillConversation(view.controller->conversation(), 60);
+    ASSERT_TRUE(view.open()) << view.error;
+    QQuickItem* list = findItem(view.content, QStringLiteral("assistantTranscript"));
+    QQuickItem* box = findItem(view.content, QStringLiteral("varnelInputBox"));
+    ASSERT_TRUE(list && box);
+    QQuickItem* idleRow = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        idleRow = findItem(view.content, QStringLiteral("assistantIdleRow"));
+        return idleRow && idleRow->isVisible() && list->property("atYEnd").toBool();
+    }));
+    settle();
+    ASSERT_GT(list->property("contentHeight").toDouble(), 3 * list->height()) << "the transcript scrolls";
+    QQuickItem* disclaimer = findItem(view.content, QStringLiteral("assistantDisclaimer"));
+    ASSERT_TRUE(disclaimer && disclaimer->isVisible());
+    const auto bottomOf = [](QQuickItem* item) { return item->mapToScene(QPointF(0, item->height())).y(); };
+    const auto expectAboveTheBox = [&](const char* when) {
+        const double boxTop = box->mapToScene(QPointF()).y();
+        EXPECT_LE(bottomOf(disclaimer), boxTop) << when;
+        EXPECT_LE(bottomOf(idleRow), boxTop) << when;
+        EXPECT_GT(bottomOf(idleRow), boxTop - 80) << when << ": the end stands just above the box";
+    };
+    expectAboveTheBox("opened at its end");
+    QMetaObject::invokeMethod(list, "positionViewAtBeginning");
+    settle();
+    QMetaObject::invokeMethod(findItem(view.content, QStringLiteral("assistantView")), "revealEnd");
+    settle();
+    expectAboveTheBox("back at its end");
+    shoot(view.window, view.theme, "transcript-long-idle-end");
+}
+
 //! A question with its answer stays one line: both whole when they fit; when not, the
 //! question gives way to half the line and the answer is cut after it.
 TEST(AssistantView, AQuestionAndItsAnswerShareOneLine)
