@@ -11,7 +11,8 @@ import Pellum.Features.Assistant
 Item {
     id: root
 
-    //! The app shell's state (location, aiVisible, toggleAi, setAiSheetPortal).
+    //! The app shell's state (location and aiVisible, told by its `changed`; toggleAi,
+    //! setAiSheetPortal).
     property var shell: null
     //! The assistant view's host.
     property var host: null
@@ -34,12 +35,21 @@ Item {
 
     AssistantSheetPortalState {
         id: portal
-        location: root.shell ? root.shell.location : ""
         roomId: root.roomId
         collectionId: root.collectionId
         recordId: root.recordId
         narrow: root.narrow && root.inWindow
-        assistantVisible: !!root.shell && root.shell.aiVisible
+    }
+    // The shell's location and switch are taken when the shell tells of a change rather
+    // than bound: telling the shell about this sheet changes the shell, which a binding
+    // being written would take as a loop.
+    function readShell() {
+        portal.location = root.shell ? root.shell.location : ""
+        portal.assistantVisible = !!root.shell && root.shell.aiVisible
+    }
+    Connections {
+        target: root.shell
+        function onChanged() { root.readShell() }
     }
 
     function hideAssistant() {
@@ -50,8 +60,16 @@ Item {
     // Told before the assistant is shown, so the shell's docked panel never slides in first.
     readonly property bool active: portal.active
     onActiveChanged: if (root.shell) root.shell.setAiSheetPortal(root, root.active)
-    onShellChanged: if (root.shell) root.shell.setAiSheetPortal(root, root.active)
-    Component.onCompleted: if (root.shell) root.shell.setAiSheetPortal(root, root.active)
+    onShellChanged: {
+        readShell()
+        if (root.shell)
+            root.shell.setAiSheetPortal(root, root.active)
+    }
+    Component.onCompleted: {
+        readShell()
+        if (root.shell)
+            root.shell.setAiSheetPortal(root, root.active)
+    }
 
     Item {
         id: contentHolder

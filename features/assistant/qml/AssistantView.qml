@@ -36,7 +36,7 @@ Item {
 
     // A new question's card shows at the end of the transcript, unless an action's row is
     // held in view.
-    onHasCardChanged: if (hasCard && anchor.state === "idle") Qt.callLater(transcript.positionViewAtEnd)
+    onHasCardChanged: if (hasCard && anchor.state === "idle") Qt.callLater(root.revealEnd)
 
     // Holds the newest exchange in view after each user action, until the user scrolls.
     readonly property alias anchor: anchor
@@ -70,10 +70,7 @@ Item {
     }
 
     //! Jumps to the footer (a new user turn, the screen's first frame).
-    function revealEnd() {
-        if (transcript.count >= 0)
-            transcript.positionViewAtEnd()
-    }
+    function revealEnd() { anchor.revealEnd() }
 
     // The transcript.
     ListView {
@@ -91,11 +88,13 @@ Item {
         // once the margin changed with the width.
         onSideMarginChanged: contentX = -sideMargin
         topMargin: root.topInset + Theme.spaceS
-        // Room below the end for a held row to rest at its place when little follows it.
-        // Set, not bound: a new margin can move the list back within its bounds, which
-        // builds rows and changes the content height the margin is made from. A change
-        // while the margin is being set is taken up right after.
-        bottomMargin: root.bottomReserve + Theme.spaceL
+        // Room below the end for a held row to rest at its place when little follows it;
+        // the room the input box covers is the footer's own, so the list's end is the
+        // footer's last line above the box. Set, not bound: a new margin can move the list
+        // back within its bounds, which builds rows and changes the content height the
+        // margin is made from. A change while the margin is being set is taken up right
+        // after.
+        bottomMargin: 0
         property bool settingFloor: false
         function updateFloor() {
             if (settingFloor) {
@@ -103,8 +102,7 @@ Item {
                 return
             }
             settingFloor = true
-            bottomMargin = Math.max(root.bottomReserve + Theme.spaceL,
-                                    anchor.floorOffset + height - contentHeight - topMargin)
+            bottomMargin = Math.max(0, anchor.floorOffset + height - contentHeight - topMargin)
             settingFloor = false
         }
         Component.onCompleted: updateFloor()
@@ -113,27 +111,23 @@ Item {
             target: anchor
             function onFloorOffsetChanged() { transcript.updateFloor() }
         }
-        Connections {
-            target: root
-            function onBottomReserveChanged() { transcript.updateFloor() }
-        }
         model: root.host ? root.host.transcript.model : null
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar {}
         // While no row is held, the newest rows stay in view as they come.
         readonly property bool following: anchor.state === "idle"
-        onCountChanged: if (following) Qt.callLater(positionViewAtEnd)
+        onCountChanged: if (following) Qt.callLater(root.revealEnd)
         // A user who scrolled away during a reply is left where they read.
         onContentHeightChanged: {
             updateFloor()
             if (following && atYEnd)
-                Qt.callLater(positionViewAtEnd)
+                Qt.callLater(root.revealEnd)
         }
         // The footer growing (the error block, a card) keeps the newest row in view.
         onHeightChanged: {
             updateFloor()
             if (following && (root.running || root.hasCard || root.hasSendError))
-                Qt.callLater(positionViewAtEnd)
+                Qt.callLater(root.revealEnd)
         }
 
         delegate: AssistantTranscriptRow {
@@ -223,6 +217,12 @@ Item {
                 placed: root.busy
                 beneath: true
                 fill: root.host ? root.host.fillProgress : null
+            }
+
+            // Under the input box: a list at its end shows the footer's last line above it.
+            Item {
+                objectName: "assistantFooterReserve"
+                Layout.preferredHeight: root.bottomReserve + Theme.spaceL
             }
         }
     }

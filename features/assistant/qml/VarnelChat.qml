@@ -62,22 +62,10 @@ Item {
         conversation: root.conversationShown
     }
 
-    // A new conversation starts at the top again.
-    property string conversationSeen: ""
-    Connections {
-        target: root.host
-        function onChanged() {
-            const id = root.host.conversationId
-            if (id !== root.conversationSeen)
-                root.conversationSeen = id
-        }
-    }
-
     Component.onCompleted: {
         if (root.host) {
             root.host.viewMounted(true)
             root.host.initialize()
-            root.conversationSeen = root.host.conversationId
         }
         layout.jump(root.conversationShown)
         root.feedPage()

@@ -47,8 +47,13 @@ void VarnelTranscriptAnchor::bindList()
             view->setProperty("contentY", view->property("contentY").toDouble() + d);
     };
     m_ports.revealEnd = [list] {
-        if (QQuickItem* view = list())
+        // The list places rows it has not built by the average height of those it has, so
+        // one jump from far away stops short of the end; the rows it built there on the way
+        // give the second jump their real heights.
+        if (QQuickItem* view = list()) {
             QMetaObject::invokeMethod(view, "positionViewAtEnd");
+            QMetaObject::invokeMethod(view, "positionViewAtEnd");
+        }
     };
     m_ports.afterFrame = [list, self = QPointer<VarnelTranscriptAnchor>(this)](std::function<void()> callback) {
         QQuickWindow* window = list() ? list()->window() : nullptr;

@@ -97,6 +97,8 @@ public:
     Q_INVOKABLE void release();
     //! A new conversation: lets go and drops the lengthened extent.
     Q_INVOKABLE void reset();
+    //! Jumps the list to its end, as the fallback of an action does.
+    Q_INVOKABLE void revealEnd() { m_ports.revealEnd(); }
     //! The list was laid out anew: keeps the held row where it rests.
     Q_INVOKABLE void relayout();
     //! The list scrolled: once nothing is held, a scroll above the lengthened extent's

@@ -3,6 +3,7 @@
 #include "services/dorvik/varnel/VarnelResearch.h"
 
 #include <QtCore/QLocale>
+#include <QtCore/QRegularExpression>
 
 #include <algorithm>
 
@@ -24,12 +25,9 @@ using namespace chat_list_local;
 
 QString VarnelResearch::nameOnOneLine(const QString& name)
 {
-    QString out = name;
-    for (QChar& c : out) {
-        if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
-            c = QLatin1Char(' ');
-    }
-    return out;
+    // Each run of line breaks, with the blanks around it, becomes one space.
+    static const QRegularExpression breaks(QStringLiteral("\\s*[\\r\\n\\x{2028}\\x{2029}]+\\s*"));
+    return QString(name).replace(breaks, QStringLiteral(" ")).trimmed();
 }
 
 QString VarnelResearch::fileCountsText(const VarnelChatFiles& files)

@@ -28,14 +28,6 @@ QString flattened(const QString& text)
     return QString(text).replace(breaks, QStringLiteral(" / "));
 }
 
-//! A name set by someone else, on one line: a line break in it would start a line of its
-//! own in what the model reads.
-QString oneLineName(const QString& name)
-{
-    static const QRegularExpression breaks(QStringLiteral("\\s*[\\r\\n\\x{2028}\\x{2029}]+\\s*"));
-    return QString(name).replace(breaks, QStringLiteral(" ")).trimmed();
-}
-
 bool isShownFile(chat::ChatContentType type)
 {
     return type == chat::ChatContentType::image || type == chat::ChatContentType::audio
@@ -77,7 +69,7 @@ std::optional<QString> VarnelResearch::cardNames(const chat::ChatEvent& event) c
     for (const chat::ContactCard& card : *cards) {
         QStringList parts;
         if (card.name && !card.name->trimmed().isEmpty())
-            parts << oneLineName(*card.name);
+            parts << nameOnOneLine(*card.name);
         for (const QString& phone : card.phones) {
             if (!phone.trimmed().isEmpty())
                 parts << phone.trimmed();
@@ -93,7 +85,7 @@ std::optional<QString> VarnelResearch::body(const chat::ChatEvent& event) const
     using chat::ChatContentType;
     const QString text = event.content().trimmed();
     const chat::ChatMediaInfoPtr& info = event.mediaInfo();
-    const QString name = info && info->fileName() ? oneLineName(*info->fileName()) : QStringLiteral("unnamed");
+    const QString name = info && info->fileName() ? nameOnOneLine(*info->fileName()) : QStringLiteral("unnamed");
     const ChatContentType type = event.contentType();
     // A caption that only repeats the file's name says nothing.
     const QString words = !text.isEmpty() && (type == ChatContentType::text || text != name) ? cut(flattened(text), kBodyLimit)
@@ -166,9 +158,9 @@ VarnelRendered VarnelResearch::render(std::vector<chat::ChatEvent> events, const
             sender = QStringLiteral("them");
         else if (const std::optional<QString> member = event.senderMember() ? event.senderMember()->displayName() : std::nullopt;
                  member && !member->trimmed().isEmpty())
-            sender = oneLineName(*member);
+            sender = nameOnOneLine(*member);
         else if (event.senderName() && !event.senderName()->trimmed().isEmpty())
-            sender = oneLineName(*event.senderName());
+            sender = nameOnOneLine(*event.senderName());
         else
             sender = QStringLiteral("someone");
         QString line = handle + QLatin1Char(' ') + sender;

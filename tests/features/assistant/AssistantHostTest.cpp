@@ -393,6 +393,29 @@ TEST_F(AssistantHostTest, WhatAShownResultSaysFollowsItsKind)
     EXPECT_TRUE(host->transcript()->model()->rows()[0].expanded);
 }
 
+// An understanding whose step also holds the work before it keeps the step line of both
+// calls above its own rows; alone in its step it shows no step line (the cases above).
+TEST_F(AssistantHostTest, AnUnderstandingAfterOtherWorkKeepsItsStepLine)
+{
+    const ConversationPtr conversation = controller->conversation();
+    conversation->addMessage(DorvikLlmMessage::user("organise my chats"));
+    auto look = std::make_shared<DorvikLlmToolCall>("list-1", "list_chats", "{}");
+    auto organise = std::make_shared<DorvikLlmToolCall>("org-1", "organise", "{}");
+    DorvikLlmMessage::AssistantParts parts;
+    parts.toolCalls = std::make_shared<ToolCallList>(ToolCallList{look, organise});
+    conversation->addMessage(DorvikLlmMessage::assistant(std::move(parts)));
+    look->status = DorvikLlmToolCallStatus::success;
+    organise->status = DorvikLlmToolCallStatus::success;
+    organise->result = std::any(VarnelUnderstanding{std::nullopt, QStringLiteral("You sell bread."), {}, 0});
+    conversation->addMessage(DorvikLlmMessage::tool("list-1", "c1 Anna", DorvikLlmTool("list_chats", "d", {}, {})));
+    conversation->addMessage(DorvikLlmMessage::tool("org-1", "Understood.", DorvikLlmTool("organise", "d", {}, {})));
+    host->refresh();
+    const std::vector<std::string> rows = kinds(*host->transcript()->model());
+    ASSERT_EQ(rows.size(), 2u) << ::testing::PrintToString(rows);
+    EXPECT_EQ(rows[0].rfind("step:", 0), 0u) << rows[0];
+    EXPECT_EQ(rows[1], "text:You sell bread.");
+}
+
 TEST_F(AssistantHostTest, AFinishedFillShowsAsItsCardWhileOtherSystemEventsStayHidden)
 {
     const ConversationPtr conversation = controller->conversation();

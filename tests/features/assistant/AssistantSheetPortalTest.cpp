@@ -4,6 +4,7 @@
 #include "features/assistant/AssistantSheetPortalState.h"
 #include "features/assistant/SheetScrollScope.h"
 #include "tests/support/AsyncTestUtils.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/QuickItems.h"
 #include "tests/support/ScopedTheme.h"
 
@@ -93,7 +94,8 @@ TEST(AssistantSheetPortalState, TheSheetShowsOnTheNarrowShellWhileTheAssistantIs
     EXPECT_TRUE(portal.owns());
 }
 
-//! The shell as the portal sees it: its location, the assistant switch and the sheets shown.
+//! The shell as the portal sees it: its location, the assistant switch and the sheets shown,
+//! every change of them told by one signal, as the app's shell does.
 class FakeShell : public QObject
 {
     Q_OBJECT
@@ -113,6 +115,7 @@ public:
             sheets.insert(portal);
         else
             sheets.erase(portal);
+        emit changed();
     }
 
     QString location;
@@ -160,6 +163,8 @@ std::unique_ptr<QObject> portalWindow(QQmlEngine& engine, FakeShell& shell)
 
 TEST(AssistantSheetPortal, ShowsTheChatOverThePageAndDraggingItAwayHidesTheAssistant)
 {
+    // Telling the shell of the sheet changes the shell while the portal takes its location.
+    ::pellum::test::LogCapture log;
     ::pellum::test::ScopedTheme theme;
     FakeShell shell;
     shell.location = QStringLiteral("/home/collections/c1");
@@ -202,6 +207,7 @@ TEST(AssistantSheetPortal, ShowsTheChatOverThePageAndDraggingItAwayHidesTheAssis
     portal->setProperty("narrow", false);
     EXPECT_TRUE(shell.sheets.empty()) << "the wide shell docks the assistant";
     settle();
+    EXPECT_EQ(log.lines().filter(QStringLiteral("Binding loop")).join(QLatin1Char('\n')).toStdString(), "");
 }
 
 //! A collection page's portal on the narrow shell with the assistant shown.

@@ -670,6 +670,42 @@ TEST(AssistantView, ALongTranscriptHoldsTheQuestionWipesInTheNewCardAndScrollsBa
     shoot(view.window, view.theme, "transcript-long-end");
 }
 
+//! At its end a long transcript shows the footer's last lines (the disclaimer, the mascot and
+//! the thumbs) above the input box, not under it, also after a jump back to the end from its
+//! start, where the list knows the heights of the rows at the end only once it built them.
+TEST(AssistantView, TheEndOfALongTranscriptStandsAboveTheInputBox)
+{
+    HostWindow view;
+    fillConversation(view.controller->conversation(), 60);
+    ASSERT_TRUE(view.open()) << view.error;
+    QQuickItem* list = findItem(view.content, QStringLiteral("assistantTranscript"));
+    QQuickItem* box = findItem(view.content, QStringLiteral("varnelInputBox"));
+    ASSERT_TRUE(list && box);
+    QQuickItem* idleRow = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        idleRow = findItem(view.content, QStringLiteral("assistantIdleRow"));
+        return idleRow && idleRow->isVisible() && list->property("atYEnd").toBool();
+    }));
+    settle();
+    ASSERT_GT(list->property("contentHeight").toDouble(), 3 * list->height()) << "the transcript scrolls";
+    QQuickItem* disclaimer = findItem(view.content, QStringLiteral("assistantDisclaimer"));
+    ASSERT_TRUE(disclaimer && disclaimer->isVisible());
+    const auto bottomOf = [](QQuickItem* item) { return item->mapToScene(QPointF(0, item->height())).y(); };
+    const auto expectAboveTheBox = [&](const char* when) {
+        const double boxTop = box->mapToScene(QPointF()).y();
+        EXPECT_LE(bottomOf(disclaimer), boxTop) << when;
+        EXPECT_LE(bottomOf(idleRow), boxTop) << when;
+        EXPECT_GT(bottomOf(idleRow), boxTop - 80) << when << ": the end stands just above the box";
+    };
+    expectAboveTheBox("opened at its end");
+    QMetaObject::invokeMethod(list, "positionViewAtBeginning");
+    settle();
+    QMetaObject::invokeMethod(findItem(view.content, QStringLiteral("assistantView")), "revealEnd");
+    settle();
+    expectAboveTheBox("back at its end");
+    shoot(view.window, view.theme, "transcript-long-idle-end");
+}
+
 //! A question with its answer stays one line: both whole when they fit; when not, the
 //! question gives way to half the line and the answer is cut after it.
 TEST(AssistantView, AQuestionAndItsAnswerShareOneLine)
@@ -792,6 +828,27 @@ TEST(AssistantView, TheOwnAnswerFieldFollowsTheDraftOfTheAsk)
     EXPECT_TRUE(spinUntil([&] { return ownText() == QLatin1String("the big one"); }));
     host.question()->tick(0);
     EXPECT_TRUE(spinUntil([&] { return ownText().isEmpty(); })) << "a tick clears the own answer on the card too";
+
+    // The box keeps to the card's width as the window narrows and widens, its words
+    // wrapping, without going round its own width.
+    ::pellum::test::LogCapture log;
+    auto* window = qobject_cast<QQuickWindow*>(root.get());
+    host.question()->setOwnAnswer(QStringLiteral("the big one, with the balcony over the yard and the second bedroom"));
+    for (const int width : {320, 900, 400, 560}) {
+        window->resize(width, 800);
+        settle();
+    }
+    QQuickItem* box = findItem(content, QStringLiteral("assistantCardOwnBox"));
+    ASSERT_TRUE(box);
+    EXPECT_LE(box->mapToScene(QPointF(box->width(), 0)).x(), window->width());
+    // A card made anew over a written answer, as the narrow shell's sheet makes it.
+    QQmlEngine again;
+    std::unique_ptr<QObject> second = viewOver(again, theme, host, "qrc:/assistant-ask-again-test.qml");
+    ASSERT_TRUE(second);
+    QQuickItem* secondContent = qobject_cast<QQuickWindow*>(second.get())->contentItem();
+    ASSERT_TRUE(spinUntil([&] { return shown(secondContent, "assistantCardOwn"); }));
+    settle();
+    EXPECT_EQ(log.lines().filter(QStringLiteral("Binding loop")).join(QLatin1Char('\n')).toStdString(), "");
 }
 
 //! The steps suggest_next offered show under the reply once the run ended, as a card titled

@@ -100,6 +100,9 @@ Rectangle {
                     id: ownScroll
                     objectName: "assistantCardOwnBox"
                     Layout.fillWidth: true
+                    // The words wrap at the box's width: a width taken from the words
+                    // would change as they wrap again.
+                    contentWidth: availableWidth
                     // One line tall, growing to three.
                     Layout.preferredHeight: Math.min(ownField.implicitHeight,
                                                      3 * ownMetrics.lineSpacing + ownField.topPadding + ownField.bottomPadding)
