@@ -3,9 +3,9 @@
 // first group's page of 25 was drawn, and from a review notification that takes a draft of
 // the first group away (or gives it back) until the view drawn again shows it; against the
 // collection screen's table over one collection of the same number of drafts, made, and read
-// again. The least resident memory a making of the window added until it was drawn is
-// printed beside each (the first making also loads the types). The ratios are printed after
-// the runs.
+// again. The resident memory the second making of the window added until it was drawn is
+// printed beside each (the first also loads the types). The ratios are printed after the
+// runs.
 
 #include "bench/features/autopilot/FirstFrame.h"
 #include "bench/features/collection/StoreScopePorts.h"
@@ -233,7 +233,8 @@ struct Engine
 void BM_FirstGroup(benchmark::State& state)
 {
     Engine e;
-    long grew = -1;
+    long grew = 0;
+    int making = 0;
     for (auto _ : state) {
         Conversation conversation;
         std::unique_ptr<VarnelDraftsState> drafts = makeDrafts(conversation);
@@ -241,8 +242,9 @@ void BM_FirstGroup(benchmark::State& state)
         const long before = residentKb();
         const double ms = bench::msToFirstFrame(e.engine, kViewQml,
                                                 [](QQuickItem* content) { return firstGroupShown(content, kPerGroup); });
-        const long made = residentKb() - before;
-        grew = grew < 0 ? made : std::min(grew, made);
+        // The second making: the first also loads the types.
+        if (++making == 2)
+            grew = residentKb() - before;
         e.engine.rootContext()->setContextProperty(QStringLiteral("benchDrafts"), nullptr);
         if (ms < 0) {
             state.SkipWithError("the drafts view never showed");
@@ -256,12 +258,14 @@ void BM_FirstGroup(benchmark::State& state)
 void BM_TableFirstPage(benchmark::State& state)
 {
     Engine e;
-    long grew = -1;
+    long grew = 0;
+    int making = 0;
     for (auto _ : state) {
         const long before = residentKb();
         const double ms = bench::msToFirstFrame(e.engine, kTableQml, tableShown);
-        const long made = residentKb() - before;
-        grew = grew < 0 ? made : std::min(grew, made);
+        // The second making: the first also loads the types.
+        if (++making == 2)
+            grew = residentKb() - before;
         if (ms < 0) {
             state.SkipWithError("the table never showed");
             return;

@@ -49,10 +49,19 @@ Item {
 
     objectName: "varnelDraftsView"
 
-    // The conversation last: it starts the first read.
-    Binding { target: root.drafts; property: "focusCollection"; value: root.collectionUid; when: !!root.drafts }
-    Binding { target: root.drafts; property: "openedAsList"; value: root.backToList; when: !!root.drafts }
-    Binding { target: root.drafts; property: "conversationId"; value: root.conversationId; when: !!root.drafts }
+    //! The inputs handed to the groups' state, the conversation last: it starts the read,
+    //! which then reads for the focus and the way the view opened given with it.
+    function applyInputs() {
+        if (!root.drafts)
+            return
+        root.drafts.focusCollection = root.collectionUid
+        root.drafts.openedAsList = root.backToList
+        root.drafts.conversationId = root.conversationId
+    }
+    Component.onCompleted: applyInputs()
+    onConversationIdChanged: applyInputs()
+    onCollectionUidChanged: applyInputs()
+    onBackToListChanged: applyInputs()
     Connections {
         target: root.drafts
         function onCloseRequested() { Qt.callLater(root.close) }

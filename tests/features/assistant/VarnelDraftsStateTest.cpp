@@ -4,8 +4,16 @@
 #include "features/assistant/state/VarnelDraftsState.h"
 #include "tests/services/dorvik/varnel/VarnelFixtures.h"
 #include "tests/support/AsyncTestUtils.h"
+#include "tests/support/QuickItems.h"
+#include "tests/support/ScopedTheme.h"
 
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlContext>
+#include <QtQml/QQmlEngine>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
 #include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
@@ -277,6 +285,89 @@ TEST_F(VarnelDraftsStateTest, StopsFollowingWhenItGoes)
         EXPECT_TRUE(notify);
     }
     EXPECT_FALSE(notify);
+}
+
+const char* kViewQml = R"(
+import QtQuick
+import Pellum.Ui
+import Pellum.Features.Assistant
+Window {
+    width: 480
+    height: 1600
+    visible: true
+    property bool closed: false
+    QtObject {
+        id: fakeHost
+        readonly property string conversationId: "conv"
+        function makeDraftsView(owner) { return testDrafts }
+        function makeFillPanel(owner) { return null }
+        function t(key) { return key }
+    }
+    VarnelDraftsView {
+        anchors.fill: parent
+        host: fakeHost
+        conversationId: "conv"
+        collectionUid: "leads"
+        closeAction: function () { closed = true }
+    }
+}
+)";
+
+//! The view drawn over the state: pinned headers per group, tables sized before their rows
+//! arrive (no more than a page), the bar of all groups, and the pane closed once nothing is
+//! left.
+TEST_F(VarnelDraftsStateTest, TheViewShowsAGroupPerCollectionTheBarOfAllAndClosesWhenNothingIsLeft)
+{
+    VarnelDraftsState state(ports());
+    ::pellum::test::ScopedTheme theme;
+    QQmlEngine engine;
+    theme.giveTo(engine);
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    engine.rootContext()->setContextProperty(QStringLiteral("testDrafts"), &state);
+    QQmlComponent component(&engine);
+    component.setData(kViewQml, QUrl(QStringLiteral("qrc:/varnel-drafts-view-test.qml")));
+    std::unique_ptr<QObject> root(component.create());
+    auto* window = qobject_cast<QQuickWindow*>(root.get());
+    ASSERT_TRUE(window) << component.errorString().toStdString();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QQuickItem* content = window->contentItem();
+    ASSERT_EQ(reads.size(), 1u);
+    std::vector<Entry> drafts;
+    for (int i = 0; i < 30; ++i)
+        drafts.push_back({QStringLiteral("r%1").arg(i), QStringLiteral("orders"), QStringLiteral("r%1").arg(i), qint64(100 + i)});
+    drafts.push_back(entry("l1", "leads", 1));
+    answer(0, drafts);
+
+    const auto headers = [&] {
+        int count = 0;
+        const std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+            if (item->objectName() == QLatin1String("varnelDraftsGroupHeader") && item->isVisible())
+                ++count;
+            for (QQuickItem* child : item->childItems())
+                walk(child);
+        };
+        walk(content);
+        return count;
+    };
+    ASSERT_TRUE(::pellum::test::spinUntil([&] { return headers() >= 2; })) << "a header per group, " << headers() << " shown";
+    QQuickItem* orders = ::pellum::test::findItem(content, QStringLiteral("varnelDraftsTable_orders"));
+    ASSERT_TRUE(orders);
+    QQuickItem* records = ::pellum::test::findItem(orders, QStringLiteral("varnelDraftsRecords"));
+    ASSERT_TRUE(records);
+    EXPECT_EQ(records->height() + 2, 44 * 25 + 44) << "one page of 30 rows before they arrive";
+    QQuickItem* bar = ::pellum::test::findItem(content, QStringLiteral("varnelDraftsDecideAll"));
+    ASSERT_TRUE(bar);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(::pellum::test::findItem(bar, QStringLiteral("varnelDraftsDecideAllCount"))->property("text").toString(),
+              QLatin1String("31 records in draft"));
+    QQuickItem* nothing = ::pellum::test::findItem(content, QStringLiteral("varnelDraftsNothing"));
+    EXPECT_TRUE(!nothing || !nothing->isVisible());
+
+    // Every draft decided: the pane goes.
+    notify();
+    ASSERT_EQ(reads.size(), 2u);
+    answer(1, {});
+    EXPECT_TRUE(::pellum::test::spinUntil([&] { return root->property("closed").toBool(); }));
 }
 
 } // namespace varnel_drafts_state_test
