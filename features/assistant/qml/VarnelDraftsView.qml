@@ -38,12 +38,19 @@ Item {
     function t(key) { return root.host ? root.host.t(key) : key }
     function close() { if (typeof root.closeAction === "function") root.closeAction() }
     function anchorOf(item) { return item.mapToItem(null, 0, 0, item.width, item.height) }
-    //! The focus group's first table at 0.3 of the list's height from its top.
+    //! The focus group's header at 0.3 of the list's height from its top, as far as the list
+    //! reaches.
     function scrollToFocus() {
         if (!root.drafts || root.drafts.focusRow < 0)
             return
         list.positionViewAtIndex(root.drafts.focusRow, ListView.Beginning)
-        list.contentY = Math.max(list.originY, list.contentY - list.height * 0.3 - groupHeaderHeight)
+        const item = list.itemAtIndex(root.drafts.focusRow)
+        if (!item)
+            return
+        // The group's header stands inline above its first table.
+        const top = item.y - root.groupHeaderHeight
+        const most = Math.max(list.originY, list.originY + list.contentHeight - list.height)
+        list.contentY = Math.min(most, Math.max(list.originY, top - list.height * 0.3))
     }
     readonly property real groupHeaderHeight: 56
 

@@ -82,7 +82,7 @@ TEST(VarnelDraftsGroups, GroupsByCollectionNewestFirstAndNeverListsARecordToDeci
 
 class VarnelDraftsStateTest : public ::testing::Test
 {
-protected:
+public:
     VarnelDraftsState::Ports ports()
     {
         VarnelDraftsState::Ports p;
@@ -293,7 +293,7 @@ import Pellum.Ui
 import Pellum.Features.Assistant
 Window {
     width: 480
-    height: 1600
+    height: testHeight
     visible: true
     property bool closed: false
     QtObject {
@@ -316,27 +316,48 @@ Window {
 //! The view drawn over the state: pinned headers per group, tables sized before their rows
 //! arrive (no more than a page), the bar of all groups, and the pane closed once nothing is
 //! left.
+//! The view in a window \a height high over a state of the fixture, after a first read of
+//! 30 drafts of Orders, the newest, and \a leads drafts of Leads, the focus collection.
+struct DraftsWindow
+{
+    DraftsWindow(VarnelDraftsStateTest& test, int height, int leads = 1)
+        : state(std::make_unique<VarnelDraftsState>(test.ports()))
+    {
+        theme.giveTo(engine);
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        engine.rootContext()->setContextProperty(QStringLiteral("testDrafts"), state.get());
+        engine.rootContext()->setContextProperty(QStringLiteral("testHeight"), height);
+        QQmlComponent component(&engine);
+        component.setData(kViewQml, QUrl(QStringLiteral("qrc:/varnel-drafts-view-test.qml")));
+        root.reset(component.create());
+        window = qobject_cast<QQuickWindow*>(root.get());
+        if (!window || !QTest::qWaitForWindowExposed(window) || test.reads.size() != 1) {
+            ADD_FAILURE() << "the view did not show and read: " << component.errorString().toStdString();
+            window = nullptr;
+            return;
+        }
+        std::vector<Entry> drafts;
+        for (int i = 0; i < 30; ++i)
+            drafts.push_back({QStringLiteral("r%1").arg(i), QStringLiteral("orders"), QStringLiteral("r%1").arg(i), qint64(100 + i)});
+        for (int i = 0; i < leads; ++i)
+            drafts.push_back({QStringLiteral("l%1").arg(i), QStringLiteral("leads"), QStringLiteral("l%1").arg(i), qint64(i)});
+        test.answer(0, drafts);
+    }
+
+    ::pellum::test::ScopedTheme theme;
+    std::unique_ptr<VarnelDraftsState> state;
+    QQmlEngine engine;
+    std::unique_ptr<QObject> root;
+    QQuickWindow* window = nullptr;
+};
+
 TEST_F(VarnelDraftsStateTest, TheViewShowsAGroupPerCollectionTheBarOfAllAndClosesWhenNothingIsLeft)
 {
-    VarnelDraftsState state(ports());
-    ::pellum::test::ScopedTheme theme;
-    QQmlEngine engine;
-    theme.giveTo(engine);
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    engine.rootContext()->setContextProperty(QStringLiteral("testDrafts"), &state);
-    QQmlComponent component(&engine);
-    component.setData(kViewQml, QUrl(QStringLiteral("qrc:/varnel-drafts-view-test.qml")));
-    std::unique_ptr<QObject> root(component.create());
-    auto* window = qobject_cast<QQuickWindow*>(root.get());
-    ASSERT_TRUE(window) << component.errorString().toStdString();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    QQuickItem* content = window->contentItem();
-    ASSERT_EQ(reads.size(), 1u);
-    std::vector<Entry> drafts;
-    for (int i = 0; i < 30; ++i)
-        drafts.push_back({QStringLiteral("r%1").arg(i), QStringLiteral("orders"), QStringLiteral("r%1").arg(i), qint64(100 + i)});
-    drafts.push_back(entry("l1", "leads", 1));
-    answer(0, drafts);
+    DraftsWindow view(*this, 1600);
+    ASSERT_TRUE(view.window);
+    QQuickItem* content = view.window->contentItem();
+    VarnelDraftsState& state = *view.state;
+    std::unique_ptr<QObject>& root = view.root;
 
     const auto headers = [&] {
         int count = 0;
@@ -368,6 +389,34 @@ TEST_F(VarnelDraftsStateTest, TheViewShowsAGroupPerCollectionTheBarOfAllAndClose
     ASSERT_EQ(reads.size(), 2u);
     answer(1, {});
     EXPECT_TRUE(::pellum::test::spinUntil([&] { return root->property("closed").toBool(); }));
+}
+
+TEST_F(VarnelDraftsStateTest, TheViewScrollsTheFocusGroupIntoViewOnce)
+{
+    DraftsWindow view(*this, 700, 30);
+    ASSERT_TRUE(view.window);
+    QQuickItem* list = ::pellum::test::findItem(view.window->contentItem(), QStringLiteral("varnelDraftsList"));
+    ASSERT_TRUE(list);
+    QQuickItem* leads = nullptr;
+    ASSERT_TRUE(::pellum::test::spinUntil([&] {
+        leads = ::pellum::test::findItem(view.window->contentItem(), QStringLiteral("varnelDraftsTable_leads"));
+        return leads && list->property("contentY").toDouble() > 0;
+    })) << "Leads stands below the 30 rows of Orders";
+    // Its header (56 high) about 0.3 of the list's height down, the table under it.
+    const double top = leads->mapToItem(list, QPointF(0, 0)).y();
+    EXPECT_GT(top, list->height() * 0.3);
+    EXPECT_LT(top, list->height() * 0.5);
+    // A later read leaves the list where the user has it.
+    const double scrolled = list->property("contentY").toDouble();
+    std::vector<Entry> more;
+    for (int i = 0; i < 31; ++i)
+        more.push_back({QStringLiteral("l%1").arg(i), QStringLiteral("leads"), QStringLiteral("l%1").arg(i), qint64(i)});
+    for (int i = 0; i < 30; ++i)
+        more.push_back({QStringLiteral("r%1").arg(i), QStringLiteral("orders"), QStringLiteral("r%1").arg(i), qint64(100 + i)});
+    notify();
+    answer(1, more);
+    EXPECT_EQ(view.state->rowsToDecide(), 61);
+    EXPECT_EQ(list->property("contentY").toDouble(), scrolled);
 }
 
 } // namespace varnel_drafts_state_test
