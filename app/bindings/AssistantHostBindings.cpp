@@ -55,6 +55,33 @@ Future<std::vector<assistant::VarnelTurnDrafts::Draft>> pendingChangesOf(Collect
     co_return out;
 }
 
+//! \a records as a drafts view's entries, each its own record.
+std::vector<assistant::VarnelDraftsState::Entry> entriesOf(const std::vector<collection::Record>& records)
+{
+    std::vector<assistant::VarnelDraftsState::Entry> out;
+    out.reserve(records.size());
+    for (const collection::Record& record : records) {
+        const std::optional<utils::Instant>& at = record.data().createdAt;
+        out.push_back({record.uid(), record.collectionUid(), record.uid(),
+                       at ? qint64(std::chrono::duration_cast<std::chrono::milliseconds>(at->time_since_epoch()).count()) : 0});
+    }
+    return out;
+}
+
+Future<std::vector<assistant::VarnelDraftsState::Entry>> recordEntries(Future<std::vector<collection::Record>> reading)
+{
+    co_return entriesOf(co_await reading);
+}
+
+Future<std::vector<assistant::VarnelDraftsState::Entry>> changeEntries(Future<std::vector<extraction::AiRecordChange>> reading)
+{
+    std::vector<assistant::VarnelDraftsState::Entry> out;
+    for (const extraction::AiRecordChange& change : co_await reading)
+        out.push_back({change.uid(), change.collection(), change.recordUid(),
+                       qint64(std::chrono::duration_cast<std::chrono::milliseconds>(change.createdAt().time_since_epoch()).count())});
+    co_return out;
+}
+
 //! The review states of \a uids' records this device holds, read 200 at a time.
 Future<QHash<QString, collection::RecordReviewState>> reviewStatesOf(CollectionWiring* collections, QStringList uids)
 {
@@ -246,6 +273,36 @@ assistant::AssistantHost::Ports programAssistantHostPorts(CompositionRoot& root,
         };
     };
     ports.reviewCards = std::move(reviewCards);
+    // A conversation's drafts view reads its records and changes through the review, again
+    // whenever the review, the collections, the fills or the extraction change.
+    assistant::VarnelDraftsState::Ports draftsView;
+    draftsView.unreviewed = [collections](QString conversation) {
+        return recordEntries(collections->review().unreviewedForConversation(std::move(conversation)));
+    };
+    draftsView.reviewed = [collections](QString conversation) {
+        return recordEntries(collections->review().reviewedForConversation(std::move(conversation)));
+    };
+    draftsView.pendingChanges = [collections](QString conversation) {
+        return changeEntries(collections->review().pendingChangesForConversation(std::move(conversation)));
+    };
+    draftsView.follow = [collections, fills = &root.fills(), review = ports.runCards.follow](
+                            std::function<void()> changed) -> std::function<void()> {
+        static int views = 0;
+        const std::string name = "varnel_drafts_" + std::to_string(++views);
+        if (collections->hasService())
+            collections->service().setListener(name, changed);
+        auto& current = fills->fills().current();
+        const int onFill = current.listen([changed](const extraction::ExtractionFillPtr&) { changed(); });
+        // The review's waiting drafts and changes and the extraction's runs.
+        std::function<void()> unfollow = review(changed);
+        return [collections, name, &current, onFill, unfollow] {
+            if (collections->hasService())
+                collections->service().removeListener(name);
+            current.unlisten(onFill);
+            unfollow();
+        };
+    };
+    ports.draftsView = std::move(draftsView);
     ports.collection = [collections](const QString& uid) -> std::optional<collection::Collection> {
         for (const collection::Collection& c : collections->service().types())
             if (c.uid() == uid)

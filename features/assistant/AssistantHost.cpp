@@ -580,6 +580,23 @@ CollectionReviewCardsState* AssistantHost::makeReviewCards(QObject* owner)
     return cards;
 }
 
+VarnelDraftsState* AssistantHost::makeDraftsView(QObject* owner)
+{
+    if (!m_ports.draftsView || !m_ports.collection)
+        return nullptr;
+    VarnelDraftsState::Ports ports = *m_ports.draftsView;
+    ports.collection = m_ports.collection;
+    // Looking through the chats while a fill of this conversation runs.
+    ports.looking = [current = m_fillPorts ? m_fillPorts->current : nullptr](const QString& conversation) {
+        const std::shared_ptr<extraction::ExtractionFill> fill = current ? current() : nullptr;
+        return fill && !fill->finished() && fill->conversationId() == conversation;
+    };
+    ports.texts = hostTexts();
+    auto* drafts = new VarnelDraftsState(std::move(ports), owner ? owner : this);
+    QQmlEngine::setObjectOwnership(drafts, QQmlEngine::CppOwnership);
+    return drafts;
+}
+
 VarnelFillPanelState* AssistantHost::makeFillPanel(QObject* owner)
 {
     if (!m_fillPorts)

@@ -6,6 +6,7 @@
 #include "features/assistant/state/VarnelAttachedCards.h"
 #include "features/assistant/state/CollectionReviewCardsState.h"
 #include "features/assistant/state/VarnelContextRow.h"
+#include "features/assistant/state/VarnelDraftsState.h"
 #include "features/assistant/state/VarnelFillViewsState.h"
 #include "features/assistant/state/VarnelRoomPickerState.h"
 #include "features/assistant/state/VarnelSuggestionChipsState.h"
@@ -217,6 +218,10 @@ public:
         //! What the cards of what became of drafts read; the host adds the collections and
         //! the texts. Unset: no such cards.
         std::optional<CollectionReviewCardsState::Ports> reviewCards;
+        //! What a conversation's drafts view reads and follows; the host adds the
+        //! collections, whether a fill of the conversation runs and the texts. Unset: the
+        //! view lists nothing.
+        std::optional<VarnelDraftsState::Ports> draftsView;
     };
 
     explicit AssistantHost(Ports ports, QObject* parent = nullptr);
@@ -320,6 +325,8 @@ public:
     Q_INVOKABLE pellum::assistant::VarnelFillFinishedState* makeFillFinished(QObject* card);
     //! The cards of what became of some drafts, owned by \a owner; null without their ports.
     Q_INVOKABLE pellum::assistant::CollectionReviewCardsState* makeReviewCards(QObject* owner);
+    //! The groups of a conversation's drafts view, owned by \a owner; null without its ports.
+    Q_INVOKABLE pellum::assistant::VarnelDraftsState* makeDraftsView(QObject* owner);
 
     //! The open collection screen's scope state registers (and unregisters) itself as the
     //! assistant's view of \a collectionId.

@@ -1304,6 +1304,21 @@ bool sendToOpenChatRun(QQuickWindow* window, app::Program& program, const QStrin
     return true;
 }
 
+//! How many records of \a collection the shown drafts view lists to decide; -1 before its
+//! first read or without a view.
+int draftRowsOf(QQuickItem* view, const QString& collection)
+{
+    QObject* drafts = view ? view->property("drafts").value<QObject*>() : nullptr;
+    if (!drafts || !drafts->property("read").toBool())
+        return -1;
+    QVariantMap group;
+    QMetaObject::invokeMethod(drafts, "group", Q_RETURN_ARG(QVariantMap, group), Q_ARG(QString, collection));
+    int rows = 0;
+    for (const char* kind : {"records", "changes"})
+        rows += int(group.value(QLatin1String(kind)).toStringList().size());
+    return rows;
+}
+
 //! On the assistant's own page at 1280 wide, a turn that drafts two Shipments opens their
 //! drafts beside the chat once it ends.
 bool turnDraftsRun(QQuickWindow* window, app::Program& program, const QString& model, const QDir& out)
@@ -1346,13 +1361,14 @@ bool turnDraftsRun(QQuickWindow* window, app::Program& program, const QString& m
         return describePanel(window, model), fail("the drafting turn did not end");
     if (!spin([&] {
             return details->property("kind").toString() == QLatin1String("drafts")
-                   && details->property("collectionId").toString() == shipments->uid() && details->property("draftsRead").toBool()
-                   && visible(window, QStringLiteral("varnelDetailBeside")) && visible(window, QStringLiteral("varnelDraftsView"));
+                   && details->property("collectionId").toString() == shipments->uid()
+                   && visible(window, QStringLiteral("varnelDetailBeside"))
+                   && draftRowsOf(visible(window, QStringLiteral("varnelDraftsView")), shipments->uid()) >= 0;
         }, 15000))
         return std::printf("walkthrough: after the drafting turn the pane shows \"%s\" of %s\n",
                            qPrintable(details->property("kind").toString()), qPrintable(details->property("collectionId").toString())),
                describePanel(window, model), fail("the turn's two drafts did not open beside the chat");
-    const int drafted = int(details->property("draftUids").toStringList().size());
+    const int drafted = draftRowsOf(visible(window, QStringLiteral("varnelDraftsView")), shipments->uid());
     if (drafted != 2)
         return fail(qPrintable(QStringLiteral("the pane beside the chat lists %1 drafts of the turn, not 2").arg(drafted)));
     idle(window);
@@ -1857,26 +1873,22 @@ bool conversationDraftsRun(QQuickWindow* window, const QDir& out, const QString&
     QObject* details = chat ? chat->property("details").value<QObject*>() : nullptr;
     if (!details)
         return fail("the side panel's assistant has no panes");
-    // The pane lists the drafts recorded when it opens; the read's last ones may still be on
-    // their way to this conversation's record, so it is opened again until they are there.
+    // The read's last drafts may still be on their way to this conversation's record: the
+    // open view follows them.
+    QMetaObject::invokeMethod(details, "showDrafts", Q_ARG(QString, collection));
     QQuickItem* view = nullptr;
-    const auto opened = [&] {
-        QMetaObject::invokeMethod(details, "showDrafts", Q_ARG(QString, collection));
-        return spin([&] { return (view = visible(window, QStringLiteral("varnelDraftsView"))) && details->property("draftsRead").toBool(); });
-    };
-    if (!opened())
+    if (!spin([&] { return (view = visible(window, QStringLiteral("varnelDraftsView"))) && draftRowsOf(view, collection) >= 0; }))
         return fail("the conversation's drafts view did not open over the chat");
-    QElapsedTimer recorded;
-    recorded.start();
-    while (details->property("draftUids").toStringList().isEmpty() && recorded.elapsed() < 30000) {
-        spin([] { return false; }, 500);
-        if (!opened())
-            return fail("the conversation's drafts view did not open over the chat again");
-    }
-    const int drafted = int(details->property("draftUids").toStringList().size());
-    QQuickItem* table = visible(window, QStringLiteral("varnelDraftsTable"));
-    QObject* scope = table ? table->property("scope").value<QObject*>() : nullptr;
-    if (drafted == 0 || !scope || !spin([&] { return scope->property("totalCount").toInt() == drafted; }))
+    int drafted = 0;
+    QObject* scope = nullptr;
+    const auto listed = [&] {
+        drafted = draftRowsOf(view, collection);
+        QQuickItem* group = test::findVisibleItem(view, QStringLiteral("varnelDraftsTable_%1").arg(collection));
+        QQuickItem* table = group ? test::findItem(group, QStringLiteral("varnelDraftsRecords")) : nullptr;
+        scope = table ? table->property("scope").value<QObject*>() : nullptr;
+        return drafted > 0 && scope && scope->property("totalCount").toInt() == drafted;
+    };
+    if (!spin(listed, 30000))
         return std::printf("walkthrough: %d drafts of the conversation, the table lists %d\n", drafted,
                            scope ? scope->property("totalCount").toInt() : -1),
                fail("the drafts view does not list what the conversation drafted");

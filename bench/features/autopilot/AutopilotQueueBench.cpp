@@ -94,15 +94,7 @@ void ensureStore()
 
 CollectionFeatureHost& host()
 {
-    static CollectionFeatureHost h([] {
-        CollectionFeatureHost::Ports ports;
-        ports.scope = sb::storeScopePorts();
-        ports.syncs.collections = [] { return Future<bool>::ready(true); };
-        ports.isConnected = [] { return true; };
-        ports.watchConnectivity = [](QObject*, std::function<void()>) {};
-        ports.text = [](QString key, QString) { return key; };
-        return ports;
-    }());
+    static CollectionFeatureHost h(sb::storeHostPorts(sb::storeScopePorts()));
     return h;
 }
 

@@ -3,6 +3,7 @@
 // The open collection's ports over the store benchmarks' collection c1 of org-1, read by u1.
 
 #include "bench/services/collection/StoreBenchFixture.h"
+#include "features/collection/state/CollectionFeatureHost.h"
 #include "features/collection/state/CollectionScopeState.h"
 #include "features/collection/state/CollectionUsage.h"
 
@@ -26,6 +27,18 @@ inline CollectionScopePorts storeScopePorts()
     p.me = [] { return std::optional<QString>(QStringLiteral("u1")); };
     p.usage = std::make_shared<RecordingCollectionUsage>();
     return p;
+}
+
+//! A collections' feature host over \a scope, synced, connected and with keys for texts.
+inline CollectionFeatureHost::Ports storeHostPorts(CollectionScopePorts scope)
+{
+    CollectionFeatureHost::Ports ports;
+    ports.scope = std::move(scope);
+    ports.syncs.collections = [] { return Future<bool>::ready(true); };
+    ports.isConnected = [] { return true; };
+    ports.watchConnectivity = [](QObject*, std::function<void()>) {};
+    ports.text = [](QString key, QString) { return key; };
+    return ports;
 }
 
 } // namespace store_bench

@@ -96,17 +96,15 @@ Item {
     Component {
         id: draftsPane
         VarnelDraftsView {
-            texts: root.host
+            host: root.host
             collectionHost: root.collectionHost
-            autopilotHost: root.autopilotHost
             conversationId: root.host ? root.host.conversationId : ""
             collectionUid: root.details.collectionId
-            draftUids: root.details.draftUids
-            draftsRead: root.details.draftsRead
             backToList: root.details.backToList
             overChat: root.overChat
             closeAction: function () { root.details.closeDetail() }
             showDraftAction: function (collection, uid, uids) { root.details.showDraft(collection, uid, uids) }
+            openAddedAction: function (collection, uids) { root.details.openAdded(collection, uids) }
             openCollectionPageAction: function (collection) { root.details.openCollectionPage(collection) }
         }
     }

@@ -159,45 +159,6 @@ void VarnelDetailState::set(std::optional<VarnelDetail> detail, bool unfocus)
         emit unfocusRequested();
     m_detail = std::move(detail);
     ++m_serial;
-    m_draftUids.clear();
-    m_draftsRead = false;
-    emit changed();
-    const auto* list = m_detail ? std::get_if<VarnelCollectionDetail>(&*m_detail) : nullptr;
-    if (list && list->showDrafts && !list->draftUid)
-        async::detach(readDrafts(m_serial, list->collectionId, list->backToList), "VarnelChat: the drafts list");
-}
-
-Future<void> VarnelDetailState::readDrafts(int serial, QString collectionId, bool backToList)
-{
-    QStringList uids;
-    // Whether the list is known to be empty: read, not merely unreadable.
-    bool read = false;
-    const std::optional<QString> conversation = optionalText(m_conversationId);
-    if (conversation && m_ports.drafts && m_ports.pendingChanges) {
-        try {
-            Future<std::vector<VarnelTurnDrafts::Draft>> drafts = m_ports.drafts(*conversation);
-            for (const VarnelTurnDrafts::Draft& draft : co_await async::guarded(this, drafts))
-                if (draft.collectionId == collectionId && !uids.contains(draft.recordUid))
-                    uids << draft.recordUid;
-            Future<std::vector<VarnelTurnDrafts::Draft>> changes = m_ports.pendingChanges(*conversation);
-            for (const VarnelTurnDrafts::Draft& change : co_await async::guarded(this, changes))
-                if (change.collectionId == collectionId && !uids.contains(change.recordUid))
-                    uids << change.recordUid;
-            read = true;
-        } catch (...) {
-            qWarning().noquote() << "VarnelChat: reading the drafts of conversation " + *conversation
-                                        + QStringLiteral(" failed: ") + QString::fromStdString(errorText(std::current_exception()));
-        }
-    }
-    // Another pane opened meanwhile.
-    if (serial != m_serial)
-        co_return;
-    if (backToList && read && uids.isEmpty()) {
-        closeDetail();
-        co_return;
-    }
-    m_draftUids = std::move(uids);
-    m_draftsRead = true;
     emit changed();
 }
 

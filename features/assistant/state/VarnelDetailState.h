@@ -95,10 +95,6 @@ class VarnelDetailState : public QObject
     Q_PROPERTY(bool hasUids READ hasUids NOTIFY changed)
     Q_PROPERTY(bool backToList READ backToList NOTIFY changed)
     Q_PROPERTY(QString recordUid READ recordUid NOTIFY changed)
-    //! The drafts list's records: the active conversation's unreviewed drafts and pending AI
-    //! changes in its collection, once read (`draftsRead`); none without a conversation.
-    Q_PROPERTY(QStringList draftUids READ draftUids NOTIFY changed)
-    Q_PROPERTY(bool draftsRead READ draftsRead NOTIFY changed)
     //! The record came from a matches pane: its view shows a back arrow.
     Q_PROPERTY(bool hasFrom READ hasFrom NOTIFY changed)
     Q_PROPERTY(pellum::assistant::RecordSearchMatchesState* matches READ matches NOTIFY changed)
@@ -144,8 +140,6 @@ public:
     bool hasUids() const;
     bool backToList() const;
     QString recordUid() const;
-    QStringList draftUids() const { return m_draftUids; }
-    bool draftsRead() const { return m_draftsRead; }
     bool hasFrom() const;
     RecordSearchMatchesState* matches() const;
     QString mode() const { return m_mode; }
@@ -205,9 +199,6 @@ private:
     void report(const QString& kind, const std::optional<QString>& traceId, QVariantMap properties);
     void leave(const QString& collectionId, const std::optional<dorvik::RecordSearch>& search);
     static std::optional<QString> optionalText(const QString& text);
-    //! Reads what the drafts list of pane \a serial shows; a list reopened on the way back
-    //! closes when nothing is left.
-    Future<void> readDrafts(int serial, QString collectionId, bool backToList);
 
     Ports m_ports;
     std::optional<VarnelDetail> m_detail;
@@ -216,8 +207,6 @@ private:
     bool m_narrowShell = false;
     QString m_conversationId;
     VarnelTurnDrafts* m_turnDrafts = nullptr;
-    QStringList m_draftUids;
-    bool m_draftsRead = false;
 };
 
 } // namespace pellum::assistant

@@ -335,41 +335,6 @@ TEST(VarnelDetailState, ADifferentConversationClosesThePane)
     EXPECT_EQ(changed.count(), 1) << "closing nothing redraws nothing";
 }
 
-TEST(VarnelDetailState, TheDraftsListShowsTheConversationsDraftsAndClosesOnTheWayBackWhenNoneAreLeft)
-{
-    Screen screen;
-    screen.drafts = {{"d1", "orders", "d1"}, {"d2", "flats", "d2"}};
-    screen.changes = {{"c1", "orders", "r7"}, {"c2", "orders", "d1"}};
-    VarnelDetailState& details = *screen.details;
-    details.showDrafts(QStringLiteral("orders"));
-    ASSERT_TRUE(spinUntil([&] { return details.draftsRead(); }));
-    EXPECT_EQ(details.draftUids(), (QStringList{"d1", "r7"})) << "this collection's, each record once";
-
-    // Back from one draft with drafts left: the list again.
-    details.showDraft(QStringLiteral("orders"), QStringLiteral("d1"), {QStringLiteral("d1")});
-    EXPECT_FALSE(details.draftsRead());
-    ASSERT_TRUE(details.back());
-    ASSERT_TRUE(spinUntil([&] { return details.draftsRead() || details.kind().isEmpty(); }));
-    EXPECT_EQ(details.kind(), "drafts");
-
-    // Back from the last one: the list closes itself.
-    screen.drafts.clear();
-    screen.changes.clear();
-    details.showDraft(QStringLiteral("orders"), QStringLiteral("d1"), {QStringLiteral("d1")});
-    ASSERT_TRUE(details.back());
-    EXPECT_TRUE(spinUntil([&] { return details.kind().isEmpty(); }));
-
-    // Opened by itself with nothing to show, it stays (empty); without a conversation it is empty.
-    details.showDrafts(QStringLiteral("orders"));
-    ASSERT_TRUE(spinUntil([&] { return details.draftsRead(); }));
-    EXPECT_EQ(details.kind(), "drafts");
-    screen.drafts = {{"d1", "orders", "d1"}};
-    details.conversationChanged(QString());
-    details.showDrafts(QStringLiteral("orders"));
-    ASSERT_TRUE(spinUntil([&] { return details.draftsRead(); }));
-    EXPECT_TRUE(details.draftUids().isEmpty());
-}
-
 TEST(VarnelDetailState, AFillOfTheConversationOpensItsDraftsBesideTheChatOnly)
 {
     struct Case
