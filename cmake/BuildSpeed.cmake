@@ -7,7 +7,7 @@
 #                       PELLUM_UNITY_BATCH_SIZE), the targets under tests/ in batches of
 #                       twelve (PELLUM_TEST_UNITY_BATCH_SIZE);
 #                       qmlcachegen's C++ for each QML file keeps a namespace of its own, so
-#                       it never clashes and goes in batches of twelve of its own
+#                       it never clashes and goes in batches of 24 of its own
 #                       (PELLUM_UNITY_QML_BATCH_SIZE); PELLUM_UNITY=qml batches only that
 #                       generated code
 #   Debug information   line tables only (-g1: backtraces and profiles keep file and line)
@@ -118,7 +118,7 @@ set(PELLUM_UNITY_BATCH_SIZE 6 CACHE STRING "Sources per unity translation unit")
 # on the extraction tests, batches of 12 took 28 % less CPU than batches of 6.
 set(PELLUM_TEST_UNITY_BATCH_SIZE 12 CACHE STRING
   "Sources per unity translation unit of the targets under tests/ (empty: PELLUM_UNITY_BATCH_SIZE)")
-set(PELLUM_UNITY_QML_BATCH_SIZE 12 CACHE STRING "Generated QML sources per unity translation unit")
+set(PELLUM_UNITY_QML_BATCH_SIZE 24 CACHE STRING "Generated QML sources per unity translation unit")
 if(PELLUM_UNITY STREQUAL "ON")
   set(PELLUM_UNITY all)
 elseif(PELLUM_UNITY STREQUAL "OFF")
@@ -305,7 +305,8 @@ endfunction()
 # own, PELLUM_UNITY_QML_BATCH_SIZE at a time: each of them includes only the QML engine's
 # public headers and keeps a namespace of its own, so a larger batch costs only the code
 # itself while every batch parses those headers again (two batches of six of the design
-# kit's files took 13.3 s of CPU, the twelve as one batch 9.3 s). The module's other sources
+# kit's files took 13.3 s of CPU, the twelve as one batch 9.3 s; two batches of twelve of the
+# collection screens' files 14.2 s, as one batch 10.8 s). The module's other sources
 # keep the target's batch size. Unity groups name every batch; a source left out of the
 # batches (SKIP_UNITY_BUILD_INCLUSION) still compiles on its own.
 function(_pellum_unity_qml_groups target)
