@@ -7,7 +7,9 @@
 #                       PELLUM_UNITY_BATCH_SIZE), the targets under tests/ in batches of
 #                       twelve (PELLUM_TEST_UNITY_BATCH_SIZE);
 #                       qmlcachegen's C++ for each QML file keeps a namespace of its own, so
-#                       it never clashes; PELLUM_UNITY=qml batches only that generated code
+#                       it never clashes and goes in batches of 24 of its own
+#                       (PELLUM_UNITY_QML_BATCH_SIZE); PELLUM_UNITY=qml batches only that
+#                       generated code
 #   Debug information   line tables only (-g1: backtraces and profiles keep file and line)
 #                       unless -DPELLUM_DEBUG_INFO=full, for stepping through variables;
 #                       none (-g0) for a build that is only tested: a fifth of the object
@@ -116,7 +118,15 @@ set(PELLUM_UNITY_BATCH_SIZE 6 CACHE STRING "Sources per unity translation unit")
 # on the extraction tests, batches of 12 took 28 % less CPU than batches of 6.
 set(PELLUM_TEST_UNITY_BATCH_SIZE 12 CACHE STRING
   "Sources per unity translation unit of the targets under tests/ (empty: PELLUM_UNITY_BATCH_SIZE)")
-set(PELLUM_UNITY_QML_BATCH_SIZE 12 CACHE STRING "Generated QML sources per unity translation unit")
+set(PELLUM_UNITY_QML_BATCH_SIZE 24 CACHE STRING "Generated QML sources per unity translation unit")
+# Libraries whose sources compile in batches of twelve: the largest libraries, whose sources
+# share most of their headers, measured on a clean build without the compiler cache (the
+# collection feature's sources 3.6 job-minutes in batches of six, 2.5 in batches of twelve;
+# the chat and assistant features' 3.9 and 3.1; the design kit's 1.3 and 0.9). A library
+# joins the list once it builds with the larger batches, its file-local names unique across
+# twelve neighbours.
+set(PELLUM_UNITY_WIDE_TARGETS pellum_features_collection pellum_features_assistant pellum_features_chat pellum_ui)
+set(PELLUM_UNITY_WIDE_BATCH_SIZE 12 CACHE STRING "Sources per unity translation unit of PELLUM_UNITY_WIDE_TARGETS")
 if(PELLUM_UNITY STREQUAL "ON")
   set(PELLUM_UNITY all)
 elseif(PELLUM_UNITY STREQUAL "OFF")
@@ -248,34 +258,93 @@ function(_pellum_unity_skips target)
   endforeach()
 endfunction()
 
+# A target's C++ sources that unity batches take, by absolute path: the ones qmlcachegen
+# writes for its QML files in <generated>, the rest in <others>; <has_c> says whether it also
+# has C sources, which batch apart.
+function(_pellum_qml_sources target generated_out others_out has_c_out)
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(dir ${target} SOURCE_DIR)
+  set(generated "")
+  set(others "")
+  set(has_c OFF)
+  foreach(src IN LISTS sources)
+    if(src MATCHES "^\\$<")
+      continue()
+    endif()
+    if(src MATCHES "\\.c$")
+      set(has_c ON)
+    endif()
+    if(NOT src MATCHES "\\.(cpp|cc|cxx)$")
+      continue()
+    endif()
+    cmake_path(ABSOLUTE_PATH src BASE_DIRECTORY ${dir} NORMALIZE OUTPUT_VARIABLE path)
+    get_source_file_property(skip ${path} TARGET_DIRECTORY ${target} SKIP_UNITY_BUILD_INCLUSION)
+    if(skip)
+      continue()
+    endif()
+    if(path MATCHES "/\\.rcc/qmlcache/" AND NOT path MATCHES "_qmlcache_loader\\.cpp$")
+      list(APPEND generated ${path})
+    else()
+      list(APPEND others ${path})
+    endif()
+  endforeach()
+  set(${generated_out} ${generated} PARENT_SCOPE)
+  set(${others_out} ${others} PARENT_SCOPE)
+  set(${has_c_out} ${has_c} PARENT_SCOPE)
+endfunction()
+
 # A QML module's generated sources in batches of their own: the module's other sources stay
 # single translation units.
 function(_pellum_unity_qml target)
-  get_target_property(sources ${target} SOURCES)
-  set(generated "")
-  set(others "")
-  foreach(src IN LISTS sources)
-    if(src MATCHES "^\\$<" OR NOT src MATCHES "\\.(cpp|cc|cxx)$")
-      continue()
-    endif()
-    if(src MATCHES "/\\.rcc/qmlcache/" AND NOT src MATCHES "_qmlcache_loader\\.cpp$")
-      list(APPEND generated ${src})
-    else()
-      list(APPEND others ${src})
-    endif()
-  endforeach()
+  _pellum_qml_sources(${target} generated others has_c)
   list(LENGTH generated count)
   if(count LESS 2)
     return()
   endif()
-  get_target_property(dir ${target} SOURCE_DIR)
-  foreach(src IN LISTS others)
-    cmake_path(ABSOLUTE_PATH src BASE_DIRECTORY ${dir} NORMALIZE OUTPUT_VARIABLE path)
+  foreach(path IN LISTS others)
     set_source_files_properties(${path} TARGET_DIRECTORY ${target}
       PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   endforeach()
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON
     UNITY_BUILD_BATCH_SIZE ${PELLUM_UNITY_QML_BATCH_SIZE})
+endfunction()
+
+# With every source batched, a QML module's generated sources still go in batches of their
+# own, PELLUM_UNITY_QML_BATCH_SIZE at a time: each of them includes only the QML engine's
+# public headers and keeps a namespace of its own, so a larger batch costs only the code
+# itself while every batch parses those headers again (two batches of six of the design
+# kit's files took 13.3 s of CPU, the twelve as one batch 9.3 s; two batches of twelve of the
+# collection screens' files 14.2 s, as one batch 10.8 s). The module's other sources
+# keep the target's batch size. Unity groups name every batch; a source left out of the
+# batches (SKIP_UNITY_BUILD_INCLUSION) still compiles on its own.
+function(_pellum_unity_qml_groups target)
+  _pellum_qml_sources(${target} generated others has_c)
+  get_target_property(size ${target} UNITY_BUILD_BATCH_SIZE)
+  if(NOT size)
+    set(size ${PELLUM_UNITY_BATCH_SIZE})
+  endif()
+  list(LENGTH generated count)
+  # C sources batch apart from C++ ones; such a target keeps CMake's own batches.
+  if(has_c OR count LESS 2 OR PELLUM_UNITY_QML_BATCH_SIZE LESS_EQUAL size)
+    return()
+  endif()
+  foreach(kind IN ITEMS others generated)
+    if(kind STREQUAL "generated")
+      set(batch ${PELLUM_UNITY_QML_BATCH_SIZE})
+      set(prefix qml)
+    else()
+      set(batch ${size})
+      set(prefix src)
+    endif()
+    set(index 0)
+    foreach(path IN LISTS ${kind})
+      math(EXPR group "${index} / ${batch}")
+      set_source_files_properties(${path} TARGET_DIRECTORY ${target}
+        PROPERTIES UNITY_GROUP ${prefix}${group})
+      math(EXPR index "${index} + 1")
+    endforeach()
+  endforeach()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD_MODE GROUP)
 endfunction()
 
 function(pellum_build_speed)
@@ -305,6 +374,12 @@ function(pellum_build_speed)
     if(PELLUM_UNITY STREQUAL "all" AND PELLUM_TEST_UNITY_BATCH_SIZE
        AND dir MATCHES "^${PROJECT_SOURCE_DIR}/tests(/|$)")
       set_target_properties(${target} PROPERTIES UNITY_BUILD_BATCH_SIZE ${PELLUM_TEST_UNITY_BATCH_SIZE})
+    endif()
+    if(PELLUM_UNITY STREQUAL "all" AND PELLUM_UNITY_WIDE_BATCH_SIZE AND target IN_LIST PELLUM_UNITY_WIDE_TARGETS)
+      set_target_properties(${target} PROPERTIES UNITY_BUILD_BATCH_SIZE ${PELLUM_UNITY_WIDE_BATCH_SIZE})
+    endif()
+    if(PELLUM_UNITY STREQUAL "all")
+      _pellum_unity_qml_groups(${target})
     endif()
     if(PELLUM_TEST_OPT AND dir MATCHES "^${PROJECT_SOURCE_DIR}/tests(/|$)")
       # GCC's maybe-uninitialized analysis depends on the optimiser and at -O1 reports
