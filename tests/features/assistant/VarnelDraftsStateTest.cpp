@@ -356,7 +356,6 @@ TEST_F(VarnelDraftsStateTest, TheViewShowsAGroupPerCollectionTheBarOfAllAndClose
     DraftsWindow view(*this, 1600);
     ASSERT_TRUE(view.window);
     QQuickItem* content = view.window->contentItem();
-    VarnelDraftsState& state = *view.state;
     std::unique_ptr<QObject>& root = view.root;
 
     const auto headers = [&] {
