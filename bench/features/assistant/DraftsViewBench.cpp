@@ -63,34 +63,6 @@ Window {
 }
 )";
 
-const char* kTableQml = R"(
-import QtQuick
-import Pellum.Ui
-import Pellum.Features.Collection
-Window {
-    width: 1200
-    height: 900
-    visible: true
-    Item {
-        objectName: "baselineTable"
-        readonly property var shownState: scope.state
-        anchors.fill: parent
-        CollectionScope {
-            id: scope
-            host: testHost
-            collectionId: "c1"
-            ownPendingOnly: true
-        }
-        RecordsTableView {
-            anchors.fill: parent
-            host: testHost
-            scope: scope.state
-            showPagination: true
-        }
-    }
-}
-)";
-
 Collection collectionWithUid(const QString& uid)
 {
     Collection::Make make;
@@ -212,7 +184,7 @@ bool firstGroupShown(QQuickItem* content, int total)
 
 bool tableShown(QQuickItem* content)
 {
-    QQuickItem* item = test::findItem(content, QStringLiteral("baselineTable"));
+    QQuickItem* item = test::findItem(content, QStringLiteral("shownScope"));
     auto* scope = item ? qobject_cast<CollectionScopeState*>(item->property("shownState").value<QObject*>()) : nullptr;
     return scope && !scope->isLoading() && scope->rowCount() == kPageRows && scope->totalCount() == kDrafts;
 }
@@ -262,7 +234,7 @@ void BM_TableFirstPage(benchmark::State& state)
     int making = 0;
     for (auto _ : state) {
         const long before = residentKb();
-        const double ms = bench::msToFirstFrame(e.engine, kTableQml, tableShown);
+        const double ms = bench::msToFirstFrame(e.engine, store_bench::kDraftsTableQml, tableShown);
         // The second making: the first also loads the types.
         if (++making == 2)
             grew = residentKb() - before;
@@ -334,12 +306,12 @@ void BM_Notification(benchmark::State& state)
 void BM_TableReread(benchmark::State& state)
 {
     Engine e;
-    std::unique_ptr<QQuickWindow> window = makeWindow(e.engine, kTableQml);
+    std::unique_ptr<QQuickWindow> window = makeWindow(e.engine, store_bench::kDraftsTableQml);
     if (!window || msUntilDrawn(window.get(), tableShown, [] {}) < 0) {
         state.SkipWithError("the table never showed");
         return;
     }
-    QQuickItem* item = test::findItem(window->contentItem(), QStringLiteral("baselineTable"));
+    QQuickItem* item = test::findItem(window->contentItem(), QStringLiteral("shownScope"));
     auto* scope = qobject_cast<CollectionScopeState*>(item->property("shownState").value<QObject*>());
     for (auto _ : state) {
         bool began = false;

@@ -49,34 +49,6 @@ Window {
 }
 )";
 
-const char* kTableQml = R"(
-import QtQuick
-import Pellum.Ui
-import Pellum.Features.Collection
-Window {
-    width: 1200
-    height: 900
-    visible: true
-    Item {
-        objectName: "shownScope"
-        readonly property var shownState: scope.state
-        anchors.fill: parent
-        CollectionScope {
-            id: scope
-            host: testHost
-            collectionId: "c1"
-            ownPendingOnly: true
-        }
-        RecordsTableView {
-            anchors.fill: parent
-            host: testHost
-            scope: scope.state
-            showPagination: true
-        }
-    }
-}
-)";
-
 //! The store's 10,000 records, the newest 5,000 unreviewed drafts of u1, written once.
 void ensureStore()
 {
@@ -118,7 +90,7 @@ void BM_QueueFirstPage(benchmark::State& state, const char* qml)
 }
 
 BENCHMARK_CAPTURE(BM_QueueFirstPage, queue, kQueueQml)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
-BENCHMARK_CAPTURE(BM_QueueFirstPage, table, kTableQml)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK_CAPTURE(BM_QueueFirstPage, table, store_bench::kDraftsTableQml)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 } // namespace autopilot_queue_bench
 

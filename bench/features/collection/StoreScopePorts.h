@@ -9,6 +9,36 @@
 
 namespace store_bench {
 
+//! The baseline of the views over c1: the collection's own table of u1's drafts, in an
+//! item named "shownScope" whose `shownState` is the table's scope.
+inline const char* const kDraftsTableQml = R"(
+import QtQuick
+import Pellum.Ui
+import Pellum.Features.Collection
+Window {
+    width: 1200
+    height: 900
+    visible: true
+    Item {
+        objectName: "shownScope"
+        readonly property var shownState: scope.state
+        anchors.fill: parent
+        CollectionScope {
+            id: scope
+            host: testHost
+            collectionId: "c1"
+            ownPendingOnly: true
+        }
+        RecordsTableView {
+            anchors.fill: parent
+            host: testHost
+            scope: scope.state
+            showPagination: true
+        }
+    }
+}
+)";
+
 inline CollectionScopePorts storeScopePorts()
 {
     CollectionScopePorts p;
