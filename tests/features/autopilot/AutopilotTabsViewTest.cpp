@@ -347,8 +347,9 @@ TEST_F(AutopilotTabsViewTest, TheCardsKeepEverythingInsideTheirEdgesOnANarrowPag
             if (!collectionsTab)
                 row = row->childItems().value(1);
             ASSERT_NE(row, nullptr);
-            if (c.wrapped)
+            if (c.wrapped) {
                 EXPECT_EQ(row->property("wrapped").toBool(), *c.wrapped);
+            }
             if (collectionsTab) {
                 EXPECT_NE(findVisibleItem(card, QStringLiteral("watchPickedChip")), nullptr);
                 EXPECT_NE(findVisibleItem(card, QStringLiteral("approvalAutomatic")), nullptr);
