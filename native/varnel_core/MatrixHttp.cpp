@@ -102,8 +102,8 @@ struct MatrixHttp::Private
     //! \a received: where the body went, when not into the answer.
     httplib::Result answer(const std::function<httplib::Result()>& send, std::string* received = nullptr)
     {
-        if (cancelled)
-            throw MatrixError(0, "M_CANCELLED", "the request was cancelled");
+        // Counted before the check: a cancel that finds no request running has set its flag
+        // first, so a request counted after it still sees the flag here.
         ++sending;
         httplib::Result result = [&] {
             struct Sent
@@ -111,6 +111,8 @@ struct MatrixHttp::Private
                 std::atomic<int>& count;
                 ~Sent() { --count; }
             } sent{sending};
+            if (cancelled)
+                throw MatrixError(0, "M_CANCELLED", "the request was cancelled");
             return send();
         }();
         if (cancelled)
