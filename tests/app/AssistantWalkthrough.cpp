@@ -2494,20 +2494,27 @@ bool organiseRun(QQuickWindow* window, const QString& base, const QString& model
     const std::optional<Future<extraction::ExtractionFillStart>> busy = busyFillQueue(model, busyRoom);
     if (!busy)
         return false;
+    // While Start is carried out the step stays open but takes no input: looked at on every
+    // frame from the press on, as a short Start may lock and end between two looks of the wait.
+    bool sawLocked = false;
+    const auto lookForLock = [&] {
+        QQuickItem* step = setupStepView(window, stepKey);
+        QQuickItem* content = step ? test::findItem(step, QStringLiteral("varnelSetupStepOpen")) : nullptr;
+        sawLocked = sawLocked
+                    || (content && step->property("phase").toString() == QLatin1String("locked") && !content->isEnabled());
+    };
+    const QMetaObject::Connection eachFrame = QObject::connect(window, &QQuickWindow::afterAnimating, window, lookForLock);
     if (!press(window, QStringLiteral("assistantCardOption0")))
-        return false;
+        return QObject::disconnect(eachFrame), false;
     // Planning the first read goes over every linked chat before the model hears of it.
     QElapsedTimer starting;
     starting.start();
-    // While Start is carried out the step stays open but takes no input.
-    bool sawLocked = false;
-    if (!spin([&] {
-            QQuickItem* step = setupStepView(window, stepKey);
-            QQuickItem* content = step ? test::findItem(step, QStringLiteral("varnelSetupStepOpen")) : nullptr;
-            sawLocked = sawLocked
-                        || (content && step->property("phase").toString() == QLatin1String("locked") && !content->isEnabled());
-            return askRequests(model).size() > before && shown(window, QStringLiteral("assistantSend"));
-        }, 180000))
+    const bool started = spin([&] {
+        lookForLock();
+        return askRequests(model).size() > before && shown(window, QStringLiteral("assistantSend"));
+    }, 180000);
+    QObject::disconnect(eachFrame);
+    if (!started)
         return describePanel(window, model), fail("starting to organise did not lead to the next request");
     std::printf("walkthrough: the model heard of the first read after %lld ms\n", static_cast<long long>(starting.elapsed()));
     if (!sawLocked)

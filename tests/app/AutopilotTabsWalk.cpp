@@ -446,7 +446,26 @@ bool aiReadsAndSwitch(QQuickWindow* window, app::Program& program, const QString
     idle(window);
     if (!spin([&] { return (toggle = switchOf()) && toggle->property("value").toBool(); }, 10000))
         return fail("the card set up does not show its switch on");
-    clickMiddle(window, toggle);
+    // The cards about it may still be made and laid out after the scroll: the switch is
+    // looked up again once the window is still, and pressed again while it still shows on.
+    idle(window);
+    // A switch that is saving takes no press: only one that shows on and takes presses is
+    // pressed again.
+    const auto showsOff = [&] { QQuickItem* now = switchOf(); return now && !now->property("value").toBool(); };
+    for (int press = 0; press < 3 && !showsOff(); ++press) {
+        if (!(toggle = switchOf()))
+            return fail("the card set up lost its switch");
+        if (!toggle->isEnabled()) {
+            spin(showsOff, 5000);
+            continue;
+        }
+        if (press > 0)
+            std::printf("walkthrough: the card's switch still shows on after a press; pressed again\n");
+        clickMiddle(window, toggle);
+        if (spin(showsOff, 5000))
+            break;
+        idle(window);
+    }
     if (!spin([&] {
             const nlohmann::json watches = watchesOnBackend(base);
             return watches.is_array() && !watched(watches, uid);
