@@ -87,10 +87,8 @@ void ensureStore()
     if (written)
         return;
     written = true;
-    sb::fixture().clearRecords();
-    sb::writeAllThroughTheStore();
+    sb::writeReviewedRecordsOfU1();
     auto& connection = sb::fixture().service->database().connection();
-    sb::wait(connection.execute("UPDATE collection_records SET seq_no = rowid, id = rowid, created_by = 'u1', reviewed = 1"));
     sb::wait(connection.execute("UPDATE collection_records SET reviewed = 0, id = NULL WHERE rowid <= ?1",
                                 {database::Value(static_cast<std::int64_t>(2 * kDrafts))}));
     // The twenty collections live in the scope's ports only, not in the store's table.

@@ -39,6 +39,16 @@ Window {
 }
 )";
 
+//! The store's 10,000 records written afresh, each created by u1 and reviewed, its id and
+//! sequence number its row's; a benchmark then marks its own drafts.
+inline void writeReviewedRecordsOfU1()
+{
+    fixture().clearRecords();
+    writeAllThroughTheStore();
+    auto& connection = fixture().service->database().connection();
+    wait(connection.execute("UPDATE collection_records SET seq_no = rowid, id = rowid, created_by = 'u1', reviewed = 1"));
+}
+
 inline CollectionScopePorts storeScopePorts()
 {
     CollectionScopePorts p;
