@@ -88,10 +88,11 @@ Rectangle {
             id: tableLoader
             objectName: "draftsCardTable"
             Layout.fillWidth: true
-            Layout.preferredHeight: active ? 44 * (root.tableRows + 1) : 0
+            Layout.preferredHeight: active ? 44 * (root.tableRows + 1) + (item ? item.horizontalBarRoom : 0) : 0
             active: root.count > 0
             sourceComponent: Item {
                 readonly property var scopeState: scope.state
+                readonly property real horizontalBarRoom: cardTable.horizontalBarRoom
                 CollectionScope {
                     id: scope
                     host: root.collectionHost
@@ -99,6 +100,7 @@ Rectangle {
                     ownPendingOnly: true
                 }
                 RecordsTableView {
+                    id: cardTable
                     anchors.fill: parent
                     host: root.collectionHost
                     scope: scope.state

@@ -26,6 +26,10 @@ Item {
     property var onAddField: null
     property var onAddRecord: null
     readonly property alias tableState: rts
+    //! The height the horizontal scroll bar takes under the rows while it shows: a host that
+    //! sizes a table without its own vertical scroll to its rows adds it, so that the bar
+    //! never lies over the last row.
+    readonly property real horizontalBarRoom: hbar.visible ? hbar.height + 2 * hbar.anchors.bottomMargin : 0
     readonly property color rowColor: backgroundColor !== undefined ? backgroundColor : Theme.colors.surface
 
     function openRecord(uid) {
@@ -141,6 +145,8 @@ Item {
         // Room to scroll the last columns out from under a side panel; the viewport keeps its
         // size, so a panel never makes or drops cells.
         rightMargin: root.endInset
+        // The last row scrolls out from under the horizontal scroll bar.
+        bottomMargin: root.horizontalBarRoom
         interactive: !root.noVerticalScroll
         boundsBehavior: root.pullToRefresh ? Flickable.DragOverBounds : Flickable.StopAtBounds
         columnWidthProvider: function (column) { return rts.columnWidth(column) }
@@ -232,6 +238,8 @@ Item {
     }
 
     TableHorizontalScrollBar {
+        id: hbar
+        objectName: "tableHorizontalBar"
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.rightMargin: root.endInset

@@ -157,23 +157,53 @@ CollectionFeatureHost::Ports namedHostPorts()
     return ports;
 }
 
+// Two records of c1, one with a value of every field, in a table of the named host.
+class NamedTableTest : public ScopeTest
+{
+protected:
+    //! The window of \a qml over the two records; null, with a test failure, when it cannot be made.
+    QQuickWindow* open(const char* qml)
+    {
+        storeEveryValue(QStringLiteral("r-7"), 7);
+        storeOne(QStringLiteral("r-8"), 8, true, QStringLiteral("u1"));
+        m_host = std::make_unique<CollectionFeatureHost>(namedHostPorts());
+        scope = openScope();
+        if (!eventually([&] { return !scope->isLoading() && scope->rows().size() == 2u; })) {
+            ADD_FAILURE() << "the two records did not load";
+            return nullptr;
+        }
+        m_theme.giveTo(m_engine);
+        m_engine.rootContext()->setContextProperty(QStringLiteral("testHost"), m_host.get());
+        std::string error;
+        root = makeScopeWindow(m_engine, qml, scope.get(), error);
+        if (!root)
+            ADD_FAILURE() << error;
+        return qobject_cast<QQuickWindow*>(root.get());
+    }
+    void TearDown() override
+    {
+        root.reset();
+        scope.reset();
+        m_host.reset();
+        ScopeTest::TearDown();
+    }
+
+    std::unique_ptr<collection::CollectionScopeState> scope;
+    std::unique_ptr<QObject> root;
+
+private:
+    ScopedTheme m_theme;
+    QQmlEngine m_engine;
+    std::unique_ptr<CollectionFeatureHost> m_host;
+};
+
 // A screen reader reads the table as it shows: its heading row, each row's check box and
 // number, and each field as its heading and value; the cells' actions do what a click does.
-TEST_F(ScopeTest, TheTableReadsToAssistiveTechnologyCellByCell)
+TEST_F(NamedTableTest, TheTableReadsToAssistiveTechnologyCellByCell)
 {
-    ScopedTheme theme;
-    storeEveryValue(QStringLiteral("r-7"), 7);
-    storeOne(QStringLiteral("r-8"), 8, true, QStringLiteral("u1"));
-    CollectionFeatureHost host(namedHostPorts());
-    auto scope = openScope();
-    ASSERT_TRUE(eventually([&] { return !scope->isLoading() && scope->rows().size() == 2u; }));
-    QQmlEngine engine;
-    theme.giveTo(engine);
-    engine.rootContext()->setContextProperty(QStringLiteral("testHost"), &host);
-    std::string error;
-    std::unique_ptr<QObject> root = makeScopeWindow(engine, kNamedTableQml, scope.get(), error);
-    ASSERT_TRUE(root) << error;
-    QQuickItem* content = qobject_cast<QQuickWindow*>(root.get())->contentItem();
+    QQuickWindow* window = open(kNamedTableQml);
+    ASSERT_TRUE(window);
+    QQuickItem* content = window->contentItem();
     QQuickItem* table = findItem(content, QStringLiteral("recordsTable"));
     ASSERT_NE(table, nullptr);
     QAccessibleInterface* tableNode = QAccessible::queryAccessibleInterface(table);
@@ -232,21 +262,10 @@ TEST_F(ScopeTest, TheTableReadsToAssistiveTechnologyCellByCell)
 // top row's check box, then move cell by cell past the add-field column, Home and End go to
 // the row's ends, Space ticks the row and Enter opens the record; the cell in focus is the
 // one assistive technology reads.
-TEST_F(ScopeTest, TheArrowsMoveFromCellToCellOnceTheTableHasTheFocus)
+TEST_F(NamedTableTest, TheArrowsMoveFromCellToCellOnceTheTableHasTheFocus)
 {
-    ScopedTheme theme;
-    storeEveryValue(QStringLiteral("r-7"), 7);
-    storeOne(QStringLiteral("r-8"), 8, true, QStringLiteral("u1"));
-    CollectionFeatureHost host(namedHostPorts());
-    auto scope = openScope();
-    ASSERT_TRUE(eventually([&] { return !scope->isLoading() && scope->rows().size() == 2u; }));
-    QQmlEngine engine;
-    theme.giveTo(engine);
-    engine.rootContext()->setContextProperty(QStringLiteral("testHost"), &host);
-    std::string error;
-    std::unique_ptr<QObject> root = makeScopeWindow(engine, kNamedTableQml, scope.get(), error);
-    ASSERT_TRUE(root) << error;
-    auto* window = qobject_cast<QQuickWindow*>(root.get());
+    QQuickWindow* window = open(kNamedTableQml);
+    ASSERT_TRUE(window);
     window->requestActivate();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     QQuickItem* table = findItem(window->contentItem(), QStringLiteral("recordsTable"));
@@ -299,6 +318,46 @@ TEST_F(ScopeTest, TheArrowsMoveFromCellToCellOnceTheTableHasTheFocus)
     press(Qt::Key_Right);
     QTest::keyClick(window, Qt::Key_Return);
     EXPECT_EQ(root->property("opened").toString(), QStringLiteral("r-") + firstSeq) << "Enter opens the record";
+}
+
+// A table sized to its rows, as the drafts cards and panes hold one, in a window narrower
+// than its columns: the horizontal scroll bar takes room of its own under the last row.
+const char* kRowSizedTableQml = R"(
+import QtQuick
+import Pellum.Ui
+import Pellum.Features.Collection
+Window {
+    width: 320
+    height: 400
+    visible: true
+    Item {
+        width: parent.width
+        height: 44 * 3 + table.horizontalBarRoom
+        RecordsTableView {
+            id: table
+            objectName: "table"
+            anchors.fill: parent
+            host: testHost
+            scope: testScope
+            noVerticalScroll: true
+        }
+    }
+}
+)";
+
+TEST_F(NamedTableTest, TheHorizontalScrollBarOfATableSizedToItsRowsLiesUnderTheLastRow)
+{
+    QQuickWindow* window = open(kRowSizedTableQml);
+    ASSERT_TRUE(window);
+    QQuickItem* table = findItem(window->contentItem(), QStringLiteral("recordsTable"));
+    QQuickItem* bar = findItem(window->contentItem(), QStringLiteral("tableHorizontalBar"));
+    ASSERT_TRUE(table && bar);
+    ASSERT_TRUE(eventually([&] { return cellsOf(table).count({1, 1}) > 0 && bar->isVisible(); }))
+        << "the columns are wider than the window";
+    QQuickItem* lastRow = cellsOf(table).at({1, 1});
+    const qreal rowBottom = lastRow->mapToScene(QPointF(0, lastRow->height())).y();
+    EXPECT_GE(bar->mapToScene(QPointF()).y(), rowBottom) << "the bar lies over the last row";
+    EXPECT_GT(findItem(window->contentItem(), QStringLiteral("table"))->property("horizontalBarRoom").toReal(), 0);
 }
 
 } // namespace records_table_view_test
