@@ -26,6 +26,9 @@ Item {
     property var onAddField: null
     property var onAddRecord: null
     readonly property alias tableState: rts
+    //! The lines between rows: one pixel of the screen. Half a pixel of a screen of normal
+    //! density is drawn or dropped by where the row happens to land.
+    readonly property real hairline: 1 / Screen.devicePixelRatio
     //! The height the horizontal scroll bar takes under the rows while it shows: a host that
     //! sizes a table without its own vertical scroll to its rows adds it, so that the bar
     //! never lies over the last row.
@@ -126,7 +129,7 @@ Item {
         Rectangle {
             anchors.bottom: parent.bottom
             width: parent.width
-            height: 0.5
+            height: root.hairline
             color: Theme.colors.outlineVariant
         }
     }

@@ -360,5 +360,40 @@ TEST_F(NamedTableTest, TheHorizontalScrollBarOfATableSizedToItsRowsLiesUnderTheL
     EXPECT_GT(findItem(window->contentItem(), QStringLiteral("table"))->property("horizontalBarRoom").toReal(), 0);
 }
 
+// Every cell draws the line under its row on a screen of normal density, where a line of half
+// a pixel is drawn or dropped by where the row lands.
+TEST_F(NamedTableTest, EveryCellOfARowDrawsTheLineUnderIt)
+{
+    QQuickWindow* window = open(kNamedTableQml);
+    ASSERT_TRUE(window);
+    QQuickItem* table = findItem(window->contentItem(), QStringLiteral("recordsTable"));
+    ASSERT_TRUE(table);
+    std::map<std::pair<int, int>, QQuickItem*> cells;
+    ASSERT_TRUE(eventually([&] {
+        cells = cellsOf(table);
+        return cells.count({1, 2}) > 0;
+    }));
+    settle();
+    const QImage image = window->grabWindow();
+    const QColor surface = image.pixelColor(cells.at({0, 1})->mapToScene(QPointF(4, 4)).toPoint());
+    int drawn = 0;
+    int cellsSeen = 0;
+    for (const auto& [at, cell] : cells) {
+        if (at.first != 0 || cell->property("kind").toInt() == 5)
+            continue;
+        ++cellsSeen;
+        const QPointF bottom = cell->mapToScene(QPointF(4, cell->height()));
+        int darkest = 0;
+        for (int y = int(bottom.y()) - 2; y <= int(bottom.y()) + 1; ++y) {
+            const QColor c = image.pixelColor(int(bottom.x()), y);
+            darkest = std::max(darkest, std::abs(c.lightness() - surface.lightness()));
+        }
+        if (darkest >= 4)
+            ++drawn;
+    }
+    EXPECT_GT(cellsSeen, 3);
+    EXPECT_EQ(drawn, cellsSeen) << "cells of the first row with their line drawn";
+}
+
 } // namespace records_table_view_test
 } // namespace pellum::test
