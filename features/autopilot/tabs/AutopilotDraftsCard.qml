@@ -124,7 +124,7 @@ Rectangle {
             color: Theme.colors.surfaceContainerLow
             Rectangle {
                 width: parent.width
-                height: 0.5
+                height: 1 / Screen.devicePixelRatio
                 color: Theme.colors.outlineVariant
             }
             // Approve and reject all at the end, under view all when the card is narrow.

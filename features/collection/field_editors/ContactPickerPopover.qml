@@ -247,7 +247,7 @@ Item {
                         }
                     }
                 }
-                Rectangle { width: parent.width; height: 0.5; color: Theme.colors.outlineVariant }
+                Rectangle { width: parent.width; height: 1 / Screen.devicePixelRatio; color: Theme.colors.outlineVariant }
             }
             AppText {
                 id: sectionLabel
