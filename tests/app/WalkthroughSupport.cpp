@@ -252,6 +252,17 @@ QQuickItem* shownUnder(QQuickItem* item, const char* name)
     return nullptr;
 }
 
+QQuickItem* menuRow(QQuickItem* under, const QString& text)
+{
+    for (QQuickItem* child : under->childItems()) {
+        if (child->isVisible() && child->inherits("QQuickMenuItem") && child->property("text").toString() == text)
+            return child;
+        if (QQuickItem* found = menuRow(child, text))
+            return found;
+    }
+    return nullptr;
+}
+
 bool fail(const char* what)
 {
     std::fprintf(stderr, "walkthrough: %s\n", what);
