@@ -8,10 +8,12 @@
 // dbus-monitor captures on a private session bus, drawn by dunst on the walkthrough's own X
 // display and shot from there; a click on it opens its route. The page's status card runs
 // the autopilot now and stops it, and shows a run of another desktop, which its details
-// ask the backend to stop; over forty more collections seeded on the backend, its tabs order
-// and decide drafts, flash a card and switch it (AutopilotTabsWalk). Twice more Anna sends orders,
-// the next cycle's model call is held and the program is killed with SIGKILL: started again
-// at once, it carries the open run on with its saved lease and ends it once. Then Anna's two
+// ask the backend to stop. Twice more Anna sends orders and the next cycle's model call is
+// held; while the cycle waits on it, the history lists every run, the stopped one and the
+// running cycle among them, and over forty more collections seeded on the backend the
+// page's tabs order and decide drafts, flash a card and switch it (AutopilotTabsWalk).
+// Then the program is killed with SIGKILL: started again at once, it carries the open run
+// on with its saved lease and ends it once. Then Anna's two
 // orders come with chatter between them that the cycle reads in two chunks; the second
 // chunk's model call is held, so the first chunk's commit has been answered, and the program
 // is killed there and started again at once: the run is carried on and ends without reading
@@ -413,14 +415,20 @@ bool onThisDevice(const QString& words)
 }
 
 //! The next model call for extraction (the first whose body holds \a holding, when given)
-//! waits 600 s for its head and then hangs.
-void holdNextExtraction(const QString& model, const QString& holding = {})
+//! waits 600 s for its head and then hangs; the client gives up on it after a minute. With
+//! \a headFirst its head comes at once and the body never does, which the client waits on
+//! for as long as it takes.
+void holdNextExtraction(const QString& model, const QString& holding = {}, bool headFirst = false)
 {
+    QJsonObject script{{QStringLiteral("status"), 200},
+                       {QStringLiteral("head_delay_ms"), headFirst ? 0 : 600000},
+                       {QStringLiteral("end"), QStringLiteral("hang")}};
+    if (headFirst)
+        script.insert(QStringLiteral("headers"),
+                      QJsonObject{{QStringLiteral("Content-Type"), QStringLiteral("text/event-stream")}});
     QJsonObject answer{{QStringLiteral("format"), QStringLiteral("openai")},
                        {QStringLiteral("key"), QStringLiteral("extract_records")},
-                       {QStringLiteral("script"), QJsonObject{{QStringLiteral("status"), 200},
-                                                              {QStringLiteral("head_delay_ms"), 600000},
-                                                              {QStringLiteral("end"), QStringLiteral("hang")}}}};
+                       {QStringLiteral("script"), script}};
     if (!holding.isEmpty())
         answer.insert(QStringLiteral("when_body_contains"), holding);
     homeserver(model, "POST", QStringLiteral("/_test/scripts"), answer);
@@ -726,7 +734,6 @@ bool historyListsTheRuns(QQuickWindow* window, app::Program& program, const QStr
                fail("the history does not list one line per run");
     for (const QString& line : lines)
         std::printf("walkthrough: history: %s\n", qPrintable(line));
-    idle(window);
     return shotsBothThemes(window, out, QStringLiteral("autopilot-history"));
 }
 
@@ -926,8 +933,7 @@ bool cycleRun(QQuickWindow* window, app::Program& program, const QString& base, 
     if (!spin([&] { return shownItem(QStringLiteral("editCadence")) == nullptr; }, 20000))
         return fail("the edit dialog did not close");
     std::printf("walkthrough: configure saved 24 hours (1440 on the row), then 6 again\n");
-    if (!runNowAndStop(window, program, base, hs, out) || !otherDeviceRun(window, program, base)
-        || !historyListsTheRuns(window, program, base, out) || !autopilotTabsRun(window, program, base, out))
+    if (!runNowAndStop(window, program, base, hs, out) || !otherDeviceRun(window, program, base))
         return false;
     const QSize wide = window->size();
     window->resize(560, 800);
@@ -944,12 +950,14 @@ struct Restart
     const char* name;
     QStringList orders;
     int clockSeconds;
+    //! Whether the history and the page's tabs are walked while the cycle waits on the model.
+    bool walksTabs = false;
     std::chrono::seconds clock() const { return std::chrono::seconds(clockSeconds); }
 };
 
 const Restart kAtOnce{"at once", {QStringLiteral("Anna Berg orders three rolls of tape for 9 EUR, delivery to Kiel"),
                                   QStringLiteral("Anna Berg orders a ladder for 80 EUR, delivery to Luebeck")},
-                      0};
+                      0, true};
 const Restart kLapsed{"after the lease lapsed",
                       {QStringLiteral("Anna Berg orders four buckets of paint for 60 EUR, delivery to Rostock"),
                        QStringLiteral("Anna Berg orders a box of screws for 7 EUR, delivery to Emden")},
@@ -1077,16 +1085,22 @@ bool roomLeasesLapsed(const QString& base)
 
 //! Anna's next orders reach the program; the next cycle's first model call is held and
 //! the program is killed while it waits, its lease, open run and the model's requests so
-//! far noted for the start after it. The backend's clock is moved on first when
-//! \a restart says so.
-bool killedRun(const Restart& restart, app::Program& program, const QString& base, const QString& hs)
+//! far noted for the start after it. While it waits, the history and the page's tabs are
+//! walked first when \a restart says so; the backend's clock is moved on first when it
+//! says so.
+bool killedRun(const Restart& restart, QQuickWindow* window, app::Program& program, const QString& base,
+               const QString& hs, const QDir& out)
 {
     const QString model = qEnvironmentVariable("PELLUM_WALKTHROUGH_MODEL_URL");
     keepLeaseLog();
     if (!backAtHome(program))
         return false;
+    // The collections the tabs are walked over are there before the cycle.
+    if (restart.walksTabs && !seedTabsCollections(base))
+        return false;
     const qsizetype before = extractionBodies(model).size();
-    holdNextExtraction(model);
+    // Held through the walk of the tabs, the call must not time out.
+    holdNextExtraction(model, {}, restart.walksTabs);
     // The orders come, and the agent is made due again from outside.
     if (!say(hs, restart.orders) || !saveFromOutside(base, programFillWiring().agent())
         || !skipChatsSettling(program))
@@ -1117,6 +1131,21 @@ bool killedRun(const Restart& restart, app::Program& program, const QString& bas
         for (const nlohmann::json& run : read[0])
             std::printf("walkthrough: run %s: status %s\n", textAt(run, "uid").c_str(), textAt(run, "status").c_str());
         return fail("the backend does not hold the saved lease and its running run");
+    }
+    if (restart.walksTabs) {
+        if (!historyListsTheRuns(window, program, base, out) || !autopilotTabsRun(window, program, base, out))
+            return false;
+        if (extractionBodies(model).size() != asked)
+            return fail("the cycle did not wait on its model call through the walk of the tabs");
+        // The saves of the cards left the cycle's lease where it was.
+        const nlohmann::json after = backendRows(base);
+        const bool one = !after.is_null() && after[3].size() == 1;
+        const std::optional<utils::Instant> kept = one ? utils::parseIsoTime(textAt(after[3][0], "lease_until")) : std::nullopt;
+        if (!kept || *kept <= utils::nowInstant() || textAt(after[3][0], "lease_device") != holder.toStdString())
+            return std::printf("walkthrough: now %s, claimed by %s, backend's agent %s\n",
+                               utils::isoTimeText(utils::nowInstant()).c_str(), qPrintable(holder),
+                               one ? after[3][0].dump().c_str() : "unread"),
+                   fail("the cycle's lease did not outlast the walk of the tabs");
     }
     nlohmann::json runs = nlohmann::json::array();
     for (const nlohmann::json& run : read[0])
@@ -1484,11 +1513,15 @@ int main(int argc, char* argv[])
     first.onOwnXDisplay = true;
     first.skippableClock = true;
     const auto killedAt = [](const Restart& restart) {
-        ChatWalkRun killed{[&restart](QQuickWindow*, app::Program& program, const QString& base, const QString& hs,
-                                      const QDir&) { return killedRun(restart, program, base, hs); },
+        ChatWalkRun killed{[&restart](QQuickWindow* window, app::Program& program, const QString& base,
+                                      const QString& hs, const QDir& out) {
+                               return killedRun(restart, window, program, base, hs, out);
+                           },
                            420000};
         killed.endsKilled = true;
         killed.skippableClock = true;
+        // The tabs' shots draw the cards' dimmed previews, which need the X display's GL.
+        killed.onOwnXDisplay = restart.walksTabs;
         return killed;
     };
     ChatWalkRun afterCommit{[](QQuickWindow*, app::Program& program, const QString& base, const QString& hs,

@@ -276,7 +276,6 @@ bool queueApproved(QQuickWindow* window, const QString& base, const QDir& out)
                            scope ? scope->totalCount() : -1),
                fail("view all opened no queue of 25 of the 30 drafts beside the page");
     std::printf("walkthrough: the queue beside the page shows 25 of 30\n");
-    idle(window);
     if (!shot(window, out, QStringLiteral("autopilot-tabs-queue")))
         return false;
 
@@ -292,7 +291,6 @@ bool queueApproved(QQuickWindow* window, const QString& base, const QDir& out)
                    != nullptr;
         }, 30000))
         return fail("the draft opened in the queue offers no accept");
-    idle(window);
     if (!shot(window, out, QStringLiteral("autopilot-tabs-queue-draft")))
         return false;
     clickMiddle(window, accept);
@@ -331,8 +329,8 @@ bool queueApproved(QQuickWindow* window, const QString& base, const QDir& out)
     return true;
 }
 
-//! Reject all on the card of three drafts asks a reason; once the decline's hold passed,
-//! the backend holds none of them.
+//! Reject all on the card of three drafts asks a reason; once the decline's hold passed
+//! (the program's clock skipped past it), the backend holds none of them.
 bool rejectedWithReason(QQuickWindow* window, autopilot::AutopilotPageState* page, const QString& base)
 {
     const QString uid = seededUid(2);
@@ -353,7 +351,13 @@ bool rejectedWithReason(QQuickWindow* window, autopilot::AutopilotPageState* pag
                    return !row.value("deleted_on", nlohmann::json()).is_null();
                });
     };
-    if (!spin(gone, 40000))
+    // Past the hold in which the decline could be undone, the sync after it sends it: the
+    // program's clock skips the hold, once more when the sync had not been asked for yet.
+    const auto skippedPastHold = [&](int limitMs) {
+        walkClock().skip(collection::CollectionService::kSyncAfterDecline);
+        return spin(gone, limitMs);
+    };
+    if (!skippedPastHold(3000) && !skippedPastHold(40000))
         return fail("postgrest-js still reads the rejected drafts");
     std::printf("walkthrough: reject all with a reason declined the 3 drafts on the backend\n");
     return true;
@@ -505,7 +509,6 @@ bool draftBesideItsChats(QQuickWindow* window, const QJsonArray& orders, const Q
     const double expected = std::clamp(std::max(0.45 * queue->availableWidth(), 420.0) + 380, 800.0, queue->availableWidth());
     const bool dual = queue->dualPane() && std::abs(queue->panelWidth() - expected) < 1;
     if (beside && dual) {
-        idle(window);
         shotsBothThemes(window, out, QStringLiteral("autopilot-tabs-draft-with-chats"));
     }
     std::printf("walkthrough: the draft stands beside its chats (%d: both %d, record %d, chats %d, loaded %d, %d shown) in a "
@@ -556,7 +559,6 @@ bool queueAsPage(QQuickWindow* window, const QDir& out)
     const bool oneBack = page && shownIn(window, QStringLiteral("draftsQueueBack"))
                          && !shownIn(window, QStringLiteral("shellPageBack"));
     if (page) {
-        idle(window);
         shotsBothThemes(window, out, QStringLiteral("autopilot-tabs-queue-page-narrow"));
     }
     queue->closeQueue();
@@ -580,11 +582,14 @@ bool queueAsPage(QQuickWindow* window, const QDir& out)
 
 } // namespace tabs_walk
 
+bool seedTabsCollections(const QString& base)
+{
+    return tabs_walk::seedCollections(base);
+}
+
 bool autopilotTabsRun(QQuickWindow* window, app::Program& program, const QString& base, const QDir& out)
 {
     using namespace tabs_walk;
-    if (!seedCollections(base))
-        return false;
     program.router().go(QStringLiteral("/home/chats"));
     program.router().go(QStringLiteral("/home/autopilot?tab=drafts"));
     autopilot::AutopilotPageState* page = nullptr;
@@ -597,7 +602,6 @@ bool autopilotTabsRun(QQuickWindow* window, app::Program& program, const QString
         return fail("the drafts tab does not count the seeded drafts");
     if (!draftsInOrder(window, page))
         return false;
-    idle(window);
     if (!shotsBothThemes(window, out, QStringLiteral("autopilot-tabs-drafts")) || !queueApproved(window, base, out)
         || !rejectedWithReason(window, page, base) || !draftBesideItsChats(window, annaOrders().second, out) || !queueAsPage(window, out))
         return false;

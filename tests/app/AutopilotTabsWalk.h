@@ -19,8 +19,12 @@ void clickMiddle(QQuickWindow* window, QQuickItem* item);
 //! Presses the confirm button of the prompt that is open.
 bool confirmPrompt(QQuickWindow* window);
 
-//! The autopilot page's tabs over forty more collections of long names seeded on the
-//! backend (one of 3,000 records, one holding 30 drafts, two with a few): the drafts tab's
+//! Seeds forty more collections of long names on the backend (one of 3,000 records, one
+//! holding 30 drafts, two with a few: one of those two holds two drafts linked to Anna's
+//! orders) and waits for the program to have synced them.
+bool seedTabsCollections(const QString& base);
+
+//! The autopilot page's tabs over the collections seedTabsCollections seeded: the drafts tab's
 //! order and badge, the 30 drafts' queue beside the page a page of 25 at a time, a draft
 //! opened in it and accepted, stepping on to the next, approve all closing the queue and
 //! reject all with a reason, both read back with postgrest-js; the "ai_reads" route

@@ -304,7 +304,7 @@ bool shotsBothThemes(QQuickWindow* window, const QDir& out, const QString& name)
     bool ok = true;
     for (const bool dark : {false, true}) {
         theme->setDark(dark);
-        idle(window);
+        // The shot waits for the window to be still.
         ok = shot(window, out, name + (dark ? QStringLiteral("-dark") : QStringLiteral("-light"))) && ok;
     }
     theme->setDark(false);

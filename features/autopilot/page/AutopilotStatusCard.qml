@@ -46,8 +46,10 @@ Rectangle {
                 spacing: 6
                 AppText {
                     objectName: "statusLine"
-                    Layout.fillWidth: implicitWidth > parent.width - 22
-                    Layout.maximumWidth: parent.width - 22
+                    // As wide as its text where there is room, and cut where there is not:
+                    // the action beside it keeps its width.
+                    Layout.fillWidth: true
+                    Layout.maximumWidth: implicitWidth
                     text: cardState.statusText
                     textStyle: Theme.typography.bodyMediumEmphasized
                     elide: Text.ElideRight

@@ -215,6 +215,48 @@ TEST_F(AutopilotScreenViewTest, ARunningCardShowsItsStepsTheStopButtonAndTheBarA
                           std::chrono::seconds(5)));
 }
 
+// On a page narrower than the status line and its action side by side, the line gives way
+// and the action stays whole inside the card.
+TEST_F(AutopilotScreenViewTest, TheStatusLineGivesWayToTheActionOnANarrowPage)
+{
+    agentOn({QStringLiteral("c1")});
+    const struct
+    {
+        const char* name;
+        bool running;
+        const char* action;
+    } cases[] = {
+        {"running", true, "stopButton"},
+        {"idle", false, "runNowPill"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        runs.clear();
+        status = {};
+        if (c.running) {
+            run(QStringLiteral("run-1"), [](ExtractionRunMake& make) { make.chunksPlanned = 1; });
+            status = {ExtractionSchedulerState::running, QStringLiteral("run-1")};
+        }
+        // The card's content 400 wide: room for the action (the test's labels are their
+        // keys) and part of the line.
+        route.insert(QStringLiteral("width"), 480);
+        ASSERT_NO_FATAL_FAILURE(open());
+        QQuickItem* card = shown("autopilotStatusCard");
+        QQuickItem* line = shown("statusLine");
+        QQuickItem* action = shown(c.action);
+        ASSERT_NE(card, nullptr);
+        ASSERT_NE(line, nullptr);
+        ASSERT_NE(action, nullptr);
+        ASSERT_TRUE(laidOut(action));
+        const QRectF inCard = card->mapRectToScene(QRectF(0, 0, card->width(), card->height()));
+        const QRectF at = action->mapRectToScene(QRectF(0, 0, action->width(), action->height()));
+        const QRectF text = line->mapRectToScene(QRectF(0, 0, line->width(), line->height()));
+        EXPECT_LE(at.right(), inCard.right() - 16 + 0.5) << "the action ends inside the card's padding";
+        EXPECT_LE(text.right(), at.left() + 0.5) << "the line stops before the action";
+        EXPECT_LT(line->width(), line->implicitWidth()) << "the line is cut, not the action";
+    }
+}
+
 // Tab goes round each tab of the autopilot page as it reads: the header's controls, the
 // tab chips along their row, then the tab's body down the page.
 TEST_F(AutopilotScreenViewTest, TabFollowsTheReadingOrderOfEachTab)

@@ -1,7 +1,12 @@
 // The autopilot page's tabs as QML draws them over the fake host: the drafts cards in their
 // order with their tables, empty notes and set-up links, the collection cards two to a row,
-// the history's lines, and the status card's progress bar by its thresholds.
+// the history's lines, the drafts card's reject all, and the status card's progress bar by
+// its thresholds.
+#include "core/themes/ThemeMetrics.h"
+#include "features/autopilot/review/ReviewActions.h"
 #include "features/autopilot/tabs/AutopilotQueueState.h"
+#include "features/collection/state/CollectionFeatureHost.h"
+#include "services/review/ReviewService.h"
 #include "tests/features/autopilot/AutopilotPageFixture.h"
 #include "tests/support/AsyncTestUtils.h"
 #include "tests/support/QuickItems.h"
@@ -48,6 +53,25 @@ Window {
         tab: testRoute.tab
         narrowShell: testRoute.narrow === true
         tabs: Component { AutopilotTabs { host: testHost } }
+    }
+}
+)";
+
+//! The tabs over a collection host whose review controls decide the cards' drafts.
+const char* kTabsWithReviewQml = R"(
+import QtQuick
+import Pellum.Ui
+import Pellum.Features.Autopilot
+import Pellum.Features.AutopilotTabs
+Window {
+    width: testRoute.width
+    height: 1600
+    visible: true
+    AutopilotScreen {
+        anchors.fill: parent
+        host: testHost
+        tab: testRoute.tab
+        tabs: Component { AutopilotTabs { host: testHost; collectionHost: testCollections } }
     }
 }
 )";
@@ -174,9 +198,61 @@ protected:
         return out;
     }
 
+    //! A collection host with no collections whose review controls ask the reason picker
+    //! (answering \c reasonAnswer), and decline what the review service holds waiting.
+    void giveReviewHost()
+    {
+        autopilot::ReviewActionsPorts p;
+        p.accept = [](QStringList, QString, QVariantMap, QStringList, bool) {
+            return Future<review::ReviewAccept>::ready(review::ReviewAccept{});
+        };
+        p.decline = [this](QStringList changes, QString method, QVariantMap, QStringList records) {
+            declined.push_back(method + QLatin1Char(' ') + (records + changes).join(QLatin1Char(',')));
+            review::ReviewDecline outcome;
+            for (const QString& uid : records)
+                outcome.records.insert(uid);
+            return Future<review::ReviewDecline>::ready(outcome);
+        };
+        p.unreviewedIn = [this](QString collection) {
+            autopilot::ReviewActionsPorts::Waiting out;
+            out.records = waiting.value(collection);
+            return Future<autopilot::ReviewActionsPorts::Waiting>::ready(out);
+        };
+        p.hasRootView = [] { return true; };
+        p.confirm = [](autopilot::ReviewQuestion, std::function<Future<void>()>) { return Future<bool>::ready(true); };
+        p.pickReason = [this](std::optional<QRectF> anchor) {
+            anchors.push_back(anchor);
+            return Future<std::optional<autopilot::DeclineReasonAnswer>>::ready(reasonAnswer);
+        };
+        p.text = [](QString key, QStringList) { return key; };
+        p.plural = [](QString key, int count) { return key + QLatin1Char(' ') + QString::number(count); };
+        collection::CollectionFeatureHost::Ports ports;
+        ports.isConnected = [] { return true; };
+        ports.watchConnectivity = [](QObject*, std::function<void()>) {};
+        ports.text = [](QString key, QString) { return key; };
+        ports.syncs.collections = [] { return Future<bool>::ready(true); };
+        ports.scope.collections = [] { return std::vector<collection::Collection>{}; };
+        ports.scope.countEntities = [](collection::EntityQuery) { return Future<int>::ready(0); };
+        ports.scope.getEntities = [](collection::EntityQuery) {
+            return Future<std::vector<collection::Record>>::ready({});
+        };
+        ports.scope.reviewStatesOf = [](QStringList) {
+            return Future<QHash<QString, collection::RecordReviewState>>::ready({});
+        };
+        ports.bars.review = std::make_shared<const autopilot::ReviewActions>(std::move(p));
+        collectionHost = std::make_unique<collection::CollectionFeatureHost>(std::move(ports));
+        engine.rootContext()->setContextProperty(QStringLiteral("testCollections"), collectionHost.get());
+    }
+
     ScopedTheme theme;
     QQmlEngine engine;
     QQmlPropertyMap route;
+    std::unique_ptr<collection::CollectionFeatureHost> collectionHost;
+    QHash<QString, QSet<QString>> waiting;
+    std::optional<autopilot::DeclineReasonAnswer> reasonAnswer;
+    std::vector<std::optional<QRectF>> anchors;
+    //! Each decline as its method and the uids it declined.
+    QStringList declined;
     std::unique_ptr<QObject> root;
     QQuickWindow* window = nullptr;
     std::vector<ExtractionAgent> saved;
@@ -441,6 +517,50 @@ TEST_F(AutopilotTabsViewTest, ATapThatNoControlTakesClosesTheQueueAndACardsContr
         << "view all of another card opens its queue";
     QTest::qWait(50);
     EXPECT_EQ(queue->queueCollection(), QStringLiteral("c1")) << "and the tap does not close it as well";
+}
+
+TEST_F(AutopilotTabsViewTest, ACardsRejectAllAsksItsReasonBesideItsControlAndADismissalLeavesTheCardAsItWas)
+{
+    unreviewed = {{QStringLiteral("c1"), 2}, {QStringLiteral("c2"), 1}};
+    waiting = {{QStringLiteral("c1"), {QStringLiteral("r1"), QStringLiteral("r2")}},
+               {QStringLiteral("c2"), {QStringLiteral("r3")}}};
+    giveReviewHost();
+    ASSERT_NO_FATAL_FAILURE(open(QStringLiteral("drafts"), 900, kTabsWithReviewQml));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QQuickItem* card = shown(QStringLiteral("draftsCard_c1"));
+    ASSERT_NE(card, nullptr);
+    QQuickItem* reject = findVisibleItem(card, QStringLiteral("draftsRejectAll"));
+    QQuickItem* pill = findVisibleItem(card, QStringLiteral("draftsCountPill"));
+    QQuickItem* flash = findItem(card, QStringLiteral("draftsCardFlash"));
+    ASSERT_NE(reject, nullptr);
+    ASSERT_NE(pill, nullptr);
+    ASSERT_NE(flash, nullptr);
+    ASSERT_TRUE(laidOut(reject));
+    const QRectF control = reject->mapRectToScene(QRectF(0, 0, reject->width(), reject->height()));
+
+    // Dismissed: nothing is decided, and the card keeps its count and its controls and
+    // does not flash.
+    reasonAnswer = std::nullopt;
+    clickCentre(window, reject);
+    ASSERT_TRUE(spinUntil([&] { return anchors.size() == 1; }, std::chrono::seconds(5))) << "the reason is asked";
+    ASSERT_TRUE(anchors[0].has_value());
+    EXPECT_EQ(*anchors[0], control) << "beside the card's reject control";
+    QTest::qWait(50);
+    EXPECT_TRUE(declined.isEmpty());
+    EXPECT_EQ(shown(QStringLiteral("draftsCard_c1")), card);
+    EXPECT_TRUE(pill->isVisible());
+    EXPECT_TRUE(reject->isVisible());
+    EXPECT_FALSE(flash->property("flashing").toBool());
+    EXPECT_FALSE(flash->isVisible());
+
+    // With a reason, the card declines everything of its own collection that waits.
+    reasonAnswer = autopilot::DeclineReasonAnswer{QStringLiteral("not_needed")};
+    QTest::qWait(themes::ThemeMetrics().pressGuardMs() + 50);
+    clickCentre(window, reject);
+    ASSERT_TRUE(spinUntil([&] { return declined.size() == 1; }, std::chrono::seconds(5)));
+    EXPECT_EQ(declined[0], QStringLiteral("decline_all r1,r2")) << "nothing of c2";
+    ASSERT_EQ(anchors.size(), 2u);
+    EXPECT_EQ(anchors[1], std::optional<QRectF>(control));
 }
 
 TEST_F(AutopilotTabsViewTest, TheHistoryListsTheRunsOrSaysThereAreNone)

@@ -1,8 +1,9 @@
 // The autopilot's drafts queue as QML draws it over the drafts of the temporary store: the
 // list, and a draft opened alone, beside its chats, with its chats in its place or under
 // their sheet, each view of the draft given the queue's own scope; the chats put in the
-// record's place go away with Escape or the mouse's back button; a bulk approval that
-// drains the queue closes it once.
+// record's place go away with Escape or the mouse's back button; a bulk approval or
+// rejection that drains the queue closes it once, and a rejection asks its reason beside
+// the reject control and decides only what the queue lists.
 #include "core/themes/ThemeMetrics.h"
 #include "features/autopilot/review/ReviewActions.h"
 #include "features/collection/state/CollectionScope.h"
@@ -45,6 +46,7 @@ Window {
         anchors.fill: parent
         collectionHost: testHost
         collectionUid: "c1"
+        recordUids: testCase.limit.length > 0 ? testCase.limit : undefined
         openDraftUid: testCase.draft
         openDraftRowUid: testCase.draft
         shownAsPage: testCase.page
@@ -62,6 +64,8 @@ struct Shown
     bool dual = false;
     int chats = 0;
     bool page = false;
+    //! The records the queue is limited to; empty for all.
+    QStringList limit = {};
 };
 
 class DraftsQueueViewTest : public ScopeTest
@@ -103,8 +107,16 @@ protected:
                 m_collectionListener();
             return Future<review::ReviewAccept>::ready(outcome);
         };
-        p.decline = [](QStringList, QString, QVariantMap, QStringList) {
-            return Future<review::ReviewDecline>::ready(review::ReviewDecline{});
+        p.decline = [this](QStringList changes, QString method, QVariantMap, QStringList records) {
+            m_declined.push_back({method, records, changes});
+            review::ReviewDecline outcome;
+            for (const QString& uid : records) {
+                markReviewed(uid);
+                outcome.records.insert(uid);
+            }
+            if (m_collectionListener)
+                m_collectionListener();
+            return Future<review::ReviewDecline>::ready(outcome);
         };
         p.unreviewedIn = [this](QString) {
             autopilot::ReviewActionsPorts::Waiting waiting;
@@ -117,8 +129,9 @@ protected:
                 co_await onConfirm();
             co_return true;
         };
-        p.pickReason = [](std::optional<QRectF>) {
-            return Future<std::optional<autopilot::DeclineReasonAnswer>>::ready(autopilot::DeclineReasonAnswer{});
+        p.pickReason = [this](std::optional<QRectF> anchor) {
+            m_anchors.push_back(anchor);
+            return Future<std::optional<autopilot::DeclineReasonAnswer>>::ready(m_reasonAnswer);
         };
         p.text = [](QString key, QStringList) { return key; };
         p.plural = [](QString key, int count) { return key + QLatin1Char(' ') + QString::number(count); };
@@ -149,6 +162,7 @@ protected:
         m_testCase->insert(QStringLiteral("dual"), shown.dual);
         m_testCase->insert(QStringLiteral("chats"), shown.chats);
         m_testCase->insert(QStringLiteral("page"), shown.page);
+        m_testCase->insert(QStringLiteral("limit"), shown.limit);
         m_testCase->insert(QStringLiteral("closed"), 0);
         m_engine->rootContext()->setContextProperty(QStringLiteral("testHost"), m_host.get());
         m_engine->rootContext()->setContextProperty(QStringLiteral("testCase"), m_testCase.get());
@@ -184,7 +198,19 @@ protected:
                           item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
     }
 
+    struct Declined
+    {
+        QString method;
+        QStringList records;
+        QStringList changes;
+    };
+
     QSet<QString> m_waiting;
+    //! What the reason picker answers; none: it was dismissed.
+    std::optional<autopilot::DeclineReasonAnswer> m_reasonAnswer = autopilot::DeclineReasonAnswer{};
+    //! Where the reason picker was asked to open, one entry a time it opened.
+    std::vector<std::optional<QRectF>> m_anchors;
+    std::vector<Declined> m_declined;
     ScopedTheme m_theme;
     std::unique_ptr<CollectionFeatureHost> m_host;
     std::unique_ptr<QQmlEngine> m_engine;
@@ -298,6 +324,49 @@ TEST_F(DraftsQueueViewTest, AnApprovalThatDrainsTheQueueClosesItOnceAndOneThatLe
     ASSERT_TRUE(eventually([&] { return scope()->rowCount() == 0 && closed() > 0; }))
         << "the drained queue closes: " << scope()->rowCount() << " rows, closed " << closed();
     // The rows are read again (as another device's change would make them): no second close.
+    m_collectionListener();
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_EQ(closed(), 1);
+}
+
+TEST_F(DraftsQueueViewTest, ARejectionAsksItsReasonBesideTheRejectControlAndDecidesOnlyTheListedDrafts)
+{
+    // r2 waits too, but the queue lists only r1, as the assistant's queue of one
+    // conversation would.
+    storeOne(QStringLiteral("r1"), 1, false, QStringLiteral("u1"));
+    storeOne(QStringLiteral("r2"), 2, false, QStringLiteral("u1"));
+    m_waiting = {QStringLiteral("r1"), QStringLiteral("r2")};
+    ASSERT_TRUE(show({900, "", false, 0, false, {QStringLiteral("r1")}}));
+    ASSERT_TRUE(eventually([&] { return scope() && scope()->rowCount() == 1 && scope()->totalCount() == 1; }));
+    QQuickItem* reject = nullptr;
+    ASSERT_TRUE(eventually([&] { return (reject = findVisibleItem(m_window->contentItem(), QStringLiteral("draftsQueueRejectAll"))); }));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window));
+    const QRectF control = reject->mapRectToScene(QRectF(0, 0, reject->width(), reject->height()));
+
+    // Dismissed, the picker decides nothing and the queue stays on its row.
+    m_reasonAnswer = std::nullopt;
+    clickOn(reject);
+    ASSERT_TRUE(eventually([&] { return m_anchors.size() == 1; })) << "the reason is asked";
+    ASSERT_TRUE(m_anchors[0].has_value());
+    EXPECT_EQ(*m_anchors[0], control) << "beside the reject control";
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_TRUE(m_declined.empty());
+    EXPECT_EQ(scope()->rowCount(), 1);
+    EXPECT_EQ(closed(), 0);
+
+    // With a reason, only the listed draft is declined, and the drained queue closes once.
+    m_reasonAnswer = autopilot::DeclineReasonAnswer{QStringLiteral("duplicate")};
+    QTest::qWait(themes::ThemeMetrics().pressGuardMs() + 50);
+    clickOn(reject);
+    ASSERT_TRUE(eventually([&] { return m_declined.size() == 1; }));
+    EXPECT_EQ(m_anchors.size(), 2u);
+    EXPECT_EQ(m_declined[0].method, QStringLiteral("decline_all"));
+    EXPECT_EQ(m_declined[0].records, QStringList{QStringLiteral("r1")}) << "never r2, which the queue does not list";
+    EXPECT_TRUE(m_declined[0].changes.isEmpty());
+    ASSERT_TRUE(eventually([&] { return scope()->rowCount() == 0 && closed() > 0; }))
+        << scope()->rowCount() << " rows, closed " << closed();
     m_collectionListener();
     for (int i = 0; i < 20; ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
