@@ -500,9 +500,10 @@ Window {
     EXPECT_EQ(view.root->property("followed").toStringList(), QStringList{QStringLiteral("app:chats")});
 }
 
-//! Over a conversation of 300 messages: the new question glides and is held, a fill that
-//! finishes meanwhile wipes its card in once, and scrolling back through the whole transcript
-//! and down again moves every row by just the scroll, with the card shown at once.
+//! Over a conversation of 300 messages (searches, proposed changes, fills, long answers): the
+//! new question glides and is held, a fill that finishes meanwhile wipes its card in once, and
+//! scrolling back through the whole transcript and down again moves every row by just the
+//! scroll, with the card shown at once.
 TEST(AssistantView, ALongTranscriptHoldsTheQuestionWipesInTheNewCardAndScrollsBackWithoutJumps)
 {
     HostWindow view;
@@ -585,9 +586,18 @@ TEST(AssistantView, ALongTranscriptHoldsTheQuestionWipesInTheNewCardAndScrollsBa
     QCoreApplication::sendEvent(view.window, &wheel);
     ASSERT_TRUE(spinUntil([&] { return state() == QLatin1String("idle"); }));
     settle();
+    // What the way back passes: results cards with their matches, proposed changes, fills.
+    QSet<QString> passed;
+    const auto tally = [&] {
+        for (const char* name : {"recordSearchTableRow", "assistantEditCard", "varnelFillFinished"})
+            if (::pellum::test::findVisibleItem(list, QString::fromLatin1(name)))
+                passed << QString::fromLatin1(name);
+    };
     int steps = 0;
-    while (!list->property("atYBeginning").toBool() && steps++ < 400 && stepBy(-240)) {}
+    while (!list->property("atYBeginning").toBool() && steps++ < 400 && stepBy(-240))
+        tally();
     EXPECT_TRUE(list->property("atYBeginning").toBool()) << "the scroll reached the first message";
+    EXPECT_EQ(passed.size(), 3) << qPrintable(QStringList(passed.values()).join(QLatin1Char(' ')));
     steps = 0;
     while (!list->property("atYEnd").toBool() && steps++ < 400 && stepBy(240)) {}
     ASSERT_TRUE(list->property("atYEnd").toBool());
