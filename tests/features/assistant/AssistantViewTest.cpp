@@ -586,12 +586,24 @@ TEST(AssistantView, ALongTranscriptHoldsTheQuestionWipesInTheNewCardAndScrollsBa
     QCoreApplication::sendEvent(view.window, &wheel);
     ASSERT_TRUE(spinUntil([&] { return state() == QLatin1String("idle"); }));
     settle();
-    // What the way back passes: results cards with their matches, proposed changes, fills.
+    // What the way back shows: results cards with their matches, proposed changes, fills.
     QSet<QString> passed;
+    std::function<bool(QQuickItem*, const QString&)> inView = [&](QQuickItem* item, const QString& name) {
+        if (!item->isVisible())
+            return false;
+        const double y = item->mapToItem(list, QPointF()).y();
+        // Clear of the header and the input box.
+        if (item->objectName() == name && y >= list->height() / 4 && y + item->height() <= list->height() * 3 / 4)
+            return true;
+        const QList<QQuickItem*> children = item->childItems();
+        return std::any_of(children.begin(), children.end(), [&](QQuickItem* child) { return inView(child, name); });
+    };
     const auto tally = [&] {
         for (const char* name : {"recordSearchTableRow", "assistantEditCard", "varnelFillFinished"})
-            if (::pellum::test::findVisibleItem(list, QString::fromLatin1(name)))
+            if (!passed.contains(QString::fromLatin1(name)) && inView(list, QString::fromLatin1(name))) {
                 passed << QString::fromLatin1(name);
+                shoot(view.window, view.theme, (std::string("transcript-long-back-") + name).c_str());
+            }
     };
     int steps = 0;
     while (!list->property("atYBeginning").toBool() && steps++ < 400 && stepBy(-240))

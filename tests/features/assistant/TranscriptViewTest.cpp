@@ -94,7 +94,7 @@ TEST(TranscriptView, TheViewsOfAListOfOutcomesStandSixteenPixelsApart)
          {{"assistantReply", QStringLiteral("First."), 0},
           {"assistantBusinessLine", *understood.business, 16},
           {"assistantReply", understood.text, 8}}},
-        {"a plan without a lead text, whose card comes last", VarnelOutcomeList{said("First."), VarnelPlanProposal{plan, std::nullopt}},
+        {"a plan without a lead text", VarnelOutcomeList{said("First."), VarnelPlanProposal{plan, std::nullopt}},
          {{"assistantReply", QStringLiteral("First."), 0}, {"assistantPlanCard", QString(), 16}}},
     };
     for (const auto& c : cases) {
@@ -116,6 +116,8 @@ TEST(TranscriptView, TheViewsOfAListOfOutcomesStandSixteenPixelsApart)
             }
             bottomBefore = top + shown->height();
         }
+        ::pellum::test::saveShot(view.window, "PELLUM_SCREENSHOT_DIR",
+                                 QStringLiteral("transcript-outcome-list-") + QString::fromLatin1(c.name).replace(QLatin1Char(' '), QLatin1Char('-')));
     }
 }
 
