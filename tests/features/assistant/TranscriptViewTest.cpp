@@ -122,7 +122,8 @@ TEST(TranscriptView, TheViewsOfAListOfOutcomesStandSixteenPixelsApart)
 }
 
 //! While a new question is held in view, scrolling a box inside its answer (a step's details
-//! that scroll on their own) keeps the hold; the transcript's own scroll lets go.
+//! that scroll on their own) by wheel or drag keeps the hold; the transcript's own drag or
+//! wheel lets go.
 TEST(TranscriptView, OnlyTheTranscriptsOwnScrollLetsGoOfTheHeldQuestion)
 {
     HostWindow view;
@@ -173,11 +174,12 @@ TEST(TranscriptView, OnlyTheTranscriptsOwnScrollLetsGoOfTheHeldQuestion)
                           Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(view.window, &wheel);
     };
-    const auto dragUp = [&](QQuickItem* over, QPointF from) {
+    // A drag of 120 px, up (\a dy -10) or down (10).
+    const auto drag = [&](QQuickItem* over, QPointF from, int dy) {
         QPoint point = over->mapToScene(from).toPoint();
         QTest::mousePress(view.window, Qt::LeftButton, {}, point);
         for (int step = 0; step < 12; ++step) {
-            point.ry() -= 10;
+            point.ry() += dy;
             QTest::mouseMove(view.window, point, 8);
         }
         QTest::mouseRelease(view.window, Qt::LeftButton, {}, point, 8);
@@ -191,7 +193,7 @@ TEST(TranscriptView, OnlyTheTranscriptsOwnScrollLetsGoOfTheHeldQuestion)
         std::function<void()> scroll;
     } nested[] = {
         {"a wheel over the details", [&] { wheelAt(details, middle, -120); }},
-        {"a drag inside the details", [&] { dragUp(details, middle); }},
+        {"a drag inside the details", [&] { drag(details, middle, -10); }},
     };
     for (const auto& n : nested) {
         SCOPED_TRACE(n.how);
@@ -205,10 +207,36 @@ TEST(TranscriptView, OnlyTheTranscriptsOwnScrollLetsGoOfTheHeldQuestion)
         EXPECT_NEAR(newestBubbleTop(list), held, 1.5) << "the question stays where it rests";
     }
 
-    // The transcript's own wheel, beside the details: it lets go.
-    wheelAt(list, QPointF(list->width() / 2, list->mapFromItem(details, QPointF(0, -40)).y()), 120);
-    EXPECT_TRUE(spinUntil([&] { return state() == QLatin1String("idle"); }));
-    view.h.calls[0]->answer("I read the chats of the week.");
+    // The transcript's own scroll back, beside the held bubble, lets go (held, the list is at
+    // its end); the next question is held again.
+    const auto besideTheBubble = [&] { return QPointF(16, newestBubbleTop(list) + 4); };
+    const struct
+    {
+        const char* how;
+        std::function<void()> scroll;
+    } own[] = {
+        // The wheel first: a wheel event made here has no time of its own, which a list that
+        // took the test's mouse events before takes for one too early to scroll by.
+        {"a wheel over the transcript", [&] { wheelAt(list, besideTheBubble(), 120); }},
+        {"a drag of the transcript", [&] { drag(list, besideTheBubble(), 10); }},
+    };
+    std::size_t asked = 0;
+    for (const auto& o : own) {
+        SCOPED_TRACE(o.how);
+        if (state() != QLatin1String("holding")) {
+            view.h.calls[asked++]->answer("Done.");
+            ASSERT_TRUE(spinUntil([&] { return !view.host.running(); }));
+            view.host.send(QStringLiteral("And the week before?"));
+            ASSERT_TRUE(spinUntil([&] { return view.h.calls.size() == asked + 1; }));
+            ASSERT_TRUE(spinUntil([&] { return state() == QLatin1String("holding"); }, std::chrono::milliseconds(3000)));
+            // Sent while the scroll before still coasted: the question rests where the first did.
+            ASSERT_TRUE(spinUntil([&] { return !list->property("moving").toBool(); }));
+            EXPECT_NEAR(newestBubbleTop(list), held, 1.5);
+        }
+        o.scroll();
+        EXPECT_TRUE(spinUntil([&] { return state() == QLatin1String("idle"); }));
+    }
+    view.h.calls[asked]->answer("Done.");
     settle();
 }
 
