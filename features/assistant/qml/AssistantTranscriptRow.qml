@@ -96,7 +96,7 @@ Loader {
     }
     width: ListView.view.width - ListView.view.leftMargin - ListView.view.rightMargin
     //! The room above the row's view, beyond the list's spacing.
-    readonly property real gapAbove: apart ? Math.max(0, Theme.spaceL - ListView.view.spacing) : 0
+    readonly property real gapAbove: apart && ListView.view ? Math.max(0, Theme.spaceL - ListView.view.spacing) : 0
     sourceComponent: gapAbove > 0 ? spacedBody : body
     readonly property Component body: kind === "user" ? userBubble
                      : kind === "text" ? replyText
