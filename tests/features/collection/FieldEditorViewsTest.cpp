@@ -9,6 +9,7 @@
 #include "services/collection/models/Record.h"
 #include "services/collection/models/field_value/FileValue.h"
 #include "services/collection/models/schema_fields/FileSchemaField.h"
+#include "tests/features/collection/EditorFixtures.h"
 #include "tests/support/AsyncTestUtils.h"
 #include "tests/support/QuickItems.h"
 #include "tests/support/ScopedTheme.h"
@@ -71,27 +72,6 @@ Window {
 }
 )";
 
-class NoPlaces : public location::LocationService
-{
-public:
-    Future<std::vector<location::ReverseGeocodeEntry>> getLocationFromGeocode(double, double) override
-    {
-        return Future<std::vector<location::ReverseGeocodeEntry>>::ready({});
-    }
-    Future<std::vector<location::Prediction>> getPredictions(const QString&) override
-    {
-        return Future<std::vector<location::Prediction>>::ready({});
-    }
-    Future<std::optional<location::PlaceDetails>> getLocationFromPlaceId(const QString&) override
-    {
-        return Future<std::optional<location::PlaceDetails>>::ready(std::nullopt);
-    }
-    Future<std::optional<location::ReverseGeocodeEntry>> getCurrentLocation() override
-    {
-        return Future<std::optional<location::ReverseGeocodeEntry>>::ready(std::nullopt);
-    }
-};
-
 TEST(FieldEditorViews, ChipsBadgeEmptyHintDropdownAndViewerDraw)
 {
     ScopedTheme theme;
@@ -109,13 +89,7 @@ TEST(FieldEditorViews, ChipsBadgeEmptyHintDropdownAndViewerDraw)
         five.push_back(f);
     }
     const auto value = std::make_shared<FileValue>(FieldValue::fresh(field, QStringLiteral("r1")), five);
-    FileWidgetPorts ports;
-    FileOpening::Ports opening;
-    opening.localPath = [](const files::RemoteFile&) -> QString { throw std::runtime_error("no storage here"); };
-    opening.storageRoot = [] { return QStringLiteral("/nonexistent"); };
-    opening.storageAddress = [] { return QUrl(QStringLiteral("http://127.0.0.1:1/storage/v1")); };
-    opening.exists = [](const QString&) { return false; };
-    ports.opening = FileOpening(opening);
+    FileWidgetPorts ports = offlineFilePorts();
     FileWidgetState fileState(ports, field, value, nullptr, nullptr, false, false);
     Record::Make make;
     make.collection = QStringLiteral("c-1");
