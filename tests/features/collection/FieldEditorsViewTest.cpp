@@ -39,6 +39,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 namespace pellum::test {
 namespace field_editors_view_test {
 
@@ -62,7 +64,8 @@ Window {
         width: 300
         spacing: 16
         FieldWidgets { objectName: "date"; width: parent.width; editor: 7; editorState: dateState
-                       showAll: true; emptyText: "Empty"; clearText: "Clear"; okText: "OK" }
+                       showAll: true; emptyText: "Empty"; clearText: "Clear"; okText: "OK"
+                       t: (key) => ({ "a11y.hour": "Hour", "a11y.minute": "Minute" })[key] || key }
         FieldWidgets { objectName: "select"; width: parent.width; editor: 4
                        editorState: selectState; showAll: true; emptyText: "Empty" }
         FieldWidgets { objectName: "multi"; width: parent.width; editor: 6
@@ -448,6 +451,56 @@ TEST_F(FieldEditorsViewTest, APickersRowsReadAsTheirChoicesAndTheKeyboardPicksFr
     ASSERT_TRUE(eventually([&] { return saved.size() == 2u; }));
     EXPECT_EQ(dynamic_cast<const MultiSelectFieldValue&>(*saved.back()).uids(),
               (std::vector<QString>{QStringLiteral("o4"), QStringLiteral("o1")}));
+}
+
+// A date-time picker's time reads as its parts: the hour and minute fields named from the
+// text table, AM and PM as two radio buttons, the half of the day shown checked, each a Tab
+// stop that Enter, Space or the accessible press chooses.
+TEST_F(FieldEditorsViewTest, ADateTimesTimeReadsAsItsFieldsAndTheHalvesOfTheDay)
+{
+    const auto shown = showActive(1280);
+    QQuickWindow* window = shown->window;
+    ASSERT_NE(window, nullptr);
+    QQuickItem* picker = findItem(window->contentItem(), QStringLiteral("datePicker"));
+    QMetaObject::invokeMethod(picker, "open");
+    QQuickItem* overlay = window->contentItem()->parentItem() ? window->contentItem()->parentItem() : window->contentItem();
+    QQuickItem* pm = nullptr;
+    ASSERT_TRUE(eventually([&] { return (pm = findItem(overlay, QStringLiteral("halfOfDayPM"))) != nullptr; }));
+    QQuickItem* am = findItem(overlay, QStringLiteral("halfOfDayAM"));
+    ASSERT_NE(am, nullptr);
+    struct Field
+    {
+        const char* name;
+        QString label;
+    };
+    for (const Field& field : {Field{"hourField", QStringLiteral("Hour")}, Field{"minuteField", QStringLiteral("Minute")}}) {
+        QQuickItem* item = findItem(overlay, QString::fromLatin1(field.name));
+        ASSERT_NE(item, nullptr) << field.name;
+        QAccessibleInterface* node = QAccessible::queryAccessibleInterface(item);
+        EXPECT_EQ(node->role(), QAccessible::EditableText) << field.name;
+        EXPECT_EQ(node->text(QAccessible::Name), field.label) << field.name;
+    }
+    const auto half = [](QQuickItem* item) {
+        QAccessibleInterface* node = QAccessible::queryAccessibleInterface(item);
+        return std::make_tuple(node->role(), node->text(QAccessible::Name), bool(node->state().checked),
+                               bool(node->state().focusable));
+    };
+    EXPECT_EQ(half(pm), std::make_tuple(QAccessible::RadioButton, QStringLiteral("PM"), true, true)) << "14:07 is after noon";
+    EXPECT_EQ(half(am), std::make_tuple(QAccessible::RadioButton, QStringLiteral("AM"), false, true));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(am)->childCount(), 0) << "its drawn label is not read again";
+    QAccessible::queryAccessibleInterface(am)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(dateState->property("am").toBool());
+    EXPECT_TRUE(std::get<2>(half(am)));
+    EXPECT_FALSE(std::get<2>(half(pm)));
+    am->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(window, Qt::Key_Tab);
+    ASSERT_EQ(window->activeFocusItem(), pm) << "AM, then PM";
+    QTest::keyClick(window, Qt::Key_Space);
+    EXPECT_FALSE(dateState->property("am").toBool());
+    QTest::keyClick(window, Qt::Key_Backtab);
+    QTest::keyClick(window, Qt::Key_Return);
+    EXPECT_TRUE(dateState->property("am").toBool());
+    QMetaObject::invokeMethod(picker, "dismiss");
 }
 
 TEST_F(FieldEditorsViewTest, AChoiceInTheListAndTheCalendarsOkReachTheStates)
