@@ -118,7 +118,8 @@ Column {
                             onClicked: half.activate()
                         }
                         function activate() { root.editor.am = modelData.am }
-                        FocusRing { cornerRadius: 6 }
+                        // Inside its edges: the two halves touch.
+                        FocusRing { offset: 0; cornerRadius: 6 }
                     }
                 }
             }

@@ -326,6 +326,9 @@ TEST_F(ContactEditorsViewTest, EachContactRowReadsAsItShowsAndItsMarkPicksTheCon
             QQuickItem* at = firstRow();
             return QAccessible::queryAccessibleInterface(c.phonebook ? at : findItem(at, QStringLiteral("contactRowPick")));
         };
+        (c.phonebook ? firstRow() : findItem(firstRow(), QStringLiteral("contactRowPick")))->forceActiveFocus(Qt::TabFocusReason);
+        shoot(window, QStringLiteral("contact-pick-in-focus-%1-%2%3")
+                          .arg(QString::fromLatin1(c.field)).arg(c.width).arg(c.phonebook ? "-phonebook" : ""));
         ASSERT_TRUE(pick());
         EXPECT_EQ(pick()->role(), c.pickRole);
         if (!c.phonebook)

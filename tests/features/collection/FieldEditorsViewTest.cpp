@@ -416,6 +416,7 @@ TEST_F(FieldEditorsViewTest, APickersRowsReadAsTheirChoicesAndTheKeyboardPicksFr
     EXPECT_TRUE(QAccessible::queryAccessibleInterface(window->activeFocusItem())->state().focused);
     QTest::keyClick(window, Qt::Key_Down);
     EXPECT_EQ(focused(), QStringLiteral("choiceRow3"));
+    shoot(window, QStringLiteral("picker-row-in-focus-narrow"));
     row = rowNow();
     EXPECT_EQ(row.name, QStringLiteral("Negotiation"));
     EXPECT_FALSE(row.checked);
@@ -495,6 +496,7 @@ TEST_F(FieldEditorsViewTest, ADateTimesTimeReadsAsItsFieldsAndTheHalvesOfTheDay)
     am->forceActiveFocus(Qt::TabFocusReason);
     QTest::keyClick(window, Qt::Key_Tab);
     ASSERT_EQ(window->activeFocusItem(), pm) << "AM, then PM";
+    shoot(window, QStringLiteral("picker-half-of-day-in-focus"));
     QTest::keyClick(window, Qt::Key_Space);
     EXPECT_FALSE(dateState->property("am").toBool());
     QTest::keyClick(window, Qt::Key_Backtab);

@@ -450,6 +450,7 @@ TEST_F(ScopeTest, ACardReadsAsItShowsAndTheKeyboardOpensAndTicksIt)
     card->forceActiveFocus(Qt::TabFocusReason);
     ASSERT_TRUE(card->hasActiveFocus());
     EXPECT_NE(findVisibleItem(card, QStringLiteral("focusRing")), nullptr) << "the focus shows";
+    saveShot(window, "PELLUM_GALLERY_SHOTS", QStringLiteral("gallery-card-in-focus"));
     QTest::keyClick(window, Qt::Key_Return);
     EXPECT_EQ(root->property("opened").toStringList(), QStringList{first.uid});
     QTest::keyClick(window, Qt::Key_Space);

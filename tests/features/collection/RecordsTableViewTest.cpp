@@ -269,6 +269,7 @@ TEST_F(ScopeTest, TheAddFieldCellIsAButtonTheKeyboardReaches)
     EXPECT_TRUE(node->state().focused);
     EXPECT_NE(findVisibleItem(button, QStringLiteral("focusRing")), nullptr) << "the focus shows";
     EXPECT_TRUE(eventually(shownWhole)) << "the table scrolls the focused button into view";
+    saveShot(window, "PELLUM_TABLE_SHOTS", QStringLiteral("table-add-field-in-focus"));
 
     struct Way
     {
