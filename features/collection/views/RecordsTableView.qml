@@ -35,6 +35,20 @@ Item {
     readonly property real horizontalBarRoom: hbar.visible ? hbar.height + 2 * hbar.anchors.bottomMargin : 0
     readonly property color rowColor: backgroundColor !== undefined ? backgroundColor : Theme.colors.surface
 
+    function addField() {
+        if (root.onAddField)
+            root.onAddField()
+    }
+    // Scrolls the table sideways so that the heading cell `cell` shows whole beside the side
+    // panel. From its place in the heading: the table only estimates the columns it has not
+    // laid out yet.
+    function revealHeading(cell) {
+        const shown = table.width - root.endInset
+        if (cell.x < table.contentX)
+            table.contentX = cell.x
+        else if (cell.x + cell.width > table.contentX + shown)
+            table.contentX = cell.x + cell.width - shown
+    }
     function openRecord(uid) {
         if (root.onOpenRecord)
             root.onOpenRecord(uid)
@@ -81,10 +95,21 @@ Item {
                     required property int index
                     width: rts.columnWidth(index)
                     height: 44
-                    Accessible.role: modelData.kind === 5 ? Accessible.Button : Accessible.ColumnHeader
+                    id: headingCell
+                    // The add-field cell is a button: a Tab stop that Enter or Space runs,
+                    // scrolled into view when the keyboard reaches it.
+                    readonly property bool addsField: modelData.kind === 5
+                    objectName: addsField ? "addFieldButton" : ""
+                    activeFocusOnTab: addsField
+                    onActiveFocusChanged: if (activeFocus) root.revealHeading(headingCell)
+                    Keys.onReturnPressed: if (addsField) root.addField()
+                    Keys.onEnterPressed: if (addsField) root.addField()
+                    Keys.onSpacePressed: if (addsField) root.addField()
+                    Accessible.role: addsField ? Accessible.Button : Accessible.ColumnHeader
                     Accessible.name: modelData.label
+                    Accessible.focusable: addsField
                     Accessible.ignored: modelData.kind === 0
-                    Accessible.onPressAction: if (modelData.kind === 5 && root.onAddField) root.onAddField()
+                    Accessible.onPressAction: if (addsField) root.addField()
                     Row {
                         visible: parent.modelData.kind !== 0
                         anchors.verticalCenter: parent.verticalCenter
@@ -119,10 +144,12 @@ Item {
                         onChangeRequested: function (next) { rts.toggleHeader(next === true) }
                     }
                     MouseArea {
-                        visible: parent.modelData.kind === 5
+                        visible: headingCell.addsField
                         anchors.fill: parent
-                        onClicked: if (root.onAddField) root.onAddField()
+                        cursorShape: Qt.PointingHandCursor
+                        onClicked: root.addField()
                     }
+                    FocusRing { offset: -3; cornerRadius: 6 }
                 }
             }
         }

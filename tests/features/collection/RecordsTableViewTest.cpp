@@ -18,6 +18,7 @@
 #include <QtQuick/QQuickWindow>
 #include <QtTest/QTest>
 
+#include <functional>
 #include <map>
 
 Q_IMPORT_QML_PLUGIN(Pellum_Features_CollectionPlugin)
@@ -107,6 +108,7 @@ Window {
     height: 800
     visible: true
     property string opened: ""
+    property int fieldsAsked: 0
     RecordsTableView {
         objectName: "table"
         anchors.fill: parent
@@ -115,6 +117,7 @@ Window {
         showCheckboxes: true
         showAddFieldColumn: true
         onOpenRecord: function (uid) { opened = uid }
+        onAddField: function () { fieldsAsked += 1 }
     }
 }
 )";
@@ -256,6 +259,68 @@ TEST_F(NamedTableTest, TheTableReadsToAssistiveTechnologyCellByCell)
         ->actionInterface()
         ->doAction(QAccessibleActionInterface::pressAction());
     EXPECT_EQ(root->property("opened").toString(), uidOf7);
+}
+
+// The heading's add-field cell is a button named from the text table: Tab reaches it after
+// the select-all box and before the table, scrolling it into view on a narrow window, and
+// Enter, Space, the accessible press and a click each ask for a new field.
+TEST_F(ScopeTest, TheAddFieldCellIsAButtonTheKeyboardReaches)
+{
+    storeEveryValue(QStringLiteral("r-7"), 7);
+    CollectionFeatureHost host(namedHostPorts());
+    auto scope = openScope();
+    ASSERT_TRUE(eventually([&] { return !scope->isLoading() && scope->rows().size() == 1u; }));
+    ActiveScopeWindow shown(kNamedTableQml, scope.get(), &host, 480);
+    QQuickWindow* window = shown.window;
+    ASSERT_NE(window, nullptr) << shown.error;
+    QObject* root = shown.root.get();
+    QQuickItem* content = window->contentItem();
+    QQuickItem* table = findItem(content, QStringLiteral("recordsTable"));
+    ASSERT_NE(table, nullptr);
+    ASSERT_TRUE(eventually([&] { return cellsOf(table).count({0, 2}) > 0; }));
+    QQuickItem* button = findItem(content, QStringLiteral("addFieldButton"));
+    ASSERT_NE(button, nullptr);
+    const auto asked = [&] { return root->property("fieldsAsked").toInt(); };
+    const auto shownWhole = [&] {
+        const QRectF at = button->mapRectToScene(QRectF(0, 0, button->width(), button->height()));
+        return at.left() >= 0 && at.right() <= window->width();
+    };
+    ASSERT_FALSE(shownWhole()) << "the fields push the add-field column out of a narrow window";
+
+    QAccessibleInterface* node = QAccessible::queryAccessibleInterface(button);
+    ASSERT_TRUE(node);
+    EXPECT_EQ(node->role(), QAccessible::Button);
+    EXPECT_EQ(node->text(QAccessible::Name), QStringLiteral("Add Field"));
+    EXPECT_TRUE(node->state().focusable);
+
+    findItem(content, QStringLiteral("headerCheckbox"))->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(window, Qt::Key_Tab);
+    ASSERT_EQ(window->activeFocusItem(), button) << "Tab goes from select-all to add field";
+    EXPECT_TRUE(node->state().focused);
+    EXPECT_NE(findVisibleItem(button, QStringLiteral("focusRing")), nullptr) << "the focus shows";
+    EXPECT_TRUE(eventually(shownWhole)) << "the table scrolls the focused button into view";
+    saveShot(window, "PELLUM_TABLE_SHOTS", QStringLiteral("table-add-field-in-focus"));
+
+    struct Way
+    {
+        const char* name;
+        std::function<void()> run;
+    };
+    const Way ways[] = {
+        {"Enter", [&] { QTest::keyClick(window, Qt::Key_Return); }},
+        {"Space", [&] { QTest::keyClick(window, Qt::Key_Space); }},
+        {"accessible press", [&] { node->actionInterface()->doAction(QAccessibleActionInterface::pressAction()); }},
+        {"click", [&] { clickCentre(window, button); }},
+    };
+    int expected = 0;
+    for (const Way& way : ways) {
+        way.run();
+        EXPECT_EQ(asked(), ++expected) << way.name;
+    }
+
+    button->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(window, Qt::Key_Tab);
+    EXPECT_EQ(window->activeFocusItem(), table) << "then the table";
 }
 
 // The keyboard reaches the cells through the table: from the table the arrows start at the
