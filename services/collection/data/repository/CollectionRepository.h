@@ -325,7 +325,6 @@ private:
     Future<Record> uploadFiles(Record row);
     Future<bool> deleteRemoteFiles(Record row, bool allFiles);
     Future<void> handlePushFailure(Record row, std::exception_ptr error, std::shared_ptr<bool> changed);
-    Future<void> reindex(QString uid);
     void setPushError(const QString& uid, std::optional<QString> text);
     void logPushRefused(const QString& uid, const std::string& code);
     CollectionAnalytics& analytics() const;
