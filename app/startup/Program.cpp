@@ -52,6 +52,7 @@
 #include "core/lifecycle/RetiringSlot.h"
 #include "core/ui/AvatarImageLoader.h"
 #include "core/ui/BuddyItem.h"
+#include "core/ui/CaretBlink.h"
 #include "core/ui/MapTileStore.h"
 #include "core/ui/QmlProgramObjects.h"
 #include "services/extraction/models/ExtractionRun.h"
@@ -426,6 +427,8 @@ struct Program::Parts
             usage().countCollection(analytics::CollectionUsageCount::sharePickerClosedUnsent);
         });
     QWindow* window = nullptr;
+    //! The text caret stands still after a while without input.
+    ui::CaretBlink caretBlink;
 };
 
 Program::Program(QQmlApplicationEngine& engine, CompositionRoot::Overrides overrides)
