@@ -302,9 +302,9 @@ bool shotsBothThemes(QQuickWindow* window, const QDir& out, const QString& name)
 {
     themes::Theme* theme = windowTheme(window);
     bool ok = true;
+    // Each shot waits for the window to be still after the theme's change.
     for (const bool dark : {false, true}) {
         theme->setDark(dark);
-        // The shot waits for the window to be still.
         ok = shot(window, out, name + (dark ? QStringLiteral("-dark") : QStringLiteral("-light"))) && ok;
     }
     theme->setDark(false);
