@@ -44,6 +44,7 @@ Loader {
     //! Whether it opens a further view of a list of outcomes, which stands 16 px below the
     //! view before it rather than the rows' spacing.
     required property bool apart
+    required property int index
     //! The screen's detail panes; without them a results card leads to the collection's page.
     property var panes: null
     //! Whether the row stands in the assistant's sheet now, which an in-app link hides first.
@@ -131,9 +132,12 @@ Component {
 
 Component {
     id: userBubble
-    // The attached messages' stack and the context chats stand above the bubble.
+    // The attached messages' stack and the context chats stand above the bubble; 16 px stand
+    // below it, or 4 below the last message.
     Item {
-        implicitHeight: userColumn.implicitHeight
+        readonly property bool last: rowLoader.ListView.view && rowLoader.index === rowLoader.ListView.view.count - 1
+        readonly property real spacing: rowLoader.ListView.view ? rowLoader.ListView.view.spacing : 0
+        implicitHeight: userColumn.implicitHeight + (last ? 4 : Math.max(0, Theme.spaceL - spacing))
         ColumnLayout {
             id: userColumn
             anchors.right: parent.right
@@ -158,23 +162,35 @@ Component {
                     }
                 }
             }
-            Rectangle {
+            // The words in the primary colour with smooth corners, at most 80% of the row,
+            // selectable.
+            SmoothRect {
                 id: bubble
                 objectName: "assistantUserBubble"
                 visible: rowLoader.text.length > 0
                 Layout.alignment: Qt.AlignRight
-                Layout.preferredWidth: Math.min(userColumn.width * 0.85, bubbleText.implicitWidth + 2 * Theme.spaceS)
+                Layout.preferredWidth: Math.min(userColumn.width * 0.8, bubbleText.implicitWidth + 2 * Theme.spaceM)
                 Layout.preferredHeight: bubbleText.implicitHeight + 2 * Theme.spaceS
-                radius: Theme.radiusS
-                color: Theme.colors.primaryContainer
-                AppText {
+                radius: 24
+                smoothing: Theme.metrics.cornerSmoothing
+                color: Theme.colors.primary
+                TextEdit {
                     id: bubbleText
+                    objectName: "assistantUserBubbleText"
                     anchors.fill: parent
-                    anchors.margins: Theme.spaceS
-                    wrapMode: Text.Wrap
-                    textFormat: Text.PlainText
+                    anchors.leftMargin: Theme.spaceM
+                    anchors.rightMargin: Theme.spaceM
+                    anchors.topMargin: Theme.spaceS
+                    anchors.bottomMargin: Theme.spaceS
+                    readOnly: true
+                    selectByMouse: true
+                    wrapMode: TextEdit.Wrap
+                    textFormat: TextEdit.PlainText
                     text: rowLoader.text
-                    color: Theme.colors.onPrimaryContainer
+                    font: Theme.typography.bodyMedium.font
+                    color: Theme.colors.onPrimary
+                    selectedTextColor: Theme.colors.primary
+                    selectionColor: Theme.colors.onPrimary
                     // The row reads it.
                     Accessible.ignored: true
                 }

@@ -107,6 +107,57 @@ QStringList unnamedIconButtons(QQuickItem* root)
     return unnamed;
 }
 
+// The user's words stand in a bubble of the primary colour with round corners, at most four
+// fifths of the row wide, their text selectable; 4 px stand below the last message's bubble
+// and 16 px between it and the reply under it.
+TEST(AssistantView, TheUserBubbleIsPrimaryFourFifthsWideAtMostSelectableAndSpacedBelow)
+{
+    ::pellum::test::ScopedTheme theme;
+    dorvik::varnel::test::VarnelHarness h;
+    std::unique_ptr<VarnelController> controller = h.started();
+    AssistantHost::Ports ports;
+    ports.controller = [&]() -> VarnelController& { return *controller; };
+    ports.text = [](const QString& key) { return QStringLiteral("T:") + key; };
+    AssistantHost host(ports);
+    QQmlEngine engine;
+    std::unique_ptr<QObject> root = viewOver(engine, theme, host, "qrc:/assistant-view-test.qml");
+    ASSERT_TRUE(root);
+    QQuickItem* content = qobject_cast<QQuickWindow*>(root.get())->contentItem();
+    ASSERT_TRUE(spinUntil([&] { return shown(content, "varnelWelcome"); }));
+
+    host.send(QStringLiteral("Please look through every chat of this week for orders of crates, ").repeated(6));
+    ASSERT_TRUE(spinUntil([&] { return h.calls.size() == 1 && shown(content, "assistantUserBubble"); }));
+    settle();
+    QQuickItem* bubble = findItem(content, QStringLiteral("assistantUserBubble"));
+    QQuickItem* text = findItem(content, QStringLiteral("assistantUserBubbleText"));
+    ASSERT_TRUE(bubble && text);
+    EXPECT_EQ(bubble->property("color").value<QColor>(), theme.theme.colors()->primary());
+    EXPECT_EQ(bubble->property("radius").toReal(), 24);
+    EXPECT_EQ(text->property("color").value<QColor>(), theme.theme.colors()->onPrimary());
+    EXPECT_TRUE(text->property("selectByMouse").toBool());
+    EXPECT_TRUE(text->property("readOnly").toBool());
+    // The row: the list's delegate that holds the bubble.
+    QQuickItem* row = bubble;
+    while (row->parentItem() && !row->parentItem()->parentItem()->inherits("QQuickListView"))
+        row = row->parentItem();
+    EXPECT_LE(bubble->width(), 0.8 * row->width() + 0.5);
+    EXPECT_GT(bubble->width(), 0.7 * row->width()) << "a long text takes the room it may";
+    const auto roomBelow = [&] { return row->height() - bubble->mapToItem(row, QPointF(0, bubble->height())).y(); };
+    EXPECT_TRUE(spinUntil([&] { return roomBelow() == 4; })) << roomBelow() << " below the last message";
+
+    DorvikLlmMessage::AssistantParts partial;
+    partial.content = "Looking.";
+    h.calls[0]->conversation->addMessage(DorvikLlmMessage::assistant(std::move(partial)));
+    h.calls[0]->onStep();
+    ASSERT_TRUE(spinUntil([&] { return shown(content, "assistantReply"); }));
+    QQuickItem* reply = findItem(content, QStringLiteral("assistantReply"));
+    EXPECT_TRUE(spinUntil([&] {
+        return std::abs(reply->mapToScene(QPointF()).y() - bubble->mapToScene(QPointF(0, bubble->height())).y() - 16) < 0.5;
+    })) << reply->mapToScene(QPointF()).y() - bubble->mapToScene(QPointF(0, bubble->height())).y() << " between bubble and reply";
+    h.calls[0]->answer("Done.");
+    settle();
+}
+
 TEST(AssistantView, DrawsEachStateOfTheConversation)
 {
     ::pellum::test::ScopedTheme theme;
