@@ -107,33 +107,50 @@ QStringList unnamedIconButtons(QQuickItem* root)
     return unnamed;
 }
 
+//! The assistant's view over a started controller of a scripted model, with texts shown as
+//! their keys.
+struct ViewOverHarness
+{
+    ViewOverHarness()
+    {
+        AssistantHost::Ports ports;
+        ports.controller = [this]() -> VarnelController& { return *controller; };
+        ports.text = [](const QString& key) { return QStringLiteral("T:") + key; };
+        host = std::make_unique<AssistantHost>(ports);
+        root = viewOver(engine, theme, *host, "qrc:/assistant-view-test.qml");
+        if (root)
+            content = qobject_cast<QQuickWindow*>(root.get())->contentItem();
+    }
+
+    ::pellum::test::ScopedTheme theme;
+    dorvik::varnel::test::VarnelHarness h;
+    std::unique_ptr<VarnelController> controller = h.started();
+    std::unique_ptr<AssistantHost> host;
+    QQmlEngine engine;
+    std::unique_ptr<QObject> root;
+    QQuickItem* content = nullptr;
+};
+
 // The user's words stand in a bubble of the primary colour with round corners, at most four
 // fifths of the row wide, their text selectable; 4 px stand below the last message's bubble
 // and 16 px between it and the reply under it.
 TEST(AssistantView, TheUserBubbleIsPrimaryFourFifthsWideAtMostSelectableAndSpacedBelow)
 {
-    ::pellum::test::ScopedTheme theme;
-    dorvik::varnel::test::VarnelHarness h;
-    std::unique_ptr<VarnelController> controller = h.started();
-    AssistantHost::Ports ports;
-    ports.controller = [&]() -> VarnelController& { return *controller; };
-    ports.text = [](const QString& key) { return QStringLiteral("T:") + key; };
-    AssistantHost host(ports);
-    QQmlEngine engine;
-    std::unique_ptr<QObject> root = viewOver(engine, theme, host, "qrc:/assistant-view-test.qml");
-    ASSERT_TRUE(root);
-    QQuickItem* content = qobject_cast<QQuickWindow*>(root.get())->contentItem();
+    ViewOverHarness view;
+    ASSERT_TRUE(view.root);
+    QQuickItem* content = view.content;
+    dorvik::varnel::test::VarnelHarness& h = view.h;
     ASSERT_TRUE(spinUntil([&] { return shown(content, "varnelWelcome"); }));
 
-    host.send(QStringLiteral("Please look through every chat of this week for orders of crates, ").repeated(6));
+    view.host->send(QStringLiteral("Please look through every chat of this week for orders of crates, ").repeated(6));
     ASSERT_TRUE(spinUntil([&] { return h.calls.size() == 1 && shown(content, "assistantUserBubble"); }));
     settle();
     QQuickItem* bubble = findItem(content, QStringLiteral("assistantUserBubble"));
     QQuickItem* text = findItem(content, QStringLiteral("assistantUserBubbleText"));
     ASSERT_TRUE(bubble && text);
-    EXPECT_EQ(bubble->property("color").value<QColor>(), theme.theme.colors()->primary());
+    EXPECT_EQ(bubble->property("color").value<QColor>(), view.theme.theme.colors()->primary());
     EXPECT_EQ(bubble->property("radius").toReal(), 24);
-    EXPECT_EQ(text->property("color").value<QColor>(), theme.theme.colors()->onPrimary());
+    EXPECT_EQ(text->property("color").value<QColor>(), view.theme.theme.colors()->onPrimary());
     EXPECT_TRUE(text->property("selectByMouse").toBool());
     EXPECT_TRUE(text->property("readOnly").toBool());
     // The row: the list's delegate that holds the bubble.
