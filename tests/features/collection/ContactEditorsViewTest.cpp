@@ -331,8 +331,9 @@ TEST_F(ContactEditorsViewTest, EachContactRowReadsAsItShowsAndItsMarkPicksTheCon
                           .arg(QString::fromLatin1(c.field)).arg(c.width).arg(c.phonebook ? "-phonebook" : ""));
         ASSERT_TRUE(pick());
         EXPECT_EQ(pick()->role(), c.pickRole);
-        if (!c.phonebook)
+        if (!c.phonebook) {
             EXPECT_EQ(pick()->text(QAccessible::Name), shown.value(QStringLiteral("name")).toString());
+        }
         const bool ticked = shown.value(QStringLiteral("selected")).toBool();
         EXPECT_EQ(bool(pick()->state().checked), ticked);
         pick()->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
