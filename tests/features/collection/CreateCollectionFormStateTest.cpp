@@ -14,10 +14,12 @@
 #include "tests/support/QuickItems.h"
 #include "tests/features/collection/ScopeFixture.h"
 
+#include <QtGui/QAccessible>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlContext>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickWindow>
+#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
@@ -509,6 +511,55 @@ std::unique_ptr<collection::FieldConfigPageState> draftPage(CreateCollectionForm
     auto page = std::make_unique<collection::FieldConfigPageState>();
     page->setForm(&form);
     return page;
+}
+
+// In the field-type picker each kind is a button named by its label, a Tab stop down the
+// list that Enter or the accessible press picks as a tap does.
+TEST(CreateCollectionForm, ThePickersKindsAreButtonsTheKeyboardPicks)
+{
+    DraftFieldForm draft;
+    CreateCollectionFormState& form = draft.form;
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    engine.rootContext()->setContextProperty(QStringLiteral("testForm"), &form);
+    QQmlComponent component(&engine);
+    component.setData(R"(
+import QtQuick
+import Pellum.Ui
+import Pellum.Features.Collection
+Window {
+    width: 460
+    height: 900
+    visible: true
+    FieldTypePickerPage { width: parent.width; form: testForm; t: (key) => key }
+}
+)", QUrl(QStringLiteral("qrc:/field-kinds-test.qml")));
+    std::unique_ptr<QObject> root(component.create());
+    ASSERT_TRUE(root) << component.errorString().toStdString();
+    auto* window = qobject_cast<QQuickWindow*>(root.get());
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QQuickItem* content = window->contentItem();
+    const QVariantList kinds = form.fieldKinds();
+    ASSERT_GE(kinds.size(), 2);
+    const QString firstLabel = kinds[0].value<collection::FieldKindEntry>().label;
+    const QString secondLabel = kinds[1].value<collection::FieldKindEntry>().label;
+    QQuickItem* first = nullptr;
+    ASSERT_TRUE(eventually([&] { return (first = findVisibleItem(content, QStringLiteral("fieldKind_") + firstLabel)) != nullptr; }));
+    QQuickItem* second = findVisibleItem(content, QStringLiteral("fieldKind_") + secondLabel);
+    ASSERT_NE(second, nullptr);
+    for (const auto& [row, label] : {std::pair{first, firstLabel}, std::pair{second, secondLabel}}) {
+        QAccessibleInterface* node = QAccessible::queryAccessibleInterface(row);
+        EXPECT_EQ(node->role(), QAccessible::Button);
+        EXPECT_EQ(node->text(QAccessible::Name), label);
+        EXPECT_TRUE(node->state().focusable);
+        EXPECT_EQ(node->childCount(), 0) << "its drawn label is not read again";
+    }
+    first->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(window, Qt::Key_Tab);
+    ASSERT_EQ(window->activeFocusItem(), second);
+    QTest::keyClick(window, Qt::Key_Return);
+    EXPECT_EQ(form.step(), Step::FieldCreationStep) << "Enter picks the kind";
 }
 
 TEST(CreateCollectionFormDraftField, AFormFieldTakesEachValidChangeAtOnceAndLeavesOnlyThroughSaveOrBack)
