@@ -513,6 +513,25 @@ std::unique_ptr<collection::FieldConfigPageState> draftPage(CreateCollectionForm
     return page;
 }
 
+//! A window of 460 by 900 holding \a item (QML over the context property "testForm", which
+//! is \a form); null with the component's errors in \a error when it cannot be made.
+std::unique_ptr<QObject> showOverForm(QQmlEngine& engine, CreateCollectionFormState& form, const char* item,
+                                      std::string& error)
+{
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    engine.rootContext()->setContextProperty(QStringLiteral("testForm"), &form);
+    QQmlComponent component(&engine);
+    component.setData(QStringLiteral("import QtQuick\nimport Pellum.Ui\nimport Pellum.Features.Collection\n"
+                                     "Window { width: 460; height: 900; visible: true\n%1\n}\n")
+                          .arg(QString::fromUtf8(item))
+                          .toUtf8(),
+                      QUrl(QStringLiteral("qrc:/create-form-test.qml")));
+    std::unique_ptr<QObject> root(component.create());
+    if (!root)
+        error = component.errorString().toStdString();
+    return root;
+}
+
 // In the field-type picker each kind is a button named by its label, a Tab stop down the
 // list that Enter or the accessible press picks as a tap does.
 TEST(CreateCollectionForm, ThePickersKindsAreButtonsTheKeyboardPicks)
@@ -520,22 +539,10 @@ TEST(CreateCollectionForm, ThePickersKindsAreButtonsTheKeyboardPicks)
     DraftFieldForm draft;
     CreateCollectionFormState& form = draft.form;
     QQmlEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    engine.rootContext()->setContextProperty(QStringLiteral("testForm"), &form);
-    QQmlComponent component(&engine);
-    component.setData(R"(
-import QtQuick
-import Pellum.Ui
-import Pellum.Features.Collection
-Window {
-    width: 460
-    height: 900
-    visible: true
-    FieldTypePickerPage { width: parent.width; form: testForm; t: (key) => key }
-}
-)", QUrl(QStringLiteral("qrc:/field-kinds-test.qml")));
-    std::unique_ptr<QObject> root(component.create());
-    ASSERT_TRUE(root) << component.errorString().toStdString();
+    std::string error;
+    std::unique_ptr<QObject> root =
+        showOverForm(engine, form, "FieldTypePickerPage { width: parent.width; form: testForm; t: (key) => key }", error);
+    ASSERT_TRUE(root) << error;
     auto* window = qobject_cast<QQuickWindow*>(root.get());
     window->requestActivate();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
@@ -673,22 +680,10 @@ TEST(CreateCollectionFormDraftField, TheFormsConfigurationPageOffersSaveAndNoSto
     form.editField(weight);
 
     QQmlEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    engine.rootContext()->setContextProperty(QStringLiteral("testForm"), &form);
-    QQmlComponent component(&engine);
-    component.setData(R"(
-import QtQuick
-import Pellum.Ui
-import Pellum.Features.Collection
-Window {
-    width: 460
-    height: 800
-    visible: true
-    FieldSettingsPage { anchors.fill: parent; form: testForm }
-}
-)", QUrl(QStringLiteral("qrc:/draft-field-test.qml")));
-    std::unique_ptr<QObject> root(component.create());
-    ASSERT_TRUE(root) << component.errorString().toStdString();
+    std::string error;
+    std::unique_ptr<QObject> root =
+        showOverForm(engine, form, "FieldSettingsPage { anchors.fill: parent; form: testForm }", error);
+    ASSERT_TRUE(root) << error;
     auto* window = qobject_cast<QQuickWindow*>(root.get());
     QQuickItem* content = window->contentItem();
     QQuickItem* save = nullptr;
