@@ -63,6 +63,8 @@ Item {
         id: menu
         anchors.fill: parent
         enabled: root.hasMenu
+        // Without entries it is no menu, and not read as one.
+        Accessible.ignored: !root.hasMenu
         tooltip: root.titleText
         borderRadius: 8
         Item { width: menu.width; height: menu.height }

@@ -4,19 +4,25 @@ import Pellum.Ui
 
 // A compact on/off switch of the settings pages, drawn at 0.8 in a 36 by 22 box. A change
 // calls `changeHandler` with the new value; without one the switch is disabled. The shown
-// value follows `value` only: the owner sets it once the change is taken.
+// value follows `value` only: the owner sets it once the change is taken. To assistive
+// technology it is a check box named by `label` (the setting the row beside it names) whose
+// toggle asks for the change as a tap does.
 Item {
     id: root
 
     property bool value: false
     property var changeHandler: null
+    property string label
     readonly property bool interactive: typeof changeHandler === "function"
 
     implicitWidth: 36
     implicitHeight: 22
     Accessible.role: Accessible.CheckBox
+    Accessible.name: label
     Accessible.checkable: true
     Accessible.checked: value
+    Accessible.onToggleAction: if (interactive) changeHandler(!value)
+    Accessible.onPressAction: if (interactive) changeHandler(!value)
 
     Switch {
         id: control

@@ -51,6 +51,8 @@ Item {
             clip: true
             boundsBehavior: Flickable.StopAtBounds
             model: !!root.picker ? root.picker.shownFields : []
+            // A field to filter by: a button named by the field, a Tab stop that Enter or
+            // Space chooses.
             delegate: Item {
                 id: fieldRow
                 required property int index
@@ -59,6 +61,16 @@ Item {
                 width: ListView.view.width
                 height: 40
                 function activate() { root.picker.chooseField(fieldRow.index) }
+                activeFocusOnTab: true
+                onActiveFocusChanged: if (activeFocus) ListView.view.positionViewAtIndex(index, ListView.Contain)
+                Accessible.role: Accessible.Button
+                Accessible.name: modelData.name
+                Accessible.focusable: true
+                Accessible.onPressAction: activate()
+                Keys.onReturnPressed: activate()
+                Keys.onEnterPressed: activate()
+                Keys.onSpacePressed: activate()
+                FocusRing { offset: -2; cornerRadius: 8 }
                 Rectangle {
                     anchors.fill: parent
                     radius: 8
@@ -72,6 +84,7 @@ Item {
                     AppIcon { name: fieldRow.modelData.icon; size: 18; color: Theme.colors.onSurfaceVariant }
                     AppText {
                         Layout.fillWidth: true
+                        Accessible.ignored: true
                         text: fieldRow.modelData.name
                         elide: Text.ElideRight
                         maximumLineCount: 1

@@ -184,6 +184,7 @@ Item {
             SettingsListItem {
                 objectName: "exportIncludeDrafts"
                 Layout.fillWidth: true
+                titleText: root.t("collections.settings_menu.export.include_drafts")
                 title: Component {
                     ColumnLayout {
                         spacing: 2
@@ -205,6 +206,7 @@ Item {
                 trailing: Component {
                     SettingsSwitch {
                         objectName: "exportIncludeDraftsSwitch"
+                        label: root.t("collections.settings_menu.export.include_drafts")
                         value: page.includeDrafts
                         changeHandler: page.hasDrafts && !page.running
                             ? function (on) { page.setIncludeDrafts(on) } : null

@@ -64,6 +64,8 @@ ColumnLayout {
             required property var modelData
             objectName: "optionRow_" + index
             Layout.fillWidth: true
+            // Read as its chip shows it.
+            titleText: modelData.label
             insets: 12
             dragHandle: Component {
                 AppIcon {
@@ -88,7 +90,7 @@ ColumnLayout {
             title: Component {
                 Item {
                     implicitHeight: chip.implicitHeight
-                    OptionChip { id: chip; label: optionRow.modelData.label; colorName: optionRow.modelData.colour; index: optionRow.index }
+                    OptionChip { id: chip; readsLabel: false; label: optionRow.modelData.label; colorName: optionRow.modelData.colour; index: optionRow.index }
                 }
             }
             trailing: Component {

@@ -201,6 +201,7 @@ Item {
             SettingsListItem {
                 objectName: "fieldUniqueRow"
                 Layout.fillWidth: true
+                titleText: root.t("collections.field_unique")
                 visible: page.canBeUnique
                 leadingIcon: "tag"
                 title: Component {
@@ -219,6 +220,7 @@ Item {
                 trailing: Component {
                     SettingsSwitch {
                         objectName: "fieldUniqueSwitch"
+                        label: root.t("collections.field_unique")
                         value: page.unique
                         changeHandler: function (value) { page.setUnique(value) }
                     }

@@ -22,6 +22,7 @@
 #include "tests/support/ScopedTheme.h"
 #include "core/ui/BuddyItem.h"
 
+#include <QtGui/QAccessible>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlContext>
 #include <QtQml/QQmlEngine>
@@ -987,7 +988,14 @@ TEST_F(SettingsViewsTest, AFieldsConfigurationSavesATypedNameAndANewFieldWaitsFo
     QQuickItem* type = findVisibleItem(page, QStringLiteral("fieldTypeRow"));
     ASSERT_NE(type, nullptr);
     EXPECT_EQ(trailingOf(type), QStringLiteral("Number"));
-    EXPECT_NE(findVisibleItem(page, QStringLiteral("fieldUniqueRow")), nullptr);
+    QQuickItem* unique = findVisibleItem(page, QStringLiteral("fieldUniqueRow"));
+    ASSERT_NE(unique, nullptr);
+    // The row draws its own title; it and its switch are named by it all the same.
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(unique)->text(QAccessible::Name),
+              QStringLiteral("collections.field_unique"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(findItem(unique, QStringLiteral("fieldUniqueSwitch")))
+                  ->text(QAccessible::Name),
+              QStringLiteral("collections.field_unique"));
     EXPECT_NE(findVisibleItem(page, QStringLiteral("fieldDuplicate")), nullptr);
     EXPECT_EQ(findVisibleItem(page, QStringLiteral("fieldAddBar")), nullptr) << "an existing field saves by itself";
     QQuickItem* affix = findVisibleItem(page, QStringLiteral("fieldAffixInput"));
@@ -1058,7 +1066,12 @@ TEST_F(SettingsViewsTest, AnOptionEditorAddsOnCloseAndDomainRowsSaveWhenTheFocus
     const QVariantMap option = state->options().first().toMap();
     EXPECT_EQ(option.value(QStringLiteral("label")).toString(), QStringLiteral("Lead"));
     EXPECT_EQ(option.value(QStringLiteral("colour")).toString(), QStringLiteral("red"));
-    EXPECT_NE(findVisibleItem(page, QStringLiteral("optionRow_0")), nullptr);
+    QQuickItem* optionRow = findVisibleItem(page, QStringLiteral("optionRow_0"));
+    ASSERT_NE(optionRow, nullptr);
+    QAccessibleInterface* optionNode = QAccessible::queryAccessibleInterface(optionRow);
+    EXPECT_EQ(optionNode->text(QAccessible::Name), QStringLiteral("Lead")) << "an option reads as its chip shows it";
+    for (int i = 0; i < optionNode->childCount(); ++i)
+        EXPECT_NE(optionNode->child(i)->text(QAccessible::Name), QStringLiteral("Lead")) << "and only once";
     controller->navigateBack();
 
     // An allowed-domains list: an empty first row and a domain in the second give that

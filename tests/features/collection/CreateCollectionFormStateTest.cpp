@@ -14,10 +14,12 @@
 #include "tests/support/QuickItems.h"
 #include "tests/features/collection/ScopeFixture.h"
 
+#include <QtGui/QAccessible>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlContext>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickWindow>
+#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
@@ -511,6 +513,62 @@ std::unique_ptr<collection::FieldConfigPageState> draftPage(CreateCollectionForm
     return page;
 }
 
+//! A window of 460 by 900 holding \a item (QML over the context property "testForm", which
+//! is \a form); null with the component's errors in \a error when it cannot be made.
+std::unique_ptr<QObject> showOverForm(QQmlEngine& engine, CreateCollectionFormState& form, const char* item,
+                                      std::string& error)
+{
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    engine.rootContext()->setContextProperty(QStringLiteral("testForm"), &form);
+    QQmlComponent component(&engine);
+    component.setData(QStringLiteral("import QtQuick\nimport Pellum.Ui\nimport Pellum.Features.Collection\n"
+                                     "Window { width: 460; height: 900; visible: true\n%1\n}\n")
+                          .arg(QString::fromUtf8(item))
+                          .toUtf8(),
+                      QUrl(QStringLiteral("qrc:/create-form-test.qml")));
+    std::unique_ptr<QObject> root(component.create());
+    if (!root)
+        error = component.errorString().toStdString();
+    return root;
+}
+
+// In the field-type picker each kind is a button named by its label, a Tab stop down the
+// list that Enter or the accessible press picks as a tap does.
+TEST(CreateCollectionForm, ThePickersKindsAreButtonsTheKeyboardPicks)
+{
+    DraftFieldForm draft;
+    CreateCollectionFormState& form = draft.form;
+    QQmlEngine engine;
+    std::string error;
+    std::unique_ptr<QObject> root =
+        showOverForm(engine, form, "FieldTypePickerPage { width: parent.width; form: testForm; t: (key) => key }", error);
+    ASSERT_TRUE(root) << error;
+    auto* window = qobject_cast<QQuickWindow*>(root.get());
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QQuickItem* content = window->contentItem();
+    const QVariantList kinds = form.fieldKinds();
+    ASSERT_GE(kinds.size(), 2);
+    const QString firstLabel = kinds[0].value<collection::FieldKindEntry>().label;
+    const QString secondLabel = kinds[1].value<collection::FieldKindEntry>().label;
+    QQuickItem* first = nullptr;
+    ASSERT_TRUE(eventually([&] { return (first = findVisibleItem(content, QStringLiteral("fieldKind_") + firstLabel)) != nullptr; }));
+    QQuickItem* second = findVisibleItem(content, QStringLiteral("fieldKind_") + secondLabel);
+    ASSERT_NE(second, nullptr);
+    for (const auto& [row, label] : {std::pair{first, firstLabel}, std::pair{second, secondLabel}}) {
+        QAccessibleInterface* node = QAccessible::queryAccessibleInterface(row);
+        EXPECT_EQ(node->role(), QAccessible::Button);
+        EXPECT_EQ(node->text(QAccessible::Name), label);
+        EXPECT_TRUE(node->state().focusable);
+        EXPECT_EQ(node->childCount(), 0) << "its drawn label is not read again";
+    }
+    first->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(window, Qt::Key_Tab);
+    ASSERT_EQ(window->activeFocusItem(), second);
+    QTest::keyClick(window, Qt::Key_Return);
+    EXPECT_EQ(form.step(), Step::FieldCreationStep) << "Enter picks the kind";
+}
+
 TEST(CreateCollectionFormDraftField, AFormFieldTakesEachValidChangeAtOnceAndLeavesOnlyThroughSaveOrBack)
 {
     DraftFieldForm draft;
@@ -622,22 +680,10 @@ TEST(CreateCollectionFormDraftField, TheFormsConfigurationPageOffersSaveAndNoSto
     form.editField(weight);
 
     QQmlEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    engine.rootContext()->setContextProperty(QStringLiteral("testForm"), &form);
-    QQmlComponent component(&engine);
-    component.setData(R"(
-import QtQuick
-import Pellum.Ui
-import Pellum.Features.Collection
-Window {
-    width: 460
-    height: 800
-    visible: true
-    FieldSettingsPage { anchors.fill: parent; form: testForm }
-}
-)", QUrl(QStringLiteral("qrc:/draft-field-test.qml")));
-    std::unique_ptr<QObject> root(component.create());
-    ASSERT_TRUE(root) << component.errorString().toStdString();
+    std::string error;
+    std::unique_ptr<QObject> root =
+        showOverForm(engine, form, "FieldSettingsPage { anchors.fill: parent; form: testForm }", error);
+    ASSERT_TRUE(root) << error;
     auto* window = qobject_cast<QQuickWindow*>(root.get());
     QQuickItem* content = window->contentItem();
     QQuickItem* save = nullptr;

@@ -22,11 +22,13 @@
 #include "tests/support/ScopedTheme.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtGui/QAccessible>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlContext>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
+#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
@@ -253,6 +255,53 @@ TEST_F(FilterViewsTest, ThePanelTheBarAndTheirPopoversWorkOnTheirOwn)
             QMetaObject::invokeMethod(window, "close");
         }
     }
+}
+
+// The add-filter popover's fields are buttons named by the field: Tab goes from the search
+// to the first, on down the list, and Enter, Space or the accessible press choose the field
+// as a tap does.
+TEST_F(FilterViewsTest, TheAddFiltersFieldsAreButtonsTheKeyboardChooses)
+{
+    async::detach(scope->replaceFilters({}));
+    async::detach(scope->upsertFilter(std::make_shared<BooleanFieldFilter>(filterCommon(field(3)), true)));
+    settled();
+    ScopedTheme theme;
+    QQmlEngine engine;
+    theme.giveTo(engine);
+    std::unique_ptr<QObject> root = show(engine, 1280);
+    auto* window = qobject_cast<QQuickWindow*>(root.get());
+    ASSERT_NE(window, nullptr);
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QQuickItem* content = window->contentItem();
+    QQuickItem* bar = findItem(content, QStringLiteral("filterBar"));
+    ASSERT_TRUE(eventually([&] { return bar->isVisible(); }));
+    auto* barState = bar->property("bar").value<ActiveFilterBarState*>();
+    ASSERT_NE(barState, nullptr);
+    QMetaObject::invokeMethod(bar, "openPicker");
+    QQuickItem* search = nullptr;
+    ASSERT_TRUE(eventually([&] { return (search = findVisibleItem(content, QStringLiteral("fieldSearch"))) != nullptr; }));
+    ASSERT_NE(barState->picker(), nullptr);
+    const auto shownFields = barState->picker()->shownFields();
+    ASSERT_GE(shownFields.size(), 2u);
+    QQuickItem* first = nullptr;
+    ASSERT_TRUE(eventually([&] { return (first = findVisibleItem(content, QStringLiteral("fieldRow0"))) != nullptr; }));
+    QQuickItem* second = nullptr;
+    ASSERT_TRUE(eventually([&] { return (second = findVisibleItem(content, QStringLiteral("fieldRow1"))) != nullptr; }));
+    for (QQuickItem* row : {first, second}) {
+        QAccessibleInterface* node = QAccessible::queryAccessibleInterface(row);
+        EXPECT_EQ(node->role(), QAccessible::Button);
+        EXPECT_EQ(node->text(QAccessible::Name), row->property("modelData").toMap().value(QStringLiteral("name")).toString());
+        EXPECT_FALSE(node->text(QAccessible::Name).isEmpty());
+        EXPECT_TRUE(node->state().focusable);
+        EXPECT_EQ(node->childCount(), 0) << "its drawn name is not read again";
+    }
+    first->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(window, Qt::Key_Tab);
+    ASSERT_EQ(window->activeFocusItem(), second) << "down the list";
+    QTest::keyClick(window, Qt::Key_Return);
+    EXPECT_TRUE(eventually([&] { return barState->picker() && barState->picker()->page() != nullptr; }))
+        << "Enter chooses the field and opens its filter";
 }
 
 TEST_F(FilterViewsTest, TheOptionListStaysOpenWhileTickingAndTheDateDialogOpensOnToday)

@@ -26,6 +26,9 @@ Item {
     Component { id: avatar; AppAvatar { name: "Anna Hoffmann" } }
     Component { id: popoverButton; AppPopoverButton { Rectangle { width: 20; height: 20 } } }
     Component { id: popupMenu; AppPopupMenu { Rectangle { width: 20; height: 20 } } }
+    Component { id: settingsSwitch; SettingsSwitch {} }
+    Component { id: settingsRow; SettingsListItem { width: 300 } }
+    Component { id: drawnTitle; AppText { text: "Unique" } }
     Component {
         id: filledMenu
         AppPopupMenu {
@@ -182,6 +185,51 @@ Item {
             verify(AccessibilityProbe.doAction(menu.itemAt(0), "Press"))
             compare(root.presses, 2)
             tryVerify(() => !item.isOpen)
+        }
+
+        // A settings switch is a check box named by the setting it turns on; its toggle asks
+        // the owner for the other value, and does nothing without an owner to ask.
+        function test_settingsSwitches_data() {
+            return [
+                { tag: "on", props: { label: "Include unreviewed drafts", value: true, changeHandler: (v) => root.requested = v },
+                  checked: true, next: false },
+                { tag: "off", props: { label: "Unique", value: false, changeHandler: (v) => root.requested = v },
+                  checked: false, next: true },
+                { tag: "without an owner", props: { label: "Unique", value: false }, checked: false, next: undefined },
+            ]
+        }
+        function test_settingsSwitches(data) {
+            const item = make(settingsSwitch, data.props)
+            compare(AccessibilityProbe.role(item), "CheckBox")
+            compare(AccessibilityProbe.name(item), data.props.label)
+            const states = AccessibilityProbe.states(item)
+            verify(hasAll(states, ["checkable"]), states)
+            compare(states.indexOf("checked") >= 0, data.checked, states)
+            verify(AccessibilityProbe.doAction(item, "Toggle"), AccessibilityProbe.actions(item))
+            compare(root.requested, data.next)
+        }
+
+        // A settings row is named by its title, also when it draws the title itself; a row
+        // that runs something is a focusable button, one with a menu a menu button, and one
+        // that only shows is a text.
+        function test_settingsRows_data() {
+            return [
+                { tag: "tappable", props: { titleText: "Fields", onTap: root.countPress }, role: "Button", focusable: true, presses: 1 },
+                { tag: "drawn title", props: { titleText: "Unique", title: drawnTitle, onTap: root.countPress },
+                  role: "Button", focusable: true, presses: 1 },
+                { tag: "shown only", props: { titleText: "Lead", title: drawnTitle }, role: "StaticText", focusable: undefined, presses: 0 },
+            ]
+        }
+        function test_settingsRows(data) {
+            const item = make(settingsRow, data.props)
+            compare(AccessibilityProbe.role(item), data.role)
+            compare(AccessibilityProbe.name(item), data.props.titleText)
+            if (data.focusable !== undefined)
+                compare(AccessibilityProbe.states(item).indexOf("focusable") >= 0, data.focusable, AccessibilityProbe.states(item))
+            AccessibilityProbe.doAction(item, "Press")
+            compare(root.presses, data.presses)
+            // A row without menu entries has no menu button inside.
+            compare(AccessibilityProbe.tree(item).filter((line) => line.indexOf("ButtonMenu") >= 0), [])
         }
 
         function test_toggles_data() {
