@@ -250,30 +250,55 @@ std::int64_t nextNumber(SQLite::Database& db, const std::string& sql, const std:
     return std::max(next, floor);
 }
 
-//! Merges the values sent: a value replaces the stored one of its field, null deletes it.
-void mergeValues(SQLite::Database& db, const std::string& uid, const json& values, const std::string& now)
+namespace {
+
+//! Upserts \a written (field, value text) of \a uid, up to kValueChunk rows a statement.
+void upsertValues(SQLite::Database& db, const std::string& uid,
+                  const std::vector<std::pair<std::string, std::string>>& written, const std::string& now)
 {
-    for (const auto& entry : values) {
-        const std::string field = entry["field"].get<std::string>();
-        const json& value = entry["value"];
-        if (value.is_null()) {
-            const auto del = prepared(db, R"(DELETE FROM "collection_record_field_values" WHERE "entity" = ? AND "field" = ?)");
-            del->bind(1, uid);
-            del->bind(2, field);
-            del->exec();
-            continue;
-        }
+    for (std::size_t start = 0; start < written.size(); start += kValueChunk) {
+        const std::size_t end = std::min(written.size(), start + kValueChunk);
+        std::string rows;
+        for (std::size_t i = start; i < end; ++i)
+            rows += i == start ? "(?, ?, ?, ?)" : ", (?, ?, ?, ?)";
+        // The rows go in one after the other: a field named twice ends with its last value.
         const auto q = prepared(db, R"(INSERT INTO "collection_record_field_values" ("entity", "field", "value", "created_at")
-                                   VALUES (?, ?, ?, ?)
+                                   VALUES )" + rows + R"(
                                    ON CONFLICT ("entity", "field") DO UPDATE SET "value" = excluded."value",
-                                     "updated_at" = ? WHERE "value" IS NOT excluded."value")");
-        q->bind(1, uid);
-        q->bind(2, field);
-        q->bind(3, value.dump());
-        q->bind(4, now);
-        q->bind(5, now);
+                                     "updated_at" = excluded."created_at" WHERE "value" IS NOT excluded."value")");
+        int index = 1;
+        for (std::size_t i = start; i < end; ++i) {
+            q->bind(index++, uid);
+            q->bind(index++, written[i].first);
+            q->bind(index++, written[i].second);
+            q->bind(index++, now);
+        }
         q->exec();
     }
+}
+
+} // namespace
+
+//! Merges the values sent, in their order: a value replaces the stored one of its field,
+//! null deletes it. The values between two deletions go in one statement.
+void mergeValues(SQLite::Database& db, const std::string& uid, const json& values, const std::string& now)
+{
+    std::vector<std::pair<std::string, std::string>> written;
+    for (const auto& entry : values) {
+        std::string field = entry["field"].get<std::string>();
+        const json& value = entry["value"];
+        if (!value.is_null()) {
+            written.emplace_back(std::move(field), value.dump());
+            continue;
+        }
+        upsertValues(db, uid, written, now);
+        written.clear();
+        const auto del = prepared(db, R"(DELETE FROM "collection_record_field_values" WHERE "entity" = ? AND "field" = ?)");
+        del->bind(1, uid);
+        del->bind(2, field);
+        del->exec();
+    }
+    upsertValues(db, uid, written, now);
 }
 
 void insertRecord(SQLite::Database& db, const NewRecord& r, std::int64_t floor, const std::string& now)
