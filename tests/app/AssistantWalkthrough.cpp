@@ -17,8 +17,10 @@
 // Shipments opens its matches beside the chat, page by page, a record from them goes back to
 // them, and Open lands on Shipments with the search applied. A read running in one chat
 // shows on a new one as a card, then a pill whose details stop it; the read that waited
-// ends there and Continue takes it over. Screenshots of each step light and dark, and the
-// last one in a narrow window (560 px).
+// ends there and Continue takes it over. A conversation's drafts view closes once its last
+// drafts are declined with a reason, and a turn's drafts show as two groups, one of 30
+// paged at 25. Screenshots of each step light and dark, and the last one in a
+// narrow window (560 px).
 // Usage: assistant_walkthrough [out-dir]
 
 #include "app/bindings/AssistantStatusBindings.h"
@@ -303,8 +305,16 @@ QString cardTitle(QQuickWindow* window)
     return title && title->isVisible() ? title->property("text").toString() : QString();
 }
 
+QQuickItem* shownItemUnder(QQuickItem* root, const QString& name, const std::function<bool(QQuickItem*)>& take);
+
 //! The first shown item named \a name of the window that \a take accepts.
 QQuickItem* shownItem(QQuickWindow* window, const QString& name, const std::function<bool(QQuickItem*)>& take)
+{
+    return shownItemUnder(window->contentItem(), name, take);
+}
+
+//! The first shown item named \a name under \a root that \a take accepts.
+QQuickItem* shownItemUnder(QQuickItem* root, const QString& name, const std::function<bool(QQuickItem*)>& take)
 {
     QQuickItem* found = nullptr;
     const std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
@@ -317,7 +327,7 @@ QQuickItem* shownItem(QQuickWindow* window, const QString& name, const std::func
         for (QQuickItem* child : item->childItems())
             walk(child);
     };
-    walk(window->contentItem());
+    walk(root);
     return found;
 }
 
@@ -1428,6 +1438,136 @@ bool turnDraftsRun(QQuickWindow* window, app::Program& program, const QString& m
     idle(window);
     shotsBothThemes(window, out, QStringLiteral("assistant-29-turn-drafts"));
     std::printf("walkthrough: the turn's two drafts of Shipments opened beside the chat (%lld ms)\n", took.elapsed());
+    return true;
+}
+
+//! Picks "Not needed" in the reason picker a decline opened, once the picker stands whole
+//! inside the window; with \a shotName, shot first.
+bool declineNotNeeded(QQuickWindow* window, const QDir& out, const QString& shotName = {})
+{
+    QQuickItem* reason = nullptr;
+    if (!spin([&] { return (reason = visible(window, QStringLiteral("declineReason_not_needed"))) != nullptr; }))
+        return fail("the decline asked no reason");
+    idle(window);
+    QQuickItem* picker = reason;
+    while (picker->parentItem() && !picker->parentItem()->inherits("QQuickOverlay"))
+        picker = picker->parentItem();
+    const QRectF box = picker->mapRectToScene(QRectF(0, 0, picker->width(), picker->height()));
+    if (box.left() < 0 || box.top() < 0 || box.right() > window->width() || box.bottom() > window->height())
+        return fail(qPrintable(QStringLiteral("the reason picker stands at %1,%2 (%3 x %4), not inside the %5 x %6 window")
+                                   .arg(box.left())
+                                   .arg(box.top())
+                                   .arg(box.width())
+                                   .arg(box.height())
+                                   .arg(window->width())
+                                   .arg(window->height())));
+    if (!shotName.isEmpty())
+        shot(window, out, shotName);
+    clickOn(window, reason);
+    return true;
+}
+
+//! The shown header of the group of \a collection in the drafts \a view, or null.
+QQuickItem* groupHeader(QQuickItem* view, const QString& collection)
+{
+    return shownItemUnder(view, QStringLiteral("varnelDraftsGroupHeader"),
+                          [&](QQuickItem* item) { return item->property("section").toString() == collection; });
+}
+
+//! Reject all on the turn's group of two Shipments asks a reason; with nothing of the
+//! conversation left to decide or added, its drafts view beside the chat closes.
+bool draftsDeclinedCloseRun(QQuickWindow* window, app::Program& program, const QDir& out)
+{
+    QElapsedTimer took;
+    took.start();
+    const std::optional<collection::Collection> shipments = collectionNamed(QStringLiteral("Shipments"));
+    QQuickItem* chat = ownPageChat(window, program);
+    QObject* details = chat ? chat->property("details").value<QObject*>() : nullptr;
+    QQuickItem* view = chat ? test::findVisibleItem(chat, QStringLiteral("varnelDraftsView")) : nullptr;
+    QQuickItem* header = shipments && view ? groupHeader(view, shipments->uid()) : nullptr;
+    QQuickItem* rejectAll = header ? test::findVisibleItem(header, QStringLiteral("varnelDraftsRejectAll")) : nullptr;
+    if (!details || !rejectAll)
+        return fail("the turn's drafts beside the chat offer no reject all on their group");
+    idle(window);
+    clickOn(window, rejectAll);
+    if (!declineNotNeeded(window, out))
+        return false;
+    if (!spin([&] { return !test::findVisibleItem(chat, QStringLiteral("varnelDraftsView")) && details->property("kind").toString().isEmpty(); },
+              20000))
+        return fail("declining the conversation's last drafts left its drafts view open");
+    std::printf("walkthrough: reject all declined the turn's two drafts and their view beside the chat closed (%lld ms)\n",
+                static_cast<long long>(took.elapsed()));
+    return true;
+}
+
+//! A new chat on the assistant's own page whose one turn drafts 30 Shipments and two Leads:
+//! beside the chat its drafts view holds two groups, the Shipments table showing 25 rows and
+//! "Show 5 more".
+bool draftsGroupsRun(QQuickWindow* window, app::Program& program, const QString& model, const QDir& out)
+{
+    QElapsedTimer took;
+    took.start();
+    const std::optional<collection::Collection> shipments = collectionNamed(QStringLiteral("Shipments"));
+    const std::optional<collection::Collection> leads = collectionNamed(QStringLiteral("Leads"));
+    const collection::SchemaFieldPtr crate = shipments ? shipments->primaryField() : nullptr;
+    const collection::SchemaFieldPtr lead = leads ? leads->primaryField() : nullptr;
+    if (!crate || !lead)
+        return fail("Shipments or Leads has no title field to draft with");
+    QObject* host = nullptr;
+    QObject* details = nullptr;
+    if (!ownPageParts(window, program, &host, &details))
+        return false;
+    // The side panel's assistant shows the same conversation: the page's own screen is looked at.
+    QQuickItem* chat = ownPageChat(window, program);
+    QMetaObject::invokeMethod(host, "newChat");
+    if (!spin([&] { return rowTexts(window, QStringLiteral("assistantReply")).isEmpty() && details->property("kind").toString().isEmpty(); }))
+        return fail("a new chat on the assistant's page still shows the last conversation");
+    // At most eight records a call: the Shipments in four calls, the Leads in the last, so
+    // theirs is the newest group and comes first.
+    QStringList crates;
+    for (int i = 0; i < 30; ++i)
+        crates << QStringLiteral("Heron crate %1").arg(7801 + i);
+    const std::vector<std::vector<DraftsFor>> calls{
+        {{QStringLiteral("shipments"), crate->key(), crates.mid(0, 8)}},
+        {{QStringLiteral("shipments"), crate->key(), crates.mid(8, 8)}},
+        {{QStringLiteral("shipments"), crate->key(), crates.mid(16, 8)}},
+        {{QStringLiteral("shipments"), crate->key(), crates.mid(24)},
+         {QStringLiteral("leads"), lead->key(), {QStringLiteral("Dana Ortiz, Heron Foods"), QStringLiteral("Omar Haddad, Quay Bakery")}}},
+    };
+    for (std::size_t i = 0; i < calls.size(); ++i)
+        if (!script(model, toolReply(QStringLiteral("call_drafts%1").arg(i), QStringLiteral("draft_records"), {draftRecordsArguments(calls[i])})))
+            return false;
+    if (!script(model, textReply({QStringLiteral("I drafted the 30 crates "), QStringLiteral("and the two leads for your review.")})))
+        return false;
+    QMetaObject::invokeMethod(host, "send", Q_ARG(QString, QStringLiteral("Draft the Heron crates 7801 to 7830 and the two new leads")));
+    QQuickItem* view = nullptr;
+    QObject* drafts = nullptr;
+    const auto grouped = [&] {
+        view = test::findVisibleItem(chat, QStringLiteral("varnelDraftsView"));
+        drafts = view ? view->property("drafts").value<QObject*>() : nullptr;
+        return drafts && !host->property("running").toBool() && drafts->property("groupCount").toInt() == 2
+               && draftRowsOf(view, shipments->uid()) == 30 && draftRowsOf(view, leads->uid()) == 2;
+    };
+    if (!spin(grouped, 60000))
+        return std::printf("walkthrough: the drafts view lists %d Shipments and %d Leads\n", draftRowsOf(view, shipments->uid()),
+                           draftRowsOf(view, leads->uid())),
+               describePanel(window, model), fail("the turn's 30 Shipments and two Leads did not open as two groups beside the chat");
+    // The Shipments table shows the first 25 and offers the rest.
+    QQuickItem* more = nullptr;
+    const auto paged = [&] {
+        QQuickItem* group = test::findVisibleItem(view, QStringLiteral("varnelDraftsTable_") + shipments->uid());
+        QQuickItem* table = group ? test::findItem(group, QStringLiteral("varnelDraftsRecords")) : nullptr;
+        QObject* scope = table ? table->property("scope").value<QObject*>() : nullptr;
+        more = group ? test::findVisibleItem(group, QStringLiteral("varnelDraftsShowMore")) : nullptr;
+        return scope && scope->property("rowCount").toInt() == 25 && scope->property("totalCount").toInt() == 30 && more;
+    };
+    if (!spin(paged, 30000))
+        return fail("the group of 30 Shipments does not show 25 of them and show more");
+    if (more->property("text").toString() != QLatin1String("Show 5 more"))
+        return fail(qPrintable(QStringLiteral("the group of 30 offers \"%1\"").arg(more->property("text").toString())));
+    shotsAndNarrow(window, out, QStringLiteral("assistant-30-drafts-groups"), true);
+    std::printf("walkthrough: the turn's drafts show as two groups beside the chat, Shipments with 25 of 30 and \"Show 5 more\" "
+                "(%lld ms)\n", static_cast<long long>(took.elapsed()));
     return true;
 }
 
@@ -3724,7 +3864,8 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
     // A new chat welcomes again, on the assistant's own page; that page, once made, stays
     // behind the others' items, so it comes last.
     if (!press(window, QStringLiteral("assistantNewChat")) || !welcomePageRun(window, program, out)
-        || !matchesPageRun(window, program, base, out) || !turnDraftsRun(window, program, model, out))
+        || !matchesPageRun(window, program, base, out) || !turnDraftsRun(window, program, model, out)
+        || !draftsDeclinedCloseRun(window, program, out) || !draftsGroupsRun(window, program, model, out))
         return false;
     return toolSchemasRead(model);
 }

@@ -10,8 +10,9 @@ import Pellum.Features.Assistant
 // header's pill and the empty conversation's card with its continue, and its details.
 // and the drafts view's panel whose stop asks first; the card of the collection an applied
 // change changed, which opens its unreviewed drafts; the cards of what became of drafts,
-// whose action opens them, the unreviewed ones while some wait; a finished fill's card with
-// its line and its run's review cards.
+// whose action opens them, the unreviewed ones while some wait, and which a decision replaces
+// in a transcript that then widens; a finished fill's card with its line and its run's
+// review cards.
 Item {
     id: root
     width: 700
@@ -104,6 +105,30 @@ Item {
                 width: 400
                 host: ({ makeReviewCards: function (owner) { return reviewState } })
                 refs: [{ record: "o1", collection: "orders" }]
+            }
+        }
+    }
+
+    // Review cards in the rows of a transcript's list, each row a loader as wide as the list.
+    Component {
+        id: reviewList
+        ListView {
+            id: list
+            width: 500
+            height: 300
+            property var cards: [{ collectionId: "orders", name: "Orders", waiting: true, actionable: true,
+                                   headline: "2 Unreviewed", declinedLine: "", action: "Review 2" }]
+            property var reviewState: QtObject {
+                property var cards: list.cards
+                function setRefList(refs) {}
+            }
+            model: 3
+            delegate: Loader {
+                width: ListView.view.width
+                sourceComponent: CollectionReviewCards {
+                    host: ({ makeReviewCards: function (owner) { return list.reviewState } })
+                    refs: [{ record: "o1", collection: "orders" }]
+                }
             }
         }
     }
@@ -314,6 +339,28 @@ Item {
             mouseClick(cards[1])
             mouseClick(cards[2])
             compare(screen.opened, ["orders:unreviewed", "leads:all"])
+        }
+
+        function test_reviewCardsGoneWhileNothingCountedAreNotLaidOutAgainOnceTheTranscriptWidens() {
+            const list = createTemporaryObject(reviewList, root)
+            tryVerify(function () { return named(list, "collectionReviewCard").length === 3 })
+            // A decision: nothing counts while the states are read again, then the declined card.
+            list.cards = []
+            wait(0)
+            list.width = 600
+            list.cards = [{ collectionId: "orders", name: "Orders", waiting: false, actionable: false,
+                            headline: "2 declined", declinedLine: "", action: "" }]
+            wait(0)
+            // The pane beside the transcript closes.
+            for (const [width, cardWidth] of [[680, 400], [320, 320]]) {
+                list.width = width
+                const cards = named(list, "collectionReviewCard")
+                compare(cards.length, 3)
+                for (let k = 0; k < cards.length; ++k) {
+                    compare(cards[k].width, cardWidth)
+                    compare(findChild(cards[k], "collectionReviewHeadline").text, "2 declined")
+                }
+            }
         }
 
         function test_withoutAnOpenerATapDoesNothingAndNothingShowsWithoutAFill() {

@@ -6,7 +6,11 @@ import Pellum.Features.Assistant
 // What became of some drafts: one card per collection, 8 apart, with what waits for review,
 // what was added or what was declined, and the action that opens them beside the
 // transcript; nothing until the first read ends or while nothing counts.
-ColumnLayout {
+// A column rather than a layout: a Qt 6.4 layout hidden while nothing counts kept the cards
+// taken away meanwhile and, shown again and resized, laid them out after they were gone (a
+// decline, read again with nothing counted for a moment, then the transcript widening as
+// the pane beside it closed, crashed).
+Column {
     id: root
 
     //! The assistant host, which makes the cards' state and reads the texts.
@@ -33,8 +37,7 @@ ColumnLayout {
             required property var modelData
             readonly property color accent: modelData.waiting ? Theme.colors.warning : Theme.colors.primary
             objectName: "collectionReviewCard"
-            Layout.fillWidth: true
-            Layout.maximumWidth: 400
+            width: Math.min(root.width, 400)
             implicitHeight: cardRow.implicitHeight + 20
             radius: 12
             color: Qt.tint(Theme.colors.surfaceContainer, Theme.withAlpha(accent, 20))
