@@ -123,11 +123,12 @@ set(PELLUM_UNITY_QML_BATCH_SIZE 24 CACHE STRING "Generated QML sources per unity
 # share most of their headers, measured on a clean build without the compiler cache (the
 # collection feature's sources 3.6 job-minutes in batches of six, 2.5 in batches of twelve;
 # the chat and assistant features' 3.9 and 3.1; the design kit's 1.3 and 0.9; in CPU
-# seconds, the autopilot feature's sources 43 and 27, the dorvik service's 143 and 104).
+# seconds, the autopilot feature's sources 43 and 27, the dorvik service's 143 and 104, the
+# extraction library's 152 and 120, the app spine's 96 and 85).
 # A library joins the list once it builds with the larger batches, its file-local names
 # unique across twelve neighbours.
 set(PELLUM_UNITY_WIDE_TARGETS pellum_features_collection pellum_features_assistant pellum_features_chat pellum_ui
-  pellum_features_autopilot pellum_dorvik)
+  pellum_features_autopilot pellum_dorvik pellum_extraction pellum_app_spine)
 set(PELLUM_UNITY_WIDE_BATCH_SIZE 12 CACHE STRING "Sources per unity translation unit of PELLUM_UNITY_WIDE_TARGETS")
 if(PELLUM_UNITY STREQUAL "ON")
   set(PELLUM_UNITY all)
