@@ -89,21 +89,76 @@ Window {
         }
     }
 
+    // The router's pages are drawn by two loaders: the page shown (`topPage`) and, while the
+    // splash lets the brand settle before it leaves, the page it leaves for, made under it
+    // (`nextPage`). Made and drawn once behind the splash, the page is ready when the
+    // navigation comes: its first frame is not the one that builds it.
+    property bool pageAFront: true
+    readonly property Loader topPage: pageAFront ? pageA : pageB
+    readonly property Loader nextPage: pageAFront ? pageB : pageA
+
+    function prepareFor(route) {
+        const next = router ? kindOf(router.pageAt(route)) : ""
+        // The shell and the settings are drawn by their own loaders.
+        if (next.length > 0 && next !== "splash")
+            nextPage.show(next)
+    }
+    Connections {
+        target: root.topPage.item
+        ignoreUnknownSignals: true
+        function onLeavingFor(route) { root.prepareFor(route) }
+    }
+
     // Each showing of the splash is a fresh page (and a fresh start-up run); other pages
     // are replaced when the page kind changes and read the router's inputs otherwise.
     Connections {
         target: root.router
         function onChanged() {
             const next = root.kindOf(root.page)
-            if (next === "splash" || next !== topPage.kind) {
-                // The brand flies from the splash to its place on the sign-in screen.
-                const brandFlies = topPage.kind === "splash" && next === "login"
-                if (brandFlies)
-                    brandHero.capture(topPage.item)
-                topPage.show(next)
-                if (brandFlies)
-                    brandHero.fly(topPage.item)
+            const leaving = root.topPage
+            if (next !== "splash" && next === leaving.kind)
+                return
+            // The brand flies from the splash to its place on the sign-in screen.
+            const brandFlies = leaving.kind === "splash" && next === "login"
+            if (brandFlies)
+                brandHero.capture(leaving.item)
+            const made = next.length > 0 && next !== "splash" && root.nextPage.kind === next
+                         && root.nextPage.status === Loader.Ready
+            if (made) {
+                root.pageAFront = !root.pageAFront
+                leaving.show("")
+            } else {
+                root.nextPage.show("")
+                leaving.show(next)
             }
+            if (brandFlies)
+                brandHero.fly(root.topPage.item, made)
+        }
+    }
+
+    component PageLoader: Loader {
+        readonly property bool front: root.topPage === this
+        objectName: front ? "topPage" : "nextPage"
+        anchors.fill: parent
+        visible: root.page !== "shell" && root.page !== "settings" && kind.length > 0
+        // Under every other layer of the window while it waits behind the splash.
+        z: front ? 0 : -1
+
+        property string kind: ""
+
+        function show(next) {
+            kind = next
+            source = ""
+            if (next.length > 0)
+                setSource(root.pageFiles[next], root.inputsOf(next))
+        }
+        onLoaded: {
+            // The code screen follows the address it was reached with.
+            if (kind === "loginOtp")
+                item.email = Qt.binding(() => root.otpAddress())
+            // Start-up may have been over when the splash was made: it leaves at once.
+            else if (kind === "splash" && item.leaving)
+                root.prepareFor(item.target)
         }
     }
 
@@ -117,24 +172,19 @@ Window {
         anchors.fill: parent
         focus: true
 
-        Loader {
-            id: topPage
-            objectName: "topPage"
-            anchors.fill: parent
-            visible: root.page !== "shell" && root.page !== "settings"
-
-            property string kind: ""
-
-            function show(next) {
-                kind = next
-                source = ""
-                if (next.length > 0)
-                    setSource(root.pageFiles[next], root.inputsOf(next))
-            }
-            // The code screen follows the address it was reached with.
-            onLoaded: if (kind === "loginOtp")
-                item.email = Qt.binding(() => root.otpAddress())
+        PageLoader {
+            id: pageA
             Component.onCompleted: show("splash")
+        }
+        PageLoader { id: pageB }
+        // Nothing reaches the page made under the splash but the keys its fields take.
+        MouseArea {
+            anchors.fill: parent
+            z: -0.5
+            visible: root.nextPage.kind.length > 0
+            acceptedButtons: Qt.AllButtons
+            hoverEnabled: true
+            onWheel: function (wheel) { wheel.accepted = true }
         }
 
         // The desktop shell: one page per branch, each kept alive once visited.

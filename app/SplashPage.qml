@@ -15,10 +15,14 @@ AppScaffold {
     // After repeated failures, what went wrong, so nobody waits on the brand for nothing.
     readonly property string notice: typeof appStartup !== "undefined" ? appStartup.startupNotice : ""
 
+    // Leaving for \a route has begun; the page is gone once the leave delay is over.
+    signal leavingFor(string route)
+
     function leaveFor(route) {
         target = route
         leaving = true
         leaveTimer.restart()
+        leavingFor(route)
     }
 
     function react() {

@@ -122,10 +122,12 @@ set(PELLUM_UNITY_QML_BATCH_SIZE 24 CACHE STRING "Generated QML sources per unity
 # Libraries whose sources compile in batches of twelve: the largest libraries, whose sources
 # share most of their headers, measured on a clean build without the compiler cache (the
 # collection feature's sources 3.6 job-minutes in batches of six, 2.5 in batches of twelve;
-# the chat and assistant features' 3.9 and 3.1; the design kit's 1.3 and 0.9). A library
-# joins the list once it builds with the larger batches, its file-local names unique across
-# twelve neighbours.
-set(PELLUM_UNITY_WIDE_TARGETS pellum_features_collection pellum_features_assistant pellum_features_chat pellum_ui)
+# the chat and assistant features' 3.9 and 3.1; the design kit's 1.3 and 0.9; in CPU
+# seconds, the autopilot feature's sources 43 and 27, the dorvik service's 143 and 104).
+# A library joins the list once it builds with the larger batches, its file-local names
+# unique across twelve neighbours.
+set(PELLUM_UNITY_WIDE_TARGETS pellum_features_collection pellum_features_assistant pellum_features_chat pellum_ui
+  pellum_features_autopilot pellum_dorvik)
 set(PELLUM_UNITY_WIDE_BATCH_SIZE 12 CACHE STRING "Sources per unity translation unit of PELLUM_UNITY_WIDE_TARGETS")
 if(PELLUM_UNITY STREQUAL "ON")
   set(PELLUM_UNITY all)

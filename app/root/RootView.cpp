@@ -22,11 +22,14 @@ QObject* RootView::newSplash()
     if (previous)
         releaseWhenDone(previous);
     connect(cubit, &splash::SplashCubit::stateChanged, this, [this, cubit] {
-        if (cubit == m_cubit)
+        if (cubit == m_cubit) {
+            emit startupStateChanged(cubit->stateName());
             recordOutcome(*cubit);
-        else
+        } else {
             releaseWhenDone(cubit);
+        }
     });
+    emit startupStateChanged(cubit->stateName());
     const auto wait = m_retry.waitAt(async::Clock::now());
     if (wait.count() <= 0) {
         m_pendingStart.cancel();

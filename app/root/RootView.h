@@ -47,6 +47,8 @@ public:
 
 signals:
     void startupNoticeChanged();
+    //! The current start-up sequence reached \a state (its name), beginning with the initial one.
+    void startupStateChanged(const QString& state);
 
 private:
     Future<void> run(splash::SplashCubit* cubit);

@@ -59,6 +59,12 @@ std::optional<QString> Router::resolve(const QString& location) const
     }
 }
 
+QString Router::pageAt(const QString& location) const
+{
+    const auto target = resolve(location);
+    return target ? entryFor(*target, {}).page : QStringLiteral("notFound");
+}
+
 Router::Entry Router::entryFor(const QString& location, const QVariant& extra) const
 {
     Entry e;

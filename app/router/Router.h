@@ -54,6 +54,8 @@ public:
     //! Where \a location ends up after the guard: the final location, or none when the
     //! redirects do not settle.
     std::optional<QString> resolve(const QString& location) const;
+    //! The page that \a location would draw now, after the guard, without going there.
+    Q_INVOKABLE QString pageAt(const QString& location) const;
 
 signals:
     void changed();

@@ -52,6 +52,7 @@
 #include "core/lifecycle/RetiringSlot.h"
 #include "core/ui/AvatarImageLoader.h"
 #include "core/ui/BuddyItem.h"
+#include "core/ui/CaretBlink.h"
 #include "core/ui/MapTileStore.h"
 #include "core/ui/QmlProgramObjects.h"
 #include "services/extraction/models/ExtractionRun.h"
@@ -307,37 +308,54 @@ void provideOnboardingBackend(QJSEngine& engine, supabase::SupabaseService& back
 
 #ifndef PELLUM_SHIPPED
 //! Development builds: PELLUM_FRAME_LOG names a file that gets a line per frame drawn
-//! ("frame <ms>") and per page shown ("page <name> <ms>"), times on the monotonic clock,
-//! for the start-up benchmark.
-void logFrames(QWindow* window, Router& router)
+//! ("frame <ms>"), per page shown ("page <name> <ms>") and per state the start-up sequence
+//! reaches ("state <name> <ms>"), times on the monotonic clock, for the start-up benchmark.
+class FrameLog
 {
-    auto* quick = qobject_cast<QQuickWindow*>(window);
-    const QString path = qEnvironmentVariable("PELLUM_FRAME_LOG");
-    if (!quick || path.isEmpty())
-        return;
-    struct Log
+public:
+    //! Opens the log when one is asked for; the sequence's states are logged from now on,
+    //! as the window's first page starts one while it loads.
+    static std::shared_ptr<FrameLog> open(RootView& rootView)
     {
-        QMutex mutex;
-        QFile file;
-        void line(const QByteArray& text)
-        {
-            const auto ms = std::chrono::duration<double, std::milli>(
-                std::chrono::steady_clock::now().time_since_epoch()).count();
-            QMutexLocker locker(&mutex);
-            file.write(text + ' ' + QByteArray::number(ms, 'f', 1) + '\n');
-            file.flush();
-        }
-    };
-    auto log = std::make_shared<Log>();
-    log->file.setFileName(path);
-    if (!log->file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return;
-    // Frames are swapped on the render thread; the time is taken there.
-    QObject::connect(quick, &QQuickWindow::frameSwapped, quick, [log] { log->line("frame"); }, Qt::DirectConnection);
-    const auto page = [log, &router] { log->line("page " + router.page().toUtf8()); };
-    QObject::connect(&router, &Router::changed, quick, page);
-    page();
-}
+        const QString path = qEnvironmentVariable("PELLUM_FRAME_LOG");
+        if (path.isEmpty())
+            return nullptr;
+        auto log = std::make_shared<FrameLog>();
+        log->m_file.setFileName(path);
+        if (!log->m_file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return nullptr;
+        QObject::connect(&rootView, &RootView::startupStateChanged, &rootView,
+                         [log](const QString& state) { log->line("state " + state.toUtf8()); });
+        return log;
+    }
+
+    //! Logs the frames of \a window and the pages of \a router from now on.
+    static void watch(const std::shared_ptr<FrameLog>& log, QWindow* window, Router& router)
+    {
+        auto* quick = qobject_cast<QQuickWindow*>(window);
+        if (!log || !quick)
+            return;
+        // Frames are swapped on the render thread; the time is taken there.
+        QObject::connect(quick, &QQuickWindow::frameSwapped, quick, [log] { log->line("frame"); },
+                         Qt::DirectConnection);
+        const auto page = [log, &router] { log->line("page " + router.page().toUtf8()); };
+        QObject::connect(&router, &Router::changed, quick, page);
+        page();
+    }
+
+private:
+    void line(const QByteArray& text)
+    {
+        const auto ms = std::chrono::duration<double, std::milli>(
+            std::chrono::steady_clock::now().time_since_epoch()).count();
+        QMutexLocker locker(&m_mutex);
+        m_file.write(text + ' ' + QByteArray::number(ms, 'f', 1) + '\n');
+        m_file.flush();
+    }
+
+    QMutex m_mutex;
+    QFile m_file;
+};
 #endif
 
 //! Whether this device is verified, once encryption is ready. A coroutine of its own, not a
@@ -426,6 +444,8 @@ struct Program::Parts
             usage().countCollection(analytics::CollectionUsageCount::sharePickerClosedUnsent);
         });
     QWindow* window = nullptr;
+    //! The text caret stands still after a while without input.
+    ui::CaretBlink caretBlink;
 };
 
 Program::Program(QQmlApplicationEngine& engine, CompositionRoot::Overrides overrides)
@@ -694,13 +714,16 @@ QWindow* Program::start()
                                      parts->collections->scopePorts().usage->openingCollection(source);
                              });
     provideMessageInfoPorts(p.engine, chats);
+#ifndef PELLUM_SHIPPED
+    const std::shared_ptr<FrameLog> frameLog = FrameLog::open(p.rootView);
+#endif
     p.engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Pellum/App/Main.qml")));
     if (p.engine.rootObjects().isEmpty())
         throw std::runtime_error("the window did not load");
     p.window = qobject_cast<QWindow*>(p.engine.rootObjects().constFirst());
     p.root.window().setWindow(p.window);
 #ifndef PELLUM_SHIPPED
-    logFrames(p.window, p.router);
+    FrameLog::watch(frameLog, p.window, p.router);
 #endif
     // The message notifier listens to the chat service; it is a data service of the
     // registry, started after sign-in beside the chat service, and wiped before it.

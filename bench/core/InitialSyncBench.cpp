@@ -255,6 +255,9 @@ void BM_InitialSync(benchmark::State& state)
         api.init(app.connection().filePath().toStdString(), matrix.connection().filePath().toStdString());
 
         bench::restartPeakResident();
+        // What the process holds before the sync begins (the toolkit, the core's library,
+        // the open stores): the high-water mark starts from it.
+        const double residentAtSyncStart = bench::peakResidentMB();
         const auto syncStart = std::chrono::steady_clock::now();
         const double syncCpuStart = cpuSeconds();
         bool roomsWritten = false;
@@ -316,13 +319,25 @@ void BM_InitialSync(benchmark::State& state)
         state.counters["bare_s"] = bareSeconds;
         state.counters["bare_rows_per_s"] = static_cast<double>(bareRows) / bareSeconds;
         state.counters["peak_MB_before_sync"] = peakBeforeSync;
-        // The sync's own peak: the bare inserts below hold every row in memory.
+        // The process's high-water mark over the sync, taken before the bare inserts below,
+        // which hold every row in memory; and the sync's own share of it, above what the
+        // process held when the sync began.
         state.counters["peak_MB"] = syncPeak;
+        state.counters["sync_peak_MB"] = syncPeak - residentAtSyncStart;
         const double responseMegabytes = static_cast<double>(responseBytes) / 1e6;
         // The goals: the core's time past the fetch at most twice bare_s, its peak at most
-        // three times the response.
+        // three times the response. The peak is the sync's own: the process's fixed size
+        // (some 35 MB) would pass three times a small response at any sync.
+        const double peakToResponse = (syncPeak - residentAtSyncStart) / responseMegabytes;
         state.counters["write_to_bare"] = (syncSeconds - fetchSeconds) / bareSeconds;
-        state.counters["peak_to_response"] = syncPeak / responseMegabytes;
+        state.counters["peak_to_response"] = peakToResponse;
+        state.counters["process_peak_to_response"] = syncPeak / responseMegabytes;
+        std::printf("ratio sync time past the fetch / bare inserts: %.2f%s\n", (syncSeconds - fetchSeconds) / bareSeconds,
+                    bench::goalText((syncSeconds - fetchSeconds) / bareSeconds, 2).c_str());
+        std::printf("ratio sync's peak memory / response: %.2f (%.1f MB above the %.1f MB held at its start, response "
+                    "%.1f MB)%s\n",
+                    peakToResponse, syncPeak - residentAtSyncStart, residentAtSyncStart, responseMegabytes,
+                    bench::goalText(peakToResponse, 3).c_str());
         // The same in CPU seconds of this process: the core's whole sync (its side of the
         // fetch included) against the bare inserts. Steadier than the wall times when
         // other work shares the machine.

@@ -9,9 +9,11 @@
 # window in those 5 s, in the 5 s of idle that follow and in 5 s more with the keyboard
 # focus taken from the window (in the background), with the CPU time of each (from the X
 # server's damage reports, alike for all three), and (for Pellum, from its
-# own frame log) the frames drawn in the first 5 s: all of them, those drawn while the
-# sign-in screen was shown, and those of the still sign-in screen after its entry
-# animation. Pellum's figures are also given as ratios to each peer's, all from the same
+# own frame log) the frames drawn in the first 5 s: all of them, those of the splash, those
+# of the sign-in screen with those of its first half second (the brand's flight in) and
+# those of the still screen after its first second; and where the time to the first usable
+# screen goes: the start-up sequence's core phase, its user and data phases, the splash's
+# leave delay and the next page's making up to its first frame. Pellum's figures are also given as ratios to each peer's, all from the same
 # run (the peers run between Pellum's runs, so a machine's load weighs on all three
 # alike); the load average is printed with them.
 #
@@ -77,7 +79,7 @@ if not lines:
     print("{}")
     sys.exit(0)
 r = json.loads(lines[-1])
-frames = signin = still = None
+frames = signin = still = splash_frames = flight = None
 log = os.path.join(home, "frames.log")
 start, mapped = r["start_monotonic_ms"], r["mapped_ms"]
 # A peer's first content is its login screen.
@@ -85,27 +87,55 @@ usable = r["content_ms"] if r["content_ms"] >= 0 else None
 if name in ("pellum", "before") and os.path.exists(log):
     end = start + mapped + 5000
     page, shown, frames, signin, still, usable = None, 0.0, 0, 0, 0, None
+    splash_frames, flight = 0, 0
+    states = {}
     for line in open(log):
         parts = line.split()
         if parts[0] == "page":
             if page == "splash" and "splash_ms" not in r:
                 # Start-up's phases and the splash's leave delay, shown to hidden.
                 r["splash_ms"] = float(parts[2]) - shown
+                if "SplashComplete" in states:
+                    r["leave_ms"] = float(parts[2]) - states["SplashComplete"]
             page, shown = parts[1], float(parts[2])
+            if page in ("login", "shell") and "next_page_at" not in r:
+                r["next_page_at"] = shown
+        elif parts[0] == "state":
+            # The start-up sequence's states, the first time each is reached.
+            states.setdefault(parts[1], float(parts[2]))
+            if parts[1] == "SplashInitial" and "splash_at" not in r:
+                r["splash_at"] = float(parts[2])
         elif parts[0] == "frame":
             at = float(parts[1])
             # The first usable screen: the sign-in form, or the shell with the chat list.
             if usable is None and page in ("login", "shell"):
                 usable = at - start
+                if "next_page_at" in r:
+                    r["page_draw_ms"] = at - r["next_page_at"]
             if at > end:
                 continue
             frames += 1
+            if page == "splash":
+                splash_frames += 1
             if page == "login":
                 signin += 1
-                # The brand's 400 ms flight onto the screen is over after a second.
+                # The brand's 400 ms flight onto the screen is over after half a second.
+                if at <= shown + 500:
+                    flight += 1
+                # After a second the sign-in screen stands still.
                 if at > shown + 1000:
                     still += 1
-r.update(frames=frames, signin_frames=signin, static_frames=still, usable_ms=usable)
+    begin = r.get("splash_at")
+    checked = states.get("SplashCheckingAuthentication")
+    complete = states.get("SplashComplete")
+    if begin is not None and checked is not None:
+        r["core_phase_ms"] = checked - begin
+    if checked is not None and complete is not None:
+        r["later_phases_ms"] = complete - checked
+    for k in ("splash_at", "next_page_at"):
+        r.pop(k, None)
+r.update(frames=frames, splash_frames=splash_frames, signin_frames=signin, flight_frames=flight,
+         static_frames=still, usable_ms=usable)
 print(json.dumps(r))
 PY
 }
@@ -142,13 +172,17 @@ for line in open(sys.argv[1]):
     rows.setdefault(profile, {}).setdefault(name, []).append(json.loads(data))
 keys = [("mapped_ms", "window mapped (ms)"), ("content_ms", "first content (ms)"),
         ("usable_ms", "first usable screen (ms)"), ("splash_ms", "  the splash page shown (ms)"),
+        ("core_phase_ms", "    core phase (ms)"), ("later_phases_ms", "    user and data phases (ms)"),
+        ("leave_ms", "    leave delay (ms)"), ("page_draw_ms", "  next page made and drawn (ms)"),
         ("rss_kib", "VmRSS at map+5 s (MiB)"), ("anon_kib", "RssAnon at map+5 s (MiB)"),
         ("cpu_s", "CPU time at map+5 s (s)"), ("drawn_frames", "frames drawn, map..map+5 s"),
         ("idle_frames", "frames drawn, 5 s idle after"), ("idle_cpu_s", "CPU time in that idle (s)"),
         ("away_frames", "frames drawn, 5 s in background"), ("away_cpu_s", "CPU time in background (s)"),
         ("frames", "frames in map..map+5 s (own log)"),
-        ("signin_frames", "frames on the sign-in screen"),
-        ("static_frames", "  of them after its entry (1 s)")]
+        ("splash_frames", "  on the splash"),
+        ("signin_frames", "  on the sign-in screen"),
+        ("flight_frames", "    in its first 0.5 s (brand flight)"),
+        ("static_frames", "    after its first second")]
 print(f"load average {sys.argv[2]} on {sys.argv[3]} processors")
 for profile in ("fresh", "kept"):
     table = rows.get(profile, {})

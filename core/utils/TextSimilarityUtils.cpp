@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <string_view>
 #include <vector>
 
@@ -49,10 +50,8 @@ std::vector<std::uint32_t> packedNgrams(const std::string& s)
     return keys;
 }
 
-double ngramOfNormalised(const std::string& a, const std::string& b)
+double jaccardOfKeys(const std::vector<std::uint32_t>& ka, const std::vector<std::uint32_t>& kb)
 {
-    const auto ka = packedNgrams(a);
-    const auto kb = packedNgrams(b);
     std::size_t common = 0;
     for (std::size_t i = 0, j = 0; i < ka.size() && j < kb.size();) {
         if (ka[i] == kb[j]) {
@@ -67,11 +66,26 @@ double ngramOfNormalised(const std::string& a, const std::string& b)
     return united == 0 ? 1.0 : static_cast<double>(common) / static_cast<double>(united);
 }
 
-//! The edit distance of \a a and \a b, by Myers' bit-parallel algorithm in 64-bit blocks
+double ngramOfNormalised(const std::string& a, const std::string& b)
+{
+    return jaccardOfKeys(packedNgrams(a), packedNgrams(b));
+}
+
+//! The edit distance of \a a and \a b when it is at most \a bound, else a number above
+//! \a bound; without a bound, exact. Myers' bit-parallel algorithm in 64-bit blocks
 //! (Hyyrö's form for whole texts): each character of the longer text advances one column of
 //! vertical deltas of the shorter one, 64 rows per machine word, so two 50 KB texts take
-//! about 40 million word steps instead of 2.5 billion cells. The distance is exact.
-std::size_t editDistanceOfNormalised(std::string_view a, std::string_view b)
+//! about 40 million word steps instead of 2.5 billion cells.
+//!
+//! With a bound, a column only works the blocks of its band: a path of cost at most the
+//! bound through diagonal d (column minus row) costs at least |d| + |d - (n - m)|, so only
+//! the diagonals from -p to (n - m) + p can hold it, p = (bound - (n - m)) / 2. Blocks above
+//! the band are left behind with a growing top row (the cost of going right along it), and
+//! blocks below it are taken up with the rows under the last one counting down from it:
+//! both are costs of real paths, so no cell is ever too low, and every cell of a path that
+//! stays in the band is exact. Two similar 50 KB texts take a tenth of the word steps.
+std::size_t editDistanceOfNormalised(std::string_view a, std::string_view b,
+                                     std::size_t bound = std::numeric_limits<std::size_t>::max())
 {
     // A shared prefix and suffix change nothing: repeated replies often share both.
     while (!a.empty() && !b.empty() && a.front() == b.front())
@@ -82,8 +96,14 @@ std::size_t editDistanceOfNormalised(std::string_view a, std::string_view b)
     const std::string_view pattern = a.size() >= b.size() ? b : a;
     if (pattern.empty())
         return text.size();
-
     const std::size_t m = pattern.size();
+    const std::size_t n = text.size();
+    const std::size_t skew = n - m;
+    if (skew > bound)
+        return skew;
+    // Rows from j - skew - p to j + p (1-based) make the band of column j.
+    const std::size_t p = bound >= m + n ? m + n : (bound - skew) / 2;
+
     const std::size_t blocks = (m + 63) / 64;
     // Match masks per character of the pattern; row 0 stands for every other character.
     std::array<std::uint16_t, 256> row{};
@@ -97,37 +117,48 @@ std::size_t editDistanceOfNormalised(std::string_view a, std::string_view b)
     for (std::size_t i = 0; i < m; ++i)
         peq[row[static_cast<unsigned char>(pattern[i])] * blocks + i / 64] |= std::uint64_t(1) << (i % 64);
 
+    const auto blockRows = [&](std::size_t k) { return k + 1 == blocks ? m - 64 * k : std::size_t(64); };
+    const auto lastBlockOf = [&](std::size_t j) { return (std::min(m, j + p) - 1) / 64; };
     std::vector<std::uint64_t> plus(blocks, ~std::uint64_t(0));
     std::vector<std::uint64_t> minus(blocks, 0);
     const std::uint64_t lastBit = std::uint64_t(1) << ((m - 1) % 64);
-    std::size_t distance = m;
-    for (const char c : text) {
-        const std::uint64_t* eqs = &peq[row[static_cast<unsigned char>(c)] * blocks];
-        // The top row of every column grows by one: the distance to an empty pattern.
-        int carry = 1;
-        for (std::size_t k = 0; k < blocks; ++k) {
-            std::uint64_t eq = eqs[k];
+    std::size_t first = 0;
+    std::size_t last = lastBlockOf(1);
+    // The value of the band's bottom cell, the last row of block `last`.
+    std::size_t distance = 0;
+    for (std::size_t k = 0; k <= last; ++k)
+        distance += blockRows(k);
+    for (std::size_t j = 1; j <= n; ++j) {
+        const std::size_t top = j > skew + p ? j - skew - p : 1;
+        first = std::max(first, (top - 1) / 64);
+        // A block taken up below the last one: its rows count down from the last row.
+        for (const std::size_t wanted = lastBlockOf(j); last < wanted;)
+            distance += blockRows(++last);
+        const std::uint64_t* eqs = &peq[row[static_cast<unsigned char>(text[j - 1])] * blocks];
+        // The horizontal delta into each block, as two bits (+1, -1). The top row of every
+        // column grows by one: the distance to an empty pattern, or the cost of going right
+        // along the row above the band. Without branches: the loop is the whole cost.
+        std::uint64_t pos = 1;
+        std::uint64_t neg = 0;
+        for (std::size_t k = first; k <= last; ++k) {
             const std::uint64_t pv = plus[k];
             const std::uint64_t mv = minus[k];
-            const std::uint64_t xv = eq | mv;
-            if (carry < 0)
-                eq |= 1;
+            const std::uint64_t xv = eqs[k] | mv;
+            const std::uint64_t eq = eqs[k] | neg;
             const std::uint64_t xh = (((eq & pv) + pv) ^ pv) | eq;
             std::uint64_t ph = mv | ~(xh | pv);
             std::uint64_t mh = pv & xh;
             const std::uint64_t high = k + 1 == blocks ? lastBit : std::uint64_t(1) << 63;
-            const int out = (ph & high) ? 1 : (mh & high) ? -1 : 0;
-            ph <<= 1;
-            mh <<= 1;
-            if (carry < 0)
-                mh |= 1;
-            else if (carry > 0)
-                ph |= 1;
+            const std::uint64_t outPos = (ph & high) != 0;
+            const std::uint64_t outNeg = (mh & high) != 0;
+            ph = (ph << 1) | pos;
+            mh = (mh << 1) | neg;
             plus[k] = mh | ~(xv | ph);
             minus[k] = ph & xv;
-            carry = out;
+            pos = outPos;
+            neg = outNeg;
         }
-        distance = static_cast<std::size_t>(static_cast<long long>(distance) + carry);
+        distance = distance + pos - neg;
     }
     return distance;
 }
@@ -140,6 +171,28 @@ double levenshteinOfNormalised(const std::string& a, const std::string& b)
         return 0.0;
     const std::size_t longer = std::max(a.size(), b.size());
     return 1.0 - static_cast<double>(editDistanceOfNormalised(a, b)) / static_cast<double>(longer);
+}
+
+//! Whether the Levenshtein similarity of \a a and \a b is at least \a threshold, the
+//! same answer as comparing levenshteinOfNormalised: the distance is only worked out as far
+//! as the threshold allows, a bound with a margin over the longest distance that passes.
+//! The band starts at a quarter of that bound and doubles until the distance fits in it
+//! (Ukkonen's doubling): the work follows the distance found, not the one allowed.
+bool levenshteinAtLeast(const std::string& a, const std::string& b, double threshold)
+{
+    if (a == b)
+        return 1.0 >= threshold;
+    if (a.empty() || b.empty())
+        return 0.0 >= threshold;
+    const std::size_t longer = std::max(a.size(), b.size());
+    const std::size_t bound = static_cast<std::size_t>(std::max(0.0, (1.0 - threshold) * static_cast<double>(longer))) + 2;
+    std::size_t distance = 0;
+    for (std::size_t tried = std::min(bound, std::max<std::size_t>(64, bound / 4));; tried = std::min(bound, 2 * tried)) {
+        distance = editDistanceOfNormalised(a, b, tried);
+        if (distance <= tried || tried == bound)
+            break;
+    }
+    return distance <= bound && 1.0 - static_cast<double>(distance) / static_cast<double>(longer) >= threshold;
 }
 
 double jaroWinklerOfNormalised(const std::string& a, const std::string& b)
@@ -246,9 +299,56 @@ double TextSimilarityUtils::_computeSimilarityScore(QStringView a, QStringView b
     return jaroWinklerOfNormalised(na, nb);
 }
 
+namespace {
+
+//! A text as the combined score reads it: normalised, with its trigram keys and its length
+//! as given.
+struct Prepared
+{
+    std::string normalised;
+    std::vector<std::uint32_t> trigrams;
+    qsizetype length = 0;
+
+    explicit Prepared(QStringView text)
+        : normalised(TextSimilarityUtils::_normalize(text)), trigrams(packedNgrams(normalised)), length(text.size())
+    {
+    }
+};
+
+//! The answer of isSimilar, each text read once.
+bool similarPrepared(const Prepared& a, const Prepared& b)
+{
+    if (jaccardOfKeys(a.trigrams, b.trigrams) < TextSimilarityUtils::kTrigramGate)
+        return false;
+    if (std::max(a.length, b.length) > TextSimilarityUtils::kLevenshteinAbove)
+        return levenshteinAtLeast(a.normalised, b.normalised, TextSimilarityUtils::kSimilarThreshold);
+    return jaroWinklerOfNormalised(a.normalised, b.normalised) >= TextSimilarityUtils::kSimilarThreshold;
+}
+
+} // namespace
+
 bool TextSimilarityUtils::isSimilar(QStringView a, QStringView b)
 {
-    return _computeSimilarityScore(a, b) >= kSimilarThreshold;
+    return similarPrepared(Prepared(a), Prepared(b));
+}
+
+bool TextSimilarityUtils::isSimilarChain(std::span<const QString> texts)
+{
+    if (texts.size() < 2)
+        return true;
+    Prepared before(texts[0]);
+    for (std::size_t i = 1; i < texts.size(); ++i) {
+        Prepared next(texts[i]);
+        if (!similarPrepared(before, next))
+            return false;
+        before = std::move(next);
+    }
+    return true;
+}
+
+std::size_t TextSimilarityUtils::_editDistanceWithin(const std::string& a, const std::string& b, std::size_t bound)
+{
+    return editDistanceOfNormalised(a, b, bound);
 }
 
 } // namespace pellum::utils

@@ -3,7 +3,9 @@
 #include <QtCore/QString>
 #include <QtCore/QStringView>
 
+#include <cstddef>
 #include <set>
+#include <span>
 #include <string>
 
 namespace pellum::utils {
@@ -30,10 +32,16 @@ public:
     static double _computeSimilarityScore(QStringView a, QStringView b);
     //! True when the combined score is at least 0.9.
     static bool isSimilar(QStringView a, QStringView b);
+    //! True when each text is similar to the next (isSimilar), each read once; true for
+    //! fewer than two.
+    static bool isSimilarChain(std::span<const QString> texts);
 
     static std::string _normalize(QStringView text);
     //! Every run of 3 characters of the normalised text, or the text itself when shorter.
     static std::set<std::string> _ngrams(QStringView text);
+    //! The edit distance of two normalised texts when it is at most \a bound, else some
+    //! number above \a bound.
+    static std::size_t _editDistanceWithin(const std::string& a, const std::string& b, std::size_t bound);
 
     static constexpr double kTrigramGate = 0.85;
     static constexpr double kSimilarThreshold = 0.9;

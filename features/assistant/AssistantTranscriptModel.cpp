@@ -30,6 +30,7 @@ QVariant AssistantTranscriptModel::data(const QModelIndex& index, int role) cons
     case ArrivalRole:
         return row.arrivalOwner ? QVariant::fromValue(VarnelArrivalSubject{row.arrivalOwner, row.arrivalKey}) : QVariant();
     case ArrivesRole: return row.arrives;
+    case ApartRole: return row.apart;
     default: return {};
     }
 }
@@ -39,7 +40,7 @@ QHash<int, QByteArray> AssistantTranscriptModel::roleNames() const
     return {{KindRole, "kind"},   {TextRole, "text"},     {ItemIdRole, "itemId"},     {LinesRole, "lines"},
             {ChatsRole, "chats"}, {AnswerRole, "answer"}, {ExpandedRole, "expanded"}, {RunningRole, "running"},
             {DetailsRole, "details"}, {StateRole, "state"}, {CardsRole, "cards"}, {BlocksRole, "blocks"},
-            {ArrivalRole, "arrival"}, {ArrivesRole, "arrives"}};
+            {ArrivalRole, "arrival"}, {ArrivesRole, "arrives"}, {ApartRole, "apart"}};
 }
 
 void AssistantTranscriptModel::setRows(std::vector<AssistantRow> rows)

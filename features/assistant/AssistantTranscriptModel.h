@@ -64,6 +64,9 @@ struct AssistantRow
     QString arrivalKey;
     //! Whether its arrival may play: it belongs to the latest reply or the last message.
     bool arrives = false;
+    //! The row opens a further view of a list of outcomes: it stands twice as far from the
+    //! view before it as rows stand from each other.
+    bool apart = false;
 
     bool operator==(const AssistantRow& other) const = default;
 };
@@ -79,7 +82,7 @@ class AssistantTranscriptModel : public QAbstractListModel
 
 public:
     enum Role { KindRole = Qt::UserRole + 1, TextRole, ItemIdRole, LinesRole, ChatsRole, AnswerRole, ExpandedRole, RunningRole,
-                DetailsRole, StateRole, CardsRole, BlocksRole, ArrivalRole, ArrivesRole };
+                DetailsRole, StateRole, CardsRole, BlocksRole, ArrivalRole, ArrivesRole, ApartRole };
 
     explicit AssistantTranscriptModel(QObject* parent = nullptr);
 

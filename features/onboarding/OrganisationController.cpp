@@ -184,7 +184,7 @@ Future<void> OrganisationController::createOrganisation()
         co_return;
     }
     m_orgUid = newUid();
-    Future<void> syncing = syncAfterCreate();
+    Future<void> syncing = syncAfterCreate(m_env.syncAccounts, m_env.state);
     co_await guarded(this, syncing);
     m_status = Success;
     // The first workspace of the onboarding opens the app: the start-up's permissions are
@@ -194,14 +194,17 @@ Future<void> OrganisationController::createOrganisation()
     emit changed();
 }
 
-Future<void> OrganisationController::syncAfterCreate()
+Future<void> OrganisationController::syncAfterCreate(std::function<Future<void>()> syncAccounts,
+                                                     std::function<OnboardingState&()> state)
 {
+    // The screen may close while this runs: it reads nothing of the controller, only the
+    // ports it was given, which its frame keeps.
     try {
-        if (m_env.syncAccounts) {
-            Future<void> pulling = m_env.syncAccounts();
+        if (syncAccounts) {
+            Future<void> pulling = syncAccounts();
             co_await pulling;
         }
-        Future<void> refreshing = currentState(m_env.state).refresh();
+        Future<void> refreshing = currentState(state).refresh();
         co_await refreshing;
     } catch (...) {
         qCCritical(lcOnboarding).noquote() << logging::text("post create org sync failed", std::current_exception());

@@ -75,7 +75,8 @@ protected:
 
 private:
     void fail(const QString& message);
-    Future<void> syncAfterCreate();
+    static Future<void> syncAfterCreate(std::function<Future<void>()> syncAccounts,
+                                        std::function<OnboardingState&()> state);
 
     OnboardingEnvironment m_env;
     bool m_envFromEngine = false;

@@ -378,6 +378,7 @@ void BackendServer::takeBody(const httplib::Request& req, const httplib::Content
     // A body that is not kept is read off the connection and dropped, so that no caller
     // can make the stand-in hold one. Past maxBody a kept body is cut: one byte over is
     // enough for its reader to refuse it as too large.
+    standin::acknowledgeReceived(req);
     std::string body;
     content([&](const char* data, std::size_t length) {
         if (keep && body.size() < maxBody)
@@ -574,11 +575,18 @@ void BackendServer::restRoutes(httplib::Server& server)
                     ProcedureContext context{m_engines->db, m_engines->rest, who};
                     const std::string name = req.matches[1];
                     m_engines->answers.refuse(name, params);
-                    json answer = m_engines->procedures.call(schema, name, context, params);
-                    m_engines->answers.apply(name, params, answer);
-                    if (req.get_header_value("Accept") == "application/vnd.pgrst.object+json" && answer.is_array())
-                        answer = singleObject(answer);
-                    sendJson(res, 200, answer);
+                    const bool single = req.get_header_value("Accept") == "application/vnd.pgrst.object+json";
+                    if (!single && !m_engines->answers.changes(name)) {
+                        // Sent as the procedure wrote it: a page of records is never a JSON tree.
+                        res.status = 200;
+                        res.set_content(m_engines->procedures.callText(schema, name, context, params), kJsonType);
+                    } else {
+                        json answer = m_engines->procedures.call(schema, name, context, params);
+                        m_engines->answers.apply(name, params, answer);
+                        if (single && answer.is_array())
+                            answer = singleObject(answer);
+                        sendJson(res, 200, answer);
+                    }
                     // Last, so that a failed call never leaves its request thread a gate.
                     t_answerGate = m_engines->answers.gateFor(name, params);
                 }));

@@ -122,7 +122,14 @@ json pushAnswer(const std::string& uid, const char* outcome, json record)
     return {{"uid", uid}, {"outcome", outcome}, {"record", std::move(record)}};
 }
 
-json recordsPush(ProcedureContext& c, const json& params, const RecordNumbering& numbering)
+//! pushAnswer as JSON text, \a record already written ("null" for none).
+std::string pushAnswerText(const std::string& uid, const char* outcome, const std::string& record = "null")
+{
+    return R"({"uid":)" + json(uid).dump(-1, ' ', false, json::error_handler_t::replace) + R"(,"outcome":")" + outcome
+           + R"(","record":)" + record + "}";
+}
+
+std::string recordsPush(ProcedureContext& c, const json& params, const RecordNumbering& numbering)
 {
     needSignIn(c);
     if (!params.contains("p_record") || !params["p_record"].is_object())
@@ -148,14 +155,14 @@ json recordsPush(ProcedureContext& c, const json& params, const RecordNumbering&
     SQLite::Transaction transaction(c.db);
     const auto stored = storedRecord(c.db, uid);
     const std::string now = changeTime(c.db, organisation);
-    json answer;
+    std::string answer;
     if (!stored) {
         // A row the device expects that the backend lacks (its collection went, or it was
         // never here) is gone; a new row that is already deleted is not worth storing.
         if (expectExists)
-            return pushAnswer(uid, "gone", nullptr);
+            return pushAnswerText(uid, "gone");
         if (deletedOn)
-            return pushAnswer(uid, "deleted", nullptr);
+            return pushAnswerText(uid, "deleted");
         if (!collectionOf(c.db, collection, organisation))
             throw HttpError(409, "23503", "collection " + collection + " is not a collection of this workspace");
         // The creator is whoever pushes the record first, never what the request says.
@@ -165,7 +172,7 @@ json recordsPush(ProcedureContext& c, const json& params, const RecordNumbering&
                       record.value("reviewed", true), c.caller.userId},
                      numbering.floor, now);
         mergeValues(c.db, uid, values, now);
-        answer = pushAnswer(uid, "inserted", recordRow(c.db, uid));
+        answer = pushAnswerText(uid, "inserted", recordRowText(c.db, uid, numbering.asText));
     } else {
         if (stored->organisation != organisation || !stored->visibleTo(c.db, c.caller))
             throw HttpError(403, "42501", "permission denied for record " + uid);
@@ -173,7 +180,7 @@ json recordsPush(ProcedureContext& c, const json& params, const RecordNumbering&
             badParameter("record " + uid + " belongs to another collection");
         if (stored->deleted) {
             if (deletedOn)
-                return pushAnswer(uid, "deleted", recordRow(c.db, uid));
+                return pushAnswerText(uid, "deleted", recordRowText(c.db, uid, numbering.asText));
             throw HttpError(409, "P0001", "record " + uid + " is deleted", {}, "record_deleted");
         }
         // Only what was sent changes: reference and chats when present, the values listed.
@@ -205,13 +212,13 @@ json recordsPush(ProcedureContext& c, const json& params, const RecordNumbering&
         mergeValues(c.db, uid, values, now);
         if (deletedOn)
             writeDeletionEvent(c, uid, organisation);
-        answer = pushAnswer(uid, "updated", recordRow(c.db, uid));
+        answer = pushAnswerText(uid, "updated", recordRowText(c.db, uid, numbering.asText));
     }
     transaction.commit();
     return answer;
 }
 
-json recordsPage(ProcedureContext& c, const json& params)
+std::string recordsPage(ProcedureContext& c, const json& params, const RecordNumbering& numbering)
 {
     needSignIn(c);
     const std::string organisation = requiredText(params, "p_org", "params");
@@ -236,7 +243,8 @@ json recordsPage(ProcedureContext& c, const json& params)
         where.andWith({R"("modified_at" > ? OR ("modified_at" = ? AND "uid" > ?))", {*afterTs, *afterTs, *afterUid}});
     else if (afterTs)
         where.andWith({R"("modified_at" >= ?)", {*afterTs}});
-    return recordRows(c.db, where, R"( ORDER BY "modified_at", "uid" LIMIT )" + std::to_string(limit));
+    return recordRowsText(c.db, where, R"( ORDER BY "modified_at", "uid" LIMIT )" + std::to_string(limit),
+                          numbering.asText);
 }
 
 std::vector<std::string> decisionUids(const json& params)
@@ -367,11 +375,11 @@ void addCollectionProcedures(ProcedureRegistry& registry, const RecordNumbering&
             recordNumbersAsText(answer);
         return answer;
     };
-    registry.add("public", "v1_records_page",
-                 [asText](ProcedureContext& c, const json& p) { return asText(recordsPage(c, p)); });
-    registry.add("public", "v1_records_push", [asText, &numbering](ProcedureContext& c, const json& p) {
-        return asText(recordsPush(c, p, numbering));
-    });
+    // The pages and pushes write their answers as text, numbers as text when asked.
+    registry.addText("public", "v1_records_page",
+                     [&numbering](ProcedureContext& c, const json& p) { return recordsPage(c, p, numbering); });
+    registry.addText("public", "v1_records_push",
+                     [&numbering](ProcedureContext& c, const json& p) { return recordsPush(c, p, numbering); });
     registry.add("public", "v1_records_accept",
                  [asText](ProcedureContext& c, const json& p) { return asText(decide(c, p, true)); });
     registry.add("public", "v1_records_reject",

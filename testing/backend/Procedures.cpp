@@ -19,11 +19,16 @@ using nlohmann::json;
 
 void ProcedureRegistry::add(const std::string& schema, const std::string& name, Procedure procedure)
 {
-    m_procedures[schema + "." + name] = std::move(procedure);
+    m_procedures[schema + "." + name] = {std::move(procedure), {}};
 }
 
-json ProcedureRegistry::call(const std::string& schema, const std::string& name, ProcedureContext& context,
-                             const json& params) const
+void ProcedureRegistry::addText(const std::string& schema, const std::string& name, TextProcedure procedure)
+{
+    m_procedures[schema + "." + name] = {{}, std::move(procedure)};
+}
+
+const ProcedureRegistry::Entry& ProcedureRegistry::checked(const std::string& schema, const std::string& name,
+                                                           const json& params) const
 {
     auto it = m_procedures.find(schema + "." + name);
     if (it == m_procedures.end())
@@ -33,7 +38,22 @@ json ProcedureRegistry::call(const std::string& schema, const std::string& name,
     for (const auto& [key, value] : params.items())
         if (key.rfind("p_", 0) != 0)
             throw HttpError(404, "PGRST202", "Could not find the function " + schema + "." + name + "(" + key + ")");
-    return it->second(context, params);
+    return it->second;
+}
+
+json ProcedureRegistry::call(const std::string& schema, const std::string& name, ProcedureContext& context,
+                             const json& params) const
+{
+    const Entry& entry = checked(schema, name, params);
+    return entry.text ? json::parse(entry.text(context, params)) : entry.procedure(context, params);
+}
+
+std::string ProcedureRegistry::callText(const std::string& schema, const std::string& name, ProcedureContext& context,
+                                        const json& params) const
+{
+    const Entry& entry = checked(schema, name, params);
+    return entry.text ? entry.text(context, params)
+                      : entry.procedure(context, params).dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
 namespace {

@@ -24,19 +24,32 @@ struct ProcedureContext
 };
 
 //! \brief The remote procedures, by schema and name. A procedure gets its named
-//! parameters as a JSON object and answers JSON; failures are HttpError.
+//! parameters as a JSON object and answers JSON; failures are HttpError. A procedure with
+//! large answers may write them as JSON text itself, without a JSON tree on the way.
 class ProcedureRegistry
 {
 public:
     using Procedure = std::function<nlohmann::json(ProcedureContext&, const nlohmann::json& params)>;
+    using TextProcedure = std::function<std::string(ProcedureContext&, const nlohmann::json& params)>;
 
     void add(const std::string& schema, const std::string& name, Procedure procedure);
+    void addText(const std::string& schema, const std::string& name, TextProcedure procedure);
     //! Fails with 404 for an unknown procedure.
     nlohmann::json call(const std::string& schema, const std::string& name, ProcedureContext& context,
                         const nlohmann::json& params) const;
+    //! The answer as JSON text: a text procedure's own, any other's encoded.
+    std::string callText(const std::string& schema, const std::string& name, ProcedureContext& context,
+                         const nlohmann::json& params) const;
 
 private:
-    std::map<std::string, Procedure> m_procedures;
+    struct Entry
+    {
+        Procedure procedure;
+        TextProcedure text;
+    };
+    const Entry& checked(const std::string& schema, const std::string& name, const nlohmann::json& params) const;
+
+    std::map<std::string, Entry> m_procedures;
 };
 
 //! accept_user_invite, users_get_current_user, generate_unique_username.

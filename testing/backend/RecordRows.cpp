@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <map>
+#include <stdexcept>
 
 namespace pellum::backend::record_rows {
 
@@ -53,22 +54,34 @@ json readRow(SQLite::Statement& q, const TableInfo& table)
     return row;
 }
 
-//! The record rows that \a where selects, each with its values under
-//! "collection_record_field_values": one query for the rows, one per chunk of values.
-json recordRows(SQLite::Database& db, const SqlPart& where, const std::string& tail)
+namespace {
+
+std::size_t columnAt(const TableInfo& table, const std::string& name)
+{
+    for (std::size_t i = 0; i < table.columns.size(); ++i)
+        if (table.columns[i].name == name)
+            return i;
+    throw std::logic_error("no column " + name + " in " + table.name);
+}
+
+//! The record rows that \a where selects, then their values: \a onRecord for each record
+//! row, in order; \a onValue for each value row with the place of its record. One query for
+//! the rows, one per chunk of values.
+template <typename OnRecord, typename OnValue>
+void walkRecordRows(SQLite::Database& db, const SqlPart& where, const std::string& tail, OnRecord&& onRecord,
+                    OnValue&& onValue)
 {
     const TableInfo& records = recordsTable();
+    const int uidAt = static_cast<int>(columnAt(records, "uid"));
     const auto q = prepared(db, "SELECT " + columnsOf(records) + R"( FROM "collection_records" WHERE )" + where.sql + tail);
     restquery::bindAll(*q, where.binds);
-    json rows = json::array();
     std::map<std::string, std::size_t> byUid;
     while (q->executeStep()) {
-        json row = readRow(*q, records);
-        row["collection_record_field_values"] = json::array();
-        byUid[row["uid"].get<std::string>()] = rows.size();
-        rows.push_back(std::move(row));
+        byUid.emplace(q->getColumn(uidAt).getString(), byUid.size());
+        onRecord(*q);
     }
     const TableInfo& values = valuesTable();
+    const int entityAt = static_cast<int>(columnAt(values, "entity"));
     std::vector<std::string> uids;
     for (const auto& [uid, index] : byUid)
         uids.push_back(uid);
@@ -81,12 +94,130 @@ json recordRows(SQLite::Database& db, const SqlPart& where, const std::string& t
                                     + marks + R"() ORDER BY "id")");
         for (std::size_t i = start; i < end; ++i)
             v->bind(static_cast<int>(i - start + 1), uids[i]);
-        while (v->executeStep()) {
-            json value = readRow(*v, values);
-            rows[byUid[value["entity"].get<std::string>()]]["collection_record_field_values"].push_back(std::move(value));
+        while (v->executeStep())
+            onValue(*v, byUid.at(v->getColumn(entityAt).getString()));
+    }
+}
+
+bool plainText(const std::string& text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte >= 0x20 && byte < 0x7f && c != '"' && c != '\\';
+    });
+}
+
+void appendString(std::string& out, const std::string& text)
+{
+    if (plainText(text)) {
+        out += '"';
+        out += text;
+        out += '"';
+        return;
+    }
+    // Escapes as every other answer does; bytes that are no UTF-8 become U+FFFD.
+    out += json(text).dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+//! The columns of the row at \a q as `"name":value` pairs, each after a comma but the first;
+//! "id" and "seq_no" as text when \a numbersAsText.
+void appendColumns(std::string& out, SQLite::Statement& q, const TableInfo& table, bool numbersAsText)
+{
+    for (std::size_t i = 0; i < table.columns.size(); ++i) {
+        const ColumnInfo& column = table.columns[i];
+        if (i > 0)
+            out += ',';
+        appendString(out, column.name);
+        out += ':';
+        const SQLite::Column value = q.getColumn(static_cast<int>(i));
+        if (value.isNull()) {
+            out += "null";
+            continue;
+        }
+        switch (column.type) {
+        case ColumnType::integer:
+            if (numbersAsText && (column.name == "id" || column.name == "seq_no"))
+                appendString(out, std::to_string(value.getInt64()));
+            else
+                out += std::to_string(value.getInt64());
+            break;
+        case ColumnType::real: out += json(value.getDouble()).dump(); break;
+        case ColumnType::boolean: out += value.getInt64() != 0 ? "true" : "false"; break;
+        case ColumnType::json: {
+            // Stored as the JSON text it was written with; a text that is no JSON reads as null.
+            const std::string text = value.getString();
+            out += json::accept(text) ? text : std::string("null");
+            break;
+        }
+        default: appendString(out, value.getString()); break;
         }
     }
+}
+
+} // namespace
+
+//! The record rows that \a where selects, each with its values under
+//! "collection_record_field_values".
+json recordRows(SQLite::Database& db, const SqlPart& where, const std::string& tail)
+{
+    const TableInfo& records = recordsTable();
+    const TableInfo& values = valuesTable();
+    json rows = json::array();
+    walkRecordRows(
+        db, where, tail,
+        [&](SQLite::Statement& q) {
+            json row = readRow(q, records);
+            row["collection_record_field_values"] = json::array();
+            rows.push_back(std::move(row));
+        },
+        [&](SQLite::Statement& v, std::size_t at) {
+            rows[at]["collection_record_field_values"].push_back(readRow(v, values));
+        });
     return rows;
+}
+
+std::string recordRowsText(SQLite::Database& db, const SqlPart& where, const std::string& tail, bool numbersAsText)
+{
+    const TableInfo& records = recordsTable();
+    const TableInfo& values = valuesTable();
+    std::vector<std::string> rows;
+    std::vector<std::string> rowValues;
+    walkRecordRows(
+        db, where, tail,
+        [&](SQLite::Statement& q) {
+            std::string& row = rows.emplace_back("{");
+            appendColumns(row, q, records, numbersAsText);
+            rowValues.emplace_back();
+        },
+        [&](SQLite::Statement& v, std::size_t at) {
+            std::string& out = rowValues[at];
+            out += out.empty() ? "[{" : ",{";
+            appendColumns(out, v, values, false);
+            out += '}';
+        });
+    std::size_t size = 2;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        size += rows[i].size() + rowValues[i].size() + 40;
+    std::string out;
+    out.reserve(size);
+    out += '[';
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (i > 0)
+            out += ',';
+        out += rows[i];
+        out += R"(,"collection_record_field_values":)";
+        out += rowValues[i].empty() ? std::string("[]") : rowValues[i] + "]";
+        out += '}';
+    }
+    out += ']';
+    return out;
+}
+
+std::string recordRowText(SQLite::Database& db, const std::string& uid, bool numbersAsText)
+{
+    const std::string rows = recordRowsText(db, {R"("uid" = ?)", {uid}}, {}, numbersAsText);
+    // "[{...}]" without its brackets, or null for "[]".
+    return rows.size() > 2 ? rows.substr(1, rows.size() - 2) : std::string("null");
 }
 
 json recordRow(SQLite::Database& db, const std::string& uid)

@@ -27,6 +27,11 @@ nlohmann::json readRow(SQLite::Statement& q, const TableInfo& table);
 nlohmann::json recordRows(SQLite::Database& db, const SqlPart& where, const std::string& tail = {});
 //! One record row with its values; null when there is none.
 nlohmann::json recordRow(SQLite::Database& db, const std::string& uid);
+//! recordRows as JSON text, written straight from the rows: stored JSON values go out as
+//! stored, and "id" and "seq_no" of the records as text when \a numbersAsText.
+std::string recordRowsText(SQLite::Database& db, const SqlPart& where, const std::string& tail, bool numbersAsText);
+//! recordRow as JSON text ("null" when there is none).
+std::string recordRowText(SQLite::Database& db, const std::string& uid, bool numbersAsText);
 //! A change time later than every earlier change of the workspace's records.
 std::string changeTime(SQLite::Database& db, const std::string& organisation);
 //! The next free number of \a sql's maximum (bound to \a bind unless empty), at least \a floor.

@@ -341,7 +341,11 @@ nlohmann::json readValue(SQLite::Statement& statement, int index, const ColumnIn
     case ColumnType::integer: return value.getInt64();
     case ColumnType::real: return value.getDouble();
     case ColumnType::boolean: return value.getInt64() != 0;
-    case ColumnType::json: return nlohmann::json::parse(value.getString(), nullptr, false);
+    case ColumnType::json: {
+        // A stored text that is no JSON reads as null, never as a value no answer can encode.
+        nlohmann::json parsed = nlohmann::json::parse(value.getString(), nullptr, false);
+        return parsed.is_discarded() ? nlohmann::json() : parsed;
+    }
     default: return value.getString();
     }
 }

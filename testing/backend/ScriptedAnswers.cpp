@@ -64,6 +64,13 @@ void ScriptedAnswers::add(ScriptedAnswer answer)
     m_answers.push_back(std::move(answer));
 }
 
+bool ScriptedAnswers::changes(const std::string& procedure)
+{
+    std::lock_guard lock(m_mutex);
+    return std::any_of(m_answers.begin(), m_answers.end(),
+                       [&procedure](const ScriptedAnswer& a) { return a.status <= 0 && a.procedure == procedure; });
+}
+
 void ScriptedAnswers::clear()
 {
     std::lock_guard lock(m_mutex);

@@ -59,6 +59,8 @@ public:
     void refuse(const std::string& procedure, const nlohmann::json& params);
     //! Applies the scripted changes for this call to \a answer.
     void apply(const std::string& procedure, const nlohmann::json& params, nlohmann::json& answer);
+    //! True while an answer that changes a call's answer waits for \a procedure.
+    bool changes(const std::string& procedure);
 
     void hold(const std::string& procedure, const std::string& uid);
     //! Opens every held answer of \a procedure ("" for all) and holds no more.

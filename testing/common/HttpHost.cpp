@@ -2,7 +2,13 @@
 
 #include <httplib.h>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
 
 namespace pellum::standin {
@@ -39,6 +45,53 @@ int HttpHost::start(std::unique_ptr<httplib::Server> server, const std::string& 
     for (int i = 0; i < 2000 && !m_server->is_running(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return bound;
+}
+
+namespace http_host_local {
+
+int portOf(const sockaddr_storage& address)
+{
+    if (address.ss_family == AF_INET)
+        return ntohs(reinterpret_cast<const sockaddr_in&>(address).sin_port);
+    if (address.ss_family == AF_INET6)
+        return ntohs(reinterpret_cast<const sockaddr_in6&>(address).sin6_port);
+    return -1;
+}
+
+//! Whether \a socket is the TCP connection from \a remotePort to \a localPort.
+bool isConnection(int socket, int localPort, int remotePort)
+{
+    sockaddr_storage local{};
+    sockaddr_storage remote{};
+    socklen_t localLength = sizeof local;
+    socklen_t remoteLength = sizeof remote;
+    return ::getsockname(socket, reinterpret_cast<sockaddr*>(&local), &localLength) == 0
+           && ::getpeername(socket, reinterpret_cast<sockaddr*>(&remote), &remoteLength) == 0
+           && portOf(local) == localPort && portOf(remote) == remotePort;
+}
+
+} // namespace http_host_local
+
+void acknowledgeReceived(const httplib::Request& request)
+{
+    using namespace http_host_local;
+    // One connection at a time is served on a thread of the server's pool.
+    thread_local int t_socket = -1;
+    if (t_socket < 0 || !isConnection(t_socket, request.local_port, request.remote_port)) {
+        t_socket = -1;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+            const int socket = std::atoi(entry.path().filename().c_str());
+            if (isConnection(socket, request.local_port, request.remote_port)) {
+                t_socket = socket;
+                break;
+            }
+        }
+    }
+    if (t_socket < 0)
+        return;
+    int yes = 1;
+    ::setsockopt(t_socket, IPPROTO_TCP, TCP_QUICKACK, &yes, sizeof yes);
 }
 
 void HttpHost::stop()

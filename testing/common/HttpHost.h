@@ -7,6 +7,7 @@
 
 namespace httplib {
 class Server;
+struct Request;
 }
 
 namespace pellum::standin {
@@ -35,5 +36,13 @@ private:
     std::unique_ptr<httplib::Server> m_server;
     std::thread m_thread;
 };
+
+//! Acknowledges at once what the connection that brought \a request has received, before
+//! its body is read. A client that writes a request's head and body in two sends without
+//! TCP_NODELAY (Qt's does) holds the body until the head is acknowledged, and a delayed
+//! acknowledgement costs it some 40 ms a request. The server library does not hand out
+//! its sockets: the connection's is found by its two ports, once per connection on the
+//! thread that serves it.
+void acknowledgeReceived(const httplib::Request& request);
 
 } // namespace pellum::standin

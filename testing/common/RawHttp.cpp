@@ -92,6 +92,11 @@ bool fill(int socket, std::string& buffer, std::size_t wanted, const std::atomic
         }
         if (ready < 0)
             return false;
+        // What arrived is acknowledged at once. A client that writes a request's head and
+        // body in two sends without TCP_NODELAY (Qt's does) holds the body until the head
+        // is acknowledged, and a delayed acknowledgement costs it some 40 ms a request.
+        int yes = 1;
+        ::setsockopt(socket, IPPROTO_TCP, TCP_QUICKACK, &yes, sizeof yes);
         char chunk[16384];
         const ssize_t n = ::recv(socket, chunk, sizeof chunk, 0);
         if (n <= 0)

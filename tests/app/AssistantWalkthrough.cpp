@@ -15,8 +15,10 @@
 // sheet over the record. Twelve new drafts are added up by the header's chip. A new chat
 // welcomes on the assistant's own page at 1280 and 560 wide, where a search of 60 seeded
 // Shipments opens its matches beside the chat, page by page, a record from them goes back to
-// them, and Open lands on Shipments with the search applied. Screenshots of each step light
-// and dark, and the last one in a narrow window (560 px).
+// them, and Open lands on Shipments with the search applied. A read running in one chat
+// shows on a new one as a card, then a pill whose details stop it; the read that waited
+// ends there and Continue takes it over. Screenshots of each step light and dark, and the
+// last one in a narrow window (560 px).
 // Usage: assistant_walkthrough [out-dir]
 
 #include "app/bindings/AssistantStatusBindings.h"
@@ -818,6 +820,26 @@ QQuickItem* visible(QQuickWindow* window, const QString& name)
     return pellum::test::findVisibleItem(window->contentItem(), name);
 }
 
+//! A click in the middle of \a item.
+void clickOn(QQuickWindow* window, QQuickItem* item)
+{
+    QTest::mouseClick(window, Qt::LeftButton, {}, item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+}
+
+//! The text of the item named \a name under \a in; empty without one.
+QString textUnder(QQuickItem* in, const char* name)
+{
+    QQuickItem* item = in ? test::findItem(in, QString::fromLatin1(name)) : nullptr;
+    return item ? item->property("text").toString() : QString();
+}
+
+//! Whether a backend row of a record is reviewed, as postgrest-js reads the flag.
+bool reviewedRow(const nlohmann::json& row)
+{
+    const nlohmann::json& value = row.value("reviewed", nlohmann::json());
+    return value.is_boolean() ? value.get<bool>() : value.is_number() && value.get<int>() != 0;
+}
+
 //! The assistant screen holding the visible input box, and the box's top in it; false while
 //! none shows.
 bool inputBoxTop(QQuickWindow* window, QQuickItem** chat, double* top, double* height)
@@ -1319,34 +1341,66 @@ int draftRowsOf(QQuickItem* view, const QString& collection)
     return rows;
 }
 
+//! The host and the panes of the assistant's own page; false, having failed, without them.
+bool ownPageParts(QQuickWindow* window, app::Program& program, QObject** host, QObject** details)
+{
+    QQuickItem* chat = ownPageChat(window, program);
+    *host = chat ? chat->property("host").value<QObject*>() : nullptr;
+    *details = chat ? chat->property("details").value<QObject*>() : nullptr;
+    return (*host && *details) || fail("the assistant's page has no host or no panes");
+}
+
+//! New records for draft_records: under the model's key of a collection, each with its
+//! title field set and no messages.
+struct DraftsFor
+{
+    QString key;
+    QString field;
+    QStringList titles;
+};
+
+//! draft_records' arguments for \a drafts.
+QString draftRecordsArguments(const std::vector<DraftsFor>& drafts)
+{
+    QJsonObject byKey;
+    for (const DraftsFor& of : drafts) {
+        QJsonArray records;
+        for (const QString& title : of.titles)
+            records.append(QJsonObject{{QStringLiteral("message_ids"), QJsonArray{}},
+                                       {QStringLiteral("fields"), QJsonObject{{of.field, title}}}});
+        byKey.insert(of.key, records);
+    }
+    return QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("records"), byKey}}).toJson(QJsonDocument::Compact));
+}
+
+//! The loaded collection named \a name.
+std::optional<collection::Collection> collectionNamed(const QString& name)
+{
+    for (const collection::Collection& c : programCollections().types())
+        if (c.name() == name)
+            return c;
+    return std::nullopt;
+}
+
 //! On the assistant's own page at 1280 wide, a turn that drafts two Shipments opens their
 //! drafts beside the chat once it ends.
 bool turnDraftsRun(QQuickWindow* window, app::Program& program, const QString& model, const QDir& out)
 {
     QElapsedTimer took;
     took.start();
-    std::optional<collection::Collection> shipments;
-    for (const collection::Collection& c : programCollections().types())
-        if (c.name() == QLatin1String("Shipments"))
-            shipments = c;
+    const std::optional<collection::Collection> shipments = collectionNamed(QStringLiteral("Shipments"));
     const collection::SchemaFieldPtr title = shipments ? shipments->primaryField() : nullptr;
     if (!title)
         return fail("Shipments has no title field to draft with");
-    QQuickItem* chat = ownPageChat(window, program);
-    QObject* host = chat ? chat->property("host").value<QObject*>() : nullptr;
-    QObject* details = chat ? chat->property("details").value<QObject*>() : nullptr;
-    if (!host || !details)
-        return fail("the assistant's page has no host or no panes");
+    QObject* host = nullptr;
+    QObject* details = nullptr;
+    if (!ownPageParts(window, program, &host, &details))
+        return false;
     QMetaObject::invokeMethod(details, "closeDetail");
     if (!spin([&] { return details->property("kind").toString().isEmpty(); }))
         return fail("the assistant's pane did not close before the drafting turn");
-    QJsonArray records;
-    for (const char* name : {"Falcon crate 7781", "Falcon crate 7782"})
-        records.append(QJsonObject{{QStringLiteral("message_ids"), QJsonArray{}},
-                                   {QStringLiteral("fields"), QJsonObject{{title->key(), QString::fromLatin1(name)}}}});
-    const QString drafts = QString::fromUtf8(
-        QJsonDocument(QJsonObject{{QStringLiteral("records"), QJsonObject{{QStringLiteral("shipments"), records}}}})
-            .toJson(QJsonDocument::Compact));
+    const QString drafts =
+        draftRecordsArguments({{QStringLiteral("shipments"), title->key(), {QStringLiteral("Falcon crate 7781"), QStringLiteral("Falcon crate 7782")}}});
     if (!script(model, toolReply(QStringLiteral("call_draft"), QStringLiteral("draft_records"), {drafts}))
         || !script(model, textReply({QStringLiteral("I drafted both crates "), QStringLiteral("for your review.")})))
         return false;
@@ -1539,15 +1593,199 @@ QStringList newPhoneMessages(const QString& hs, const std::vector<int>& counts)
     return said;
 }
 
+//! The assistant host of the shown assistant screen, or null.
+QObject* shownHost(QQuickWindow* window)
+{
+    QQuickItem* input = visible(window, QStringLiteral("varnelInputField"));
+    QQuickItem* chat = input ? holder(input, QStringLiteral("varnelChat")) : nullptr;
+    return chat ? chat->property("host").value<QObject*>() : nullptr;
+}
+
+//! \a key's plural text for \a count, as the assistant \a host words it.
+QString pluralText(QObject* host, const char* key, int count)
+{
+    QString text;
+    QMetaObject::invokeMethod(host, "plural", Q_RETURN_ARG(QString, text), Q_ARG(QString, QString::fromLatin1(key)),
+                              Q_ARG(int, count));
+    return text;
+}
+
+//! The details of the fill seen from elsewhere, opened by a click on \a pill; null when
+//! they did not open.
+QQuickItem* openFillDetails(QQuickWindow* window, QQuickItem* pill)
+{
+    idle(window);
+    clickOn(window, pill);
+    QQuickItem* details = nullptr;
+    if (!spin([&] { return (details = visible(window, QStringLiteral("varnelFillDetails"))) != nullptr; }))
+        return fail("a click on the pill opened no details of the fill"), nullptr;
+    return details;
+}
+
+//! The pill in the header of the fill seen from elsewhere, once it shows \a part
+//! ("varnelFillElsewhereRing" or "varnelFillElsewhereDone"); null when it did not.
+QQuickItem* elsewherePill(QQuickWindow* window, const char* part, int limitMs = 15000)
+{
+    QQuickItem* pill = nullptr;
+    spin([&] {
+        pill = visible(window, QStringLiteral("varnelFillElsewherePill"));
+        return pill && pill->width() > 0 && test::findVisibleItem(pill, QString::fromLatin1(part));
+    }, limitMs);
+    return pill && test::findVisibleItem(pill, QString::fromLatin1(part)) ? pill : nullptr;
+}
+
+//! A new chat while the first read runs: the empty chat shows the read's running card and,
+//! once a message is sent, the pill in the header, whose details stop the read at once. The
+//! read that waited starts by itself and ends while this chat is open: the pill shows it
+//! done, and Continue in its details takes it over here, where its finished card shows with
+//! the review card of what its run drafted, counted as postgrest-js reads the run.
+bool fillElsewhereRun(QQuickWindow* window, const QString& base, const QString& model, const QDir& out)
+{
+    QElapsedTimer took;
+    took.start();
+    extraction::ExtractionFillQueue& fills = programFillWiring().fills();
+    const extraction::ExtractionFillPtr first = fills.current().value();
+    if (!first || first->finished() || first->kind() != extraction::ExtractionFillKind::read)
+        return fail("the first read does not run as the new chat starts");
+    if (!press(window, QStringLiteral("assistantNewChat")))
+        return false;
+    QQuickItem* card = nullptr;
+    const auto runningCard = [&] {
+        card = visible(window, QStringLiteral("varnelFillElsewhereCard"));
+        QObject* fill = card ? card->property("fill").value<QObject*>() : nullptr;
+        return rowTexts(window, QStringLiteral("assistantReply")).isEmpty() && fill && card->height() > 0
+               && !fill->property("done").toBool();
+    };
+    if (!spin(runningCard, 15000))
+        return fail("the empty new chat shows no running card of the read of the other chat");
+    if (!textUnder(card, "varnelFillTitle").contains(QLatin1String("Orders")))
+        return fail(qPrintable(QStringLiteral("the card on the empty chat is titled \"%1\"").arg(textUnder(card, "varnelFillTitle"))));
+    std::printf("walkthrough: the empty new chat shows the other chat's read \"%s\", \"%s\"\n",
+                qPrintable(textUnder(card, "varnelFillTitle")), qPrintable(textUnder(card, "varnelFillStatus")));
+    idle(window);
+    shotsBothThemes(window, out, QStringLiteral("assistant-16f-fill-elsewhere-card"));
+
+    // Once a message is sent, the card gives way to the pill in the header.
+    if (!script(model, textReply({QStringLiteral("Your busiest chats "), QStringLiteral("are the one-to-one ones with orders.")}))
+        || !sendTyped(window, QStringLiteral("Which of my chats are busiest?")))
+        return false;
+    if (!turnEnds(window, [&] { return lastReply(window).contains(QLatin1String("busiest chats")); },
+                  "the new chat's question was not answered"))
+        return describePanel(window, model), false;
+    // The card fades out as the input box glides down.
+    QQuickItem* pill = nullptr;
+    if (!spin([&] { return !visible(window, QStringLiteral("varnelFillElsewhereCard")); })
+        || !(pill = elsewherePill(window, "varnelFillElsewhereRing")))
+        return fail("after the first message the card of the running read stayed, or the header shows no pill of it");
+    QQuickItem* details = openFillDetails(window, pill);
+    QQuickItem* stop = details ? test::findVisibleItem(details, QStringLiteral("varnelFillDetailsStop")) : nullptr;
+    if (!stop)
+        return fail("the details of the running read offer no stop");
+    std::printf("walkthrough: the pill's details read \"%s\" / \"%s\"\n",
+                qPrintable(details->property("title").toString()), qPrintable(details->property("headline").toString()));
+    idle(window);
+    shotsBothThemes(window, out, QStringLiteral("assistant-16g-fill-details"));
+    // Stopped at once; what is left waits for nobody.
+    std::optional<DemoAtOnce> atOnce;
+    atOnce.emplace(model);
+    clickOn(window, stop);
+    if (!spin([&] { return first->finished(); }, 20000))
+        return fail("stop in the pill's details did not stop the read");
+    if (QObject* popover = pill->property("button").value<QObject*>()->property("popover").value<QObject*>())
+        QMetaObject::invokeMethod(popover, "dismiss");
+
+    // The waiting read starts by itself once the first has ended.
+    const auto againStarted = [&] {
+        const extraction::ExtractionFillPtr fill = fills.current().value();
+        return fill && fill->kind() == extraction::ExtractionFillKind::again;
+    };
+    if (!spin(againStarted, 240000))
+        return fail("the read that waited never started");
+    const extraction::ExtractionFillPtr again = fills.current().value();
+    if (!spin([&] { return again->finished(); }, 240000))
+        return fail("the read that waited did not end");
+    atOnce.reset();
+    pill = elsewherePill(window, "varnelFillElsewhereDone");
+    if (!pill)
+        return fail("the read that ended while this chat was open shows no done pill");
+    idle(window);
+    shotsBothThemes(window, out, QStringLiteral("assistant-16h-fill-done"));
+
+    // Continue takes it over here: its finished card and the review card of its run.
+    if (!script(model, textReply({QStringLiteral("The second read is through: "), QStringLiteral("its drafts wait for your review.")})))
+        return false;
+    details = openFillDetails(window, pill);
+    QQuickItem* carry = details ? test::findVisibleItem(details, QStringLiteral("varnelFillContinue")) : nullptr;
+    if (!carry)
+        return fail("the details of the finished read offer no Continue");
+    clickOn(window, carry);
+    const QString run = again->run() ? again->run()->uid() : QString();
+    QQuickItem* finished = nullptr;
+    QList<QQuickItem*> reviews;
+    const auto finishedHere = [&] {
+        finished = shownItem(window, QStringLiteral("varnelFillFinished"),
+                             [&](QQuickItem* item) { return item->property("runUid").toString() == run; });
+        reviews.clear();
+        const std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+            if (!item->isVisible())
+                return;
+            if (item->objectName() == QLatin1String("collectionReviewCard"))
+                reviews << item;
+            for (QQuickItem* child : item->childItems())
+                walk(child);
+        };
+        if (finished)
+            walk(finished);
+        return !reviews.isEmpty() && !visible(window, QStringLiteral("varnelFillDetails"))
+               && !visible(window, QStringLiteral("varnelFillElsewherePill"));
+    };
+    if (run.isEmpty() || !spin(finishedHere, 30000))
+        return describePanel(window, model), fail("Continue did not bring the read's finished card with a review card here");
+    if (!turnEnds(window, [&] { return lastReply(window).contains(QLatin1String("second read is through")); },
+                  "the read taken over was not reported here"))
+        return describePanel(window, model), false;
+
+    // The counts the cards show are the run's on the backend.
+    QObject* host = shownHost(window);
+    QString counts;
+    const auto countsRead = [&] {
+        const nlohmann::json read = readByPostgrestJs(base, {{{"table", "extraction_runs"}, {"eq", {{"uid", run.toStdString()}}}},
+                                                             {{"table", "collection_records"}, {"eq", {{"run", run.toStdString()}}}}});
+        if (read.is_null() || read[0].size() != 1 || !host)
+            return false;
+        const int created = read[0][0].value("drafts_created", 0);
+        int waiting = 0;
+        for (const nlohmann::json& row : read[1])
+            waiting += !reviewedRow(row) && row.value("deleted_on", nlohmann::json()).is_null();
+        int counted = 0;
+        for (QQuickItem* review : reviews)
+            counted += review->property("modelData").toMap().value(QStringLiteral("unreviewed")).toInt();
+        counts = QStringLiteral("postgrest-js reads %1 drafts created and %2 waiting; the cards say \"%3\" and %4 waiting")
+                     .arg(created)
+                     .arg(waiting)
+                     .arg(textUnder(finished, "varnelFillStatus"))
+                     .arg(counted);
+        return textUnder(finished, "varnelFillStatus") == pluralText(host, "varnel.fill.found_total", created) && counted == waiting;
+    };
+    const bool same = spin(countsRead, 20000);
+    std::printf("walkthrough: %s\n", qPrintable(counts));
+    if (!same)
+        return fail("the finished card and its review card do not count what the backend holds of the run");
+    idle(window);
+    shotsAndNarrow(window, out, QStringLiteral("assistant-16i-fill-continued"), false);
+    std::printf("walkthrough: the read seen from the new chat was stopped there, the waiting read ended while it was open "
+                "and Continue took it over (%lld ms)\n", static_cast<long long>(took.elapsed()));
+    return true;
+}
+
 //! "read my chats into Orders": pick_chats shows the which-chats card, One-to-one leads to
 //! the from-when card with the estimate of the suggested last 7 days; three contacts then
 //! write 12 new messages, and "Only what's new" and Read answer the model with the
 //! read_chats arguments. read_chats starts a fill of those 12 messages; a second read asked
-//! for meanwhile waits at position 1 and starts by itself once the first ends; both runs
-//! are on the backend.
-bool readChatsRun(QQuickWindow* window, const QString& model, const QString& hs, const QDir& out)
+//! for meanwhile waits at position 1. A new chat stops the first, the second starts by
+//! itself and the new chat takes it over once it ended; both runs are on the backend.
+bool readChatsRun(QQuickWindow* window, const QString& base, const QString& model, const QString& hs, const QDir& out)
 {
-    extraction::ExtractionFillQueue& fills = programFillWiring().fills();
     if (!script(model, toolReply(QStringLiteral("call_pick"), QStringLiteral("pick_chats"),
                                  {QStringLiteral(R"({"collections":["Orders"],"suggested_chats":"one_to_one",)"),
                                   QStringLiteral(R"("suggested_from":"last_7_days","note":"Orders has not read your chats yet."})")})))
@@ -1618,16 +1856,10 @@ bool readChatsRun(QQuickWindow* window, const QString& model, const QString& hs,
     idle(window);
     shotsBothThemes(window, out, QStringLiteral("assistant-16e-reading"));
 
-    // The waiting read starts by itself once the first has ended.
-    const DemoAtOnce atOnce(model);
-    const auto againStarted = [&] {
-        const extraction::ExtractionFillPtr fill = fills.current().value();
-        return fill && fill->kind() == extraction::ExtractionFillKind::again;
-    };
-    if (!spin(againStarted, 240000))
-        return fail("the read that waited never started");
-    if (!spin([&] { const auto fill = fills.current().value(); return fill && fill->finished(); }, 240000))
-        return fail("the read that waited did not end");
+    // Seen from a new chat, the first read is stopped; the waiting read starts by itself
+    // once the first has ended, and ends while the new chat is open.
+    if (!fillElsewhereRun(window, base, model, out))
+        return false;
     const QString organisation = programWorkspaces().currentOrganisation().uid;
     int reads = 0;
     for (const nlohmann::json& run : backendRows("extraction_runs", "organisation", organisation)) {
@@ -1754,25 +1986,21 @@ bool finishedFillCards(QQuickWindow* window, const QDir& out)
 {
     QQuickItem* finished = nullptr;
     QQuickItem* review = nullptr;
-    const auto text = [](QQuickItem* in, const char* name) {
-        QQuickItem* item = in ? test::findItem(in, QString::fromLatin1(name)) : nullptr;
-        return item ? item->property("text").toString() : QString();
-    };
     if (!spin([&] {
             finished = shownItem(window, QStringLiteral("varnelFillFinished"), [&](QQuickItem* item) {
-                return text(item, "varnelFillTitle").contains(QLatin1String("Customer orders"));
+                return textUnder(item, "varnelFillTitle").contains(QLatin1String("Customer orders"));
             });
             review = finished ? shownItem(window, QStringLiteral("collectionReviewCard"), [&](QQuickItem* item) {
-                return inside(item, finished) && text(item, "collectionReviewHeadline").length() > 0;
+                return inside(item, finished) && textUnder(item, "collectionReviewHeadline").length() > 0;
             }) : nullptr;
             return review != nullptr;
         }, 30000))
         return fail("the first read's finished card shows no review card of what its run drafted");
-    if (text(finished, "varnelFillFinishedLine").isEmpty())
+    if (textUnder(finished, "varnelFillFinishedLine").isEmpty())
         return fail("the first read's finished card does not say what it went through");
     std::printf("walkthrough: the finished read says \"%s\" / \"%s\", its run's card \"%s\"\n",
-                qPrintable(text(finished, "varnelFillTitle")), qPrintable(text(finished, "varnelFillFinishedLine")),
-                qPrintable(text(review, "collectionReviewHeadline")));
+                qPrintable(textUnder(finished, "varnelFillTitle")), qPrintable(textUnder(finished, "varnelFillFinishedLine")),
+                qPrintable(textUnder(review, "collectionReviewHeadline")));
     shotsAndNarrow(window, out, QStringLiteral("assistant-20d-finished-read"), false);
     return true;
 }
@@ -3483,7 +3711,7 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
         || !staleProposalRun(window, model, out, ordersUid) || !fileFitRun(window, base, model, out) || !editCardRun(window, model, out)
         || !narrowRecordSheetRun(window, program, out, ordersUid, firstOrder)
         || !narrowAskSheetRun(window, program, out, roomId, ordersUid, firstOrder)
-        || !keepUpToDateRun(window, base, model, out, ordersUid) || !readChatsRun(window, model, hs, out)
+        || !keepUpToDateRun(window, base, model, out, ordersUid) || !readChatsRun(window, base, model, hs, out)
         || !organiseRun(window, base, model, hs, out, roomId) || !mediaToolsRun(window, program, model, hs, out)
         || !heldQuestionRun(window, model, out) || !markdownAnswerRun(window, program, model, out))
         return false;

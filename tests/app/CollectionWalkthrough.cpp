@@ -14,17 +14,21 @@
 // three seeded drafts, a search narrows the rows, the gallery layout is kept, deleting two
 // selected reviewed records asks first and the filter icon's step leads back to the
 // settings root.
-// Restarted, drafts whose chats name synced messages of a room: one opens in the dual pane
-// with its chats by day and, at 480 wide, under the sheet of its chats; an edit accepted at
-// once reaches the backend with the acceptance, a decline undone brings the draft back and
-// the last decline is deleted on the stand-in after the hold.
-// Restarted, a collection whose records have images, video thumbnails and PDFs in the
+// Restarted, on a clock the walk can skip (the hold of a decline): drafts whose chats name
+// synced messages of a room: one opens in the dual pane with its chats by day and, at 480
+// wide, under the sheet of its chats; an edit accepted at once reaches the backend with the
+// acceptance, a decline undone brings the draft back and the last decline is deleted on
+// the stand-in after the hold.
+// In the same run, a collection whose records have images, video thumbnails and PDFs in the
 // stand-in's storage is switched to the gallery: each card's cover against the seed's kind,
 // the draft badges, the sync badge of a record that cannot be pushed, online and offline,
 // the columns following the window and one on a narrow one, the fill offer's banner with
 // its reject and its accept starting the fill, the stored layout read from app.sqlite, and
 // the frame times of scrolling a page of 100 cards with image covers against the table,
-// with the memory of the decoded covers. Restarted once more, the gallery is still chosen.
+// with the memory of the decoded covers. Restarted once more, so that what the program
+// reads back is what it stored: the gallery is still chosen and the hidden column hidden;
+// then, in that run, a collection's settings against the backend.
+// Three starts of the program in all: the sign-up, the skippable clock, the read-back.
 #include "app/localization/LocalizationService.h"
 #include "app/router/Router.h"
 #include "app/startup/Program.h"
@@ -91,6 +95,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
+#include <utility>
+#include <vector>
 
 #include "tests/app/ProgramPlugins.h"
 
@@ -305,7 +312,6 @@ bool bars(QQuickWindow* window, const QDir& out, const QString& uid)
         return std::printf("walkthrough: search gave %d of %d\n", t.scope->totalCount(), all),
                fail("the search did not narrow the rows");
     std::printf("walkthrough: the search narrowed %d rows to %d\n", all, t.scope->totalCount());
-    idle(window);
     shot(window, out, QStringLiteral("collection-21-search"));
     // The first press clears the text, the second closes the control.
     s.bars->closeSearchControl();
@@ -335,14 +341,12 @@ bool bars(QQuickWindow* window, const QDir& out, const QString& uid)
     t.scope->toggleSelectAll(reviewed, true);
     if (!spin([&] { return t.scope->selectionSplit().reviewed().size() == 2 && find(window, QStringLiteral("selectionBar")); }))
         return fail("the selection bar did not show");
-    idle(window);
     shot(window, out, QStringLiteral("collection-22-selection"));
     s = screenIn(window);
     s.bars->deleteSelection();
     QQuickItem* message = nullptr;
     if (!spin([&] { return (message = find(window, QStringLiteral("confirmationMessage"))) != nullptr; }))
         return fail("deleting reviewed records did not ask first");
-    idle(window);
     shot(window, out, QStringLiteral("collection-23-delete-question"));
     if (!confirmQuestion(window, QStringLiteral("delete 2 records")))
         return false;
@@ -360,7 +364,6 @@ bool bars(QQuickWindow* window, const QDir& out, const QString& uid)
     };
     if (!spin([&] { return titled(QStringLiteral("Filter")); }))
         return fail("the filter icon did not open the filter step");
-    idle(window);
     shot(window, out, QStringLiteral("collection-24-filter-step"));
     QQuickItem* back = find(window, QStringLiteral("stepHeaderBack"));
     if (!back || !back->isVisible())
@@ -368,7 +371,6 @@ bool bars(QQuickWindow* window, const QDir& out, const QString& uid)
     click(window, back);
     if (!spin([&] { return titled(QStringLiteral("Settings")); }))
         return fail("back from the filter step did not lead to the settings root");
-    idle(window);
     shot(window, out, QStringLiteral("collection-25-settings-root"));
     screenIn(window).state->closePanel(true);
     std::printf("walkthrough: the filter icon opened the filter step and back led to the settings root\n");
@@ -410,7 +412,6 @@ bool panels(QQuickWindow* window, app::Program& program, const QString& base, co
             return view && view->loaded() && view->recordUid() == first;
         }, 60000))
         return fail("the opened row shows no record view");
-    idle(window);
     shot(window, out, QStringLiteral("collection-09-record-panel-1000"));
     collection::TextWidgetState* text = view->textEditor(uid + QStringLiteral("-text"));
     if (!text)
@@ -451,7 +452,6 @@ bool panels(QQuickWindow* window, app::Program& program, const QString& base, co
         return fail("the edits in the screen's record view did not reach the backend");
     std::printf("walkthrough: the text, number and option edits in the screen's record view were pushed\n");
     std::printf("walkthrough: a number and an option edited in the record view read back\n");
-    idle(window);
     shot(window, out, QStringLiteral("collection-09b-record-panel-edited"));
     screenWidth(window, screenItem, 2000);
     if (screen->panelWidth() != 900)
@@ -459,7 +459,6 @@ bool panels(QQuickWindow* window, app::Program& program, const QString& base, co
     screen->openRecordChats();
     if (!screen->dualPane() || screen->panelWidth() != 1280)
         return fail("the dual pane at 2000 is not 1280");
-    idle(window);
     shot(window, out, QStringLiteral("collection-10-dual-pane-2000"));
     screen->closeRecordChats();
     screenWidth(window, screenItem, 1280);
@@ -525,7 +524,6 @@ bool panels(QQuickWindow* window, app::Program& program, const QString& base, co
     program.router().go(QStringLiteral("/home/collections/%1?recordId=%2").arg(uid, fresh));
     if (!spin([&] { return screen->recordUid() == fresh; }, 30000))
         return fail("a link to a record made after the last sync did not open it");
-    idle(window);
     shot(window, out, QStringLiteral("collection-13-linked-record"));
     return true;
 }
@@ -766,7 +764,6 @@ bool draftsRun(QQuickWindow* window, app::Program& program, const QString& base,
     if (deletedOnBackend(base, undone))
         return fail("the draft whose decline was undone was deleted on the stand-in");
     std::printf("walkthrough: the last decline was deleted on the stand-in after the hold\n");
-    idle(window);
     shot(window, out, QStringLiteral("collection-33-after-declines"));
     return true;
 }
@@ -806,6 +803,23 @@ QByteArray picture(QSize size, int n, const char* format)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, format);
     return bytes;
+}
+
+//! What the stand-in stores for cover \a n of \a kind ("image", "thumbnail", else a PDF).
+//! The pictures come in twelve variants of each kind, each encoded once and stored again
+//! under every record's own path: encoding a photo-sized PNG takes a tenth of a second of a
+//! loaded core, and the gallery run stores 250 covers.
+QByteArray coverData(const QString& kind, int n)
+{
+    constexpr int kVariants = 12;
+    static std::map<std::pair<QString, int>, QByteArray> encoded;
+    const int variant = n % kVariants;
+    QByteArray& data = encoded[{kind, variant}];
+    if (data.isEmpty())
+        data = kind == QLatin1String("image")       ? picture({1600, 1200}, variant, "PNG")
+               : kind == QLatin1String("thumbnail") ? picture({480, 270}, variant, "JPG")
+                                                    : QByteArray("%PDF-1.4\n% a manual\n%%EOF\n");
+    return data;
 }
 
 const QString kGalleryUid = QStringLiteral("gallery-covers");
@@ -852,11 +866,8 @@ int seedCovered(const QString& base, const QString& organisation, const QString&
     int n = 0;
     for (const QJsonValue& value : objects) {
         const QJsonObject o = value.toObject();
-        const QString kind = o.value(QStringLiteral("kind")).toString();
-        const QByteArray data = kind == QLatin1String("image")       ? picture({1600, 1200}, n, "PNG")
-                                : kind == QLatin1String("thumbnail") ? picture({480, 270}, n, "JPG")
-                                                                     : QByteArray("%PDF-1.4\n% a manual\n%%EOF\n");
-        if (!putObject(base, o.value(QStringLiteral("bucket")).toString(), o.value(QStringLiteral("path")).toString(), data))
+        if (!putObject(base, o.value(QStringLiteral("bucket")).toString(), o.value(QStringLiteral("path")).toString(),
+                       coverData(o.value(QStringLiteral("kind")).toString(), n)))
             return fail("the stand-in did not store a cover"), -1;
         ++n;
     }
@@ -986,7 +997,6 @@ bool galleryRun(QQuickWindow* window, app::Program& program, const QString& base
     if (!spin([&] { return expectColumns(false) && gallery->columnCount() == 3; }))
         return std::printf("walkthrough: %d columns at %.0f\n", gallery->columnCount(), view->width()),
                fail("the gallery at 1280 does not have three columns");
-    idle(window);
     if (!shotsBothThemes(window, out, QStringLiteral("gallery-01-wide-1280")))
         return false;
     // The screenshots switch themes: everything is looked up again.
@@ -997,14 +1007,12 @@ bool galleryRun(QQuickWindow* window, app::Program& program, const QString& base
     if (!spin([&] { return expectColumns(false) && gallery->columnCount() == 5; }))
         return std::printf("walkthrough: %d columns at %.0f\n", gallery->columnCount(), view->width()),
                fail("the gallery at 1920 does not have five columns");
-    idle(window);
     if (!shotsBothThemes(window, out, QStringLiteral("gallery-02-wide-1920")))
         return false;
     gallery = galleryIn(window);
     window->resize(480, 800);
     if (!spin([&] { return gallery->mobileShell() && gallery->columnCount() == 1; }))
         return fail("the narrow window does not give one column");
-    idle(window);
     if (!shotsBothThemes(window, out, QStringLiteral("gallery-03-narrow")))
         return false;
     window->resize(1280, 800);
@@ -1040,7 +1048,6 @@ bool galleryRun(QQuickWindow* window, app::Program& program, const QString& base
     if (badgeOfFresh() != int(collection::RecordSyncStatus::offline))
         return fail("offline, the unsynced record does not show the cloud-off badge");
     std::printf("walkthrough: the unsynced record shows the sync badge, the cloud-off one offline\n");
-    idle(window);
     shot(window, out, QStringLiteral("gallery-04-sync-badge-offline"));
     gallery->setHost(programHost);
     {
@@ -1064,7 +1071,6 @@ bool galleryRun(QQuickWindow* window, app::Program& program, const QString& base
     };
     if (!offer() || !spin(bannerShown))
         return fail("an offer for the open collection shows no banner");
-    idle(window);
     if (!shotsBothThemes(window, out, QStringLiteral("gallery-05-fill-offer")))
         return false;
     // The banner's state sits beside its box, in the banner's own item.
@@ -1192,7 +1198,6 @@ bool galleryAfterRestart(QQuickWindow* window, app::Program& program, const QStr
     if (!spin([&] { return (gallery = galleryIn(window)) && gallery->cardCount() > 0; }, 60000))
         return fail("after the restart the collection is not shown as a gallery");
     std::printf("walkthrough: after a restart the gallery is still chosen\n");
-    idle(window);
     shot(window, out, QStringLiteral("gallery-06-after-restart"));
     return hiddenColumnAfterRestart();
 }
@@ -1254,7 +1259,6 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
         return fail("the count is not every record");
     if (firstNumber(t) != QString::number(kRecords))
         return fail("the newest record is not first");
-    idle(window);
     if (!shotsBothThemes(window, out, QStringLiteral("collection-02-wide")))
         return false;
     if (partRuns("table") && !tableRun(window, t, out, uid, organisation))
@@ -1287,7 +1291,6 @@ bool tableRun(QQuickWindow* window, Table& t, const QDir& out, const QString& ui
     t.state->toggleHeader(true);
     if (t.scope->selectedIds().size() != 100 || t.state->headerCheck() != RecordsTableState::all)
         return fail("the header checkbox did not select the page");
-    idle(window);
     if (!shotsBothThemes(window, out, QStringLiteral("collection-03-page-selected")))
         return false;
     took.restart();
@@ -1305,7 +1308,6 @@ bool tableRun(QQuickWindow* window, Table& t, const QDir& out, const QString& ui
     QQuickItem* title = find(window, QStringLiteral("emptyTitle"));
     if (!title || title->property("text").toString() != QStringLiteral("No matching records"))
         return fail("the no-results title is missing");
-    idle(window);
     if (!shotsBothThemes(window, out, QStringLiteral("collection-04-no-results")))
         return false;
     t.scope->search(QString());
@@ -1329,7 +1331,6 @@ bool tableRun(QQuickWindow* window, Table& t, const QDir& out, const QString& ui
     if (!warned.contains(QStringLiteral("back online")))
         return fail("an offline refresh did not warn");
     (void)syncsBefore;
-    idle(window);
     shot(window, out, QStringLiteral("collection-05-offline-refresh"));
 
     // Narrow: no checkbox column until a long press selects a record.
@@ -1344,7 +1345,6 @@ bool tableRun(QQuickWindow* window, Table& t, const QDir& out, const QString& ui
     t.state->longPress(t.scope->rows().front().record.uid());
     if (!t.state->checkboxColumnShown())
         return fail("a long press did not bring the checkbox column");
-    idle(window);
     if (!shotsBothThemes(window, out, QStringLiteral("collection-07-narrow-long-press")))
         return false;
     t.scope->clearSelection();
@@ -1367,7 +1367,6 @@ bool tableRun(QQuickWindow* window, Table& t, const QDir& out, const QString& ui
                fail("the stored view does not hide exactly that column");
     if (!spin([&] { return !tableColumnIds(t).isEmpty() && !tableColumnIds(t).contains(hiddenId); }))
         return fail("the hidden column is still in the table");
-    idle(window);
     shot(window, out, QStringLiteral("collection-08-column-hidden"));
     return true;
 }
@@ -1460,7 +1459,6 @@ bool shareExportToChat(QQuickWindow* window, const QString& hs, const QDir& out,
             return send && send->property("allowed").toBool();
         }, 120000))
         return fail("the share sheet did not take the workbook and list the room");
-    idle(window);
     shot(window, out, QStringLiteral("collection-export-share"));
     QTest::mouseClick(window, Qt::LeftButton, {}, send->mapToScene({send->width() / 2, send->height() / 2}).toPoint());
     if (!spin([&] { QQuickItem* row = shareSheetRow(window, roomId); return row && shownUnder(row, "shareSent"); }, 90000))
@@ -1621,7 +1619,6 @@ bool exportRun(QQuickWindow* window, app::Program& program, const QString& base,
     // settings sheet's step still.
     if (!spin(pageState, 10000))
         return fail("the export page did not stay for its screenshots");
-    idle(window);
     if (!shotsBothThemes(window, out, QStringLiteral("collection-export-page")))
         return false;
     const QSize wide = window->size();
@@ -1700,7 +1697,6 @@ bool recordIdPrefixStored(QQuickWindow* window, const QString& base, const QStri
             return row.is_object() && row.value("prefix", std::string()) == "INV";
         }, 30000))
         return fail("the backend's row does not hold the prefix INV");
-    idle(window);
     shot(window, out, QStringLiteral("settings-08-record-id"));
     std::printf("walkthrough: the prefix INV is on the backend's row\n");
     return true;
@@ -1805,7 +1801,6 @@ bool optionEditorShots(QQuickWindow* window, const QDir& out)
     QMetaObject::invokeMethod(row, "activate");
     if (!spin(editorShown))
         return fail("the option editor did not open");
-    idle(window);
     if (!shotsBothThemes(window, out, QStringLiteral("settings-05b-option-popover")))
         return false;
     QMetaObject::invokeMethod(input, "accepted");
@@ -1834,7 +1829,6 @@ bool fieldSettingsSteps(QQuickWindow* window, const QString& base, const QString
     select->setDescription(QStringLiteral("Where the supplier stands"));
     for (const char* option : {"Lead", "Talking", "Signed"})
         select->saveOption(-1, QString::fromLatin1(option), select->optionColour(-1));
-    idle(window);
     shot(window, out, QStringLiteral("settings-05-new-select"));
     if (!optionEditorShots(window, out))
         return false;
@@ -1890,7 +1884,6 @@ bool fieldSettingsSteps(QQuickWindow* window, const QString& base, const QString
             phone->setDescription(QStringLiteral("Where to call them"));
             if (!spin([&] { return backendField(base, uid, "Phone").is_object(); }, 30000))
                 return fail("the backend does not hold the field renamed Phone");
-            idle(window);
             shot(window, out, QStringLiteral("settings-06-phone"));
             controller->navigateBack();
             continue;
@@ -2026,7 +2019,6 @@ bool narrowSettingsWithLongName(QQuickWindow* window, const QString& base, const
             return s.state && s.state->settingsSheetShown() && sheet && find(window, QStringLiteral("settingsPage_settings"));
         }, 30000))
         return fail("the narrow window does not show the settings as a sheet");
-    idle(window);
     if (!shotsBothThemes(window, out, QStringLiteral("settings-07-narrow-sheet-long-name")))
         return false;
     window->resize(1440, 900);
@@ -2134,7 +2126,6 @@ bool settingsRun(QQuickWindow* window, app::Program& program, const QString& bas
     auto* page = qobject_cast<collection::SettingsPageState*>(root->property("state").value<QObject*>());
     if (!page)
         return fail("the settings page has no state");
-    idle(window);
     if (!shotsBothThemes(window, out, QStringLiteral("settings-01-root")))
         return false;
 
@@ -2174,7 +2165,6 @@ bool settingsRun(QQuickWindow* window, app::Program& program, const QString& bas
         return fail("the reorder wrote the old name back");
     std::printf("walkthrough: the dragged field is first on the backend in one write, indexes 0..%lld, the rename kept\n",
                 qlonglong(fields.size() - 1));
-    idle(window);
     shot(window, out, QStringLiteral("settings-02-visibility"));
 
     // A share format of two fields is stored with their tokens.
@@ -2196,7 +2186,6 @@ bool settingsRun(QQuickWindow* window, app::Program& program, const QString& bas
         }, 30000))
         return fail("the backend does not hold the share format's tokens");
     std::printf("walkthrough: the share format is stored as %s\n", stored.c_str());
-    idle(window);
     shot(window, out, QStringLiteral("settings-03-share-format"));
     if (!copiedRecordFollowsShareFormat(window, a, b))
         return false;
@@ -2214,7 +2203,6 @@ bool settingsRun(QQuickWindow* window, app::Program& program, const QString& bas
         }, 30000))
         return fail("the backend does not hold documents off");
     std::printf("walkthrough: documents off is stored as \"pdf\": false under \"media\"\n");
-    idle(window);
     shot(window, out, QStringLiteral("settings-04-ai"));
 
     if (!fieldSettingsSteps(window, base, uid, out))
@@ -2239,12 +2227,31 @@ bool settingsRun(QQuickWindow* window, app::Program& program, const QString& bas
     return true;
 }
 
+//! Walks that share one start of the program, in order. Each after the first begins where a
+//! start leaves the program: on the chat home, with the window at its first size.
+ChatWalkRun::Walk oneStart(std::vector<ChatWalkRun::Walk> walks)
+{
+    return [walks = std::move(walks)](QQuickWindow* window, app::Program& program, const QString& base,
+                                      const QString& hs, const QDir& out) {
+        for (std::size_t i = 0; i < walks.size(); ++i) {
+            if (i > 0) {
+                window->resize(1280, 800);
+                program.router().go(QStringLiteral("/home/chat"));
+                idle(window);
+            }
+            if (!walks[i](window, program, base, hs, out))
+                return false;
+        }
+        return true;
+    };
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    ChatWalkRun drafts{draftsRun, 300000};
-    drafts.skippableClock = true;
+    ChatWalkRun draftsAndGallery{oneStart({draftsRun, galleryRun}), 700000};
+    draftsAndGallery.skippableClock = true;
     return chatWalkthroughMain(argc, argv,
-                               {{walk, 1200000}, drafts, {galleryRun, 400000}, {galleryAfterRestart, 120000}, {settingsRun, 300000}});
+                               {{walk, 1200000}, draftsAndGallery, {oneStart({galleryAfterRestart, settingsRun}), 420000}});
 }

@@ -192,7 +192,6 @@ bool yesNoAndText(const Screen& s, const QDir& out)
         return fail("the filter button did not bring a new filter's page in the settings panel");
     page->chooseField(s.field("boolean"));
     page->chooseCondition(FilterCondition::isTrue);
-    idle(s.window);
     if (!shotsBothThemes(s.window, out, QStringLiteral("filters-01-settings-new-filter")))
         return false;
     if (!applyAndClose(s, page) || !settled(s, kRecords / 2, "paid"))
@@ -222,13 +221,11 @@ bool yesNoAndText(const Screen& s, const QDir& out)
         return fail("typing a longer text widened the rows");
     if (!settled(s, 1, "paid and \"order 4322\""))
         return false;
-    idle(s.window);
     if (!shotsBothThemes(s.window, out, QStringLiteral("filters-02-text-typed")))
         return false;
     QMetaObject::invokeMethod(s.popover(), "close");
     if (!spin([&] { return !s.popoverOpen(); }) || s.bar->chips().size() != 2)
         return fail("closing the add popover lost the text filter");
-    idle(s.window);
     if (!shotsBothThemes(s.window, out, QStringLiteral("filters-03-bar-two-chips")))
         return false;
 
@@ -272,7 +269,6 @@ bool oneFilter(const Screen& s, const QDir& out, const char* kind, const char* w
     std::printf("walkthrough: %s: %d records; chip \"%s\"\n", what, s.scope->totalCount(),
                 qPrintable(s.bar->chips().front().toMap().value(QStringLiteral("text")).toString()));
     if (!shotName.isEmpty()) {
-        idle(s.window);
         if (!shotsBothThemes(s.window, out, shotName))
             return false;
     }
@@ -338,7 +334,6 @@ bool kinds(const Screen& s, const QDir& out)
     if (!settled(s, 0, "near the Eiffel Tower"))
         return false;
     std::printf("walkthrough: near the Eiffel Tower: 0 records\n");
-    idle(s.window);
     shot(s.window, out, QStringLiteral("filters-05-place-chip"));
     return deleteOnlyChip(s, chip);
 }
@@ -390,7 +385,6 @@ bool percent(const Screen& s, const QDir& out)
     if (!settled(s, 1, "\"50%\"") || s.scope->rows().size() != 1 || s.scope->rows().front().record.uid() != held)
         return fail("\"50%\" does not find the record holding it alone");
     std::printf("walkthrough: \"50\" finds %d records, \"50%%\" only the one holding it\n", fifty);
-    idle(s.window);
     shot(s.window, out, QStringLiteral("filters-06-percent"));
     return deleteOnlyChip(s, chip);
 }

@@ -514,18 +514,6 @@ QString switcherEntry(QQuickWindow* window, const QString& name)
     return {};
 }
 
-//! The visible menu row reading \a text under \a under, or none.
-QQuickItem* menuRow(QQuickItem* under, const QString& text)
-{
-    for (QQuickItem* child : under->childItems()) {
-        if (child->isVisible() && child->inherits("QQuickMenuItem") && child->property("text").toString() == text)
-            return child;
-        if (QQuickItem* found = menuRow(child, text))
-            return found;
-    }
-    return nullptr;
-}
-
 //! Opens the account menu with a click on its tile and clicks the rows reading \a path in
 //! turn, as the user does (a submenu's row opens it).
 bool pressesInTheAccountMenu(QQuickWindow* window, const QStringList& path)

@@ -252,6 +252,17 @@ QQuickItem* shownUnder(QQuickItem* item, const char* name)
     return nullptr;
 }
 
+QQuickItem* menuRow(QQuickItem* under, const QString& text)
+{
+    for (QQuickItem* child : under->childItems()) {
+        if (child->isVisible() && child->inherits("QQuickMenuItem") && child->property("text").toString() == text)
+            return child;
+        if (QQuickItem* found = menuRow(child, text))
+            return found;
+    }
+    return nullptr;
+}
+
 bool fail(const char* what)
 {
     std::fprintf(stderr, "walkthrough: %s\n", what);
@@ -291,9 +302,9 @@ bool shotsBothThemes(QQuickWindow* window, const QDir& out, const QString& name)
 {
     themes::Theme* theme = windowTheme(window);
     bool ok = true;
+    // Each shot waits for the window to be still after the theme's change.
     for (const bool dark : {false, true}) {
         theme->setDark(dark);
-        // The shot waits for the window to be still.
         ok = shot(window, out, name + (dark ? QStringLiteral("-dark") : QStringLiteral("-light"))) && ok;
     }
     theme->setDark(false);

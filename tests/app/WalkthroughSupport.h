@@ -59,6 +59,8 @@ bool appears(QQuickWindow* window, const QString& name);
 QQuickItem* shareSheetRow(QQuickWindow* window, const QString& roomId);
 //! The visible item named \a name under \a item; null when there is none.
 QQuickItem* shownUnder(QQuickItem* item, const char* name);
+//! The visible menu row reading \a text under \a under, or none.
+QQuickItem* menuRow(QQuickItem* under, const QString& text);
 //! Prints the reason and gives false.
 bool fail(const char* what);
 //! Writes the window as \a out/\a name.png and prints the path.

@@ -1,8 +1,9 @@
 // The assistant's transcript drawn offscreen over a conversation of 300 messages (questions,
-// long answers, steps with their outcomes, finished fills, a summarised history): laying it
-// out from scratch, and one piece of a 2,000-word answer streamed under the held question
-// and drawn, against a ListView of plain text rows with the same texts in the same run. The
-// time per piece of each and their ratio are printed after the runs.
+// long answers, record searches, proposed changes, steps with their outcomes, finished fills,
+// a summarised history): laying it out from scratch, and one piece of a 2,000-word answer
+// streamed under the held question and drawn, against a ListView of plain text rows with the
+// same texts in the same run. The time per piece of each and their ratio are printed after
+// the runs.
 #include "bench/support/BenchSupport.h"
 #include "features/assistant/AssistantHost.h"
 #include "features/assistant/state/AssistantTranscriptState.h"

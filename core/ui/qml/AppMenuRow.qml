@@ -3,7 +3,8 @@ import QtQuick.Controls
 import Pellum.Ui
 
 // The look of a menu row: leading icon or avatar, label, an optional muted label, and a
-// trailing icon or the submenu arrow.
+// trailing icon or the submenu arrow. It reads as one menu item named by its label and
+// described by the muted one; what it draws is not read again.
 MenuItem {
     id: row
 
@@ -14,6 +15,11 @@ MenuItem {
     property string trailingText
     property var textColor: undefined
     property real iconSize: 20
+
+    Accessible.role: Accessible.MenuItem
+    Accessible.name: text
+    Accessible.description: trailingText
+    Accessible.onPressAction: if (enabled) triggered()
 
     implicitHeight: 40
     leftPadding: 12
@@ -31,6 +37,7 @@ MenuItem {
         }
         AppAvatar {
             objectName: "menuRowAvatar"
+            Accessible.ignored: true
             anchors.verticalCenter: parent.verticalCenter
             visible: row.leadingIcon.length === 0 && row.avatarName.length > 0
             size: row.iconSize
@@ -41,6 +48,7 @@ MenuItem {
         }
         AppText {
             anchors.verticalCenter: parent.verticalCenter
+            Accessible.ignored: true
             text: row.text
             textStyle: Theme.typography.bodyMedium
             color: !row.enabled ? Theme.withAlpha(Theme.colors.onSurface, 97)
@@ -48,6 +56,7 @@ MenuItem {
         }
         AppText {
             objectName: "menuRowTrailingText"
+            Accessible.ignored: true
             anchors.verticalCenter: parent.verticalCenter
             visible: row.trailingText.length > 0
             text: row.trailingText

@@ -5,7 +5,10 @@ import Pellum.Ui
 // Turns its content into a trigger for an anchored panel (`AppPopover`). `anchor` "under"
 // puts the panel's top edge on the trigger's bottom edge, "over" on its top edge; the panel
 // follows the trigger when the window changes size. The owner hears `opened`, then
-// `selected(value)` or `canceled`, then `closed`.
+// `selected(value)` or `canceled`, then `closed`. A caller that shows the same choice in a
+// bottom sheet on narrow windows sets `sheet`: then every press (a tap, Enter, Space, the
+// accessible press) asks for it through `sheetRequested` instead of opening the panel, and
+// the button reads as pressed while the sheet is shown.
 Item {
     id: root
 
@@ -20,6 +23,7 @@ Item {
     property real radius: 8
     property bool disabled: false
     property string tooltip
+    property Popup sheet: null
     readonly property bool isOpen: d.open
     readonly property alias popover: popover
 
@@ -27,6 +31,7 @@ Item {
     signal selected(var value)
     signal canceled()
     signal closed()
+    signal sheetRequested()
 
     implicitWidth: holder.childrenRect.width
     implicitHeight: holder.childrenRect.height
@@ -36,8 +41,8 @@ Item {
     // button's pressed state instead, as a toggle button would tell it.
     Accessible.name: tooltip
     Accessible.focusable: !disabled
-    Accessible.pressed: d.open
-    Accessible.onPressAction: openPopover()
+    Accessible.pressed: d.open || (sheet !== null && sheet.visible)
+    Accessible.onPressAction: press()
     Component.onCompleted: AccessibleNames.require(root, Accessible.name, "AppPopoverButton")
 
     QtObject {
@@ -58,6 +63,16 @@ Item {
         const a = { left: topLeft.x, top: topLeft.y, right: area.width - bottomRight.x, bottom: area.height - bottomRight.y }
         d.lastAnchor = a
         return a
+    }
+
+    // What a tap, Enter, Space and the accessible press do.
+    function press() {
+        if (disabled || !root.visible)
+            return
+        if (sheet === null)
+            openPopover()
+        else if (!sheet.visible)
+            root.sheetRequested()
     }
 
     function openPopover() {
@@ -83,10 +98,10 @@ Item {
         anchors.fill: parent
         hoverEnabled: true
         cursorShape: root.disabled ? Qt.ArrowCursor : Qt.PointingHandCursor
-        onClicked: root.openPopover()
+        onClicked: root.press()
     }
-    Keys.onReturnPressed: openPopover()
-    Keys.onSpacePressed: openPopover()
+    Keys.onReturnPressed: press()
+    Keys.onSpacePressed: press()
 
     ToolTip {
         parent: root

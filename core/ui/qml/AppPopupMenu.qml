@@ -163,19 +163,38 @@ Item {
         }
     }
 
-    // Not a MenuItem, so activating it leaves the menu open.
+    // Not a MenuItem, so activating it leaves the menu open; nor another control, whose own
+    // accessible role would stand in for the menu item it is.
     Component {
         id: stayOpenComponent
-        ItemDelegate {
+        Item {
             id: stay
             property QtObject entry
+            function activate() {
+                if (enabled && typeof entry.pressHandler === "function")
+                    entry.pressHandler()
+            }
             implicitHeight: 40
-            leftPadding: 12
-            rightPadding: 12
-            enabled: entry.enabled
+            implicitWidth: stayContent.implicitWidth + 24
             width: parent ? parent.width : implicitWidth
-            contentItem: Row {
+            enabled: entry.enabled
+            activeFocusOnTab: enabled
+            Accessible.role: Accessible.MenuItem
+            Accessible.name: entry.text
+            Accessible.focusable: enabled
+            Accessible.onPressAction: activate()
+            Keys.onReturnPressed: activate()
+            Keys.onSpacePressed: activate()
+            Rectangle {
+                anchors.fill: parent
+                color: stayHover.hovered || stay.activeFocus ? Theme.withAlpha(Theme.colors.onSurface, 20) : "transparent"
+            }
+            Row {
+                id: stayContent
+                x: 12
+                anchors.verticalCenter: parent.verticalCenter
                 spacing: 12
+                opacity: stay.enabled ? 1 : 0.38
                 AppIcon {
                     anchors.verticalCenter: parent.verticalCenter
                     visible: stay.entry.leadingIcon.length > 0
@@ -185,12 +204,13 @@ Item {
                 }
                 AppText {
                     anchors.verticalCenter: parent.verticalCenter
+                    Accessible.ignored: true
                     text: stay.entry.text
                     color: stay.entry.textColor !== undefined ? stay.entry.textColor : Theme.colors.onSurface
                 }
             }
-            background: Rectangle { color: stay.hovered ? Theme.withAlpha(Theme.colors.onSurface, 20) : "transparent" }
-            onClicked: if (typeof entry.pressHandler === "function") entry.pressHandler()
+            HoverHandler { id: stayHover; cursorShape: Qt.PointingHandCursor }
+            TapHandler { onTapped: stay.activate() }
         }
     }
 
@@ -198,6 +218,7 @@ Item {
         id: dividerComponent
         Item {
             property QtObject entry
+            Accessible.role: Accessible.Separator
             implicitHeight: entry.thickness + 2 * entry.verticalPadding
             width: parent ? parent.width : 0
             Rectangle {

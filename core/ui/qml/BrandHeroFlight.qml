@@ -41,9 +41,13 @@ Item {
         }
         _from = from
     }
-    // Starts once the arriving page has been laid out.
-    function fly(page) {
-        Qt.callLater(function() { root._start(page) })
+    // Starts once the arriving page has been laid out: at once for a page made and laid out
+    // beforehand (\a laidOut), so that no frame shows its brand in place before the flight.
+    function fly(page, laidOut) {
+        if (laidOut)
+            root._start(page)
+        else
+            Qt.callLater(function() { root._start(page) })
     }
     function _start(page) {
         const flyers = []

@@ -145,7 +145,7 @@ Rectangle {
                             Rectangle {
                                 anchors.verticalCenter: parent.verticalCenter
                                 width: parent.width
-                                height: 0.5
+                                height: 1 / Screen.devicePixelRatio
                                 color: Theme.colors.outlineVariant
                             }
                         }

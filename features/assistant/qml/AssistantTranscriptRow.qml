@@ -41,6 +41,9 @@ Loader {
     required property var arrival
     //! Whether its wipe may play: the latest reply's result, the last message's card.
     required property bool arrives
+    //! Whether it opens a further view of a list of outcomes, which stands 16 px below the
+    //! view before it rather than the rows' spacing.
+    required property bool apart
     //! The screen's detail panes; without them a results card leads to the collection's page.
     property var panes: null
     //! Whether the row stands in the assistant's sheet now, which an in-app link hides first.
@@ -92,7 +95,10 @@ Loader {
         fragmentShader: "qrc:/qt/qml/Pellum/Features/Assistant/shaders/reveal.frag.qsb"
     }
     width: ListView.view.width - ListView.view.leftMargin - ListView.view.rightMargin
-    sourceComponent: kind === "user" ? userBubble
+    //! The room above the row's view, beyond the list's spacing.
+    readonly property real gapAbove: apart && ListView.view ? Math.max(0, Theme.spaceL - ListView.view.spacing) : 0
+    sourceComponent: gapAbove > 0 ? spacedBody : body
+    readonly property Component body: kind === "user" ? userBubble
                      : kind === "text" ? replyText
                      : kind === "error" ? inlineError
                      : kind === "exchange" ? exchangeLine
@@ -110,6 +116,19 @@ Loader {
                      : foldable
 
     // The rows' forms, here so that they read this row's roles.
+Component {
+    id: spacedBody
+    Item {
+        implicitHeight: rowLoader.gapAbove + spaced.height
+        Loader {
+            id: spaced
+            y: rowLoader.gapAbove
+            width: parent.width
+            sourceComponent: rowLoader.body
+        }
+    }
+}
+
 Component {
     id: userBubble
     // The attached messages' stack and the context chats stand above the bubble.

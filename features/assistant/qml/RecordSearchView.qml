@@ -419,7 +419,7 @@ Column {
                 objectName: "recordSearchSendBorder"
                 visible: tableRoot.layout.scrolls
                 x: root.rightToLeft ? 48 : root.width - 48
-                width: 0.5
+                width: 1 / Screen.devicePixelRatio
                 height: parent.height
                 color: Theme.colors.outlineVariant
             }

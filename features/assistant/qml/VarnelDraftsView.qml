@@ -272,7 +272,7 @@ Item {
                 }
                 Item {
                     width: tableRow.width - tableRow.leftPadding - tableRow.rightPadding
-                    height: 44 * tableRow.shownRows + 44
+                    height: 44 * tableRow.shownRows + 44 + table.horizontalBarRoom
                     Rectangle {
                         anchors.fill: parent
                         radius: 12

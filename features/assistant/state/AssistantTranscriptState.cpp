@@ -160,6 +160,8 @@ void AssistantTranscriptState::refresh()
         std::size_t at;
         std::shared_ptr<CollectionPlan> plan;
         bool latest;
+        //! Its first card opens a further view of a list of outcomes.
+        bool apart = false;
     };
     std::vector<PlanPlace> planAt;
     std::map<QString, RecordSearchCardState*> cards;
@@ -205,8 +207,23 @@ void AssistantTranscriptState::refresh()
     // collections under it.
     std::function<void(const std::any&)> outcomeRows = [&](const std::any& outcome) {
         if (const auto* list = std::any_cast<VarnelOutcomeList>(&outcome)) {
-            for (const std::any& item : *list)
+            // The items' views stand apart from each other; an item that shows nothing
+            // leaves no room.
+            bool shownBefore = false;
+            for (const std::any& item : *list) {
+                const std::size_t from = rows.size();
+                const std::size_t plansFrom = planAt.size();
                 outcomeRows(item);
+                const bool shown = rows.size() > from || planAt.size() > plansFrom;
+                if (shown && shownBefore) {
+                    // A plan shown without a lead text brings its cards only at the end.
+                    if (rows.size() > from)
+                        rows[from].apart = true;
+                    else
+                        planAt[plansFrom].apart = true;
+                }
+                shownBefore = shownBefore || shown;
+            }
         } else if (const auto* said = std::any_cast<VarnelSaid>(&outcome)) {
             rows.push_back(replyRow(said->text));
         } else if (const auto* understood = std::any_cast<VarnelUnderstanding>(&outcome)) {
@@ -360,6 +377,8 @@ void AssistantTranscriptState::refresh()
             cards[k].arrivalKey = cards[k].kind + QLatin1Char(':') + QString::number(k);
             cards[k].arrives = at->latest;
         }
+        if (!cards.empty())
+            cards.front().apart = at->apart;
         rows.insert(rows.begin() + static_cast<std::ptrdiff_t>(at->at), std::make_move_iterator(cards.begin()),
                     std::make_move_iterator(cards.end()));
     }

@@ -6,8 +6,8 @@
 
 #include <QtCore/QDebug>
 #include <QtCore/QPointer>
-#include <QtCore/QSet>
 
+#include <memory>
 #include <utility>
 
 namespace pellum::assistant {
@@ -30,9 +30,9 @@ CollectionReviewCardsState::~CollectionReviewCardsState()
 
 void CollectionReviewCardsState::setRefs(std::vector<review::ReviewRef> refs)
 {
-    if (refs == m_refs)
+    if (refs == m_refs->refs)
         return;
-    m_refs = std::move(refs);
+    m_refs = std::make_shared<const ReviewRefSet>(ReviewRefSet::of(std::move(refs)));
     ++m_refsVersion;
     read();
 }
@@ -71,21 +71,17 @@ void CollectionReviewCardsState::read()
     m_reading = true;
     m_again = false;
     const int version = m_refsVersion;
-    const std::vector<review::ReviewRef> refs = m_refs;
-    QSet<QString> uids;
-    for (const review::ReviewRef& ref : refs)
-        if (!ref.change)
-            uids.insert(ref.record);
-    if (uids.isEmpty()) {
+    const std::shared_ptr<const ReviewRefSet> refs = m_refs;
+    if (refs->uids.isEmpty()) {
         // Nothing to read of the store: only changes count, or nothing at all.
         m_reading = false;
-        m_tallies = collectionReviewTally(refs, {}, m_ports.pendingChanges(refs));
+        m_tallies = collectionReviewTally(*refs, {}, m_ports.pendingChanges(refs->refs));
         build();
         return;
     }
-    Future<QHash<QString, collection::RecordReviewState>> states = m_ports.statesOf(QStringList(uids.begin(), uids.end()));
+    Future<QHash<QString, collection::RecordReviewState>> states = m_ports.statesOf(refs->uids);
     QPointer<CollectionReviewCardsState> self(this);
-    states.onComplete([self, states, refs, version, count = uids.size()] {
+    states.onComplete([self, states, refs, version, count = refs->uids.size()] {
         if (!self)
             return;
         self->m_reading = false;
@@ -94,7 +90,7 @@ void CollectionReviewCardsState::read()
             qWarning().noquote() << "CollectionReviewCards: reading" << count
                                  << "records failed:" << QString::fromStdString(errorText(states.error()));
         } else if (version == self->m_refsVersion) {
-            self->m_tallies = collectionReviewTally(refs, states.result(), self->m_ports.pendingChanges(refs));
+            self->m_tallies = collectionReviewTally(*refs, states.result(), self->m_ports.pendingChanges(refs->refs));
             self->build();
         } else {
             // The references changed meanwhile: what was read counts the old ones.

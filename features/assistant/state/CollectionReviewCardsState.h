@@ -10,6 +10,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -66,7 +67,8 @@ private:
 
     Ports m_ports;
     std::function<void()> m_unfollow;
-    std::vector<review::ReviewRef> m_refs;
+    //! Shared with the reads under way, which count the list they began with.
+    std::shared_ptr<const ReviewRefSet> m_refs = std::make_shared<const ReviewRefSet>();
     //! Raised by every new list of references, so a read of an older one is not applied.
     int m_refsVersion = 0;
     bool m_reading = false;

@@ -6,23 +6,51 @@
 
 namespace pellum::assistant {
 
+ReviewRefSet ReviewRefSet::of(std::vector<review::ReviewRef> refs)
+{
+    ReviewRefSet set;
+    std::vector<review::ReviewRef> records;
+    QSet<QString> changes;
+    for (const review::ReviewRef& ref : refs) {
+        if (!ref.change)
+            records.push_back(ref);
+        else if (!changes.contains(*ref.change)) {
+            changes.insert(*ref.change);
+            set.changes << *ref.change;
+        }
+    }
+    set.records = review::ReviewRef::dedupe(records);
+    set.uids.reserve(qsizetype(set.records.size()));
+    for (const review::ReviewRef& ref : set.records)
+        set.uids << ref.record;
+    set.refs = std::move(refs);
+    return set;
+}
+
 std::vector<std::pair<QString, CollectionReviewTally>>
 collectionReviewTally(const std::vector<review::ReviewRef>& refs, const QHash<QString, collection::RecordReviewState>& states,
                       const QHash<QString, QString>& pendingChanges)
 {
+    return collectionReviewTally(ReviewRefSet::of(refs), states, pendingChanges);
+}
+
+std::vector<std::pair<QString, CollectionReviewTally>>
+collectionReviewTally(const ReviewRefSet& refs, const QHash<QString, collection::RecordReviewState>& states,
+                      const QHash<QString, QString>& pendingChanges)
+{
     std::vector<std::pair<QString, CollectionReviewTally>> out;
-    const auto tallyOf = [&out](const QString& collection) -> CollectionReviewTally& {
-        const auto found = std::find_if(out.begin(), out.end(), [&](const auto& entry) { return entry.first == collection; });
-        if (found != out.end())
-            return found->second;
-        out.emplace_back(collection, CollectionReviewTally{});
-        return out.back().second;
+    // Records come in runs of one collection: the one met last is looked at first.
+    std::size_t last = 0;
+    const auto tallyOf = [&out, &last](const QString& collection) -> CollectionReviewTally& {
+        if (last < out.size() && out[last].first == collection)
+            return out[last].second;
+        last = std::size_t(std::find_if(out.begin(), out.end(), [&](const auto& entry) { return entry.first == collection; })
+                           - out.begin());
+        if (last == out.size())
+            out.emplace_back(collection, CollectionReviewTally{});
+        return out[last].second;
     };
-    std::vector<review::ReviewRef> records;
-    for (const review::ReviewRef& ref : refs)
-        if (!ref.change)
-            records.push_back(ref);
-    for (const review::ReviewRef& ref : review::ReviewRef::dedupe(records)) {
+    for (const review::ReviewRef& ref : refs.records) {
         const auto state = states.constFind(ref.record);
         const bool known = state != states.constEnd();
         if (known && state->softDeleted && state->reviewed && !state->declining)
@@ -35,14 +63,9 @@ collectionReviewTally(const std::vector<review::ReviewRef>& refs, const QHash<QS
         else
             ++tally.unreviewed;
     }
-    QSet<QString> seen;
-    for (const review::ReviewRef& ref : refs) {
-        if (!ref.change || seen.contains(*ref.change))
-            continue;
-        seen.insert(*ref.change);
-        if (const auto pending = pendingChanges.constFind(*ref.change); pending != pendingChanges.constEnd())
+    for (const QString& change : refs.changes)
+        if (const auto pending = pendingChanges.constFind(change); pending != pendingChanges.constEnd())
             ++tallyOf(*pending).unreviewed;
-    }
     return out;
 }
 

@@ -22,11 +22,6 @@ QVariantMap choice(const QString& label, const QVariant& value, bool selected)
     return {{QStringLiteral("label"), label}, {QStringLiteral("value"), value}, {QStringLiteral("selected"), selected}};
 }
 
-bool picksRooms(ExtractionWatchRule rule)
-{
-    return rule == ExtractionWatchRule::selected || rule == ExtractionWatchRule::except;
-}
-
 } // namespace varnel_setup_cards_local
 
 VarnelSetupCards::VarnelSetupCards(AssistantTexts texts)

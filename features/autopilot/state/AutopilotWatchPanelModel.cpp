@@ -5,21 +5,13 @@
 #include "features/autopilot/state/AutopilotActivity.h"
 #include "features/autopilot/state/AutopilotChoices.h"
 #include "features/autopilot/state/AutopilotHost.h"
+#include "services/extraction/models/ExtractionAgentEnums.h"
 
 #include <QtCore/QVariantMap>
 
 namespace pellum::autopilot {
 
 using extraction::ExtractionWatchRule;
-
-namespace {
-
-bool picksRooms(ExtractionWatchRule rule)
-{
-    return rule == ExtractionWatchRule::selected || rule == ExtractionWatchRule::except;
-}
-
-} // namespace
 
 AutopilotWatchPanelModel::AutopilotWatchPanelModel(AutopilotHost& host,
                                                    std::function<void(extraction::ExtractionAgent)> changed,

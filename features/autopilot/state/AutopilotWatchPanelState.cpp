@@ -3,20 +3,12 @@
 #include "core/async/Async.h"
 #include "core/async/Guarded.h"
 #include "core/errors/RequiredPorts.h"
+#include "services/extraction/models/ExtractionAgentEnums.h"
 
 namespace pellum::autopilot {
 
 using extraction::AutopilotEdits;
 using extraction::ExtractionWatchRule;
-
-namespace {
-
-bool picksRooms(ExtractionWatchRule rule)
-{
-    return rule == ExtractionWatchRule::selected || rule == ExtractionWatchRule::except;
-}
-
-} // namespace
 
 AutopilotWatchPanelState::AutopilotWatchPanelState(Ports ports, Inputs inputs, QObject* parent)
     : QObject(parent), m_ports(std::move(ports)), m_inputs(std::move(inputs))

@@ -88,10 +88,11 @@ Rectangle {
             id: tableLoader
             objectName: "draftsCardTable"
             Layout.fillWidth: true
-            Layout.preferredHeight: active ? 44 * (root.tableRows + 1) : 0
+            Layout.preferredHeight: active ? 44 * (root.tableRows + 1) + (item ? item.horizontalBarRoom : 0) : 0
             active: root.count > 0
             sourceComponent: Item {
                 readonly property var scopeState: scope.state
+                readonly property real horizontalBarRoom: cardTable.horizontalBarRoom
                 CollectionScope {
                     id: scope
                     host: root.collectionHost
@@ -99,6 +100,7 @@ Rectangle {
                     ownPendingOnly: true
                 }
                 RecordsTableView {
+                    id: cardTable
                     anchors.fill: parent
                     host: root.collectionHost
                     scope: scope.state
@@ -122,7 +124,7 @@ Rectangle {
             color: Theme.colors.surfaceContainerLow
             Rectangle {
                 width: parent.width
-                height: 0.5
+                height: 1 / Screen.devicePixelRatio
                 color: Theme.colors.outlineVariant
             }
             // Approve and reject all at the end, under view all when the card is narrow.

@@ -215,20 +215,24 @@ Popup {
                             property point last: Qt.point(0, 0)
                             property double lastAt: 0
                             property real speed: 0
+                            // Points in the window's coordinates: the page itself moves down
+                            // with the drag, so its own coordinates would count the pointer's
+                            // way only in part and the picture would lag behind it.
                             onPressed: mouse => {
-                                start = Qt.point(mouse.x, mouse.y)
+                                start = mapToItem(null, mouse.x, mouse.y)
                                 last = start
                                 lastAt = Date.now()
                                 speed = 0
                             }
                             onPositionChanged: mouse => {
                                 const now = Date.now()
-                                const dx = mouse.x - last.x
-                                const dy = mouse.y - last.y
+                                const at = mapToItem(null, mouse.x, mouse.y)
+                                const dx = at.x - last.x
+                                const dy = at.y - last.y
                                 if (now > lastAt)
                                     speed = dy * 1000 / (now - lastAt)
                                 lastAt = now
-                                last = Qt.point(mouse.x, mouse.y)
+                                last = at
                                 if (root.viewer.zoomed) {
                                     const moved = Qt.matrix4x4(1, 0, 0, dx, 0, 1, 0, dy, 0, 0, 1, 0, 0, 0, 0, 1)
                                     zoomable.transformation = moved.times(zoomable.transformation)
@@ -242,8 +246,9 @@ Popup {
                             onReleased: mouse => {
                                 if (root.viewer.zoomed)
                                     return
-                                const dx = mouse.x - start.x
-                                if (Math.abs(dx) > 60 && Math.abs(dx) > Math.abs(mouse.y - start.y)) {
+                                const at = mapToItem(null, mouse.x, mouse.y)
+                                const dx = at.x - start.x
+                                if (Math.abs(dx) > 60 && Math.abs(dx) > Math.abs(at.y - start.y)) {
                                     root.viewer.dragEnded(0)
                                     root.goToPage(root.viewer.currentIndex + (dx < 0 ? 1 : -1))
                                 } else {

@@ -93,22 +93,25 @@ Item {
         }
 
         MouseArea {
-            // The whole page takes taps (controls) and vertical drags (closing).
+            // The whole page takes taps (controls) and vertical drags (closing), measured in
+            // the window's coordinates: the page moves down with the drag.
             anchors.fill: parent
             property real startY: 0
             property real lastY: 0
             property double lastAt: 0
             property real speed: 0
-            onPressed: function (mouse) { startY = mouse.y; lastY = mouse.y; lastAt = Date.now(); speed = 0 }
+            function windowY(mouse) { return mapToItem(null, mouse.x, mouse.y).y }
+            onPressed: function (mouse) { startY = windowY(mouse); lastY = startY; lastAt = Date.now(); speed = 0 }
             onPositionChanged: function (mouse) {
                 const now = Date.now()
+                const y = windowY(mouse)
                 if (now > lastAt)
-                    speed = (mouse.y - lastY) * 1000 / (now - lastAt)
-                lastY = mouse.y
+                    speed = (y - lastY) * 1000 / (now - lastAt)
+                lastY = y
                 lastAt = now
-                root.dragged(mouse.y - startY, speed)
+                root.dragged(y - startY, speed)
             }
-            onReleased: function (mouse) { root.released(mouse.y - startY, speed) }
+            onReleased: function (mouse) { root.released(windowY(mouse) - startY, speed) }
             onClicked: if (root.video && Math.abs(lastY - startY) < 8) root.video.toggleControls()
         }
 

@@ -14,7 +14,7 @@ Rectangle {
     implicitHeight: row.implicitHeight + 4
     color: Qt.rgba(Theme.colors.surface.r, Theme.colors.surface.g, Theme.colors.surface.b, 0.85)
 
-    Rectangle { width: parent.width; height: 0.5; color: Qt.rgba(Theme.colors.outlineVariant.r, Theme.colors.outlineVariant.g, Theme.colors.outlineVariant.b, 0.3) }
+    Rectangle { width: parent.width; height: 1 / Screen.devicePixelRatio; color: Qt.rgba(Theme.colors.outlineVariant.r, Theme.colors.outlineVariant.g, Theme.colors.outlineVariant.b, 0.3) }
 
     RowLayout {
         id: row

@@ -3,7 +3,9 @@ import Pellum.Ui
 
 // The list of a choice picker: one row per option or member, with a radio mark (one
 // choice) or a check box (several), then the option's chip or the member's picture and
-// name. A tap on a row reports its uid.
+// name. A tap on a row reports its uid. Each row is one Tab stop that reads as a radio
+// button or a check box named by its option, ticked as shown; Enter or Space picks it, the
+// arrows move between the rows, and the keyboard starts on the first ticked row.
 Column {
     id: root
 
@@ -11,13 +13,22 @@ Column {
     property bool multi: false
     property bool persons: false
     readonly property bool desktop: Qt.platform.os === "linux" || Qt.platform.os === "windows" || Qt.platform.os === "osx"
+    // The row the keyboard is on; it keeps its place when a tick makes the rows anew.
+    property int cursor: Math.max(0, options.findIndex((option) => option.ticked))
 
     signal tapped(string uid)
+
+    function focusRow(index) {
+        const row = rows.itemAt(index)
+        if (row)
+            row.forceActiveFocus(Qt.TabFocusReason)
+    }
 
     topPadding: 4
     bottomPadding: 4
 
     Repeater {
+        id: rows
         model: root.options
         delegate: Item {
             id: row
@@ -26,6 +37,21 @@ Column {
             objectName: "choiceRow" + index
             width: root.width
             height: content.implicitHeight + (root.desktop ? 8 : 24)
+            focus: index === root.cursor
+            activeFocusOnTab: true
+            onActiveFocusChanged: if (activeFocus) root.cursor = index
+            Accessible.role: root.multi ? Accessible.CheckBox : Accessible.RadioButton
+            Accessible.name: modelData.label
+            Accessible.checkable: true
+            Accessible.checked: modelData.ticked === true
+            Accessible.focusable: true
+            Accessible.onPressAction: activate()
+            Accessible.onToggleAction: activate()
+            Keys.onReturnPressed: activate()
+            Keys.onEnterPressed: activate()
+            Keys.onSpacePressed: activate()
+            Keys.onUpPressed: root.focusRow(index - 1)
+            Keys.onDownPressed: root.focusRow(index + 1)
 
             function activate() { root.tapped(modelData.uid) }
 
@@ -44,7 +70,9 @@ Column {
                     anchors.verticalCenter: parent.verticalCenter
                     sourceComponent: root.multi ? checkMark : radioMark
                 }
+                // The row reads as its option: what it draws is not read again.
                 AppAvatar {
+                    Accessible.ignored: true
                     visible: root.persons
                     anchors.verticalCenter: parent.verticalCenter
                     size: root.desktop ? 32 : 36
@@ -54,6 +82,7 @@ Column {
                     foregroundColor: Formats.luminance(Formats.nameColor(row.modelData.label)) > 0.5 ? "#1E1E1E" : "white"
                 }
                 AppText {
+                    Accessible.ignored: true
                     visible: root.persons
                     anchors.verticalCenter: parent.verticalCenter
                     width: Math.max(0, content.width - x)
@@ -62,6 +91,7 @@ Column {
                     maximumLineCount: 1
                 }
                 OptionChip {
+                    readsLabel: false
                     visible: !root.persons
                     anchors.verticalCenter: parent.verticalCenter
                     label: row.modelData.label
@@ -94,6 +124,9 @@ Column {
                 AppCheckbox {
                     width: 22
                     height: 22
+                    // The row is the check box the keyboard and a screen reader meet.
+                    activeFocusOnTab: false
+                    Accessible.ignored: true
                     value: row.modelData.ticked
                     sideColor: Theme.colors.outline
                     onChangeRequested: row.activate()
@@ -106,6 +139,7 @@ Column {
                 cursorShape: Qt.PointingHandCursor
                 onClicked: row.activate()
             }
+            FocusRing { offset: -2; cornerRadius: 4 }
         }
     }
 }

@@ -5,6 +5,8 @@ import Pellum.Ui
 Row {
     id: root
     property string text
+    //! Whether its text is read as a text of its own.
+    property bool readsText: true
     spacing: 4
     AppIcon {
         anchors.verticalCenter: parent.verticalCenter
@@ -14,6 +16,7 @@ Row {
     }
     AppText {
         anchors.verticalCenter: parent.verticalCenter
+        Accessible.ignored: !root.readsText
         text: root.text
         textStyle: Theme.typography.labelSmall
         color: Theme.colors.onSurfaceVariant

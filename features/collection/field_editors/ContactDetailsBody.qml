@@ -46,7 +46,7 @@ Item {
                     Rectangle {
                         visible: root.framed && index > 0
                         width: parent.width
-                        height: 0.5
+                        height: 1 / Screen.devicePixelRatio
                         color: Theme.withAlpha(Theme.colors.outlineVariant, 128)
                     }
                     ContactInfoRow {

@@ -37,7 +37,7 @@ Item {
             avatarSize: 40
         }
         Item { width: 1; height: 12 }
-        Rectangle { width: parent.width; height: 0.5; color: Theme.withAlpha(Theme.colors.outlineVariant, 128) }
+        Rectangle { width: parent.width; height: 1 / Screen.devicePixelRatio; color: Theme.withAlpha(Theme.colors.outlineVariant, 128) }
         Item { width: 1; height: 6 }
         ContactDetailsBody {
             objectName: "contactCardBody"

@@ -8,6 +8,9 @@ Item {
     property bool aiAdded: false
     property string aiText
     property var textStyle: Theme.typography.bodyMedium
+    //! Whether the name and the mark are read as texts of their own; off in a row whose own
+    //! name says them.
+    property bool readsName: true
 
     implicitHeight: Math.max(label.implicitHeight, tag.implicitHeight)
     implicitWidth: label.implicitWidth + (aiAdded ? 6 + tag.implicitWidth : 0)
@@ -15,6 +18,7 @@ Item {
     AppText {
         id: label
         objectName: "contactName"
+        Accessible.ignored: !root.readsName
         anchors.verticalCenter: parent.verticalCenter
         width: Math.min(implicitWidth, root.width - (root.aiAdded ? 6 + tag.implicitWidth : 0))
         text: root.name
@@ -25,6 +29,7 @@ Item {
     ContactAiTag {
         id: tag
         objectName: "contactAiTag"
+        readsText: root.readsName
         visible: root.aiAdded
         anchors.left: label.right
         anchors.leftMargin: 6

@@ -96,12 +96,14 @@ Item {
         }
     }
 
+    // A contact's picture, name, AI mark and number, which the row holding it is named by.
     component ContactInfo: Item {
         id: info
         property var contact
         implicitHeight: 52
         AppAvatar {
             id: avatar
+            Accessible.ignored: true
             anchors.verticalCenter: parent.verticalCenter
             size: 36
             name: info.contact.name
@@ -115,6 +117,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             ContactNameWithSource {
                 width: parent.width
+                readsName: false
                 name: info.contact.name
                 aiAdded: info.contact.aiAdded
                 aiText: root.t("contact.added_by_ai")
@@ -122,6 +125,7 @@ Item {
             }
             AppText {
                 visible: info.contact.phone.length > 0
+                Accessible.ignored: true
                 width: parent.width
                 text: info.contact.phone
                 textStyle: Theme.typography.bodySmall
@@ -247,7 +251,7 @@ Item {
                         }
                     }
                 }
-                Rectangle { width: parent.width; height: 0.5; color: Theme.colors.outlineVariant }
+                Rectangle { width: parent.width; height: 1 / Screen.devicePixelRatio; color: Theme.colors.outlineVariant }
             }
             AppText {
                 id: sectionLabel
@@ -291,15 +295,34 @@ Item {
                         required property int index
                         width: contacts.width
                         sourceComponent: list.ps.phonebookMode ? phonebookRow : root.sheet ? sheetRow : popoverRow
+                        // The contact as its row shows it: name, AI mark, number.
+                        readonly property string readName: [rowLoader.model.name,
+                            rowLoader.model.aiAdded ? root.t("contact.added_by_ai") : "",
+                            rowLoader.model.phone].filter((part) => part.length > 0).join(", ")
 
+                        // The mark that picks the contact: a check box (several) or a radio
+                        // button (one) named by the contact, a Tab stop Space or Enter ticks.
                         Component {
                             id: mark
                             Item {
+                                objectName: "contactRowPick"
                                 width: 44
                                 height: 52
+                                activeFocusOnTab: true
+                                Accessible.role: list.ps.multi ? Accessible.CheckBox : Accessible.RadioButton
+                                Accessible.name: rowLoader.model.name
+                                Accessible.checkable: true
+                                Accessible.checked: rowLoader.model.selected
+                                Accessible.focusable: true
+                                Accessible.onPressAction: list.ps.tap(rowLoader.index)
+                                Accessible.onToggleAction: list.ps.tap(rowLoader.index)
+                                Keys.onSpacePressed: list.ps.tap(rowLoader.index)
+                                Keys.onReturnPressed: list.ps.tap(rowLoader.index)
                                 AppCheckbox {
                                     anchors.centerIn: parent
                                     visible: list.ps.multi
+                                    activeFocusOnTab: false
+                                    Accessible.ignored: true
                                     value: rowLoader.model.selected
                                 }
                                 RoundMark {
@@ -313,13 +336,14 @@ Item {
                                     cursorShape: Qt.PointingHandCursor
                                     onClicked: list.ps.tap(rowLoader.index)
                                 }
+                                FocusRing { offset: -6; cornerRadius: 8 }
                             }
                         }
                         Component {
                             id: popoverRow
                             HoverCardAnchor {
                                 objectName: "contactRow"
-                                accessibleName: rowLoader.model.name
+                                accessibleName: rowLoader.readName
                                 width: contacts.width
                                 height: 52
                                 placement: HoverCardLayout.Side
@@ -345,10 +369,19 @@ Item {
                         }
                         Component {
                             id: sheetRow
+                            // Opens the contact's details; its mark picks it.
                             Item {
                                 objectName: "contactRow"
                                 width: contacts.width
                                 height: 52
+                                activeFocusOnTab: true
+                                Accessible.role: Accessible.Button
+                                Accessible.name: rowLoader.readName
+                                Accessible.focusable: true
+                                Accessible.onPressAction: list.ps.openDetails(rowLoader.index)
+                                Keys.onReturnPressed: list.ps.openDetails(rowLoader.index)
+                                Keys.onSpacePressed: list.ps.openDetails(rowLoader.index)
+                                FocusRing { offset: -2; cornerRadius: 8 }
                                 MouseArea {
                                     anchors.fill: parent
                                     onClicked: list.ps.openDetails(rowLoader.index)
@@ -373,10 +406,22 @@ Item {
                         }
                         Component {
                             id: phonebookRow
+                            // Ticks the contact: one check box or radio button for the row.
                             Item {
                                 objectName: "contactPhonebookRow"
                                 width: contacts.width
                                 height: 52
+                                activeFocusOnTab: true
+                                Accessible.role: list.ps.multi ? Accessible.CheckBox : Accessible.RadioButton
+                                Accessible.name: rowLoader.readName
+                                Accessible.checkable: true
+                                Accessible.checked: rowLoader.model.selected
+                                Accessible.focusable: true
+                                Accessible.onPressAction: list.ps.tap(rowLoader.index)
+                                Accessible.onToggleAction: list.ps.tap(rowLoader.index)
+                                Keys.onSpacePressed: list.ps.tap(rowLoader.index)
+                                Keys.onReturnPressed: list.ps.tap(rowLoader.index)
+                                FocusRing { offset: -2; cornerRadius: 8 }
                                 MouseArea {
                                     anchors.fill: parent
                                     cursorShape: Qt.PointingHandCursor
@@ -396,6 +441,8 @@ Item {
                                     AppCheckbox {
                                         anchors.centerIn: parent
                                         visible: list.ps.multi
+                                        activeFocusOnTab: false
+                                        Accessible.ignored: true
                                         value: rowLoader.model.selected
                                     }
                                     RoundMark {

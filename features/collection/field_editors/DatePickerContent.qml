@@ -5,7 +5,8 @@ import Pellum.Ui
 
 // The date editor's picker: the header with the chosen day (and, for date-time fields,
 // the 12-hour time editor), the month calendar, and "Clear" and "OK". Clear closes without
-// a day; OK closes with the calendar's day.
+// a day; OK closes with the calendar's day. The hour and minute fields are named from the
+// text table (`t`); AM and PM read as the two radio buttons they are.
 Column {
     id: root
 
@@ -13,6 +14,7 @@ Column {
     property var picker
     property string clearText
     property string okText
+    property var t: function (key) { return key }
 
     padding: 8
     spacing: 8
@@ -49,6 +51,7 @@ Column {
                 spacing: 0
                 TextField {
                     objectName: "hourField"
+                    Accessible.name: root.t("a11y.hour")
                     width: 28
                     anchors.verticalCenter: parent.verticalCenter
                     horizontalAlignment: Text.AlignHCenter
@@ -62,9 +65,10 @@ Column {
                     font: Theme.typography.bodyMedium.font
                     color: Theme.colors.onSurface
                 }
-                AppText { text: ":"; anchors.verticalCenter: parent.verticalCenter }
+                AppText { text: ":"; anchors.verticalCenter: parent.verticalCenter; Accessible.ignored: true }
                 TextField {
                     objectName: "minuteField"
+                    Accessible.name: root.t("a11y.minute")
                     width: 28
                     anchors.verticalCenter: parent.verticalCenter
                     horizontalAlignment: Text.AlignHCenter
@@ -91,8 +95,18 @@ Column {
                         height: 24
                         radius: 6
                         color: chosen ? Theme.colors.primary : "transparent"
+                        activeFocusOnTab: true
+                        Accessible.role: Accessible.RadioButton
+                        Accessible.name: modelData.label
+                        Accessible.checkable: true
+                        Accessible.checked: chosen
+                        Accessible.focusable: true
+                        Accessible.onPressAction: activate()
+                        Keys.onReturnPressed: activate()
+                        Keys.onSpacePressed: activate()
                         AppText {
                             id: halfText
+                            Accessible.ignored: true
                             anchors.centerIn: parent
                             text: half.modelData.label
                             textStyle: Theme.typography.labelSmall
@@ -104,6 +118,8 @@ Column {
                             onClicked: half.activate()
                         }
                         function activate() { root.editor.am = modelData.am }
+                        // Inside its edges: the two halves touch.
+                        FocusRing { offset: 0; cornerRadius: 6 }
                     }
                 }
             }

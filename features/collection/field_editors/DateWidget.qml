@@ -12,6 +12,7 @@ Item {
     property string emptyText
     property string clearText
     property string okText
+    property var t: function (key) { return key }
     readonly property bool editable: editor !== null && editor.editable
 
     implicitWidth: shown.implicitWidth + (shown.empty ? 16 : 0)
@@ -31,6 +32,7 @@ Item {
                 editor: root.editor
                 clearText: root.clearText
                 okText: root.okText
+                t: root.t
             }
         }
         onOpened: root.editor.openPicker()

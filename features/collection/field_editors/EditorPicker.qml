@@ -3,7 +3,8 @@ import QtQuick.Controls
 import Pellum.Ui
 
 // Where a picker editor's list or calendar opens: a popover anchored under the value on
-// wide windows, a modal bottom sheet with a drag handle on narrow ones (xs, sm). The
+// wide windows, a modal bottom sheet with a drag handle on narrow ones (xs, sm); either way
+// the value is one button that a tap, Enter, Space or the accessible press opens. The
 // content's root item is handed this picker when it declares `property var picker`, and
 // closes it with `picker.done(value)`. The owner hears `opened`, then `selected(value)` or
 // `canceled`, then `closed`, however it was closed.
@@ -33,9 +34,11 @@ Item {
             return
         if (asSheet) {
             d.open = true
+            // A pick made while the sheet still slides up closes the sheet too.
+            d.inSheet = true
             d.sheetValue = undefined
             root.opened()
-            sheet.open()
+            bottomSheet.open()
         } else {
             button.openPopover()
         }
@@ -45,7 +48,7 @@ Item {
             return
         if (d.inSheet) {
             d.sheetValue = value
-            sheet.close()
+            bottomSheet.close()
         } else {
             button.popover.done(value)
         }
@@ -70,9 +73,12 @@ Item {
 
     AppPopoverButton {
         id: button
+        objectName: "pickerTrigger"
         anchors.fill: parent
         Accessible.name: root.accessibleName
-        disabled: !root.editable || root.asSheet
+        disabled: !root.editable
+        sheet: root.asSheet ? bottomSheet : null
+        onSheetRequested: root.open()
         fixedWidth: root.popoverWidth
         radius: root.popoverRadius
         elevation: 8
@@ -91,20 +97,11 @@ Item {
         Item { id: holder; width: root.width; height: root.height }
     }
 
-    MouseArea {
-        objectName: "editorSheetTrigger"
-        anchors.fill: parent
-        visible: root.editable && root.asSheet
-        cursorShape: Qt.PointingHandCursor
-        onClicked: root.open()
-    }
-
     AppModalBottomSheet {
-        id: sheet
+        id: bottomSheet
         objectName: "editorSheet"
         maximumHeight: parent ? parent.height * 0.9 : 0
         backgroundColor: Theme.colors.surfaceContainer
-        onOpened: d.inSheet = true
         onClosed: if (d.open) d.finish(d.sheetValue)
 
         Column {
@@ -122,14 +119,16 @@ Item {
             }
             Flickable {
                 width: parent.width
-                height: Math.min(contentHeight, sheet.maximumHeight - 24)
+                height: Math.min(contentHeight, bottomSheet.maximumHeight - 24)
                 contentHeight: sheetContent.height
                 clip: true
                 boundsBehavior: Flickable.StopAtBounds
                 Loader {
                     id: sheetContent
                     width: parent.width
-                    active: sheet.visible
+                    // The keyboard goes into the sheet's content as it would into the popover's.
+                    focus: true
+                    active: bottomSheet.visible
                     sourceComponent: root.contentComponent
                     onLoaded: if ("picker" in item) item.picker = root
                 }

@@ -82,6 +82,7 @@ Loader {
             emptyText: root.emptyText
             clearText: root.clearText
             okText: root.okText
+            t: root.t
         }
     }
     Component {

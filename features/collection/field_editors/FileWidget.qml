@@ -133,19 +133,6 @@ Item {
         id: content
         width: root.width
         sourceComponent: root.state.count === 0 ? (root.state.editable ? emptyHint : null) : chips
-        MouseArea {
-            anchors.fill: parent
-            enabled: root.state.editable
-            cursorShape: Qt.PointingHandCursor
-            onClicked: {
-                if (Responsive.isMobile) {
-                    root.state.popoverOpened()
-                    sheet.open()
-                } else {
-                    popover.openPopover()
-                }
-            }
-        }
     }
 
     AppPopoverButton {
@@ -153,8 +140,9 @@ Item {
         objectName: "filePopover"
         Accessible.name: root.state.count === 0 ? root.t("common.empty")
                                                 : root.state.files.map((file) => file.label).join(", ")
-        // On a narrow screen a tap opens the sheet instead: the trigger lets it through.
-        enabled: !Responsive.isMobile
+        // On a narrow screen the same press opens the sheet instead.
+        sheet: Responsive.isMobile ? bottomSheet : null
+        onSheetRequested: { root.state.popoverOpened(); bottomSheet.open() }
         width: root.width
         height: root.height
         fixedWidth: 320
@@ -164,13 +152,15 @@ Item {
     }
 
     AppModalBottomSheet {
-        id: sheet
+        id: bottomSheet
         objectName: "fileSheet"
         maximumHeight: (parent ? parent.height : 600) * 0.75
         onClosed: root.state.popoverClosed()
         Loader {
             width: parent ? parent.width : 0
-            height: sheet.maximumHeight - 24
+            height: bottomSheet.maximumHeight - 24
+            // The keyboard goes into the picker when the sheet opens.
+            focus: true
             sourceComponent: panel
             property bool inSheet: true
         }

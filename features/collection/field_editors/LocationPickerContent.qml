@@ -52,6 +52,7 @@ Item {
             anchors { left: leading.right; right: suffix.left; verticalCenter: parent.verticalCenter; leftMargin: 6; rightMargin: 4 }
             background: null
             placeholderText: root.t("collections.location_picker.search_hint")
+            Accessible.name: placeholderText
             text: root.picker.searchText
             // Unfocused, a long address shows its start; the field follows the cursor only
             // while it is being typed in.
@@ -150,17 +151,38 @@ Item {
             clip: true
             visible: root.picker.entries === 1
             model: root.picker.suggestions
+            // A place found: one button named by its title and subtitle, a Tab stop that Enter
+            // or Space chooses.
             delegate: Item {
+                id: suggestion
                 required property int index
                 required property var modelData
+                objectName: "locationSuggestion" + index
                 width: list.width
                 height: modelData.subtitle !== "" ? 48 : 36
+                function choose() { root.picker.chooseSuggestion(index) }
+                activeFocusOnTab: true
+                onActiveFocusChanged: if (activeFocus) list.positionViewAtIndex(index, ListView.Contain)
+                Accessible.role: Accessible.Button
+                Accessible.name: [modelData.title, modelData.subtitle].filter((part) => part !== "").join(", ")
+                Accessible.focusable: true
+                Accessible.onPressAction: choose()
+                Keys.onReturnPressed: choose()
+                Keys.onSpacePressed: choose()
+                FocusRing { offset: -2; cornerRadius: 6 }
                 Column {
                     anchors.verticalCenter: parent.verticalCenter
                     width: parent.width
-                    AppText { width: parent.width; text: modelData.title; elide: Text.ElideRight; maximumLineCount: 1 }
                     AppText {
                         width: parent.width
+                        Accessible.ignored: true
+                        text: modelData.title
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                    }
+                    AppText {
+                        width: parent.width
+                        Accessible.ignored: true
                         visible: modelData.subtitle !== ""
                         text: modelData.subtitle
                         elide: Text.ElideRight
@@ -169,18 +191,31 @@ Item {
                         textStyle: Theme.typography.bodySmall
                     }
                 }
-                MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: root.picker.chooseSuggestion(index) }
+                MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: suggestion.choose() }
             }
         }
-        Row {
+        Item {
+            id: current
             objectName: "locationCurrent"
             visible: root.picker.entries === 0
             x: 12
             y: 12
-            spacing: 8
-            AppIcon { name: "my_location"; size: 18; color: Theme.colors.primary }
-            AppText { text: root.t("collections.location_picker.current_location") }
-            MouseArea { width: dropdown.width; height: 32; onClicked: root.picker.useCurrentLocation() }
+            width: dropdown.width - 24
+            height: 32
+            activeFocusOnTab: visible
+            Accessible.role: Accessible.Button
+            Accessible.name: currentText.text
+            Accessible.focusable: visible
+            Accessible.onPressAction: root.picker.useCurrentLocation()
+            Keys.onReturnPressed: root.picker.useCurrentLocation()
+            Keys.onSpacePressed: root.picker.useCurrentLocation()
+            Row {
+                spacing: 8
+                AppIcon { name: "my_location"; size: 18; color: Theme.colors.primary }
+                AppText { id: currentText; Accessible.ignored: true; text: root.t("collections.location_picker.current_location") }
+            }
+            MouseArea { anchors.fill: parent; onClicked: root.picker.useCurrentLocation() }
+            FocusRing { offset: 2; cornerRadius: 6 }
         }
         Row {
             visible: root.picker.entries === 2

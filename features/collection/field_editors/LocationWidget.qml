@@ -52,27 +52,17 @@ Item {
         id: content
         width: root.width
         sourceComponent: root.state.hasValue ? displayRow : (root.state.editable ? emptyHint : null)
-        MouseArea {
-            anchors.fill: parent
-            enabled: root.state.editable
-            cursorShape: Qt.PointingHandCursor
-            onClicked: {
-                if (Responsive.isMobile) {
-                    root.state.opened()
-                    sheet.open()
-                } else {
-                    popover.openPopover()
-                }
-            }
-        }
     }
 
     AppPopoverButton {
         id: popover
         objectName: "locationPopover"
         Accessible.name: root.state.hasValue ? root.state.address : root.t("common.empty")
-        // On a narrow screen a tap opens the sheet instead: the trigger lets it through.
-        enabled: !Responsive.isMobile
+        // A place shown only for reading has nothing to pick.
+        disabled: !root.state.editable
+        // On a narrow screen the same press opens the sheet instead.
+        sheet: Responsive.isMobile ? bottomSheet : null
+        onSheetRequested: { root.state.opened(); bottomSheet.open() }
         width: root.width
         height: root.height
         fixedWidth: Math.max(280, Math.min(360, root.width))
@@ -91,14 +81,16 @@ Item {
     }
 
     AppModalBottomSheet {
-        id: sheet
+        id: bottomSheet
         objectName: "locationSheet"
         onClosed: root.state.closed()
         // The loader sizes its picker to itself: the margins are the loader's.
         Loader {
             x: 16
             width: parent ? parent.width - 32 : 0
-            active: sheet.visible
+            // The keyboard goes into the picker when the sheet opens.
+            focus: true
+            active: bottomSheet.visible
             sourceComponent: LocationPickerContent {
                 picker: root.state.makePicker(280)
                 t: root.t

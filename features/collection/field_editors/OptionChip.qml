@@ -12,6 +12,9 @@ Rectangle {
     property int index: 0
     property real maxWidth: -1
     property bool showTooltip: false
+    //! Whether its label is read as a text of its own; off where the control holding the
+    //! chip is named by the option already.
+    property bool readsLabel: true
 
     readonly property var role: {
         const byName = colorName.length > 0 ? Theme.colors.roleByName(colorName) : undefined
@@ -25,6 +28,7 @@ Rectangle {
 
     AppText {
         id: text
+        Accessible.ignored: !root.readsLabel
         anchors.fill: parent
         anchors.leftMargin: 10
         anchors.rightMargin: 10

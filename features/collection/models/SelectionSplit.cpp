@@ -45,10 +45,12 @@ SelectionSplit SelectionSplit::from(const QStringList& selected, const QHash<QSt
     QStringList reviewed;
     QStringList changes;
     QSet<QString> seen;
+    seen.reserve(selected.size());
     for (const QString& uid : selected) {
-        if (seen.contains(uid))
-            continue;
+        const qsizetype before = seen.size();
         seen.insert(uid);
+        if (seen.size() == before)
+            continue;
         const auto state = states.constFind(uid);
         if (state == states.constEnd() || state->softDeleted || state->declining || declining.contains(uid))
             continue;

@@ -23,12 +23,15 @@ namespace collection_scope_local {
 QStringList withoutRepeats(QStringList ids)
 {
     QStringList out;
+    out.reserve(ids.size());
     QSet<QString> seen;
-    for (QString& id : ids)
-        if (!seen.contains(id)) {
-            seen.insert(id);
+    seen.reserve(ids.size());
+    for (QString& id : ids) {
+        const qsizetype before = seen.size();
+        seen.insert(id);
+        if (seen.size() != before)
             out << std::move(id);
-        }
+    }
     return out;
 }
 
@@ -264,19 +267,25 @@ void CollectionScopeState::toggleSelectAll(const QStringList& uids, bool selecte
     QStringList next;
     if (selected) {
         next = m_selectedIds;
-        QSet<QString> present(next.begin(), next.end());
-        for (const QString& uid : uids)
-            if (!present.contains(uid)) {
-                present.insert(uid);
+        next.reserve(next.size() + uids.size());
+        QSet<QString> present;
+        present.reserve(next.size() + uids.size());
+        for (const QString& uid : std::as_const(next))
+            present.insert(uid);
+        for (const QString& uid : uids) {
+            const qsizetype before = present.size();
+            present.insert(uid);
+            if (present.size() != before)
                 next << uid;
-            }
+        }
     } else {
         const QSet<QString> removed(uids.begin(), uids.end());
         for (const QString& uid : m_selectedIds)
             if (!removed.contains(uid))
                 next << uid;
     }
-    setSelectedIds(std::move(next));
+    // Both ways the list holds each uid once already.
+    assignSelectedIds(std::move(next));
 }
 
 void CollectionScopeState::clearSelection()
@@ -704,7 +713,12 @@ void CollectionScopeState::setSearchText(QString text)
 
 void CollectionScopeState::setSelectedIds(QStringList ids)
 {
-    m_selectedIds = collection_scope_local::withoutRepeats(std::move(ids));
+    assignSelectedIds(collection_scope_local::withoutRepeats(std::move(ids)));
+}
+
+void CollectionScopeState::assignSelectedIds(QStringList distinctIds)
+{
+    m_selectedIds = std::move(distinctIds);
     emit selectedIdsChanged();
     if (m_opened && !m_disposed)
         async::detach(recomputeSplit(), "CollectionScopeState: selection split");

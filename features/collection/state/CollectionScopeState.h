@@ -192,6 +192,8 @@ private:
     void setFilters(std::vector<FieldValuePtr> filters);
     void setSearchText(QString text);
     void setSelectedIds(QStringList ids);
+    //! setSelectedIds for a list that holds each uid once.
+    void assignSelectedIds(QStringList distinctIds);
     void setSplit(SelectionSplit split);
     void setLayoutValue(CollectionLayout layout);
     void attach();

@@ -37,6 +37,6 @@ ColumnLayout {
         }
         Rectangle { width: 90; height: 36; radius: 4; color: root.barColor }
     }
-    Rectangle { Layout.fillWidth: true; height: 0.5; color: Theme.colors.outlineVariant }
+    Rectangle { Layout.fillWidth: true; height: 1 / Screen.devicePixelRatio; color: Theme.colors.outlineVariant }
     TableSkeletonView { Layout.fillWidth: true; Layout.fillHeight: true }
 }

@@ -7,7 +7,8 @@ import Pellum.Features.Collection
 // One record of the gallery (a RecordCard): the cover, the title and the field values;
 // in the top start corner the first badge that applies (draft, pending change, sync) and
 // in the top end corner the checkbox, which selects without opening. A tap anywhere else
-// opens the record.
+// opens the record. To the keyboard and a screen reader the card is one list item that
+// reads as it shows (title, badge, values) and opens on Enter; its checkbox is the next stop.
 Rectangle {
     id: root
 
@@ -18,13 +19,36 @@ Rectangle {
     property var host: null
     signal opened()
     signal checkRequested(bool checked)
-    function t(key) { return root.host ? root.host.t(key) : key }
+    function t(key, arg) { return root.host ? root.host.t(key, arg === undefined ? "" : arg) : key }
+    readonly property string accessibleName: {
+        if (!card)
+            return ""
+        const parts = [card.title]
+        if (card.badge === 1 /* draft */)
+            parts.push(t("collections.review.unreviewed"))
+        else if (card.badge === 2 /* pendingChange */)
+            parts.push(t("collections.review.change_pending"))
+        for (const piece of card.fields)
+            parts.push(piece.editor === 3 /* check box */ ? t(piece.checked ? "a11y.checked" : "a11y.not_checked") : piece.text)
+        return parts.filter((part) => part.length > 0).join(", ")
+    }
 
     objectName: card ? "galleryCard_" + card.uid : "galleryCard"
     implicitHeight: coverHeight + details.implicitHeight
     radius: cornerRadius
     color: selected ? Qt.alpha(Theme.colors.primary, 0.12) : Theme.colors.surfaceBright
     Behavior on color { ColorAnimation { duration: 200 } }
+
+    activeFocusOnTab: card !== null
+    Accessible.role: Accessible.ListItem
+    Accessible.name: accessibleName
+    Accessible.focusable: card !== null
+    Accessible.selectable: true
+    Accessible.selected: selected
+    Accessible.onPressAction: root.opened()
+    Keys.onReturnPressed: root.opened()
+    Keys.onEnterPressed: root.opened()
+    Keys.onSpacePressed: root.checkRequested(!root.selected)
 
     TapHandler {
         onTapped: root.opened()
@@ -61,6 +85,8 @@ Rectangle {
             spacing: 0
             AppText {
                 objectName: "cardTitle"
+                // The title, the badge and the values are read in the card's name.
+                Accessible.ignored: true
                 Layout.fillWidth: true
                 text: root.card ? root.card.title : ""
                 elide: Text.ElideRight
@@ -105,6 +131,7 @@ Rectangle {
             }
             AppText {
                 anchors.verticalCenter: parent.verticalCenter
+                Accessible.ignored: true
                 text: root.card && root.card.badge === 1 /* draft */ ? root.t("collections.review.unreviewed")
                                                                             : root.t("collections.review.change_pending")
                 textStyle: Theme.typography.labelSmall
@@ -138,6 +165,7 @@ Rectangle {
         }
         Spinner {
             anchors.centerIn: parent
+            Accessible.ignored: true
             visible: !!root.card && root.card.sync === 1 /* syncing */
             width: 12
             height: 12
@@ -155,6 +183,7 @@ Rectangle {
 
     AppCheckbox {
         objectName: "cardCheckbox"
+        label: root.card ? root.t("a11y.select_record", root.card.title).trim() : ""
         anchors.right: parent.right
         anchors.rightMargin: 6
         y: 6
@@ -165,4 +194,6 @@ Rectangle {
         sideWidth: 0.5
         onChangeRequested: function (next) { root.checkRequested(next === true) }
     }
+
+    FocusRing { cornerRadius: root.cornerRadius }
 }

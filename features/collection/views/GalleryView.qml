@@ -68,6 +68,14 @@ Item {
         boundsBehavior: Flickable.DragOverBounds
         ScrollBar.vertical: ScrollBar {}
         onDragEnded: if (contentY < -64) gallery.refresh()
+        // Scrolls a card the keyboard moved to into view.
+        function reveal(item) {
+            const top = item.mapToItem(contentItem, 0, 0).y
+            if (top < contentY)
+                contentY = Math.max(0, top - gallery.gap)
+            else if (top + item.height > contentY + height)
+                contentY = Math.max(0, Math.min(contentHeight - height, top + item.height - height + gallery.gap))
+        }
 
         Column {
             id: lines
@@ -104,6 +112,7 @@ Item {
                                 coverHeight: gallery.coverHeight
                                 cornerRadius: gallery.cornerRadius
                                 host: root.host
+                                onActiveFocusChanged: if (activeFocus) grid.reveal(cardView)
                                 onOpened: if (root.onOpenRecord && cardView.card) root.onOpenRecord(cardView.card.uid)
                                 onCheckRequested: function (checked) {
                                     if (cardView.card)

@@ -5,7 +5,8 @@ import Pellum.Features.Collection
 // A record's field values (RecordFieldPiece list) read-only and on one line each, drawn
 // as the records table's cells draw them (through a piece's editor state when it has
 // one), flowed from the start side and wrapped, 12 apart within a line and 6 between
-// lines, after `topGap`. Nothing at all, not even the gap, when no piece is left.
+// lines, after `topGap`. Nothing at all, not even the gap, when no piece is left. The
+// values drawn as text are read in the name of the card that holds them, not again.
 Item {
     id: root
 
@@ -34,6 +35,7 @@ Item {
                 height: implicitHeight
                 SystemFieldWidget {
                     id: systemText
+                    Accessible.ignored: true
                     visible: piece.modelData.system
                     anchors.verticalCenter: parent.verticalCenter
                     width: Math.min(implicitWidth, flow.width - 6)
@@ -54,6 +56,7 @@ Item {
                     maxLines: 1
                     // Chips and the place draw through their read-only editors, as in the table.
                     editorState: piece.modelData.system ? null : piece.modelData.editorState
+                    onLoaded: if (editorState === null) item.Accessible.ignored = true
                 }
             }
         }

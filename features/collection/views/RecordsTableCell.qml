@@ -95,7 +95,7 @@ Rectangle {
     Rectangle {
         anchors.bottom: parent.bottom
         width: parent.width
-        height: 0.5
+        height: root.table ? root.table.hairline : 1
         color: Theme.colors.outlineVariant
     }
 

@@ -26,8 +26,29 @@ Item {
     property var onAddField: null
     property var onAddRecord: null
     readonly property alias tableState: rts
+    //! The lines between rows: one pixel of the screen. Half a pixel of a screen of normal
+    //! density is drawn or dropped by where the row happens to land.
+    readonly property real hairline: 1 / Screen.devicePixelRatio
+    //! The height the horizontal scroll bar takes under the rows while it shows: a host that
+    //! sizes a table without its own vertical scroll to its rows adds it, so that the bar
+    //! never lies over the last row.
+    readonly property real horizontalBarRoom: hbar.visible ? hbar.height + 2 * hbar.anchors.bottomMargin : 0
     readonly property color rowColor: backgroundColor !== undefined ? backgroundColor : Theme.colors.surface
 
+    function addField() {
+        if (root.onAddField)
+            root.onAddField()
+    }
+    // Scrolls the table sideways so that the heading cell `cell` shows whole beside the side
+    // panel. From its place in the heading: the table only estimates the columns it has not
+    // laid out yet.
+    function revealHeading(cell) {
+        const shown = table.width - root.endInset
+        if (cell.x < table.contentX)
+            table.contentX = cell.x
+        else if (cell.x + cell.width > table.contentX + shown)
+            table.contentX = cell.x + cell.width - shown
+    }
     function openRecord(uid) {
         if (root.onOpenRecord)
             root.onOpenRecord(uid)
@@ -74,10 +95,21 @@ Item {
                     required property int index
                     width: rts.columnWidth(index)
                     height: 44
-                    Accessible.role: modelData.kind === 5 ? Accessible.Button : Accessible.ColumnHeader
+                    id: headingCell
+                    // The add-field cell is a button: a Tab stop that Enter or Space runs,
+                    // scrolled into view when the keyboard reaches it.
+                    readonly property bool addsField: modelData.kind === 5
+                    objectName: addsField ? "addFieldButton" : ""
+                    activeFocusOnTab: addsField
+                    onActiveFocusChanged: if (activeFocus) root.revealHeading(headingCell)
+                    Keys.onReturnPressed: if (addsField) root.addField()
+                    Keys.onEnterPressed: if (addsField) root.addField()
+                    Keys.onSpacePressed: if (addsField) root.addField()
+                    Accessible.role: addsField ? Accessible.Button : Accessible.ColumnHeader
                     Accessible.name: modelData.label
+                    Accessible.focusable: addsField
                     Accessible.ignored: modelData.kind === 0
-                    Accessible.onPressAction: if (modelData.kind === 5 && root.onAddField) root.onAddField()
+                    Accessible.onPressAction: if (addsField) root.addField()
                     Row {
                         visible: parent.modelData.kind !== 0
                         anchors.verticalCenter: parent.verticalCenter
@@ -112,17 +144,19 @@ Item {
                         onChangeRequested: function (next) { rts.toggleHeader(next === true) }
                     }
                     MouseArea {
-                        visible: parent.modelData.kind === 5
+                        visible: headingCell.addsField
                         anchors.fill: parent
-                        onClicked: if (root.onAddField) root.onAddField()
+                        cursorShape: Qt.PointingHandCursor
+                        onClicked: root.addField()
                     }
+                    FocusRing { offset: -3; cornerRadius: 6 }
                 }
             }
         }
         Rectangle {
             anchors.bottom: parent.bottom
             width: parent.width
-            height: 0.5
+            height: root.hairline
             color: Theme.colors.outlineVariant
         }
     }
@@ -141,6 +175,8 @@ Item {
         // Room to scroll the last columns out from under a side panel; the viewport keeps its
         // size, so a panel never makes or drops cells.
         rightMargin: root.endInset
+        // The last row scrolls out from under the horizontal scroll bar.
+        bottomMargin: root.horizontalBarRoom
         interactive: !root.noVerticalScroll
         boundsBehavior: root.pullToRefresh ? Flickable.DragOverBounds : Flickable.StopAtBounds
         columnWidthProvider: function (column) { return rts.columnWidth(column) }
@@ -232,6 +268,8 @@ Item {
     }
 
     TableHorizontalScrollBar {
+        id: hbar
+        objectName: "tableHorizontalBar"
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.rightMargin: root.endInset

@@ -27,14 +27,14 @@ Column {
                         }
                         Rectangle {
                             anchors.right: parent.right
-                            width: 0.5
+                            width: 1 / Screen.devicePixelRatio
                             height: parent.height
                             color: Theme.colors.outlineVariant
                         }
                     }
                 }
             }
-            Rectangle { width: root.width; height: 0.5; color: Theme.colors.outlineVariant }
+            Rectangle { width: root.width; height: 1 / Screen.devicePixelRatio; color: Theme.colors.outlineVariant }
         }
     }
 }

@@ -62,6 +62,8 @@ Future<void> CollectionService::onInitialize()
     Future<void> neighbours =
         async::whenAll(std::vector<Future<void>>{m_ports.startNeighbours(), repository().initialize()});
     co_await neighbours;
+    // Edits made while their push ran go out once the saves pause, not in a turn each.
+    repository().setUnsentAfterPush([this]() { syncWhenSavesPause(); });
     // The hooks stay registered under this name until the next instance starts; a retired
     // instance ignores them, since its repository is gone and asking for one would build a
     // new, unstarted one (and fail the workspace change that called it).
@@ -101,6 +103,7 @@ Future<void> CollectionService::onWipe()
 void CollectionService::reset()
 {
     m_holdTimers.clear();
+    m_saveSync = SaveSync::idle;
     m_retired = true;
     m_ports.retire(this);
 }
@@ -536,7 +539,61 @@ Future<void> CollectionService::recordsWritten()
 {
     Future<void> called = callListeners();
     co_await called;
-    startSync();
+    syncAfterSave();
+}
+
+void CollectionService::syncAfterSave()
+{
+    m_lastSave = async::Clock::now();
+    if (m_saveSync != SaveSync::idle) {
+        m_savedSinceSaveSync = true;
+        return;
+    }
+    async::detach(runSaveSync(), "CollectionService sync after a save");
+}
+
+Future<void> CollectionService::runSaveSync()
+{
+    m_saveSync = SaveSync::running;
+    m_savedSinceSaveSync = false;
+    Future<bool> synced = sync();
+    std::exception_ptr failure;
+    try {
+        co_await synced;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    m_saveSync = SaveSync::idle;
+    if (m_savedSinceSaveSync)
+        syncWhenSavesPause();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void CollectionService::syncWhenSavesPause()
+{
+    m_savedSinceSaveSync = true;
+    if (m_saveSync != SaveSync::idle || m_retired)
+        return;
+    m_saveSync = SaveSync::waiting;
+    const quint64 id = ++m_nextTimer;
+    m_holdTimers.insert(id);
+    startSaveSyncWhenPaused(id, async::Clock::now());
+}
+
+void CollectionService::startSaveSyncWhenPaused(quint64 timer, async::Clock::Duration endedAt)
+{
+    const async::Clock::Duration now = async::Clock::now();
+    const async::Clock::Duration due = std::min(m_lastSave + kSaveBurstPause, endedAt + kSaveBurstWait);
+    if (now < due) {
+        async::Clock::schedule(due - now, [this, timer, endedAt]() {
+            if (m_holdTimers.contains(timer))
+                startSaveSyncWhenPaused(timer, endedAt);
+        });
+        return;
+    }
+    m_holdTimers.remove(timer);
+    async::detach(runSaveSync(), "CollectionService sync after a burst of saves");
 }
 
 Future<void> CollectionService::deleteRecord(Record record)

@@ -81,6 +81,11 @@ public:
     //! How long after a decline its sync starts: past the repository's hold, so the
     //! decline goes with it unless it was undone.
     static constexpr async::Clock::Duration kSyncAfterDecline{7000};
+    //! Saves made while the sync of earlier saves runs are sent by one more sync, which
+    //! starts once the saves pause this long, or at the latest kSaveBurstWait after the
+    //! one before ended: fast edits of a record go out in one or two turns.
+    static constexpr async::Clock::Duration kSaveBurstPause{250};
+    static constexpr async::Clock::Duration kSaveBurstWait{2000};
 
     //! ArgumentError when a required port is unset.
     explicit CollectionService(Ports ports);
@@ -179,7 +184,8 @@ public:
     //! updated over the stored row, and stores it for the next push. Calls no listener and
     //! starts no sync: batches call recordsWritten once at their end.
     Future<Record> writeRecord(Record record, std::optional<QSet<QString>> changedFields = std::nullopt);
-    //! Calls the listeners, then starts a sync without waiting for it.
+    //! Calls the listeners, then starts a sync without waiting for it (while the sync of
+    //! earlier saves runs, one more follows it; see kSaveBurstPause).
     Future<void> recordsWritten();
     Future<void> deleteRecord(Record record);
     Future<QSet<QString>> refreshRecords(QSet<QString> uids);
@@ -239,6 +245,13 @@ public:
     void syncAfterHold();
     //! Starts a sync without waiting for it.
     void startSync();
+    //! The sync of saved records: started now, or after the one running.
+    void syncAfterSave();
+    Future<void> runSaveSync();
+    //! One more save sync once the saves pause: after the running one, if any.
+    void syncWhenSavesPause();
+    //! Starts the next save sync once the saves have paused (see kSaveBurstPause).
+    void startSaveSyncWhenPaused(quint64 timer, async::Clock::Duration endedAt);
     //! The uids whose decline waits to be sent.
     QSet<QString> declining() const;
 
@@ -306,6 +319,12 @@ private:
     quint64 m_nextTimer = 0;
     //! Set once reset has retired this instance.
     bool m_retired = false;
+    //! Whether a save sync runs or waits for the saves to pause, whether records were
+    //! saved since it started, and when the last save was.
+    enum class SaveSync { idle, running, waiting };
+    SaveSync m_saveSync = SaveSync::idle;
+    bool m_savedSinceSaveSync = false;
+    async::Clock::Duration m_lastSave{0};
 };
 
 } // namespace pellum::collection

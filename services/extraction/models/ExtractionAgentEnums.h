@@ -20,6 +20,12 @@ QString value(ExtractionWatchRule rule);
 ExtractionWatchRule watchRuleFromValue(const QString& text);
 //! "ExtractionWatchRule.all".
 QString debugText(ExtractionWatchRule rule);
+//! Whether a watch of \a rule names its chats: the chosen ones (`selected`) or the ones left
+//! out (`except`).
+constexpr bool picksRooms(ExtractionWatchRule rule)
+{
+    return rule == ExtractionWatchRule::selected || rule == ExtractionWatchRule::except;
+}
 
 //! \brief How often a background cycle is due; stored as its number of minutes.
 enum class ExtractionCadence { every1Hour, every3Hours, every6Hours, every12Hours, every24Hours };

@@ -99,6 +99,7 @@ std::vector<ExtractionWindow> ChunkBuilder::cut(ExtractionWindow window, const c
         remaining += costs.back();
     }
     if (remaining <= kTarget) {
+        window.noteLoadedSize(policy, remaining);
         pieces.push_back(std::move(window));
         return pieces;
     }
@@ -109,6 +110,7 @@ std::vector<ExtractionWindow> ChunkBuilder::cut(ExtractionWindow window, const c
         const std::span<const chat::ChatEvent> rest = events.subspan(start);
         if (remaining <= kTarget) {
             pieces.push_back(window.slice(start, rest.size()));
+            pieces.back().noteLoadedSize(policy, remaining);
             break;
         }
         std::size_t n = 0;
@@ -126,9 +128,12 @@ std::vector<ExtractionWindow> ChunkBuilder::cut(ExtractionWindow window, const c
         }
         n = std::clamp<std::size_t>(n, 1, rest.size());
 
-        pieces.push_back(window.slice(start, n));
+        std::int64_t size = 0;
         for (std::size_t i = start; i < start + n; ++i)
-            remaining -= costs[i];
+            size += costs[i];
+        pieces.push_back(window.slice(start, n));
+        pieces.back().noteLoadedSize(policy, size);
+        remaining -= size;
         start += n;
     }
     return pieces;
@@ -143,8 +148,11 @@ std::vector<ExtractionChunk> ChunkBuilder::pack(std::vector<ExtractionWindow> wi
     for (auto& window : windows) {
         if (window.messageCount() == 0)
             continue;
-        const std::int64_t size = window.events().empty() ? window.estimate().value_or(0)
-                                                          : ChunkBudget::estimate(window.events(), policy);
+        std::int64_t size = window.estimate().value_or(0);
+        if (!window.events().empty()) {
+            const std::optional<std::int64_t> noted = window.loadedSize(policy);
+            size = noted ? *noted : ChunkBudget::estimate(window.events(), policy);
+        }
         if (!current.empty() && (total + size > kTarget || current.size() >= kMaxWindows)) {
             chunks.emplace_back(std::move(current));
             current = {};

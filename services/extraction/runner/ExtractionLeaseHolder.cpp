@@ -70,6 +70,16 @@ Future<QSet<QString>> ExtractionLeaseHolder::claim(QSet<QString> rooms)
     m_claimFailed = false;
     if (rooms.isEmpty() || m_disposed)
         co_return QSet<QString>();
+    // Rooms held with a recent renewal stay this run's without a call: the next chunk of a
+    // room read in several costs no claim.
+    QSet<QString> kept;
+    if (m_lastRenewed && async::Clock::now() - *m_lastRenewed < kClaimHeldAgainAfter) {
+        kept = rooms;
+        kept.intersect(m_held);
+        rooms.subtract(kept);
+    }
+    if (rooms.isEmpty())
+        co_return kept;
     QSet<QString> granted;
     try {
         granted = co_await async::guarded(this, m_leases.claim(m_device, rooms, m_run, kLeaseSeconds));
@@ -92,9 +102,13 @@ Future<QSet<QString>> ExtractionLeaseHolder::claim(QSet<QString> rooms)
         m_lastRenewed = async::Clock::now();
     m_held.unite(granted);
     m_lost.subtract(granted);
+    for (const QString& room : granted)
+        m_grants.insert(room, ++m_grantCount);
     if (!m_held.isEmpty())
         startRenewing();
-    co_return granted;
+    // A kept room lost while the claim was under way is not granted.
+    kept.intersect(m_held);
+    co_return granted.unite(kept);
 }
 
 Future<void> ExtractionLeaseHolder::release(std::optional<QSet<QString>> rooms)
@@ -111,16 +125,31 @@ Future<void> ExtractionLeaseHolder::release(std::optional<QSet<QString>> rooms)
     } catch (...) {
         qCInfo(lcExtractionRunner).noquote() << logging::text("releasing leases for run " + m_run.toStdString() + " failed");
     }
-    m_held.subtract(dropping);
+    dropHeld(dropping);
     if (m_held.isEmpty())
         stopRenewing();
+}
+
+void ExtractionLeaseHolder::dropHeld(const QSet<QString>& rooms)
+{
+    m_held.subtract(rooms);
+    for (const QString& room : rooms)
+        m_grants.remove(room);
+}
+
+std::optional<std::uint64_t> ExtractionLeaseHolder::grantOf(const QString& room) const
+{
+    const auto found = m_grants.constFind(room);
+    if (found == m_grants.constEnd() || !m_held.contains(room))
+        return std::nullopt;
+    return *found;
 }
 
 void ExtractionLeaseHolder::markLost(const QSet<QString>& rooms)
 {
     QSet<QString> losing = rooms;
     losing.intersect(m_held);
-    m_held.subtract(losing);
+    dropHeld(losing);
     m_lost.unite(losing);
     if (m_held.isEmpty())
         stopRenewing();
@@ -141,6 +170,7 @@ void ExtractionLeaseHolder::dispose()
     m_disposed = true;
     stopRenewing();
     m_held.clear();
+    m_grants.clear();
 }
 
 void ExtractionLeaseHolder::startRenewing()
@@ -191,7 +221,7 @@ Future<void> ExtractionLeaseHolder::renew()
     if (lost.isEmpty())
         co_return;
     qCInfo(lcExtractionRunner).noquote() << logging::text("run " + m_run.toStdString() + " lost leases on " + elh::roomList(lost));
-    m_held.subtract(lost);
+    dropHeld(lost);
     m_lost.unite(lost);
 }
 

@@ -3,10 +3,12 @@
 #include "core/async/Clock.h"
 #include "core/async/Future.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QObject>
 #include <QtCore/QSet>
 #include <QtCore/QString>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -45,6 +47,10 @@ public:
     static constexpr int kLeaseSeconds = 240;
     static constexpr async::Clock::Duration kRenewEvery{60'000};
     static constexpr async::Clock::Duration kLeaseLength{kLeaseSeconds * 1000};
+    //! A room already held is claimed on the backend again only once the last kept
+    //! renewal (or granting claim) is this old; until then its lease has two minutes left
+    //! there at the least, and a commit for a room the run no longer leases is refused.
+    static constexpr async::Clock::Duration kClaimHeldAgainAfter{kLeaseLength / 2};
 
     //! The room lease calls of the current repository \a repository reaches.
     static Leases repositoryLeases(std::function<ExtractionRepository&()> repository);
@@ -58,8 +64,10 @@ public:
     ExtractionLeaseHolder(QString run, std::optional<QString> device, Leases leases, QObject* parent = nullptr);
     ~ExtractionLeaseHolder() override;
 
-    //! The rooms of \a rooms granted now, possibly none. A claim that cannot reach the
-    //! backend grants nothing and sets claimFailed.
+    //! The rooms of \a rooms granted now, possibly none. Rooms held with a renewal younger
+    //! than kClaimHeldAgainAfter are granted without asking the backend; the others are
+    //! claimed there. A claim that cannot reach the backend grants none of those and sets
+    //! claimFailed.
     Future<QSet<QString>> claim(QSet<QString> rooms);
     //! Gives back \a rooms, or every room lease of the run for none. No request when there
     //! is nothing to give back; renewing stops once nothing is held.
@@ -71,6 +79,10 @@ public:
     bool lapsed() const;
     //! Whether any of \a rooms was lost.
     bool lostAny(const QSet<QString>& rooms) const;
+    //! The number of the backend grant that holds \a room now, new each time the backend
+    //! grants it; none when it is not held. The same number twice means the room was
+    //! held without a break in between, so no other device can have worked on it.
+    std::optional<std::uint64_t> grantOf(const QString& room) const;
     //! Stops the holder here; nothing is released on the backend.
     void dispose();
 
@@ -92,8 +104,13 @@ private:
     QString m_run;
     std::optional<QString> m_device;
     Leases m_leases;
+    //! Takes \a rooms off the held set, with their grants.
+    void dropHeld(const QSet<QString>& rooms);
+
     QSet<QString> m_held;
     QSet<QString> m_lost;
+    QHash<QString, std::uint64_t> m_grants;
+    std::uint64_t m_grantCount = 0;
     bool m_claimFailed = false;
     bool m_disposed = false;
     bool m_renewing = false;

@@ -16,6 +16,7 @@
 #include <QtCore/QString>
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -139,6 +140,9 @@ public:
 
     //! The chunk the runner runs now, resolved again once it holds the chunk's leases; the
     //! rest of what resolution found waits as deferred windows for the chunks after it.
+    //! The backend's coverage and room states are read again only for rooms not read
+    //! under the lease grant that holds them now: while one grant lasts, no other device
+    //! can commit for the room, and this run's own commits are mirrored as they land.
     Future<ExtractionChunk> resolveUnderLease(ExtractionChunk chunk);
 
     //! The run's progress document after a step of \a result over \a chunk with \a drafts.
@@ -231,6 +235,8 @@ private:
     std::vector<async::Clock::Duration> m_retryDelays;
 
     std::vector<ExtractionWindow> m_deferred;
+    //! The lease grant each room's coverage was last read again under.
+    std::map<QString, std::uint64_t> m_refreshedUnder;
     std::set<QString> m_roomsSetAside;
     QSet<QString> m_createdSeen;
     QSet<QString> m_updatedSeen;

@@ -246,8 +246,18 @@ Future<std::optional<ExtractionRunResult>> ExtractionSession::runNextStep(
     const ExtractionChunk chunk = *next;
 
     m_deferred.clear();
+    // A step that did not read cleanly may have committed without hearing back (its
+    // answer lost on the way): its rooms are read from the backend again before the
+    // retry, and before the next chunk of them.
+    const auto forgetReadsUnlessClean = [this, &chunk](const ExtractionRunResult& ran) {
+        if (ess::readCleanly(ran))
+            return;
+        for (const QString& room : chunk.roomIds())
+            m_refreshedUnder.erase(room);
+    };
     Future<ExtractionRunResult> first = runChunk(chunk, stopped, onConversation);
     ExtractionRunResult result = co_await async::guarded(this, first);
+    forgetReadsUnlessClean(result);
     for (const async::Clock::Duration wait : m_retryDelays) {
         if (m_stoppedEarly || !ess::worthRetrying(result, stopped))
             break;
@@ -258,6 +268,7 @@ Future<std::optional<ExtractionRunResult>> ExtractionSession::runNextStep(
         m_deferred.clear();
         Future<ExtractionRunResult> again = runChunk(chunk, stopped, onConversation);
         const ExtractionRunResult later = co_await async::guarded(this, again);
+        forgetReadsUnlessClean(later);
         result = later.after(result);
     }
     if (result.unreachable || m_yielded)
@@ -317,9 +328,23 @@ Future<std::optional<ExtractionRunResult>> ExtractionSession::runNextStep(
 
 Future<ExtractionChunk> ExtractionSession::resolveUnderLease(ExtractionChunk chunk)
 {
-    const QSet<QString> rooms = ess::roomSet(chunk.roomIds());
-    Future<void> refreshed = m_ports.refreshRooms(rooms, m_organisation);
-    co_await async::guarded(this, refreshed);
+    QSet<QString> stale;
+    std::map<QString, std::uint64_t> grants;
+    for (const QString& room : chunk.roomIds()) {
+        const std::optional<std::uint64_t> grant = m_leaseHolder ? m_leaseHolder->grantOf(room) : std::nullopt;
+        const auto read = m_refreshedUnder.find(room);
+        if (grant && read != m_refreshedUnder.end() && read->second == *grant)
+            continue;
+        stale.insert(room);
+        if (grant)
+            grants[room] = *grant;
+    }
+    if (!stale.isEmpty()) {
+        Future<void> refreshed = m_ports.refreshRooms(stale, m_organisation);
+        co_await async::guarded(this, refreshed);
+        for (const auto& [room, grant] : grants)
+            m_refreshedUnder[room] = grant;
+    }
     Future<ExtractionPlan> resolving = m_ports.resolveChunk(chunk, m_organisation, m_reprocess, m_startsByRoom);
     ExtractionPlan plan = co_await async::guarded(this, resolving);
     m_skips.insert(m_skips.end(), plan.skips.begin(), plan.skips.end());

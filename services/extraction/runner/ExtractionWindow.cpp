@@ -77,6 +77,18 @@ ExtractionWindow ExtractionWindow::copyWith(std::vector<chat::ChatEvent> events)
     return ExtractionWindow(m_roomId, m_collections, std::move(events), m_isGroup);
 }
 
+std::optional<std::int64_t> ExtractionWindow::loadedSize(const collection::MediaPolicy& policy) const
+{
+    if (m_loadedSize && m_loadedSize->first == policy)
+        return m_loadedSize->second;
+    return std::nullopt;
+}
+
+void ExtractionWindow::noteLoadedSize(const collection::MediaPolicy& policy, std::int64_t size)
+{
+    m_loadedSize.emplace(policy, size);
+}
+
 bool ExtractionWindow::needsReading() const
 {
     return m_roomId.has_value() && m_length == 0 && m_messageCount > 0;

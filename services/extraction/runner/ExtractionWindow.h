@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <utility>
 #include <span>
 #include <vector>
 
@@ -68,6 +69,12 @@ public:
     const std::optional<utils::Instant>& to() const { return m_to; }
     const std::optional<QString>& toEventId() const { return m_toEventId; }
     const std::optional<std::int64_t>& estimate() const { return m_estimate; }
+    //! What ChunkBudget::estimate gives for the loaded messages under \a policy, when it
+    //! was noted for that policy; none otherwise.
+    std::optional<std::int64_t> loadedSize(const collection::MediaPolicy& policy) const;
+    //! Notes \a size as what ChunkBudget::estimate gives for the loaded messages under
+    //! \a policy, so that packing does not count them again.
+    void noteLoadedSize(const collection::MediaPolicy& policy, std::int64_t size);
 
     //! "ExtractionWindow(<room or "messages">, <count> messages[, planned])".
     QString toString() const;
@@ -90,6 +97,7 @@ private:
     std::optional<utils::Instant> m_to;
     std::optional<QString> m_toEventId;
     std::optional<std::int64_t> m_estimate;
+    std::optional<std::pair<collection::MediaPolicy, std::int64_t>> m_loadedSize;
 };
 
 //! \brief The windows one model conversation reads, in order.

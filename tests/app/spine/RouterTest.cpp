@@ -223,4 +223,18 @@ TEST(RouterTest, AtMostFiveRedirectsInARow)
     EXPECT_EQ(router.page(), QStringLiteral("notFound"));
 }
 
+TEST(RouterTest, PageAtTellsWhatALocationWouldDrawWithoutGoingThere)
+{
+    FakeGuardState s;
+    app::RouteGuard guard(s);
+    app::Router router(guard);
+    EXPECT_EQ(router.pageAt(QStringLiteral("/home/chat")), QStringLiteral("shell"));
+    s.signed_ = false;
+    EXPECT_EQ(router.pageAt(QStringLiteral("/home/collections")), QStringLiteral("login")) << "after the guard";
+    EXPECT_EQ(router.location(), QStringLiteral("/splash"));
+    EXPECT_EQ(router.page(), QStringLiteral("splash"));
+    ChainGuard six(s, 6);
+    EXPECT_EQ(app::Router(six).pageAt(QStringLiteral("/a0")), QStringLiteral("notFound"));
+}
+
 } // namespace pellum::test

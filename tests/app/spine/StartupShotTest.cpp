@@ -5,6 +5,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QLineF>
+#include <QtCore/QPointer>
 #include <QtGui/QImage>
 #include <QtQml/QQmlApplicationEngine>
 #include <QtQml/QQmlContext>
@@ -119,6 +120,58 @@ TEST(StartupShotTest, TheBrandFliesFromTheSplashToTheSignInFrame)
     const QPointF mid = (fromLogo.center() + toLogo.center()) / 2;
     EXPECT_LT(QLineF(midLogo.center(), mid).length(), QLineF(fromLogo.center(), toLogo.center()).length() * 0.3);
     window->grabWindow().save(shotDir() + QStringLiteral("/brand-flight-landed.png"));
+    delete window;
+    settle();
+}
+
+TEST(StartupShotTest, ThePageTheSplashLeavesForIsMadeUnderItAndShownAsItIs)
+{
+    StartRig rig(false, false, false);
+    QQuickWindow* window = rig.show();
+    ASSERT_NE(window, nullptr);
+    auto* hero = window->findChild<QQuickItem*>(QStringLiteral("brandHero"));
+    ASSERT_NE(hero, nullptr);
+    const auto loader = [window](const char* name) { return window->findChild<QQuickItem*>(QLatin1String(name)); };
+    // The flight starts with the navigation, before any frame shows the new page.
+    bool flyingAtNavigation = false;
+    QObject::connect(&rig.router, &app::Router::changed, window,
+                     [&] { flyingAtNavigation = hero->property("flying").toBool(); });
+
+    // While the splash still shows, the sign-in page is made behind it.
+    QQuickItem* made = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        QQuickItem* next = loader("nextPage");
+        made = next ? next->property("item").value<QQuickItem*>() : nullptr;
+        return made != nullptr;
+    }, std::chrono::seconds(5)));
+    EXPECT_EQ(rig.router.page(), QStringLiteral("splash"));
+    EXPECT_EQ(loader("nextPage")->property("kind").toString(), QStringLiteral("login"));
+    QQuickItem* front = loader("topPage");
+    ASSERT_NE(front, nullptr);
+    EXPECT_EQ(front->property("kind").toString(), QStringLiteral("splash"));
+    EXPECT_LT(loader("nextPage")->z(), front->z()) << "the page waits under the splash";
+    EXPECT_TRUE(made->findChild<QQuickItem*>(QStringLiteral("loginContent")) != nullptr);
+    const QPointer<QQuickItem> splash = front->property("item").value<QQuickItem*>();
+
+    // The navigation shows that very page; the splash goes.
+    ASSERT_TRUE(spinUntil([&] { return rig.router.page() == QLatin1String("login"); }, std::chrono::seconds(5)));
+    EXPECT_TRUE(flyingAtNavigation);
+    EXPECT_EQ(loader("topPage")->property("item").value<QQuickItem*>(), made);
+    EXPECT_EQ(loader("topPage")->property("kind").toString(), QStringLiteral("login"));
+    EXPECT_TRUE(made->isVisible());
+    settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(splash.isNull()) << "the splash page is gone";
+    EXPECT_EQ(loader("nextPage")->property("kind").toString(), QString());
+
+    // A new start-up shows a fresh splash; the sign-in page shown before goes, and what the
+    // new run leaves for is made afresh.
+    const QPointer<QQuickItem> shown = made;
+    rig.router.go(QStringLiteral("/splash"));
+    EXPECT_EQ(loader("topPage")->property("kind").toString(), QStringLiteral("splash"));
+    settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(shown.isNull());
     delete window;
     settle();
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 using pellum::utils::TextSimilarityUtils;
@@ -151,5 +152,122 @@ TEST(TextSimilarity, TheBitParallelEditDistanceIsExactAcrossWordBoundaries)
         ASSERT_DOUBLE_EQ(TextSimilarityUtils::levenshteinSimilarity(QString::fromStdString(a), QString::fromStdString(b)),
                          expected)
             << "a=" << a << " b=" << b;
+    }
+}
+
+namespace {
+
+//! Texts of \a length characters over a small alphabet, and a copy with \a edits edits of
+//! every kind, from a fixed generator.
+struct EditedPair
+{
+    std::string a;
+    std::string b;
+};
+
+EditedPair editedPair(std::uint32_t seed, std::size_t length, int edits, std::uint32_t alphabet)
+{
+    std::uint32_t state = seed;
+    const auto next = [&state](std::uint32_t bound) {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) % bound;
+    };
+    EditedPair pair;
+    pair.a.assign(length, ' ');
+    for (char& c : pair.a)
+        c = static_cast<char>('a' + next(alphabet));
+    pair.b = pair.a;
+    for (int e = 0; e < edits; ++e) {
+        const std::size_t at = pair.b.empty() ? 0 : next(static_cast<std::uint32_t>(pair.b.size()));
+        switch (next(3)) {
+        case 0: pair.b.insert(at, 1, static_cast<char>('a' + next(alphabet))); break;
+        case 1: if (!pair.b.empty()) pair.b.erase(at, 1); break;
+        default: if (!pair.b.empty()) pair.b[at] = static_cast<char>('a' + next(alphabet)); break;
+        }
+    }
+    return pair;
+}
+
+} // namespace
+
+TEST(TextSimilarity, TheBoundedEditDistanceIsExactUpToItsBoundAndAboveItPast)
+{
+    // Texts across several 64-row blocks, so that the band leaves blocks behind and takes
+    // new ones up; bounds below, at and above the distance.
+    struct Case
+    {
+        std::size_t length;
+        int edits;
+        std::uint32_t alphabet;
+    };
+    const Case cases[] = {{0, 3, 4}, {5, 2, 2}, {70, 4, 3}, {300, 12, 4}, {700, 40, 6}, {700, 200, 3}, {1500, 30, 20}};
+    std::uint32_t seed = 11;
+    for (const Case& c : cases) {
+        for (int round = 0; round < 6; ++round) {
+            const EditedPair pair = editedPair(seed++, c.length, c.edits, c.alphabet);
+            const std::size_t exact = plainEditDistance(pair.a, pair.b);
+            for (const std::size_t bound : {std::size_t(0), exact / 2, exact == 0 ? 0 : exact - 1, exact, exact + 1,
+                                            exact * 3, pair.a.size() + pair.b.size()}) {
+                const std::size_t within = TextSimilarityUtils::_editDistanceWithin(pair.a, pair.b, bound);
+                if (exact <= bound)
+                    ASSERT_EQ(within, exact) << "length " << c.length << " edits " << c.edits << " bound " << bound;
+                else
+                    ASSERT_GT(within, bound) << "length " << c.length << " edits " << c.edits << " bound " << bound;
+                ASSERT_EQ(TextSimilarityUtils::_editDistanceWithin(pair.b, pair.a, bound), within);
+            }
+        }
+    }
+}
+
+TEST(TextSimilarity, LongTextsAreSimilarExactlyWhenTheirFullScoreSaysSo)
+{
+    // Around the threshold: 10% of a 600-character text is 60 edits. At 4,000 characters
+    // the distance is first looked for in a narrower band that then widens.
+    std::uint32_t seed = 5;
+    int similar = 0;
+    int different = 0;
+    for (const auto& [length, edits] : std::vector<std::pair<std::size_t, int>>{
+             {600, 0}, {600, 10}, {600, 40}, {600, 55}, {600, 60}, {600, 65}, {600, 70}, {600, 90}, {600, 200},
+             {4000, 30}, {4000, 150}, {4000, 300}, {4000, 380}, {4000, 420}, {4000, 600}}) {
+        for (int round = 0; round < 4; ++round) {
+            const EditedPair pair = editedPair(seed++, length, edits, 12);
+            const QString a = QString::fromStdString(pair.a);
+            const QString b = QString::fromStdString(pair.b);
+            const bool expected = TextSimilarityUtils::_computeSimilarityScore(a, b) >= TextSimilarityUtils::kSimilarThreshold;
+            ASSERT_EQ(TextSimilarityUtils::isSimilar(a, b), expected) << length << " characters, " << edits << " edits";
+            (expected ? similar : different) += 1;
+        }
+    }
+    // Both answers came up, so the threshold was crossed.
+    EXPECT_GT(similar, 0);
+    EXPECT_GT(different, 0);
+}
+
+TEST(TextSimilarity, AChainIsSimilarWhenEachTextIsSimilarToTheNext)
+{
+    const QString base = QString::fromStdString(editedPair(3, 800, 0, 26).a);
+    const QString near = QString::fromStdString(editedPair(3, 800, 10, 26).b);
+    const QString nearer = QString::fromStdString(editedPair(3, 800, 4, 26).b);
+    const QString other = QString::fromStdString(editedPair(99, 800, 0, 26).a);
+    struct Case
+    {
+        std::vector<QString> texts;
+        bool similar;
+    };
+    const Case cases[] = {
+        {{}, true},
+        {{base}, true},
+        {{base, near}, true},
+        {{base, near, nearer}, true},
+        {{base, other, base}, false},
+        {{base, near, other}, false},
+        {{other, base, near}, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(TextSimilarityUtils::isSimilarChain(c.texts), c.similar) << c.texts.size() << " texts";
+        bool pairwise = true;
+        for (std::size_t i = 1; i < c.texts.size(); ++i)
+            pairwise = pairwise && TextSimilarityUtils::isSimilar(c.texts[i - 1], c.texts[i]);
+        EXPECT_EQ(pairwise, c.similar) << c.texts.size() << " texts";
     }
 }

@@ -10,6 +10,7 @@
 #include "features/assistant/state/AssistantTranscriptState.h"
 #include "services/dorvik/models/DorvikLlmConversation.h"
 #include "tests/features/assistant/AssistantHostFixture.h"
+#include "tests/features/assistant/HostWindow.h"
 #include "tests/features/assistant/LongConversation.h"
 #include "services/dorvik/varnel/VarnelDesign.h"
 #include "services/dorvik/varnel/VarnelFillTools.h"
@@ -54,24 +55,6 @@ using ::pellum::test::findItem;
 using ::pellum::test::settle;
 using ::pellum::test::spinUntil;
 using Json = utils::JsonSchema::Json;
-
-const char* kViewQml = R"(
-import QtQuick
-import Pellum.Ui
-import Pellum.Features.Assistant
-Window {
-    width: 560
-    height: 800
-    visible: true
-    color: Theme.colors.pageBackground
-    VarnelChat {
-        anchors.fill: parent
-        mode: "sidebar"
-        host: testHost
-        closeHandler: function () {}
-    }
-}
-)";
 
 //! With PELLUM_SCREENSHOT_DIR set, saves the window in the light and the dark theme as
 //! <dir>/<name>-light.png and -dark.png, for looking at by eye.
@@ -246,40 +229,6 @@ TEST(AssistantView, DrawsEachStateOfTheConversation)
     EXPECT_TRUE(shown(content, "assistantErrorRetry"));
     shoot(window, theme, "h110-error");
 }
-
-//! A view over a host of a started controller: the conversation is filled first, then the
-//! window opens.
-struct HostWindow : ViewWindow
-{
-    //! \a adjust adds to the host's ports.
-    explicit HostWindow(const std::function<void(AssistantHost::Ports&)>& adjust = {}) : controller(h.started()), host([&] {
-        AssistantHost::Ports ports;
-        ports.controller = [this]() -> VarnelController& { return *controller; };
-        if (adjust)
-            adjust(ports);
-        return ports;
-    }())
-    {
-    }
-    //! The view goes before the host it reads.
-    ~HostWindow()
-    {
-        root.reset();
-        window = nullptr;
-        content = nullptr;
-    }
-    //! Opens the window over the host's rows as they are.
-    bool open()
-    {
-        host.refresh();
-        engine.rootContext()->setContextProperty(QStringLiteral("testHost"), &host);
-        return ViewWindow::open(kViewQml);
-    }
-
-    dorvik::varnel::test::VarnelHarness h;
-    std::unique_ptr<VarnelController> controller;
-    AssistantHost host;
-};
 
 // Tab goes round the assistant as it reads, before a message and under an answer: the
 // header, the conversation, then the input at the bottom.
@@ -461,13 +410,7 @@ TEST(AssistantView, ARunCardShowsThePartialNoteOfItsRun)
 TEST(AssistantView, HoldsTheNewQuestionInViewWhileItsAnswerStreams)
 {
     HostWindow view;
-    const ConversationPtr conversation = view.controller->conversation();
-    for (int i = 0; i < 20; ++i) {
-        conversation->addMessage(DorvikLlmMessage::user("<user_message>question " + std::to_string(i) + "</user_message>"));
-        DorvikLlmMessage::AssistantParts parts;
-        parts.content = "An answer of a few lines, long enough to wrap in the panel.\n\nAnd a second paragraph.";
-        conversation->addMessage(DorvikLlmMessage::assistant(std::move(parts)));
-    }
+    addShortExchanges(view.controller->conversation(), 20);
     ASSERT_TRUE(view.open()) << view.error;
     QQuickItem* content = view.content;
     QQuickItem* list = findItem(content, QStringLiteral("assistantTranscript"));
@@ -480,23 +423,7 @@ TEST(AssistantView, HoldsTheNewQuestionInViewWhileItsAnswerStreams)
     view.host.send(QStringLiteral("And the deposit?"));
     ASSERT_TRUE(spinUntil([&] { return view.h.calls.size() == 1; }));
     ASSERT_TRUE(spinUntil([&] { return anchor->property("state").toString() == QLatin1String("holding"); }, std::chrono::milliseconds(3000)));
-    // The top of the newest user bubble's row, in the list's own coordinates.
-    auto* rows = qvariant_cast<QQuickItem*>(list->property("contentItem"));
-    const auto bubbleY = [&] {
-        double newest = -1;
-        std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
-            if (item->objectName() == QLatin1String("assistantUserBubble") && item->isVisible()) {
-                QQuickItem* row = item;
-                while (row->parentItem() && row->parentItem() != rows)
-                    row = row->parentItem();
-                newest = std::max(newest, row->mapToItem(list, QPointF()).y());
-            }
-            for (QQuickItem* child : item->childItems())
-                walk(child);
-        };
-        walk(rows);
-        return newest;
-    };
+    const auto bubbleY = [list] { return newestBubbleTop(list); };
     const double rest = anchor->property("topInset").toDouble()
                         + std::max(0.0, list->height() - anchor->property("topInset").toDouble()
                                             - anchor->property("bottomInset").toDouble()) / 3;
@@ -573,9 +500,10 @@ Window {
     EXPECT_EQ(view.root->property("followed").toStringList(), QStringList{QStringLiteral("app:chats")});
 }
 
-//! Over a conversation of 300 messages: the new question glides and is held, a fill that
-//! finishes meanwhile wipes its card in once, and scrolling back through the whole transcript
-//! and down again moves every row by just the scroll, with the card shown at once.
+//! Over a conversation of 300 messages (searches, proposed changes, fills, long answers): the
+//! new question glides and is held, a fill that finishes meanwhile wipes its card in once, and
+//! scrolling back through the whole transcript and down again moves every row by just the
+//! scroll, with the card shown at once.
 TEST(AssistantView, ALongTranscriptHoldsTheQuestionWipesInTheNewCardAndScrollsBackWithoutJumps)
 {
     HostWindow view;
@@ -658,9 +586,30 @@ TEST(AssistantView, ALongTranscriptHoldsTheQuestionWipesInTheNewCardAndScrollsBa
     QCoreApplication::sendEvent(view.window, &wheel);
     ASSERT_TRUE(spinUntil([&] { return state() == QLatin1String("idle"); }));
     settle();
+    // What the way back shows: results cards with their matches, proposed changes, fills.
+    QSet<QString> passed;
+    std::function<bool(QQuickItem*, const QString&)> inView = [&](QQuickItem* item, const QString& name) {
+        if (!item->isVisible())
+            return false;
+        const double y = item->mapToItem(list, QPointF()).y();
+        // Clear of the header and the input box.
+        if (item->objectName() == name && y >= list->height() / 4 && y + item->height() <= list->height() * 3 / 4)
+            return true;
+        const QList<QQuickItem*> children = item->childItems();
+        return std::any_of(children.begin(), children.end(), [&](QQuickItem* child) { return inView(child, name); });
+    };
+    const auto tally = [&] {
+        for (const char* name : {"recordSearchTableRow", "assistantEditCard", "varnelFillFinished"})
+            if (!passed.contains(QString::fromLatin1(name)) && inView(list, QString::fromLatin1(name))) {
+                passed << QString::fromLatin1(name);
+                shoot(view.window, view.theme, (std::string("transcript-long-back-") + name).c_str());
+            }
+    };
     int steps = 0;
-    while (!list->property("atYBeginning").toBool() && steps++ < 400 && stepBy(-240)) {}
+    while (!list->property("atYBeginning").toBool() && steps++ < 400 && stepBy(-240))
+        tally();
     EXPECT_TRUE(list->property("atYBeginning").toBool()) << "the scroll reached the first message";
+    EXPECT_EQ(passed.size(), 3) << qPrintable(QStringList(passed.values()).join(QLatin1Char(' ')));
     steps = 0;
     while (!list->property("atYEnd").toBool() && steps++ < 400 && stepBy(240)) {}
     ASSERT_TRUE(list->property("atYEnd").toBool());
@@ -1095,7 +1044,6 @@ namespace pellum::assistant::test {
 namespace assistant_plan_view_test {
 
 using namespace assistant_host_fixture;
-using assistant_view_test::kViewQml;
 using assistant_view_test::shown;
 using ::pellum::test::findItem;
 

@@ -488,6 +488,19 @@ TEST_F(MediaViewerWindowTest, TheAppBarAndTheGridOnScreen)
     QTest::mouseDClick(window.get(), Qt::LeftButton, {}, start);
     ASSERT_TRUE(spinUntil([&] { return !viewer->zoomed(); }, std::chrono::seconds(5)));
     QTest::qWait(400);
+    // The picture follows the pointer all the way, though it moves down under it: a slow drag
+    // that lets the page catch up between moves is not halved.
+    QTest::mousePress(window.get(), Qt::LeftButton, {}, start);
+    for (int dy = 20; dy <= 100; dy += 20) {
+        QTest::mouseMove(window.get(), start + QPoint(0, dy), 10);
+        QTest::qWait(160);
+    }
+    EXPECT_NEAR(viewer->dragOffset(), 100, 1);
+    QTest::mouseMove(window.get(), start, 10);
+    QTest::mouseRelease(window.get(), Qt::LeftButton, {}, start, 10);
+    EXPECT_TRUE(spinUntil([&] { return viewer->dragOffset() == 0; }, std::chrono::seconds(5))) << viewer->dragOffset();
+    EXPECT_EQ(closing.count(), 0) << "a drag brought back to its start does not close the viewer";
+    QTest::qWait(400);
     QTest::mousePress(window.get(), Qt::LeftButton, {}, start);
     for (int dy = 6; dy <= 210; dy += 6)
         QTest::mouseMove(window.get(), start + QPoint(0, dy), 10);

@@ -248,6 +248,35 @@ TEST_F(ScopeTest, TheSplitKeepsOwnDraftsAndReviewedRecordsAndPrunesTheRest)
     ASSERT_TRUE(eventually([&] { return state->selectionSplit().isEmpty(); }));
 }
 
+TEST_F(ScopeTest, SelectAllKeepsEachRecordOnceInTheOrderItWasFirstPicked)
+{
+    storeOne(QStringLiteral("a"), 1, true, QStringLiteral("u2"));
+    storeOne(QStringLiteral("b"), 2, true, QStringLiteral("u2"));
+    storeOne(QStringLiteral("c"), 3, true, QStringLiteral("u2"));
+    auto state = openScope();
+    ASSERT_TRUE(eventually([&] { return !state->isLoading(); }));
+    const struct
+    {
+        const char* name;
+        QStringList uids;
+        bool selected;
+        QStringList after;
+    } steps[] = {
+        {"repeats in one select-all", {"b", "a", "b", "a"}, true, {"b", "a"}},
+        {"already selected ones stay where they are", {"c", "a", "c"}, true, {"b", "a", "c"}},
+        {"unselecting some keeps the order of the rest", {"a", "nobody"}, false, {"b", "c"}},
+        {"unselecting all of them", {"c", "b"}, false, {}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        state->toggleSelectAll(step.uids, step.selected);
+        EXPECT_EQ(state->selectedIds(), step.after);
+        EXPECT_TRUE(eventually([&] { return state->selectionSplit().reviewed() == step.after; }))
+            << state->selectionSplit().toString().toStdString();
+        EXPECT_EQ(state->selectedIds(), step.after) << "the split keeps every reviewed record";
+    }
+}
+
 TEST_F(ScopeTest, SearchAndFiltersGoBackToTheFirstPageAndCountAsActive)
 {
     storeRecords(60);

@@ -30,6 +30,8 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QSet>
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QAccessible>
+#include <QtGui/QAccessibleActionInterface>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlContext>
 #include <QtQml/QQmlEngine>
@@ -264,6 +266,87 @@ protected:
     int sharedWithBook = 0;
     int bridgeCount = 0;
 };
+
+// Each contact row reads as it shows (name, AI mark, number) and is not read again by its
+// parts; the mark that picks it is a check box (several contacts) or a radio button (one)
+// named by the contact, ticked as shown, that the toggle action ticks (a radio button picks
+// and closes). A narrow sheet's row is the button that opens the details; the phone book's
+// row is the pick itself.
+TEST_F(ContactEditorsViewTest, EachContactRowReadsAsItShowsAndItsMarkPicksTheContact)
+{
+    struct Case
+    {
+        const char* field;
+        int width;
+        bool phonebook;
+        const char* row;
+        QAccessible::Role rowRole;
+        QAccessible::Role pickRole;
+    };
+    const Case cases[] = {
+        {"people", 1280, false, "contactRow", QAccessible::Button, QAccessible::CheckBox},
+        {"client", 1280, false, "contactRow", QAccessible::Button, QAccessible::RadioButton},
+        {"people", 460, false, "contactRow", QAccessible::Button, QAccessible::CheckBox},
+        {"people", 1280, true, "contactPhonebookRow", QAccessible::CheckBox, QAccessible::CheckBox},
+    };
+    const QVariantMap texts = englishTexts();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " " + std::to_string(c.width) + (c.phonebook ? " phone book" : ""));
+        ScopedTheme theme;
+        QQmlEngine engine;
+        theme.giveTo(engine);
+        std::unique_ptr<QObject> root = show(engine, c.width);
+        auto* window = qobject_cast<QQuickWindow*>(root.get());
+        ASSERT_NE(window, nullptr);
+        ContactPickerState* picker = openPicker(window, QString::fromLatin1(c.field));
+        ASSERT_NE(picker, nullptr);
+        if (c.phonebook) {
+            picker->enterPhonebook();
+            ASSERT_TRUE(eventually([&] { return !picker->loadingPhonebook() && !picker->visibleContacts().empty(); }));
+        }
+        const auto firstRow = [&] { return findVisibleItem(window->contentItem(), QString::fromLatin1(c.row)); };
+        ASSERT_TRUE(eventually([&] { return firstRow() != nullptr; }));
+        const QVariantMap shown = picker->rows().value(0).toMap();
+        QStringList parts{shown.value(QStringLiteral("name")).toString()};
+        if (shown.value(QStringLiteral("aiAdded")).toBool())
+            parts << texts.value(QStringLiteral("contact.added_by_ai")).toString();
+        parts << shown.value(QStringLiteral("phone")).toString();
+        parts.removeAll(QString());
+        QAccessibleInterface* row = QAccessible::queryAccessibleInterface(firstRow());
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->role(), c.rowRole);
+        EXPECT_EQ(row->text(QAccessible::Name), parts.join(QStringLiteral(", ")));
+        EXPECT_TRUE(row->state().focusable);
+        for (int i = 0; i < row->childCount(); ++i) {
+            EXPECT_NE(row->child(i)->role(), QAccessible::StaticText) << row->child(i)->text(QAccessible::Name).toStdString();
+            EXPECT_NE(row->child(i)->role(), QAccessible::Graphic) << row->child(i)->text(QAccessible::Name).toStdString();
+        }
+
+        const auto pick = [&] {
+            QQuickItem* at = firstRow();
+            return QAccessible::queryAccessibleInterface(c.phonebook ? at : findItem(at, QStringLiteral("contactRowPick")));
+        };
+        (c.phonebook ? firstRow() : findItem(firstRow(), QStringLiteral("contactRowPick")))->forceActiveFocus(Qt::TabFocusReason);
+        shoot(window, QStringLiteral("contact-pick-in-focus-%1-%2%3")
+                          .arg(QString::fromLatin1(c.field)).arg(c.width).arg(c.phonebook ? "-phonebook" : ""));
+        ASSERT_TRUE(pick());
+        EXPECT_EQ(pick()->role(), c.pickRole);
+        if (!c.phonebook)
+            EXPECT_EQ(pick()->text(QAccessible::Name), shown.value(QStringLiteral("name")).toString());
+        const bool ticked = shown.value(QStringLiteral("selected")).toBool();
+        EXPECT_EQ(bool(pick()->state().checked), ticked);
+        pick()->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        if (c.pickRole == QAccessible::RadioButton) {
+            QQuickItem* field = findItem(findItem(window->contentItem(), QString::fromLatin1(c.field)),
+                                         QStringLiteral("contactPicker"));
+            EXPECT_TRUE(eventually([&] { return !field->property("isOpen").toBool(); })) << "one contact closes the picker";
+        } else if (c.phonebook) {
+            EXPECT_TRUE(eventually([&] { return !picker->phonebookMode(); })) << "a tick takes the contact in";
+        } else {
+            EXPECT_TRUE(eventually([&] { return pick() && bool(pick()->state().checked) != ticked; }));
+        }
+    }
+}
 
 TEST_F(ContactEditorsViewTest, ThePhoneBookListsEachPersonOnceAndATickStoresAWorkspaceContact)
 {

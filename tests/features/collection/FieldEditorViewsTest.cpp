@@ -9,6 +9,7 @@
 #include "services/collection/models/Record.h"
 #include "services/collection/models/field_value/FileValue.h"
 #include "services/collection/models/schema_fields/FileSchemaField.h"
+#include "tests/features/collection/EditorFixtures.h"
 #include "tests/support/AsyncTestUtils.h"
 #include "tests/support/QuickItems.h"
 #include "tests/support/ScopedTheme.h"
@@ -17,11 +18,13 @@
 #include <QtCore/QPointer>
 #include <QtCore/QRectF>
 #include <QtGui/QAccessible>
+#include <QtGui/QAccessibleActionInterface>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlContext>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
+#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
@@ -71,27 +74,6 @@ Window {
 }
 )";
 
-class NoPlaces : public location::LocationService
-{
-public:
-    Future<std::vector<location::ReverseGeocodeEntry>> getLocationFromGeocode(double, double) override
-    {
-        return Future<std::vector<location::ReverseGeocodeEntry>>::ready({});
-    }
-    Future<std::vector<location::Prediction>> getPredictions(const QString&) override
-    {
-        return Future<std::vector<location::Prediction>>::ready({});
-    }
-    Future<std::optional<location::PlaceDetails>> getLocationFromPlaceId(const QString&) override
-    {
-        return Future<std::optional<location::PlaceDetails>>::ready(std::nullopt);
-    }
-    Future<std::optional<location::ReverseGeocodeEntry>> getCurrentLocation() override
-    {
-        return Future<std::optional<location::ReverseGeocodeEntry>>::ready(std::nullopt);
-    }
-};
-
 TEST(FieldEditorViews, ChipsBadgeEmptyHintDropdownAndViewerDraw)
 {
     ScopedTheme theme;
@@ -109,13 +91,7 @@ TEST(FieldEditorViews, ChipsBadgeEmptyHintDropdownAndViewerDraw)
         five.push_back(f);
     }
     const auto value = std::make_shared<FileValue>(FieldValue::fresh(field, QStringLiteral("r1")), five);
-    FileWidgetPorts ports;
-    FileOpening::Ports opening;
-    opening.localPath = [](const files::RemoteFile&) -> QString { throw std::runtime_error("no storage here"); };
-    opening.storageRoot = [] { return QStringLiteral("/nonexistent"); };
-    opening.storageAddress = [] { return QUrl(QStringLiteral("http://127.0.0.1:1/storage/v1")); };
-    opening.exists = [](const QString&) { return false; };
-    ports.opening = FileOpening(opening);
+    FileWidgetPorts ports = offlineFilePorts();
     FileWidgetState fileState(ports, field, value, nullptr, nullptr, false, false);
     Record::Make make;
     make.collection = QStringLiteral("c-1");
@@ -197,6 +173,32 @@ TEST(FieldEditorViews, ChipsBadgeEmptyHintDropdownAndViewerDraw)
     EXPECT_TRUE(pickerAlive.isNull()) << "the picker goes with its view";
 }
 
+//! A window with the place picker of \a state, \a width wide and without its map; null with
+//! the component's errors in \a error when it cannot be made.
+std::unique_ptr<QObject> showPlacePicker(QQmlEngine& engine, LocationPickerState* state, int width, std::string& error)
+{
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    engine.rootContext()->setContextProperty(QStringLiteral("pickerState"), state);
+    engine.rootContext()->setContextProperty(QStringLiteral("pickerWidth"), width);
+    QQmlComponent component(&engine);
+    component.setData(R"(
+import QtQuick
+import Pellum.Ui
+import Pellum.Features.Collection
+Window {
+    width: pickerWidth + 60
+    height: 400
+    visible: true
+    LocationPickerContent { x: 10; y: 10; width: pickerWidth; picker: pickerState; showMap: false; mapHeight: 200 }
+}
+)",
+                      QUrl(QStringLiteral("qrc:/location-picker-test.qml")));
+    std::unique_ptr<QObject> root(component.create());
+    if (!root)
+        error = component.errorString().toStdString();
+    return root;
+}
+
 //! A place service whose current location is one long address.
 class LongAddressHere : public NoPlaces
 {
@@ -228,24 +230,10 @@ TEST(FieldEditorViews, ALongAddressShowsFromItsStartWhileTheFieldIsNotTypedIn)
     auto* pickerState = new LocationPickerState(pickerPorts, start, nullptr, 200);
 
     QQmlEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     theme.giveTo(engine);
-    engine.rootContext()->setContextProperty(QStringLiteral("pickerState"), pickerState);
-    QQmlComponent component(&engine);
-    component.setData(R"(
-import QtQuick
-import Pellum.Ui
-import Pellum.Features.Collection
-Window {
-    width: 300
-    height: 400
-    visible: true
-    LocationPickerContent { x: 10; y: 10; width: 240; picker: pickerState; showMap: false; mapHeight: 200 }
-}
-)",
-                      QUrl(QStringLiteral("qrc:/location-start-test.qml")));
-    std::unique_ptr<QObject> root(component.create());
-    ASSERT_TRUE(root) << component.errorString().toStdString();
+    std::string error;
+    std::unique_ptr<QObject> root = showPlacePicker(engine, pickerState, 240, error);
+    ASSERT_TRUE(root) << error;
     auto* window = qobject_cast<QQuickWindow*>(root.get());
     ASSERT_NE(window, nullptr);
     QQuickItem* search = findItem(window->contentItem(), QStringLiteral("locationSearch"));
@@ -265,6 +253,104 @@ Window {
     QCoreApplication::processEvents();
     EXPECT_NEAR(firstLetter(), 0, 0.5) << "the current location's address";
     EXPECT_FALSE(search->hasActiveFocus());
+    root.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+//! A place service that finds two places for any text, knows where each lies and counts the
+//! asks for the current location.
+class TwoPlaces : public NoPlaces
+{
+public:
+    Future<std::vector<location::Prediction>> getPredictions(const QString&) override
+    {
+        location::Prediction dam;
+        dam.description = QStringLiteral("Dam 1, Amsterdam");
+        dam.placeId = QStringLiteral("p-dam");
+        dam.mainText = QStringLiteral("Dam 1");
+        dam.secondaryText = QStringLiteral("Amsterdam");
+        location::Prediction berlin;
+        berlin.description = QStringLiteral("Berlin");
+        berlin.placeId = QStringLiteral("p-berlin");
+        return Future<std::vector<location::Prediction>>::ready({dam, berlin});
+    }
+    Future<std::optional<location::PlaceDetails>> getLocationFromPlaceId(const QString& placeId) override
+    {
+        location::PlaceDetails details;
+        details.formattedAddress = placeId == QStringLiteral("p-dam") ? QStringLiteral("Dam 1, Amsterdam")
+                                                                       : QStringLiteral("Berlin, Germany");
+        details.location = location::LatLng{52.5, 13.4};
+        return Future<std::optional<location::PlaceDetails>>::ready(details);
+    }
+    Future<std::optional<location::ReverseGeocodeEntry>> getCurrentLocation() override
+    {
+        ++currentAsks;
+        return NoPlaces::getCurrentLocation();
+    }
+    int currentAsks = 0;
+};
+
+// The place picker's dropdown entries are buttons: the current location named by its text,
+// each place found by its name and the rest of its address. Each is a Tab stop that Enter,
+// Space or the accessible press chooses, as a tap does.
+TEST(FieldEditorViews, ThePlaceDropdownsEntriesAreButtonsTheKeyboardChooses)
+{
+    ScopedTheme theme;
+    TwoPlaces places;
+    LocationPickerPorts pickerPorts;
+    pickerPorts.places = [&places]() -> location::LocationService& { return places; };
+    std::vector<QString> reported;
+    auto* pickerState = new LocationPickerState(
+        pickerPorts, {}, [&reported](const LocationSelection& chosen) { reported.push_back(chosen.address); }, 200);
+    QQmlEngine engine;
+    theme.giveTo(engine);
+    std::string error;
+    std::unique_ptr<QObject> root = showPlacePicker(engine, pickerState, 360, error);
+    ASSERT_TRUE(root) << error;
+    auto* window = qobject_cast<QQuickWindow*>(root.get());
+    ASSERT_NE(window, nullptr);
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QQuickItem* content = window->contentItem();
+    QAccessibleInterface* search = QAccessible::queryAccessibleInterface(findItem(content, QStringLiteral("locationSearch")));
+    EXPECT_EQ(search->text(QAccessible::Name), QStringLiteral("collections.location_picker.search_hint"));
+
+    pickerState->focusGained();
+    QQuickItem* current = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (current = findVisibleItem(content, QStringLiteral("locationCurrent"))) != nullptr; }));
+    QAccessibleInterface* node = QAccessible::queryAccessibleInterface(current);
+    EXPECT_EQ(node->role(), QAccessible::Button);
+    EXPECT_EQ(node->text(QAccessible::Name), QStringLiteral("collections.location_picker.current_location"));
+    EXPECT_TRUE(node->state().focusable);
+    node->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(places.currentAsks, 1);
+    current->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(window, Qt::Key_Return);
+    EXPECT_TRUE(spinUntil([&] { return places.currentAsks == 2; })) << "Enter asks as the press does";
+
+    pickerState->textEdited(QStringLiteral("Da"));
+    QQuickItem* first = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (first = findVisibleItem(content, QStringLiteral("locationSuggestion0"))) != nullptr; }));
+    QQuickItem* second = findVisibleItem(content, QStringLiteral("locationSuggestion1"));
+    ASSERT_NE(second, nullptr);
+    struct Found
+    {
+        QQuickItem* item;
+        QString name;
+    };
+    for (const Found& found : {Found{first, QStringLiteral("Dam 1, Amsterdam")}, Found{second, QStringLiteral("Berlin")}}) {
+        QAccessibleInterface* entry = QAccessible::queryAccessibleInterface(found.item);
+        EXPECT_EQ(entry->role(), QAccessible::Button);
+        EXPECT_EQ(entry->text(QAccessible::Name), found.name);
+        EXPECT_TRUE(entry->state().focusable);
+        EXPECT_EQ(entry->childCount(), 0) << "its drawn texts are not read again";
+    }
+    first->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(window, Qt::Key_Tab);
+    ASSERT_EQ(window->activeFocusItem(), second);
+    QTest::keyClick(window, Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([&] { return !reported.empty(); }));
+    EXPECT_EQ(reported.back(), QStringLiteral("Berlin, Germany"));
     root.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

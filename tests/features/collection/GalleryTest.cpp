@@ -20,6 +20,8 @@
 #include "tests/support/ScopedTheme.h"
 
 #include <QtCore/QPointer>
+#include <QtGui/QAccessible>
+#include <QtGui/QAccessibleActionInterface>
 #include <QtCore/QTemporaryDir>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlContext>
@@ -391,6 +393,77 @@ TEST_F(ScopeTest, TickingACardSelectsWithoutOpeningAndATapOpensWithoutSelecting)
     EXPECT_FALSE(findItem(draft, QStringLiteral("syncBadge"))->isVisible());
     EXPECT_FALSE(findItem(synced, QStringLiteral("reviewBadge"))->isVisible());
     EXPECT_FALSE(findItem(synced, QStringLiteral("syncBadge"))->isVisible());
+}
+
+// To a screen reader a card is one list item that reads as it shows: its title, its review
+// badge, its values; the drawn pieces are not read again. The keyboard stops on each card in
+// reading order, Enter and the accessible press open its record, Space ticks it, and its
+// checkbox, named for what it selects, is the next stop.
+TEST_F(ScopeTest, ACardReadsAsItShowsAndTheKeyboardOpensAndTicksIt)
+{
+    storeRecords(2);
+    storeOne(QStringLiteral("d1"), 3, false, QStringLiteral("u1"));
+    auto scope = openScope();
+    ASSERT_TRUE(eventually([&] { return !scope->isLoading() && scope->rows().size() == 3u; }));
+    ActiveScopeWindow shown(kGalleryQml, scope.get());
+    QQuickWindow* window = shown.window;
+    ASSERT_NE(window, nullptr) << shown.error;
+    QObject* root = shown.root.get();
+    QQuickItem* content = window->contentItem();
+    auto* gallery = findItem(content, QStringLiteral("gallery"))->property("galleryState").value<GalleryState*>();
+    ASSERT_NE(gallery, nullptr);
+    ASSERT_TRUE(eventually([&] { return gallery->cardCount() == 3 && findVisibleItem(content, QStringLiteral("galleryCard_d1")); }));
+    settle();
+
+    std::map<QString, QQuickItem*> cards;
+    for (int i = 0; i < gallery->cardCount(); ++i) {
+        const RecordCard card = gallery->card(i).value<RecordCard>();
+        SCOPED_TRACE(card.uid.toStdString());
+        QQuickItem* view = findVisibleItem(content, QStringLiteral("galleryCard_") + card.uid);
+        ASSERT_NE(view, nullptr);
+        cards[card.uid] = view;
+        QAccessibleInterface* node = QAccessible::queryAccessibleInterface(view);
+        ASSERT_TRUE(node);
+        EXPECT_EQ(node->role(), QAccessible::ListItem);
+        QStringList parts{card.title};
+        if (card.uid == QStringLiteral("d1"))
+            parts << QStringLiteral("collections.review.unreviewed");
+        for (const RecordFieldPiece& piece : card.fields)
+            parts << piece.text;
+        parts.removeAll(QString());
+        ASSERT_FALSE(card.title.isEmpty());
+        EXPECT_EQ(node->text(QAccessible::Name), parts.join(QStringLiteral(", ")));
+        EXPECT_TRUE(node->state().focusable);
+        EXPECT_TRUE(node->state().selectable);
+        // The card's one child shown is its checkbox: the title, badge and values are in its name.
+        QList<QAccessibleInterface*> shown;
+        for (int c = 0; c < node->childCount(); ++c)
+            if (!node->child(c)->state().invisible)
+                shown << node->child(c);
+        ASSERT_EQ(shown.size(), 1) << shown.value(0)->text(QAccessible::Name).toStdString();
+        EXPECT_EQ(shown[0]->role(), QAccessible::CheckBox);
+        EXPECT_FALSE(shown[0]->text(QAccessible::Name).isEmpty());
+    }
+    const RecordCard first = gallery->card(0).value<RecordCard>();
+    const RecordCard second = gallery->card(1).value<RecordCard>();
+    QQuickItem* card = cards[first.uid];
+    card->forceActiveFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(card->hasActiveFocus());
+    EXPECT_NE(findVisibleItem(card, QStringLiteral("focusRing")), nullptr) << "the focus shows";
+    saveShot(window, "PELLUM_GALLERY_SHOTS", QStringLiteral("gallery-card-in-focus"));
+    QTest::keyClick(window, Qt::Key_Return);
+    EXPECT_EQ(root->property("opened").toStringList(), QStringList{first.uid});
+    QTest::keyClick(window, Qt::Key_Space);
+    EXPECT_TRUE(eventually([&] { return scope->selectedIds() == QStringList{first.uid}; })) << "Space ticks the card";
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(card)->state().selected);
+    QTest::keyClick(window, Qt::Key_Tab);
+    EXPECT_EQ(window->activeFocusItem(), findItem(card, QStringLiteral("cardCheckbox")));
+    QTest::keyClick(window, Qt::Key_Tab);
+    EXPECT_EQ(window->activeFocusItem(), cards[second.uid]) << "then the next card";
+    QAccessible::queryAccessibleInterface(cards[second.uid])
+        ->actionInterface()
+        ->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(root->property("opened").toStringList(), (QStringList{first.uid, second.uid}));
 }
 
 const char* kGalleryWithHostQml = R"(

@@ -18,6 +18,7 @@
 #include <QtQuick/QQuickWindow>
 #include <QtTest/QTest>
 
+#include <functional>
 #include <map>
 
 Q_IMPORT_QML_PLUGIN(Pellum_Features_CollectionPlugin)
@@ -107,6 +108,7 @@ Window {
     height: 800
     visible: true
     property string opened: ""
+    property int fieldsAsked: 0
     RecordsTableView {
         objectName: "table"
         anchors.fill: parent
@@ -115,6 +117,7 @@ Window {
         showCheckboxes: true
         showAddFieldColumn: true
         onOpenRecord: function (uid) { opened = uid }
+        onAddField: function () { fieldsAsked += 1 }
     }
 }
 )";
@@ -157,23 +160,53 @@ CollectionFeatureHost::Ports namedHostPorts()
     return ports;
 }
 
+// Two records of c1, one with a value of every field, in a table of the named host.
+class NamedTableTest : public ScopeTest
+{
+protected:
+    //! The window of \a qml over the two records; null, with a test failure, when it cannot be made.
+    QQuickWindow* open(const char* qml)
+    {
+        storeEveryValue(QStringLiteral("r-7"), 7);
+        storeOne(QStringLiteral("r-8"), 8, true, QStringLiteral("u1"));
+        m_host = std::make_unique<CollectionFeatureHost>(namedHostPorts());
+        scope = openScope();
+        if (!eventually([&] { return !scope->isLoading() && scope->rows().size() == 2u; })) {
+            ADD_FAILURE() << "the two records did not load";
+            return nullptr;
+        }
+        m_theme.giveTo(m_engine);
+        m_engine.rootContext()->setContextProperty(QStringLiteral("testHost"), m_host.get());
+        std::string error;
+        root = makeScopeWindow(m_engine, qml, scope.get(), error);
+        if (!root)
+            ADD_FAILURE() << error;
+        return qobject_cast<QQuickWindow*>(root.get());
+    }
+    void TearDown() override
+    {
+        root.reset();
+        scope.reset();
+        m_host.reset();
+        ScopeTest::TearDown();
+    }
+
+    std::unique_ptr<collection::CollectionScopeState> scope;
+    std::unique_ptr<QObject> root;
+
+private:
+    ScopedTheme m_theme;
+    QQmlEngine m_engine;
+    std::unique_ptr<CollectionFeatureHost> m_host;
+};
+
 // A screen reader reads the table as it shows: its heading row, each row's check box and
 // number, and each field as its heading and value; the cells' actions do what a click does.
-TEST_F(ScopeTest, TheTableReadsToAssistiveTechnologyCellByCell)
+TEST_F(NamedTableTest, TheTableReadsToAssistiveTechnologyCellByCell)
 {
-    ScopedTheme theme;
-    storeEveryValue(QStringLiteral("r-7"), 7);
-    storeOne(QStringLiteral("r-8"), 8, true, QStringLiteral("u1"));
-    CollectionFeatureHost host(namedHostPorts());
-    auto scope = openScope();
-    ASSERT_TRUE(eventually([&] { return !scope->isLoading() && scope->rows().size() == 2u; }));
-    QQmlEngine engine;
-    theme.giveTo(engine);
-    engine.rootContext()->setContextProperty(QStringLiteral("testHost"), &host);
-    std::string error;
-    std::unique_ptr<QObject> root = makeScopeWindow(engine, kNamedTableQml, scope.get(), error);
-    ASSERT_TRUE(root) << error;
-    QQuickItem* content = qobject_cast<QQuickWindow*>(root.get())->contentItem();
+    QQuickWindow* window = open(kNamedTableQml);
+    ASSERT_TRUE(window);
+    QQuickItem* content = window->contentItem();
     QQuickItem* table = findItem(content, QStringLiteral("recordsTable"));
     ASSERT_NE(table, nullptr);
     QAccessibleInterface* tableNode = QAccessible::queryAccessibleInterface(table);
@@ -228,25 +261,76 @@ TEST_F(ScopeTest, TheTableReadsToAssistiveTechnologyCellByCell)
     EXPECT_EQ(root->property("opened").toString(), uidOf7);
 }
 
+// The heading's add-field cell is a button named from the text table: Tab reaches it after
+// the select-all box and before the table, scrolling it into view on a narrow window, and
+// Enter, Space, the accessible press and a click each ask for a new field.
+TEST_F(ScopeTest, TheAddFieldCellIsAButtonTheKeyboardReaches)
+{
+    storeEveryValue(QStringLiteral("r-7"), 7);
+    CollectionFeatureHost host(namedHostPorts());
+    auto scope = openScope();
+    ASSERT_TRUE(eventually([&] { return !scope->isLoading() && scope->rows().size() == 1u; }));
+    ActiveScopeWindow shown(kNamedTableQml, scope.get(), &host, 480);
+    QQuickWindow* window = shown.window;
+    ASSERT_NE(window, nullptr) << shown.error;
+    QObject* root = shown.root.get();
+    QQuickItem* content = window->contentItem();
+    QQuickItem* table = findItem(content, QStringLiteral("recordsTable"));
+    ASSERT_NE(table, nullptr);
+    ASSERT_TRUE(eventually([&] { return cellsOf(table).count({0, 2}) > 0; }));
+    QQuickItem* button = findItem(content, QStringLiteral("addFieldButton"));
+    ASSERT_NE(button, nullptr);
+    const auto asked = [&] { return root->property("fieldsAsked").toInt(); };
+    const auto shownWhole = [&] {
+        const QRectF at = button->mapRectToScene(QRectF(0, 0, button->width(), button->height()));
+        return at.left() >= 0 && at.right() <= window->width();
+    };
+    ASSERT_FALSE(shownWhole()) << "the fields push the add-field column out of a narrow window";
+
+    QAccessibleInterface* node = QAccessible::queryAccessibleInterface(button);
+    ASSERT_TRUE(node);
+    EXPECT_EQ(node->role(), QAccessible::Button);
+    EXPECT_EQ(node->text(QAccessible::Name), QStringLiteral("Add Field"));
+    EXPECT_TRUE(node->state().focusable);
+
+    findItem(content, QStringLiteral("headerCheckbox"))->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(window, Qt::Key_Tab);
+    ASSERT_EQ(window->activeFocusItem(), button) << "Tab goes from select-all to add field";
+    EXPECT_TRUE(node->state().focused);
+    EXPECT_NE(findVisibleItem(button, QStringLiteral("focusRing")), nullptr) << "the focus shows";
+    EXPECT_TRUE(eventually(shownWhole)) << "the table scrolls the focused button into view";
+    saveShot(window, "PELLUM_TABLE_SHOTS", QStringLiteral("table-add-field-in-focus"));
+
+    struct Way
+    {
+        const char* name;
+        std::function<void()> run;
+    };
+    const Way ways[] = {
+        {"Enter", [&] { QTest::keyClick(window, Qt::Key_Return); }},
+        {"Space", [&] { QTest::keyClick(window, Qt::Key_Space); }},
+        {"accessible press", [&] { node->actionInterface()->doAction(QAccessibleActionInterface::pressAction()); }},
+        {"click", [&] { clickCentre(window, button); }},
+    };
+    int expected = 0;
+    for (const Way& way : ways) {
+        way.run();
+        EXPECT_EQ(asked(), ++expected) << way.name;
+    }
+
+    button->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(window, Qt::Key_Tab);
+    EXPECT_EQ(window->activeFocusItem(), table) << "then the table";
+}
+
 // The keyboard reaches the cells through the table: from the table the arrows start at the
 // top row's check box, then move cell by cell past the add-field column, Home and End go to
 // the row's ends, Space ticks the row and Enter opens the record; the cell in focus is the
 // one assistive technology reads.
-TEST_F(ScopeTest, TheArrowsMoveFromCellToCellOnceTheTableHasTheFocus)
+TEST_F(NamedTableTest, TheArrowsMoveFromCellToCellOnceTheTableHasTheFocus)
 {
-    ScopedTheme theme;
-    storeEveryValue(QStringLiteral("r-7"), 7);
-    storeOne(QStringLiteral("r-8"), 8, true, QStringLiteral("u1"));
-    CollectionFeatureHost host(namedHostPorts());
-    auto scope = openScope();
-    ASSERT_TRUE(eventually([&] { return !scope->isLoading() && scope->rows().size() == 2u; }));
-    QQmlEngine engine;
-    theme.giveTo(engine);
-    engine.rootContext()->setContextProperty(QStringLiteral("testHost"), &host);
-    std::string error;
-    std::unique_ptr<QObject> root = makeScopeWindow(engine, kNamedTableQml, scope.get(), error);
-    ASSERT_TRUE(root) << error;
-    auto* window = qobject_cast<QQuickWindow*>(root.get());
+    QQuickWindow* window = open(kNamedTableQml);
+    ASSERT_TRUE(window);
     window->requestActivate();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     QQuickItem* table = findItem(window->contentItem(), QStringLiteral("recordsTable"));
@@ -299,6 +383,81 @@ TEST_F(ScopeTest, TheArrowsMoveFromCellToCellOnceTheTableHasTheFocus)
     press(Qt::Key_Right);
     QTest::keyClick(window, Qt::Key_Return);
     EXPECT_EQ(root->property("opened").toString(), QStringLiteral("r-") + firstSeq) << "Enter opens the record";
+}
+
+// A table sized to its rows, as the drafts cards and panes hold one, in a window narrower
+// than its columns: the horizontal scroll bar takes room of its own under the last row.
+const char* kRowSizedTableQml = R"(
+import QtQuick
+import Pellum.Ui
+import Pellum.Features.Collection
+Window {
+    width: 320
+    height: 400
+    visible: true
+    Item {
+        width: parent.width
+        height: 44 * 3 + table.horizontalBarRoom
+        RecordsTableView {
+            id: table
+            objectName: "table"
+            anchors.fill: parent
+            host: testHost
+            scope: testScope
+            noVerticalScroll: true
+        }
+    }
+}
+)";
+
+TEST_F(NamedTableTest, TheHorizontalScrollBarOfATableSizedToItsRowsLiesUnderTheLastRow)
+{
+    QQuickWindow* window = open(kRowSizedTableQml);
+    ASSERT_TRUE(window);
+    QQuickItem* table = findItem(window->contentItem(), QStringLiteral("recordsTable"));
+    QQuickItem* bar = findItem(window->contentItem(), QStringLiteral("tableHorizontalBar"));
+    ASSERT_TRUE(table && bar);
+    ASSERT_TRUE(eventually([&] { return cellsOf(table).count({1, 1}) > 0 && bar->isVisible(); }))
+        << "the columns are wider than the window";
+    QQuickItem* lastRow = cellsOf(table).at({1, 1});
+    const qreal rowBottom = lastRow->mapToScene(QPointF(0, lastRow->height())).y();
+    EXPECT_GE(bar->mapToScene(QPointF()).y(), rowBottom) << "the bar lies over the last row";
+    EXPECT_GT(findItem(window->contentItem(), QStringLiteral("table"))->property("horizontalBarRoom").toReal(), 0);
+}
+
+// Every cell draws the line under its row on a screen of normal density, where a line of half
+// a pixel is drawn or dropped by where the row lands.
+TEST_F(NamedTableTest, EveryCellOfARowDrawsTheLineUnderIt)
+{
+    QQuickWindow* window = open(kNamedTableQml);
+    ASSERT_TRUE(window);
+    QQuickItem* table = findItem(window->contentItem(), QStringLiteral("recordsTable"));
+    ASSERT_TRUE(table);
+    std::map<std::pair<int, int>, QQuickItem*> cells;
+    ASSERT_TRUE(eventually([&] {
+        cells = cellsOf(table);
+        return cells.count({1, 2}) > 0;
+    }));
+    settle();
+    const QImage image = window->grabWindow();
+    const QColor surface = image.pixelColor(cells.at({0, 1})->mapToScene(QPointF(4, 4)).toPoint());
+    int drawn = 0;
+    int cellsSeen = 0;
+    for (const auto& [at, cell] : cells) {
+        if (at.first != 0 || cell->property("kind").toInt() == 5)
+            continue;
+        ++cellsSeen;
+        const QPointF bottom = cell->mapToScene(QPointF(4, cell->height()));
+        int darkest = 0;
+        for (int y = int(bottom.y()) - 2; y <= int(bottom.y()) + 1; ++y) {
+            const QColor c = image.pixelColor(int(bottom.x()), y);
+            darkest = std::max(darkest, std::abs(c.lightness() - surface.lightness()));
+        }
+        if (darkest >= 4)
+            ++drawn;
+    }
+    EXPECT_GT(cellsSeen, 3);
+    EXPECT_EQ(drawn, cellsSeen) << "cells of the first row with their line drawn";
 }
 
 } // namespace records_table_view_test

@@ -3,12 +3,15 @@
 #include "core/errors/Errors.h"
 #include "services/collection/data/repository/LocalCollectionRepository.h"
 #include "tests/support/AsyncTestUtils.h"
+#include "tests/support/ScopedTheme.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlContext>
 #include <QtQml/QQmlEngine>
+#include <QtQuick/QQuickWindow>
+#include <QtTest/QTest>
 
 namespace pellum::test {
 
@@ -56,6 +59,34 @@ std::unique_ptr<QObject> makeScopeWindow(QQmlEngine& engine, const char* qml, QO
     if (!root)
         error = component.errorString().toStdString();
     return root;
+}
+
+ActiveScopeWindow::ActiveScopeWindow(const char* qml, QObject* scope, QObject* host, int width)
+    : theme(std::make_unique<ScopedTheme>()), engine(std::make_unique<QQmlEngine>())
+{
+    theme->giveTo(*engine);
+    if (host)
+        engine->rootContext()->setContextProperty(QStringLiteral("testHost"), host);
+    root = makeScopeWindow(*engine, qml, scope, error);
+    auto* shown = qobject_cast<QQuickWindow*>(root.get());
+    if (!shown) {
+        error += " (no window)";
+        return;
+    }
+    if (width > 0)
+        shown->setWidth(width);
+    shown->requestActivate();
+    if (QTest::qWaitForWindowActive(shown))
+        window = shown;
+    else
+        error = "the window did not become active";
+}
+
+ActiveScopeWindow::~ActiveScopeWindow()
+{
+    // The views go before the engine, and the engine before the theme its views read.
+    root.reset();
+    engine.reset();
 }
 
 void ScopeTest::SetUp()

@@ -9,12 +9,15 @@
 #include <QtCore/QString>
 
 class QQmlEngine;
+class QQuickWindow;
 
 #include <deque>
 #include <memory>
 #include <optional>
 
 namespace pellum::test {
+
+struct ScopedTheme;
 
 //! The every-kind collection c1 of org-1 on a temporary app.sqlite, with ports of the
 //! open collection's state over its store. Counts can be held back (`holdCounts`) and
@@ -65,5 +68,20 @@ extern const char* const kSettingsPanelQml;
 //! The window \a qml makes, with the context property "testScope" set to \a scope; null
 //! with the component's errors in \a error when it cannot be made.
 std::unique_ptr<QObject> makeScopeWindow(QQmlEngine& engine, const char* qml, QObject* scope, std::string& error);
+
+//! The window \a qml makes over \a scope (and \a host as the context property "testHost"),
+//! drawn in a still theme, \a width wide when given and active, so that the keyboard
+//! reaches it. `window` is null, with the reason in `error`, when it could not be shown.
+struct ActiveScopeWindow
+{
+    ActiveScopeWindow(const char* qml, QObject* scope, QObject* host = nullptr, int width = 0);
+    ~ActiveScopeWindow();
+
+    std::unique_ptr<ScopedTheme> theme;
+    std::unique_ptr<QQmlEngine> engine;
+    std::unique_ptr<QObject> root;
+    QQuickWindow* window = nullptr;
+    std::string error;
+};
 
 } // namespace pellum::test

@@ -172,6 +172,45 @@ TEST_F(OrganisationControllerTest, AScreenClosedDuringTheCreationStillAdoptsAndC
     EXPECT_EQ(fake.events[0].second.value(QStringLiteral("org_uid")), uid);
 }
 
+TEST_F(OrganisationControllerTest, AScreenClosedWhileTheAccountsSyncStillRereadsTheState)
+{
+    //! Counts the state's re-reads of the workspaces.
+    class CountedList : public test::FakeAccounts
+    {
+    public:
+        int lists = 0;
+        Future<QList<onboarding::Workspace>> listWorkspaces() override
+        {
+            ++lists;
+            return FakeAccounts::listWorkspaces();
+        }
+    };
+    auto counted = std::make_shared<CountedList>();
+    counted->row = fake.accounts->row;
+    fake.accounts = counted;
+    fake.profiles = counted;
+    fake.workspaces = counted;
+    // The state re-reads through the same ports.
+    fake.state.get().reset();
+    fake.state.get().setProfile(*counted->row);
+    auto env = fake.environment();
+    Completer<void> pulled;
+    env.syncAccounts = [&pulled] { return pulled.future(); };
+    auto c = std::make_unique<OrganisationController>(env);
+    c->nameChanged(QStringLiteral("Acme"));
+    const QString uid = c->orgUid();
+    Future<void> creating = c->createOrganisation();
+    test::settle();
+    ASSERT_EQ(counted->created.size(), 1u) << "the workspace is made and the sync after it waits";
+    const int before = counted->lists;
+    c.reset();
+    pulled.complete();
+    test::settle();
+    EXPECT_EQ(counted->lists, before + 1) << "the state is read again once the sync is over";
+    ASSERT_TRUE(fake.state.get().currentWorkspace().has_value());
+    EXPECT_EQ(fake.state.get().currentWorkspace()->uid, uid);
+}
+
 TEST_F(OrganisationControllerTest, AFailingSyncAfterCreationStillCountsAsDone)
 {
     class FlakyList : public test::FakeAccounts

@@ -17,7 +17,7 @@ using nlohmann::json;
 using namespace chat;
 using Event = std::pair<std::string, analytics::AnalyticsProperties>;
 
-const std::string kWhoami = "/_matrix/whatsapp/v3/whoami";
+const std::string kBridgeWhoami = "/_matrix/whatsapp/v3/whoami";
 
 json login(const std::string& id, const std::string& state, const std::string& phone)
 {
@@ -67,7 +67,7 @@ protected:
 
     void answerWhoami(const json& logins, int count = 20)
     {
-        script({{"method", "GET"}, {"path", kWhoami}, {"status", 200}, {"body", whoami(logins)}, {"count", count}});
+        script({{"method", "GET"}, {"path", kBridgeWhoami}, {"status", 200}, {"body", whoami(logins)}, {"count", count}});
     }
     std::unique_ptr<ChatNetworkList> list(const QString& surface = QStringLiteral("settings"))
     {
@@ -158,7 +158,7 @@ TEST_F(ChatNetworkListTest, ALogOutIsConfirmedFirstAndCancellingRefreshesNothing
     answerWhoami(json::array({login("L1", "CONNECTED", "+4915100000001")}));
     auto networks = list(QStringLiteral("chat_setup"));
     const QString id = networks->accounts().at(0).toMap().value(QStringLiteral("id")).toString();
-    const auto checks = requestsTo(kWhoami).size();
+    const auto checks = requestsTo(kBridgeWhoami).size();
     networks->logout(id);
     EXPECT_EQ(networks->confirmingLogout(), id);
     networks->answerLogout(false);
@@ -166,7 +166,7 @@ TEST_F(ChatNetworkListTest, ALogOutIsConfirmedFirstAndCancellingRefreshesNothing
     EXPECT_TRUE(networks->confirmingLogout().isEmpty());
     EXPECT_EQ(eventsNamed("chat_network_disconnect_cancelled").at(0).second,
               (analytics::AnalyticsProperties{{"network", "whatsapp"}, {"surface", "chat_setup"}}));
-    EXPECT_EQ(requestsTo(kWhoami).size(), checks);
+    EXPECT_EQ(requestsTo(kBridgeWhoami).size(), checks);
     EXPECT_TRUE(requestsTo("/_matrix/whatsapp/v3/logout/L1").empty());
 }
 

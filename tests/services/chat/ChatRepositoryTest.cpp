@@ -13,9 +13,6 @@ namespace {
 using nlohmann::json;
 using namespace chat;
 
-const char* const kWhoami = "/_matrix/client/v3/account/whoami";
-const char* const kLogin = "/_matrix/client/v3/login";
-
 class ChatRepositoryTest : public ChatServiceTest
 {
 protected:
@@ -63,7 +60,7 @@ TEST_P(RetryPolicyTest, WhoamiFailuresWaitAndRethrowAsThePolicySays)
     auto api = signedInApi();
     for (auto reply : c.replies) {
         reply["method"] = "GET";
-        reply["path"] = kWhoami;
+        reply["path"] = kAccountWhoami;
         script(reply);
     }
     auto result = ChatRepository::executeWithRetry<QJsonObject>([&] { return api->whoAmI(); }, "whoami test");
@@ -87,9 +84,9 @@ TEST_P(RetryPolicyTest, WhoamiFailuresWaitAndRethrowAsThePolicySays)
     // The network stack may send a GET again on its own when the connection closed before
     // the reply was read; each run of the operation still makes at least one request.
     if (dropped)
-        EXPECT_GE(requestsTo(kWhoami).size(), c.waits.size() + 1);
+        EXPECT_GE(requestsTo(kAccountWhoami).size(), c.waits.size() + 1);
     else
-        EXPECT_EQ(requestsTo(kWhoami).size(), c.waits.size() + 1);
+        EXPECT_EQ(requestsTo(kAccountWhoami).size(), c.waits.size() + 1);
 }
 
 const json kLimited = {{"status", 429}, {"body", {{"errcode", "M_LIMIT_EXCEEDED"}, {"error", "slow down"}}}};
@@ -140,7 +137,7 @@ TEST_F(ChatRepositoryTest, AFirstStartLogsInWithTheBackendTokenAndKeepsTheMatrix
     EXPECT_EQ(body["token"], backendSession->toStdString());
     EXPECT_EQ(body["initial_device_display_name"], "testbox (linux)");
     EXPECT_FALSE(body.contains("device_id"));
-    const auto whoami = requestsTo(kWhoami);
+    const auto whoami = requestsTo(kAccountWhoami);
     ASSERT_EQ(whoami.size(), 1u);
     EXPECT_EQ(whoami[0]["headers"]["Authorization"], "Bearer " + repository->accessToken()->toStdString());
     EXPECT_TRUE(repository->userId()->startsWith("@"));
@@ -170,7 +167,7 @@ TEST_F(ChatRepositoryTest, ARestartReusesTheStoredTokenAndARefusedOneLogsInAgain
     await(local->writesSettled());
 
     buildRepository();
-    script({{"method", "GET"}, {"path", kWhoami}, {"status", 401}, {"body", {{"errcode", "M_UNKNOWN_TOKEN"}}}});
+    script({{"method", "GET"}, {"path", kAccountWhoami}, {"status", 401}, {"body", {{"errcode", "M_UNKNOWN_TOKEN"}}}});
     await(repository->initialize(), std::chrono::seconds(20));
     EXPECT_EQ(requestsTo(kLogin).size(), 2u);
     EXPECT_NE(repository->accessToken(), first);
@@ -183,7 +180,7 @@ TEST_F(ChatRepositoryTest, AnUnreachableHomeserverWithAStoredTokenStartsOffline)
     await(local->writesSettled());
 
     buildRepository();
-    script({{"method", "GET"}, {"path", kWhoami}, {"status", 503}, {"body", {{"errcode", "M_UNKNOWN"}}}, {"count", 4}});
+    script({{"method", "GET"}, {"path", kAccountWhoami}, {"status", 503}, {"body", {{"errcode", "M_UNKNOWN"}}}, {"count", 4}});
     auto started = repository->initialize();
     EXPECT_EQ(drive(started), (std::vector<long long>{1000, 2000, 4000}));
     EXPECT_NO_THROW(started.result());
@@ -201,7 +198,7 @@ TEST_F(ChatRepositoryTest, ALoginReplyWithoutDeviceKeepsTheStoredDevice)
     local->setDeviceId(QStringLiteral("KEPTDEVICE"));
     script({{"method", "POST"}, {"path", kLogin}, {"status", 200},
             {"body", {{"access_token", "tok_without_device"}, {"user_id", "@x:hs"}}}});
-    script({{"method", "GET"}, {"path", kWhoami}, {"status", 200}, {"body", {{"user_id", "@x:hs"}}}});
+    script({{"method", "GET"}, {"path", kAccountWhoami}, {"status", 200}, {"body", {{"user_id", "@x:hs"}}}});
     await(repository->initialize(), std::chrono::seconds(20));
     EXPECT_EQ(repository->deviceId(), QStringLiteral("KEPTDEVICE"));
     EXPECT_EQ(repository->accessToken(), QStringLiteral("tok_without_device"));

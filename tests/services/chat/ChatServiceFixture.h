@@ -18,6 +18,10 @@
 
 namespace pellum::test {
 
+//! The homeserver's password sign-in and its check of an access token, as the stand-in logs them.
+inline constexpr const char* kLogin = "/_matrix/client/v3/login";
+inline constexpr const char* kAccountWhoami = "/_matrix/client/v3/account/whoami";
+
 //! The chat store on the stand-in core, a homeserver stand-in of its own, the fake clock,
 //! fake connectivity, and the local store, repository and service built over them.
 class ChatServiceTest : public ChatStoreTest

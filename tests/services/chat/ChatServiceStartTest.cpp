@@ -15,9 +15,6 @@ namespace {
 using namespace chat;
 using namespace corelink::chat;
 
-const char* const kAccountWhoami = "/_matrix/client/v3/account/whoami";
-const char* const kLogin = "/_matrix/client/v3/login";
-
 //! Start-up corners of the chat service and the message notifier's view of it.
 class ChatServiceStartTest : public ChatServiceTest
 {

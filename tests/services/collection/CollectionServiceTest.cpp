@@ -546,6 +546,37 @@ TEST_F(CollectionServiceTest, SavingARecordStampsItsCreatorCallsTheListenersAndP
     EXPECT_EQ(any->collectionUid(), "n1");
 }
 
+TEST_F(CollectionServiceTest, FiftyFastEditsOfARecordLeaveOneOrTwoSyncTurnsAndTheLastEditOnTheBackend)
+{
+    const Collection c = textCollection("n1", {"a"});
+    await(service().createCollection(c));
+    const auto edit = [&](int n) {
+        Record::Make make;
+        make.collection = "n1";
+        make.organisationId = m_org;
+        make.uid = QStringLiteral("rec1");
+        make.reviewed = true;
+        make.values = {std::make_shared<TextFieldValue>(FieldValue::fresh(c.fields().at(0), "rec1"),
+                                                        QStringLiteral("edit %1").arg(n))};
+        return Record::make(std::move(make));
+    };
+    await(service().saveRecord(edit(0)));
+    const auto backendText = [&] {
+        return m_server->scalar(
+            "SELECT json_extract(value, '$.string') FROM collection_record_field_values WHERE entity = 'rec1'");
+    };
+    ASSERT_TRUE(spinUntil([&] { return backendText() == "edit 0" && !sync().syncTurnLock().isBusy(); }));
+    const std::size_t pages = pageRequests().size();
+    // Each edit is saved at once and asks for a sync, as the record view does.
+    for (int n = 1; n <= 50; ++n)
+        await(service().saveRecord(edit(n), QSet<QString>{"n1-a"}));
+    ASSERT_TRUE(spinUntil([&] { return backendText() == "edit 50" && !sync().syncTurnLock().isBusy(); }));
+    const std::size_t turns = pageRequests().size() - pages;
+    EXPECT_GE(turns, 1u);
+    EXPECT_LE(turns, 2u) << "edits made while a turn runs join the next one";
+    EXPECT_TRUE(await(repo().records().getPendingPush(m_org)).empty()) << "nothing is left to push";
+}
+
 TEST_F(CollectionServiceTest, ResetForgetsTheListenersAndTheHoldTimers)
 {
     async::FakeClock clock;

@@ -10,6 +10,7 @@
 #include "services/database/Session.h"
 #include "tests/services/collection/StoreFixture.h"
 #include "tests/support/AsyncTestUtils.h"
+#include "tests/support/ChildRun.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
@@ -211,7 +212,7 @@ TEST(StoreKillTest, EveryCompletedWriteSurvivesAndNoneIsHalfThere)
         SCOPED_TRACE("round " + std::to_string(round));
         QFile::remove(dir.path() + "/journal");
         QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment env = childRunEnvironment(dir.path());
         env.insert(kKillDirVariable, dir.path());
         env.insert(kKillRoundVariable, QString::number(round));
         child.setProcessEnvironment(env);

@@ -201,6 +201,40 @@ TEST_F(StoreRevisionsTest, LearnSeqNoNeverReplacesANumber)
     EXPECT_EQ(row("new").at("local_rev").toInt(), 0);
 }
 
+TEST_F(StoreRevisionsTest, APushedCopyIsTakenWithItsNumberAndSearchRowsInOneTurn)
+{
+    const struct
+    {
+        const char* name;
+        bool saveInBetween;
+        bool written;
+        int seqNoAfter;
+    } cases[] = {
+        {"same revision: the copy, its number and its search rows", false, true, 9},
+        {"a save in between: only the number is learnt", true, false, 41},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString uid = QStringLiteral("t%1").arg(n++);
+        Record::Make fresh = recordData(uid, "c1", "org-1", {sampleValue(field(0), uid)});
+        fresh.localRev = 2;
+        storeRecord(Record::make(fresh));
+        if (c.saveInBetween)
+            await(repo().records().markDirty(uid, QSet<QString>{"c1-f2"}));
+        const int turnsBefore = turns();
+        EXPECT_EQ(await(repo().records().takePushedCopy(uid, 2, 41, backendCopy(uid, true))), c.written);
+        EXPECT_EQ(turns(), turnsBefore + 1);
+        const database::Row r = row(uid);
+        EXPECT_EQ(r.at("seq_no").toInt(), c.seqNoAfter);
+        EXPECT_EQ(r.at("id").isNull(), !c.written);
+        const auto hits = await(repo().records().search("backend", 10, "org-1", ReviewScope::reviewedOnly()));
+        const bool found = std::any_of(hits.begin(), hits.end(), [&](const RecordSearchHit& h) { return h.recordUid == uid; });
+        EXPECT_EQ(found, c.written) << "the copy's reference is searchable once written";
+    }
+    EXPECT_THROW(await(repo().records().takePushedCopy("t0", 2, 41, backendCopy("t1", true, 999))), ArgumentError);
+}
+
 TEST_F(StoreRevisionsTest, ApplyServerRowRaisesTheRevisionByExactlyOne)
 {
     seed("confirmed", true, std::nullopt, 4, std::nullopt, false);

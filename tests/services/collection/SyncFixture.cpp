@@ -7,6 +7,7 @@
 #include "services/user/AccountsEnvironment.h"
 #include "tests/support/AsyncTestUtils.h"
 #include "tests/support/BackendSignIn.h"
+#include "tests/support/ChildRun.h"
 
 #include <QtCore/QCoreApplication>
 
@@ -257,7 +258,7 @@ int CollectionSyncTest::runChild(const QString& dir, const QString& filter,
                                  const std::function<bool(QProcess&)>& whileRunning)
 {
     QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env = childRunEnvironment(dir);
     env.insert("PELLUM_PULL_CHILD_DIR", dir);
     env.insert("PELLUM_PULL_CHILD_URL", QString::fromStdString(m_server->url()));
     env.insert("PELLUM_PULL_CHILD_ORG", m_org);

@@ -304,6 +304,26 @@ TEST(ChunkBuilderTest, PacksAtTheTargetAndTwelveWindows)
     EXPECT_EQ(mixed[2].messageCount(), 2);
 }
 
+TEST(ChunkBuilderTest, PiecesKeepTheirSizeForPackingUnderTheSamePolicyOnly)
+{
+    // A hundred photos four minutes apart: 1,120 each with images read, 120 without.
+    std::vector<ChatEvent> events;
+    for (int i = 0; i < 100; ++i)
+        events.push_back(message({.id = idAt(i), .ms = i * 4 * kMinute, .type = ChatContentType::image}));
+    const auto pieces = ChunkBuilder::cut(windowOf(events), kAll);
+    ASSERT_EQ(pieces.size(), 3u);
+    const collection::MediaPolicy none{false, false, false};
+    for (const ExtractionWindow& piece : pieces) {
+        EXPECT_EQ(piece.loadedSize(kAll), ChunkBudget::estimate(piece.events(), kAll));
+        EXPECT_FALSE(piece.loadedSize(none).has_value());
+    }
+    // Under the cut's policy no two pieces fit one chunk; without images all three do.
+    EXPECT_EQ(ChunkBuilder::pack(pieces, kAll).size(), 3u);
+    const auto packed = ChunkBuilder::pack(pieces, none);
+    ASSERT_EQ(packed.size(), 1u);
+    EXPECT_EQ(packed[0].messageCount(), 100);
+}
+
 TEST(ExtractionWindowTest, FormsAndTextForms)
 {
     const auto loaded = windowOf(texts(3, 200));

@@ -84,6 +84,18 @@ TEST(ExtractionWatchRule, WireTextsAndDefaults)
     EXPECT_EQ(analyticsName(ExtractionAgentClaimReason::handoffRequested), "handoff_requested");
 }
 
+TEST(ExtractionWatchRule, OnlyTheChosenAndTheLeftOutRulesNameTheirChats)
+{
+    const std::pair<ExtractionWatchRule, bool> cases[] = {
+        {ExtractionWatchRule::all, false},     {ExtractionWatchRule::groups, false},
+        {ExtractionWatchRule::individuals, false}, {ExtractionWatchRule::selected, true},
+        {ExtractionWatchRule::except, true},
+    };
+    static_assert(std::size(cases) == kAllExtractionWatchRules.size());
+    for (const auto& [rule, names] : cases)
+        EXPECT_EQ(picksRooms(rule), names) << debugText(rule).toStdString();
+}
+
 TEST(ExtractionWatch, ReadsDefaultsForMissingKeys)
 {
     const ExtractionWatch w = ExtractionWatch::fromJson({{"collection", "c1"}}, fixedClock());

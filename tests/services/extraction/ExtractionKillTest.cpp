@@ -7,6 +7,7 @@
 #include "tests/services/extraction/ExtractionBulkRows.h"
 #include "tests/services/extraction/RepositorySyncFixture.h"
 #include "tests/support/AsyncTestUtils.h"
+#include "tests/support/ChildRun.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
@@ -61,7 +62,7 @@ protected:
     int runChild(const QString& dir, const QString& mode, const std::function<bool(QProcess&)>& kill = {})
     {
         QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment env = childRunEnvironment(dir);
         env.insert("PELLUM_EXTRACTION_CHILD_DIR", dir);
         env.insert("PELLUM_EXTRACTION_CHILD_URL", QString::fromStdString(m_server->url()));
         env.insert("PELLUM_EXTRACTION_CHILD_ORG", m_org);

@@ -109,6 +109,66 @@ TEST_F(ExtractionLeaseHolderTest, AClaimAsksForTheRoomsOfItsRunWithThisDeviceFor
     EXPECT_TRUE(m_holder->renewing());
 }
 
+TEST_F(ExtractionLeaseHolderTest, RoomsHeldWithARecentRenewalAreGrantedWithoutAskingTheBackend)
+{
+    claimed({"!a", "!b"}, {"!a", "!b"});
+    const std::optional<std::uint64_t> grantA = m_holder->grantOf("!a");
+    ASSERT_TRUE(grantA);
+    answer(nextRenewal(), {"!a", "!b"});
+    const std::size_t calls = m_calls.size();
+
+    Future<Rooms> again = m_holder->claim({"!a", "!b"});
+    ASSERT_TRUE(again.isReady()) << "no call for rooms held";
+    EXPECT_EQ(again.result(), (Rooms{"!a", "!b"}));
+    EXPECT_EQ(m_calls.size(), calls);
+    EXPECT_EQ(m_holder->grantOf("!a"), grantA) << "held without a break";
+
+    // Only the room not held goes to the backend.
+    EXPECT_EQ(claimed({"!a", "!c"}, {"!c"}), (Rooms{"!a", "!c"}));
+    EXPECT_EQ(m_calls.size(), calls + 1);
+    EXPECT_EQ(m_calls.back().rooms, Rooms{"!c"});
+    EXPECT_EQ(m_holder->grantOf("!a"), grantA);
+    EXPECT_NE(m_holder->grantOf("!c"), grantA);
+}
+
+TEST_F(ExtractionLeaseHolderTest, AHeldRoomIsClaimedAgainOnceItsRenewalsHaveFailedForTwoMinutes)
+{
+    claimed({"!a"}, {"!a"});
+    const std::optional<std::uint64_t> first = m_holder->grantOf("!a");
+    fail(nextRenewal());
+    Future<Rooms> fresh = m_holder->claim({"!a"});
+    EXPECT_TRUE(fresh.isReady()) << "a minute after the claim";
+    fail(nextRenewal());
+    // Two minutes since the lease was last kept: the backend is asked again.
+    const std::size_t calls = m_calls.size();
+    EXPECT_EQ(claimed({"!a"}, {"!a"}), Rooms{"!a"});
+    ASSERT_EQ(m_calls.size(), calls + 1);
+    EXPECT_EQ(m_calls.back().kind, "claim");
+    EXPECT_NE(m_holder->grantOf("!a"), first) << "granted anew";
+}
+
+TEST_F(ExtractionLeaseHolderTest, AGrantEndsWithTheRoomReleasedLostOrDisposed)
+{
+    claimed({"!a", "!b", "!c", "!d"}, {"!a", "!b", "!c", "!d"});
+    Future<void> release = m_holder->release(Rooms{"!a"});
+    released(last());
+    m_holder->markLost({"!b"});
+    answer(nextRenewal(), {"!d"});
+    EXPECT_FALSE(m_holder->grantOf("!a")) << "released";
+    EXPECT_FALSE(m_holder->grantOf("!b")) << "marked lost";
+    EXPECT_FALSE(m_holder->grantOf("!c")) << "lost by the renewal";
+    ASSERT_TRUE(m_holder->grantOf("!d"));
+    const std::optional<std::uint64_t> before = m_holder->grantOf("!d");
+
+    // A lost room claimed again holds under a new grant.
+    claimed({"!b"}, {"!b"});
+    ASSERT_TRUE(m_holder->grantOf("!b"));
+    EXPECT_NE(m_holder->grantOf("!b"), before);
+    m_holder->dispose();
+    EXPECT_FALSE(m_holder->grantOf("!b"));
+    EXPECT_FALSE(m_holder->grantOf("!d"));
+}
+
 TEST_F(ExtractionLeaseHolderTest, NoRoomsOrADisposedHolderMakeNoCall)
 {
     Future<Rooms> none = m_holder->claim({});

@@ -417,6 +417,31 @@ TEST_F(ExtractionSessionTest, ResolvingUnderTheLeaseRunsTheFirstPackAndDefersThe
                             [](const ExtractionSkip& skip) { return skip.roomId == "!z"; }));
 }
 
+TEST_F(ExtractionSessionTest, ARoomReadInSeveralChunksIsClaimedAndReadAgainOnceForEachGrant)
+{
+    // Every chunk is resolved under its lease; the third one finds the room lost and
+    // claimed again, as after another device held it.
+    int step = 0;
+    onRun = [&](const extraction::ExtractionRunContext& context) {
+        if (step++ == 2) {
+            context.leaseHolder->markLost({"!a"});
+            Future<Rooms> again = context.leaseHolder->claim({"!a"});
+            ASSERT_TRUE(again.isReady());
+        }
+        Future<ExtractionChunk> resolving = context.resolver(context.chunk);
+        ASSERT_TRUE(resolving.isReady());
+    };
+    auto s = session({chunkOf("!a", 4), chunkOf("!a", 3, 5'000'000), chunkOf("!a", 2, 9'000'000),
+                      chunkOf("!b", 2, 9'000'000)});
+    runToEnd(*s);
+
+    EXPECT_EQ(m_run->status(), ExtractionRunStatus::done);
+    EXPECT_EQ(m_run->chunksDone(), 4);
+    // The second chunk of !a claims nothing; the third claims the lost room again.
+    EXPECT_EQ(claims, (std::vector<Rooms>{{"!a"}, {"!a"}, {"!b"}}));
+    EXPECT_EQ(refreshed, (std::vector<Rooms>{{"!a"}, {"!a"}, {"!b"}}));
+}
+
 TEST_F(ExtractionSessionTest, AChunkWhoseLeaseWasLostDropsItsRoomsFromLaterChunks)
 {
     ExtractionRunResult lost = failing(4, "cancelled");

@@ -6,6 +6,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QProcess>
 #include "tests/support/AsyncTestUtils.h"
+#include "tests/support/ChildRun.h"
 
 namespace pellum::test {
 
@@ -66,7 +67,7 @@ std::string LeaseCallsTest::savedLeaseText()
 
 QProcessEnvironment LeaseCallsTest::childEnvironment(const QString& dir, const QString& mode, const QString& mark) const
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env = childRunEnvironment(dir);
     for (const auto& [key, value] : std::initializer_list<std::pair<const char*, QString>>{
              {"PELLUM_EXTRACTION_CHILD_DIR", dir},
              {"PELLUM_EXTRACTION_CHILD_URL", QString::fromStdString(m_server->url())},

@@ -135,6 +135,70 @@ TEST_F(CollectionBackendTest, PushInsertsMergesOnlyWhatWasSentAndDeletes)
     EXPECT_EQ(failure([&] { push(m_owner, record(uid(6)), {{{"field", "f-a"}, {"value", "bare"}}}); }).code(), "22023");
 }
 
+TEST_F(CollectionBackendTest, PagesAndPushesWrittenAsTextAnswerWhatTheStoredRowsRead)
+{
+    const std::string awkward = "Quote \" back\\slash\nline\ttab \x01 é 😀";
+    json first = record(uid(1), false);
+    first["reference"] = awkward;
+    first["chats"] = json::array({{{"room_id", "!r:x"}, {"event_id", "$e"}}});
+    const json pushed = push(m_owner, first, {text("f-name", awkward), {{"field", "f-n"}, {"value", {{"number", 1.5}}}}});
+    push(m_owner, record(uid(2)));
+    // Bytes that are no UTF-8, and a stored value that is no JSON text.
+    m_server->seed("UPDATE collection_records SET reference = CAST(X'4142FF43' AS TEXT) WHERE uid = '" + uid(2) + "'");
+    m_server->seed("INSERT INTO collection_record_field_values (entity, field, value, created_at) VALUES ('" + uid(1)
+                   + "', 'f-bad', '{not json', '2024-01-01T00:00:00.000000+00:00')");
+
+    const json rows = page(m_owner, nullptr, nullptr, 500);
+    ASSERT_EQ(rows.size(), 2u);
+    const json& mine = rows[0]["uid"] == uid(1) ? rows[0] : rows[1];
+    const json& other = rows[0]["uid"] == uid(1) ? rows[1] : rows[0];
+    EXPECT_EQ(mine["reference"], awkward);
+    EXPECT_EQ(mine["reviewed"], false);
+    EXPECT_EQ(mine["chats"], first["chats"]);
+    EXPECT_EQ(mine["deleted_on"], nullptr);
+    EXPECT_TRUE(mine["id"].is_number_integer());
+    const auto values = valuesByField(mine);
+    EXPECT_EQ(values.at("f-name")["string"], awkward);
+    EXPECT_EQ(values.at("f-n")["number"], 1.5);
+    EXPECT_EQ(values.at("f-bad"), nullptr);
+    EXPECT_EQ(other["reference"], "AB\xEF\xBF\xBD" "C");
+    EXPECT_EQ(other["collection_record_field_values"], json::array());
+    EXPECT_EQ(pushed["record"]["reference"], awkward);
+    EXPECT_EQ(pushed["record"]["collection_record_field_values"].size(), 2u);
+
+    // A scripted answer for another record sends the same calls through the JSON tree:
+    // both ways answer the same, numbers as numbers and, once asked, as text.
+    backend::ScriptedAnswer pages;
+    pages.procedure = "v1_records_page";
+    pages.uid = "no-such-record";
+    pages.count = -1;
+    backend::ScriptedAnswer pushes = pages;
+    pushes.procedure = "v1_records_push";
+    for (const bool asText : {false, true}) {
+        m_server->setRecordNumbering({0, asText});
+        const json written = page(m_owner, nullptr, nullptr, 500);
+        const json pushedText = push(m_owner, record(uid(2)), {}, true);
+        m_server->scriptAnswer(pages);
+        m_server->scriptAnswer(pushes);
+        const json pushedTree = push(m_owner, record(uid(2)), {}, true);
+        // The page before the push above it, and this one after both pushes: uid(2) moved on.
+        const json tree = page(m_owner, nullptr, nullptr, 500);
+        m_server->clearScriptedAnswers();
+        const json writtenAgain = page(m_owner, nullptr, nullptr, 500);
+        EXPECT_EQ(writtenAgain, tree) << "numbers as text: " << asText;
+        EXPECT_NE(written, tree) << "the pushes changed uid(2)";
+        EXPECT_EQ(written[0], tree[0]) << "uid(1) is the same row both ways";
+        EXPECT_EQ(written[0]["id"].is_string(), asText);
+        EXPECT_EQ(written[0]["seq_no"].is_string(), asText);
+        EXPECT_TRUE(written[0]["collection_record_field_values"][0]["id"].is_number_integer());
+        EXPECT_EQ(pushedText["record"]["id"], pushedTree["record"]["id"]);
+        EXPECT_EQ(pushedText["record"]["id"].is_string(), asText);
+        EXPECT_EQ(pushedText["outcome"], "updated");
+        EXPECT_EQ(pushedTree["outcome"], "updated");
+        EXPECT_LT(pushedText["record"]["modified_at"], pushedTree["record"]["modified_at"]);
+    }
+}
+
 TEST_F(CollectionBackendTest, AcceptAndRejectAnswerEachStateOfARecord)
 {
     // uid(1): my draft, uid(2): reviewed, uid(3): deleted, uid(4): the member's draft, uid(5): unknown.

@@ -51,14 +51,22 @@ void ModelClient::post(const std::string& target, const std::string& body,
 }
 
 void ModelClient::send(const std::string& method, const std::string& target, const std::string& body,
-                       const std::vector<std::pair<std::string, std::string>>& headers)
+                       const std::vector<std::pair<std::string, std::string>>& headers, bool inTwo)
 {
     std::string request = method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n";
     for (const auto& [k, v] : headers)
         request += k + ": " + v + "\r\n";
-    request += "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
-    if (::send(m_socket, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size()))
-        throw std::runtime_error("cannot send the request");
+    request += "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n";
+    const auto sendAll = [this](const std::string& bytes) {
+        if (::send(m_socket, bytes.data(), bytes.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(bytes.size()))
+            throw std::runtime_error("cannot send the request");
+    };
+    if (inTwo) {
+        sendAll(request);
+        sendAll(body);
+    } else {
+        sendAll(request + body);
+    }
 }
 
 namespace model_client_local {

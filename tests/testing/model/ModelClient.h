@@ -35,8 +35,10 @@ public:
     //! Sends a POST of \a body to \a target with \a headers.
     void post(const std::string& target, const std::string& body,
               const std::vector<std::pair<std::string, std::string>>& headers = {});
+    //! With \a inTwo, the head and the body go in two sends, as a client without
+    //! TCP_NODELAY writes them (the socket never sets it).
     void send(const std::string& method, const std::string& target, const std::string& body,
-              const std::vector<std::pair<std::string, std::string>>& headers = {});
+              const std::vector<std::pair<std::string, std::string>>& headers = {}, bool inTwo = false);
     //! Reads one whole answer; gives up after \a limitMs without a byte.
     RawAnswer read(int limitMs = 10000);
     //! Reads until the head and at least \a bodyBytes body bytes (framing included) came.

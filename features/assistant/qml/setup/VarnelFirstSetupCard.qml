@@ -31,7 +31,7 @@ VarnelSetupFrame {
                 Rectangle {
                     anchors.verticalCenter: parent.verticalCenter
                     width: parent.width
-                    height: 0.5
+                    height: 1 / Screen.devicePixelRatio
                     color: Theme.colors.outlineVariant
                 }
             }

@@ -153,6 +153,9 @@ public:
 
     // The locks of the synchronisation turns (first in first out), of the pulls (waiting
     // callers get the newest pull's result) and of the pushes.
+    //! What runs when a push left edits made during it unsent; without it a records turn
+    //! follows at once. The collection service sends them once the saves pause.
+    void setUnsentAfterPush(std::function<void()> handler) { m_unsentAfterPush = std::move(handler); }
     SequentialLock<bool>& syncTurnLock() { return m_syncTurnLock; }
     SequentialLock<bool>& collectionsAndRecordsLock() { return m_collectionsAndRecordsLock; }
     SequentialLock<bool>& recordsLock() { return m_recordsLock; }
@@ -325,7 +328,6 @@ private:
     Future<Record> uploadFiles(Record row);
     Future<bool> deleteRemoteFiles(Record row, bool allFiles);
     Future<void> handlePushFailure(Record row, std::exception_ptr error, std::shared_ptr<bool> changed);
-    Future<void> reindex(QString uid);
     void setPushError(const QString& uid, std::optional<QString> text);
     void logPushRefused(const QString& uid, const std::string& code);
     CollectionAnalytics& analytics() const;
@@ -362,6 +364,7 @@ private:
     std::function<void(const CollectionRepository*)> m_retire;
     std::unique_ptr<RemoteCollectionRepository> m_remote;
     Collaborators m_collaborators;
+    std::function<void()> m_unsentAfterPush;
     SequentialLock<bool> m_syncTurnLock;
     //! The results of the full turn queued behind the running one that has not started yet.
     struct QueuedTurn

@@ -117,6 +117,15 @@ bool isObjectOf(const Record& row, const files::RemoteFile& file)
     return true;
 }
 
+//! Whether deleteRemoteFiles has anything to delete for \a row.
+bool removesFiles(const Record& row, bool allFiles)
+{
+    return std::any_of(row.values().begin(), row.values().end(), [allFiles](const FieldValuePtr& value) {
+        const auto* fileValue = dynamic_cast<const FileValue*>(value.get());
+        return fileValue && (!fileValue->pendingRemoval().empty() || (allFiles && !fileValue->files().empty()));
+    });
+}
+
 Record withValues(const Record& record, std::vector<FieldValuePtr> values)
 {
     Record::Make m = record.data();
@@ -420,23 +429,24 @@ Future<bool> CollectionRepository::applyPushed(Record row, SentRecord sent)
         if (!result.record)
             throw StateError("v1_records_push said " + toString(result.outcome).section(QLatin1Char('.'), 1).toStdString()
                              + " for " + uid.toStdString() + " without the row");
-        // Learnt first: when the row changed meanwhile and nothing else is written, its next
-        // push still tells the backend that it holds the record.
-        if (const std::optional<std::int64_t> seqNo = jsonread::optionalInteger(*result.record, "seq_no")) {
-            Future<void> learnt = local().records().learnSeqNo(uid, *seqNo);
-            co_await learnt;
-        }
+        std::optional<std::int64_t> seqNo = jsonread::optionalInteger(*result.record, "seq_no");
         const Record server = Record::fromJson(*result.record, m_findField);
         const bool serverDeleted = server.data().deletedOn.has_value();
+        const bool removesFiles = crpush::removesFiles(sending, deleted || serverDeleted);
+        // Learnt before anything else can fail or wait: when the row changed meanwhile and
+        // nothing else is written, its next push still tells the backend that it holds the
+        // record. With no file to delete on the way it is written with the copy, in one go.
+        if (seqNo && (removesFiles || serverDeleted)) {
+            Future<void> learnt = local().records().learnSeqNo(uid, *seqNo);
+            co_await learnt;
+            seqNo.reset();
+        }
         Future<bool> removing = deleteRemoteFiles(sending, deleted || serverDeleted);
         if (!co_await removing)
             co_return true;
         if (!serverDeleted) {
-            Future<bool> marking = local().records().markPushed(uid, row.data().localRev, server);
-            if (co_await marking) {
-                Future<void> indexed = reindex(uid);
-                co_await indexed;
-            }
+            Future<bool> taking = local().records().takePushedCopy(uid, row.data().localRev, seqNo, server);
+            co_await taking;
             co_return true;
         }
     } else if (result.outcome == RecordPushOutcome::gone && deleted) {
@@ -447,12 +457,6 @@ Future<bool> CollectionRepository::applyPushed(Record row, SentRecord sent)
     Future<std::vector<RemovedRecord>> removed = applyTombstones({uid});
     co_await removed;
     co_return true;
-}
-
-Future<void> CollectionRepository::reindex(QString uid)
-{
-    CollectionRecordDataAccess* table = &local().records();
-    return table->writeQueue().run([table, uid]() { return table->reindexSearch({uid}); });
 }
 
 Future<Record> CollectionRepository::uploadFiles(Record row)

@@ -132,7 +132,11 @@ Future<void> CollectionRepository::pushThenFollowUp(std::shared_ptr<Completer<bo
     if (!changed)
         co_return;
     Future<bool> unattempted = hasUnattemptedPush(attempted);
-    if (co_await unattempted)
+    if (!co_await unattempted)
+        co_return;
+    if (m_unsentAfterPush)
+        m_unsentAfterPush();
+    else
         async::detach(syncRecords(), "CollectionRepository follow-up records sync");
 }
 

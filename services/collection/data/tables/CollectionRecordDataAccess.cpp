@@ -294,13 +294,46 @@ Future<bool> CollectionRecordDataAccess::markPushedNow(QString uid, int localRev
     co_return true;
 }
 
+namespace record_access {
+
+database::Statement learnSeqNoStatement(const QString& uid, std::int64_t seqNo)
+{
+    return {R"(UPDATE "collection_records" SET "seq_no" = ? WHERE "uid" = ? AND "seq_no" IS NULL)",
+            {Value(seqNo), Value(uid)}};
+}
+
+} // namespace record_access
+
 Future<void> CollectionRecordDataAccess::learnSeqNo(QString uid, std::int64_t seqNo)
 {
-    return writeQueue().run([this, uid, seqNo]() {
-        return doneOf(executeNow(
-            {R"(UPDATE "collection_records" SET "seq_no" = ? WHERE "uid" = ? AND "seq_no" IS NULL)",
-             {Value(seqNo), Value(uid)}}));
-    });
+    return writeQueue().run(
+        [this, uid, seqNo]() { return doneOf(executeNow(record_access::learnSeqNoStatement(uid, seqNo))); });
+}
+
+Future<bool> CollectionRecordDataAccess::takePushedCopy(QString uid, int localRev, std::optional<std::int64_t> seqNo,
+                                                        Record backend)
+{
+    if (backend.uid() != uid)
+        return Future<bool>::failed(
+            std::make_exception_ptr(ArgumentError("takePushedCopy: the backend's copy is of another record")));
+    return guarded([this, uid, localRev, seqNo, backend]() { return takePushedCopyNow(uid, localRev, seqNo, backend); });
+}
+
+Future<bool> CollectionRecordDataAccess::takePushedCopyNow(QString uid, int localRev, std::optional<std::int64_t> seqNo,
+                                                           Record backend)
+{
+    // Learnt whether or not the copy is written: a row changed meanwhile still tells the
+    // backend at its next push that it holds the record.
+    if (seqNo) {
+        Future<database::ExecResult> learnt = executeNow(record_access::learnSeqNoStatement(uid, *seqNo));
+        co_await learnt;
+    }
+    Future<bool> marking = markPushedNow(uid, localRev, backend);
+    if (!co_await marking)
+        co_return false;
+    Future<void> indexed = reindexSearch({uid});
+    co_await indexed;
+    co_return true;
 }
 
 Future<void> CollectionRecordDataAccess::applyServerRow(Record record, bool clean)

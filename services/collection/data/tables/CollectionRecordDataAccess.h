@@ -114,6 +114,9 @@ public:
     Future<bool> markPushed(QString uid, int localRev, Record backend);
     //! Sets `seq_no` where the row has none yet; an existing number is kept.
     Future<void> learnSeqNo(QString uid, std::int64_t seqNo);
+    //! learnSeqNo (with \a seqNo), markPushed and, when the copy was written, the record's
+    //! search rows rewritten, in one write turn and one transaction; true when written.
+    Future<bool> takePushedCopy(QString uid, int localRev, std::optional<std::int64_t> seqNo, Record backend);
     //! Writes a pulled copy's content and `reviewed` over the row, `dirty_fields` NULL
     //! when \a clean, then raises `local_rev`. The values are the caller's to replace.
     Future<void> applyServerRow(Record record, bool clean);
@@ -281,6 +284,7 @@ private:
     Future<void> markDirtyNow(QString uid, std::optional<QSet<QString>> dirty);
     Future<bool> writeValueAtRevNow(QString uid, int localRev, FieldValuePtr value);
     Future<bool> markPushedNow(QString uid, int localRev, Record backend);
+    Future<bool> takePushedCopyNow(QString uid, int localRev, std::optional<std::int64_t> seqNo, Record backend);
     Future<void> applyServerRowNow(Record record, bool clean);
 
     // Synchronisation writes (CollectionRecordSync.cpp).

@@ -23,12 +23,14 @@ std::vector<QStringList> chunked(const QStringList& values, int size)
 QStringList distinct(const QStringList& values)
 {
     QStringList out;
+    out.reserve(values.size());
     QSet<QString> seen;
+    seen.reserve(values.size());
     for (const QString& v : values) {
-        if (!seen.contains(v)) {
-            seen.insert(v);
+        const qsizetype before = seen.size();
+        seen.insert(v);
+        if (seen.size() != before)
             out.append(v);
-        }
     }
     return out;
 }

@@ -323,11 +323,9 @@ std::optional<std::array<std::string, 3>> lastFingerprints(const DorvikLlmConver
 
 bool fingerprintsRepeat(const std::array<std::string, 3>& prints)
 {
-    using utils::TextSimilarityUtils;
-    const QString last = QString::fromStdString(prints[0]);
-    const QString middle = QString::fromStdString(prints[1]);
-    return TextSimilarityUtils::isSimilar(last, middle)
-           && TextSimilarityUtils::isSimilar(middle, QString::fromStdString(prints[2]));
+    const std::array<QString, 3> texts{QString::fromStdString(prints[0]), QString::fromStdString(prints[1]),
+                                       QString::fromStdString(prints[2])};
+    return utils::TextSimilarityUtils::isSimilarChain(texts);
 }
 
 } // namespace agent_loop_local

@@ -26,6 +26,22 @@ Item {
     Component { id: avatar; AppAvatar { name: "Anna Hoffmann" } }
     Component { id: popoverButton; AppPopoverButton { Rectangle { width: 20; height: 20 } } }
     Component { id: popupMenu; AppPopupMenu { Rectangle { width: 20; height: 20 } } }
+    Component {
+        id: filledMenu
+        AppPopupMenu {
+            width: 20
+            height: 20
+            tooltip: "Options"
+            entries: [
+                AppPopupMenuItem { text: "Rename"; leadingIcon: "edit"; pressHandler: root.countPress },
+                AppPopupMenuItem { text: "Archive"; enabled: false; pressHandler: root.countPress },
+                AppPopupMenuDivider {},
+                AppPopupMenuItem { text: "Pin"; closeOnActivate: false; pressHandler: root.countPress },
+                AppPopupMenuItem { text: "Transfer"; avatarName: "Anna Hoffmann"; trailingText: "Owner" },
+                AppPopupSubmenu { text: "Move to"; AppPopupMenuItem { text: "Inbox" } }
+            ]
+        }
+    }
     SnackbarHost { id: host; width: root.width }
     Component {
         id: confirmation
@@ -129,6 +145,43 @@ Item {
             item.openPopover()
             tryVerify(() => item.isOpen)
             verify(hasAll(AccessibilityProbe.states(item), ["pressed"]), AccessibilityProbe.states(item))
+        }
+
+        // An open menu reads as a menu of its entries, each one item named by its label and
+        // described by its muted end label (the drawn icon, avatar and labels are its
+        // picture), the divider as a separator; an entry's press does what a tap does, and
+        // nothing on a disabled entry.
+        function test_menuEntriesReadAsMenuItems() {
+            const item = make(filledMenu, {})
+            item.open()
+            tryVerify(() => item.isOpen && item.menu.opened)
+            const menu = item.menu
+            compare(AccessibilityProbe.role(menu.contentItem.parent), "PopupMenu")
+            const expected = [
+                { role: "MenuItem", name: "Rename", description: "" },
+                { role: "MenuItem", name: "Archive", description: "" },
+                { role: "Separator", name: "", description: "" },
+                { role: "MenuItem", name: "Pin", description: "" },
+                { role: "MenuItem", name: "Transfer", description: "Owner" },
+                { role: "MenuItem", name: "Move to", description: "" },
+            ]
+            compare(menu.count, expected.length)
+            for (let i = 0; i < expected.length; ++i) {
+                const row = menu.itemAt(i)
+                const want = expected[i]
+                compare(AccessibilityProbe.role(row), want.role, "entry " + i)
+                compare(AccessibilityProbe.name(row), want.name, "entry " + i)
+                compare(AccessibilityProbe.description(row), want.description, "entry " + i)
+                compare(AccessibilityProbe.tree(row).length, 1, AccessibilityProbe.tree(row))
+            }
+            verify(AccessibilityProbe.doAction(menu.itemAt(3), "Press"))
+            compare(root.presses, 1)
+            verify(menu.visible, "an entry that keeps the menu open keeps it open")
+            AccessibilityProbe.doAction(menu.itemAt(1), "Press")
+            compare(root.presses, 1)
+            verify(AccessibilityProbe.doAction(menu.itemAt(0), "Press"))
+            compare(root.presses, 2)
+            tryVerify(() => !item.isOpen)
         }
 
         function test_toggles_data() {

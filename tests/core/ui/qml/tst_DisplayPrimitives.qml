@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Window
 import QtTest
 import Pellum.Ui
 
@@ -16,6 +17,29 @@ Item {
         Component { id: chipComponent; AppChip { label: "Chip" } }
         Component { id: avatarComponent; AppAvatar { name: "Ann-Marie O'Neil"; size: 40 } }
         Component { id: spyComponent; SignalSpy {} }
+
+        Component {
+            id: dividerWindow
+            Window {
+                property alias divider: divider
+                visible: true
+                width: 200
+                height: 40
+                color: "white"
+                AppDivider { id: divider; x: 10; y: 20; width: 180; color: "black" }
+            }
+        }
+
+        // A hairline draws on a screen of normal density, where half a pixel is dropped.
+        function test_divider_draws_a_pixel_line() {
+            const w = createTemporaryObject(dividerWindow, null)
+            waitForRendering(w.contentItem)
+            const image = grabImage(w.contentItem)
+            let darkest = 1
+            for (let y = 18; y <= 22; ++y)
+                darkest = Math.min(darkest, image.pixel(100, y).r)
+            verify(darkest < 0.6, "the line's darkest pixel: " + darkest)
+        }
 
         function test_count_badge_data() {
             return [

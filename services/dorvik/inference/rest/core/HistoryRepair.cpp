@@ -4,8 +4,10 @@
 #include "core/logging/LogText.h"
 
 #include <algorithm>
-#include <string_view>
+#include <cstdint>
 #include <memory>
+#include <optional>
+#include <string_view>
 
 namespace pellum::dorvik {
 
@@ -21,6 +23,65 @@ bool isBlank(const std::optional<std::string_view>& text)
     }
     return true;
 }
+
+// FNV-1a over an id: ids are short, and the library's hash is not inlined.
+std::uint64_t idHash(std::string_view id)
+{
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const char c : id) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
+// Open addressing over id hashes, room for \a count entries at half load at the most; a
+// slot holds an entry's number plus one (0: free). Finding and adding cost a hash and a
+// probe or two, where sorting cost a comparison sort of every id.
+class IdSlots
+{
+public:
+    explicit IdSlots(std::size_t count)
+    {
+        std::size_t size = 16;
+        while (size < 2 * count)
+            size *= 2;
+        m_hashes.assign(size, 0);
+        m_entries.assign(size, 0);
+        m_mask = size - 1;
+    }
+
+    // The entry of \a hash that \a same takes for its id, or none; else \a hash and
+    // \a entry are added. Returns the entry found.
+    template<typename Same>
+    std::optional<std::uint32_t> findOrAdd(std::uint64_t hash, std::uint32_t entry, Same&& same)
+    {
+        for (std::size_t at = hash & m_mask;; at = (at + 1) & m_mask) {
+            if (m_entries[at] == 0) {
+                m_hashes[at] = hash;
+                m_entries[at] = entry + 1;
+                return std::nullopt;
+            }
+            if (m_hashes[at] == hash && same(m_entries[at] - 1))
+                return m_entries[at] - 1;
+        }
+    }
+
+    template<typename Same>
+    std::optional<std::uint32_t> find(std::uint64_t hash, Same&& same) const
+    {
+        for (std::size_t at = hash & m_mask; m_entries[at] != 0; at = (at + 1) & m_mask) {
+            if (m_hashes[at] == hash && same(m_entries[at] - 1))
+                return m_entries[at] - 1;
+        }
+        return std::nullopt;
+    }
+
+private:
+    std::vector<std::uint64_t> m_hashes;
+    std::vector<std::uint32_t> m_entries;
+    std::size_t m_mask = 0;
+};
 
 // The id a tool message answers: its first result part's, else its own.
 const std::string& answeredId(const DorvikLlmMessage& message)
@@ -63,10 +124,10 @@ void visitCallIds(const DorvikLlmMessage& message, const CallsOf& callsOf, Visit
 // last. One pass with no copies, so a history that needs nothing pays for nothing.
 bool needsNoRepair(const std::vector<MessagePtr>& messages, const CallsOf& callsOf)
 {
-    // The hash of each answered id: sorting numbers is cheaper than sorting the ids, and two
-    // ids of one hash only send the history down the full repair, which answers the same.
-    std::vector<std::size_t> answered;
-    const std::hash<std::string_view> hashOf;
+    // The hash of each answered id: two ids of one hash only send the history down the
+    // full repair, which answers the same.
+    IdSlots answered(messages.size());
+    bool repeated = false;
     std::size_t i = 0;
     while (i < messages.size()) {
         if (!messages[i])
@@ -91,20 +152,17 @@ bool needsNoRepair(const std::vector<MessagePtr>& messages, const CallsOf& calls
                 paired = false;
                 return;
             }
-            answered.push_back(hashOf(id));
+            repeated = repeated || answered.findOrAdd(idHash(id), 0, [](std::uint32_t) { return true; });
             ++next;
         });
-        if (!paired)
+        if (!paired || repeated)
             return false;
         if (next == i + 1 && isBlank(message.contentView()))
             return false;
         i = next;
     }
-    if (!messages.empty() && messages.back()->role() == DorvikLlmMessageRole::assistant)
-        return false;
-    // An id answered twice pairs its later call with the earlier result.
-    std::sort(answered.begin(), answered.end());
-    return std::adjacent_find(answered.begin(), answered.end()) == answered.end();
+    // An id answered twice (refused above) pairs its later call with the earlier result.
+    return messages.empty() || messages.back()->role() != DorvikLlmMessageRole::assistant;
 }
 
 } // namespace history_repair_local
@@ -160,35 +218,33 @@ std::vector<MessagePtr> repairHistory(const std::vector<MessagePtr>& messages, c
     }
     callsFrom[messages.size()] = calls.size();
 
-    // Pass 2: the tool messages sorted by the hash of the id they answer, then by place, so
-    // that the first of an id found is the earliest; a sorted list costs less than a map.
+    // Pass 2: the tool messages by the id they answer, the earliest of each id found
+    // through a table of id hashes; `resultAt` gives a tool message's result.
     struct Result
     {
-        std::size_t hash;
         std::size_t index;
         std::string_view id;
+        bool earliest = true;
         bool used = false;
     };
-    const std::hash<std::string_view> hashOf;
     std::vector<Result> results;
+    std::vector<std::uint32_t> resultAt(messages.size(), 0);
+    IdSlots earliestOf(messages.size());
     for (std::size_t i = 0; i < messages.size(); ++i) {
-        if (messages[i] && messages[i]->role() == DorvikLlmMessageRole::tool) {
-            const std::string_view id = answeredId(*messages[i]);
-            results.push_back({hashOf(id), i, id});
-        }
+        if (!messages[i] || messages[i]->role() != DorvikLlmMessageRole::tool)
+            continue;
+        const std::string_view id = answeredId(*messages[i]);
+        const auto entry = static_cast<std::uint32_t>(results.size());
+        const bool seen = earliestOf
+                              .findOrAdd(idHash(id), entry,
+                                         [&](std::uint32_t other) { return results[other].id == id; })
+                              .has_value();
+        results.push_back({i, id, !seen});
+        resultAt[i] = entry + 1;
     }
-    std::sort(results.begin(), results.end(), [](const Result& a, const Result& b) {
-        return a.hash != b.hash ? a.hash < b.hash : a.index < b.index;
-    });
     const auto earliestResult = [&](std::string_view id) -> Result* {
-        const std::size_t hash = hashOf(id);
-        auto at = std::lower_bound(results.begin(), results.end(), hash,
-                                   [](const Result& r, std::size_t h) { return r.hash < h; });
-        for (; at != results.end() && at->hash == hash; ++at) {
-            if (at->id == id)
-                return &*at;
-        }
-        return nullptr;
+        const auto found = earliestOf.find(idHash(id), [&](std::uint32_t other) { return results[other].id == id; });
+        return found ? &results[*found] : nullptr;
     };
 
     // Pass 3: the answer, results right after their calls.
@@ -214,7 +270,17 @@ std::vector<MessagePtr> repairHistory(const std::vector<MessagePtr>& messages, c
             answer.push_back(message);
             for (std::size_t c = callsFrom[i]; c < callsFrom[i + 1]; ++c) {
                 const Call& call = calls[c];
-                if (Result* found = earliestResult(call.id)) {
+                // Most results come right after their calls, the earliest of their id.
+                const std::size_t after = i + 1 + (c - callsFrom[i]);
+                Result* found = nullptr;
+                if (after < messages.size() && resultAt[after] != 0) {
+                    Result& next = results[resultAt[after] - 1];
+                    if (next.earliest && next.id == call.id)
+                        found = &next;
+                }
+                if (!found)
+                    found = earliestResult(call.id);
+                if (found) {
                     found->used = true;
                     answer.push_back(messages[found->index]);
                     continue;
@@ -242,17 +308,9 @@ std::vector<MessagePtr> repairHistory(const std::vector<MessagePtr>& messages, c
     // Orphaned: the ids answered that no call asked for, each id once. A called id always
     // found its earliest result, so an id whose earliest result went unused was not called.
     std::size_t orphaned = 0;
-    for (std::size_t r = 0; r < results.size(); ++r) {
-        bool earliest = true;
-        for (std::size_t e = r; e > 0 && results[e - 1].hash == results[r].hash; --e) {
-            if (results[e - 1].id == results[r].id) {
-                earliest = false;
-                break;
-            }
-        }
-        if (earliest && !results[r].used)
+    for (const Result& result : results)
+        if (result.earliest && !result.used)
             ++orphaned;
-    }
     qCWarning(lcDorvikInference).noquote() << logging::text("repaired request history (" + std::to_string(missing)
                                + " missing tool results, " + std::to_string(orphaned) + " orphaned results, "
                                + std::to_string(messages.size()) + " \u2192 " + std::to_string(answer.size())
