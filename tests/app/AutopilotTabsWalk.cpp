@@ -1,5 +1,5 @@
-// The autopilot page's tabs inside the cycle walkthrough, over forty more collections seeded
-// on the backend stand-in after its cycles ran.
+// The autopilot page's tabs inside the cycle walkthrough, walked while a cycle waits on its
+// model call, over forty more collections seeded on the backend stand-in before that cycle.
 
 #include "tests/app/AutopilotTabsWalk.h"
 
