@@ -277,9 +277,11 @@ void BM_BackgroundRun100kMessages(benchmark::State& state)
             // The model stand-in keeps every request it was sent, raw and parsed, in this
             // process: what a chunk sent is let go once the chunk is done, so that the
             // peak is the run's and not the stand-in's log (no request is on its way now).
-            for (const model::CapturedRequest& request : b.model.requests())
+            // One copy of the log a step: the bench's own bookkeeping counts in the run's time.
+            const std::vector<model::CapturedRequest> captured = b.model.requests();
+            for (const model::CapturedRequest& request : captured)
                 capturedMB += double(request.rawBody.size()) / 1e6;
-            modelCalls += b.model.requests().size();
+            modelCalls += captured.size();
             b.model.reset();
             b.model.setHandler(answer);
             ++steps;
