@@ -19,6 +19,7 @@ namespace collection_review_cards_test {
 
 using collection::RecordReviewState;
 using dorvik::varnel::test::collectionNamed;
+using dorvik::varnel::test::ordersOrLeads;
 using dorvik::varnel::test::tablePlural;
 using dorvik::varnel::test::tableText;
 using review::ReviewRef;
@@ -107,13 +108,7 @@ protected:
             notify = changed;
             return [this] { notify = {}; };
         };
-        p.collection = [](const QString& uid) -> std::optional<collection::Collection> {
-            if (uid == QLatin1String("orders"))
-                return collectionNamed("orders", "Orders");
-            if (uid == QLatin1String("leads"))
-                return collectionNamed("leads", "Leads");
-            return std::nullopt;
-        };
+        p.collection = ordersOrLeads;
         p.texts = AssistantTexts{[](const QString& key) { return tableText(key); },
                                  [](const QString& key, qint64 count) { return tablePlural(key, count); },
                                  {}};

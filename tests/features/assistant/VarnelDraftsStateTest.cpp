@@ -23,6 +23,7 @@ namespace pellum::assistant::test {
 namespace varnel_drafts_state_test {
 
 using dorvik::varnel::test::collectionNamed;
+using dorvik::varnel::test::ordersOrLeads;
 using dorvik::varnel::test::tablePlural;
 using dorvik::varnel::test::tableText;
 using ::pellum::test::settle;
@@ -98,13 +99,7 @@ public:
             notify = changed;
             return [this] { notify = {}; };
         };
-        p.collection = [](const QString& uid) -> std::optional<collection::Collection> {
-            if (uid == QLatin1String("orders"))
-                return collectionNamed("orders", "Orders");
-            if (uid == QLatin1String("leads"))
-                return collectionNamed("leads", "Leads");
-            return std::nullopt;
-        };
+        p.collection = ordersOrLeads;
         p.looking = [this](const QString& conversation) { return conversation == lookingIn; };
         p.texts = AssistantTexts{[](const QString& key) { return tableText(key); },
                                  [](const QString& key, qint64 count) { return tablePlural(key, count); },

@@ -118,6 +118,15 @@ collection::Collection collectionNamed(const char* uid, const char* name)
     return collection::Collection::make(std::move(make));
 }
 
+std::optional<collection::Collection> ordersOrLeads(const QString& uid)
+{
+    if (uid == QLatin1String("orders"))
+        return collectionNamed("orders", "Orders");
+    if (uid == QLatin1String("leads"))
+        return collectionNamed("leads", "Leads");
+    return std::nullopt;
+}
+
 std::string useTool(const ConversationPtr& conversation, const std::string& name, const Json& arguments)
 {
     const std::vector<DorvikLlmTool> tools = conversation->tools();

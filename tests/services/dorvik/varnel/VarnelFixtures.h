@@ -91,6 +91,8 @@ struct ChangeCounter
 
 //! A collection of the workspace "org" with \a uid and \a name and no fields.
 collection::Collection collectionNamed(const char* uid, const char* name);
+//! "orders" (Orders) or "leads" (Leads) by \a uid, as a collection port that knows those two.
+std::optional<collection::Collection> ordersOrLeads(const QString& uid);
 
 //! The text of the first text part of \a message.
 std::string textOf(const MessagePtr& message);
