@@ -41,6 +41,8 @@ protected:
     }
     void TearDown() override
     {
+        // The tests count updates in their own locals, which are gone by now.
+        contacts->disposeContactsUpdatedCallback("k");
         // Reads the book started without being awaited (a reload after a wipe, one after a
         // sync) end before it goes: the connection answers in order.
         for (int round = 0; round < 3; ++round) {
