@@ -30,6 +30,7 @@
 #include "features/collection/views/RecordViewState.h"
 #include "services/collection/models/Collection.h"
 #include "tests/app/WalkthroughSupport.h"
+#include "tests/support/AsyncTestUtils.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
@@ -166,7 +167,7 @@ std::vector<int> typeFast(const Screen& s, FilterConfigPageState* page, const QS
         QElapsedTimer gap;
         gap.start();
         while (gap.elapsed() < kKeyGapMs)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            waitForEvents(std::chrono::milliseconds(std::max<qint64>(kKeyGapMs - gap.elapsed(), 1)));
         counts.push_back(s.scope->totalCount());
     }
     return counts;

@@ -3,6 +3,7 @@
 #include "core/themes/Theme.h"
 #include "core/ui/QmlTypes.h"
 
+#include "tests/support/AsyncTestUtils.h"
 #include "tests/support/CrashReport.h"
 #include "tests/support/QuickItems.h"
 
@@ -15,7 +16,6 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QMetaProperty>
 #include <QtCore/QScopeGuard>
-#include <QtCore/QThread>
 #include <QtCore/QTimer>
 #include <QtCore/QUrlQuery>
 #include <QtGui/QClipboard>
@@ -45,8 +45,10 @@ bool spin(const std::function<bool()>& done, int limitMs)
     while (!done()) {
         if (timer.elapsed() > limitMs)
             return false;
+        // What the program has queued, for up to 20 ms; then a pause of at most 5 ms that
+        // the program's next event ends.
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
+        waitForEvents(std::chrono::milliseconds(5));
     }
     return true;
 }

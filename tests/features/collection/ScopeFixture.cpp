@@ -24,7 +24,7 @@ bool eventually(const std::function<bool()>& done)
     while (!done()) {
         if (clock.elapsed() > 10000)
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        waitForEvents();
     }
     return true;
 }
