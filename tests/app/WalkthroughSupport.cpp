@@ -22,6 +22,7 @@
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
+#include <QtGui/QStyleHints>
 #include <QtQml/QQmlContext>
 #include <QtQml/QQmlEngine>
 #include <QtNetwork/QNetworkAccessManager>
@@ -214,6 +215,25 @@ bool idle(QQuickWindow* window, int limitMs)
         printWhatMoves(window);
     }
     return still;
+}
+
+bool drawsNothingOnceStill(QQuickWindow* window, const char* screen)
+{
+    if (!idle(window, 5000))
+        return fail("the screen did not settle");
+    // The caret blinks at the platform's rate until the user has not typed for some
+    // seconds; the count is of everything else.
+    QStyleHints* hints = QGuiApplication::styleHints();
+    const int flashTime = hints->cursorFlashTime();
+    hints->setCursorFlashTime(0);
+    const auto blinkAgain = qScopeGuard([hints, flashTime] { hints->setCursorFlashTime(flashTime); });
+    idle(window, 1000);
+    const int frames = framesDrawnIn(window, std::chrono::seconds(1));
+    std::printf("walkthrough: %s, still: %d frames in 1 s\n", screen, frames);
+    if (frames == 0)
+        return true;
+    printWhatMoves(window);
+    return fail("a settled screen kept drawing");
 }
 
 void typeText(QWindow* window, const QString& text)
