@@ -132,7 +132,19 @@ void printWhatChanges(QQuickWindow* window)
         if (changed.isEmpty() || ++shown > 12)
             continue;
         const QQmlContext* context = qmlContext(item);
-        const QString where = context ? context->baseUrl().toString().section(u'/', -1) : QStringLiteral("?");
+        // An item of no file (a view's content) is named by the nearest item it lies in that
+        // has one.
+        QString where = QStringLiteral("?");
+        if (context)
+            where = context->baseUrl().toString().section(u'/', -1);
+        else
+            for (const QQuickItem* up = item->parentItem(); up; up = up->parentItem())
+                if (const QQmlContext* upContext = qmlContext(up)) {
+                    where = QStringLiteral("%1 %2 of %3").arg(QString::fromLatin1(up->metaObject()->className()),
+                                                              up->objectName(),
+                                                              upContext->baseUrl().toString().section(u'/', -1));
+                    break;
+                }
         std::fprintf(stderr, "walkthrough:   changes each frame: %s %s in %s: %s\n", item->metaObject()->className(),
                      qPrintable(item->objectName()), qPrintable(where), qPrintable(changed.join(QStringLiteral(", ")).left(200)));
     }
@@ -219,7 +231,8 @@ bool idle(QQuickWindow* window, int limitMs)
 
 bool drawsNothingOnceStill(QQuickWindow* window, const char* screen)
 {
-    if (!idle(window, 5000))
+    // What a screen loads may take some seconds to lay out on a loaded machine.
+    if (!idle(window, 15000))
         return fail("the screen did not settle");
     // The caret blinks at the platform's rate until the user has not typed for some
     // seconds; the count is of everything else.
@@ -227,11 +240,15 @@ bool drawsNothingOnceStill(QQuickWindow* window, const char* screen)
     const int flashTime = hints->cursorFlashTime();
     hints->setCursorFlashTime(0);
     const auto blinkAgain = qScopeGuard([hints, flashTime] { hints->setCursorFlashTime(flashTime); });
-    idle(window, 1000);
-    const int frames = framesDrawnIn(window, std::chrono::seconds(1));
-    std::printf("walkthrough: %s, still: %d frames in 1 s\n", screen, frames);
-    if (frames == 0)
-        return true;
+    // A change that came late (a picture, a row from the network) is drawn once; a screen
+    // that draws in each of three seconds keeps drawing.
+    for (int second = 0; second < 3; ++second) {
+        idle(window, 1000);
+        const int frames = framesDrawnIn(window, std::chrono::seconds(1));
+        std::printf("walkthrough: %s, still: %d frames in 1 s\n", screen, frames);
+        if (frames == 0)
+            return true;
+    }
     printWhatMoves(window);
     return fail("a settled screen kept drawing");
 }
