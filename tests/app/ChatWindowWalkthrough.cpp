@@ -160,6 +160,8 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
     if (!appears(window, QStringLiteral("dateChip")))
         return fail("no date chips in the room");
     shot(window, out, QStringLiteral("chat-window-1-wide"));
+    if (!drawsNothingOnceStill(window, "a chat beside the chat list"))
+        return false;
 
     // Scrolling to the top of what is loaded fetches the next older page.
     const int first = rows(window);

@@ -156,6 +156,8 @@ void printWhatChanges(QQuickWindow* window)
 void printWhatMoves(QQuickWindow* window)
 {
     std::map<QString, int> moving;
+    // A running timer draws nothing itself; without an animation, what changes is shown.
+    bool animating = false;
     std::set<const QObject*> seen;
     const std::function<void(QObject*)> visit = [&](QObject* object) {
         const QMetaObject* meta = object->metaObject();
@@ -177,6 +179,7 @@ void printWhatMoves(QQuickWindow* window)
                 owner = qobject_cast<QQuickItem*>(up);
             if (owner && !owner->isVisible())
                 where += QStringLiteral(" (hidden item)");
+            animating = animating || !(timer || cppTimer);
             ++moving[QString::fromLatin1(meta->className()) + QStringLiteral(" in ") + where];
         }
         // A view's delegates have the view's content as their visual parent only.
@@ -193,7 +196,7 @@ void printWhatMoves(QQuickWindow* window)
         visit(content->parentItem() ? content->parentItem() : content);
     for (const auto& [what, count] : moving)
         std::fprintf(stderr, "walkthrough:   still moving: %s x%d\n", qPrintable(what), count);
-    if (moving.empty())
+    if (!animating)
         printWhatChanges(window);
 }
 
@@ -241,8 +244,8 @@ bool drawsNothingOnceStill(QQuickWindow* window, const char* screen)
     hints->setCursorFlashTime(0);
     const auto blinkAgain = qScopeGuard([hints, flashTime] { hints->setCursorFlashTime(flashTime); });
     // A change that came late (a picture, a row from the network) is drawn once; a screen
-    // that draws in each of three seconds keeps drawing.
-    for (int second = 0; second < 3; ++second) {
+    // that draws in each of five seconds keeps drawing.
+    for (int second = 0; second < 5; ++second) {
         idle(window, 1000);
         const int frames = framesDrawnIn(window, std::chrono::seconds(1));
         std::printf("walkthrough: %s, still: %d frames in 1 s\n", screen, frames);

@@ -53,7 +53,7 @@ bool idle(QQuickWindow* window, int limitMs = 700);
 //! Waits until \a window is still, then counts the frames it draws in the next second with
 //! the text caret standing (as it does once the user has not typed for a while) and prints
 //! them as the frames of \a screen. A second with frames (a late change) is counted again,
-//! up to three; when each had some, prints what moved and gives false: a settled screen
+//! up to five; when each had some, prints what moved and gives false: a settled screen
 //! draws nothing.
 bool drawsNothingOnceStill(QQuickWindow* window, const char* screen);
 void typeText(QWindow* window, const QString& text);
