@@ -234,6 +234,8 @@ bool idle(QQuickWindow* window, int limitMs)
 
 bool drawsNothingOnceStill(QQuickWindow* window, const char* screen)
 {
+    QElapsedTimer took;
+    took.start();
     // What a screen loads may take some seconds to lay out on a loaded machine.
     if (!idle(window, 15000))
         return fail("the screen did not settle");
@@ -248,7 +250,8 @@ bool drawsNothingOnceStill(QQuickWindow* window, const char* screen)
     for (int second = 0; second < 5; ++second) {
         idle(window, 1000);
         const int frames = framesDrawnIn(window, std::chrono::seconds(1));
-        std::printf("walkthrough: %s, still: %d frames in 1 s\n", screen, frames);
+        std::printf("walkthrough: %s, still: %d frames in 1 s (%lld ms with the wait)\n", screen, frames,
+                    static_cast<long long>(took.elapsed()));
         if (frames == 0)
             return true;
     }
