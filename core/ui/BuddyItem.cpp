@@ -91,14 +91,10 @@ BuddyItem::BuddyItem(QQuickItem* parent)
     connect(&m_ticker, &QTimer::timeout, this, &BuddyItem::frame);
     m_sim.changed = [this] { poseChanged(); };
     m_sim.tickerChanged = [this](bool running) {
-        if (running) {
+        if (running)
             m_tickerClock.start();
-            // A hidden mascot does not tick; it starts when it shows again.
-            if (isVisible())
-                m_ticker.start();
-        } else {
-            m_ticker.stop();
-        }
+        // A mascot off screen does not tick; it starts when it shows again.
+        runTicker();
         emit tickingChanged();
     };
 }
@@ -180,16 +176,34 @@ void BuddyItem::itemChange(ItemChange change, const ItemChangeData& value)
 {
     if (change == ItemSceneChange)
         attachToWindow(value.window);
-    if (change == ItemVisibleHasChanged) {
-        if (!isVisible())
-            m_ticker.stop();
-        else if (m_sim.tickerRunning() && !m_ticker.isActive())
-            m_ticker.start();
-        // What it shows now may have moved while it was hidden.
-        m_painted.reset();
-        update();
-    }
+    if (change == ItemVisibleHasChanged)
+        redrawIfShown();
     QQuickPaintedItem::itemChange(change, value);
+}
+
+bool BuddyItem::onScreen() const
+{
+    return isVisible() && m_window && m_window->visibility() != QWindow::Hidden
+           && m_window->visibility() != QWindow::Minimized;
+}
+
+void BuddyItem::runTicker()
+{
+    if (m_sim.tickerRunning() && onScreen()) {
+        if (!m_ticker.isActive())
+            m_ticker.start();
+    } else {
+        m_ticker.stop();
+    }
+}
+
+void BuddyItem::redrawIfShown()
+{
+    runTicker();
+    if (!onScreen())
+        return;
+    m_painted.reset();
+    update();
 }
 
 void BuddyItem::attachToWindow(QQuickWindow* window)
@@ -198,9 +212,13 @@ void BuddyItem::attachToWindow(QQuickWindow* window)
         return;
     if (m_window)
         BuddyPointerHub::forWindow(m_window)->remove(this);
+    disconnect(m_windowShown);
     m_window = window;
-    if (m_window)
+    if (m_window) {
         BuddyPointerHub::forWindow(m_window)->add(this);
+        m_windowShown = connect(m_window, &QWindow::visibilityChanged, this, &BuddyItem::redrawIfShown);
+    }
+    runTicker();
 }
 
 void BuddyItem::windowPointer(QPointF scenePosition, bool press)
@@ -221,9 +239,9 @@ void BuddyItem::frame()
 void BuddyItem::poseChanged()
 {
     // Redraw only for a move that shows: the chilling bob at a small size stays far below a
-    // pixel, and drawing it anyway kept the whole window rendering every frame. A hidden
-    // mascot draws nothing; showing it again redraws it.
-    if (!isVisible())
+    // pixel, and drawing it anyway kept the whole window rendering every frame. A mascot
+    // off screen draws nothing; showing it again redraws it.
+    if (!onScreen())
         return;
     if (m_painted) {
         const double ratio = window() ? window()->effectiveDevicePixelRatio() : 1.0;

@@ -77,6 +77,9 @@ public:
     qreal pointerRadius() const { return m_pointerRadius; }
     void setPointerRadius(qreal radius);
     bool ticking() const { return m_sim.tickerRunning(); }
+    //! Whether it is drawn: it and its ancestors are visible and its window is shown,
+    //! neither hidden nor minimised. Only then does its frame clock run.
+    bool onScreen() const;
 
     const BuddySimulation& simulation() const { return m_sim; }
     //! A pointer event at a window position, as the window-wide filter delivers it.
@@ -98,6 +101,11 @@ protected:
 
 private:
     void attachToWindow(QQuickWindow* window);
+    //! Starts the frame clock while the simulation wants frames and the mascot is on
+    //! screen, stops it otherwise.
+    void runTicker();
+    //! Shown again: draws what it shows now, which may have moved while it was away.
+    void redrawIfShown();
     void frame();
     void poseChanged();
 
@@ -113,6 +121,7 @@ private:
     QTimer m_ticker;
     QElapsedTimer m_tickerClock;
     QPointer<QQuickWindow> m_window;
+    QMetaObject::Connection m_windowShown;
     //! The pose last drawn; none before the first paint and after the mascot showed again.
     std::optional<BuddyPose> m_painted;
 };

@@ -160,6 +160,8 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
     if (!appears(window, QStringLiteral("dateChip")))
         return fail("no date chips in the room");
     shot(window, out, QStringLiteral("chat-window-1-wide"));
+    if (!drawsNothingOnceStill(window, "a chat beside the chat list"))
+        return false;
 
     // Scrolling to the top of what is loaded fetches the next older page.
     const int first = rows(window);
@@ -198,6 +200,26 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
     program.router().go(QStringLiteral("/home/collections"));
     if (!spin([&] { return !visibleItem(window, QStringLiteral("chatRoomPage")); }))
         return fail("leaving the chat section did not remove the room page");
+
+    // The other sections, each still once it has settled.
+    const struct
+    {
+        const char* path;
+        const char* shown;
+        const char* screen;
+    } sections[] = {
+        {"/home/collections", "collectionListAdd", "the collections"},
+        {"/home/autopilot", "autopilotBody", "the autopilot page"},
+        {"/home/ai", "assistantView", "the assistant"},
+    };
+    window->resize(1280, 800);
+    for (const auto& section : sections) {
+        program.router().go(QString::fromLatin1(section.path));
+        if (!spin([&] { return visibleItem(window, QString::fromLatin1(section.shown)); }))
+            return fail("a section did not open");
+        if (!drawsNothingOnceStill(window, section.screen))
+            return false;
+    }
     return true;
 }
 

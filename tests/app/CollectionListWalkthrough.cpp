@@ -246,7 +246,7 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
     };
     if (!spin([&] { return cardCount(QStringLiteral("320 records")) && cardCount(QStringLiteral("212 records")); }, 30000))
         return fail("the cards did not show their record counts");
-    if (!lightAndDark(window, out, QStringLiteral("1-list")))
+    if (!lightAndDark(window, out, QStringLiteral("1-list")) || !drawsNothingOnceStill(window, "the collection list"))
         return false;
     window->resize(480, 800);
     if (!step(window, out, QStringLiteral("1-list-480")))
@@ -319,6 +319,8 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
         return fail("the created collection was not opened");
     const QString uid = program.router().location().section(QLatin1Char('/'), 3, 3);
     std::printf("walkthrough: created %s\n", qPrintable(uid));
+    if (!drawsNothingOnceStill(window, "a new collection"))
+        return false;
     // The analytics service has the creation with its once-only person property as a map.
     const auto createdEvent = [&]() -> std::optional<analytics::AnalyticsProperties> {
         for (const analytics::AnalyticsProperties& sent :

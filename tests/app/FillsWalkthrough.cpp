@@ -519,6 +519,8 @@ bool refillRun(QQuickWindow* window, app::Program& program, const QString& base,
             return fail("an end was not answered in exactly one reporting turn");
     idle(window);
     shotsBothThemes(window, out, QStringLiteral("fills-3-refill-and-read-reported"));
+    if (!drawsNothingOnceStill(window, "the assistant after two fills"))
+        return false;
 
     const QString conversation = refill->conversationId();
     if (conversation.isEmpty() || reading->conversationId() != conversation)
@@ -689,7 +691,10 @@ bool fillsRun(QQuickWindow* window, app::Program& program, const QString& base, 
                                    QStringLiteral("fill_offer:") + organisation) == 1; }))
         return fail("the fill offer is not in the key-value table");
     std::printf("walkthrough: the fill offer of Orders is stored\n");
-    return true;
+    program.router().go(QStringLiteral("/home/autopilot"));
+    if (!spin([&] { QQuickItem* body = find(window, QStringLiteral("autopilotBody")); return body && body->isVisible(); }))
+        return fail("the autopilot page did not open");
+    return drawsNothingOnceStill(window, "the autopilot page after the fills");
 }
 
 bool restartRun(QQuickWindow*, app::Program& program, const QString&, const QString&, const QDir&)

@@ -39,7 +39,8 @@ bool walk(QQmlEngine& engine, const QString& base, const QDir& out, const char* 
     window->show();
     if (!spin([&] { return find(window, "getStartedButton") != nullptr; }))
         return fail("no e-mail screen");
-    idle(window);
+    if (!drawsNothingOnceStill(window, "the sign-in screen"))
+        return false;
     QQuickItem* field = find(window, "emailField");
     QMetaObject::invokeMethod(field, "forceFieldFocus");
     typeText(window, typed);

@@ -22,6 +22,7 @@
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
+#include <QtGui/QStyleHints>
 #include <QtQml/QQmlContext>
 #include <QtQml/QQmlEngine>
 #include <QtNetwork/QNetworkAccessManager>
@@ -133,7 +134,19 @@ void printWhatChanges(QQuickWindow* window)
         if (changed.isEmpty() || ++shown > 12)
             continue;
         const QQmlContext* context = qmlContext(item);
-        const QString where = context ? context->baseUrl().toString().section(u'/', -1) : QStringLiteral("?");
+        // An item of no file (a view's content) is named by the nearest item it lies in that
+        // has one.
+        QString where = QStringLiteral("?");
+        if (context)
+            where = context->baseUrl().toString().section(u'/', -1);
+        else
+            for (const QQuickItem* up = item->parentItem(); up; up = up->parentItem())
+                if (const QQmlContext* upContext = qmlContext(up)) {
+                    where = QStringLiteral("%1 %2 of %3").arg(QString::fromLatin1(up->metaObject()->className()),
+                                                              up->objectName(),
+                                                              upContext->baseUrl().toString().section(u'/', -1));
+                    break;
+                }
         std::fprintf(stderr, "walkthrough:   changes each frame: %s %s in %s: %s\n", item->metaObject()->className(),
                      qPrintable(item->objectName()), qPrintable(where), qPrintable(changed.join(QStringLiteral(", ")).left(200)));
     }
@@ -145,6 +158,8 @@ void printWhatChanges(QQuickWindow* window)
 void printWhatMoves(QQuickWindow* window)
 {
     std::map<QString, int> moving;
+    // A running timer draws nothing itself; without an animation, what changes is shown.
+    bool animating = false;
     std::set<const QObject*> seen;
     const std::function<void(QObject*)> visit = [&](QObject* object) {
         const QMetaObject* meta = object->metaObject();
@@ -166,6 +181,7 @@ void printWhatMoves(QQuickWindow* window)
                 owner = qobject_cast<QQuickItem*>(up);
             if (owner && !owner->isVisible())
                 where += QStringLiteral(" (hidden item)");
+            animating = animating || !(timer || cppTimer);
             ++moving[QString::fromLatin1(meta->className()) + QStringLiteral(" in ") + where];
         }
         // A view's delegates have the view's content as their visual parent only.
@@ -182,7 +198,7 @@ void printWhatMoves(QQuickWindow* window)
         visit(content->parentItem() ? content->parentItem() : content);
     for (const auto& [what, count] : moving)
         std::fprintf(stderr, "walkthrough:   still moving: %s x%d\n", qPrintable(what), count);
-    if (moving.empty())
+    if (!animating)
         printWhatChanges(window);
 }
 
@@ -216,6 +232,33 @@ bool idle(QQuickWindow* window, int limitMs)
         printWhatMoves(window);
     }
     return still;
+}
+
+bool drawsNothingOnceStill(QQuickWindow* window, const char* screen)
+{
+    QElapsedTimer took;
+    took.start();
+    // What a screen loads may take some seconds to lay out on a loaded machine.
+    if (!idle(window, 15000))
+        return fail("the screen did not settle");
+    // The caret blinks at the platform's rate until the user has not typed for some
+    // seconds; the count is of everything else.
+    QStyleHints* hints = QGuiApplication::styleHints();
+    const int flashTime = hints->cursorFlashTime();
+    hints->setCursorFlashTime(0);
+    const auto blinkAgain = qScopeGuard([hints, flashTime] { hints->setCursorFlashTime(flashTime); });
+    // A change that came late (a picture, a row from the network) is drawn once; a screen
+    // that draws in each of five seconds keeps drawing.
+    for (int second = 0; second < 5; ++second) {
+        idle(window, 1000);
+        const int frames = framesDrawnIn(window, std::chrono::seconds(1));
+        std::printf("walkthrough: %s, still: %d frames in 1 s (%lld ms with the wait)\n", screen, frames,
+                    static_cast<long long>(took.elapsed()));
+        if (frames == 0)
+            return true;
+    }
+    printWhatMoves(window);
+    return fail("a settled screen kept drawing");
 }
 
 void typeText(QWindow* window, const QString& text)

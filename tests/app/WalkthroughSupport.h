@@ -50,6 +50,12 @@ bool nextFrame(QQuickWindow* window, int limitMs = 5000);
 //! transitions and animations have ended. A window that keeps drawing (a busy indicator
 //! on screen) is left after \a limitMs; false then.
 bool idle(QQuickWindow* window, int limitMs = 700);
+//! Waits until \a window is still, then counts the frames it draws in the next second with
+//! the text caret standing (as it does once the user has not typed for a while) and prints
+//! them as the frames of \a screen. A second with frames (a late change) is counted again,
+//! up to five; when each had some, prints what moved and gives false: a settled screen
+//! draws nothing.
+bool drawsNothingOnceStill(QQuickWindow* window, const char* screen);
 void typeText(QWindow* window, const QString& text);
 //! The item named \a name in the window's visual tree: pages pushed on a stack have no
 //! QObject parent, so the object tree would miss them.

@@ -10,6 +10,9 @@
 #include <QtQuick/QQuickWindow>
 #include <QtTest/QTest>
 
+#include <atomic>
+#include <memory>
+
 namespace pellum::test {
 
 //! The item named \a name at or under \a root in the visual tree. Pages pushed on a stack
@@ -86,6 +89,34 @@ inline void saveShot(QQuickWindow* window, const char* folderVariable, const QSt
     while (settle.elapsed() < 400)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     window->grabWindow().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+//! The frames \a window draws while the event loop runs for \a span. Frames are swapped
+//! on the render thread, so they are counted there.
+inline int framesDrawnIn(QQuickWindow* window, std::chrono::milliseconds span)
+{
+    // Shared, as a swap under way on the render thread may still count after the wait.
+    const auto frames = std::make_shared<std::atomic<int>>(0);
+    const QMetaObject::Connection counting = QObject::connect(
+        window, &QQuickWindow::frameSwapped, window, [frames] { ++*frames; }, Qt::DirectConnection);
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < span.count())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QObject::disconnect(counting);
+    return frames->load();
+}
+
+//! Waits (up to three seconds) until \a window has drawn nothing for 300 ms: what changed
+//! is drawn and every finite animation has ended. False while something keeps moving.
+inline bool settles(QQuickWindow* window)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 3000)
+        if (framesDrawnIn(window, std::chrono::milliseconds(300)) == 0)
+            return true;
+    return false;
 }
 
 } // namespace pellum::test

@@ -4,7 +4,8 @@ import Pellum.Ui
 // A thin bar along an edge that shows a running task: the filled part up to `progress`
 // (none: the bar stays empty while a comet shows it is working), a comet that runs along
 // the whole bar every 1.9 s and a shine that sweeps the filled part every 2.4 s. The
-// animations run on the render thread; nothing is rebound per frame.
+// animations run on the render thread, only while the bar is on screen; nothing is rebound
+// per frame.
 Item {
     id: root
 
@@ -20,6 +21,8 @@ Item {
     Accessible.role: Accessible.ProgressBar
     Accessible.name: progress < 0 ? "" : Math.round(shownProgress * 100) + "%"
 
+    OnScreen { id: onScreen }
+
     Rectangle {
         anchors.fill: parent
         color: Theme.withAlpha(root.color, 38)
@@ -30,10 +33,11 @@ Item {
         height: parent.height
         width: parent.width * root.shownProgress
         color: root.color
-        Behavior on width { NumberAnimation { duration: 900; easing.type: Easing.OutCubic } }
+        Behavior on width { enabled: onScreen.shown; NumberAnimation { duration: 900; easing.type: Easing.OutCubic } }
 
         Rectangle {
             id: shine
+            objectName: "cometBarShine"
             width: Math.max(24, fill.width * 0.25)
             height: parent.height
             visible: fill.width > 0
@@ -44,7 +48,7 @@ Item {
                 GradientStop { position: 1; color: "transparent" }
             }
             NumberAnimation on x {
-                running: root.running && shine.visible
+                running: root.running && onScreen.shown && shine.visible
                 loops: Animation.Infinite
                 from: -shine.width
                 to: fill.width
@@ -64,7 +68,7 @@ Item {
             GradientStop { position: 1; color: root.color }
         }
         NumberAnimation on x {
-            running: root.running
+            running: root.running && onScreen.shown
             loops: Animation.Infinite
             from: -comet.width
             to: root.width

@@ -2,7 +2,7 @@ import QtQuick
 import Pellum.Ui
 
 // The mascot as the assistant's footer draws it: small, its eyes following the pointer
-// within 240, its colour moving to a new one over 300 ms.
+// within 240, its colour moving to a new one over 300 ms while it is on screen.
 PellumBuddy {
     id: buddy
     //! "thinking", "autopilot", "chilling" or "snoozing".
@@ -18,7 +18,9 @@ PellumBuddy {
     followPointer: true
     pointerRadius: 240
     color: tint
+    OnScreen { id: onScreen }
     Behavior on color {
+        enabled: onScreen.shown
         ColorAnimation { duration: 300; easing.type: Easing.OutCubic }
     }
 }

@@ -5,7 +5,8 @@ import Pellum.Ui
 // that crosses the bar every 1.9 s while the run has no measurable progress yet (below
 // 1 %), then the filled part (at least 3 % wide) with a shine crossing it in the first
 // 1.68 s of every 2.4 s. The two layers cross-fade over 400 ms, and only the shown one's
-// animation runs. Both travel from the start edge, right to left in mirrored layouts.
+// animation runs, only while the bar is on screen. Both travel from the start edge, right
+// to left in mirrored layouts.
 Item {
     id: root
 
@@ -21,8 +22,9 @@ Item {
     //! The shown value: moves to the progress over 900 ms, from the progress itself at first.
     property real shownValue: value
     property bool shown: false
+    // A bar nobody sees takes each new value at once.
     Behavior on shownValue {
-        enabled: root.shown
+        enabled: root.shown && onScreen.shown
         NumberAnimation { duration: 900; easing.type: Easing.OutCubic }
     }
     Component.onCompleted: shown = true
@@ -31,6 +33,8 @@ Item {
     clip: true
     Accessible.role: Accessible.ProgressBar
     Accessible.name: root.gettingReady ? "" : Math.round(root.value * 100) + "%"
+
+    OnScreen { id: onScreen }
 
     Rectangle {
         anchors.fill: parent
@@ -42,7 +46,7 @@ Item {
         objectName: "progressComet"
         anchors.fill: parent
         opacity: root.gettingReady ? 1 : 0
-        Behavior on opacity { NumberAnimation { duration: 400 } }
+        Behavior on opacity { enabled: onScreen.shown; NumberAnimation { duration: 400 } }
 
         Rectangle {
             id: comet
@@ -56,7 +60,7 @@ Item {
             }
             NumberAnimation on x {
                 id: cometRun
-                running: root.gettingReady && root.visible && root.width > 0
+                running: root.gettingReady && onScreen.shown && root.width > 0
                 loops: Animation.Infinite
                 from: root.mirrored ? root.width : -root.cometWidth
                 to: root.mirrored ? -root.cometWidth : root.width
@@ -72,7 +76,7 @@ Item {
         objectName: "progressFill"
         anchors.fill: parent
         opacity: root.gettingReady ? 0 : 1
-        Behavior on opacity { NumberAnimation { duration: 400 } }
+        Behavior on opacity { enabled: onScreen.shown; NumberAnimation { duration: 400 } }
 
         Item {
             id: fill
@@ -106,7 +110,7 @@ Item {
                 }
                 SequentialAnimation on x {
                     id: shineRun
-                    running: !root.gettingReady && root.visible && root.width > 0
+                    running: !root.gettingReady && onScreen.shown && root.width > 0
                     loops: Animation.Infinite
                     NumberAnimation {
                         from: root.mirrored ? fill.width : -60

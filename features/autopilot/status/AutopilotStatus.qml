@@ -26,11 +26,14 @@ Item {
         host: root.host
         loadsCurrentRun: true
     }
-    // The pill rebuilds once a minute besides the activity's own changes.
+    // The pill rebuilds once a minute besides the activity's own changes, while it is on
+    // screen.
+    OnScreen { id: onScreen }
     Timer {
+        objectName: "autopilotPillClock"
         interval: 60000
         repeat: true
-        running: root.visible
+        running: onScreen.shown
         onTriggered: listener.touch()
     }
 

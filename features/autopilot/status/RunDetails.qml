@@ -79,8 +79,9 @@ ColumnLayout {
             height: parent.height
             radius: 3
             color: root.accentColor
+            OnScreen { id: sweepOnScreen }
             NumberAnimation on x {
-                running: sweep.visible
+                running: sweepOnScreen.shown
                 loops: Animation.Infinite
                 from: -sweep.width
                 to: sweep.parent.width

@@ -3,7 +3,8 @@ import Pellum.Ui
 import Pellum.Features.Collection
 
 // The collection screen's search: an icon that opens a field, the field with a close
-// control, its width moving between 32 and the open width over 220 ms.
+// control, its width moving between 32 and the open width over 220 ms while it is on
+// screen.
 Item {
     id: root
     objectName: "collectionSearch"
@@ -16,7 +17,8 @@ Item {
     implicitHeight: 32
     width: implicitWidth
     height: 32
-    Behavior on implicitWidth { NumberAnimation { duration: 220; easing.type: Easing.OutCubic } }
+    OnScreen { id: onScreen }
+    Behavior on implicitWidth { enabled: onScreen.shown; NumberAnimation { duration: 220; easing.type: Easing.OutCubic } }
 
     AppIconButton {
         label: root.t("common.search")

@@ -1,6 +1,7 @@
 // The autopilot page as QML draws it over the fake host: the bodies (error, empty, pane),
 // the status card's states and actions, the tab row's badge, the narrow shell, and the body
 // made anew for a new tab or entry point but kept for a new collection.
+#include "core/ui/BuddyItem.h"
 #include "features/autopilot/state/AutopilotStatusCardState.h"
 #include "tests/features/autopilot/AutopilotPageFixture.h"
 #include "tests/support/AsyncTestUtils.h"
@@ -367,7 +368,9 @@ ApplicationWindow {
     property alias hidden: hidden
     property alias staying: staying
     property alias details: details
+    property alias pills: pills
     Row {
+        id: pills
         x: testRoute.pillX
         AutopilotStatus { id: hidden; objectName: "hiddenPill"; host: testHost }
         AutopilotStatus { id: staying; objectName: "stayingPill"; host: testHost; staysVisible: true }
@@ -472,6 +475,50 @@ TEST_F(AutopilotStatusViewTest, ARunningPillIsFilled)
         seen = window->grabWindow().pixelColor(edge.toPoint());
         return seen != background && seen.alpha() == 255 && seen.saturation() > 60;
     }, std::chrono::seconds(5))) << "the pill's edge is " << seen.name().toStdString();
+}
+
+// A running pill's mascot and its minute clock, and the details bar's sweep, run only while
+// they are on screen: hidden or with the window minimised, nothing of them moves.
+TEST_F(AutopilotStatusViewTest, OffScreenTheRunningPillAndTheDetailsBarStandStill)
+{
+    agentOn({QStringLiteral("c1")});
+    ASSERT_NO_FATAL_FAILURE(open());
+    route.insert(QStringLiteral("progress"), -1.0);
+    run(QStringLiteral("run-2"), [](extraction::ExtractionRunMake& make) { make.device = QStringLiteral("DEV2"); });
+    watcher();
+    QQuickItem* staying = item("staying");
+    ASSERT_TRUE(spinUntil([&] { return staying->property("running").toBool(); }, std::chrono::seconds(5)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    const QList<ui::BuddyItem*> mascots = findItem(staying, QStringLiteral("autopilotPill"))->findChildren<ui::BuddyItem*>();
+    ASSERT_EQ(mascots.size(), 1);
+    const ui::BuddySimulation& mascot = mascots.front()->simulation();
+    QObject* clock = staying->findChild<QObject*>(QStringLiteral("autopilotPillClock"));
+    ASSERT_NE(clock, nullptr);
+    const auto moves = [&] {
+        const double before = mascot.pose().clock;
+        framesDrawnIn(window, std::chrono::milliseconds(120));
+        return mascot.pose().clock != before;
+    };
+    EXPECT_TRUE(spinUntil(moves, std::chrono::seconds(2))) << "the running mascot moves";
+    EXPECT_TRUE(clock->property("running").toBool());
+    EXPECT_GT(framesDrawnIn(window, std::chrono::milliseconds(300)), 0);
+
+    item("pills")->setVisible(false);
+    item("details")->setVisible(false);
+    EXPECT_TRUE(settles(window)) << "nothing hidden draws";
+    EXPECT_FALSE(moves());
+    EXPECT_FALSE(clock->property("running").toBool());
+
+    item("pills")->setVisible(true);
+    item("details")->setVisible(true);
+    EXPECT_TRUE(spinUntil(moves, std::chrono::seconds(2))) << "shown again, it moves again";
+    window->showMinimized();
+    ASSERT_TRUE(spinUntil([&] { return window->visibility() == QWindow::Minimized; }, std::chrono::seconds(2)));
+    EXPECT_FALSE(moves()) << "the mascot of a minimised window stands still";
+    EXPECT_FALSE(clock->property("running").toBool());
+    window->showNormal();
+    EXPECT_TRUE(spinUntil(moves, std::chrono::seconds(2))) << "back on screen, it moves again";
+    EXPECT_TRUE(clock->property("running").toBool());
 }
 
 TEST_F(AutopilotStatusViewTest, TheDetailsBarShowsAtLeastThreePercent)

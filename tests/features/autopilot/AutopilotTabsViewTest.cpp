@@ -782,10 +782,47 @@ AutopilotProgressBar { width: 400 }
         EXPECT_DOUBLE_EQ(bar->property("fillWidth").toDouble(), c.fill) << "the first display starts at the progress";
         EXPECT_DOUBLE_EQ(bar->property("implicitHeight").toDouble(), 6);
     }
-    std::unique_ptr<QObject> bar(component.createWithInitialProperties({{QStringLiteral("progress"), 0.5}}));
+}
+
+// On screen the fill moves to a new progress over 900 ms; a bar nobody sees takes it at
+// once and draws no frame for it.
+TEST_F(AutopilotTabsViewTest, TheProgressBarMovesToANewProgressOnlyOnScreen)
+{
+    theme.giveTo(engine);
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlComponent component(&engine);
+    component.setData(R"(
+import QtQuick
+import Pellum.Features.Autopilot
+Window {
+    width: 420
+    height: 40
+    visible: true
+    property alias bar: bar
+    property alias holder: holder
+    Item {
+        id: holder
+        anchors.fill: parent
+        AutopilotProgressBar { id: bar; width: 400; progress: 0.5 }
+    }
+}
+)",
+                      QUrl(QStringLiteral("qrc:/autopilot-bar-window-test.qml")));
+    std::unique_ptr<QObject> root(component.create());
+    ASSERT_TRUE(root) << component.errorString().toStdString();
+    auto* window = qobject_cast<QQuickWindow*>(root.get());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QObject* bar = root->property("bar").value<QObject*>();
+    const auto fillWidth = [&] { return bar->property("fillWidth").toDouble(); };
     bar->setProperty("progress", 0.8);
-    EXPECT_LT(bar->property("fillWidth").toDouble(), 320) << "the fill moves over 900 ms";
-    EXPECT_TRUE(spinUntil([&] { return bar->property("fillWidth").toDouble() == 320; }, std::chrono::seconds(3)));
+    EXPECT_LT(fillWidth(), 320) << "the fill moves over 900 ms";
+    EXPECT_TRUE(spinUntil([&] { return fillWidth() == 320; }, std::chrono::seconds(3)));
+
+    root->property("holder").value<QQuickItem*>()->setVisible(false);
+    EXPECT_TRUE(settles(window)) << "a hidden bar's shine stands still";
+    bar->setProperty("progress", 0.9);
+    EXPECT_DOUBLE_EQ(fillWidth(), 360) << "hidden, it takes the progress at once";
+    EXPECT_LE(framesDrawnIn(window, std::chrono::milliseconds(300)), 1) << "the change, and no 900 ms of frames";
 }
 
 } // namespace

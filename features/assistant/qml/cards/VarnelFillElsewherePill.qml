@@ -70,9 +70,10 @@ Item {
             trackColor: Theme.withAlpha(Theme.colors.tertiary, 51)
             // Turning, a quarter of the ring stands for the work without a known share.
             value: spinning ? 0.25 : (root.fill ? root.fill.ring : 0)
+            OnScreen { id: ringOnScreen }
             RotationAnimator on rotation {
                 id: turn
-                running: ring.visible && ring.spinning
+                running: ringOnScreen.shown && ring.spinning
                 from: 0
                 to: 360
                 duration: 1000

@@ -11,6 +11,7 @@ Item {
     Component { id: ringComponent; AppCircularProgress {} }
     Component { id: skeletonComponent; AppSkeleton {} }
     Component { id: wordmarkComponent; PellumWordmark { shimmer: true; expanded: true } }
+    Component { id: cometComponent; AppCometBar { width: 200; progress: 0.5 } }
     Component {
         id: windowComponent
         Window { width: 300; height: 200; visible: true }
@@ -95,13 +96,16 @@ Item {
         function test_loopsStandStillWhileNotShown_data() {
             return [
                 { tag: "skeleton", component: skeletonComponent, property: "t" },
-                { tag: "wordmark shimmer", component: wordmarkComponent, property: "shimmerTime" }
+                { tag: "wordmark shimmer", component: wordmarkComponent, property: "shimmerTime" },
+                { tag: "comet bar's comet", component: cometComponent, child: "cometBarComet", property: "x" },
+                { tag: "comet bar's shine", component: cometComponent, child: "cometBarShine", property: "x" }
             ]
         }
         function test_loopsStandStillWhileNotShown(data) {
             const window = createTemporaryObject(windowComponent, root)
             const holder = createTemporaryQmlObject("import QtQuick; Item {}", window.contentItem)
-            const item = createTemporaryObject(data.component, holder)
+            const made = createTemporaryObject(data.component, holder)
+            const item = data.child ? findChild(made, data.child) : made
             function moves() {
                 const before = item[data.property]
                 wait(120)
