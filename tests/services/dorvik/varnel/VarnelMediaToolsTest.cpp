@@ -240,6 +240,9 @@ TEST_F(VarnelMediaToolsTest, AFailedReadingEndsItsFlightSoALaterCallTriesAgain)
     Future<QString> first = VarnelMediaTools::readImage(shared, photo, media.reads());
     Future<QString> joined = VarnelMediaTools::readImage(shared, photo, media.reads());
     ASSERT_TRUE(pellum::test::spinUntil([&] { return media.modelCalls == 1; }));
+    // The second caller looks in the stored readings first; once a later look has come
+    // back, it has joined the running reading.
+    EXPECT_EQ(await(shared.get(photo)), std::nullopt);
     settle();
     media.gate->complete();
     const QString failed = "This image could not be read right now. Tell the user, and work from the message text instead.";
