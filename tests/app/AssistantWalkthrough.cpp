@@ -19,7 +19,9 @@
 // shows on a new one as a card, then a pill whose details stop it; the read that waited
 // ends there and Continue takes it over. A conversation's drafts view closes once its last
 // drafts are declined with a reason, and a turn's drafts show as two groups, one of 30
-// paged at 25. Screenshots of each step light and dark, and the last one in a
+// paged at 25; show more lists all 30, one declined from its row's menu, the other group
+// approved, postgrest-js reads both, and the turn's review cards count what waits, what was
+// declined and what was added. Screenshots of each step light and dark, and the last one in a
 // narrow window (560 px).
 // Usage: assistant_walkthrough [out-dir]
 
@@ -1568,6 +1570,221 @@ bool draftsGroupsRun(QQuickWindow* window, app::Program& program, const QString&
     shotsAndNarrow(window, out, QStringLiteral("assistant-30-drafts-groups"), true);
     std::printf("walkthrough: the turn's drafts show as two groups beside the chat, Shipments with 25 of 30 and \"Show 5 more\" "
                 "(%lld ms)\n", static_cast<long long>(took.elapsed()));
+    return true;
+}
+
+//! The shown items named \a name under \a root, in the tree's order.
+QList<QQuickItem*> shownItemsUnder(QQuickItem* root, const QString& name)
+{
+    QList<QQuickItem*> items;
+    shownItemUnder(root, name, [&](QQuickItem* item) {
+        items << item;
+        return false;
+    });
+    return items;
+}
+
+//! Turns the mouse wheel over the middle of \a list until the item \a target gives (looked
+//! up again each turn, as the list makes and drops its rows) stands whole in the list below
+//! its top \a pinned pixels, which a pinned header covers; while the list has not made the
+//! item, towards the end when \a later, else towards the start. False, having failed, when
+//! it never does.
+bool wheelIntoList(QQuickWindow* window, QQuickItem* list, const std::function<QQuickItem*()>& target, double pinned,
+                   const char* what, bool later = true)
+{
+    const QPoint centre = list->mapToScene(QPointF(list->width() / 2, list->height() / 2)).toPoint();
+    static QElapsedTimer since;
+    if (!since.isValid())
+        since.start();
+    QRectF box;
+    for (int turn = 0; turn < 60; ++turn) {
+        QQuickItem* item = target();
+        const QRectF shown = list->mapRectToScene(QRectF(0, pinned, list->width(), list->height() - pinned));
+        if (item)
+            box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        if (item && box.top() >= shown.top() && box.bottom() <= shown.bottom())
+            return true;
+        // Down is a turn away from the user.
+        const bool down = item ? box.top() >= shown.top() : later;
+        const int step = down ? -120 : 120;
+        QWheelEvent wheel(centre, window->mapToGlobal(centre), QPoint(), QPoint(0, step), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        // Each turn later than the one before, as a real wheel's are: a list works out its
+        // speed from the time between turns, and moves for none that came at the same time.
+        wheel.setTimestamp(ulong(since.elapsed()) + 1);
+        QCoreApplication::sendEvent(window, &wheel);
+        spin([&] { return !list->property("moving").toBool(); }, 3000);
+    }
+    return fail(qPrintable(QStringLiteral("the wheel did not bring %1 into the drafts list: it stands at %2 to %3, the list "
+                                          "(contentY %4 of a content %5 high) at %6 to %7")
+                               .arg(QLatin1String(what))
+                               .arg(box.top())
+                               .arg(box.bottom())
+                               .arg(list->property("contentY").toDouble())
+                               .arg(list->property("contentHeight").toDouble())
+                               .arg(list->mapToScene(QPointF(0, 0)).y())
+                               .arg(list->mapToScene(QPointF(0, list->height())).y())));
+}
+
+//! Beside the chat, the drafts of the turn of 30 Shipments and two Leads are decided: "Show 5
+//! more" lists all 30, each row with its menu; the last one, wheeled into view, is declined
+//! from its menu (the reason picker inside the window); the Leads, wheeled into view, are
+//! approved from their group's header. postgrest-js reads the Leads reviewed and the declined
+//! Shipment gone, and the turn's review cards count the 29 that wait, the one declined and
+//! the two added.
+bool draftsDecidedRun(QQuickWindow* window, app::Program& program, const QString& base, const QDir& out)
+{
+    QElapsedTimer took;
+    took.start();
+    const std::optional<collection::Collection> shipments = collectionNamed(QStringLiteral("Shipments"));
+    const std::optional<collection::Collection> leads = collectionNamed(QStringLiteral("Leads"));
+    QQuickItem* chat = ownPageChat(window, program);
+    // The narrow shots before put the pane over the chat: the one beside it is made anew.
+    QQuickItem* view = nullptr;
+    const auto besideRead = [&] {
+        QQuickItem* beside = chat ? test::findVisibleItem(chat, QStringLiteral("varnelDetailBeside")) : nullptr;
+        view = beside ? test::findVisibleItem(beside, QStringLiteral("varnelDraftsView")) : nullptr;
+        return shipments && leads && draftRowsOf(view, shipments->uid()) == 30 && draftRowsOf(view, leads->uid()) == 2;
+    };
+    if (!spin(besideRead, 20000))
+        return fail("the drafts of Shipments and Leads do not stand beside the chat again");
+    QQuickItem* list = test::findItem(view, QStringLiteral("varnelDraftsList"));
+    QObject* drafts = view->property("drafts").value<QObject*>();
+    if (!list)
+        return fail("the drafts view beside the chat has no list");
+    const auto table = [&] { return test::findVisibleItem(view, QStringLiteral("varnelDraftsTable_") + shipments->uid()); };
+    const double pinned = view->property("groupHeaderHeight").toDouble();
+
+    // Show more: the other five rows, all 30 with their menus.
+    const auto more = [&]() -> QQuickItem* {
+        QQuickItem* group = table();
+        return group ? test::findVisibleItem(group, QStringLiteral("varnelDraftsShowMore")) : nullptr;
+    };
+    // Its rows come again.
+    if (!spin([&] { return more() != nullptr; }, 20000) || !wheelIntoList(window, list, more, pinned, "Show 5 more"))
+        return false;
+    clickOn(window, more());
+    QList<QQuickItem*> menus;
+    const auto allRows = [&] {
+        QQuickItem* group = table();
+        QQuickItem* records = group ? test::findItem(group, QStringLiteral("varnelDraftsRecords")) : nullptr;
+        QObject* scope = records ? records->property("scope").value<QObject*>() : nullptr;
+        menus = group ? shownItemsUnder(group, QStringLiteral("varnelDraftsRowMenu")) : QList<QQuickItem*>();
+        return scope && scope->property("rowCount").toInt() == 30 && menus.size() == 30 && !more();
+    };
+    if (!spin(allRows, 20000))
+        return fail(qPrintable(QStringLiteral("show more did not list all 30 Shipments, each with its menu (%1 menus)").arg(menus.size())));
+    std::printf("walkthrough: show more listed all 30 Shipments, each row with its menu (%lld ms)\n",
+                static_cast<long long>(took.elapsed()));
+
+    // The last row's menu, at its end: Decline asks a reason inside the window.
+    const auto lastMenu = [&]() -> QQuickItem* {
+        QQuickItem* group = table();
+        const QList<QQuickItem*> shown = group ? shownItemsUnder(group, QStringLiteral("varnelDraftsRowMenu")) : QList<QQuickItem*>();
+        return shown.isEmpty() ? nullptr : *std::max_element(shown.begin(), shown.end(), [](QQuickItem* a, QQuickItem* b) {
+            return a->mapToScene(QPointF(0, 0)).y() < b->mapToScene(QPointF(0, 0)).y();
+        });
+    };
+    if (!wheelIntoList(window, list, lastMenu, pinned, "the last Shipment's menu"))
+        return false;
+    QQuickItem* menu = lastMenu();
+    const QString declined = menu->parentItem()->property("uid").toString();
+    if (declined.isEmpty())
+        return fail("the last Shipment's menu belongs to no record");
+    clickOn(window, menu);
+    QQuickItem* decline = nullptr;
+    if (!spin([&] { return (decline = menuRow(window->contentItem(), QStringLiteral("Decline"))) != nullptr; }))
+        return fail("the row's menu offers no Decline");
+    idle(window);
+    shotsBothThemes(window, out, QStringLiteral("assistant-31-draft-row-menu"));
+    clickOn(window, decline);
+    if (!declineNotNeeded(window, out, QStringLiteral("assistant-31b-draft-row-reason")))
+        return false;
+    if (!spin([&] { return draftRowsOf(view, shipments->uid()) == 29; }, 20000))
+        return fail(qPrintable(QStringLiteral("the declined Shipment still shows: %1 to decide").arg(draftRowsOf(view, shipments->uid()))));
+
+    // The Leads, approved from their group's header.
+    const auto leadsApprove = [&]() -> QQuickItem* {
+        QQuickItem* header = groupHeader(view, leads->uid());
+        return header ? test::findVisibleItem(header, QStringLiteral("varnelDraftsApproveAll")) : nullptr;
+    };
+    const auto tableRow = [&](const QString& collection) {
+        const auto* tables = qobject_cast<const QAbstractItemModel*>(drafts);
+        const int role = tables ? tables->roleNames().key("collection", -1) : -1;
+        for (int row = 0; tables && row < tables->rowCount(); ++row)
+            if (tables->index(row, 0).data(role).toString() == collection)
+                return row;
+        return -1;
+    };
+    const bool leadsLater = tableRow(leads->uid()) > tableRow(shipments->uid());
+    if (!wheelIntoList(window, list, [&] { return groupHeader(view, leads->uid()); }, 0, "the Leads' header", leadsLater))
+        return false;
+    if (!leadsApprove())
+        return fail("the Leads' header offers no approve all");
+    QVariantMap group;
+    QMetaObject::invokeMethod(drafts, "group", Q_RETURN_ARG(QVariantMap, group), Q_ARG(QString, leads->uid()));
+    const QStringList approved = group.value(QStringLiteral("records")).toStringList();
+    if (approved.size() != 2)
+        return fail(qPrintable(QStringLiteral("the Leads' group holds %1 drafts to approve, not 2").arg(approved.size())));
+    clickOn(window, leadsApprove());
+    // Approving a whole group asks first.
+    QQuickItem* confirm = nullptr;
+    if (!spin([&] { return (confirm = visible(window, QStringLiteral("confirmButton"))) != nullptr; }) || !idle(window))
+        return fail("approving the Leads' group asked nothing");
+    clickOn(window, confirm);
+    if (!spin([&] { return draftRowsOf(view, leads->uid()) == 0 && !leadsApprove(); }, 20000))
+        return fail("approve all left Leads to decide");
+
+    // What the backend holds, read with postgrest-js: both Leads reviewed, the Shipment gone.
+    QString read;
+    const auto backendDecided = [&] {
+        nlohmann::json reads = nlohmann::json::array();
+        for (const QString& uid : approved + QStringList{declined})
+            reads.push_back({{"table", "collection_records"}, {"eq", {{"uid", uid.toStdString()}}}});
+        const nlohmann::json rows = readByPostgrestJs(base, reads);
+        if (rows.is_null())
+            return false;
+        int reviewed = 0;
+        for (int k = 0; k < 2; ++k)
+            reviewed += rows[k].size() == 1 && reviewedRow(rows[k][0]);
+        const bool gone = rows[2].empty() || !rows[2][0].value("deleted_on", nlohmann::json()).is_null();
+        read = QStringLiteral("%1 of the 2 Leads reviewed, the declined Shipment %2").arg(reviewed).arg(gone ? "gone" : "still there");
+        return reviewed == 2 && gone;
+    };
+    const bool decided = spin(backendDecided, 20000);
+    std::printf("walkthrough: postgrest-js reads %s\n", qPrintable(read));
+    if (!decided)
+        return fail("the backend does not hold the approved Leads reviewed and the declined Shipment gone");
+
+    // The turn's review cards, in the transcript beside the view.
+    QQuickItem* beside = test::findVisibleItem(chat, QStringLiteral("varnelDetailBeside"));
+    QString counted;
+    const auto cardsCount = [&] {
+        QHash<QString, QVariantMap> sums;
+        for (QQuickItem* card : shownItemsUnder(chat, QStringLiteral("collectionReviewCard"))) {
+            if (beside && inside(card, beside))
+                continue;
+            const QVariantMap data = card->property("modelData").toMap();
+            QVariantMap& sum = sums[data.value(QStringLiteral("collectionId")).toString()];
+            for (const char* key : {"unreviewed", "declined", "added"})
+                sum[QLatin1String(key)] = sum.value(QLatin1String(key)).toInt() + data.value(QLatin1String(key)).toInt();
+        }
+        const QVariantMap ofShipments = sums.value(shipments->uid());
+        const QVariantMap ofLeads = sums.value(leads->uid());
+        counted = QStringLiteral("Shipments %1 unreviewed and %2 declined, Leads %3 added")
+                      .arg(ofShipments.value(QStringLiteral("unreviewed")).toInt())
+                      .arg(ofShipments.value(QStringLiteral("declined")).toInt())
+                      .arg(ofLeads.value(QStringLiteral("added")).toInt());
+        return ofShipments.value(QStringLiteral("unreviewed")).toInt() == 29 && ofShipments.value(QStringLiteral("declined")).toInt() == 1
+               && ofLeads.value(QStringLiteral("added")).toInt() == 2 && ofLeads.value(QStringLiteral("unreviewed")).toInt() == 0;
+    };
+    const bool same = spin(cardsCount, 20000);
+    std::printf("walkthrough: the turn's review cards count %s\n", qPrintable(counted));
+    if (!same)
+        return fail("the turn's review cards do not count the 29 Shipments waiting, the one declined and the two Leads added");
+    shotsAndNarrow(window, out, QStringLiteral("assistant-32-drafts-decided"), true);
+    std::printf("walkthrough: beside the chat show more listed all 30 Shipments, one was declined from its row's menu and "
+                "the Leads approved from their header (%lld ms)\n", static_cast<long long>(took.elapsed()));
     return true;
 }
 
@@ -3865,7 +4082,8 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
     // behind the others' items, so it comes last.
     if (!press(window, QStringLiteral("assistantNewChat")) || !welcomePageRun(window, program, out)
         || !matchesPageRun(window, program, base, out) || !turnDraftsRun(window, program, model, out)
-        || !draftsDeclinedCloseRun(window, program, out) || !draftsGroupsRun(window, program, model, out))
+        || !draftsDeclinedCloseRun(window, program, out) || !draftsGroupsRun(window, program, model, out)
+        || !draftsDecidedRun(window, program, base, out))
         return false;
     return toolSchemasRead(model);
 }

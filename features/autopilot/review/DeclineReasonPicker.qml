@@ -64,6 +64,13 @@ Popup {
                     else
                         root.chosen(modelData.value)
                 }
+                // The row's own tap handler lets the press go on to what lies under the
+                // picker (a table's row would open its record): a mouse area takes it here.
+                MouseArea {
+                    anchors.fill: parent
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: parent.activate()
+                }
             }
         }
         AppButton {

@@ -157,23 +157,40 @@ Window {
 }
 )";
 
+//! The window of \a qml, with the prompts it shows as `testPrompts`; `window` null (and
+//! `error` said) when it did not show.
+struct PromptWindow
+{
+    explicit PromptWindow(const char* qml)
+    {
+        theme.giveTo(engine);
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        engine.rootContext()->setContextProperty(QStringLiteral("testPrompts"), &prompts);
+        QQmlComponent component(&engine);
+        component.setData(qml, QUrl(QStringLiteral("qrc:/review-prompt-host-test.qml")));
+        root.reset(component.create());
+        error = component.errorString();
+        auto* shown = qobject_cast<QQuickWindow*>(root.get());
+        window = shown && QTest::qWaitForWindowExposed(shown) ? shown : nullptr;
+    }
+
+    ScopedTheme theme;
+    QQmlEngine engine;
+    ReviewPrompts prompts;
+    std::unique_ptr<QObject> root;
+    QQuickWindow* window = nullptr;
+    QString error;
+};
+
 //! The confirmation the host shows: its question, and its confirm and cancel buttons.
 TEST(ReviewPromptHostViewTest, AConfirmationShowsUntilOneOfItsButtonsAnswers)
 {
     for (const char* button : {"confirmButton", "cancelButton"}) {
         SCOPED_TRACE(button);
-        ScopedTheme theme;
-        QQmlEngine engine;
-        theme.giveTo(engine);
-        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-        ReviewPrompts prompts;
-        engine.rootContext()->setContextProperty(QStringLiteral("testPrompts"), &prompts);
-        QQmlComponent component(&engine);
-        component.setData(kHostQml, QUrl(QStringLiteral("qrc:/review-prompt-host-test.qml")));
-        std::unique_ptr<QObject> root(component.create());
-        ASSERT_TRUE(root) << component.errorString().toStdString();
-        auto* window = qobject_cast<QQuickWindow*>(root.get());
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        PromptWindow shown(kHostQml);
+        QQuickWindow* window = shown.window;
+        ASSERT_TRUE(window) << shown.error.toStdString();
+        ReviewPrompts& prompts = shown.prompts;
         ASSERT_TRUE(prompts.canAsk());
 
         autopilot::ReviewQuestion question;
@@ -192,6 +209,59 @@ TEST(ReviewPromptHostViewTest, AConfirmationShowsUntilOneOfItsButtonsAnswers)
         clickCentre(window, press);
         ASSERT_TRUE(spinUntil([&] { return answer.isReady(); }, std::chrono::seconds(5)));
         EXPECT_EQ(answer.result(), QLatin1String(button) == QLatin1String("confirmButton"));
+    }
+}
+
+const char* kOverRowsQml = R"(
+import QtQuick
+import Pellum.Features.Autopilot
+Window {
+    width: 900
+    height: 700
+    visible: true
+    property int tapsBelow: 0
+    // Rows that open on a tap, in a list, under where the picker opens.
+    ListView {
+        anchors.fill: parent
+        model: 20
+        delegate: Rectangle {
+            width: ListView.view.width
+            height: 44
+            TapHandler { onTapped: tapsBelow++ }
+        }
+    }
+    ReviewPromptHost {
+        prompts: testPrompts
+    }
+}
+)";
+
+//! A tap on the reason picker answers it and nothing more: the row under the picker does
+//! not take the tap too (it would open a record of its own).
+TEST(ReviewPromptHostViewTest, ATapOnTheReasonPickerAnswersItAndReachesNothingUnderIt)
+{
+    struct Case
+    {
+        const char* name;
+        std::optional<QString> reason;
+    };
+    for (const Case& c : {Case{"declineReason_not_needed", QStringLiteral("not_needed")}, Case{"declineReasonSkip", QString()}}) {
+        SCOPED_TRACE(c.name);
+        PromptWindow shown(kOverRowsQml);
+        QQuickWindow* window = shown.window;
+        ASSERT_TRUE(window) << shown.error.toStdString();
+        ReviewPrompts& prompts = shown.prompts;
+
+        Future<std::optional<autopilot::DeclineReasonAnswer>> answer = prompts.pickReason(QRectF(300, 600, 100, 40));
+        QQuickItem* option = nullptr;
+        ASSERT_TRUE(spinUntil([&] { return (option = findVisibleItem(window->contentItem(), QString::fromLatin1(c.name))) != nullptr
+                                           && laidOut(option); },
+                              std::chrono::seconds(5)));
+        clickCentre(window, option);
+        ASSERT_TRUE(spinUntil([&] { return answer.isReady(); }, std::chrono::seconds(5)));
+        ASSERT_TRUE(answer.result().has_value()) << "the tap dismissed the picker";
+        EXPECT_EQ(answer.result()->reason.value_or(QString()), c.reason.value_or(QString()));
+        EXPECT_EQ(shown.root->property("tapsBelow").toInt(), 0) << "the row under the picker took the tap too";
     }
 }
 
