@@ -18,7 +18,9 @@ PellumBuddy {
     followPointer: true
     pointerRadius: 240
     color: tint
+    // A hidden mascot takes its colour at once: nothing would show the move.
     Behavior on color {
+        enabled: buddy.visible
         ColorAnimation { duration: 300; easing.type: Easing.OutCubic }
     }
 }

@@ -5,7 +5,8 @@ import Pellum.Ui
 // that crosses the bar every 1.9 s while the run has no measurable progress yet (below
 // 1 %), then the filled part (at least 3 % wide) with a shine crossing it in the first
 // 1.68 s of every 2.4 s. The two layers cross-fade over 400 ms, and only the shown one's
-// animation runs. Both travel from the start edge, right to left in mirrored layouts.
+// animation runs; a hidden bar runs none. Both travel from the start edge, right to left
+// in mirrored layouts.
 Item {
     id: root
 
@@ -18,11 +19,12 @@ Item {
     readonly property bool mirrored: LayoutMirroring.enabled
     readonly property real cometWidth: 0.38 * width
     readonly property real fillWidth: width * Math.max(0.03, Math.min(1, shownValue))
-    //! The shown value: moves to the progress over 900 ms, from the progress itself at first.
+    //! The shown value: moves to the progress over 900 ms, from the progress itself at first;
+    //! a hidden bar takes the progress at once.
     property real shownValue: value
     property bool shown: false
     Behavior on shownValue {
-        enabled: root.shown
+        enabled: root.shown && root.visible
         NumberAnimation { duration: 900; easing.type: Easing.OutCubic }
     }
     Component.onCompleted: shown = true
@@ -42,7 +44,7 @@ Item {
         objectName: "progressComet"
         anchors.fill: parent
         opacity: root.gettingReady ? 1 : 0
-        Behavior on opacity { NumberAnimation { duration: 400 } }
+        Behavior on opacity { enabled: root.visible; NumberAnimation { duration: 400 } }
 
         Rectangle {
             id: comet
@@ -72,7 +74,7 @@ Item {
         objectName: "progressFill"
         anchors.fill: parent
         opacity: root.gettingReady ? 0 : 1
-        Behavior on opacity { NumberAnimation { duration: 400 } }
+        Behavior on opacity { enabled: root.visible; NumberAnimation { duration: 400 } }
 
         Item {
             id: fill

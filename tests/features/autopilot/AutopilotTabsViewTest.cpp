@@ -786,6 +786,23 @@ AutopilotProgressBar { width: 400 }
     bar->setProperty("progress", 0.8);
     EXPECT_LT(bar->property("fillWidth").toDouble(), 320) << "the fill moves over 900 ms";
     EXPECT_TRUE(spinUntil([&] { return bar->property("fillWidth").toDouble() == 320; }, std::chrono::seconds(3)));
+
+    // A hidden bar runs no animation: the fill and the layers' fade take the progress at once.
+    std::unique_ptr<QObject> hidden(component.createWithInitialProperties({{QStringLiteral("progress"), 0.5}}));
+    hidden->setProperty("visible", false);
+    hidden->setProperty("progress", 0.8);
+    EXPECT_DOUBLE_EQ(hidden->property("fillWidth").toDouble(), 320);
+    hidden->setProperty("progress", 0.005);
+    auto* comet = hidden->findChild<QObject*>(QStringLiteral("progressComet"));
+    auto* fill = hidden->findChild<QObject*>(QStringLiteral("progressFill"));
+    ASSERT_TRUE(comet && fill);
+    EXPECT_DOUBLE_EQ(comet->property("opacity").toDouble(), 1);
+    EXPECT_DOUBLE_EQ(fill->property("opacity").toDouble(), 0);
+    // Shown again, a change moves over 900 ms as before.
+    hidden->setProperty("visible", true);
+    hidden->setProperty("progress", 0.5);
+    EXPECT_LT(hidden->property("fillWidth").toDouble(), 200);
+    EXPECT_TRUE(spinUntil([&] { return hidden->property("fillWidth").toDouble() == 200; }, std::chrono::seconds(3)));
 }
 
 } // namespace
