@@ -21,7 +21,8 @@
 // after the backend's clock (and its own) passed the run's 600 s: it gives the saved lease
 // back, the stale run is closed and a new run reads on from where the coverage ends. Each
 // order is drafted once.
-// The program runs on a clock the walkthrough skips past its waits for the chats to settle.
+// The program runs on a clock the walkthrough skips past its waits for the chats to settle
+// and past the spread a scheduled check waits out before it claims the agent.
 // It is started seven times: once to sign the new user in and see the first cycle, and for
 // each of the three kills once to be killed and once to start again after it; each killed
 // run starts afresh, so that its cycle comes, as after any start, once the chats settled.
@@ -99,6 +100,7 @@ std::string textAt(const nlohmann::json& row, const char* key)
 
 QStringList extractionBodies(const QString& model);
 bool skipChatsSettling(app::Program& program);
+bool skipCheckSpread(app::Program& program);
 bool workSettled(const nlohmann::json& read);
 bool onThisDevice(const QString& words);
 
@@ -793,6 +795,8 @@ bool cycleRun(QQuickWindow* window, app::Program& program, const QString& base, 
         return fail("Anna's orders did not reach this device");
     if (extraction::ExtractionScheduler* scheduler = extractions(program).builtScheduler())
         scheduler->onLifecycle(true);
+    if (!skipCheckSpread(program))
+        return false;
     QByteArray captured;
     const auto noticed = [&] {
         captured += monitor.process.readAllStandardOutput();
@@ -1066,6 +1070,25 @@ bool skipChatsSettling(app::Program& program)
     return true;
 }
 
+//! A scheduled check waits out a spread of 2 to 7 s before it claims the agent: once it
+//! does, the program's clock is skipped past it. Gives up when the check ends without one.
+bool skipCheckSpread(app::Program& program)
+{
+    using extraction::ExtractionScheduler;
+    ExtractionScheduler* scheduler = extractions(program).builtScheduler();
+    bool began = false;
+    const bool spreading = scheduler && spin([&] {
+        began = began || scheduler->checking();
+        return scheduler->spreading() || (began && !scheduler->checking());
+    }, 60000) && scheduler->spreading();
+    if (!spreading)
+        return fail("the scheduled check waited out no spread");
+    walkClock().skip(ExtractionScheduler::kJitterBase
+                     + std::chrono::milliseconds(ExtractionScheduler::kJitterSpreadMs));
+    std::printf("walkthrough: the program's clock skipped the check's spread\n");
+    return true;
+}
+
 //! Waits until the program's wall clock passed the end of every room lease on the backend.
 bool roomLeasesLapsed(const QString& base)
 {
@@ -1103,7 +1126,7 @@ bool killedRun(const Restart& restart, QQuickWindow* window, app::Program& progr
     holdNextExtraction(model, {}, restart.walksTabs);
     // The orders come, and the agent is made due again from outside.
     if (!say(hs, restart.orders) || !saveFromOutside(base, programFillWiring().agent())
-        || !skipChatsSettling(program))
+        || !skipChatsSettling(program) || !skipCheckSpread(program))
         return false;
     qsizetype asked = 0;
     if (!spin([&] { return (asked = extractionBodies(model).size()) > before; }, 300000))
@@ -1201,7 +1224,8 @@ bool killedAfterCommit(app::Program& program, const QString& base, const QString
     const QString second = orderWords(kAfterCommit.orders[1]);
     holdNextExtraction(model, second);
     if (!say(hs, QStringList{kAfterCommit.orders[0]} + chatter() + QStringList{kAfterCommit.orders[1]})
-        || !saveFromOutside(base, programFillWiring().agent()) || !skipChatsSettling(program))
+        || !saveFromOutside(base, programFillWiring().agent()) || !skipChatsSettling(program)
+        || !skipCheckSpread(program))
         return false;
 
     QStringList bodies;
@@ -1392,7 +1416,7 @@ bool restartedAtOnce(QQuickWindow*, app::Program& program, const QString& base, 
     if (!lease || lease->token.toStdString() != killed.value("token", "") || lease->run.value_or(QString()).toStdString() != run)
         return fail("the lease saved before the kill is not there after the restart");
     std::printf("walkthrough: the restart found the saved lease of run %s\n", run.c_str());
-    if (!skipChatsSettling(program))
+    if (!skipChatsSettling(program) || !skipCheckSpread(program))
         return false;
 
     const nlohmann::json read = carriedOnToItsEnd(base, run);
@@ -1419,7 +1443,7 @@ bool restartedLapsed(QQuickWindow*, app::Program& program, const QString& base, 
 
     // The killed run's room leases lapse by the program's own wall clock, which runs as
     // far ahead as the backend's was moved.
-    if (!roomLeasesLapsed(base) || !skipChatsSettling(program))
+    if (!roomLeasesLapsed(base) || !skipChatsSettling(program) || !skipCheckSpread(program))
         return false;
     nlohmann::json read;
     std::string fresh;
@@ -1470,7 +1494,7 @@ bool restartedAfterCommit(QQuickWindow*, app::Program& program, const QString& b
     if (!killed.is_object())
         return false;
     const std::string run = killed.value("run", "");
-    if (!skipChatsSettling(program))
+    if (!skipChatsSettling(program) || !skipCheckSpread(program))
         return false;
     const nlohmann::json read = carriedOnToItsEnd(base, run);
     if (read.is_null() || !carriedOnWithSavedToken(read, killed, run))

@@ -20,6 +20,7 @@
 #include "tests/app/WalkthroughSupport.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
 #include <QtQuick/QQuickItem>
@@ -53,6 +54,29 @@ QQuickItem* shownUnder(QQuickItem* from, const QString& name)
 QQuickItem* shownIn(QQuickWindow* window, const QString& name)
 {
     return shownUnder(window->contentItem(), name);
+}
+
+//! The visible items at the scene point \a at, the topmost first, as "type name" each: what
+//! a press there meets.
+QString itemsAt(QQuickWindow* window, QPointF at)
+{
+    // In the order they are drawn: an item before its children, the children by z.
+    QStringList drawn;
+    const std::function<void(QQuickItem*)> visit = [&](QQuickItem* item) {
+        if (!item->isVisible())
+            return;
+        if (item->contains(item->mapFromScene(at)))
+            drawn << QString::fromLatin1(item->metaObject()->className()) + QLatin1Char(' ') + item->objectName();
+        QList<QQuickItem*> children = item->childItems();
+        std::stable_sort(children.begin(), children.end(), [](QQuickItem* a, QQuickItem* b) { return a->z() < b->z(); });
+        for (QQuickItem* child : children)
+            visit(child);
+    };
+    visit(window->contentItem()->parentItem() ? window->contentItem()->parentItem() : window->contentItem());
+    QStringList topmost;
+    for (auto item = drawn.crbegin(); item != drawn.crend() && topmost.size() < 6; ++item)
+        topmost << *item;
+    return topmost.join(QStringLiteral(", "));
 }
 
 void clickMiddle(QQuickWindow* window, QQuickItem* item)
@@ -194,6 +218,8 @@ bool seedCollections(const QString& base)
     const auto [room, orders] = annaOrders();
     if (room.isEmpty())
         return fail("Anna's orders are not in this device's chat store");
+    QElapsedTimer took;
+    took.start();
     for (int i = 0; i < kSeeded; ++i) {
         QJsonObject request{{QStringLiteral("organisation"), organisation},
                             {QStringLiteral("user"), *me},
@@ -211,8 +237,11 @@ bool seedCollections(const QString& base)
         if (seeded.value(QStringLiteral("collection")).toString() != seededUid(i))
             return fail("the backend stand-in did not seed a collection");
     }
+    const qint64 seeding = took.restart();
     if (!waitFor(programCollections().sync()))
         return fail("the seeded collections were not synced");
+    std::printf("walkthrough: %d collections seeded on the backend in %lld ms, synced in %lld ms\n", kSeeded, seeding,
+                took.elapsed());
     return true;
 }
 
@@ -452,19 +481,27 @@ bool aiReadsAndSwitch(QQuickWindow* window, app::Program& program, const QString
         return fail("the card set up does not show its switch on");
     // The cards about it may still be made and laid out after the scroll: the switch is
     // looked up again once the window is still, and pressed again while it still shows on.
+    // A loaded machine may not have drawn the page since the set-up closed: each press waits
+    // for a frame drawn after it was asked, which lays out what the press meets.
     idle(window);
     // A switch that is saving takes no press: only one that shows on and takes presses is
     // pressed again.
     const auto showsOff = [&] { QQuickItem* now = switchOf(); return now && !now->property("value").toBool(); };
     for (int press = 0; press < 3 && !showsOff(); ++press) {
+        if (!nextFrame(window, 30000))
+            return fail("the page drew no frame before the switch's press");
         if (!(toggle = switchOf()))
             return fail("the card set up lost its switch");
         if (!toggle->isEnabled()) {
             spin(showsOff, 5000);
             continue;
         }
-        if (press > 0)
-            std::printf("walkthrough: the card's switch still shows on after a press; pressed again\n");
+        if (press > 0) {
+            const QPointF middle = toggle->mapToScene(QPointF(toggle->width() / 2, toggle->height() / 2));
+            std::printf("walkthrough: the card's switch still shows on after a press; pressed again (under the "
+                        "press: %s)\n",
+                        qPrintable(itemsAt(window, middle)));
+        }
         clickMiddle(window, toggle);
         if (spin(showsOff, 5000))
             break;

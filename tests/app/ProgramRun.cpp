@@ -12,6 +12,7 @@
 #include "core/errors/Errors.h"
 #include "core/themes/FontLoader.h"
 #include "core/themes/Theme.h"
+#include "core/ui/BuddyItem.h"
 #include "core/ui/QmlProgramObjects.h"
 #include "tests/app/WalkthroughSupport.h"
 
@@ -230,6 +231,11 @@ int runProgram(const QString& base, const QString& home,
     }
     if (!window)
         return fail("the program has no window"), 1;
+    // The mascots hold still, as for a user who asks for less motion: like the theme's
+    // fades, their moves would keep the window drawing through every wait for it to be
+    // still, and the shots would catch them anywhere in a move.
+    if (auto* motion = ui::QmlProgramObjects::provided<ui::MotionPreference>(&engine))
+        motion->setReduceMotion(true);
     window->resize(1280, 800);
     const bool ok = steps(window, program);
     idle(window);

@@ -15,6 +15,7 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QMetaProperty>
+#include <QtCore/QPointer>
 #include <QtCore/QScopeGuard>
 #include <QtCore/QTimer>
 #include <QtCore/QUrlQuery>
@@ -36,6 +37,7 @@
 #include <map>
 #include <set>
 #include <memory>
+#include <vector>
 
 namespace pellum::test::walkthrough {
 
@@ -155,35 +157,13 @@ void printWhatChanges(QQuickWindow* window)
 // What keeps a window drawing: the running animations and repeating timers under its
 // items, each with the QML file that declares it, so a walkthrough that waits in vain for
 // a still window names what moved.
-void printWhatMoves(QQuickWindow* window)
+//! Calls \a each for every object under the window's root item: its items, the objects
+//! they hold (animations, timers) and the delegates of its views, each once.
+void forEachObjectIn(QQuickWindow* window, const std::function<void(QObject*)>& each)
 {
-    std::map<QString, int> moving;
-    // A running timer draws nothing itself; without an animation, what changes is shown.
-    bool animating = false;
     std::set<const QObject*> seen;
     const std::function<void(QObject*)> visit = [&](QObject* object) {
-        const QMetaObject* meta = object->metaObject();
-        const QByteArray kind(meta->className());
-        const bool animation = kind.contains("Animation") || kind.contains("Animator");
-        const bool timer = kind.contains("QQmlTimer");
-        const auto* cppTimer = qobject_cast<const QTimer*>(object);
-        const bool playing = (kind.contains("AnimatedImage") || kind.contains("AnimatedSprite"))
-            && object->property("playing").toBool() && !object->property("paused").toBool();
-        if (((animation || timer) && object->property("running").toBool()
-             && (!timer || object->property("repeat").toBool()))
-            || (cppTimer && cppTimer->isActive() && !cppTimer->isSingleShot()) || playing
-            || (qobject_cast<const QQuickItem*>(object) && object->property("moving").toBool())) {
-            const QQmlContext* context = qmlContext(object);
-            QString where = context ? context->baseUrl().toString() : QStringLiteral("?");
-            where = where.section(u'/', -1);
-            const QQuickItem* owner = nullptr;
-            for (QObject* up = object->parent(); up && !owner; up = up->parent())
-                owner = qobject_cast<QQuickItem*>(up);
-            if (owner && !owner->isVisible())
-                where += QStringLiteral(" (hidden item)");
-            animating = animating || !(timer || cppTimer);
-            ++moving[QString::fromLatin1(meta->className()) + QStringLiteral(" in ") + where];
-        }
+        each(object);
         // A view's delegates have the view's content as their visual parent only.
         for (QObject* child : object->children())
             if (seen.insert(child).second)
@@ -196,11 +176,86 @@ void printWhatMoves(QQuickWindow* window)
     // The root item holds the content and the overlay of popups and sheets beside it.
     if (QQuickItem* content = window->contentItem())
         visit(content->parentItem() ? content->parentItem() : content);
+}
+
+void printWhatMoves(QQuickWindow* window)
+{
+    std::map<QString, int> moving;
+    // A timer draws nothing itself: only animations, playing images, moving views and
+    // items that tick (a mascot) explain the frames.
+    bool drawing = false;
+    forEachObjectIn(window, [&](QObject* object) {
+        const QMetaObject* meta = object->metaObject();
+        const QByteArray kind(meta->className());
+        const bool animation = kind.contains("Animation") || kind.contains("Animator");
+        const bool timer = kind.contains("QQmlTimer");
+        const auto* cppTimer = qobject_cast<const QTimer*>(object);
+        const bool playing = (kind.contains("AnimatedImage") || kind.contains("AnimatedSprite"))
+            && object->property("playing").toBool() && !object->property("paused").toBool();
+        if (((animation || timer) && object->property("running").toBool() && !object->property("paused").toBool()
+             && (!timer || object->property("repeat").toBool()))
+            || (cppTimer && cppTimer->isActive() && !cppTimer->isSingleShot()) || playing
+            || (qobject_cast<const QQuickItem*>(object)
+                && (object->property("moving").toBool() || object->property("ticking").toBool()))) {
+            drawing = drawing || !(timer || cppTimer);
+            const QQmlContext* context = qmlContext(object);
+            QString where = context ? context->baseUrl().toString() : QStringLiteral("?");
+            where = where.section(u'/', -1);
+            const QQuickItem* owner = nullptr;
+            for (QObject* up = object->parent(); up && !owner; up = up->parent())
+                owner = qobject_cast<QQuickItem*>(up);
+            if (owner && !owner->isVisible())
+                where += QStringLiteral(" (hidden item)");
+            ++moving[QString::fromLatin1(meta->className()) + QStringLiteral(" in ") + where];
+        }
+    });
     for (const auto& [what, count] : moving)
         std::fprintf(stderr, "walkthrough:   still moving: %s x%d\n", qPrintable(what), count);
-    if (!animating)
+    if (!drawing)
         printWhatChanges(window);
 }
+
+//! The running animations of a window that loop for ever (a busy indicator, a progress
+//! bar's sweep): they never end, so a walkthrough that waits for the window to be still
+//! holds them until the wait is over, and waits for everything else. An animation is
+//! paused; an animator (which a pause leaves drawing on the render thread) is stopped and
+//! started again afterwards when what it turns is still shown.
+struct LoopsHeld
+{
+    int looks = 0;
+    std::vector<QPointer<QObject>> paused;
+    std::vector<QPointer<QObject>> stopped;
+
+    void lookIn(QQuickWindow* window)
+    {
+        ++looks;
+        forEachObjectIn(window, [this](QObject* object) {
+            // Only a group's outermost animation can be held; Animation.Infinite is -1.
+            if (!object->inherits("QQuickAbstractAnimation") || !object->property("running").toBool()
+                || object->property("paused").toBool() || object->property("loops").toInt() >= 0
+                || (object->parent() && object->parent()->inherits("QQuickAbstractAnimation")))
+                return;
+            if (object->inherits("QQuickAnimator")) {
+                object->setProperty("running", false);
+                stopped.emplace_back(object);
+            } else {
+                object->setProperty("paused", true);
+                paused.emplace_back(object);
+            }
+        });
+    }
+    ~LoopsHeld()
+    {
+        for (const QPointer<QObject>& object : paused)
+            if (object && object->property("running").toBool() && object->property("paused").toBool())
+                object->setProperty("paused", false);
+        for (const QPointer<QObject>& object : stopped) {
+            const auto* turned = object ? qobject_cast<const QQuickItem*>(object->parent()) : nullptr;
+            if (turned && turned->isVisible() && !object->property("running").toBool())
+                object->setProperty("running", true);
+        }
+    }
+};
 
 } // namespace
 
@@ -221,15 +276,29 @@ bool idle(QQuickWindow* window, int limitMs)
     // one; a window that stays still for several frame times after a swap draws no more.
     constexpr qint64 kStillMs = 100;
     constexpr int kStillTurns = 5;
+    // A window that is not still by then is looked through for animations that loop for
+    // ever (LoopsHeld), once more a little later for those begun since.
+    constexpr qint64 kFirstLookMs = 150;
+    constexpr qint64 kSecondLookMs = 400;
     const auto watch = std::make_shared<FrameWatch>();
     const auto stop = watchFrames(window, watch);
+    QElapsedTimer waited;
+    waited.start();
+    LoopsHeld loops;
     window->update();
     const bool still = spin([&] {
+        if (loops.looks < 2 && waited.elapsed() >= (loops.looks == 0 ? kFirstLookMs : kSecondLookMs))
+            loops.lookIn(window);
         return watch->swapped > 0 && ++watch->turnsSinceActivity > kStillTurns && watch->sinceActivity.elapsed() >= kStillMs;
     }, limitMs);
     if (!still) {
         std::fprintf(stderr, "walkthrough: the window still draws after %d ms (%d frames)\n", limitMs, watch->swapped);
-        printWhatMoves(window);
+        // Looking for what moved takes a while on a large window: the first few waits of a
+        // run say it, the rest only that they ended.
+        constexpr int kNamedWaits = 5;
+        static int named = 0;
+        if (named++ < kNamedWaits)
+            printWhatMoves(window);
     }
     return still;
 }

@@ -322,7 +322,10 @@ Future<bool> ExtractionScheduler::checkSteps(WakeReason reason, bool manual)
 
     if (!manual) {
         const int spread = m_ports.uniform(0, kJitterSpreadMs);
-        co_await async::delay(kJitterBase + async::Clock::Duration(spread));
+        m_spreading = true;
+        Future<void> spreadOut = async::delay(kJitterBase + async::Clock::Duration(spread));
+        co_await spreadOut;
+        m_spreading = false;
         if (m_flags.ended || !ready(manual))
             co_return false;
     }

@@ -222,6 +222,9 @@ public:
     //! A retry is armed.
     bool retryPending() const { return m_retryPending; }
     bool checking() const { return m_checking.has_value() && !m_checking->isReady(); }
+    //! A scheduled check waits out its spread (kJitterBase and up to kJitterSpreadMs more)
+    //! before it claims the agent.
+    bool spreading() const { return m_spreading; }
 
     //! Starts a check unless one runs; the check in flight otherwise (its reason and
     //! manual flag hold, these are dropped). Never fails.
@@ -298,6 +301,7 @@ private:
     bool m_timerRunning = false;
     std::uint64_t m_timerGeneration = 0;
     bool m_retryPending = false;
+    bool m_spreading = false;
     std::uint64_t m_retryGeneration = 0;
     std::uint64_t m_renewGeneration = 0;
     std::shared_ptr<Cycle> m_cycle;

@@ -5,6 +5,12 @@
 #include "features/assistant/state/VarnelDuration.h"
 #include "services/dorvik/models/DorvikLlmConversation.h"
 #include "services/dorvik/varnel/VarnelViewModel.h"
+#include "tests/support/AsyncTestUtils.h"
+#include "tests/support/ScopedTheme.h"
+
+#include <QtGui/QColor>
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlEngine>
 
 #include <gtest/gtest.h>
 
@@ -147,6 +153,34 @@ TEST(AssistantActivity, WithoutACallTheProgressLineThenTheLatestThoughtWithoutMa
         footer.refresh();
         EXPECT_EQ(footer.activityText(), QStringLiteral("T:varnel.activity.thinking")) << "no thought in " << blank;
     }
+}
+
+TEST(AssistantActivity, TheMascotMovesToANewColourOnlyWhileShown)
+{
+    ::pellum::test::ScopedTheme theme;
+    QQmlEngine engine;
+    theme.giveTo(engine);
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlComponent component(&engine);
+    component.setData(R"(
+import QtQuick
+import Pellum.Features.Assistant
+VarnelBuddy { tint: "#ff0000" }
+)",
+                      QUrl(QStringLiteral("qrc:/varnel-buddy-test.qml")));
+    std::unique_ptr<QObject> buddy(component.create());
+    ASSERT_TRUE(buddy) << component.errorString().toStdString();
+    const auto colour = [&] { return buddy->property("color").value<QColor>(); };
+    EXPECT_EQ(colour(), QColor(Qt::red)) << "it starts at its tint";
+
+    buddy->setProperty("tint", QColor(Qt::blue));
+    EXPECT_NE(colour(), QColor(Qt::blue)) << "shown, it moves to the new colour";
+    EXPECT_TRUE(::pellum::test::spinUntil([&] { return colour() == QColor(Qt::blue); }, std::chrono::seconds(3)));
+
+    // Hidden, nothing would show the move: the colour is there at once.
+    buddy->setProperty("visible", false);
+    buddy->setProperty("tint", QColor(Qt::green));
+    EXPECT_EQ(colour(), QColor(Qt::green));
 }
 
 } // namespace

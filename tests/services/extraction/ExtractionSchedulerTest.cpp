@@ -81,8 +81,10 @@ TEST(ExtractionSchedulerCasesTest, AScheduledCheckWaitsTwoSecondsPlusJitterAManu
         Future<void> check = local.scheduler().wake(ExtractionWakeReason::timer);
         local.clock.advance(std::chrono::milliseconds(2000 + jitter - 1));
         EXPECT_TRUE(local.calls("claim").empty()) << jitter;
+        EXPECT_TRUE(local.scheduler().spreading()) << "the check says it waits out its spread";
         local.clock.advance(1ms);
         EXPECT_EQ(local.calls("claim").size(), 1u) << jitter;
+        EXPECT_FALSE(local.scheduler().spreading());
         EXPECT_EQ(local.calls("uniform"), std::vector<std::string>{"uniform 0..4999"});
         ASSERT_TRUE(local.finish(check));
     }
@@ -92,6 +94,7 @@ TEST(ExtractionSchedulerCasesTest, AScheduledCheckWaitsTwoSecondsPlusJitterAManu
     h.clock.advance(0ms);
     EXPECT_EQ(h.calls("claim").size(), 1u);
     EXPECT_TRUE(h.calls("uniform").empty());
+    EXPECT_FALSE(h.scheduler().spreading());
     ASSERT_TRUE(h.finish(manual));
 }
 
