@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 // The QML modules of every test in this binary, imported once for all of its sources.
 Q_IMPORT_QML_PLUGIN(Pellum_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Pellum_Features_CollectionPlugin)
@@ -76,6 +78,43 @@ TEST(StartupShotTest, EachStartCaseLandsOnItsRoute)
         delete window;
         settle();
     }
+}
+
+// The window's first frames are drawn while the user-interface thread waits for them: the
+// splash draws its brand only from the frame after, so that making the brand's drawing does
+// not hold start-up back. A splash shown again later draws it at once.
+TEST(StartupShotTest, TheSplashDrawsItsBrandOnceTheWindowHasPresentedAFrame)
+{
+    StartRig rig(false, false, false);
+    QQuickWindow* window = rig.load();
+    ASSERT_NE(window, nullptr);
+    QQuickItem* content = findItem(window->contentItem(), QStringLiteral("splashContent"));
+    ASSERT_NE(content, nullptr);
+    // Read on the render thread while the user-interface thread is blocked for the sync.
+    std::atomic<int> syncs{0};
+    std::atomic<double> firstFrameOpacity{-1};
+    QObject::connect(window, &QQuickWindow::beforeSynchronizing, window, [&] {
+        if (syncs.fetch_add(1) == 0)
+            firstFrameOpacity = content->opacity();
+    }, Qt::DirectConnection);
+    EXPECT_EQ(content->opacity(), 0.0);
+    window->resize(1280, 800);
+    window->show();
+    ASSERT_TRUE(spinUntil([&] { return content->opacity() == 1.0; }, std::chrono::seconds(5)));
+    EXPECT_EQ(firstFrameOpacity.load(), 0.0) << "the first frame shows the background alone";
+    EXPECT_EQ(rig.router.page(), QStringLiteral("splash")) << "the brand shows before the splash leaves";
+
+    ASSERT_TRUE(spinUntil([&] { return rig.router.page() == QLatin1String("login"); }, std::chrono::seconds(5)));
+    const QPointer<QQuickItem> first = content;
+    rig.router.go(QStringLiteral("/splash"));
+    auto* top = window->findChild<QQuickItem*>(QStringLiteral("topPage"));
+    ASSERT_NE(top, nullptr);
+    QQuickItem* again = findItem(top->property("item").value<QQuickItem*>(), QStringLiteral("splashContent"));
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(first.isNull() || again != first.data());
+    EXPECT_EQ(again->opacity(), 1.0) << "a later splash draws its brand in its first frame";
+    delete window;
+    settle();
 }
 
 QRectF sceneBox(QQuickItem* item)
