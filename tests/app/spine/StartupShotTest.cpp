@@ -64,6 +64,12 @@ TEST(StartupShotTest, EachStartCaseLandsOnItsRoute)
         QQuickWindow* window = rig.show();
         ASSERT_NE(window, nullptr);
         EXPECT_EQ(router.page(), QStringLiteral("splash")) << c.name;
+        // The splash draws once the window has presented its first frame.
+        auto* top = window->findChild<QQuickItem*>(QStringLiteral("topPage"));
+        ASSERT_NE(top, nullptr);
+        auto* splashPage = top->property("item").value<QQuickItem*>();
+        ASSERT_NE(splashPage, nullptr);
+        EXPECT_TRUE(spinUntil([&] { return splashPage->opacity() == 1.0; }));
         const QImage splash = window->grabWindow();
         ASSERT_FALSE(splash.isNull());
         splash.save(shotDir() + QStringLiteral("/%1-splash.png").arg(QLatin1String(c.name)));
@@ -81,15 +87,21 @@ TEST(StartupShotTest, EachStartCaseLandsOnItsRoute)
 }
 
 // The window's first frames are drawn while the user-interface thread waits for them: the
-// splash draws its brand only from the frame after, so that making the brand's drawing does
-// not hold start-up back. A splash shown again later draws it at once.
-TEST(StartupShotTest, TheSplashDrawsItsBrandOnceTheWindowHasPresentedAFrame)
+// splash draws nothing there (the window shows its background) and itself only from the
+// frame after, so that making its drawing does not hold start-up back. A splash shown again
+// later draws at once.
+TEST(StartupShotTest, TheSplashDrawsOnceTheWindowHasPresentedAFrame)
 {
     StartRig rig(false, false, false);
     QQuickWindow* window = rig.load();
     ASSERT_NE(window, nullptr);
-    QQuickItem* content = findItem(window->contentItem(), QStringLiteral("splashContent"));
+    const auto shownPage = [window]() -> QQuickItem* {
+        auto* top = window->findChild<QQuickItem*>(QStringLiteral("topPage"));
+        return top ? top->property("item").value<QQuickItem*>() : nullptr;
+    };
+    QQuickItem* content = shownPage();
     ASSERT_NE(content, nullptr);
+    ASSERT_NE(findItem(content, QStringLiteral("brand-logo")), nullptr);
     // Read on the render thread while the user-interface thread is blocked for the sync.
     std::atomic<int> syncs{0};
     std::atomic<double> firstFrameOpacity{-1};
@@ -102,17 +114,16 @@ TEST(StartupShotTest, TheSplashDrawsItsBrandOnceTheWindowHasPresentedAFrame)
     window->show();
     ASSERT_TRUE(spinUntil([&] { return content->opacity() == 1.0; }, std::chrono::seconds(5)));
     EXPECT_EQ(firstFrameOpacity.load(), 0.0) << "the first frame shows the background alone";
-    EXPECT_EQ(rig.router.page(), QStringLiteral("splash")) << "the brand shows before the splash leaves";
+    EXPECT_EQ(rig.router.page(), QStringLiteral("splash")) << "the splash is drawn before it leaves";
 
     ASSERT_TRUE(spinUntil([&] { return rig.router.page() == QLatin1String("login"); }, std::chrono::seconds(5)));
     const QPointer<QQuickItem> first = content;
     rig.router.go(QStringLiteral("/splash"));
-    auto* top = window->findChild<QQuickItem*>(QStringLiteral("topPage"));
-    ASSERT_NE(top, nullptr);
-    QQuickItem* again = findItem(top->property("item").value<QQuickItem*>(), QStringLiteral("splashContent"));
+    QQuickItem* again = shownPage();
     ASSERT_NE(again, nullptr);
+    ASSERT_NE(findItem(again, QStringLiteral("brand-logo")), nullptr);
     EXPECT_TRUE(first.isNull() || again != first.data());
-    EXPECT_EQ(again->opacity(), 1.0) << "a later splash draws its brand in its first frame";
+    EXPECT_EQ(again->opacity(), 1.0) << "a later splash draws in its first frame";
     delete window;
     settle();
 }
