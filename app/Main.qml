@@ -17,8 +17,8 @@ Window {
     readonly property string page: router ? router.page : "splash"
     readonly property var updates: typeof appUpdate !== "undefined" ? appUpdate : null
     property bool shellVisited: false
-    // Set once the window has presented its first frame (the splash waits for it to draw the
-    // brand). The frames are swapped on the render thread; the handler runs here, queued.
+    // Set once the window has presented its first frame (the splash draws nothing before; see
+    // SplashPage). Frames are swapped on the render thread; the handler runs here, queued.
     property bool presented: false
     Connections {
         target: root
