@@ -154,6 +154,20 @@ TEST(StartupShotTest, TheBrandFliesFromTheSplashToTheSignInFrame)
     ASSERT_NE(flyingWord, nullptr);
     const QRectF midLogo = sceneBox(flyingLogo);
     window->grabWindow().save(shotDir() + QStringLiteral("/brand-flight-midway.png"));
+    // The sign-in frame's logo and word fly as copies drawn as that frame draws them, with no
+    // offscreen picture of them, and stand transparent in their places until they land.
+    for (QQuickItem* flying : {flyingLogo, flyingWord}) {
+        QQuickItem* copy = findItem(flying, QStringLiteral("flightCopy"));
+        ASSERT_NE(copy, nullptr);
+        EXPECT_NE(copy->property("item").value<QQuickItem*>(), nullptr);
+        EXPECT_EQ(findItem(flying, QStringLiteral("flightPicture")), nullptr);
+    }
+    QQuickItem* landingLogo = nullptr;
+    for (auto* item : window->findChildren<QQuickItem*>(QStringLiteral("brand-logo")))
+        if (item != splashLogo && item->property("flightCopy").isValid())
+            landingLogo = item;
+    ASSERT_NE(landingLogo, nullptr);
+    EXPECT_EQ(landingLogo->opacity(), 0.0);
 
     ASSERT_TRUE(spinUntil([&] { return !hero->property("flying").toBool(); }, std::chrono::seconds(5)));
     settle();
@@ -162,6 +176,8 @@ TEST(StartupShotTest, TheBrandFliesFromTheSplashToTheSignInFrame)
         if (item->isVisible() && item != splashLogo)
             signInLogo = item;
     ASSERT_NE(signInLogo, nullptr);
+    EXPECT_EQ(signInLogo, landingLogo);
+    EXPECT_EQ(signInLogo->opacity(), 1.0) << "the landed logo is drawn again";
     const QRectF toLogo = sceneBox(signInLogo);
     // Mid-way the logo is between its two places and sizes.
     EXPECT_GT(midLogo.width(), std::min(fromLogo.width(), toLogo.width()) - 1);
