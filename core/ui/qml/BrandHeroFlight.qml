@@ -88,7 +88,7 @@ Item {
 
     // An element that gives `flightCopy` (a component making another one like it) flies as
     // that copy, drawn the way its page draws it, with the element itself transparent until it
-    // lands. Any other flies as a picture of it, drawn through an offscreen layer, whose
+    // lands; a copy with a `flightScale` property is given the flight's scale to draw itself at. Any other flies as a picture of it, drawn through an offscreen layer, whose
     // drawing a software renderer has to make anew the first time.
     Repeater {
         model: root._flyers
@@ -105,11 +105,17 @@ Item {
             height: fitted.height
 
             Loader {
+                id: copyLoader
                 objectName: "flightCopy"
                 active: flyer.copy !== null
                 sourceComponent: flyer.copy
                 transformOrigin: Item.TopLeft
-                scale: flyer.width / Math.max(1, flyer.modelData.item.width)
+                readonly property real factor: flyer.width / Math.max(1, flyer.modelData.item.width)
+                // A copy with a `flightScale` draws itself at that scale, so that a painted one
+                // stays sharp; any other is scaled as it is drawn.
+                readonly property bool drawsScaled: item !== null && item.flightScale !== undefined
+                scale: drawsScaled ? 1 : factor
+                onLoaded: if (drawsScaled) item.flightScale = Qt.binding(() => copyLoader.factor)
             }
             Loader {
                 anchors.fill: parent

@@ -30,7 +30,13 @@ Column {
         objectName: "brand-logo"
         anchors.horizontalCenter: parent.horizontalCenter
         size: root.logoSize * 184 / 200
-        readonly property Component flightCopy: Component { Logo { size: root.logoSize * 184 / 200 } }
+        // Painted: it draws itself at the flight's scale rather than being scaled as a picture.
+        readonly property Component flightCopy: Component {
+            Logo {
+                property real flightScale: 1
+                size: root.logoSize * 184 / 200 * flightScale
+            }
+        }
     }
     Word {
         objectName: "brand-wordmark"

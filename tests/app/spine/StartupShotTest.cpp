@@ -162,6 +162,12 @@ TEST(StartupShotTest, TheBrandFliesFromTheSplashToTheSignInFrame)
         EXPECT_NE(copy->property("item").value<QQuickItem*>(), nullptr);
         EXPECT_EQ(findItem(flying, QStringLiteral("flightPicture")), nullptr);
     }
+    // The painted logo draws itself at the flight's size, sharp; the word is scaled.
+    auto* logoCopy = findItem(flyingLogo, QStringLiteral("flightCopy"))->property("item").value<QQuickItem*>();
+    ASSERT_NE(logoCopy, nullptr);
+    EXPECT_NEAR(logoCopy->width(), flyingLogo->width(), 1.0);
+    EXPECT_NE(logoCopy->property("flightScale").toDouble(), 1.0);
+    EXPECT_NE(findItem(flyingWord, QStringLiteral("flightCopy"))->scale(), 1.0);
     QQuickItem* landingLogo = nullptr;
     for (auto* item : window->findChildren<QQuickItem*>(QStringLiteral("brand-logo")))
         if (item != splashLogo && item->property("flightCopy").isValid())
