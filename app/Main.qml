@@ -17,6 +17,14 @@ Window {
     readonly property string page: router ? router.page : "splash"
     readonly property var updates: typeof appUpdate !== "undefined" ? appUpdate : null
     property bool shellVisited: false
+    // Set once the window has presented its first frame (the splash draws nothing before; see
+    // SplashPage). Frames are swapped on the render thread; the handler runs here, queued.
+    property bool presented: false
+    Connections {
+        target: root
+        enabled: !root.presented
+        function onFrameSwapped() { root.presented = true }
+    }
 
     // The shell lives while a home route is shown or the settings are pushed over it;
     // going to any other page (sign-in, set-up, splash) removes it, so the next shell
@@ -81,7 +89,7 @@ Window {
 
     function inputsOf(kind) {
         switch (kind) {
-        case "splash":
+        case "splash": return { router: root.router, windowPresented: root.presented }
         case "placeholder": return { router: root.router }
         case "updateRequired": return { controller: root.updates }
         case "loginOtp": return { navigator: root.router, email: root.otpAddress() }
@@ -156,8 +164,10 @@ Window {
             // The code screen follows the address it was reached with.
             if (kind === "loginOtp")
                 item.email = Qt.binding(() => root.otpAddress())
+            else if (kind === "splash" && !root.presented)
+                item.windowPresented = Qt.binding(() => root.presented)
             // Start-up may have been over when the splash was made: it leaves at once.
-            else if (kind === "splash" && item.leaving)
+            if (kind === "splash" && item.leaving)
                 root.prepareFor(item.target)
         }
     }

@@ -14,6 +14,14 @@ AppScaffold {
     readonly property string redirect: router && router.query.redirect ? router.query.redirect : ""
     // After repeated failures, what went wrong, so nobody waits on the brand for nothing.
     readonly property string notice: typeof appStartup !== "undefined" ? appStartup.startupNotice : ""
+    // Whether the window has presented a frame. Until then the page draws nothing and the
+    // window shows its own background, the page's colour: the window's first frames are drawn
+    // while the user-interface thread waits for them, and the page's first drawing (its
+    // shaders are made then) would hold start-up back. Drawn in the next frame, it is made
+    // while start-up goes on. Transparent rather than hidden: laid out, and found by the
+    // brand's flight, all along.
+    property bool windowPresented: true
+    opacity: windowPresented ? 1 : 0
 
     // Leaving for \a route has begun; the page is gone once the leave delay is over.
     signal leavingFor(string route)

@@ -4,10 +4,14 @@
 
 #include "core/errors/Errors.h"
 
+#include <QtCore/QCoreApplication>
+#include <QtCore/QThreadPool>
 #include <QtDBus/QDBusConnection>
-#include <QtDBus/QDBusConnectionInterface>
+#include <QtDBus/QDBusMessage>
 #include <QtDBus/QDBusReply>
 #include <qt6keychain/keychain.h>
+
+#include <functional>
 
 namespace pellum::supabase {
 
@@ -23,19 +27,28 @@ JobT* makeJob(const QString& service, const std::string& key)
 }
 
 //! Whether a keystore service is running on the session bus, or would be started on the
-//! first call to it.
+//! first call to it. Blocking calls: asked on a worker thread, never the user-interface one
+//! (connecting to the bus and asking it may take a while on a busy desktop).
 bool keystoreOnSessionBus()
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    QDBusConnectionInterface* names = bus.isConnected() ? bus.interface() : nullptr;
-    if (!names)
+    if (!bus.isConnected())
         return false;
+    const auto ask = [&bus](const QString& method, const QVariantList& arguments) {
+        QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                                                           QStringLiteral("/org/freedesktop/DBus"),
+                                                           QStringLiteral("org.freedesktop.DBus"), method);
+        call.setArguments(arguments);
+        return bus.call(call);
+    };
     static const QStringList kServices{QStringLiteral("org.freedesktop.secrets"), QStringLiteral("org.kde.kwalletd6"),
                                        QStringLiteral("org.kde.kwalletd5"), QStringLiteral("org.kde.kwalletd")};
-    for (const QString& service : kServices)
-        if (names->isServiceRegistered(service))
+    for (const QString& service : kServices) {
+        const QDBusReply<bool> owned = ask(QStringLiteral("NameHasOwner"), {service});
+        if (owned.isValid() && owned.value())
             return true;
-    const QDBusReply<QStringList> activatable = names->activatableServiceNames();
+    }
+    const QDBusReply<QStringList> activatable = ask(QStringLiteral("ListActivatableNames"), {});
     if (!activatable.isValid())
         return false;
     for (const QString& service : kServices)
@@ -44,13 +57,31 @@ bool keystoreOnSessionBus()
     return false;
 }
 
-//! The job's failure as an exception. QtKeychain reports a missing Secret Service on
-//! several roads, often only as "Unknown error"; the bus tells whether any keystore is
-//! there to answer at all.
-std::exception_ptr jobError(QKeychain::Job* job)
+//! Hands \a fail the job's failure as an exception. QtKeychain reports a missing Secret
+//! Service on several roads, often only as "Unknown error"; the bus tells whether any
+//! keystore is there to answer at all. The bus is asked on a worker thread; \a fail runs on
+//! the thread of the application object, which is where the job answered.
+void failKeystoreJob(QKeychain::Job* job, std::function<void(std::exception_ptr)> fail)
 {
-    const bool onBus = job->error() != QKeychain::NoBackendAvailable && keystoreOnSessionBus();
-    return keystoreJobFailure(job->error(), job->errorString(), onBus);
+    const QKeychain::Error error = job->error();
+    const QString text = job->errorString();
+    if (error == QKeychain::NoBackendAvailable) {
+        fail(keystoreJobFailure(error, text, false));
+        return;
+    }
+    QThreadPool::globalInstance()->start([error, text, fail = std::move(fail)]() mutable {
+        const bool onBus = keystoreOnSessionBus();
+        if (QCoreApplication* application = QCoreApplication::instance())
+            QMetaObject::invokeMethod(application, [error, text, onBus, fail = std::move(fail)] {
+                fail(keystoreJobFailure(error, text, onBus));
+            }, Qt::QueuedConnection);
+    });
+}
+
+template<typename T>
+std::function<void(std::exception_ptr)> keystoreFailureTo(Completer<T> completer)
+{
+    return [completer](std::exception_ptr error) mutable { completer.completeError(std::move(error)); };
 }
 
 } // namespace
@@ -78,7 +109,7 @@ Future<std::optional<std::string>> KeychainSecretStore::read(const std::string& 
         if (read->error() == QKeychain::EntryNotFound)
             completer.complete(std::optional<std::string>());
         else if (read->error() != QKeychain::NoError)
-            completer.completeError(jobError(read));
+            failKeystoreJob(read, keystoreFailureTo(completer));
         else
             completer.complete(std::optional<std::string>(read->textData().toStdString()));
     });
@@ -93,7 +124,7 @@ Future<void> KeychainSecretStore::write(const std::string& key, const std::strin
     job->setTextData(QString::fromStdString(value));
     QObject::connect(job, &QKeychain::Job::finished, [completer](QKeychain::Job* finished) mutable {
         if (finished->error() != QKeychain::NoError)
-            completer.completeError(jobError(finished));
+            failKeystoreJob(finished, keystoreFailureTo(completer));
         else
             completer.complete();
     });
@@ -107,7 +138,7 @@ Future<void> KeychainSecretStore::remove(const std::string& key)
     auto* job = makeJob<QKeychain::DeletePasswordJob>(m_service, key);
     QObject::connect(job, &QKeychain::Job::finished, [completer](QKeychain::Job* finished) mutable {
         if (finished->error() != QKeychain::NoError && finished->error() != QKeychain::EntryNotFound)
-            completer.completeError(jobError(finished));
+            failKeystoreJob(finished, keystoreFailureTo(completer));
         else
             completer.complete();
     });

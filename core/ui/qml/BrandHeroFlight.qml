@@ -49,7 +49,17 @@ Item {
         else
             Qt.callLater(function() { root._start(page) })
     }
+    function copyOf(item) {
+        return item && item.flightCopy !== undefined && item.flightCopy !== null ? item.flightCopy : null
+    }
+    // The elements that fly as copies stand transparent while their copies fly.
+    function _showLanded(shown) {
+        for (const flyer of _flyers)
+            if (flyer.item && copyOf(flyer.item) !== null)
+                flyer.item.opacity = shown ? 1 : 0
+    }
     function _start(page) {
+        _showLanded(true)
         const flyers = []
         for (const tag of tags) {
             const to = findTagged(page, tag)
@@ -60,6 +70,7 @@ Item {
         _flyers = flyers
         if (flyers.length === 0)
             return
+        _showLanded(false)
         progress = 0
         flight.restart()
     }
@@ -69,24 +80,54 @@ Item {
         target: root; property: "progress"; from: 0; to: 1
         duration: root.duration
         easing.type: Easing.InOutCubic
-        onFinished: root._flyers = []
+        onFinished: {
+            root._showLanded(true)
+            root._flyers = []
+        }
     }
 
+    // An element that gives `flightCopy` (a component making another one like it) flies as
+    // that copy, drawn the way its page draws it, with the element itself transparent until it
+    // lands; a copy with a `flightScale` property is given the flight's scale to draw itself at. Any other flies as a picture of it, drawn through an offscreen layer, whose
+    // drawing a software renderer has to make anew the first time.
     Repeater {
         model: root._flyers
-        delegate: ShaderEffectSource {
+        delegate: Item {
+            id: flyer
             required property var modelData
             objectName: "flying-" + modelData.tag
             readonly property rect box: BrandMotion.lerpRect(modelData.from, modelData.to, root.progress)
             readonly property rect fitted: BrandMotion.fitCentred(Qt.size(modelData.item.width, modelData.item.height), box)
-            sourceItem: modelData.item
-            hideSource: true
-            live: true
+            readonly property var copy: root.copyOf(modelData.item)
             x: fitted.x
             y: fitted.y
             width: fitted.width
             height: fitted.height
-            smooth: true
+
+            Loader {
+                id: copyLoader
+                objectName: "flightCopy"
+                active: flyer.copy !== null
+                sourceComponent: flyer.copy
+                transformOrigin: Item.TopLeft
+                readonly property real factor: flyer.width / Math.max(1, flyer.modelData.item.width)
+                // A copy with a `flightScale` draws itself at that scale, so that a painted one
+                // stays sharp; any other is scaled as it is drawn.
+                readonly property bool drawsScaled: item !== null && item.flightScale !== undefined
+                scale: drawsScaled ? 1 : factor
+                onLoaded: if (drawsScaled) item.flightScale = Qt.binding(() => copyLoader.factor)
+            }
+            Loader {
+                anchors.fill: parent
+                active: flyer.copy === null
+                sourceComponent: ShaderEffectSource {
+                    objectName: "flightPicture"
+                    sourceItem: flyer.modelData.item
+                    hideSource: true
+                    live: true
+                    smooth: true
+                }
+            }
         }
     }
 }

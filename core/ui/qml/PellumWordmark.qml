@@ -22,6 +22,7 @@ Row {
     readonly property bool shimmerRunning: _shimmerStart >= 0
     property real _shimmerStart: -1
     readonly property bool expansionPending: delay.running
+    readonly property bool animating: growing.running || shrinking.running
     readonly property alias ghostWidth: ghost.width
     readonly property string ghostText: "lucid specu"
 
@@ -34,10 +35,15 @@ Row {
 
     property bool _shown: false
 
+    // Each change starts from where the expansion stands; one that is there already runs no
+    // animation, which would draw frames that change nothing (the splash collapses a word
+    // that has not grown in yet as it leaves).
     function grow() {
         delay.stop()
         shrinking.stop()
         expandForward = true
+        if (expandValue >= 1)
+            return
         growing.duration = Math.max(1, 450 * (1 - expandValue))
         growing.restart()
     }
@@ -45,6 +51,8 @@ Row {
         delay.stop()
         growing.stop()
         expandForward = false
+        if (expandValue <= 0)
+            return
         shrinking.duration = Math.max(1, 300 * expandValue)
         shrinking.restart()
     }

@@ -12,22 +12,36 @@ Column {
 
     spacing: gap
 
-    // The brand mark stands in for the logo glyph of the icon font.
-    PellumBuddy {
-        objectName: "brand-logo"
-        anchors.horizontalCenter: parent.horizontalCenter
-        size: root.logoSize * 184 / 200
+    // The logo and the word fly in as copies of themselves, drawn as this column draws them.
+    component Logo: PellumBuddy {
         mood: BuddyItem.Static
     }
-    Text {
-        objectName: "brand-wordmark"
-        anchors.horizontalCenter: parent.horizontalCenter
+    component Word: Text {
         text: "pellum"
         color: Theme.colors.primary
         font.family: "Comfortaa"
-        font.pixelSize: root.wordSize
         font.weight: 600
         font.letterSpacing: -0.5
         lineHeight: 1.2
+    }
+
+    // The brand mark stands in for the logo glyph of the icon font.
+    Logo {
+        objectName: "brand-logo"
+        anchors.horizontalCenter: parent.horizontalCenter
+        size: root.logoSize * 184 / 200
+        // Painted: it draws itself at the flight's scale rather than being scaled as a picture.
+        readonly property Component flightCopy: Component {
+            Logo {
+                property real flightScale: 1
+                size: root.logoSize * 184 / 200 * flightScale
+            }
+        }
+    }
+    Word {
+        objectName: "brand-wordmark"
+        anchors.horizontalCenter: parent.horizontalCenter
+        font.pixelSize: root.wordSize
+        readonly property Component flightCopy: Component { Word { font.pixelSize: root.wordSize } }
     }
 }

@@ -71,6 +71,17 @@ struct StartRig
     //! \a updates, when given, is what the update views read ("appUpdate").
     QQuickWindow* show(QObject* updates = nullptr)
     {
+        QQuickWindow* window = load(updates);
+        if (!window)
+            return nullptr;
+        window->resize(1280, 800);
+        window->show();
+        return spinUntil([&] { return window->isExposed(); }) ? window : nullptr;
+    }
+
+    //! Loads the root view without showing it; null when it did not load.
+    QQuickWindow* load(QObject* updates = nullptr)
+    {
         engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
         ui::QmlProgramObjects::provide<ui::Snackbars>(engine, &bars);
         ui::QmlProgramObjects::provide<app::ShellHost>(engine, &shells);
@@ -81,12 +92,7 @@ struct StartRig
         engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Pellum/App/Main.qml")));
         if (engine.rootObjects().isEmpty())
             return nullptr;
-        auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
-        if (!window)
-            return nullptr;
-        window->resize(1280, 800);
-        window->show();
-        return spinUntil([&] { return window->isExposed(); }) ? window : nullptr;
+        return qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
     }
 
     Ready db{"DatabaseService"}, user{"UserService"};

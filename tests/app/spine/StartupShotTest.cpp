@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 // The QML modules of every test in this binary, imported once for all of its sources.
 Q_IMPORT_QML_PLUGIN(Pellum_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Pellum_Features_CollectionPlugin)
@@ -62,6 +64,12 @@ TEST(StartupShotTest, EachStartCaseLandsOnItsRoute)
         QQuickWindow* window = rig.show();
         ASSERT_NE(window, nullptr);
         EXPECT_EQ(router.page(), QStringLiteral("splash")) << c.name;
+        // The splash draws once the window has presented its first frame.
+        auto* top = window->findChild<QQuickItem*>(QStringLiteral("topPage"));
+        ASSERT_NE(top, nullptr);
+        auto* splashPage = top->property("item").value<QQuickItem*>();
+        ASSERT_NE(splashPage, nullptr);
+        EXPECT_TRUE(spinUntil([&] { return splashPage->opacity() == 1.0; }));
         const QImage splash = window->grabWindow();
         ASSERT_FALSE(splash.isNull());
         splash.save(shotDir() + QStringLiteral("/%1-splash.png").arg(QLatin1String(c.name)));
@@ -76,6 +84,48 @@ TEST(StartupShotTest, EachStartCaseLandsOnItsRoute)
         delete window;
         settle();
     }
+}
+
+// The window's first frames are drawn while the user-interface thread waits for them: the
+// splash draws nothing there (the window shows its background) and itself only from the
+// frame after, so that making its drawing does not hold start-up back. A splash shown again
+// later draws at once.
+TEST(StartupShotTest, TheSplashDrawsOnceTheWindowHasPresentedAFrame)
+{
+    StartRig rig(false, false, false);
+    QQuickWindow* window = rig.load();
+    ASSERT_NE(window, nullptr);
+    const auto shownPage = [window]() -> QQuickItem* {
+        auto* top = window->findChild<QQuickItem*>(QStringLiteral("topPage"));
+        return top ? top->property("item").value<QQuickItem*>() : nullptr;
+    };
+    QQuickItem* content = shownPage();
+    ASSERT_NE(content, nullptr);
+    ASSERT_NE(findItem(content, QStringLiteral("brand-logo")), nullptr);
+    // Read on the render thread while the user-interface thread is blocked for the sync.
+    std::atomic<int> syncs{0};
+    std::atomic<double> firstFrameOpacity{-1};
+    QObject::connect(window, &QQuickWindow::beforeSynchronizing, window, [&] {
+        if (syncs.fetch_add(1) == 0)
+            firstFrameOpacity = content->opacity();
+    }, Qt::DirectConnection);
+    EXPECT_EQ(content->opacity(), 0.0);
+    window->resize(1280, 800);
+    window->show();
+    ASSERT_TRUE(spinUntil([&] { return content->opacity() == 1.0; }, std::chrono::seconds(5)));
+    EXPECT_EQ(firstFrameOpacity.load(), 0.0) << "the first frame shows the background alone";
+    EXPECT_EQ(rig.router.page(), QStringLiteral("splash")) << "the splash is drawn before it leaves";
+
+    ASSERT_TRUE(spinUntil([&] { return rig.router.page() == QLatin1String("login"); }, std::chrono::seconds(5)));
+    const QPointer<QQuickItem> first = content;
+    rig.router.go(QStringLiteral("/splash"));
+    QQuickItem* again = shownPage();
+    ASSERT_NE(again, nullptr);
+    ASSERT_NE(findItem(again, QStringLiteral("brand-logo")), nullptr);
+    EXPECT_TRUE(first.isNull() || again != first.data());
+    EXPECT_EQ(again->opacity(), 1.0) << "a later splash draws in its first frame";
+    delete window;
+    settle();
 }
 
 QRectF sceneBox(QQuickItem* item)
@@ -104,6 +154,26 @@ TEST(StartupShotTest, TheBrandFliesFromTheSplashToTheSignInFrame)
     ASSERT_NE(flyingWord, nullptr);
     const QRectF midLogo = sceneBox(flyingLogo);
     window->grabWindow().save(shotDir() + QStringLiteral("/brand-flight-midway.png"));
+    // The sign-in frame's logo and word fly as copies drawn as that frame draws them, with no
+    // offscreen picture of them, and stand transparent in their places until they land.
+    for (QQuickItem* flying : {flyingLogo, flyingWord}) {
+        QQuickItem* copy = findItem(flying, QStringLiteral("flightCopy"));
+        ASSERT_NE(copy, nullptr);
+        EXPECT_NE(copy->property("item").value<QQuickItem*>(), nullptr);
+        EXPECT_EQ(findItem(flying, QStringLiteral("flightPicture")), nullptr);
+    }
+    // The painted logo draws itself at the flight's size, sharp; the word is scaled.
+    auto* logoCopy = findItem(flyingLogo, QStringLiteral("flightCopy"))->property("item").value<QQuickItem*>();
+    ASSERT_NE(logoCopy, nullptr);
+    EXPECT_NEAR(logoCopy->width(), flyingLogo->width(), 1.0);
+    EXPECT_NE(logoCopy->property("flightScale").toDouble(), 1.0);
+    EXPECT_NE(findItem(flyingWord, QStringLiteral("flightCopy"))->scale(), 1.0);
+    QQuickItem* landingLogo = nullptr;
+    for (auto* item : window->findChildren<QQuickItem*>(QStringLiteral("brand-logo")))
+        if (item != splashLogo && item->property("flightCopy").isValid())
+            landingLogo = item;
+    ASSERT_NE(landingLogo, nullptr);
+    EXPECT_EQ(landingLogo->opacity(), 0.0);
 
     ASSERT_TRUE(spinUntil([&] { return !hero->property("flying").toBool(); }, std::chrono::seconds(5)));
     settle();
@@ -112,6 +182,8 @@ TEST(StartupShotTest, TheBrandFliesFromTheSplashToTheSignInFrame)
         if (item->isVisible() && item != splashLogo)
             signInLogo = item;
     ASSERT_NE(signInLogo, nullptr);
+    EXPECT_EQ(signInLogo, landingLogo);
+    EXPECT_EQ(signInLogo->opacity(), 1.0) << "the landed logo is drawn again";
     const QRectF toLogo = sceneBox(signInLogo);
     // Mid-way the logo is between its two places and sizes.
     EXPECT_GT(midLogo.width(), std::min(fromLogo.width(), toLogo.width()) - 1);

@@ -15,6 +15,8 @@
 #include <QtCore/QFile>
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QThread>
 #include <QtDBus/QDBusConnection>
 #include <QtDBus/QDBusConnectionInterface>
 
@@ -151,6 +153,73 @@ TEST_F(BackendFixture, ASessionSurvivesARestartWhenTheSecretServiceHasNoLoginCol
     ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &info), 0) << "the session went to no file";
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     EXPECT_TRUE(runProgram(QStringLiteral("restart")));
+}
+
+} // namespace
+} // namespace pellum::test
+
+namespace pellum::test {
+namespace {
+
+const char kAbsentRunVariable[] = "PELLUM_TEST_NO_KEYSTORE_RUN";
+
+// The run of the test below on a bus where no keystore answers; skipped when run on its own.
+TEST(NoKeystoreRun, OneRun)
+{
+    const QString file = runSetting(kAbsentRunVariable);
+    if (file.isEmpty())
+        GTEST_SKIP() << "a run of the no-keystore test, started by it";
+    auto keystore = std::make_shared<KeychainSecretStore>(QStringLiteral("Pellum test"));
+    Future<std::optional<std::string>> read = keystore->read("supabase.session");
+    // The bus is asked on a worker thread; the answer comes back on this one.
+    QThread* answeredOn = nullptr;
+    read.onComplete([&answeredOn] { answeredOn = QThread::currentThread(); });
+    EXPECT_FALSE(read.isReady());
+    ASSERT_TRUE(spinUntil([&] { return read.isReady(); }, std::chrono::seconds(20)));
+    EXPECT_EQ(answeredOn, QCoreApplication::instance()->thread());
+    ASSERT_TRUE(read.hasError());
+    bool unavailable = false, cannotStore = false;
+    try {
+        std::rethrow_exception(read.error());
+    } catch (const KeystoreCannotStore&) {
+        cannotStore = true;
+    } catch (const KeystoreUnavailable&) {
+        unavailable = true;
+    } catch (...) {
+    }
+    EXPECT_TRUE(unavailable && !cannotStore) << "no keystore is a keystore that is not there";
+
+    // The program's store keeps the secret in its file then, and finds it there again.
+    {
+        FallbackSecretStore store(keystore, file);
+        await(store.write("supabase.session", "token"), std::chrono::seconds(20));
+        EXPECT_EQ(store.fallbackFile(), std::optional<QString>(file));
+    }
+    struct stat info = {};
+    ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    FallbackSecretStore restarted(keystore, file);
+    EXPECT_EQ(await(restarted.read("supabase.session"), std::chrono::seconds(20)), std::optional<std::string>("token"));
+}
+
+TEST(NoKeystore, ADesktopWithoutAKeystoreKeepsTheSessionInThePrivateFile)
+{
+    PrivateBus bus;
+    ASSERT_TRUE(bus.start(true)) << "no dbus-daemon (scripts/setup.sh installs dbus)";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kAbsentRunVariable), dir.filePath(QStringLiteral("secrets/secrets.json")));
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address);
+    env.insert(QStringLiteral("HOME"), dir.path());
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=NoKeystoreRun.OneRun")});
+    const bool ended = spinUntil([&] { return child.state() == QProcess::NotRunning; }, std::chrono::seconds(60));
+    if (!ended)
+        child.kill();
+    EXPECT_TRUE(ended && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0);
 }
 
 } // namespace

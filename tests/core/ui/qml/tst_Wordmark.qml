@@ -55,6 +55,21 @@ Item {
             compare(w.expandValue, 0)
         }
 
+        // A word that stands where it is told to go draws no frames for it.
+        function test_aChangeToWhereTheWordStandsRunsNoAnimation() {
+            const w = createTemporaryObject(wordmark, parent, { expanded: true, expandDelay: 5000 })
+            w.expanded = false
+            verify(!w.expansionPending)
+            verify(!w.animating)
+            compare(w.expandValue, 0)
+            w.expanded = true
+            verify(w.animating)
+            tryVerify(function() { return w.reveal === 1 && !w.animating }, 1000)
+            w.grow()
+            verify(!w.animating)
+            compare(w.expandValue, 1)
+        }
+
         function test_delayedExpansion() {
             const w = createTemporaryObject(wordmark, parent, { expanded: true, expandDelay: 200 })
             wait(100)
