@@ -1,5 +1,6 @@
 #include "testing/backend/RecordRows.h"
 
+#include "testing/backend/JsonTextCheck.h"
 #include "testing/backend/StatementCache.h"
 #include "testing/backend/TimeText.h"
 
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <map>
 #include <stdexcept>
+#include <string_view>
 
 namespace pellum::backend::record_rows {
 
@@ -99,7 +101,7 @@ void walkRecordRows(SQLite::Database& db, const SqlPart& where, const std::strin
     }
 }
 
-bool plainText(const std::string& text)
+bool plainText(std::string_view text)
 {
     return std::all_of(text.begin(), text.end(), [](char c) {
         const auto byte = static_cast<unsigned char>(c);
@@ -107,7 +109,7 @@ bool plainText(const std::string& text)
     });
 }
 
-void appendString(std::string& out, const std::string& text)
+void appendString(std::string& out, std::string_view text)
 {
     if (plainText(text)) {
         out += '"';
@@ -116,7 +118,13 @@ void appendString(std::string& out, const std::string& text)
         return;
     }
     // Escapes as every other answer does; bytes that are no UTF-8 become U+FFFD.
-    out += json(text).dump(-1, ' ', false, json::error_handler_t::replace);
+    out += json(std::string(text)).dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+//! The text of a column, read in place.
+std::string_view textOf(const SQLite::Column& value)
+{
+    return {value.getText(), static_cast<std::size_t>(value.getBytes())};
 }
 
 //! The columns of the row at \a q as `"name":value` pairs, each after a comma but the first;
@@ -145,11 +153,11 @@ void appendColumns(std::string& out, SQLite::Statement& q, const TableInfo& tabl
         case ColumnType::boolean: out += value.getInt64() != 0 ? "true" : "false"; break;
         case ColumnType::json: {
             // Stored as the JSON text it was written with; a text that is no JSON reads as null.
-            const std::string text = value.getString();
-            out += json::accept(text) ? text : std::string("null");
+            const std::string_view text = textOf(value);
+            out += isJsonText(text) ? text : std::string_view("null");
             break;
         }
-        default: appendString(out, value.getString()); break;
+        default: appendString(out, textOf(value)); break;
         }
     }
 }
