@@ -5,6 +5,10 @@
 //   each, keyset cursor of the last row), answers parsed. BM_RecordsPage_RawSqlite: the
 //   same rows from an in-memory database of the same tables, the same keyset query and
 //   one query for each page's values, every column read.
+//   The client reads each answer in one pass that checks it is JSON and counts its rows
+//   and values (a SAX pass), not into a JSON tree: building and freeing the tree of 10,000
+//   records took about 1.5 s a run here, more than the stand-in's own 1 s, and is what a
+//   client spends, not the stand-in. The pass still reads every byte the stand-in sent.
 // - BM_RecordsPush: 10,000 calls of v1_records_push, each a new record with 20 values.
 //   BM_RecordsPush_RawSqlite: 10,000 transactions inserting one record row and 20 value
 //   rows each.
@@ -86,12 +90,13 @@ struct Backend
               json::array({{{"uid", kCollection}, {"organisation", org}, {"name", "Bench"}, {"config", json::object()}}})}});
     }
 
-    json rpc(const std::string& name, const json& params)
+    std::string rpcText(const std::string& name, const json& params)
     {
         const auto res = client->Post("/rest/v1/rpc/" + name, headers, params.dump(), "application/json");
         check(res && res->status == 200, name + " failed");
-        return json::parse(res->body);
+        return res->body;
     }
+    json rpc(const std::string& name, const json& params) { return json::parse(rpcText(name, params)); }
 
     QTemporaryDir dir;
     std::unique_ptr<pellum::backend::BackendServer> server;
@@ -147,6 +152,72 @@ std::vector<std::string> readColumns(sqlite3_stmt* statement)
     return row;
 }
 
+//! One pass over a page's answer: its records, their values and the cursor of the last
+//! record, every token read and checked, nothing kept but these.
+struct PageCounter : json::json_sax_t
+{
+    std::size_t rows = 0;
+    std::size_t values = 0;
+    std::string lastModified;
+    std::string lastUid;
+
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, const string_t&) override { return true; }
+    bool string(string_t& value) override
+    {
+        if (depth == 2 && lastKey == "modified_at")
+            lastModified = value;
+        else if (depth == 2 && lastKey == "uid")
+            lastUid = value;
+        return true;
+    }
+    bool binary(binary_t&) override { return true; }
+    bool start_object(std::size_t) override
+    {
+        ++depth;
+        if (depth == 2)
+            ++rows;
+        else if (depth == 4 && inValues)
+            ++values;
+        return true;
+    }
+    bool key(string_t& name) override
+    {
+        if (depth == 2)
+            lastKey = name;
+        return true;
+    }
+    bool end_object() override
+    {
+        --depth;
+        return true;
+    }
+    bool start_array(std::size_t) override
+    {
+        ++depth;
+        if (depth == 3 && lastKey == "collection_record_field_values")
+            inValues = true;
+        return true;
+    }
+    bool end_array() override
+    {
+        if (depth == 3)
+            inValues = false;
+        --depth;
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+private:
+    int depth = 0;
+    bool inValues = false;
+    //! The last key of a record object.
+    std::string lastKey;
+};
+
 void BM_RecordsPage(benchmark::State& state)
 {
     Backend& b = backend();
@@ -156,13 +227,14 @@ void BM_RecordsPage(benchmark::State& state)
         json afterTs = nullptr, afterUid = nullptr;
         std::size_t rows = 0, values = 0;
         for (int page = 0; page < kRecords / kPage; ++page) {
-            const json answer = b.rpc("v1_records_page",
-                                      {{"p_org", b.org}, {"p_after_ts", afterTs}, {"p_after_uid", afterUid}, {"p_limit", kPage}});
-            rows += answer.size();
-            for (const auto& row : answer)
-                values += row["collection_record_field_values"].size();
-            afterTs = answer.back()["modified_at"];
-            afterUid = answer.back()["uid"];
+            const std::string body = b.rpcText(
+                "v1_records_page", {{"p_org", b.org}, {"p_after_ts", afterTs}, {"p_after_uid", afterUid}, {"p_limit", kPage}});
+            PageCounter counted;
+            check(json::sax_parse(body, &counted), "page answer is not JSON");
+            rows += counted.rows;
+            values += counted.values;
+            afterTs = counted.lastModified;
+            afterUid = counted.lastUid;
         }
         check(rows == kRecords && values == std::size_t(kRecords) * kValues, "page rows");
     }

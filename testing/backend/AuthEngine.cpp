@@ -266,7 +266,7 @@ Caller AuthEngine::authenticate(const std::string& authorization, const std::str
     const std::string token = authorization.substr(prefix.size());
     if (token == anonKey)
         return {};
-    const auto claims = m_signer.verify(token);
+    const nlohmann::json* claims = verifiedClaims(token);
     if (!claims)
         fail(401, "bad_jwt", "invalid JWT: unable to parse or verify signature");
     if (!TokenSigner::unexpired(*claims, nowSeconds()))
@@ -279,6 +279,20 @@ Caller AuthEngine::authenticate(const std::string& authorization, const std::str
     if (!live->executeStep() || live->getColumn(0).getString() != subject)
         fail(403, "session_not_found", "Session from session_id claim in JWT does not exist");
     return {live->getColumn(0).getString(), live->getColumn(1).getString()};
+}
+
+const nlohmann::json* AuthEngine::verifiedClaims(const std::string& token)
+{
+    auto known = m_verified.find(token);
+    if (known == m_verified.end()) {
+        std::optional<nlohmann::json> claims = m_signer.verify(token);
+        if (!claims)
+            return nullptr;
+        if (m_verified.size() >= kVerifiedKept)
+            m_verified.clear();
+        known = m_verified.emplace(token, std::move(*claims)).first;
+    }
+    return &known->second;
 }
 
 void AuthEngine::logout(const std::string& authorization)

@@ -12,6 +12,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 namespace SQLite {
 class Database;
@@ -63,9 +64,20 @@ private:
     nlohmann::json issueSession(const std::string& userId, const std::string& sessionId);
     nlohmann::json userJson(const std::string& userId);
 
+    //! The claims of \a token once its signature was checked; null for a bad token.
+    const nlohmann::json* verifiedClaims(const std::string& token);
+
+    //! Past this many tokens the checked ones are forgotten and checked again when used.
+    static constexpr std::size_t kVerifiedKept = 256;
+
     SQLite::Database& m_db;
     AuthSettings m_settings;
     TokenSigner m_signer;
+    //! The claims of tokens whose signature was checked, by token: a device sends the same
+    //! token with every request until it refreshes, and checking the signature (a hash
+    //! and two JSON reads) was a tenth of a record push. Expiry and session are still
+    //! checked on every request.
+    std::unordered_map<std::string, nlohmann::json> m_verified;
     std::function<void(const std::string&, const std::string&)> m_codeSink;
     std::map<std::string, std::deque<std::chrono::steady_clock::time_point>> m_requests;
 };

@@ -32,7 +32,9 @@ struct BackendServer::Engines
 {
     explicit Engines(const BackendOptions& o)
         : db(o.inMemory ? std::string(":memory:") : (std::filesystem::create_directories(o.dataDir), (o.dataDir / "backend.sqlite").string()),
-             SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_FULLMUTEX),
+             // Every use of the connection holds the server's lock, so SQLite's own lock
+             // around each of its calls (binds, steps, column reads) is not needed.
+             SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX),
           auth((BackendSchema::create(db), db), o.auth), rest(db), storage(db, o.dataDir / "storage")
     {
         db.exec("PRAGMA case_sensitive_like = ON; PRAGMA foreign_keys = ON;");

@@ -1,5 +1,6 @@
 #include "testing/backend/RecordRows.h"
 
+#include "testing/backend/JsonTextCheck.h"
 #include "testing/backend/StatementCache.h"
 #include "testing/backend/TimeText.h"
 
@@ -9,6 +10,8 @@
 #include <algorithm>
 #include <map>
 #include <stdexcept>
+#include <string_view>
+#include <unordered_map>
 
 namespace pellum::backend::record_rows {
 
@@ -56,6 +59,12 @@ json readRow(SQLite::Statement& q, const TableInfo& table)
 
 namespace {
 
+//! The text of a column, read in place.
+std::string_view textOf(const SQLite::Column& value)
+{
+    return {value.getText(), static_cast<std::size_t>(value.getBytes())};
+}
+
 std::size_t columnAt(const TableInfo& table, const std::string& name)
 {
     for (std::size_t i = 0; i < table.columns.size(); ++i)
@@ -75,16 +84,19 @@ void walkRecordRows(SQLite::Database& db, const SqlPart& where, const std::strin
     const int uidAt = static_cast<int>(columnAt(records, "uid"));
     const auto q = prepared(db, "SELECT " + columnsOf(records) + R"( FROM "collection_records" WHERE )" + where.sql + tail);
     restquery::bindAll(*q, where.binds);
-    std::map<std::string, std::size_t> byUid;
+    // The uids in order of the rows; looked up by views of them, so that a value row's
+    // entity is found without a copy.
+    std::vector<std::string> uids;
     while (q->executeStep()) {
-        byUid.emplace(q->getColumn(uidAt).getString(), byUid.size());
+        uids.push_back(q->getColumn(uidAt).getString());
         onRecord(*q);
     }
+    std::unordered_map<std::string_view, std::size_t> byUid;
+    byUid.reserve(uids.size());
+    for (std::size_t i = 0; i < uids.size(); ++i)
+        byUid.emplace(uids[i], i);
     const TableInfo& values = valuesTable();
     const int entityAt = static_cast<int>(columnAt(values, "entity"));
-    std::vector<std::string> uids;
-    for (const auto& [uid, index] : byUid)
-        uids.push_back(uid);
     for (std::size_t start = 0; start < uids.size(); start += kValueChunk) {
         const std::size_t end = std::min(uids.size(), start + kValueChunk);
         std::string marks;
@@ -95,11 +107,11 @@ void walkRecordRows(SQLite::Database& db, const SqlPart& where, const std::strin
         for (std::size_t i = start; i < end; ++i)
             v->bind(static_cast<int>(i - start + 1), uids[i]);
         while (v->executeStep())
-            onValue(*v, byUid.at(v->getColumn(entityAt).getString()));
+            onValue(*v, byUid.at(textOf(v->getColumn(entityAt))));
     }
 }
 
-bool plainText(const std::string& text)
+bool plainText(std::string_view text)
 {
     return std::all_of(text.begin(), text.end(), [](char c) {
         const auto byte = static_cast<unsigned char>(c);
@@ -107,7 +119,7 @@ bool plainText(const std::string& text)
     });
 }
 
-void appendString(std::string& out, const std::string& text)
+void appendString(std::string& out, std::string_view text)
 {
     if (plainText(text)) {
         out += '"';
@@ -116,19 +128,30 @@ void appendString(std::string& out, const std::string& text)
         return;
     }
     // Escapes as every other answer does; bytes that are no UTF-8 become U+FFFD.
-    out += json(text).dump(-1, ' ', false, json::error_handler_t::replace);
+    out += json(std::string(text)).dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
-//! The columns of the row at \a q as `"name":value` pairs, each after a comma but the first;
-//! "id" and "seq_no" as text when \a numbersAsText.
-void appendColumns(std::string& out, SQLite::Statement& q, const TableInfo& table, bool numbersAsText)
+
+//! `"name":` of each column of \a table, after a comma but for the first.
+std::vector<std::string> columnKeys(const TableInfo& table)
+{
+    std::vector<std::string> keys;
+    for (const ColumnInfo& column : table.columns) {
+        std::string& key = keys.emplace_back(keys.empty() ? "" : ",");
+        appendString(key, column.name);
+        key += ':';
+    }
+    return keys;
+}
+
+//! The columns of the row at \a q as `"name":value` pairs (\a keys: columnKeys of the
+//! table); "id" and "seq_no" as text when \a numbersAsText.
+void appendColumns(std::string& out, SQLite::Statement& q, const TableInfo& table, const std::vector<std::string>& keys,
+                   bool numbersAsText)
 {
     for (std::size_t i = 0; i < table.columns.size(); ++i) {
         const ColumnInfo& column = table.columns[i];
-        if (i > 0)
-            out += ',';
-        appendString(out, column.name);
-        out += ':';
+        out += keys[i];
         const SQLite::Column value = q.getColumn(static_cast<int>(i));
         if (value.isNull()) {
             out += "null";
@@ -145,11 +168,11 @@ void appendColumns(std::string& out, SQLite::Statement& q, const TableInfo& tabl
         case ColumnType::boolean: out += value.getInt64() != 0 ? "true" : "false"; break;
         case ColumnType::json: {
             // Stored as the JSON text it was written with; a text that is no JSON reads as null.
-            const std::string text = value.getString();
-            out += json::accept(text) ? text : std::string("null");
+            const std::string_view text = textOf(value);
+            out += isJsonText(text) ? text : std::string_view("null");
             break;
         }
-        default: appendString(out, value.getString()); break;
+        default: appendString(out, textOf(value)); break;
         }
     }
 }
@@ -180,19 +203,21 @@ std::string recordRowsText(SQLite::Database& db, const SqlPart& where, const std
 {
     const TableInfo& records = recordsTable();
     const TableInfo& values = valuesTable();
+    const std::vector<std::string> recordKeys = columnKeys(records);
+    const std::vector<std::string> valueKeys = columnKeys(values);
     std::vector<std::string> rows;
     std::vector<std::string> rowValues;
     walkRecordRows(
         db, where, tail,
         [&](SQLite::Statement& q) {
             std::string& row = rows.emplace_back("{");
-            appendColumns(row, q, records, numbersAsText);
+            appendColumns(row, q, records, recordKeys, numbersAsText);
             rowValues.emplace_back();
         },
         [&](SQLite::Statement& v, std::size_t at) {
             std::string& out = rowValues[at];
             out += out.empty() ? "[{" : ",{";
-            appendColumns(out, v, values, false);
+            appendColumns(out, v, values, valueKeys, false);
             out += '}';
         });
     std::size_t size = 2;

@@ -138,7 +138,8 @@ TEST_F(CollectionPullSeenTest, APullKilledMidwayLeavesWholePagesAndTheNextOneCom
     };
 
     // Killed while its second page is held on the backend: page one is there with its
-    // cursor, page two is not.
+    // cursor, page two is not. The second page is asked for while the first is written, so
+    // the kill waits for the first page's cursor.
     QTemporaryDir held;
     m_server->holdAnswers("v1_records_page");
     runChild(held.path(), [&](QProcess& child) {
@@ -146,6 +147,7 @@ TEST_F(CollectionPullSeenTest, APullKilledMidwayLeavesWholePagesAndTheNextOneCom
         m_server->releaseAnswers("v1_records_page");
         m_server->holdAnswers("v1_records_page");
         EXPECT_TRUE(spinUntil([&] { return m_server->heldAnswers("v1_records_page") == 1; }));
+        EXPECT_TRUE(spinUntil([&] { return leftBehind(held.path()).second.has_value(); }));
         child.kill();
         return true;
     });

@@ -380,19 +380,26 @@ TEST_F(RecordListingTest, UidListsGoToSqliteInChunks)
             out.append(QStringLiteral("bulk-%1").arg(i));
         return out;
     };
-    const std::vector<std::pair<int, std::size_t>> cases = {{200, 2}, {201, 4}, {40000, 400}};
+    // A record outside every list keeps its row throughout.
+    await(records().reindexSearch({"bulk-40000"}));
+    // The rows to replace go in one statement, whatever the length (the uid is no index of
+    // the full-text table: each statement reads all of it); the new rows one per chunk.
+    const std::vector<std::pair<int, std::size_t>> cases = {{200, 2}, {201, 3}, {39999, 201}};
     for (const auto& [n, statements] : cases) {
         const QStringList list = uids(n);
-        bound.clear();
-        await(records().reindexSearch(QSet<QString>(list.begin(), list.end())));
-        EXPECT_EQ(bound.size(), statements) << n;
-        EXPECT_EQ(scalar("SELECT count(*) FROM record_search").toInt(), n);
-        for (std::size_t b : bound)
-            EXPECT_LE(b, 200u);
+        for (int twice = 0; twice < 2; ++twice) {
+            bound.clear();
+            await(records().reindexSearch(QSet<QString>(list.begin(), list.end())));
+            EXPECT_EQ(bound.size(), statements) << n;
+            EXPECT_EQ(scalar("SELECT count(*) FROM record_search").toInt(), n + 1);
+            for (std::size_t b : bound)
+                EXPECT_LE(b, 200u);
+        }
         bound.clear();
         await(records().deleteSearch(list));
-        EXPECT_EQ(bound.size(), statements / 2) << n;
-        EXPECT_EQ(scalar("SELECT count(*) FROM record_search").toInt(), 0);
+        EXPECT_EQ(bound.size(), 1u) << n;
+        EXPECT_EQ(scalar("SELECT count(*) FROM record_search").toInt(), 1);
+        EXPECT_EQ(scalar("SELECT record_uid FROM record_search").toQString(), QStringLiteral("bulk-40000"));
 
         EntityQuery q = page();
         q.entityUids = list;

@@ -261,6 +261,37 @@ TEST_F(BackendBoundsTest, CutDownHostileRequestsGetTheirRefusalInTheAreasShapeAn
     EXPECT_EQ(send("GET", "/rest/v1/organisations?select=name", {}).status, 200);
 }
 
+TEST_F(BackendBoundsTest, ATokenAcceptedBeforeIsStillRefusedOnceExpiredChangedOrSignedOut)
+{
+    ASSERT_EQ(send("GET", "/auth/v1/user", {}).status, 200);
+    // Past its hour, then back: expiry is read on every request.
+    m_server->setClockOffset(std::chrono::hours(2));
+    const BackendReply late = send("GET", "/rest/v1/organisations?select=name", {});
+    EXPECT_EQ(late.status, 401) << late.body.dump();
+    EXPECT_EQ(late.body.value("code", json()), "bad_jwt");
+    m_server->setClockOffset(std::chrono::seconds(0));
+    EXPECT_EQ(send("GET", "/rest/v1/organisations?select=name", {}).status, 200);
+
+    // One character of the signature changed.
+    std::string token = headers.begin()->second;
+    token.back() = token.back() == 'A' ? 'B' : 'A';
+    const httplib::Headers changed = {{"Authorization", token}};
+    for (int i = 0; i < 2; ++i) {
+        const BackendReply r = sendWith("GET", "/rest/v1/organisations?select=name", "", changed, false);
+        EXPECT_EQ(r.status, 401) << r.body.dump();
+        EXPECT_EQ(r.body.value("code", json()), "bad_jwt");
+    }
+
+    // Signed out: the same token names a session that is gone.
+    auto c = http();
+    const auto out = c.Post("/auth/v1/logout", headers, "", "application/json");
+    ASSERT_TRUE(out);
+    EXPECT_EQ(out->status, 204);
+    const BackendReply after = send("GET", "/auth/v1/user", {});
+    EXPECT_EQ(after.status, 403) << after.body.dump();
+    EXPECT_EQ(after.body.value("error_code", json()), "session_not_found");
+}
+
 TEST_F(BackendBoundsTest, EmbeddingsToTheDepthLimitAreReadAndOneLevelMoreIsRefused)
 {
     const BackendReply org = sendWith("POST", "/rest/v1/organisations", R"({"name":"Deep","country":"DE"})",

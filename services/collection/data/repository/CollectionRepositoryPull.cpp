@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 
 namespace pellum::collection {
 
@@ -103,9 +104,13 @@ Future<bool> CollectionRepository::pullRecordPages(QString organisation, bool or
     Future<std::optional<SyncCursor>> start = resumeFrom(key);
     std::optional<SyncCursor> cursor = co_await start;
     bool changed = false;
+    // Each page after the first is asked for while the one before is written: its cursor is
+    // known once that page is read, so the request and the reading of its answer overlap
+    // the local write instead of waiting for it. Pages are still written in order, and a
+    // write that fails ends the pull before the next page is written.
+    auto asked = std::make_unique<AnsweredDecisions::Ask>(m_answered);
+    Future<std::vector<Json>> request = remote().getRecordsPage(organisation, cursor, kRecordsPageSize);
     for (;;) {
-        const AnsweredDecisions::Ask asked(m_answered);
-        Future<std::vector<Json>> request = remote().getRecordsPage(organisation, cursor, kRecordsPageSize);
         std::vector<Json> page = co_await request;
         if (page.empty())
             break;
@@ -122,15 +127,21 @@ Future<bool> CollectionRepository::pullRecordPages(QString organisation, bool or
         Resolved resolved = co_await resolving;
         auto applied = std::make_shared<Applied>();
         Future<void> stored = local().records().transaction(
-            [this, resolved = std::move(resolved), key, next, applied, readAt = asked.at()](auto&) -> Future<void> {
+            [this, resolved = std::move(resolved), key, next, applied, readAt = asked->at()](auto&) -> Future<void> {
                 return storePage(resolved.records, resolved.tombstones, key, next, applied, readAt);
             });
+        const bool more = size >= std::size_t(kRecordsPageSize);
+        std::unique_ptr<AnsweredDecisions::Ask> nextAsked;
+        if (more) {
+            nextAsked = std::make_unique<AnsweredDecisions::Ask>(m_answered);
+            request = remote().getRecordsPage(organisation, next, kRecordsPageSize);
+        }
         co_await stored;
-        cursor = next;
+        asked = std::move(nextAsked);
         Future<void> purged = purgeLocalFiles(applied->removed);
         co_await purged;
         changed = changed || !applied->changed.empty();
-        if (size < std::size_t(kRecordsPageSize))
+        if (!more)
             break;
     }
     co_return changed;
@@ -179,7 +190,6 @@ Future<bool> CollectionRepository::pullTombstonePages(QString organisation)
             return storeDeletions(records, key, next, removed);
         });
         co_await written;
-        cursor = next;
         Future<void> purged = purgeLocalFiles(*removed);
         co_await purged;
         changed = changed || !removed->empty();

@@ -73,9 +73,12 @@ std::vector<Value> bound(const QStringList& uids)
     return args;
 }
 
+//! The search rows of every record of \a uids, in one statement: the uid is no index of
+//! the full-text table, so each statement reads the whole table once.
 Statement deletion(const QStringList& uids)
 {
-    return {"DELETE FROM record_search WHERE record_uid IN (" + placeholders(uids.size()) + ")", bound(uids)};
+    Statement in = recordquery::inList("record_uid", uids);
+    return {"DELETE FROM record_search WHERE " + in.sql, std::move(in.args)};
 }
 
 Statement insertion(const QStringList& uids)
@@ -95,11 +98,9 @@ Future<void> CollectionRecordDataAccess::reindexSearch(QSet<QString> uids)
     if (uids.isEmpty())
         return Future<void>::ready();
     QStringList list(uids.begin(), uids.end());
-    std::vector<database::Statement> statements;
-    for (const QStringList& chunk : recordquery::chunked(list, kUidChunk)) {
-        statements.push_back(record_search_index::deletion(chunk));
+    std::vector<database::Statement> statements{record_search_index::deletion(list)};
+    for (const QStringList& chunk : recordquery::chunked(list, kUidChunk))
         statements.push_back(record_search_index::insertion(chunk));
-    }
     // One transaction (a savepoint inside the caller's): a failed chunk leaves no record
     // without its row.
     return batchNow(std::move(statements));
@@ -109,10 +110,7 @@ Future<void> CollectionRecordDataAccess::deleteSearch(QStringList uids)
 {
     if (uids.isEmpty())
         return Future<void>::ready();
-    std::vector<database::Statement> statements;
-    for (const QStringList& chunk : recordquery::chunked(recordquery::distinct(uids), kUidChunk))
-        statements.push_back(record_search_index::deletion(chunk));
-    return batchNow(std::move(statements));
+    return batchNow({record_search_index::deletion(recordquery::distinct(uids))});
 }
 
 } // namespace pellum::collection
