@@ -186,11 +186,11 @@ Record CollectionRecordDataAccess::domainFromDataClass(const Row& row, const Add
 
 Future<std::vector<Record>> CollectionRecordDataAccess::records(Rows rows) const
 {
-    std::vector<Future<std::vector<FieldValuePtr>>> reads;
-    reads.reserve(rows.size());
+    QStringList uids;
+    uids.reserve(static_cast<qsizetype>(rows.size()));
     for (const Row& row : rows)
-        reads.push_back(m_values.getRecordFieldValuesByRecord(row.at("uid").toQString()));
-    Future<std::vector<std::vector<FieldValuePtr>>> all = async::whenAll(std::move(reads));
+        uids.append(row.at("uid").toQString());
+    Future<std::vector<std::vector<FieldValuePtr>>> all = m_values.getRecordFieldValuesByRecords(std::move(uids));
     std::vector<std::vector<FieldValuePtr>> values = co_await all;
     std::vector<Record> out;
     out.reserve(rows.size());
