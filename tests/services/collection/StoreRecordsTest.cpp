@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <functional>
 
 namespace pellum::test {
 namespace {
@@ -34,6 +35,15 @@ protected:
         std::sort(values.begin(), values.end(),
                   [](const FieldValuePtr& a, const FieldValuePtr& b) { return a->fieldUid() < b->fieldUid(); });
         return values;
+    }
+    //! Every reviewed record of c1 in org-1.
+    static EntityQuery page()
+    {
+        EntityQuery q;
+        q.organisation = "org-1";
+        q.scope = ReviewScope::reviewedOnly();
+        q.entityTypeUids = {"c1"};
+        return q;
     }
     Record read(const QString& uid)
     {
@@ -140,11 +150,94 @@ TEST_F(StoreRecordsTest, AValueOfAFieldTheLookupDoesNotKnowFailsTheRead)
 {
     storeRecord(Record::make(recordData("r1", "c1", "org-1", {sampleValue(field(0), "r1")})));
     m_known.erase(field(0)->uid());
-    try {
-        read("r1");
-        FAIL() << "the read should fail";
-    } catch (const StateError& error) {
-        EXPECT_EQ(std::string(error.what()), "Field not found: c1-f0");
+    const std::vector<std::pair<const char*, std::function<void()>>> reads = {
+        {"one record", [this] { read("r1"); }},
+        {"a page", [this] { await(repo().records().getEntities(page())); }},
+    };
+    for (const auto& [what, call] : reads) {
+        SCOPED_TRACE(what);
+        try {
+            call();
+            ADD_FAILURE() << "the read should fail";
+        } catch (const StateError& error) {
+            EXPECT_EQ(std::string(error.what()), "Field not found: c1-f0");
+        }
+    }
+}
+
+TEST_F(StoreRecordsTest, APageReadsTheValuesOfAllItsRecordsInOneStatement)
+{
+    // Numbered so that the page (newest number first) is not the uids' order.
+    const std::vector<std::pair<QString, int>> stored = {{"r-b", 1}, {"r-c", 2}, {"r-a", 3}};
+    for (const auto& [uid, number] : stored) {
+        Record::Make m = recordData(uid, "c1", "org-1", uid == "r-c" ? std::vector<FieldValuePtr>{} : everyValue(uid, number));
+        m.seqNo = number;
+        storeRecord(Record::make(m));
+    }
+    int valueReads = 0;
+    m_database->database().connection().setStatementObserver([&](const database::Statement& s) {
+        if (s.sql.find("collection_record_field_values") != std::string::npos)
+            ++valueReads;
+    });
+    EntityQuery q = page();
+    q.sort = EntitySort::numberDesc;
+    const std::vector<Record> records = await(repo().records().getEntities(q));
+    m_database->database().connection().setStatementObserver(nullptr);
+    EXPECT_EQ(valueReads, 1);
+    ASSERT_EQ(records.size(), 3u);
+    const std::vector<std::pair<QString, int>> shown = {{"r-a", 3}, {"r-c", 2}, {"r-b", 1}};
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        const auto& [uid, number] = shown[i];
+        SCOPED_TRACE(uid.toStdString());
+        EXPECT_EQ(records[i].uid(), uid);
+        const std::vector<FieldValuePtr> want = uid == "r-c" ? std::vector<FieldValuePtr>{} : everyValue(uid, number);
+        ASSERT_EQ(records[i].values().size(), want.size());
+        for (std::size_t v = 0; v < want.size(); ++v) {
+            EXPECT_TRUE(sameValues(records[i].values()[v], want[v])) << v;
+            EXPECT_EQ(records[i].values()[v]->entity(), uid);
+        }
+    }
+}
+
+TEST_F(StoreRecordsTest, ValuesOfSeveralRecordsComeInTheOrderAskedEvenForRepeatsAndUnknownUids)
+{
+    storeRecord(Record::make(recordData("r1", "c1", "org-1", everyValue("r1", 1))));
+    storeRecord(Record::make(recordData("r2", "c1", "org-1", {sampleValue(field(2), "r2", 2)})));
+    const auto lists = await(repo().recordValues().getRecordFieldValuesByRecords({"r2", "nowhere", "r1", "r2"}));
+    ASSERT_EQ(lists.size(), 4u);
+    const std::vector<std::vector<FieldValuePtr>> want = {
+        {sampleValue(field(2), "r2", 2)}, {}, everyValue("r1", 1), {sampleValue(field(2), "r2", 2)}};
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        ASSERT_EQ(lists[i].size(), want[i].size()) << i;
+        for (std::size_t v = 0; v < want[i].size(); ++v)
+            EXPECT_TRUE(sameValues(lists[i][v], want[i][v])) << i << " " << v;
+    }
+    EXPECT_TRUE(await(repo().recordValues().getRecordFieldValuesByRecords({})).empty());
+}
+
+TEST_F(StoreRecordsTest, TheReviewStatesOfABigSelectionAreReadInOneStatement)
+{
+    storeRecord(Record::make(recordData("r1", "c1", "org-1")));
+    constexpr int kRows = 450;
+    query("INSERT INTO collection_records (uid, organisation, collection, created_at, reviewed, created_by, "
+          "pending_review, deleted_on, chats, local_rev) SELECT 'b-' || n, organisation, collection, created_at, n % 2, "
+          "'u' || (n % 3), CASE WHEN n % 5 = 0 THEN 'reject' END, CASE WHEN n % 7 = 0 THEN 1700000000 END, chats, "
+          "local_rev FROM collection_records, (WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < ?) "
+          "SELECT n FROM c) WHERE uid = 'r1'",
+          {Value(kRows)});
+    QStringList asked;
+    for (int n = 1; n <= kRows; ++n)
+        asked << QStringLiteral("b-%1").arg(n);
+    asked << "b-3" << "nowhere" << "b-3";
+    int statements = 0;
+    m_database->database().connection().setStatementObserver([&](const database::Statement&) { ++statements; });
+    const QHash<QString, RecordReviewState> states = await(repo().records().reviewStatesOf(asked));
+    m_database->database().connection().setStatementObserver(nullptr);
+    EXPECT_EQ(statements, 1);
+    ASSERT_EQ(states.size(), kRows);
+    for (int n = 1; n <= kRows; ++n) {
+        const RecordReviewState want{"c1", QStringLiteral("u%1").arg(n % 3), n % 5 == 0, n % 2 == 1, n % 7 == 0};
+        EXPECT_EQ(states.value(QStringLiteral("b-%1").arg(n)), want) << n;
     }
 }
 

@@ -9,6 +9,8 @@
 #include "services/collection/data/tables/StoredColumns_p.h"
 #include "services/database/service/WriteQueue.h"
 
+#include <nlohmann/json.hpp>
+
 namespace pellum::collection {
 
 namespace record_decisions {
@@ -21,6 +23,14 @@ std::string questionMarks(qsizetype count)
     for (qsizetype i = 0; i < count; ++i)
         out += i ? ",?" : "?";
     return out;
+}
+
+std::string jsonArray(const QStringList& texts)
+{
+    Json list = Json::array();
+    for (const QString& text : texts)
+        list.push_back(text.toStdString());
+    return list.dump();
 }
 
 QSet<QString> uidsOf(const database::Rows& rows)
@@ -154,23 +164,25 @@ Future<void> CollectionRecordDataAccess::restoreNow(Record record, std::shared_p
 Future<QHash<QString, RecordReviewState>> CollectionRecordDataAccess::reviewStatesOf(QStringList uids)
 {
     QHash<QString, RecordReviewState> out;
-    for (const QStringList& chunk : chunks(uids)) {
-        Statement query{"SELECT uid, collection, created_by, pending_review, reviewed, deleted_on FROM collection_records"
-                        " WHERE uid IN (" + rd::questionMarks(chunk.size()) + ")",
-                        {}};
-        for (const QString& uid : chunk)
-            query.args.emplace_back(uid);
-        Future<Rows> read = selectNow(std::move(query));
-        const Rows rows = co_await read;
-        for (const database::Row& row : rows) {
-            RecordReviewState state;
-            state.collection = row.at("collection").toQString();
-            state.createdBy = storedcolumn::optionalText(row.at("created_by"));
-            state.declining = !row.at("pending_review").isNull() && row.at("pending_review").toText() == "reject";
-            state.reviewed = row.at("reviewed").toInt() != 0;
-            state.softDeleted = !row.at("deleted_on").isNull();
-            out.insert(row.at("uid").toQString(), state);
-        }
+    if (uids.isEmpty())
+        co_return out;
+    // One statement for any number of uids: a selection of thousands is read in one turn.
+    // A uid given twice is simply matched once.
+    Statement query{"SELECT uid, collection, created_by, pending_review, reviewed, deleted_on FROM collection_records"
+                    " WHERE uid IN (SELECT value FROM json_each(?))",
+                    {Value(rd::jsonArray(uids))}};
+    Future<Rows> read = selectNow(std::move(query));
+    const Rows rows = co_await read;
+    out.reserve(static_cast<qsizetype>(rows.size()));
+    for (const database::Row& row : rows) {
+        RecordReviewState state;
+        state.collection = row.at(1).toQString();
+        state.createdBy = storedcolumn::optionalText(row.at(2));
+        const std::string* pending = row.at(3).textIf();
+        state.declining = pending && *pending == "reject";
+        state.reviewed = row.at(4).toInt() != 0;
+        state.softDeleted = !row.at(5).isNull();
+        out.insert(row.at(0).toQString(), std::move(state));
     }
     co_return out;
 }
