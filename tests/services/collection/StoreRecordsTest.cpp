@@ -241,6 +241,23 @@ TEST_F(StoreRecordsTest, TheReviewStatesOfABigSelectionAreReadInOneStatement)
     }
 }
 
+TEST_F(StoreRecordsTest, UidsThatJsonMustEscapeAreFoundByTheReadsOfManyRecords)
+{
+    const QStringList odd = {"quote\"d", "back\\slash", "tab\there", QString::fromUtf8("Älvsjö-✓"), "new\nline",
+                             QString(QChar(0x01)) + "ctl"};
+    for (const QString& uid : odd)
+        storeRecord(Record::make(recordData(uid, "c1", "org-1", {sampleValue(field(0), uid)})));
+    const auto states = await(repo().records().reviewStatesOf(odd));
+    const auto values = await(repo().recordValues().getRecordFieldValuesByRecords(odd));
+    ASSERT_EQ(values.size(), std::size_t(odd.size()));
+    for (qsizetype i = 0; i < odd.size(); ++i) {
+        SCOPED_TRACE(odd[i].toStdString());
+        EXPECT_TRUE(states.contains(odd[i]));
+        ASSERT_EQ(values[std::size_t(i)].size(), 1u);
+        EXPECT_TRUE(sameValues(values[std::size_t(i)][0], sampleValue(field(0), odd[i])));
+    }
+}
+
 TEST_F(StoreRecordsTest, ReplacingValuesLeavesExactlyTheNewOnesInOneTurn)
 {
     const FieldValuePtr oldA = sampleValue(field(0), "r1", 0);

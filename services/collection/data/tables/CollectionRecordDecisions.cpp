@@ -9,8 +9,6 @@
 #include "services/collection/data/tables/StoredColumns_p.h"
 #include "services/database/service/WriteQueue.h"
 
-#include <nlohmann/json.hpp>
-
 namespace pellum::collection {
 
 namespace record_decisions {
@@ -23,14 +21,6 @@ std::string questionMarks(qsizetype count)
     for (qsizetype i = 0; i < count; ++i)
         out += i ? ",?" : "?";
     return out;
-}
-
-std::string jsonArray(const QStringList& texts)
-{
-    Json list = Json::array();
-    for (const QString& text : texts)
-        list.push_back(text.toStdString());
-    return list.dump();
 }
 
 QSet<QString> uidsOf(const database::Rows& rows)
@@ -170,7 +160,7 @@ Future<QHash<QString, RecordReviewState>> CollectionRecordDataAccess::reviewStat
     // A uid given twice is simply matched once.
     Statement query{"SELECT uid, collection, created_by, pending_review, reviewed, deleted_on FROM collection_records"
                     " WHERE uid IN (SELECT value FROM json_each(?))",
-                    {Value(rd::jsonArray(uids))}};
+                    {Value(recordquery::jsonArray(uids))}};
     Future<Rows> read = selectNow(std::move(query));
     const Rows rows = co_await read;
     out.reserve(static_cast<qsizetype>(rows.size()));

@@ -1,9 +1,8 @@
 #include "services/collection/data/tables/CollectionRecordFieldValueDataAccess.h"
 
 #include "core/errors/Errors.h"
+#include "services/collection/data/tables/RecordQueryParts_p.h"
 #include "services/database/data/ChangeSet.h"
-
-#include <nlohmann/json.hpp>
 
 #include <string>
 #include <unordered_map>
@@ -61,20 +60,18 @@ CollectionRecordFieldValueDataAccess::getRecordFieldValuesByRecords(QStringList 
         co_return out;
     // The uids go as one JSON array, so that a page of any size is one statement with one
     // prepared form; the key's order hands the rows over grouped by record.
-    Json list = Json::array();
     std::unordered_map<std::string, std::size_t> first;
     first.reserve(static_cast<std::size_t>(uids.size()));
     std::vector<std::pair<std::size_t, std::size_t>> repeats; // (place, first place) of a uid given again
     for (qsizetype i = 0; i < uids.size(); ++i) {
         std::string uid = uids[i].toStdString();
-        list.push_back(uid);
         const auto [known, fresh] = first.emplace(std::move(uid), static_cast<std::size_t>(i));
         if (!fresh)
             repeats.emplace_back(static_cast<std::size_t>(i), known->second);
     }
     Future<database::Rows> query = selectNow(
         {selectAllBuilder() + R"( WHERE "entity" IN (SELECT value FROM json_each(?)) ORDER BY "entity" ASC, "field" ASC)",
-         {Value(list.dump())}});
+         {Value(recordquery::jsonArray(uids))}});
     const database::Rows rows = co_await query;
     if (rows.empty())
         co_return out;
