@@ -199,6 +199,39 @@ TEST_F(StoreRecordsTest, APageReadsTheValuesOfAllItsRecordsInOneStatement)
     }
 }
 
+TEST_F(StoreRecordsTest, APageOfManyRecordsGivesEachItsOwnValuesWhateverTheParts)
+{
+    storeRecord(Record::make(recordData("r0", "c1", "org-1", {sampleValue(field(0), "r0"), sampleValue(field(1), "r0")})));
+    constexpr int kRows = 700;
+    const std::string numbers =
+        "(WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < " + std::to_string(kRows) + ") SELECT n FROM c)";
+    query("INSERT INTO collection_records (uid, seq_no, organisation, collection, created_at, reviewed, chats, local_rev) "
+          "SELECT printf('m-%04d', n), n, organisation, collection, created_at, reviewed, chats, local_rev "
+          "FROM collection_records, " + numbers + " WHERE uid = 'r0'");
+    // Record n has n % 3 of r0's values: some none, some one, some two.
+    query("INSERT INTO collection_record_field_values (entity, field, string, list, number, unit, currency, bool_value, "
+          "date, json, location, created_at, updated_at) SELECT printf('m-%04d', n), field, string, list, number, unit, "
+          "currency, bool_value, date, json, location, created_at, updated_at FROM collection_record_field_values, "
+          + numbers + " WHERE entity = 'r0' AND (field = ? AND n % 3 > 0 OR field = ? AND n % 3 = 2)",
+          {Value(field(0)->uid()), Value(field(1)->uid())});
+    EntityQuery q = page();
+    q.sort = EntitySort::numberDesc;
+    const std::vector<Record> records = await(repo().records().getEntities(q));
+    ASSERT_EQ(records.size(), std::size_t(kRows + 1));
+    EXPECT_EQ(records[0].uid(), "r0") << "without a number it comes first";
+    EXPECT_EQ(records[0].values().size(), 2u);
+    for (int i = 0; i < kRows; ++i) {
+        const int n = kRows - i;
+        const Record& r = records[std::size_t(i + 1)];
+        ASSERT_EQ(r.uid(), QStringLiteral("m-%1").arg(n, 4, 10, QLatin1Char('0')));
+        ASSERT_EQ(r.values().size(), std::size_t(n % 3)) << n;
+        for (std::size_t v = 0; v < r.values().size(); ++v) {
+            EXPECT_EQ(r.values()[v]->entity(), r.uid());
+            EXPECT_EQ(r.values()[v]->fieldUid(), field(int(v))->uid());
+        }
+    }
+}
+
 TEST_F(StoreRecordsTest, ValuesOfSeveralRecordsComeInTheOrderAskedEvenForRepeatsAndUnknownUids)
 {
     storeRecord(Record::make(recordData("r1", "c1", "org-1", everyValue("r1", 1))));
