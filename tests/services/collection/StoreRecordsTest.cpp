@@ -248,10 +248,10 @@ TEST_F(StoreRecordsTest, ValuesOfSeveralRecordsComeInTheOrderAskedEvenForRepeats
     EXPECT_TRUE(await(repo().recordValues().getRecordFieldValuesByRecords({})).empty());
 }
 
-TEST_F(StoreRecordsTest, TheReviewStatesOfABigSelectionAreReadInOneStatement)
+TEST_F(StoreRecordsTest, TheReviewStatesOfABigSelectionAreReadInAFewStatements)
 {
     storeRecord(Record::make(recordData("r1", "c1", "org-1")));
-    constexpr int kRows = 450;
+    constexpr int kRows = 4100;
     query("INSERT INTO collection_records (uid, organisation, collection, created_at, reviewed, created_by, "
           "pending_review, deleted_on, chats, local_rev) SELECT 'b-' || n, organisation, collection, created_at, n % 2, "
           "'u' || (n % 3), CASE WHEN n % 5 = 0 THEN 'reject' END, CASE WHEN n % 7 = 0 THEN 1700000000 END, chats, "
@@ -266,7 +266,7 @@ TEST_F(StoreRecordsTest, TheReviewStatesOfABigSelectionAreReadInOneStatement)
     m_database->database().connection().setStatementObserver([&](const database::Statement&) { ++statements; });
     const QHash<QString, RecordReviewState> states = await(repo().records().reviewStatesOf(asked));
     m_database->database().connection().setStatementObserver(nullptr);
-    EXPECT_EQ(statements, 1);
+    EXPECT_LE(statements, 4) << "not one per couple of hundred uids";
     ASSERT_EQ(states.size(), kRows);
     for (int n = 1; n <= kRows; ++n) {
         const RecordReviewState want{"c1", QStringLiteral("u%1").arg(n % 3), n % 5 == 0, n % 2 == 1, n % 7 == 0};
