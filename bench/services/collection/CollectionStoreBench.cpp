@@ -1,6 +1,6 @@
 // 10,000 records of 20 values each written in pages of 500 through the collection data
-// accesses, and read back a page at a time (one record query, then one value query per
-// record), against the same statements on a bare SQLite handle. The ratios of each pair
+// accesses, and read back a page at a time (one record query, then one query for the
+// values of the page's records), against the same statements on a bare SQLite handle. The ratios of each pair
 // are printed after the runs.
 
 #include "bench/services/collection/StoreBenchFixture.h"
@@ -8,6 +8,7 @@
 #include <QtCore/QCoreApplication>
 
 #include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
 #include <sqlite3.h>
 
 using namespace pellum;
@@ -33,7 +34,7 @@ void writeAllRaw(RawHandle& raw)
 }
 
 const char* kPageQuery = R"(SELECT "collection_records".* FROM "collection_records" ORDER BY "created_at" ASC, rowid ASC LIMIT ? OFFSET ?)";
-const char* kValueQuery = R"(SELECT "collection_record_field_values".* FROM "collection_record_field_values" WHERE "entity" = ? ORDER BY "field" ASC)";
+const char* kValueQuery = R"(SELECT "collection_record_field_values".* FROM "collection_record_field_values" WHERE "entity" IN (SELECT value FROM json_each(?)) ORDER BY "entity" ASC, "field" ASC)";
 
 void BM_WritePagesOf500(benchmark::State& state)
 {
@@ -98,15 +99,14 @@ void BM_ReadPagesOf500_RawSqlite(benchmark::State& state)
         for (int p = 0; p < kRecords / kPage; ++p) {
             sqlite3_bind_int(page, 1, kPage);
             sqlite3_bind_int(page, 2, p * kPage);
-            std::vector<std::string> uids;
+            Json uids = Json::array();
             while (sqlite3_step(page) == SQLITE_ROW) {
                 for (int c = 0; c < sqlite3_column_count(page); ++c)
                     benchmark::DoNotOptimize(sqlite3_column_text(page, c));
-                uids.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(page, 1)));
+                uids.push_back(reinterpret_cast<const char*>(sqlite3_column_text(page, 1)));
             }
             sqlite3_reset(page);
-            for (const std::string& uid : uids)
-                run(raw.db, raw.cache, {kValueQuery, {database::Value(uid)}}, true);
+            run(raw.db, raw.cache, {kValueQuery, {database::Value(uids.dump())}}, true);
         }
     }
     sqlite3_finalize(page);

@@ -394,10 +394,10 @@ Future<void> CollectionScreenBars::deleteSelectedRecords()
     const CollectionBarsPorts bars = m_host->barsPorts();
     QPointer<CollectionScreenBars> self(this);
     try {
-        const QHash<QString, RecordReviewState> states = co_await scopePorts.reviewStatesOf(uids);
+        QHash<QString, RecordReviewState> states = co_await scopePorts.reviewStatesOf(uids);
         const QSet<QString> declining = scopePorts.declining ? scopePorts.declining() : QSet<QString>();
         const std::optional<QString> me = scopePorts.me ? scopePorts.me() : std::nullopt;
-        const SelectionSplit split = SelectionSplit::from(uids, states, declining, me);
+        const SelectionSplit split = SelectionSplit::from(uids, std::move(states), declining, me);
         int deleted = 0;
         for (const QString& uid : split.reviewed()) {
             std::optional<Record> record;

@@ -8,6 +8,9 @@ bool sameMembers(const QStringList& a, const QStringList& b)
 {
     if (a.size() != b.size())
         return false;
+    // The same selection split again usually keeps its order: no sets needed then.
+    if (a == b)
+        return true;
     return QSet<QString>(a.begin(), a.end()) == QSet<QString>(b.begin(), b.end());
 }
 
@@ -37,29 +40,31 @@ const SelectionSplit& SelectionSplit::empty()
     return none;
 }
 
-SelectionSplit SelectionSplit::from(const QStringList& selected, const QHash<QString, RecordReviewState>& states,
+SelectionSplit SelectionSplit::from(const QStringList& selected, QHash<QString, RecordReviewState> states,
                                     const QSet<QString>& declining, const std::optional<QString>& me,
                                     const QHash<QString, QString>& pendingChangeUids)
 {
     QStringList unreviewed;
     QStringList reviewed;
     QStringList changes;
-    QSet<QString> seen;
-    seen.reserve(selected.size());
+    QSet<QString> changeSeen;
     for (const QString& uid : selected) {
-        const qsizetype before = seen.size();
-        seen.insert(uid);
-        if (seen.size() == before)
+        // Each state is taken once: a uid selected again finds none and is skipped.
+        const auto found = states.find(uid);
+        if (found == states.end())
             continue;
-        const auto state = states.constFind(uid);
-        if (state == states.constEnd() || state->softDeleted || state->declining || declining.contains(uid))
+        const RecordReviewState state = std::move(*found);
+        states.erase(found);
+        if (state.softDeleted || state.declining || declining.contains(uid))
             continue;
-        if (state->reviewed) {
+        if (state.reviewed) {
             reviewed << uid;
             const auto change = pendingChangeUids.constFind(uid);
-            if (change != pendingChangeUids.constEnd() && !declining.contains(*change) && !changes.contains(*change))
+            if (change != pendingChangeUids.constEnd() && !declining.contains(*change) && !changeSeen.contains(*change)) {
+                changeSeen.insert(*change);
                 changes << *change;
-        } else if (me && state->createdBy == *me) {
+            }
+        } else if (me && state.createdBy == *me) {
             unreviewed << uid;
         }
     }

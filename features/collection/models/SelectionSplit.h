@@ -30,7 +30,7 @@ public:
     //! pending or in \a declining; a reviewed record goes to `reviewed` and its change (not
     //! itself declining) to `changes`; an unreviewed one to `unreviewed` only when \a me
     //! created it.
-    static SelectionSplit from(const QStringList& selected, const QHash<QString, RecordReviewState>& states,
+    static SelectionSplit from(const QStringList& selected, QHash<QString, RecordReviewState> states,
                                const QSet<QString>& declining, const std::optional<QString>& me,
                                const QHash<QString, QString>& pendingChangeUids = {});
 

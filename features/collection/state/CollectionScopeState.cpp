@@ -614,12 +614,14 @@ Future<void> CollectionScopeState::recomputeSplit()
                 changeUids.insert(it.key(), it.value()->uid());
     }
     SelectionSplit split =
-        SelectionSplit::from(selected, states, m_ports.declining ? m_ports.declining() : QSet<QString>{},
+        SelectionSplit::from(selected, std::move(states), m_ports.declining ? m_ports.declining() : QSet<QString>{},
                              m_ports.me ? m_ports.me() : std::nullopt, changeUids);
-    const QStringList records = split.records();
+    // The split holds each uid once; one it left out is no longer selectable.
+    const bool narrowed = split.unreviewed().size() + split.reviewed().size() != m_selectedIds.size();
+    const QStringList records = narrowed ? split.records() : QStringList();
     setSplit(std::move(split));
-    if (records.size() != m_selectedIds.size())
-        setSelectedIds(records);
+    if (narrowed)
+        assignSelectedIds(records);
 }
 
 void CollectionScopeState::onReviewChanged()

@@ -60,10 +60,15 @@ FieldValuePtr FieldValue::fromRemoteJson(const Json& row, const SchemaFieldPtr& 
 
 FieldValuePtr FieldValue::fromDb(const database::Row& row, const SchemaFieldPtr& field)
 {
+    return fromDb(row, field, row.at("entity").toQString());
+}
+
+FieldValuePtr FieldValue::fromDb(const database::Row& row, const SchemaFieldPtr& field, QString entity)
+{
     Common common;
     if (!row.at("id").isNull())
         common.id = row.at("id").toInt();
-    common.entity = row.at("entity").toQString();
+    common.entity = std::move(entity);
     common.field = field;
     common.createdAt = valueread::instantColumn(row.at("created_at"));
     if (!row.at("updated_at").isNull())

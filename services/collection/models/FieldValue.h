@@ -83,6 +83,8 @@ public:
     //! The value from one row of collection_record_field_values; FormatError when a
     //! column the kind needs is empty.
     static FieldValuePtr fromDb(const database::Row& row, const SchemaFieldPtr& field);
+    //! As above, for a row of record \a entity (its "entity" column is not read again).
+    static FieldValuePtr fromDb(const database::Row& row, const SchemaFieldPtr& field, QString entity);
 
     //! "field" first, then the kind's keys; a number keeps its unit only when
     //! \a environment knows it.

@@ -31,6 +31,21 @@ TEST(SelectionSplitTest, SortsTheSelectionByWhatCanBeDoneWithIt)
         << "without a signed-in user no draft is the user's";
 }
 
+TEST(SelectionSplitTest, AUidSelectedTwiceAndAChangeSharedByTwoRecordsCountOnce)
+{
+    QHash<QString, RecordReviewState> states;
+    states["own"] = {"c1", QStringLiteral("me"), false, false, false};
+    states["a"] = {"c1", QStringLiteral("you"), false, true, false};
+    states["b"] = {"c1", QStringLiteral("you"), false, true, false};
+    const QHash<QString, QString> changes{{"a", "ch1"}, {"b", "ch1"}};
+    const SelectionSplit split =
+        SelectionSplit::from({"own", "a", "own", "b", "a"}, states, {}, QStringLiteral("me"), changes);
+    EXPECT_EQ(split.unreviewed(), QStringList{"own"});
+    EXPECT_EQ(split.reviewed(), (QStringList{"a", "b"}));
+    EXPECT_EQ(split.changes(), QStringList{"ch1"});
+    EXPECT_EQ(states.size(), 3) << "the caller's states are left as they were";
+}
+
 TEST(SelectionSplitTest, EqualityIgnoresOrder)
 {
     const SelectionSplit a({"x", "y"}, {"z"}, {});

@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <functional>
 
 namespace pellum::test {
 namespace {
@@ -34,6 +35,15 @@ protected:
         std::sort(values.begin(), values.end(),
                   [](const FieldValuePtr& a, const FieldValuePtr& b) { return a->fieldUid() < b->fieldUid(); });
         return values;
+    }
+    //! Every reviewed record of c1 in org-1.
+    static EntityQuery page()
+    {
+        EntityQuery q;
+        q.organisation = "org-1";
+        q.scope = ReviewScope::reviewedOnly();
+        q.entityTypeUids = {"c1"};
+        return q;
     }
     Record read(const QString& uid)
     {
@@ -140,11 +150,144 @@ TEST_F(StoreRecordsTest, AValueOfAFieldTheLookupDoesNotKnowFailsTheRead)
 {
     storeRecord(Record::make(recordData("r1", "c1", "org-1", {sampleValue(field(0), "r1")})));
     m_known.erase(field(0)->uid());
-    try {
-        read("r1");
-        FAIL() << "the read should fail";
-    } catch (const StateError& error) {
-        EXPECT_EQ(std::string(error.what()), "Field not found: c1-f0");
+    const std::vector<std::pair<const char*, std::function<void()>>> reads = {
+        {"one record", [this] { read("r1"); }},
+        {"a page", [this] { await(repo().records().getEntities(page())); }},
+    };
+    for (const auto& [what, call] : reads) {
+        SCOPED_TRACE(what);
+        try {
+            call();
+            ADD_FAILURE() << "the read should fail";
+        } catch (const StateError& error) {
+            EXPECT_EQ(std::string(error.what()), "Field not found: c1-f0");
+        }
+    }
+}
+
+TEST_F(StoreRecordsTest, APageReadsTheValuesOfAllItsRecordsInOneStatement)
+{
+    // Numbered so that the page (newest number first) is not the uids' order.
+    const std::vector<std::pair<QString, int>> stored = {{"r-b", 1}, {"r-c", 2}, {"r-a", 3}};
+    for (const auto& [uid, number] : stored) {
+        Record::Make m = recordData(uid, "c1", "org-1", uid == "r-c" ? std::vector<FieldValuePtr>{} : everyValue(uid, number));
+        m.seqNo = number;
+        storeRecord(Record::make(m));
+    }
+    int valueReads = 0;
+    m_database->database().connection().setStatementObserver([&](const database::Statement& s) {
+        if (s.sql.find("collection_record_field_values") != std::string::npos)
+            ++valueReads;
+    });
+    EntityQuery q = page();
+    q.sort = EntitySort::numberDesc;
+    const std::vector<Record> records = await(repo().records().getEntities(q));
+    m_database->database().connection().setStatementObserver(nullptr);
+    EXPECT_EQ(valueReads, 1);
+    ASSERT_EQ(records.size(), 3u);
+    const std::vector<std::pair<QString, int>> shown = {{"r-a", 3}, {"r-c", 2}, {"r-b", 1}};
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        const auto& [uid, number] = shown[i];
+        SCOPED_TRACE(uid.toStdString());
+        EXPECT_EQ(records[i].uid(), uid);
+        const std::vector<FieldValuePtr> want = uid == "r-c" ? std::vector<FieldValuePtr>{} : everyValue(uid, number);
+        ASSERT_EQ(records[i].values().size(), want.size());
+        for (std::size_t v = 0; v < want.size(); ++v) {
+            EXPECT_TRUE(sameValues(records[i].values()[v], want[v])) << v;
+            EXPECT_EQ(records[i].values()[v]->entity(), uid);
+        }
+    }
+}
+
+TEST_F(StoreRecordsTest, APageOfManyRecordsGivesEachItsOwnValuesWhateverTheParts)
+{
+    storeRecord(Record::make(recordData("r0", "c1", "org-1", {sampleValue(field(0), "r0"), sampleValue(field(1), "r0")})));
+    constexpr int kRows = 700;
+    const std::string numbers =
+        "(WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < " + std::to_string(kRows) + ") SELECT n FROM c)";
+    query("INSERT INTO collection_records (uid, seq_no, organisation, collection, created_at, reviewed, chats, local_rev) "
+          "SELECT printf('m-%04d', n), n, organisation, collection, created_at, reviewed, chats, local_rev "
+          "FROM collection_records, " + numbers + " WHERE uid = 'r0'");
+    // Record n has n % 3 of r0's values: some none, some one, some two.
+    query("INSERT INTO collection_record_field_values (entity, field, string, list, number, unit, currency, bool_value, "
+          "date, json, location, created_at, updated_at) SELECT printf('m-%04d', n), field, string, list, number, unit, "
+          "currency, bool_value, date, json, location, created_at, updated_at FROM collection_record_field_values, "
+          + numbers + " WHERE entity = 'r0' AND (field = ? AND n % 3 > 0 OR field = ? AND n % 3 = 2)",
+          {Value(field(0)->uid()), Value(field(1)->uid())});
+    EntityQuery q = page();
+    q.sort = EntitySort::numberDesc;
+    const std::vector<Record> records = await(repo().records().getEntities(q));
+    ASSERT_EQ(records.size(), std::size_t(kRows + 1));
+    EXPECT_EQ(records[0].uid(), "r0") << "without a number it comes first";
+    EXPECT_EQ(records[0].values().size(), 2u);
+    for (int i = 0; i < kRows; ++i) {
+        const int n = kRows - i;
+        const Record& r = records[std::size_t(i + 1)];
+        ASSERT_EQ(r.uid(), QStringLiteral("m-%1").arg(n, 4, 10, QLatin1Char('0')));
+        ASSERT_EQ(r.values().size(), std::size_t(n % 3)) << n;
+        for (std::size_t v = 0; v < r.values().size(); ++v) {
+            EXPECT_EQ(r.values()[v]->entity(), r.uid());
+            EXPECT_EQ(r.values()[v]->fieldUid(), field(int(v))->uid());
+        }
+    }
+}
+
+TEST_F(StoreRecordsTest, ValuesOfSeveralRecordsComeInTheOrderAskedEvenForRepeatsAndUnknownUids)
+{
+    storeRecord(Record::make(recordData("r1", "c1", "org-1", everyValue("r1", 1))));
+    storeRecord(Record::make(recordData("r2", "c1", "org-1", {sampleValue(field(2), "r2", 2)})));
+    const auto lists = await(repo().recordValues().getRecordFieldValuesByRecords({"r2", "nowhere", "r1", "r2"}));
+    ASSERT_EQ(lists.size(), 4u);
+    const std::vector<std::vector<FieldValuePtr>> want = {
+        {sampleValue(field(2), "r2", 2)}, {}, everyValue("r1", 1), {sampleValue(field(2), "r2", 2)}};
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        ASSERT_EQ(lists[i].size(), want[i].size()) << i;
+        for (std::size_t v = 0; v < want[i].size(); ++v)
+            EXPECT_TRUE(sameValues(lists[i][v], want[i][v])) << i << " " << v;
+    }
+    EXPECT_TRUE(await(repo().recordValues().getRecordFieldValuesByRecords({})).empty());
+}
+
+TEST_F(StoreRecordsTest, TheReviewStatesOfABigSelectionAreReadInAFewStatements)
+{
+    storeRecord(Record::make(recordData("r1", "c1", "org-1")));
+    constexpr int kRows = 4100;
+    query("INSERT INTO collection_records (uid, organisation, collection, created_at, reviewed, created_by, "
+          "pending_review, deleted_on, chats, local_rev) SELECT 'b-' || n, organisation, collection, created_at, n % 2, "
+          "'u' || (n % 3), CASE WHEN n % 5 = 0 THEN 'reject' END, CASE WHEN n % 7 = 0 THEN 1700000000 END, chats, "
+          "local_rev FROM collection_records, (WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < ?) "
+          "SELECT n FROM c) WHERE uid = 'r1'",
+          {Value(kRows)});
+    QStringList asked;
+    for (int n = 1; n <= kRows; ++n)
+        asked << QStringLiteral("b-%1").arg(n);
+    asked << "b-3" << "nowhere" << "b-3";
+    int statements = 0;
+    m_database->database().connection().setStatementObserver([&](const database::Statement&) { ++statements; });
+    const QHash<QString, RecordReviewState> states = await(repo().records().reviewStatesOf(asked));
+    m_database->database().connection().setStatementObserver(nullptr);
+    EXPECT_LE(statements, 4) << "not one per couple of hundred uids";
+    ASSERT_EQ(states.size(), kRows);
+    for (int n = 1; n <= kRows; ++n) {
+        const RecordReviewState want{"c1", QStringLiteral("u%1").arg(n % 3), n % 5 == 0, n % 2 == 1, n % 7 == 0};
+        EXPECT_EQ(states.value(QStringLiteral("b-%1").arg(n)), want) << n;
+    }
+}
+
+TEST_F(StoreRecordsTest, UidsThatJsonMustEscapeAreFoundByTheReadsOfManyRecords)
+{
+    const QStringList odd = {"quote\"d", "back\\slash", "tab\there", QString::fromUtf8("Älvsjö-✓"), "new\nline",
+                             QString(QChar(0x01)) + "ctl"};
+    for (const QString& uid : odd)
+        storeRecord(Record::make(recordData(uid, "c1", "org-1", {sampleValue(field(0), uid)})));
+    const auto states = await(repo().records().reviewStatesOf(odd));
+    const auto values = await(repo().recordValues().getRecordFieldValuesByRecords(odd));
+    ASSERT_EQ(values.size(), std::size_t(odd.size()));
+    for (qsizetype i = 0; i < odd.size(); ++i) {
+        SCOPED_TRACE(odd[i].toStdString());
+        EXPECT_TRUE(states.contains(odd[i]));
+        ASSERT_EQ(values[std::size_t(i)].size(), 1u);
+        EXPECT_TRUE(sameValues(values[std::size_t(i)][0], sampleValue(field(0), odd[i])));
     }
 }
 

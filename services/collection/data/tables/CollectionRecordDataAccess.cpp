@@ -4,6 +4,7 @@
 #include "core/errors/Errors.h"
 #include "services/collection/data/enums/PendingReviewName.h"
 #include "services/collection/data/tables/CollectionRecordFieldValueDataAccess.h"
+#include "services/collection/data/tables/RecordQueryParts_p.h"
 #include "services/collection/data/tables/StoredColumns_p.h"
 #include "services/database/convert/StringListConverter.h"
 
@@ -20,6 +21,8 @@ namespace pellum::collection {
 namespace record_access {
 
 constexpr const char* kDatas = "datas";
+//! The records whose values one statement of a record read asks for.
+constexpr int kValueReadPart = 250;
 
 database::Value chatsColumn(const std::vector<RecordChat>& chats)
 {
@@ -186,12 +189,22 @@ Record CollectionRecordDataAccess::domainFromDataClass(const Row& row, const Add
 
 Future<std::vector<Record>> CollectionRecordDataAccess::records(Rows rows) const
 {
-    std::vector<Future<std::vector<FieldValuePtr>>> reads;
-    reads.reserve(rows.size());
+    QStringList uids;
+    uids.reserve(static_cast<qsizetype>(rows.size()));
     for (const Row& row : rows)
-        reads.push_back(m_values.getRecordFieldValuesByRecord(row.at("uid").toQString()));
-    Future<std::vector<std::vector<FieldValuePtr>>> all = async::whenAll(std::move(reads));
-    std::vector<std::vector<FieldValuePtr>> values = co_await all;
+        uids.append(row.at("uid").toQString());
+    // Every part is asked for at once: the worker reads the next part while this thread
+    // builds the values of the one before.
+    std::vector<Future<std::vector<std::vector<FieldValuePtr>>>> parts;
+    for (const QStringList& part : recordquery::chunked(uids, record_access::kValueReadPart))
+        parts.push_back(m_values.getRecordFieldValuesByRecords(part));
+    Future<std::vector<std::vector<std::vector<FieldValuePtr>>>> all = async::whenAll(std::move(parts));
+    std::vector<std::vector<std::vector<FieldValuePtr>>> read = co_await all;
+    std::vector<std::vector<FieldValuePtr>> values;
+    values.reserve(rows.size());
+    for (auto& part : read)
+        for (auto& list : part)
+            values.push_back(std::move(list));
     std::vector<Record> out;
     out.reserve(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i)

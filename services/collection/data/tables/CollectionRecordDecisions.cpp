@@ -4,6 +4,7 @@
 
 #include "services/collection/data/tables/CollectionRecordDataAccess.h"
 
+#include "core/async/Async.h"
 #include "services/collection/data/tables/CollectionRecordFieldValueDataAccess.h"
 #include "services/collection/data/tables/RecordQueryParts_p.h"
 #include "services/collection/data/tables/StoredColumns_p.h"
@@ -21,6 +22,40 @@ std::string questionMarks(qsizetype count)
     for (qsizetype i = 0; i < count; ++i)
         out += i ? ",?" : "?";
     return out;
+}
+
+//! The uids of one statement of reviewStatesOf.
+constexpr int kStatePart = 2000;
+
+//! The review states of \a read's rows, added to \a into.
+Future<void> takeStates(Future<database::Rows> read, std::shared_ptr<QHash<QString, RecordReviewState>> into)
+{
+    const database::Rows rows = co_await read;
+    // Thousands of rows name a few collections and authors: each text is made once and
+    // shared while the next row repeats it.
+    const auto sharedText = [](const database::Value& value, std::string& lastBytes, QString& last) {
+        const std::string* bytes = value.textIf();
+        if (!bytes)
+            return value.toQString();
+        if (last.isNull() || *bytes != lastBytes) {
+            lastBytes = *bytes;
+            last = QString::fromStdString(*bytes);
+        }
+        return last;
+    };
+    std::string collectionBytes, authorBytes;
+    QString collection, author;
+    for (const database::Row& row : rows) {
+        RecordReviewState state;
+        state.collection = sharedText(row.at(1), collectionBytes, collection);
+        if (!row.at(2).isNull())
+            state.createdBy = sharedText(row.at(2), authorBytes, author);
+        const std::string* pending = row.at(3).textIf();
+        state.declining = pending && *pending == "reject";
+        state.reviewed = row.at(4).toInt() != 0;
+        state.softDeleted = !row.at(5).isNull();
+        into->insert(row.at(0).toQString(), std::move(state));
+    }
 }
 
 QSet<QString> uidsOf(const database::Rows& rows)
@@ -153,26 +188,22 @@ Future<void> CollectionRecordDataAccess::restoreNow(Record record, std::shared_p
 
 Future<QHash<QString, RecordReviewState>> CollectionRecordDataAccess::reviewStatesOf(QStringList uids)
 {
-    QHash<QString, RecordReviewState> out;
-    for (const QStringList& chunk : chunks(uids)) {
-        Statement query{"SELECT uid, collection, created_by, pending_review, reviewed, deleted_on FROM collection_records"
-                        " WHERE uid IN (" + rd::questionMarks(chunk.size()) + ")",
-                        {}};
-        for (const QString& uid : chunk)
-            query.args.emplace_back(uid);
-        Future<Rows> read = selectNow(std::move(query));
-        const Rows rows = co_await read;
-        for (const database::Row& row : rows) {
-            RecordReviewState state;
-            state.collection = row.at("collection").toQString();
-            state.createdBy = storedcolumn::optionalText(row.at("created_by"));
-            state.declining = !row.at("pending_review").isNull() && row.at("pending_review").toText() == "reject";
-            state.reviewed = row.at("reviewed").toInt() != 0;
-            state.softDeleted = !row.at("deleted_on").isNull();
-            out.insert(row.at("uid").toQString(), state);
-        }
-    }
-    co_return out;
+    auto states = std::make_shared<QHash<QString, RecordReviewState>>();
+    if (uids.isEmpty())
+        co_return *states;
+    states->reserve(uids.size());
+    // A few statements for any number of uids, all asked for at once: the states of one
+    // part are taken while the database reads the next. A uid given twice is matched once.
+    std::vector<Future<void>> parts;
+    for (const QStringList& part : recordquery::chunked(uids, rd::kStatePart))
+        parts.push_back(rd::takeStates(
+            selectNow({"SELECT uid, collection, created_by, pending_review, reviewed, deleted_on FROM collection_records"
+                       " WHERE uid IN (SELECT value FROM json_each(?))",
+                       {Value(recordquery::jsonArray(part))}}),
+            states));
+    Future<void> all = async::whenAll(std::move(parts));
+    co_await all;
+    co_return std::move(*states);
 }
 
 Statement CollectionRecordDataAccess::ownDrafts(const QString& organisation, const QString& me,

@@ -1,7 +1,11 @@
 #include "services/collection/data/tables/CollectionRecordFieldValueDataAccess.h"
 
 #include "core/errors/Errors.h"
+#include "services/collection/data/tables/RecordQueryParts_p.h"
 #include "services/database/data/ChangeSet.h"
+
+#include <string>
+#include <unordered_map>
 
 namespace pellum::collection {
 
@@ -46,6 +50,62 @@ Future<std::vector<FieldValuePtr>> CollectionRecordFieldValueDataAccess::getReco
     for (const Row& row : rows)
         values.push_back(domainFromDataClass(row, {}));
     co_return values;
+}
+
+Future<std::vector<std::vector<FieldValuePtr>>>
+CollectionRecordFieldValueDataAccess::getRecordFieldValuesByRecords(QStringList uids)
+{
+    std::vector<std::vector<FieldValuePtr>> out(static_cast<std::size_t>(uids.size()));
+    if (uids.isEmpty())
+        co_return out;
+    // The uids go as one JSON array, so that a page of any size is one statement with one
+    // prepared form; the key's order hands the rows over grouped by record.
+    std::unordered_map<std::string, std::size_t> first;
+    first.reserve(static_cast<std::size_t>(uids.size()));
+    std::vector<std::pair<std::size_t, std::size_t>> repeats; // (place, first place) of a uid given again
+    for (qsizetype i = 0; i < uids.size(); ++i) {
+        std::string uid = uids[i].toStdString();
+        const auto [known, fresh] = first.emplace(std::move(uid), static_cast<std::size_t>(i));
+        if (!fresh)
+            repeats.emplace_back(static_cast<std::size_t>(i), known->second);
+    }
+    Future<database::Rows> query = selectNow(
+        {selectAllBuilder() + R"( WHERE "entity" IN (SELECT value FROM json_each(?)) ORDER BY "entity" ASC, "field" ASC)",
+         {Value(recordquery::jsonArray(uids))}});
+    const database::Rows rows = co_await query;
+    if (rows.empty())
+        co_return out;
+    const int entityColumn = rows.front().indexOf("entity");
+    const int fieldColumn = rows.front().indexOf("field");
+    // A read holds a few fields many times over: each is looked up once.
+    std::unordered_map<std::string, SchemaFieldPtr> fields;
+    std::size_t at = 0;
+    const std::string* entity = nullptr;
+    for (const Row& row : rows) {
+        const std::string* rowEntity = row.at(entityColumn).textIf();
+        if (!rowEntity)
+            throw StateError("A value row without a record");
+        if (!entity || *entity != *rowEntity) {
+            const auto found = first.find(*rowEntity);
+            if (found == first.end())
+                throw StateError("A value row of a record not asked for");
+            at = found->second;
+            entity = rowEntity;
+        }
+        const std::string fieldText = row.at(fieldColumn).toText();
+        auto field = fields.find(fieldText);
+        if (field == fields.end()) {
+            const QString fieldUid = QString::fromStdString(fieldText);
+            SchemaFieldPtr known = m_lookup ? m_lookup(fieldUid) : nullptr;
+            if (!known)
+                throw StateError("Field not found: " + fieldText);
+            field = fields.emplace(fieldText, std::move(known)).first;
+        }
+        out[at].push_back(FieldValue::fromDb(row, field->second, uids[static_cast<qsizetype>(at)]));
+    }
+    for (const auto& [place, head] : repeats)
+        out[place] = out[head];
+    co_return out;
 }
 
 Future<void> CollectionRecordFieldValueDataAccess::replaceForRecord(QString uid, std::vector<FieldValuePtr> values)

@@ -5,6 +5,7 @@
 #include "services/database/data/TableDataAccess.h"
 
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 
 #include <vector>
 
@@ -31,6 +32,9 @@ public:
     //! The values of record \a uid ordered by field uid; empty for a record without any.
     //! Fails with the lookup's error for a field it does not know.
     Future<std::vector<FieldValuePtr>> getRecordFieldValuesByRecord(QString uid);
+    //! The values of each record of \a uids in one statement: one list per uid, in the
+    //! order of \a uids, each as getRecordFieldValuesByRecord() gives it.
+    Future<std::vector<std::vector<FieldValuePtr>>> getRecordFieldValuesByRecords(QStringList uids);
     //! In one write turn and one transaction: deletes every value row of record \a uid,
     //! then inserts \a values as one batch, each replacing any row on its key.
     Future<void> replaceForRecord(QString uid, std::vector<FieldValuePtr> values);

@@ -35,15 +35,41 @@ QStringList distinct(const QStringList& values)
     return out;
 }
 
+std::string jsonArray(const QStringList& values)
+{
+    // Written straight out: thousands of uids per selection would otherwise each become a
+    // JSON node first.
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out = "[";
+    for (const QString& value : values) {
+        if (out.size() > 1)
+            out += ',';
+        out += '"';
+        for (const char c : value.toUtf8()) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (c == '"' || c == '\\') {
+                out += '\\';
+                out += c;
+            } else if (byte < 0x20) {
+                out += "\\u00";
+                out += kHex[byte >> 4];
+                out += kHex[byte & 0xF];
+            } else {
+                out += c;
+            }
+        }
+        out += '"';
+    }
+    out += ']';
+    return out;
+}
+
 Statement inList(const std::string& column, const QStringList& values)
 {
     Statement out;
     if (values.size() > CollectionRecordDataAccess::kUidChunk) {
-        Json list = Json::array();
-        for (const QString& v : values)
-            list.push_back(v.toStdString());
         out.sql = column + " IN (SELECT value FROM json_each(?))";
-        out.args.emplace_back(list.dump());
+        out.args.emplace_back(jsonArray(values));
         return out;
     }
     std::string marks;

@@ -21,6 +21,8 @@ QStringList distinct(const QStringList& values);
 //! list bound once as a JSON array read through json_each, so that no statement binds
 //! more variables than SQLite allows. Both select the same rows.
 database::Statement inList(const std::string& column, const QStringList& values);
+//! \a values as the text of a JSON array of strings, for json_each.
+std::string jsonArray(const QStringList& values);
 //! The parts in parentheses joined with " AND ", arguments in order.
 database::Statement allOf(std::vector<database::Statement> parts);
 //! The parts in parentheses joined with " OR ", arguments in order.
