@@ -179,29 +179,24 @@ Future<ExtractionScopeResolver::RoomResolution> ExtractionScopeResolver::resolve
         co_return RoomResolution{ExtractionSkip{room, ExtractionSkipReason::covered}, {}};
 
     RoomResolution resolution;
-    // A plan measures every range in one question to the chat store.
-    std::vector<chat::RangeSize> sizes;
-    if (request.planOnly) {
-        std::vector<std::pair<QDateTime, QDateTime>> bounds;
-        bounds.reserve(ranges.size());
-        for (const auto& range : ranges)
-            bounds.emplace_back(firstMillisFrom(range.from), lastMillisUntil(range.to));
-        Future<std::vector<chat::RangeSize>> measured = events.getRangeSizes(room, std::move(bounds));
-        sizes = co_await measured;
-    }
+    // Every range is measured in one question to the chat store: a plan is made of the
+    // sizes, and only the ranges that hold messages are read (the stretches between read
+    // segments mostly hold none).
+    std::vector<std::pair<QDateTime, QDateTime>> bounds;
+    bounds.reserve(ranges.size());
+    for (const auto& range : ranges)
+        bounds.emplace_back(firstMillisFrom(range.from), lastMillisUntil(range.to));
+    Future<std::vector<chat::RangeSize>> measured = events.getRangeSizes(room, std::move(bounds));
+    const std::vector<chat::RangeSize> sizes = co_await measured;
     for (std::size_t i = 0; i < ranges.size(); ++i) {
         const ExtractionRange& range = ranges[i];
-        std::vector<collection::Collection> needing =
-            collectionsNeeding(range, uncoveredByCollection, request.collections);
-        const QDateTime from = firstMillisFrom(range.from);
-        const QDateTime to = lastMillisUntil(range.to);
+        const chat::RangeSize size = sizes.at(i);
+        if (size.count == 0)
+            continue;
         if (request.planOnly) {
-            const chat::RangeSize size = sizes.at(i);
-            if (size.count == 0)
-                continue;
             resolution.windows.push_back(ExtractionWindow::planned({
                 .roomId = room,
-                .collections = std::move(needing),
+                .collections = collectionsNeeding(range, uncoveredByCollection, request.collections),
                 .isGroup = request.isGroup,
                 .messageCount = size.count,
                 .from = range.from,
@@ -211,7 +206,10 @@ Future<ExtractionScopeResolver::RoomResolution> ExtractionScopeResolver::resolve
                 .estimate = plannedEstimate(size.count, size.chars, size.images, size.audio, size.pdfs, request.media),
             }));
         } else {
-            Future<std::vector<chat::ChatEvent>> read = events.getRange(room, from, to);
+            std::vector<collection::Collection> needing =
+                collectionsNeeding(range, uncoveredByCollection, request.collections);
+            Future<std::vector<chat::ChatEvent>> read =
+                events.getRange(room, firstMillisFrom(range.from), lastMillisUntil(range.to));
             std::vector<chat::ChatEvent> messages = co_await read;
             if (messages.empty())
                 continue;
