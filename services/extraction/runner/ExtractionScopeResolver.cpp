@@ -132,7 +132,7 @@ Future<ExtractionScopeResolver::RoomResolution> ExtractionScopeResolver::resolve
         std::vector<ExtractionCoverage> segments;
     };
     std::vector<Wanted> wanted;
-    std::vector<ExtractionCoverage> overlapping;
+    std::vector<QString> wantedUids;
     for (const auto& c : request.collections) {
         ExtractionRange range = request.range;
         if (request.starts) {
@@ -143,12 +143,24 @@ Future<ExtractionScopeResolver::RoomResolution> ExtractionScopeResolver::resolve
                 range.from = start->second;
             }
         }
-        Future<std::vector<ExtractionCoverage>> readDone = coverage.doneSegments(c.uid(), request.organisation, room);
-        std::vector<ExtractionCoverage> segments = co_await readDone;
-        if (!request.reprocess)
-            std::copy_if(segments.begin(), segments.end(), std::back_inserter(overlapping),
-                         [&](const ExtractionCoverage& s) { return stretchOf(s).meets(range); });
-        wanted.push_back({&c, range, std::move(segments)});
+        wanted.push_back({&c, range, {}});
+        wantedUids.push_back(c.uid());
+    }
+    // The done segments of every wanted collection in one read.
+    std::vector<ExtractionCoverage> overlapping;
+    if (!wanted.empty()) {
+        Future<std::vector<ExtractionCoverage>> readDone =
+            coverage.doneStretches(std::move(wantedUids), request.organisation, room);
+        std::vector<ExtractionCoverage> done = co_await readDone;
+        for (const ExtractionCoverage& s : done) {
+            for (Wanted& w : wanted) {
+                if (w.collection->uid() != s.collection())
+                    continue;
+                if (!request.reprocess && stretchOf(s).meets(w.range))
+                    overlapping.push_back(s);
+                w.segments.push_back(s);
+            }
+        }
     }
     std::set<QString> late;
     if (!overlapping.empty()) {
