@@ -57,15 +57,58 @@ std::vector<MessagePtr> longConversation(bool dropResult)
     return messages;
 }
 
+// Each conversation is made once, so that every run over it reads the very same objects,
+// laid out on the heap the same way: a repair reads the messages through pointers, and
+// where they lie changes its time more than a copy's.
+const std::vector<MessagePtr>& conversation(bool dropResult)
+{
+    static const std::vector<MessagePtr> whole = longConversation(false);
+    static const std::vector<MessagePtr> dropped = longConversation(true);
+    return dropResult ? dropped : whole;
+}
+
 void BM_PlainCopy(benchmark::State& state)
 {
-    const auto messages = longConversation(false);
+    const auto& messages = conversation(false);
     for (auto _ : state) {
         std::vector<MessagePtr> copy = messages;
         benchmark::DoNotOptimize(copy.data());
     }
 }
 BENCHMARK(BM_PlainCopy);
+
+// The least a repair must do: read every message once (its role; an assistant message's
+// call ids, and its text when it has no calls; a tool message's answered id), and answer
+// the list of the same pointers. The plain copy above skips the reading, which for a list
+// of shared messages costs several times the copy itself.
+void BM_ScanAndCopy(benchmark::State& state)
+{
+    const auto& messages = conversation(false);
+    for (auto _ : state) {
+        std::size_t read = 0;
+        for (const MessagePtr& message : messages) {
+            switch (message->role()) {
+            case DorvikLlmMessageRole::user:
+                break;
+            case DorvikLlmMessageRole::tool:
+                read += message->toolResult() ? message->toolResult()->id().size() : message->id().size();
+                break;
+            case DorvikLlmMessageRole::assistant:
+                if (const ToolCallList* live = message->liveToolCallsInPlace()) {
+                    for (const ToolCallPtr& call : *live)
+                        read += call->id.size();
+                } else if (const auto text = message->contentView(); text && !text->empty()) {
+                    read += std::size_t((*text)[0]);
+                }
+                break;
+            }
+        }
+        benchmark::DoNotOptimize(read);
+        std::vector<MessagePtr> copy = messages;
+        benchmark::DoNotOptimize(copy.data());
+    }
+}
+BENCHMARK(BM_ScanAndCopy);
 
 // Repairs \a messages once per iteration and reports the log lines per repair.
 void repairEachIteration(benchmark::State& state, const std::vector<MessagePtr>& messages)
@@ -82,7 +125,7 @@ void repairEachIteration(benchmark::State& state, const std::vector<MessagePtr>&
 
 void BM_RepairNothingToRepair(benchmark::State& state)
 {
-    const auto messages = longConversation(false);
+    const auto& messages = conversation(false);
     if (repairHistory(messages) != messages)
         state.SkipWithError("the fixture needs no repair");
     repairEachIteration(state, messages);
@@ -93,7 +136,7 @@ BENCHMARK(BM_RepairNothingToRepair);
 
 void BM_RepairOneMissingResult(benchmark::State& state)
 {
-    repairEachIteration(state, longConversation(true));
+    repairEachIteration(state, conversation(true));
 }
 BENCHMARK(BM_RepairOneMissingResult);
 
@@ -102,6 +145,11 @@ BENCHMARK(BM_RepairOneMissingResult);
 int main(int argc, char** argv)
 {
     return pellum::bench::runWithTimes(
-        argc, argv, {{"BM_RepairOneMissingResult", "BM_PlainCopy", "history repair / copy", 3},
-                     {"BM_RepairNothingToRepair", "BM_PlainCopy", "history check, nothing to repair / copy", 3}});
+        argc, argv,
+        {{"BM_RepairOneMissingResult", "BM_PlainCopy", "history repair / copy", 3},
+         {"BM_RepairNothingToRepair", "BM_PlainCopy", "history check, nothing to repair / copy", 3},
+         // What reading every message once costs beside the copy, and each repair beside it.
+         {"BM_ScanAndCopy", "BM_PlainCopy", "one read of every message and a copy / copy", 0},
+         {"BM_RepairOneMissingResult", "BM_ScanAndCopy", "history repair / one read and a copy", 0},
+         {"BM_RepairNothingToRepair", "BM_ScanAndCopy", "history check, nothing to repair / one read and a copy", 0}});
 }

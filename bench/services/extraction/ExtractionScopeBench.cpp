@@ -9,10 +9,12 @@
 //
 // Resolving: one room of 30,000 messages read for 3 collections, each with 1,000 done
 // segments of 30 messages (as chunks leave them: from a window's first to its last
-// message), planned again. Its late-arrival checks (one statement for every segment of the
-// room), its range sizes (one for every uncovered range) and the other statements are counted; the baseline is one indexed SELECT over the room's
-// whole span, on a bare handle, that finds no late arrival. The same pair runs again with
-// an index on (room, server time, received time).
+// message), planned again. Its statements are counted by kind: the late-arrival check, the
+// range sizes and the others (the coverage read); the baseline is one indexed SELECT over
+// the room's whole span, on a bare handle, that finds no late arrival. The baseline reads
+// no coverage and asks about one span, where the path must read the room's 3,000 segments
+// and ask about each distinct stretch; run bare, those three statements take about twice
+// the baseline. The same pair runs again with an index on (room, server time, received time).
 #include "bench/services/chat/RawReplay.h"
 #include "bench/support/BenchSupport.h"
 #include "services/chat/data/tables/ChatEventDataAccess.h"

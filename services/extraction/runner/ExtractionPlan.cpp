@@ -16,27 +16,26 @@ bool byFrom(const ExtractionRange& a, const ExtractionRange& b)
 std::vector<ExtractionRange> ExtractionRange::subtract(const std::vector<ExtractionRange>& covers) const
 {
     std::vector<ExtractionRange> pieces;
-    if (!isEmpty())
-        pieces.push_back(*this);
+    if (isEmpty())
+        return pieces;
     std::vector<ExtractionRange> sorted;
     std::copy_if(covers.begin(), covers.end(), std::back_inserter(sorted),
                  [](const ExtractionRange& c) { return !c.isEmpty(); });
-    std::stable_sort(sorted.begin(), sorted.end(), extraction_plan_local::byFrom);
+    std::sort(sorted.begin(), sorted.end(), extraction_plan_local::byFrom);
+    // One sweep over the covers by their start: what lies between the reach of the covers
+    // so far and the next cover's start is left.
+    utils::Instant left = from;
     for (const auto& cover : sorted) {
-        std::vector<ExtractionRange> next;
-        for (const auto& piece : pieces) {
-            if (!piece.meets(cover)) {
-                next.push_back(piece);
-                continue;
-            }
-            if (piece.from < cover.from)
-                next.push_back({piece.from, cover.from - kStep});
-            if (cover.to < piece.to)
-                next.push_back({cover.to + kStep, piece.to});
-        }
-        pieces = std::move(next);
+        if (to < cover.from)
+            break;
+        if (cover.to < left)
+            continue;
+        if (left < cover.from && !(cover.from - kStep < left))
+            pieces.push_back({left, cover.from - kStep});
+        left = cover.to + kStep;
     }
-    std::erase_if(pieces, [](const ExtractionRange& p) { return p.isEmpty(); });
+    if (!(to < left))
+        pieces.push_back({left, to});
     return pieces;
 }
 

@@ -132,7 +132,7 @@ Future<ExtractionScopeResolver::RoomResolution> ExtractionScopeResolver::resolve
         std::vector<ExtractionCoverage> segments;
     };
     std::vector<Wanted> wanted;
-    std::vector<ExtractionCoverage> overlapping;
+    std::vector<QString> wantedUids;
     for (const auto& c : request.collections) {
         ExtractionRange range = request.range;
         if (request.starts) {
@@ -143,12 +143,24 @@ Future<ExtractionScopeResolver::RoomResolution> ExtractionScopeResolver::resolve
                 range.from = start->second;
             }
         }
-        Future<std::vector<ExtractionCoverage>> readDone = coverage.doneSegments(c.uid(), request.organisation, room);
-        std::vector<ExtractionCoverage> segments = co_await readDone;
-        if (!request.reprocess)
-            std::copy_if(segments.begin(), segments.end(), std::back_inserter(overlapping),
-                         [&](const ExtractionCoverage& s) { return stretchOf(s).meets(range); });
-        wanted.push_back({&c, range, std::move(segments)});
+        wanted.push_back({&c, range, {}});
+        wantedUids.push_back(c.uid());
+    }
+    // The done segments of every wanted collection in one read.
+    std::vector<ExtractionCoverage> overlapping;
+    if (!wanted.empty()) {
+        Future<std::vector<ExtractionCoverage>> readDone =
+            coverage.doneStretches(std::move(wantedUids), request.organisation, room);
+        std::vector<ExtractionCoverage> done = co_await readDone;
+        for (const ExtractionCoverage& s : done) {
+            for (Wanted& w : wanted) {
+                if (w.collection->uid() != s.collection())
+                    continue;
+                if (!request.reprocess && stretchOf(s).meets(w.range))
+                    overlapping.push_back(s);
+                w.segments.push_back(s);
+            }
+        }
     }
     std::set<QString> late;
     if (!overlapping.empty()) {
@@ -179,29 +191,24 @@ Future<ExtractionScopeResolver::RoomResolution> ExtractionScopeResolver::resolve
         co_return RoomResolution{ExtractionSkip{room, ExtractionSkipReason::covered}, {}};
 
     RoomResolution resolution;
-    // A plan measures every range in one question to the chat store.
-    std::vector<chat::RangeSize> sizes;
-    if (request.planOnly) {
-        std::vector<std::pair<QDateTime, QDateTime>> bounds;
-        bounds.reserve(ranges.size());
-        for (const auto& range : ranges)
-            bounds.emplace_back(firstMillisFrom(range.from), lastMillisUntil(range.to));
-        Future<std::vector<chat::RangeSize>> measured = events.getRangeSizes(room, std::move(bounds));
-        sizes = co_await measured;
-    }
+    // Every range is measured in one question to the chat store: a plan is made of the
+    // sizes, and only the ranges that hold messages are read (the stretches between read
+    // segments mostly hold none).
+    std::vector<std::pair<QDateTime, QDateTime>> bounds;
+    bounds.reserve(ranges.size());
+    for (const auto& range : ranges)
+        bounds.emplace_back(firstMillisFrom(range.from), lastMillisUntil(range.to));
+    Future<std::vector<chat::RangeSize>> measured = events.getRangeSizes(room, std::move(bounds));
+    const std::vector<chat::RangeSize> sizes = co_await measured;
     for (std::size_t i = 0; i < ranges.size(); ++i) {
         const ExtractionRange& range = ranges[i];
-        std::vector<collection::Collection> needing =
-            collectionsNeeding(range, uncoveredByCollection, request.collections);
-        const QDateTime from = firstMillisFrom(range.from);
-        const QDateTime to = lastMillisUntil(range.to);
+        const chat::RangeSize size = sizes.at(i);
+        if (size.count == 0)
+            continue;
         if (request.planOnly) {
-            const chat::RangeSize size = sizes.at(i);
-            if (size.count == 0)
-                continue;
             resolution.windows.push_back(ExtractionWindow::planned({
                 .roomId = room,
-                .collections = std::move(needing),
+                .collections = collectionsNeeding(range, uncoveredByCollection, request.collections),
                 .isGroup = request.isGroup,
                 .messageCount = size.count,
                 .from = range.from,
@@ -211,7 +218,10 @@ Future<ExtractionScopeResolver::RoomResolution> ExtractionScopeResolver::resolve
                 .estimate = plannedEstimate(size.count, size.chars, size.images, size.audio, size.pdfs, request.media),
             }));
         } else {
-            Future<std::vector<chat::ChatEvent>> read = events.getRange(room, from, to);
+            std::vector<collection::Collection> needing =
+                collectionsNeeding(range, uncoveredByCollection, request.collections);
+            Future<std::vector<chat::ChatEvent>> read =
+                events.getRange(room, firstMillisFrom(range.from), lastMillisUntil(range.to));
             std::vector<chat::ChatEvent> messages = co_await read;
             if (messages.empty())
                 continue;

@@ -138,6 +138,12 @@ TEST_F(ChatEventStatistics, StretchesAreJudgedTogetherAsEachAlone)
     }
     EXPECT_EQ(await(events->stretchesWithLateArrivals(kRoom, stretches)), (std::vector<std::size_t>{1, 3}));
     EXPECT_TRUE(await(events->stretchesWithLateArrivals(kRoom, {})).empty());
+
+    // A stretch given again, as each collection read with others gives it, is told at
+    // every place it stands.
+    std::vector<chat::ChatEventDataAccess::ReadStretch> repeated = stretches;
+    repeated.insert(repeated.end(), {stretches[3], stretches[0], stretches[1], stretches[2]});
+    EXPECT_EQ(await(events->stretchesWithLateArrivals(kRoom, repeated)), (std::vector<std::size_t>{1, 3, 6, 8}));
 }
 
 TEST_F(ChatEventStatistics, SearchOfShortTokensOnlyScansNewestFirstWithZeroScore)

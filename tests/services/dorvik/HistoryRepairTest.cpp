@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <random>
+#include <set>
+
 using namespace pellum;
 using namespace pellum::dorvik;
 using dorvik::test::assistantWith;
@@ -24,6 +28,106 @@ MessagePtr reasoningOnly()
     DorvikLlmMessage::AssistantParts parts;
     parts.reasoning = "thinking it over";
     return DorvikLlmMessage::assistant(parts);
+}
+
+// The repair written as plainly as it is defined, to hold the real one to: the earliest
+// tool message of each id; the messages in order, each call followed by its result or an
+// interrupted one; trailing assistants without calls removed. The counts of missing and
+// orphaned results come back through \a missing and \a orphaned.
+std::vector<MessagePtr> plainRepair(const std::vector<MessagePtr>& messages, const CallsOf& callsOf,
+                                    std::size_t& missing, std::size_t& orphaned)
+{
+    const auto callsOfMessage = [&](const DorvikLlmMessage& m) { return callsOf ? callsOf(m) : callsOfToolCalls(m); };
+    std::map<std::string, MessagePtr> earliest;
+    std::set<std::string> called;
+    for (const MessagePtr& m : messages) {
+        if (m && m->role() == DorvikLlmMessageRole::tool)
+            earliest.emplace(m->toolResult() ? m->toolResult()->id() : m->id(), m);
+        if (m && m->role() == DorvikLlmMessageRole::assistant)
+            for (const auto& [id, name] : callsOfMessage(*m))
+                called.insert(id);
+    }
+    std::vector<MessagePtr> answer;
+    missing = 0;
+    for (const MessagePtr& m : messages) {
+        if (!m || m->role() == DorvikLlmMessageRole::tool)
+            continue;
+        if (m->role() == DorvikLlmMessageRole::user) {
+            answer.push_back(m);
+            continue;
+        }
+        const ToolCallIds calls = callsOfMessage(*m);
+        if (calls.empty()) {
+            const auto text = m->content();
+            if (text && text->find_first_not_of(" \t\n\r\f\v") != std::string::npos)
+                answer.push_back(m);
+            continue;
+        }
+        answer.push_back(m);
+        for (const auto& [id, name] : calls) {
+            if (const auto it = earliest.find(id); it != earliest.end()) {
+                answer.push_back(it->second);
+            } else {
+                ++missing;
+                answer.push_back(std::make_shared<DorvikLlmMessage>(
+                    DorvikLlmMessageRole::tool, id,
+                    std::vector<MessagePartPtr>{ToolResultPart::make(id, name, ErrorToolOutput{"interrupted"})}));
+            }
+        }
+    }
+    while (!answer.empty() && answer.back()->role() == DorvikLlmMessageRole::assistant)
+        answer.pop_back();
+    orphaned = 0;
+    for (const auto& [id, message] : earliest)
+        orphaned += called.contains(id) ? 0 : 1;
+    return answer;
+}
+
+// A seeded history of \a length messages over a few call ids (one long enough to live on
+// the heap): mostly well paired, with missing, moved, repeated and orphaned results, blank
+// and reasoning-only assistants, calls held only as parts, empty slots and one object
+// standing twice.
+std::vector<MessagePtr> randomHistory(std::mt19937& random, int length)
+{
+    const std::vector<std::string> ids = {"A", "B", "C", "call_0123456789abcdefXYZ"};
+    const auto pick = [&](int n) { return int(random() % unsigned(n)); };
+    std::vector<MessagePtr> out;
+    while (int(out.size()) < length) {
+        const int kind = pick(12);
+        if (kind < 3) {
+            out.push_back(DorvikLlmMessage::user("u"));
+        } else if (kind < 7) {
+            std::vector<std::string> calls;
+            for (int c = pick(4); c > 0; --c)
+                calls.push_back(ids[std::size_t(pick(int(ids.size())))]);
+            if (kind == 6 && !calls.empty()) {
+                // Calls as parts only, no live list.
+                std::vector<MessagePartPtr> parts;
+                for (const std::string& id : calls)
+                    parts.push_back(ToolCallPart::make(id, "tool_" + id, "{}"));
+                out.push_back(std::make_shared<DorvikLlmMessage>(DorvikLlmMessageRole::assistant, "p", parts));
+            } else {
+                out.push_back(assistantWith(pick(3) == 0 ? "" : "text", calls));
+            }
+            // Usually answered right away, in order.
+            if (pick(4) != 0)
+                for (const std::string& id : calls)
+                    out.push_back(resultFor(id));
+        } else if (kind == 7) {
+            out.push_back(resultFor(ids[std::size_t(pick(int(ids.size())))]));
+        } else if (kind == 8) {
+            out.push_back(pick(2) ? assistantWith(" \n") : reasoningOnly());
+        } else if (kind == 9) {
+            out.push_back(std::make_shared<DorvikLlmMessage>(DorvikLlmMessageRole::tool,
+                                                             ids[std::size_t(pick(int(ids.size())))],
+                                                             std::vector<MessagePartPtr>{TextPart::make("loose")}));
+        } else if (kind == 10) {
+            out.push_back(pick(3) == 0 ? nullptr : assistantWith("All done."));
+        } else if (!out.empty()) {
+            out.push_back(out[std::size_t(pick(int(out.size())))]);
+        }
+    }
+    return out;
 }
 
 } // namespace
@@ -171,4 +275,42 @@ TEST(HistoryRepair, GeminiCallsOfReadsOnlyToolCallParts)
         << "no calls: the result is orphaned and the trailing assistant goes";
     ASSERT_EQ(repairWarnings(logs).size(), 1);
     EXPECT_TRUE(repairWarnings(logs)[0].contains(QString::fromUtf8("1 orphaned results, 3 \u2192 1 messages")));
+}
+
+TEST(HistoryRepair, AnswersAsThePlainRepairOnSeededHistories)
+{
+    std::mt19937 random(20261231);
+    int untouched = 0;
+    for (int round = 0; round < 400; ++round) {
+        const auto input = randomHistory(random, 1 + round % 40);
+        for (const CallsOf& callsOf : {CallsOf{}, CallsOf{callsOfToolCallParts}}) {
+            std::size_t missing = 0;
+            std::size_t orphaned = 0;
+            const auto expected = plainRepair(input, callsOf, missing, orphaned);
+            pellum::test::LogCapture logs;
+            const auto answer = repairHistory(input, callsOf);
+            ASSERT_EQ(answer.size(), expected.size()) << "round " << round;
+            for (std::size_t i = 0; i < answer.size(); ++i) {
+                const bool added = std::find(input.begin(), input.end(), expected[i]) == input.end();
+                if (added)
+                    EXPECT_EQ(shapeOf({answer[i]}), shapeOf({expected[i]})) << "round " << round << " at " << i;
+                else
+                    EXPECT_EQ(answer[i], expected[i]) << "round " << round << " at " << i;
+            }
+            const QStringList warnings = repairWarnings(logs);
+            if (expected == input) {
+                ++untouched;
+                EXPECT_TRUE(warnings.isEmpty()) << "round " << round;
+            } else {
+                ASSERT_EQ(warnings.size(), 1) << "round " << round;
+                const std::string counts = "(" + std::to_string(missing) + " missing tool results, "
+                                           + std::to_string(orphaned) + " orphaned results, "
+                                           + std::to_string(input.size()) + " \u2192 "
+                                           + std::to_string(expected.size()) + " messages)";
+                EXPECT_TRUE(warnings[0].contains(QString::fromStdString(counts)))
+                    << "round " << round << ": " << warnings[0].toStdString() << " against " << counts;
+            }
+        }
+    }
+    EXPECT_GT(untouched, 20) << "the seeded histories also hold some that need nothing";
 }

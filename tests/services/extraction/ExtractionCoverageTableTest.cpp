@@ -261,6 +261,21 @@ TEST_F(ExtractionCoverageTable, SegmentListsByRoomAndRun)
     store(elsewhere);
 
     EXPECT_EQ(uidsOf(await(coverage().doneSegments("c1", "org-1", "!a"))), (std::vector<QString>{"d2", "d1"}));
+    // The stretches of several collections in one read, with what says what they cover.
+    auto stretches = await(coverage().doneStretches({"c1", "c2", "c1"}, "org-1", "!a"));
+    std::sort(stretches.begin(), stretches.end(), [](const auto& a, const auto& b) { return a.uid() < b.uid(); });
+    ASSERT_EQ(uidsOf(stretches), (std::vector<QString>{"d1", "d2"}));
+    const auto d1 = await(coverage().doneSegments("c1", "org-1", "!a")).back();
+    EXPECT_EQ(stretches[0].fromTs(), d1.fromTs());
+    EXPECT_EQ(stretches[0].toTs(), d1.toTs());
+    EXPECT_EQ(stretches[0].processedAt(), d1.processedAt());
+    EXPECT_EQ(stretches[0].run(), std::optional<QString>(QStringLiteral("run-1")));
+    EXPECT_EQ(stretches[0].collection(), QStringLiteral("c1"));
+    EXPECT_EQ(stretches[0].status(), Status::done);
+    EXPECT_FALSE(stretches[1].run().has_value());
+    EXPECT_EQ(uidsOf(await(coverage().doneStretches({"c3"}, "org-2", "!a"))), (std::vector<QString>{"org2"}));
+    EXPECT_TRUE(await(coverage().doneStretches({"c3"}, "org-1", "!a")).empty());
+    EXPECT_TRUE(await(coverage().doneStretches({}, "org-1", "!a")).empty());
     auto failed = uidsOf(await(coverage().failedSegmentsOfRun("c1", "!a", "run-1")));
     std::sort(failed.begin(), failed.end());
     EXPECT_EQ(failed, (std::vector<QString>{"f1", "f2"}));

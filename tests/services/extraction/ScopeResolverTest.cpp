@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 namespace pellum::test {
 // Named after the file: unity builds compile the tests of this binary side by side.
 namespace scope_resolver_test {
@@ -53,6 +56,34 @@ TEST(ExtractionRangeTest, SubtractLeavesWhatLiesOutsideTheCovers)
     // Two covers, given out of order, cut one range into three.
     EXPECT_EQ(millis(0, 100).subtract({millis(60, 70), millis(10, 20)}),
               (std::vector<ExtractionRange>{millis(0, 9), millis(21, 59), millis(71, 100)}));
+}
+
+// On whole milliseconds a range less its covers is the run of instants in it that no cover
+// holds: seeded ranges and covers (some empty, some outside, some overlapping) against that.
+TEST(ExtractionRangeTest, SubtractLeavesTheInstantsNoCoverHolds)
+{
+    std::mt19937 random(42);
+    const auto at = [&](int most) { return std::int64_t(random() % unsigned(most + 1)); };
+    for (int round = 0; round < 500; ++round) {
+        const ExtractionRange wanted = millis(at(60), at(120));
+        std::vector<ExtractionRange> covers;
+        for (int c = int(random() % 7); c > 0; --c)
+            covers.push_back(millis(at(130) - 5, at(130) - 5));
+        std::vector<ExtractionRange> expected;
+        for (std::int64_t ms = 0; ms <= 130; ++ms) {
+            const bool left = ExtractionRange{atMillis(ms), atMillis(ms)}.meets(wanted)
+                              && std::none_of(covers.begin(), covers.end(), [&](const ExtractionRange& c) {
+                                     return !c.isEmpty() && c.meets({atMillis(ms), atMillis(ms)});
+                                 });
+            if (!left)
+                continue;
+            if (!expected.empty() && expected.back().to == atMillis(ms - 1))
+                expected.back().to = atMillis(ms);
+            else
+                expected.push_back(millis(ms, ms));
+        }
+        EXPECT_EQ(wanted.subtract(covers), expected) << "round " << round;
+    }
 }
 
 TEST(ExtractionRangeTest, UniteMergesOverlapsAndTouchingRanges)
@@ -399,6 +430,28 @@ TEST_F(ScopeResolverTest, AChunkIsResolvedAgainIntoLoadedWindowsCutToTheBudget)
         await(ExtractionScopeResolver::resolveChunk(stores(), chunk, QStringLiteral("org-1"), false, starts));
     ASSERT_EQ(countsOf(started.windows), std::vector<std::int64_t>{10});
     EXPECT_EQ(started.skips, std::vector<ExtractionSkip>{(ExtractionSkip{big, ExtractionSkipReason::empty})});
+}
+
+// Between read segments lie stretches that mostly hold no message: they are measured in one
+// question, and only those that hold messages are read.
+TEST_F(ScopeResolverTest, OnlyUncoveredStretchesHoldingMessagesAreRead)
+{
+    tenMessages();
+    for (const std::int64_t at : {1000, 2000, 3000, 5000, 6000, 8000, 9000, 10000})
+        done(at, at);
+    takeStatements();
+    Resolution r = resolve(request());
+    ASSERT_EQ(countsOf(r.windows), (std::vector<std::int64_t>{1, 1}));
+    EXPECT_EQ(r.windows[0].from(), atMillis(4000));
+    EXPECT_EQ(r.windows[1].from(), atMillis(7000));
+    int reads = 0;
+    int measures = 0;
+    for (const auto& s : takeStatements()) {
+        reads += s.sql.find("ORDER BY server_ts ASC") != std::string::npos ? 1 : 0;
+        measures += s.sql.find("SUM(LENGTH") != std::string::npos ? 1 : 0;
+    }
+    EXPECT_EQ(measures, 1) << "the eight uncovered stretches are measured together";
+    EXPECT_EQ(reads, 2) << "only the two that hold a message are read";
 }
 
 TEST_F(ScopeResolverTest, AWindowWithMessagesButNoSpanFailsTheResolution)

@@ -4,6 +4,9 @@
 #include "services/chat/data/repository/QueryText.h"
 #include "services/database/convert/FtsQuery.h"
 
+#include <map>
+#include <tuple>
+
 namespace pellum::chat {
 
 namespace {
@@ -200,29 +203,42 @@ Future<std::vector<std::size_t>> ChatEventDataAccess::stretchesWithLateArrivals(
 {
     if (stretches.empty())
         co_return std::vector<std::size_t>{};
-    // The stretches go in as one JSON array of [from, processed at, to] milliseconds, each
-    // probed over the room's time index as hasLateArrivals probes one.
+    // Equal stretches are asked about once: the collections read together share theirs.
+    // The distinct ones go in as one JSON array of [from, processed at, to] milliseconds,
+    // taken apart once into a table, and each is probed over the room's time index as
+    // hasLateArrivals probes one.
+    std::map<std::tuple<qint64, qint64, qint64>, std::size_t> distinct;
+    std::vector<std::size_t> distinctOf;
+    distinctOf.reserve(stretches.size());
     QByteArray list = "[";
     for (const ReadStretch& s : stretches) {
+        const std::tuple<qint64, qint64, qint64> key{s.from.toMSecsSinceEpoch(), s.processedAt.toMSecsSinceEpoch(),
+                                                     s.to.toMSecsSinceEpoch()};
+        const auto [at, fresh] = distinct.emplace(key, distinct.size());
+        distinctOf.push_back(at->second);
+        if (!fresh)
+            continue;
         if (list.size() > 1)
             list += ',';
-        list += '[' + QByteArray::number(s.from.toMSecsSinceEpoch()) + ','
-                + QByteArray::number(s.processedAt.toMSecsSinceEpoch()) + ','
-                + QByteArray::number(s.to.toMSecsSinceEpoch()) + ']';
+        list += '[' + QByteArray::number(std::get<0>(key)) + ',' + QByteArray::number(std::get<1>(key)) + ','
+                + QByteArray::number(std::get<2>(key)) + ']';
     }
     list += ']';
     Future<database::Rows> pending = m_app.select(
-        std::string("SELECT w.key AS position FROM json_each(?) AS w WHERE EXISTS (SELECT 1 FROM chat_events "
-                    "WHERE room_id = ? AND ")
+        std::string("WITH w (key, from_ts, processed_at, to_ts) AS MATERIALIZED (SELECT key, json_extract(value, "
+                    "'$[0]'), json_extract(value, '$[1]'), json_extract(value, '$[2]') FROM json_each(?)) "
+                    "SELECT w.key AS position FROM w WHERE EXISTS (SELECT 1 FROM chat_events WHERE room_id = ? AND ")
             + query::kNotNotice
-            + " AND server_ts >= json_extract(w.value, '$[0]') AND server_ts <= json_extract(w.value, '$[2]')"
-              " AND received_ts * 1000 + 999 > json_extract(w.value, '$[1]')) ORDER BY w.key",
+            + " AND server_ts >= w.from_ts AND server_ts <= w.to_ts AND received_ts * 1000 + 999 > w.processed_at)",
         {database::Value(QString::fromLatin1(list)), database::Value(roomId)});
     const database::Rows rows = co_await pending;
-    std::vector<std::size_t> late;
-    late.reserve(rows.size());
+    std::vector<bool> lateDistinct(distinct.size(), false);
     for (const auto& r : rows)
-        late.push_back(static_cast<std::size_t>(r.at("position").toInt()));
+        lateDistinct.at(static_cast<std::size_t>(r.at("position").toInt())) = true;
+    std::vector<std::size_t> late;
+    for (std::size_t i = 0; i < stretches.size(); ++i)
+        if (lateDistinct[distinctOf[i]])
+            late.push_back(i);
     co_return late;
 }
 

@@ -208,6 +208,37 @@ Future<std::vector<ExtractionCoverage>> ExtractionCoverageDataAccess::doneSegmen
     return segments(std::move(s));
 }
 
+Future<std::vector<ExtractionCoverage>> ExtractionCoverageDataAccess::doneStretches(std::vector<QString> collections,
+                                                                                    QString organisation,
+                                                                                    QString roomId)
+{
+    const std::vector<QString> wanted = columns::distinct(collections);
+    if (wanted.empty())
+        co_return std::vector<ExtractionCoverage>{};
+    // Only the columns that say what a segment covers: a room read for long holds thousands.
+    Statement s;
+    s.sql = R"(SELECT "uid", "collection", "run", "from_ts", "to_ts", "processed_at" FROM "extraction_coverage")"
+            R"( WHERE "organisation" = ? AND "room_id" = ? AND "collection" IN )";
+    s.args = {Value(organisation), Value(roomId)};
+    s.sql += columns::inList(wanted, s.args) + R"( AND "status" = ?)";
+    s.args.push_back(coverage_access::kDone);
+    Future<Rows> query = selectNow(std::move(s));
+    const Rows rows = co_await query;
+    co_return columns::mapRows<ExtractionCoverage>(rows, [&](const Row& row) {
+        ExtractionCoverage::Make make;
+        make.uid = row.at("uid").toQString();
+        make.organisation = organisation;
+        make.roomId = roomId;
+        make.collection = row.at("collection").toQString();
+        make.run = columns::optionalText(row.at("run"));
+        make.fromTs = columns::fromMillis(row.at("from_ts"));
+        make.toTs = columns::fromMillis(row.at("to_ts"));
+        make.processedAt = columns::fromSeconds(row.at("processed_at"));
+        make.status = ExtractionCoverageStatus::done;
+        return ExtractionCoverage(std::move(make));
+    });
+}
+
 Future<std::vector<ExtractionCoverage>> ExtractionCoverageDataAccess::failedSegmentsOfRun(QString collection,
                                                                                           QString roomId, QString run)
 {

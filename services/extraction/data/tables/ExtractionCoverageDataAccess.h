@@ -47,6 +47,11 @@ public:
                                                               QString organisation, QString roomId);
     //! The done segments of the room and collection, latest end first.
     Future<std::vector<ExtractionCoverage>> doneSegments(QString collection, QString organisation, QString roomId);
+    //! The done segments of the room for any of \a collections, in no set order, read for
+    //! judging what they cover: each holds its uid, workspace, room, collection, run, status,
+    //! stretch and reading time, and nothing else (no summary, events or authorship).
+    Future<std::vector<ExtractionCoverage>> doneStretches(std::vector<QString> collections, QString organisation,
+                                                          QString roomId);
     //! The failed segments of \a run in the room for the collection, in no set order.
     Future<std::vector<ExtractionCoverage>> failedSegmentsOfRun(QString collection, QString roomId, QString run);
     //! At most kReportLimit segments of the workspace of any status, latest end first,

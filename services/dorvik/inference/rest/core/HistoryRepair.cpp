@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -24,63 +25,105 @@ bool isBlank(const std::optional<std::string_view>& text)
     return true;
 }
 
-// FNV-1a over an id: ids are short, and the library's hash is not inlined.
-std::uint64_t idHash(std::string_view id)
+// An id's hash, eight bytes at a time: ids are short, and the library's hash is not
+// inlined. Equal ids give equal hashes; two ids of one hash are told apart by comparing them.
+inline std::uint64_t idHash(std::string_view id)
 {
-    std::uint64_t hash = 14695981039346656037ull;
-    for (const char c : id) {
-        hash ^= static_cast<unsigned char>(c);
-        hash *= 1099511628211ull;
+    constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15ull;
+    std::uint64_t hash = id.size() * kMul;
+    std::size_t at = 0;
+    for (; at + 8 <= id.size(); at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, id.data() + at, 8);
+        hash = (hash ^ word) * kMul;
     }
-    return hash;
+    // The last one to seven bytes, read without a copy through memory.
+    const std::size_t left = id.size() - at;
+    if (left > 0) {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(id.data() + at);
+        std::uint64_t word = 0;
+        if (left >= 4) {
+            std::uint32_t head;
+            std::uint32_t tail;
+            std::memcpy(&head, bytes, 4);
+            std::memcpy(&tail, bytes + left - 4, 4);
+            word = (std::uint64_t(tail) << 32) | head;
+        } else {
+            word = (std::uint64_t(bytes[0]) << 16) | (std::uint64_t(bytes[left / 2]) << 8) | bytes[left - 1];
+        }
+        hash = (hash ^ word) * kMul;
+    }
+    // A multiplication carries a byte only upwards: fold the high bits into the low
+    // ones, which pick a slot.
+    hash ^= hash >> 32;
+    hash *= 0xD6E8FEB86659FD93ull;
+    return hash ^ (hash >> 32);
 }
 
-// Open addressing over id hashes, room for \a count entries at half load at the most; a
-// slot holds an entry's number plus one (0: free). Finding and adding cost a hash and a
-// probe or two, where sorting cost a comparison sort of every id.
+// Open addressing over id hashes at half load at the most, grown as entries come; a slot
+// holds the high half of a hash, which also picks the slot, and an entry's number plus one
+// (0: free). Finding and adding cost a hash and a probe or two.
 class IdSlots
 {
 public:
-    explicit IdSlots(std::size_t count)
-    {
-        std::size_t size = 16;
-        while (size < 2 * count)
-            size *= 2;
-        m_hashes.assign(size, 0);
-        m_entries.assign(size, 0);
-        m_mask = size - 1;
-    }
+    IdSlots() { m_slots.resize(16); }
 
     // The entry of \a hash that \a same takes for its id, or none; else \a hash and
     // \a entry are added. Returns the entry found.
     template<typename Same>
     std::optional<std::uint32_t> findOrAdd(std::uint64_t hash, std::uint32_t entry, Same&& same)
     {
-        for (std::size_t at = hash & m_mask;; at = (at + 1) & m_mask) {
-            if (m_entries[at] == 0) {
-                m_hashes[at] = hash;
-                m_entries[at] = entry + 1;
+        const auto tag = static_cast<std::uint32_t>(hash >> 32);
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t at = tag & mask;; at = (at + 1) & mask) {
+            Slot& slot = m_slots[at];
+            if (slot.entry == 0) {
+                slot = Slot{tag, entry + 1};
+                if (2 * ++m_used > m_slots.size())
+                    grow();
                 return std::nullopt;
             }
-            if (m_hashes[at] == hash && same(m_entries[at] - 1))
-                return m_entries[at] - 1;
+            if (slot.tag == tag && same(slot.entry - 1))
+                return slot.entry - 1;
         }
     }
 
     template<typename Same>
     std::optional<std::uint32_t> find(std::uint64_t hash, Same&& same) const
     {
-        for (std::size_t at = hash & m_mask; m_entries[at] != 0; at = (at + 1) & m_mask) {
-            if (m_hashes[at] == hash && same(m_entries[at] - 1))
-                return m_entries[at] - 1;
+        const auto tag = static_cast<std::uint32_t>(hash >> 32);
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t at = tag & mask; m_slots[at].entry != 0; at = (at + 1) & mask) {
+            if (m_slots[at].tag == tag && same(m_slots[at].entry - 1))
+                return m_slots[at].entry - 1;
         }
         return std::nullopt;
     }
 
 private:
-    std::vector<std::uint64_t> m_hashes;
-    std::vector<std::uint32_t> m_entries;
-    std::size_t m_mask = 0;
+    struct Slot
+    {
+        std::uint32_t tag = 0;
+        std::uint32_t entry = 0;
+    };
+
+    void grow()
+    {
+        std::vector<Slot> old(2 * m_slots.size());
+        old.swap(m_slots);
+        const std::size_t mask = m_slots.size() - 1;
+        for (const Slot& slot : old) {
+            if (slot.entry == 0)
+                continue;
+            std::size_t at = slot.tag & mask;
+            while (m_slots[at].entry != 0)
+                at = (at + 1) & mask;
+            m_slots[at] = slot;
+        }
+    }
+
+    std::vector<Slot> m_slots;
+    std::size_t m_used = 0;
 };
 
 // The id a tool message answers: its first result part's, else its own.
@@ -92,15 +135,10 @@ const std::string& answeredId(const DorvikLlmMessage& message)
 }
 
 // The (id, name) of each call of \a message as the default reading sees them, in order,
-// read in place; a custom reading's through \a callsOf (views valid during the visit only).
+// read in place.
 template<typename Visit>
-void visitCalls(const DorvikLlmMessage& message, const CallsOf& callsOf, Visit&& visit)
+void visitCalls(const DorvikLlmMessage& message, Visit&& visit)
 {
-    if (callsOf) {
-        for (const auto& [id, name] : callsOf(message))
-            visit(std::string_view(id), std::string_view(name));
-        return;
-    }
     if (const ToolCallList* live = message.liveToolCallsInPlace()) {
         for (const ToolCallPtr& call : *live)
             visit(std::string_view(call->id), std::string_view(call->name));
@@ -112,58 +150,33 @@ void visitCalls(const DorvikLlmMessage& message, const CallsOf& callsOf, Visit&&
     }
 }
 
-template<typename Visit>
-void visitCallIds(const DorvikLlmMessage& message, const CallsOf& callsOf, Visit&& visit)
+// What the answer does with a message, as read once.
+enum class Kind : std::uint8_t
 {
-    visitCalls(message, callsOf, [&](std::string_view id, std::string_view) { visit(id); });
-}
+    empty, // an empty slot: dropped
+    user,
+    tool, // placed after its call, if any calls it
+    assistant, // text and no calls
+    blankAssistant, // no calls and no text: dropped
+    assistantWithCalls,
+    //! Every call answered by the tool messages right after it, in call order, each the
+    //! earliest result of its id: the answer keeps them as they stand.
+    answeredAssistant,
+};
 
-// Whether repairing \a messages would answer them as they are: no empty slot, every
-// assistant call answered by the tool message right after it (in call order, each id once),
-// no other tool message, no blank assistant message without calls and no assistant message
-// last. One pass with no copies, so a history that needs nothing pays for nothing.
-bool needsNoRepair(const std::vector<MessagePtr>& messages, const CallsOf& callsOf)
+struct Call
 {
-    // The hash of each answered id: two ids of one hash only send the history down the
-    // full repair, which answers the same.
-    IdSlots answered(messages.size());
-    bool repeated = false;
-    std::size_t i = 0;
-    while (i < messages.size()) {
-        if (!messages[i])
-            return false;
-        const DorvikLlmMessage& message = *messages[i];
-        switch (message.role()) {
-        case DorvikLlmMessageRole::user:
-            ++i;
-            continue;
-        case DorvikLlmMessageRole::tool:
-            return false;
-        case DorvikLlmMessageRole::assistant:
-            break;
-        }
-        std::size_t next = i + 1;
-        bool paired = true;
-        visitCallIds(message, callsOf, [&](std::string_view id) {
-            if (!paired)
-                return;
-            const MessagePtr* result = next < messages.size() ? &messages[next] : nullptr;
-            if (!result || !*result || (*result)->role() != DorvikLlmMessageRole::tool || answeredId(**result) != id) {
-                paired = false;
-                return;
-            }
-            repeated = repeated || answered.findOrAdd(idHash(id), 0, [](std::uint32_t) { return true; });
-            ++next;
-        });
-        if (!paired || repeated)
-            return false;
-        if (next == i + 1 && isBlank(message.contentView()))
-            return false;
-        i = next;
-    }
-    // An id answered twice (refused above) pairs its later call with the earlier result.
-    return messages.empty() || messages.back()->role() != DorvikLlmMessageRole::assistant;
-}
+    std::string_view id;
+    std::string_view name;
+};
+
+struct Result
+{
+    std::size_t index;
+    std::string_view id;
+    bool earliest = true;
+    bool used = false;
+};
 
 } // namespace history_repair_local
 
@@ -188,92 +201,124 @@ ToolCallIds callsOfToolCallParts(const DorvikLlmMessage& message)
 std::vector<MessagePtr> repairHistory(const std::vector<MessagePtr>& messages, const CallsOf& callsOf)
 {
     using namespace history_repair_local;
-    if (needsNoRepair(messages, callsOf))
-        return messages;
+    const std::size_t count = messages.size();
 
-    // Pass 1: every assistant message's calls, flat, message i's from callsFrom[i] to
-    // callsFrom[i + 1]. The default reading is viewed in place; a custom reading's lists
-    // are kept in `read`, whose strings the views point into.
-    struct Call
-    {
-        std::string_view id;
-        std::string_view name;
-    };
+    // Pass 1, the only one that reads the messages: each message's kind, every assistant
+    // message's calls (flat, message i's from callsFrom[i] to callsFrom[i + 1]) and every
+    // tool message's result, the earliest of each id found through a table of id hashes.
+    // On the way it notes whether the list is already as the repair would answer it: every
+    // call answered by the tool message right after it (in call order) that is the
+    // earliest of its id, no other tool message, no empty slot, no blank assistant message
+    // without calls and no assistant message last. A custom reading's lists are kept in
+    // `read`, whose strings the views point into.
+    std::vector<Kind> kinds(count, Kind::empty);
     std::vector<Call> calls;
-    std::vector<std::size_t> callsFrom(messages.size() + 1, 0);
+    std::vector<std::uint32_t> callsFrom(count + 1, 0);
+    std::vector<Result> results;
+    std::vector<std::uint32_t> resultAt(count, 0);
     std::vector<std::unique_ptr<ToolCallIds>> read;
-    for (std::size_t i = 0; i < messages.size(); ++i) {
-        callsFrom[i] = calls.size();
-        if (!messages[i] || messages[i]->role() != DorvikLlmMessageRole::assistant)
+    IdSlots earliestOf;
+    bool inOrder = true;
+    // The next call of the last assistant message that its following tool messages have
+    // answered so far, that message, and whether it is still being answered in place.
+    std::size_t awaited = 0;
+    std::size_t caller = 0;
+    bool answering = false;
+    for (std::size_t i = 0; i < count; ++i) {
+        callsFrom[i] = static_cast<std::uint32_t>(calls.size());
+        const DorvikLlmMessage* message = messages[i].get();
+        if (message && message->role() == DorvikLlmMessageRole::tool) {
+            kinds[i] = Kind::tool;
+            const std::string_view id = answeredId(*message);
+            const auto entry = static_cast<std::uint32_t>(results.size());
+            const bool seen =
+                earliestOf.findOrAdd(idHash(id), entry, [&](std::uint32_t other) { return results[other].id == id; })
+                    .has_value();
+            results.push_back({i, id, !seen});
+            resultAt[i] = entry + 1;
+            if (answering && !seen && calls[awaited].id == id) {
+                if (++awaited == calls.size()) {
+                    kinds[caller] = Kind::answeredAssistant;
+                    answering = false;
+                }
+            } else {
+                inOrder = false;
+                answering = false;
+            }
             continue;
+        }
+        // Calls still awaited here are not answered where they stand.
+        inOrder = inOrder && !answering && message;
+        answering = false;
+        if (!message)
+            continue;
+        if (message->role() == DorvikLlmMessageRole::user) {
+            kinds[i] = Kind::user;
+            continue;
+        }
         if (callsOf) {
-            read.push_back(std::make_unique<ToolCallIds>(callsOf(*messages[i])));
+            read.push_back(std::make_unique<ToolCallIds>(callsOf(*message)));
             for (const auto& [id, name] : *read.back())
                 calls.push_back({id, name});
         } else {
-            visitCalls(*messages[i], callsOf, [&](std::string_view id, std::string_view name) {
-                calls.push_back({id, name});
-            });
+            visitCalls(*message, [&](std::string_view id, std::string_view name) { calls.push_back({id, name}); });
+        }
+        if (calls.size() > callsFrom[i]) {
+            kinds[i] = Kind::assistantWithCalls;
+            awaited = callsFrom[i];
+            caller = i;
+            answering = true;
+        } else if (isBlank(message->contentView())) {
+            kinds[i] = Kind::blankAssistant;
+            inOrder = false;
+        } else {
+            kinds[i] = Kind::assistant;
         }
     }
-    callsFrom[messages.size()] = calls.size();
+    callsFrom[count] = static_cast<std::uint32_t>(calls.size());
+    // Nor is a list ending with an assistant message, or with calls still awaited.
+    if (inOrder && !answering && (count == 0 || kinds[count - 1] != Kind::assistant))
+        return messages;
 
-    // Pass 2: the tool messages by the id they answer, the earliest of each id found
-    // through a table of id hashes; `resultAt` gives a tool message's result.
-    struct Result
-    {
-        std::size_t index;
-        std::string_view id;
-        bool earliest = true;
-        bool used = false;
-    };
-    std::vector<Result> results;
-    std::vector<std::uint32_t> resultAt(messages.size(), 0);
-    IdSlots earliestOf(messages.size());
-    for (std::size_t i = 0; i < messages.size(); ++i) {
-        if (!messages[i] || messages[i]->role() != DorvikLlmMessageRole::tool)
-            continue;
-        const std::string_view id = answeredId(*messages[i]);
-        const auto entry = static_cast<std::uint32_t>(results.size());
-        const bool seen = earliestOf
-                              .findOrAdd(idHash(id), entry,
-                                         [&](std::uint32_t other) { return results[other].id == id; })
-                              .has_value();
-        results.push_back({i, id, !seen});
-        resultAt[i] = entry + 1;
-    }
     const auto earliestResult = [&](std::string_view id) -> Result* {
         const auto found = earliestOf.find(idHash(id), [&](std::uint32_t other) { return results[other].id == id; });
         return found ? &results[*found] : nullptr;
     };
 
-    // Pass 3: the answer, results right after their calls.
+    // Pass 2, over what pass 1 read: the answer, results right after their calls. Messages
+    // kept where they stand are copied a run at a time.
     std::vector<MessagePtr> answer;
-    answer.reserve(messages.size());
+    answer.reserve(count + 1);
+    std::size_t runFrom = 0;
+    const auto keepRun = [&](std::size_t to) {
+        answer.insert(answer.end(), messages.begin() + std::ptrdiff_t(runFrom), messages.begin() + std::ptrdiff_t(to));
+    };
     std::size_t missing = 0;
-    for (std::size_t i = 0; i < messages.size(); ++i) {
-        const MessagePtr& message = messages[i];
-        if (!message)
-            continue; // an empty slot is no message: dropped
-        switch (message->role()) {
-        case DorvikLlmMessageRole::user:
-            answer.push_back(message);
+    for (std::size_t i = 0; i < count; ++i) {
+        switch (kinds[i]) {
+        case Kind::user:
+        case Kind::assistant:
             break;
-        case DorvikLlmMessageRole::tool:
+        case Kind::answeredAssistant:
+            // Its results stand right after it, in call order.
+            for (std::uint32_t c = callsFrom[i]; c < callsFrom[i + 1]; ++c)
+                results[resultAt[++i] - 1].used = true;
             break;
-        case DorvikLlmMessageRole::assistant:
-            if (callsFrom[i] == callsFrom[i + 1]) {
-                if (!isBlank(message->contentView()))
-                    answer.push_back(message);
-                break;
-            }
-            answer.push_back(message);
-            for (std::size_t c = callsFrom[i]; c < callsFrom[i + 1]; ++c) {
+        case Kind::empty:
+        case Kind::tool:
+        case Kind::blankAssistant:
+            keepRun(i);
+            runFrom = i + 1;
+            break;
+        case Kind::assistantWithCalls:
+            keepRun(i + 1);
+            runFrom = i + 1;
+            for (std::uint32_t c = callsFrom[i]; c < callsFrom[i + 1]; ++c) {
                 const Call& call = calls[c];
                 // Most results come right after their calls, the earliest of their id.
                 const std::size_t after = i + 1 + (c - callsFrom[i]);
                 Result* found = nullptr;
-                if (after < messages.size() && resultAt[after] != 0) {
+                if (after < count && resultAt[after] != 0) {
                     Result& next = results[resultAt[after] - 1];
                     if (next.earliest && next.id == call.id)
                         found = &next;
@@ -295,6 +340,7 @@ std::vector<MessagePtr> repairHistory(const std::vector<MessagePtr>& messages, c
             break;
         }
     }
+    keepRun(count);
 
     // A request must not end with an assistant message without calls. An assistant
     // message with calls is always followed by its results, so a last assistant message
