@@ -1,6 +1,7 @@
 // 10,000 records of 20 values each written in pages of 500 through the collection data
 // accesses, and read back a page at a time (one record query, then one query for the
-// values of the page's records), against the same statements on a bare SQLite handle. The ratios of each pair
+// values of each part of the page's records), against the same statements on a bare
+// SQLite handle. The ratios of each pair
 // are printed after the runs.
 
 #include "bench/services/collection/StoreBenchFixture.h"
@@ -99,14 +100,17 @@ void BM_ReadPagesOf500_RawSqlite(benchmark::State& state)
         for (int p = 0; p < kRecords / kPage; ++p) {
             sqlite3_bind_int(page, 1, kPage);
             sqlite3_bind_int(page, 2, p * kPage);
-            Json uids = Json::array();
-            while (sqlite3_step(page) == SQLITE_ROW) {
+            std::vector<Json> parts;
+            for (int row = 0; sqlite3_step(page) == SQLITE_ROW; ++row) {
                 for (int c = 0; c < sqlite3_column_count(page); ++c)
                     benchmark::DoNotOptimize(sqlite3_column_text(page, c));
-                uids.push_back(reinterpret_cast<const char*>(sqlite3_column_text(page, 1)));
+                if (row % CollectionRecordDataAccess::kValueReadPart == 0)
+                    parts.push_back(Json::array());
+                parts.back().push_back(reinterpret_cast<const char*>(sqlite3_column_text(page, 1)));
             }
             sqlite3_reset(page);
-            run(raw.db, raw.cache, {kValueQuery, {database::Value(uids.dump())}}, true);
+            for (const Json& uids : parts)
+                run(raw.db, raw.cache, {kValueQuery, {database::Value(uids.dump())}}, true);
         }
     }
     sqlite3_finalize(page);

@@ -21,8 +21,6 @@ namespace pellum::collection {
 namespace record_access {
 
 constexpr const char* kDatas = "datas";
-//! The records whose values one statement of a record read asks for.
-constexpr int kValueReadPart = 250;
 
 database::Value chatsColumn(const std::vector<RecordChat>& chats)
 {
@@ -196,7 +194,7 @@ Future<std::vector<Record>> CollectionRecordDataAccess::records(Rows rows) const
     // Every part is asked for at once: the worker reads the next part while this thread
     // builds the values of the one before.
     std::vector<Future<std::vector<std::vector<FieldValuePtr>>>> parts;
-    for (const QStringList& part : recordquery::chunked(uids, record_access::kValueReadPart))
+    for (const QStringList& part : recordquery::chunked(uids, kValueReadPart))
         parts.push_back(m_values.getRecordFieldValuesByRecords(part));
     Future<std::vector<std::vector<std::vector<FieldValuePtr>>>> all = async::whenAll(std::move(parts));
     std::vector<std::vector<std::vector<FieldValuePtr>>> read = co_await all;

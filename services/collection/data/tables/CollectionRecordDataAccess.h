@@ -134,6 +134,8 @@ public:
 
     //! Uid lists are bound in statements of at most this many uids.
     static constexpr int kUidChunk = 200;
+    //! A record read asks for the values of this many records per statement.
+    static constexpr int kValueReadPart = 250;
     //! linkedToEvents asks for this many event ids per statement.
     static constexpr int kEventSlice = 50;
 
