@@ -24,6 +24,11 @@
 #   Linker              lld when it is installed (PELLUM_LINKER): a third of the CPU time
 #                       of GNU ld for the large test and walkthrough binaries
 #
+#   QML functions       compiled ahead of time into C++ by qmlcachegen unless
+#                       -DPELLUM_QML_AOT=OFF, for a tree that is only tested: qmlcachegen
+#                       then writes each file's bytecode only, which the QML engine runs
+#                       (and compiles on its own once a function is hot)
+#
 # One more is there, off by default, for measuring again as the code grows:
 #   -DPELLUM_PCH=ON     precompiled headers of the heavy library headers
 #
@@ -99,6 +104,12 @@ if(PELLUM_LINKER)
     message(STATUS "ld.${PELLUM_LINKER} not found: linking with the compiler's default linker")
   endif()
 endif()
+
+# qmlcachegen's C++ for a QML file holds its bindings and functions compiled ahead of time,
+# and each file includes the QML engine's private headers to build them; with bytecode only
+# the file is a byte array and one public header. The engine runs the same bytecode either
+# way, only slower at first where a function would have been compiled ahead of time.
+option(PELLUM_QML_AOT "Compile QML bindings and functions ahead of time into C++ (off: bytecode only)" ON)
 
 # Off by default: measured on single sources, loading the 180 MB headers these groups make
 # cost as much as the parsing they save.
@@ -367,6 +378,11 @@ function(pellum_build_speed)
     get_target_property(type ${target} TYPE)
     if(NOT type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$")
       continue()
+    endif()
+    if(NOT PELLUM_QML_AOT)
+      # Read by qt_add_qml_module's qmlcachegen commands when the build files are written,
+      # so setting it here, after the modules were made, still counts.
+      set_property(TARGET ${target} APPEND PROPERTY QT_QMLCACHEGEN_ARGUMENTS --only-bytecode)
     endif()
     if(PELLUM_UNITY STREQUAL "all")
       _pellum_unity_skips(${target})
