@@ -100,7 +100,7 @@ TEST(JsonTextCheckTest, AgreesWithTheLibraryOnChangedBytesOfValidTexts)
         R"([1.7976931348623157e308,-17976931348623157e292,0.1797e309,9e307])",
     };
     const std::string bytes = "{}[]\",:\\-+.eE0123456789 \tu\x80\xC3\xE2\xF0\xFF" "abcfnrtl";
-    std::mt19937 random(132);
+    std::mt19937 random(20240501);
     int rejected = 0;
     for (int round = 0; round < 20000; ++round) {
         std::string text = seeds[std::size_t(round) % seeds.size()];
