@@ -162,14 +162,20 @@ TEST(AssistantActivity, TheMascotMovesToANewColourOnlyWhileShown)
     theme.giveTo(engine);
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     QQmlComponent component(&engine);
+    // On screen means in a shown window.
     component.setData(R"(
 import QtQuick
 import Pellum.Features.Assistant
-VarnelBuddy { tint: "#ff0000" }
+Window {
+    width: 80; height: 80; visible: true
+    VarnelBuddy { objectName: "buddy"; tint: "#ff0000" }
+}
 )",
                       QUrl(QStringLiteral("qrc:/varnel-buddy-test.qml")));
-    std::unique_ptr<QObject> buddy(component.create());
-    ASSERT_TRUE(buddy) << component.errorString().toStdString();
+    std::unique_ptr<QObject> window(component.create());
+    ASSERT_TRUE(window) << component.errorString().toStdString();
+    QObject* buddy = window->findChild<QObject*>(QStringLiteral("buddy"));
+    ASSERT_TRUE(buddy);
     const auto colour = [&] { return buddy->property("color").value<QColor>(); };
     EXPECT_EQ(colour(), QColor(Qt::red)) << "it starts at its tint";
 
