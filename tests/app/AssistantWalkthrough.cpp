@@ -1604,9 +1604,9 @@ bool wheelIntoList(QQuickWindow* window, QQuickItem* list, const std::function<Q
             box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
         if (item && box.top() >= shown.top() && box.bottom() <= shown.bottom())
             return true;
-        // Down is a turn away from the user.
+        // Down is a turn away from the user; three notches at a time, as a quick hand turns it.
         const bool down = item ? box.top() >= shown.top() : later;
-        const int step = down ? -120 : 120;
+        const int step = down ? -360 : 360;
         QWheelEvent wheel(centre, window->mapToGlobal(centre), QPoint(), QPoint(0, step), Qt::NoButton, Qt::NoModifier,
                           Qt::NoScrollPhase, false);
         // Each turn later than the one before, as a real wheel's are: a list works out its
@@ -2879,7 +2879,9 @@ bool readerRun(const QString& model, qsizetype readersBefore, qsizetype imagesBe
         return fail(qPrintable(QStringLiteral("check_setup's answer is not the report:\n%1").arg(checked.right(2000))));
     const qsizetype images = askRequests(model, QStringLiteral("image_description")).size() - imagesBefore;
     if (images != 1)
-        return fail(qPrintable(QStringLiteral("the reader's look made %1 image readings, not 1").arg(images)));
+        return fail(qPrintable(QStringLiteral("the reader's look made %1 image readings, not 1; its last request ends:\n%2")
+                                   .arg(images)
+                                   .arg(reported.right(1500))));
     std::printf("walkthrough: the design's reader searched, read c1, looked inside its photo and reported\n");
     return true;
 }
@@ -3140,6 +3142,10 @@ bool organiseRun(QQuickWindow* window, const QString& base, const QString& model
     shotsBothThemes(window, out, QStringLiteral("assistant-20-organising"));
     if (nothing)
         return true;
+    // The first read has been seen waiting behind the busy one: the rest of the busy read's
+    // slowed answer would only be waited out, so it is stopped, and the first read starts
+    // by itself.
+    busyStart.fill->stop();
     return fillReportRun(window, model, out, ordersPlanUid, waiting) && conversationDraftsRun(window, out, ordersPlanUid)
            && finishedFillCards(window, out);
 }
@@ -3802,8 +3808,25 @@ bool failedStartRun(QQuickWindow* window, const QString& base, const QDir& out)
     return true;
 }
 
+//! Prints the time each part of the walk took, so that a slow run shows where it went.
+class Laps
+{
+public:
+    Laps() { m_since.start(); }
+    //! True when \a ok; either way prints how long \a part took since the last lap.
+    bool lap(const char* part, bool ok = true)
+    {
+        std::printf("walkthrough: [%s] took %lld ms%s\n", part, static_cast<long long>(m_since.restart()), ok ? "" : " and failed");
+        return ok;
+    }
+
+private:
+    QElapsedTimer m_since;
+};
+
 bool walk(QQuickWindow* window, app::Program& program, const QString& base, const QString& hs, const QDir& out)
 {
+    Laps laps;
     const QString model = qEnvironmentVariable("PELLUM_WALKTHROUGH_MODEL_URL");
     if (model.isEmpty())
         return fail("the walkthrough was not told the model stand-in's address");
@@ -3815,6 +3838,7 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
         return false;
     if (!spin(chatConnected, 60000))
         return fail("the chat service did not sign in to the homeserver and sync");
+    laps.lap("signed in and synced");
     const QString me = programChat().userId().value_or(QString());
     const QString localpart = me.mid(1).section(QLatin1Char(':'), 0, 0);
 
@@ -3863,6 +3887,7 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
         return false;
     if (!spin([&] { return shown(window, QStringLiteral("chatLayout")); }, 30000))
         return fail("a linked account did not bring the chat layout");
+    laps.lap("phone linked");
 
     // The assistant made from here on reads extraction through the slow reports.
     program.root().ai().setExtractionStatus(std::make_shared<SlowExtractionStatus>(
@@ -3871,7 +3896,7 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
 
     // The collection list's ask button opens the panel beside it and hides meanwhile.
     program.router().go(QStringLiteral("/home/collections"));
-    if (!failedStartRun(window, base, out))
+    if (!laps.lap("failed start", failedStartRun(window, base, out)))
         return false;
     if (!spin([&] { return shown(window, QStringLiteral("assistantView")) && shown(window, QStringLiteral("assistantInput")); }))
         return fail("the ask button did not open the assistant's panel");
@@ -3939,6 +3964,7 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
     if (!second.contains(QLatin1String("No extraction has been run for this organisation yet.")))
         return fail("the status tool's text did not go back to the model");
     std::printf("walkthrough: the status tool answered and the model's long answer streamed in\n");
+    laps.lap("status tool and long answer");
 
     // A rating of the answer.
     if (!press(window, QStringLiteral("assistantRateUp")))
@@ -3947,7 +3973,7 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
         return fail("rating the answer showed no thanks");
     idle(window);
     shotsBothThemes(window, out, QStringLiteral("assistant-5-answered-rated"));
-    if (!suggestionTapRun(window, model, out))
+    if (!laps.lap("suggestion tap", suggestionTapRun(window, model, out)))
         return false;
 
     // The next answer is stopped mid-stream.
@@ -3967,6 +3993,7 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
         return fail("a stop showed the error bar");
     idle(window);
     shotsBothThemes(window, out, QStringLiteral("assistant-6-stopped"));
+    laps.lap("stopped answer");
 
     // A refused request: the error bar with its text; Try again answers.
     homeserver(model, "POST", QStringLiteral("/_test/scripts"),
@@ -4000,6 +4027,7 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
     if (shown(window, QStringLiteral("assistantErrorBar")))
         return fail("the error bar stayed after Try again answered");
     std::printf("walkthrough: the refused request showed its error and Try again answered\n");
+    laps.lap("refused request");
 
     // A question card, answered with a tap.
     const QString questions = QString::fromUtf8(
@@ -4025,7 +4053,8 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
         return fail("the transcript does not show the tapped answer");
     idle(window);
     shotsBothThemes(window, out, QStringLiteral("assistant-9-card-answered"));
-    if (!askCardRun(window, model, trapRoom, trap, out))
+    laps.lap("question card");
+    if (!laps.lap("ask card", askCardRun(window, model, trapRoom, trap, out)))
         return false;
 
     // "Ask the assistant" on a chat message attaches it to the next message.
@@ -4060,19 +4089,25 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
     shotsBothThemes(window, out, QStringLiteral("assistant-12-narrow"));
     window->resize(1280, 800);
     std::printf("walkthrough: the attached message showed in the bubble and the answer came\n");
+    laps.lap("attached message");
 
     // Changing a collection, setting up how it reads chats, and organising the chats.
     QString ordersUid;
     QString firstOrder;
-    if (!collectionEditRun(window, base, model, out, &ordersUid, &firstOrder)
-        || !staleProposalRun(window, model, out, ordersUid) || !fileFitRun(window, base, model, out) || !editCardRun(window, model, out)
-        || !narrowRecordSheetRun(window, program, out, ordersUid, firstOrder)
-        || !narrowAskSheetRun(window, program, out, roomId, ordersUid, firstOrder)
-        || !keepUpToDateRun(window, base, model, out, ordersUid) || !readChatsRun(window, base, model, hs, out)
-        || !organiseRun(window, base, model, hs, out, roomId) || !mediaToolsRun(window, program, model, hs, out)
-        || !heldQuestionRun(window, model, out) || !markdownAnswerRun(window, program, model, out))
+    if (!laps.lap("collection edit", collectionEditRun(window, base, model, out, &ordersUid, &firstOrder))
+        || !laps.lap("stale proposal", staleProposalRun(window, model, out, ordersUid))
+        || !laps.lap("file fit", fileFitRun(window, base, model, out)) || !laps.lap("edit card", editCardRun(window, model, out))
+        || !laps.lap("narrow record sheet", narrowRecordSheetRun(window, program, out, ordersUid, firstOrder))
+        || !laps.lap("narrow ask sheet", narrowAskSheetRun(window, program, out, roomId, ordersUid, firstOrder))
+        || !laps.lap("keep up to date", keepUpToDateRun(window, base, model, out, ordersUid))
+        || !laps.lap("read chats", readChatsRun(window, base, model, hs, out))
+        || !laps.lap("organise", organiseRun(window, base, model, hs, out, roomId))
+        || !laps.lap("media tools", mediaToolsRun(window, program, model, hs, out))
+        || !laps.lap("held question", heldQuestionRun(window, model, out))
+        || !laps.lap("markdown answer", markdownAnswerRun(window, program, model, out)))
         return false;
-    if (!draftsChipRun(window, base, out) || !sendToOpenChatRun(window, program, base, hs, localpart, out))
+    if (!laps.lap("drafts chip", draftsChipRun(window, base, out))
+        || !laps.lap("send to open chat", sendToOpenChatRun(window, program, base, hs, localpart, out)))
         return false;
     window->resize(560, 800);
     idle(window);
@@ -4080,10 +4115,12 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
     window->resize(1280, 800);
     // A new chat welcomes again, on the assistant's own page; that page, once made, stays
     // behind the others' items, so it comes last.
-    if (!press(window, QStringLiteral("assistantNewChat")) || !welcomePageRun(window, program, out)
-        || !matchesPageRun(window, program, base, out) || !turnDraftsRun(window, program, model, out)
-        || !draftsDeclinedCloseRun(window, program, out) || !draftsGroupsRun(window, program, model, out)
-        || !draftsDecidedRun(window, program, base, out))
+    if (!press(window, QStringLiteral("assistantNewChat")) || !laps.lap("welcome page", welcomePageRun(window, program, out))
+        || !laps.lap("matches page", matchesPageRun(window, program, base, out))
+        || !laps.lap("turn drafts", turnDraftsRun(window, program, model, out))
+        || !laps.lap("drafts declined", draftsDeclinedCloseRun(window, program, out))
+        || !laps.lap("drafts groups", draftsGroupsRun(window, program, model, out))
+        || !laps.lap("drafts decided", draftsDecidedRun(window, program, base, out)))
         return false;
     return toolSchemasRead(model);
 }
