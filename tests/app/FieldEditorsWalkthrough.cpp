@@ -81,6 +81,7 @@
 #include <cmath>
 #include <cstdio>
 #include <set>
+#include <utility>
 
 #include "tests/app/ProgramPlugins.h"
 
@@ -1040,6 +1041,32 @@ QStringList storedWithNumber(const QString& database, const QString& digits)
     return found;
 }
 
+//! \brief Holds the backend's answers to the contact sync's pushes while it lives: the
+//! pushed rows are stored there, but the program hears nothing back, so what it stored
+//! locally stays as it was before the push until the hold ends.
+class HeldContactPushes
+{
+public:
+    explicit HeldContactPushes(QString base) : m_base(std::move(base))
+    {
+        postToStandIn(m_base + QStringLiteral("/__test/holds"), {{QStringLiteral("procedure"), kProcedure}});
+    }
+    ~HeldContactPushes() { release(); }
+    HeldContactPushes(const HeldContactPushes&) = delete;
+    HeldContactPushes& operator=(const HeldContactPushes&) = delete;
+    void release()
+    {
+        if (std::exchange(m_released, true))
+            return;
+        homeserver(m_base, "DELETE", QStringLiteral("/__test/holds?procedure=") + kProcedure);
+    }
+
+private:
+    static inline const QString kProcedure = QStringLiteral("v1_contacts_push");
+    QString m_base;
+    bool m_released = false;
+};
+
 bool contactsBlock(QQuickWindow* window, const QString& base, const QString& hs, const Seeded& seeded,
                    collection::RecordViewState* view, const QDir& out)
 {
@@ -1103,6 +1130,9 @@ bool contactsBlock(QQuickWindow* window, const QString& base, const QString& hs,
     if (picker->visibleContacts().size() != 1)
         return fail("searching the phone book by name did not find the one person");
     const int pushesBefore = int(recordPushes(base).size());
+    // The sync that follows the store would clear the mark as soon as its push is answered,
+    // which may be before the shell reads the row: its answer waits until the row is read.
+    HeldContactPushes held(base);
     picker->tap(0);
     const QString database = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/app.sqlite");
     const QString digits = collection::contact_text::digits(chosen.number);
@@ -1113,6 +1143,7 @@ bool contactsBlock(QQuickWindow* window, const QString& base, const QString& hs,
     if (stored.front() != uid + QLatin1Char('|') + organisation + QStringLiteral("|1"))
         return std::printf("walkthrough: %s\n", qPrintable(stored.front())),
                fail("the contact is not stored under the workspace, marked for sync");
+    held.release();
     if (!spin([&] { return single->chipUids() == QStringList{uid} && single->nameOf(uid) == chosen.name; }, 10000))
         return fail("the chosen contact shows no chip");
     std::printf("walkthrough: %s stored as workspace contact %s with %s\n", qPrintable(chosen.name), qPrintable(uid),

@@ -24,20 +24,31 @@ Loader {
 
     sourceComponent: {
         if (editorState !== null) {
-            switch (editor) {
-            case 1 /* number */: return numberEditor
-            case 2 /* price */: return priceEditor
-            case 7 /* date */: return dateEditor
-            case 4 /* singleSelect */: return selectEditor
-            case 5 /* status */: return statusEditor
-            case 6 /* multiSelect */: return multiSelectEditor
-            case 8 /* location */: return locationEditor
-            case 9 /* file */: return fileEditor
-            case 10 /* contact */: return contactEditor
-            case 11 /* teamMembers */: return membersEditor
-            }
+            const drawn = root.editorOf(editor, editorState)
+            if (drawn !== undefined)
+                return drawn
         }
         return editor === 3 /* checkbox */ ? checkbox : root.empty ? null : display
+    }
+
+    // The editor of kind `kind` over `state`; null while the state is of another kind: a
+    // table cell that comes back for another column gets its kind and its state one after
+    // the other, and no editor may meet the state of another kind in between. Undefined for
+    // the kinds that keep no state.
+    function editorOf(kind, state) {
+        switch (kind) {
+        case 1 /* number */: return state instanceof NumberWidgetState ? numberEditor : null
+        case 2 /* price */: return state instanceof NumberWidgetState ? priceEditor : null
+        case 7 /* date */: return state instanceof DateWidgetState ? dateEditor : null
+        case 4 /* singleSelect */: return state instanceof SelectWidgetState ? selectEditor : null
+        case 5 /* status */: return state instanceof SelectWidgetState ? statusEditor : null
+        case 6 /* multiSelect */: return state instanceof MultiSelectWidgetState ? multiSelectEditor : null
+        case 8 /* location */: return state instanceof LocationWidgetState ? locationEditor : null
+        case 9 /* file */: return state instanceof FileWidgetState ? fileEditor : null
+        case 10 /* contact */: return state instanceof ContactWidgetState ? contactEditor : null
+        case 11 /* teamMembers */: return state instanceof TeamMembersWidgetState ? membersEditor : null
+        }
+        return undefined
     }
 
     Component {

@@ -162,15 +162,18 @@ Item {
 
     Component {
         id: placeSearch
-        Item {
-            implicitHeight: root.page.place ? search.implicitHeight : 0
-            LocationPickerContent {
-                id: search
-                visible: root.page.place !== null
-                width: parent.width
-                picker: root.page.place
-                t: root.t
-                showMap: false
+        // The page has no place search without a place service. The search is made for the
+        // picker the page holds, and goes with it: it never reads a picker that is gone.
+        Column {
+            Repeater {
+                model: root.page.place ? [root.page.place] : []
+                LocationPickerContent {
+                    required property var modelData
+                    width: parent ? parent.width : 0
+                    picker: modelData
+                    t: root.t
+                    showMap: false
+                }
             }
         }
     }

@@ -3,10 +3,12 @@
 #include "core/themes/Theme.h"
 #include "core/ui/QmlProgramObjects.h"
 #include "features/chat/encryption/ChatEncryptionFlow.h"
+#include "features/chat/encryption/ChatEncryptionHost.h"
 #include "features/chat/encryption/DeviceApprovalFlow.h"
 #include "tests/features/chat/ChatEncryptionFakes.h"
 #include "tests/features/chat/ChatTestTexts.h"
 #include "tests/support/AsyncTestUtils.h"
+#include "tests/support/QmlWarnings.h"
 #include "tests/support/QuickItems.h"
 
 #include <QtQml/QQmlComponent>
@@ -37,19 +39,27 @@ protected:
         ui::QmlProgramObjects::provide<chat::ChatTexts>(engine, &texts);
     }
 
-    //! A 440 x 640 window holding \a view with its `flow` set to \a flow.
-    bool show(const QByteArray& view, QObject* flow)
+    //! A 440 x 640 window holding \a view with its `flow` set to \a flow. Held by the test
+    //! after its flow, it closes before the flow ends, as the dialog host's views do.
+    std::unique_ptr<QQuickWindow> show(const QByteArray& view, QObject* flow)
     {
         QQmlComponent component(&engine);
         component.setData("import QtQuick\nimport Pellum.Ui\nimport Pellum.Features.Chat\n"
                           "Window { id: win; width: 440; height: 640; visible: true\n property var flow\n " + view
                               + " { anchors.fill: parent; flow: win.flow } }",
                           QUrl());
-        window.reset(qobject_cast<QQuickWindow*>(
+        std::unique_ptr<QQuickWindow> shown(qobject_cast<QQuickWindow*>(
             component.createWithInitialProperties({{QStringLiteral("flow"), QVariant::fromValue(flow)}})));
-        EXPECT_TRUE(window) << component.errorString().toStdString();
+        EXPECT_TRUE(shown) << component.errorString().toStdString();
+        window = shown.get();
         settle();
-        return window != nullptr;
+        return shown;
+    }
+    void TearDown() override
+    {
+        for (const char* view : {"ChatEncryptionFlowView.qml", "DeviceApprovalFlowView.qml"})
+            EXPECT_TRUE(warnings.from(QString::fromLatin1(view)).isEmpty())
+                << warnings.from(QString::fromLatin1(view)).join(u'\n').toStdString();
     }
     QQuickItem* item(const char* name) const { return findItem(window->contentItem(), QString::fromLatin1(name)); }
     QString textOf(const char* name) const
@@ -67,7 +77,8 @@ protected:
     themes::Theme theme;
     chat::EnglishChatTexts texts;
     QQmlEngine engine;
-    std::unique_ptr<QQuickWindow> window;
+    const QmlWarnings warnings{&engine};
+    QQuickWindow* window = nullptr;
 };
 
 TEST_F(ChatEncryptionViewTest, TheSaveKeyPageShowsTheKeyAndTheCountdownButton)
@@ -76,7 +87,8 @@ TEST_F(ChatEncryptionViewTest, TheSaveKeyPageShowsTheKeyAndTheCountdownButton)
     EncryptionRig rig;
     rig.backend->key = kShownKey;
     ChatEncryptionFlow flow(rig.ports, chat::ChatEncryptionIntent::setup, QStringLiteral("banner"));
-    ASSERT_TRUE(show("ChatEncryptionFlowView", &flow));
+    const auto shown = show("ChatEncryptionFlowView", &flow);
+    ASSERT_TRUE(shown);
     EXPECT_TRUE(onScreen("chatEncryptionIntro"));
 
     flow.goTo(ChatEncryptionFlow::SaveKey);
@@ -103,7 +115,8 @@ TEST_F(ChatEncryptionViewTest, TheKeyFieldFeedsTheFlowAndShowsItsError)
     EncryptionRig rig;
     rig.backend->restoreError = std::make_exception_ptr(std::runtime_error("bad mac"));
     ChatEncryptionFlow flow(rig.ports, chat::ChatEncryptionIntent::recover, QStringLiteral("banner"));
-    ASSERT_TRUE(show("ChatEncryptionFlowView", &flow));
+    const auto shown = show("ChatEncryptionFlowView", &flow);
+    ASSERT_TRUE(shown);
     EXPECT_TRUE(onScreen("chatEncryptionEnterKey"));
     item("chatEncryptionKeyField")->setProperty("text", kShownKey);
     EXPECT_EQ(flow.keyText(), kShownKey);
@@ -120,7 +133,8 @@ TEST_F(ChatEncryptionViewTest, TheApprovalShowsTheRequestTimeThenTheEmojis)
 {
     EncryptionRig rig;
     chat::DeviceApprovalFlow flow(rig.ports, QStringLiteral("flow-9"), QStringLiteral("@me:example.org"));
-    ASSERT_TRUE(show("DeviceApprovalFlowView", &flow));
+    const auto shown = show("DeviceApprovalFlowView", &flow);
+    ASSERT_TRUE(shown);
     EXPECT_TRUE(onScreen("deviceApprovalApprove"));
     EXPECT_EQ(textOf("deviceApprovalRequested"), QStringLiteral("Requested ") + flow.requestedTime());
 
@@ -139,6 +153,39 @@ TEST_F(ChatEncryptionViewTest, TheApprovalShowsTheRequestTimeThenTheEmojis)
     };
     count(grid);
     EXPECT_EQ(cards, 3);
+}
+
+// The window's dialog host shows the flow and the approval the encryption host opens, and
+// ends each view when its flow ends: no view reads a flow the host has let go.
+TEST_F(ChatEncryptionViewTest, TheDialogHostEndsEachViewWithItsFlow)
+{
+    EncryptionRig rig;
+    chat::ChatEncryptionHost host(rig.ports);
+    ui::QmlProgramObjects::provide(engine, &host);
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick\nimport Pellum.Features.Chat\n"
+                      "Window { width: 440; height: 760; visible: true\n ChatEncryptionDialogs { anchors.fill: parent } }",
+                      QUrl());
+    const std::unique_ptr<QQuickWindow> shown(qobject_cast<QQuickWindow*>(component.create()));
+    window = shown.get();
+    ASSERT_TRUE(shown) << component.errorString().toStdString();
+    settle();
+
+    const Future<std::optional<bool>> flowEnded = host.openFlow(QStringLiteral("banner"), chat::ChatEncryptionIntent::setup);
+    settle();
+    ASSERT_NE(item("chatEncryptionIntro"), nullptr) << "the flow is on show";
+    host.flow()->close(false);
+    settle();
+    ASSERT_TRUE(flowEnded.isReady());
+    EXPECT_EQ(item("chatEncryptionIntro"), nullptr) << "the flow's view went with it";
+
+    const Future<bool> approvalEnded = host.openApproval(QStringLiteral("flow-9"), QStringLiteral("@me:example.org"));
+    settle();
+    ASSERT_NE(item("deviceApprovalApprove"), nullptr) << "the approval is on show";
+    host.approval()->deny();
+    settle();
+    ASSERT_TRUE(approvalEnded.isReady());
+    EXPECT_EQ(item("deviceApprovalApprove"), nullptr) << "the approval's view went with it";
 }
 
 } // namespace

@@ -16,8 +16,10 @@
 #include "services/collection/models/field_value/ScalarFieldValues.h"
 #include "services/collection/models/field_value/StringFieldValues.h"
 #include "services/extraction/fill/ExtractionFillOffer.h"
+#include "tests/features/collection/EditorFixtures.h"
 #include "tests/features/collection/ScopeFixture.h"
 #include "tests/support/AsyncTestUtils.h"
+#include "tests/support/QmlWarnings.h"
 #include "tests/support/QuickItems.h"
 #include "tests/support/ScopedTheme.h"
 
@@ -377,6 +379,23 @@ Window {
 }
 )";
 
+//! The window of kPageQml over \a page, in \a engine with \a theme; null when it cannot be
+//! made, with the component's errors in \a error.
+std::unique_ptr<QObject> pageWindow(QQmlEngine& engine, ScopedTheme& theme, FilterConfigPageState& page,
+                                    CollectionFeatureHost* host, std::string& error)
+{
+    theme.giveTo(engine);
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    engine.rootContext()->setContextProperty(QStringLiteral("testPage"), &page);
+    engine.rootContext()->setContextProperty(QStringLiteral("testHost"), host);
+    QQmlComponent component(&engine);
+    component.setData(kPageQml, QUrl(QStringLiteral("qrc:/filter-page-test.qml")));
+    std::unique_ptr<QObject> root(component.create());
+    if (!root)
+        error = component.errorString().toStdString();
+    return root;
+}
+
 TEST_F(FilterViewsTest, EachKindShowsItsControlsInBothLayouts)
 {
     struct Case
@@ -410,14 +429,9 @@ TEST_F(FilterViewsTest, EachKindShowsItsControlsInBothLayouts)
             if (c.condition)
                 page.chooseCondition(*c.condition);
             QQmlEngine engine;
-            theme.giveTo(engine);
-            engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-            engine.rootContext()->setContextProperty(QStringLiteral("testPage"), &page);
-            engine.rootContext()->setContextProperty(QStringLiteral("testHost"), host.get());
-            QQmlComponent component(&engine);
-            component.setData(kPageQml, QUrl(QStringLiteral("qrc:/filter-page-test.qml")));
-            std::unique_ptr<QObject> root(component.create());
-            ASSERT_TRUE(root) << component.errorString().toStdString();
+            std::string error;
+            std::unique_ptr<QObject> root = pageWindow(engine, theme, page, host.get(), error);
+            ASSERT_TRUE(root) << error;
             auto* window = qobject_cast<QQuickWindow*>(root.get());
             QQuickItem* content = window->contentItem();
             const std::string where = (compact ? "compact " : "full ") + std::to_string(c.field);
@@ -440,6 +454,40 @@ TEST_F(FilterViewsTest, EachKindShowsItsControlsInBothLayouts)
     }
 }
 
+// A location field's value is a place search over the place service; without one the page
+// has no search to show, and the row stays empty rather than drawing a search over nothing.
+TEST_F(FilterViewsTest, ALocationFieldShowsThePlaceSearchOnlyOverAPlaceService)
+{
+    ScopedTheme theme;
+    NoPlaces places;
+    for (bool withPlaces : {false, true}) {
+        for (bool compact : {false, true}) {
+            FilterPorts ports = FilterPorts::of(*host);
+            if (withPlaces)
+                ports.location.places = [&places]() -> location::LocationService& { return places; };
+            else
+                ports.location.places = nullptr;
+            FilterConfigPageParams params;
+            params.field = field(8);
+            params.compact = compact;
+            FilterConfigPageState page(scope.get(), ports, params);
+            ASSERT_EQ(page.place() != nullptr, withPlaces);
+            QQmlEngine engine;
+            const QmlWarnings warnings(&engine);
+            std::string error;
+            std::unique_ptr<QObject> root = pageWindow(engine, theme, page, host.get(), error);
+            ASSERT_TRUE(root) << error;
+            QQuickItem* content = qobject_cast<QQuickWindow*>(root.get())->contentItem();
+            const std::string where = std::string(compact ? "compact" : "full") + (withPlaces ? " with" : " without");
+            EXPECT_TRUE(eventually([&] { return (findVisibleItem(content, QStringLiteral("locationSearch")) != nullptr) == withPlaces; }))
+                << where << ": the search is shown only over the place service";
+            root.reset();
+            EXPECT_TRUE(warnings.from(QStringLiteral("LocationPickerContent.qml")).isEmpty())
+                << where << "\n" << warnings.from(QStringLiteral("LocationPickerContent.qml")).join(u'\n').toStdString();
+        }
+    }
+}
+
 TEST_F(FilterViewsTest, WithoutAFieldTheFullLayoutAsksForOneAndShowsNoCondition)
 {
     for (const SchemaFieldPtr& f : FilterConfigPageState::availableFields(*scope, FilterPorts::of(*host)))
@@ -448,14 +496,9 @@ TEST_F(FilterViewsTest, WithoutAFieldTheFullLayoutAsksForOneAndShowsNoCondition)
     ScopedTheme theme;
     FilterConfigPageState page(scope.get(), FilterPorts::of(*host), {});
     QQmlEngine engine;
-    theme.giveTo(engine);
-    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    engine.rootContext()->setContextProperty(QStringLiteral("testPage"), &page);
-    engine.rootContext()->setContextProperty(QStringLiteral("testHost"), host.get());
-    QQmlComponent component(&engine);
-    component.setData(kPageQml, QUrl(QStringLiteral("qrc:/filter-page-test.qml")));
-    std::unique_ptr<QObject> root(component.create());
-    ASSERT_TRUE(root) << component.errorString().toStdString();
+    std::string error;
+    std::unique_ptr<QObject> root = pageWindow(engine, theme, page, host.get(), error);
+    ASSERT_TRUE(root) << error;
     QQuickItem* content = qobject_cast<QQuickWindow*>(root.get())->contentItem();
     QQuickItem* fieldMenu = nullptr;
     ASSERT_TRUE(eventually([&] { return (fieldMenu = findVisibleItem(content, QStringLiteral("fieldMenu"))) != nullptr; }));

@@ -5,6 +5,7 @@
 #include "features/collection/views/RecordsTableModel.h"
 #include "tests/features/collection/ScopeFixture.h"
 #include "tests/support/AsyncTestUtils.h"
+#include "tests/support/QmlWarnings.h"
 #include "tests/support/QuickItems.h"
 #include "tests/support/ScopedTheme.h"
 
@@ -321,6 +322,30 @@ TEST_F(ScopeTest, TheAddFieldCellIsAButtonTheKeyboardReaches)
     button->forceActiveFocus(Qt::TabFocusReason);
     QTest::keyClick(window, Qt::Key_Tab);
     EXPECT_EQ(window->activeFocusItem(), table) << "then the table";
+}
+
+// The keyboard's way to a row's far end lays the table out again, and the cells it pools
+// come back for other columns: each draws the editor of its new column's kind over that
+// column's state, never the old kind's editor over the new state.
+TEST_F(NamedTableTest, ACellReusedForAnotherColumnDrawsItsNewEditorOnly)
+{
+    QQuickWindow* window = open(kNamedTableQml);
+    ASSERT_TRUE(window);
+    QQuickItem* view = findItem(window->contentItem(), QStringLiteral("table"));
+    QQuickItem* table = findItem(window->contentItem(), QStringLiteral("recordsTable"));
+    ASSERT_TRUE(view && table);
+    ASSERT_TRUE(eventually([&] { return cellsOf(table).count({1, 2}) > 0; }));
+    const QmlWarnings warnings(qmlEngine(root.get()));
+    for (const bool last : {true, false, true}) {
+        QVariant moved;
+        QMetaObject::invokeMethod(view, "rowEdgeFocus", Q_RETURN_ARG(QVariant, moved), Q_ARG(QVariant, 1),
+                                  Q_ARG(QVariant, last));
+        ASSERT_TRUE(moved.toBool()) << (last ? "to the end" : "to the start");
+        ASSERT_TRUE(settles(window));
+    }
+    for (const char* editor : {"NumberWidget.qml", "SingleSelectWidget.qml", "FieldWidgets.qml"})
+        EXPECT_TRUE(warnings.from(QString::fromLatin1(editor)).isEmpty())
+            << warnings.from(QString::fromLatin1(editor)).join(u'\n').toStdString();
 }
 
 // The keyboard reaches the cells through the table: from the table the arrows start at the
