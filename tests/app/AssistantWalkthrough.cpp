@@ -1729,8 +1729,10 @@ bool draftsDecidedRun(QQuickWindow* window, app::Program& program, const QString
     clickOn(window, leadsApprove());
     // Approving a whole group asks first.
     QQuickItem* confirm = nullptr;
-    if (!spin([&] { return (confirm = visible(window, QStringLiteral("confirmButton"))) != nullptr; }) || !idle(window))
+    if (!spin([&] { return (confirm = visible(window, QStringLiteral("confirmButton"))) != nullptr; }))
         return fail("approving the Leads' group asked nothing");
+    // The question settles before it is answered; a bar of a running read may go on moving.
+    idle(window);
     clickOn(window, confirm);
     if (!spin([&] { return draftRowsOf(view, leads->uid()) == 0 && !leadsApprove(); }, 20000))
         return fail("approve all left Leads to decide");
