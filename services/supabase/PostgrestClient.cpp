@@ -120,16 +120,6 @@ std::string compactSelect(const std::string& columns)
     return out;
 }
 
-//! The answer's rows; a FormatError names why an answer that cannot be read is refused
-//! (no JSON, nested too deep).
-json answerBody(const HttpResponse& response)
-{
-    auto read = pellum::json::parseBounded(response.body.toStdString(), {});
-    if (!read.ok())
-        throw FormatError(std::string("The backend's answer is ") + pellum::json::faultText(read.fault));
-    return std::move(read.value);
-}
-
 std::exception_ptr postgrestError(const HttpResponse& response)
 {
     if (response.status == 0)
@@ -364,7 +354,7 @@ Future<json> QueryBuilder::execute() const
         std::rethrow_exception(postgrestError(response));
     if (response.body.trimmed().isEmpty())
         co_return json();
-    json body = answerBody(response);
+    json body = PostgrestClient::readAnswer(response.body);
     if (cardinality == Cardinality::single && !body.is_object())
         throw FormatError("Expected one object in the backend's answer");
     if (cardinality == Cardinality::maybeSingle) {
@@ -390,6 +380,33 @@ QueryBuilder PostgrestClient::from(const std::string& table) const
 
 Future<json> PostgrestClient::rpc(const std::string& function, json params, bool single) const
 {
+    Future<QByteArray> answered = sendRpc(function, std::move(params), single);
+    const QByteArray text = co_await answered;
+    if (text.trimmed().isEmpty())
+        co_return json();
+    json body = readAnswer(text);
+    if (single && !body.is_object())
+        throw FormatError("Expected one object in the backend's answer");
+    co_return body;
+}
+
+Future<QByteArray> PostgrestClient::rpcText(const std::string& function, json params) const
+{
+    return sendRpc(function, std::move(params), false);
+}
+
+json PostgrestClient::readAnswer(const QByteArray& text)
+{
+    if (text.trimmed().isEmpty())
+        return json();
+    auto read = pellum::json::parseBounded(std::string_view(text.constData(), std::size_t(text.size())), {});
+    if (!read.ok())
+        throw FormatError(std::string("The backend's answer is ") + pellum::json::faultText(read.fault));
+    return std::move(read.value);
+}
+
+Future<QByteArray> PostgrestClient::sendRpc(const std::string& function, json params, bool single) const
+{
     detail::checkIdentifier(function);
     if (!params.is_object())
         throw ArgumentError("Procedure parameters are a JSON object");
@@ -406,12 +423,7 @@ Future<json> PostgrestClient::rpc(const std::string& function, json params, bool
     const HttpResponse response = co_await context->http->send(std::move(request));
     if (!response.ok())
         std::rethrow_exception(postgrestError(response));
-    if (response.body.trimmed().isEmpty())
-        co_return json();
-    json body = answerBody(response);
-    if (single && !body.is_object())
-        throw FormatError("Expected one object in the backend's answer");
-    co_return body;
+    co_return response.body;
 }
 
 } // namespace pellum::supabase

@@ -114,8 +114,17 @@ public:
     //! returns its JSON answer; with \a single, the answer must be exactly one object.
     Future<nlohmann::json> rpc(const std::string& function, nlohmann::json params = nlohmann::json::object(),
                                bool single = false) const;
+    //! Calls a remote procedure as rpc does and returns its answer's text unread (empty for
+    //! an empty answer), for a caller that reads a large answer off the user-interface
+    //! thread with readAnswer.
+    Future<QByteArray> rpcText(const std::string& function, nlohmann::json params = nlohmann::json::object()) const;
+    //! An answer's text as rpc reads it: null when empty; a FormatError when it is no JSON
+    //! or nested too deep. Touches no client state, so it may run on any thread.
+    static nlohmann::json readAnswer(const QByteArray& text);
 
 private:
+    Future<QByteArray> sendRpc(const std::string& function, nlohmann::json params, bool single) const;
+
     std::shared_ptr<ClientContext> m_context;
     std::string m_schema;
 };

@@ -5,9 +5,9 @@
 // the figures leave out the network.
 //
 // The bare inserts leave out the search rows the store keeps for every record it takes
-// in. Replayed on a bare handle, the pull's own statements took about 7.8 s here, of which
-// the search rows took about 3.2 s (their insert 2.6 s, dropping the old ones 0.6 s): the
-// bare baseline is the floor of the record rows alone, not of the pull.
+// in. Replayed on a bare handle into an empty store, the pull's own statements took about
+// 2.5 s here, of which the search rows took about 1.15 s and the value rows 1.3 s: the bare
+// baseline is the floor of the record rows alone, not of the pull.
 
 #include "bench/services/collection/StoreBenchFixture.h"
 #include "services/collection/data/repository/CollectionRepository.h"

@@ -140,6 +140,24 @@ TEST_F(RecordPullTest, PagesGoOnWhileFullAndTheCursorNeverMovesBack)
     EXPECT_EQ(recordsCursor(), later);
 }
 
+TEST_F(RecordPullTest, APageThatIsNoListFailsThePullWithNothingStoredAndTheNextPullTakesItWhole)
+{
+    seedRemoteRecords("w", 600, "c1", "c1-a");
+    m_server->addFault([] {
+        pellum::backend::Fault f;
+        f.pathPrefix = "/rest/v1/rpc/v1_records_page";
+        f.wrongShape = true;
+        f.remaining = 1;
+        return f;
+    }());
+    EXPECT_THROW(await(sync().pullRecords()), FormatError);
+    EXPECT_EQ(scalar("SELECT count(*) FROM collection_records").toInt(), 0);
+    EXPECT_FALSE(recordsCursor().has_value());
+    EXPECT_TRUE(await(sync().pullRecords()));
+    EXPECT_EQ(scalar("SELECT count(*) FROM collection_records").toInt(), 600);
+    EXPECT_EQ(recordsCursor()->uid, "w-00600");
+}
+
 TEST_F(RecordPullTest, AnUnpushedEditOfOneFieldSurvivesAServerChangeOfAnother)
 {
     pushRemotely("r1", "c1", {{"c1-a", "a0"}, {"c1-b", "b0"}});

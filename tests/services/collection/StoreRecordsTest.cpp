@@ -326,6 +326,38 @@ TEST_F(StoreRecordsTest, AFailedReplaceLeavesTheOldValues)
     EXPECT_TRUE(sameValues(values[0], a));
 }
 
+TEST_F(StoreRecordsTest, ReplacingTheValuesOfNewRecordsLeavesExactlyTheirNewOnesInOneTurn)
+{
+    // r1 holds rows from an older write; r2 none; r3 is not among the records written.
+    storeRecord(Record::make(recordData("r1", "c1", "org-1", {sampleValue(field(0), "r1", 0), sampleValue(field(2), "r1", 0)})));
+    storeRecord(Record::make(recordData("r2", "c1", "org-1")));
+    storeRecord(Record::make(recordData("r3", "c1", "org-1", {sampleValue(field(0), "r3", 0)})));
+    const FieldValuePtr first = sampleValue(field(0), "r1", 3);
+    const FieldValuePtr later = sampleValue(field(0), "r1", 4);
+    const FieldValuePtr b = sampleValue(field(1), "r1", 4);
+    const FieldValuePtr r2 = sampleValue(field(1), "r2", 4);
+    const int before = turns();
+    await(repo().recordValues().replaceForNewRecords({"r1", "r2"}, {first, b, r2, later}));
+    EXPECT_EQ(turns(), before + 1);
+    const auto values = await(repo().recordValues().getRecordFieldValuesByRecords({"r1", "r2", "r3"}));
+    ASSERT_EQ(values.size(), 3u);
+    ASSERT_EQ(values[0].size(), 2u);
+    EXPECT_TRUE(sameValues(values[0][0], later));
+    EXPECT_FALSE(sameValues(values[0][0], first));
+    EXPECT_TRUE(sameValues(values[0][1], b));
+    ASSERT_EQ(values[1].size(), 1u);
+    EXPECT_TRUE(sameValues(values[1][0], r2));
+    ASSERT_EQ(values[2].size(), 1u);
+    EXPECT_TRUE(sameValues(values[2][0], sampleValue(field(0), "r3", 0)));
+
+    // A value that cannot be written (its field has no row) leaves every old row.
+    auto ghost = SchemaField::create(FieldType::text, "c1", 20);
+    EXPECT_ANY_THROW(await(repo().recordValues().replaceForNewRecords(
+        {"r1", "r3"}, {sampleValue(field(2), "r3"), std::make_shared<TextFieldValue>(FieldValue::fresh(ghost, "r1"), "x")})));
+    EXPECT_EQ(await(repo().recordValues().getRecordFieldValuesByRecord("r1")).size(), 2u);
+    EXPECT_EQ(await(repo().recordValues().getRecordFieldValuesByRecord("r3")).size(), 1u);
+}
+
 TEST_F(StoreRecordsTest, GenericUpdateLeavesTheBookkeepingColumns)
 {
     Record::Make m = recordData("r1", "c1", "org-1");

@@ -331,6 +331,43 @@ TEST_F(PostgrestTest, AccountProcedures)
     EXPECT_THROW(await(m_owner->schema("config").rpc("accept_user_invite", {{"p_invite_id", 1}})), PostgrestException);
 }
 
+TEST(PostgrestAnswerTest, AnAnswerTextReadsAsRpcReadsIt)
+{
+    struct Case
+    {
+        const char* text;
+        const char* read; // the value's JSON text; nullptr when the text is refused
+    };
+    const std::string deep = std::string(1100, '[') + std::string(1100, ']');
+    const std::vector<Case> cases = {
+        {"", "null"},
+        {" \n", "null"},
+        {R"([{"uid":"a","n":1}])", R"([{"n":1,"uid":"a"}])"},
+        {R"({"k":[true,null]})", R"({"k":[true,null]})"},
+        {"[1,", nullptr},
+        {"<html>", nullptr},
+        {deep.c_str(), nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text).substr(0, 20));
+        if (!c.read) {
+            EXPECT_THROW(PostgrestClient::readAnswer(QByteArray(c.text)), FormatError);
+            continue;
+        }
+        EXPECT_EQ(PostgrestClient::readAnswer(QByteArray(c.text)), json::parse(c.read));
+    }
+}
+
+TEST_F(PostgrestTest, AProcedureAnswerTakenAsTextReadsAsTheParsedAnswer)
+{
+    const PostgrestClient db = m_owner->schema("public");
+    const json params = {{"p_email", "ada@example.com"}, {"p_name", "Ada L"}};
+    const QByteArray text = await(db.rpcText("generate_unique_username", params));
+    EXPECT_EQ(PostgrestClient::readAnswer(text), await(db.rpc("generate_unique_username", params)));
+    EXPECT_THROW(await(m_owner->schema("config").rpcText("accept_user_invite", {{"p_invite_id", 1}})), PostgrestException);
+    EXPECT_THROW(await(db.rpcText("no such procedure!")), ArgumentError);
+}
+
 TEST_F(PostgrestTest, WrongShapesAndFailuresSurfaceAsErrors)
 {
     createWorkspace(*m_owner, "w");

@@ -219,6 +219,7 @@ Future<CollectionRepository::Applied> CollectionRepository::applyServerRecordsNo
     }
     // Rows new to the device are inserted together after the others.
     std::vector<Record> fresh;
+    QStringList freshUids;
     std::vector<FieldValuePtr> freshValues;
     for (Record& record : records) {
         const QString uid = record.uid();
@@ -233,6 +234,7 @@ Future<CollectionRepository::Applied> CollectionRepository::applyServerRecordsNo
             if (record.data().deletedOn)
                 continue;
             fresh.push_back(record);
+            freshUids.push_back(uid);
             freshValues.insert(freshValues.end(), record.values().begin(), record.values().end());
             changed.insert(uid);
             continue;
@@ -274,7 +276,7 @@ Future<CollectionRepository::Applied> CollectionRepository::applyServerRecordsNo
     }
     Future<void> inserted = table.insertMultiple(std::move(fresh));
     co_await inserted;
-    Future<void> insertedValues = values.insertMultiple(std::move(freshValues), true);
+    Future<void> insertedValues = values.replaceForNewRecords(std::move(freshUids), std::move(freshValues));
     co_await insertedValues;
     Applied out;
     Future<std::vector<RemovedRecord>> removing = table.deleteTombstoned(tombstones, true);

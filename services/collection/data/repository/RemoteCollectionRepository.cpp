@@ -1,5 +1,6 @@
 #include "services/collection/data/repository/RemoteCollectionRepository.h"
 
+#include "core/async/Async.h"
 #include "core/errors/Errors.h"
 #include "core/errors/RequiredPorts.h"
 #include "services/collection/models/CollectionEnvironment.h"
@@ -108,9 +109,15 @@ Future<std::vector<Json>> RemoteCollectionRepository::getRecordsPage(QString org
     params["p_limit"] = limit;
     Future<supabase::PostgrestClient> handle = user::backendrows::publicSchema(m_backend());
     supabase::PostgrestClient db = co_await handle;
-    Future<nlohmann::json> call = db.rpc("v1_records_page", std::move(params));
-    const nlohmann::json answer = co_await call;
-    co_return rcr::objectList(answer, "records");
+    Future<QByteArray> call = db.rpcText("v1_records_page", std::move(params));
+    QByteArray text = co_await call;
+    // A page of 500 records is over a megabyte of JSON: it is read and put in the model's
+    // form on a worker thread, while the user-interface thread goes on writing the page
+    // before it.
+    Future<std::vector<Json>> read = async::runOnWorker([text = std::move(text)] {
+        return rcr::objectList(supabase::PostgrestClient::readAnswer(text), "records");
+    });
+    co_return co_await read;
 }
 
 Future<std::vector<Json>> RemoteCollectionRepository::getRecordDeletionsPage(QString organisation,

@@ -4,6 +4,8 @@
 #include "services/collection/data/tables/RecordQueryParts_p.h"
 #include "services/database/data/ChangeSet.h"
 
+#include <QtCore/QHash>
+
 #include <string>
 #include <unordered_map>
 
@@ -116,6 +118,33 @@ Future<void> CollectionRecordFieldValueDataAccess::replaceForRecord(QString uid,
     for (const FieldValuePtr& value : values)
         inserts.push_back(sql().insert(value->toDb(m_environment), database::TableSql::InsertMode::Replace));
     database::Statement removal = sql().deleteWhere({R"("entity" = ?)", {Value(uid)}});
+    return writeQueue().run([this, removal = std::move(removal), inserts = std::move(inserts)]() {
+        return inSavepoint([this, removal, inserts]() { return deleteThenInsert(removal, inserts); });
+    });
+}
+
+Future<void> CollectionRecordFieldValueDataAccess::replaceForNewRecords(QStringList uids,
+                                                                        std::vector<FieldValuePtr> values)
+{
+    if (uids.isEmpty() && values.empty())
+        return Future<void>::ready();
+    // Built before the turn is taken, as replaceForRecord does; a field given twice for a
+    // record keeps its last value.
+    QHash<std::pair<QString, QString>, std::size_t> place;
+    std::vector<database::Statement> inserts;
+    inserts.reserve(values.size());
+    for (const FieldValuePtr& value : values) {
+        database::Statement insert = sql().insert(value->toDb(m_environment), database::TableSql::InsertMode::Plain);
+        const auto at = place.constFind({value->entity(), value->fieldUid()});
+        if (at != place.constEnd()) {
+            inserts[*at] = std::move(insert);
+            continue;
+        }
+        place.insert({value->entity(), value->fieldUid()}, inserts.size());
+        inserts.push_back(std::move(insert));
+    }
+    database::Statement removal =
+        sql().deleteWhere({R"("entity" IN (SELECT value FROM json_each(?)))", {Value(recordquery::jsonArray(uids))}});
     return writeQueue().run([this, removal = std::move(removal), inserts = std::move(inserts)]() {
         return inSavepoint([this, removal, inserts]() { return deleteThenInsert(removal, inserts); });
     });

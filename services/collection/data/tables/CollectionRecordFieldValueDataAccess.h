@@ -38,6 +38,12 @@ public:
     //! In one write turn and one transaction: deletes every value row of record \a uid,
     //! then inserts \a values as one batch, each replacing any row on its key.
     Future<void> replaceForRecord(QString uid, std::vector<FieldValuePtr> values);
+    //! replaceForRecord for many records new to this device at once, in one write turn and
+    //! one transaction: deletes every value row of \a uids in one statement, then inserts
+    //! \a values (of those records) with plain inserts; of two values of one field of a
+    //! record the later is kept. A plain insert costs about half an insert that may
+    //! replace, and the deletion leaves nothing for one to replace.
+    Future<void> replaceForNewRecords(QStringList uids, std::vector<FieldValuePtr> values);
 
 protected:
     FieldValuePtr domainFromDataClass(const database::Row& row, const AdditionalData& data) const override;
