@@ -1503,6 +1503,30 @@ bool shareExportToChat(QQuickWindow* window, const QString& hs, const QDir& out,
            fail("the share sheet did not close");
 }
 
+//! Whether the export page's format tiles have ended their height animation (each as tall
+//! as its content) and the one of \a format shows its buttons within its bounds: a press on
+//! a button still below the edge of its opening tile, which clips it, reaches no button.
+bool exportTilesStill(QQuickWindow* window, const QString& format)
+{
+    for (const QString& name : {QStringLiteral("csv"), QStringLiteral("xlsx")}) {
+        QQuickItem* tile = find(window, QStringLiteral("exportTile_") + name);
+        if (!tile)
+            return false;
+        const QList<QQuickItem*> children = tile->childItems();
+        const auto content = std::find_if(children.begin(), children.end(),
+                                          [](QQuickItem* child) { return child->inherits("QQuickColumnLayout"); });
+        if (content == children.end() || std::abs(tile->height() - (*content)->implicitHeight()) > 0.5)
+            return false;
+        if (name != format)
+            continue;
+        QQuickItem* download = find(window, QStringLiteral("exportDownload_") + name);
+        if (!download || !download->isVisible() || download->width() <= 0 ||
+            download->mapToItem(tile, QPointF(0, download->height())).y() > tile->height())
+            return false;
+    }
+    return true;
+}
+
 //! The records of \a uid exported from its settings' export page through the real save
 //! dialog, to CSV and to Excel: Python's csv module reads the header and one row per record
 //! the page counts; the workbook passes unzip -t and openpyxl reads the same header and first
@@ -1553,13 +1577,28 @@ bool exportRun(QQuickWindow* window, app::Program& program, const QString& base,
         if (!spin(pageState, 10000))
             return fail("the export page has no state");
         state->toggleTile(format);
-        QQuickItem* download = nullptr;
-        if (!spin([&] { return (download = find(window, QStringLiteral("exportDownload_") + format)) && download->isVisible()
-                               && download->width() > 0; }, 10000))
+        // The tile opens as the other one closes; the press waits until both have ended,
+        // however many frames a loaded machine takes for them.
+        if (!spin([&] { return exportTilesStill(window, format); }, 30000))
             return fail("the export tile shows no download");
         idle(window);
+        QQuickItem* download = find(window, QStringLiteral("exportDownload_") + format);
+        // The press starts the export, which the page reports running until the save dialog
+        // opens; a press that started nothing fails at once rather than after the time-out
+        // of the whole export.
+        bool started = false;
+        const QMetaObject::Connection starts =
+            QObject::connect(state, &collection::ExportPageState::changed, state, [&started, page = state, format] {
+                started = started || page->runningFormat() == format;
+            });
         QTest::mouseClick(window, Qt::LeftButton, {},
                           download->mapToScene(QPointF(download->width() / 2, download->height() / 2)).toPoint());
+        QElapsedTimer exporting;
+        exporting.start();
+        const bool pressed = spin([&] { return started || saveFileDialog(); }, 10000);
+        QObject::disconnect(starts);
+        if (!pressed)
+            return fail("the press on the download started no export");
         bool shotPreparing = false;
         QFileDialog* dialog = nullptr;
         const auto asked = [&] {
@@ -1570,6 +1609,8 @@ bool exportRun(QQuickWindow* window, app::Program& program, const QString& base,
         };
         if (!spin(asked, 120000))
             return fail("the download asked for no place to save the export");
+        std::printf("walkthrough: the %s export asked where to save %lld ms after the press\n", qPrintable(format),
+                    exporting.elapsed());
         // Saved under the name the dialog suggests, in a folder of the walkthrough's own.
         dialog->setDirectory(dir.path());
         const QString path = dialog->selectedFiles().value(0);

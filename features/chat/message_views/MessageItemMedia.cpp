@@ -56,6 +56,14 @@ QVariantMap MessageItem::mediaOf(const chat::ChatEvent& event, const chat::ChatM
     m.insert(QStringLiteral("height"), 0.0);
     m.insert(QStringLiteral("durationMs"), 0.0);
     m.insert(QStringLiteral("hasCoordinates"), false);
+    // The file's keys are there without an info block too (a message may carry none), so
+    // that the views bind every one to a text or a number.
+    m.insert(QStringLiteral("fileName"), QString());
+    m.insert(QStringLiteral("fileSize"), -1.0);
+    m.insert(QStringLiteral("mimeType"), QString());
+    m.insert(QStringLiteral("encrypted"), false);
+    m.insert(QStringLiteral("thumbnailUri"), QString());
+    m.insert(QStringLiteral("thumbnailName"), QString());
     const auto& info = event.mediaInfo();
     if (!info)
         return m;

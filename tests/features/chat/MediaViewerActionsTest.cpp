@@ -15,6 +15,7 @@
 #include "tests/features/chat/MediaViewerWindow.h"
 #include "tests/support/AsyncTestUtils.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/QmlWarnings.h"
 #include "tests/support/QuickItems.h"
 #include "tests/support/ScopedTheme.h"
 
@@ -398,6 +399,7 @@ TEST_F(MediaViewerWindowTest, TheAppBarAndTheGridOnScreen)
     ScopedTheme theme;
     chat::EnglishChatTexts texts;
     QQmlEngine engine;
+    const QmlWarnings warnings{&engine};
     theme.giveTo(engine);
     ui::QmlProgramObjects::provide<chat::ChatTexts>(engine, &texts);
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
@@ -507,6 +509,9 @@ TEST_F(MediaViewerWindowTest, TheAppBarAndTheGridOnScreen)
     QTest::mouseRelease(window.get(), Qt::LeftButton, {}, start + QPoint(0, 210), 10);
     EXPECT_TRUE(spinUntil([&] { return closing.count() == 1; }, std::chrono::seconds(5))) << viewer->dragOffset();
     settle();
+    // The pictures of messages without an info block bind as those with one: every
+    // property of the pages, the strip and the grid took a value.
+    EXPECT_TRUE(warnings.lines().isEmpty()) << warnings.lines().join(u'\n').toStdString();
 }
 
 } // namespace
