@@ -57,7 +57,8 @@ QQuickItem* shownIn(QQuickWindow* window, const QString& name)
 }
 
 //! The visible items at the scene point \a at, the topmost first, as "type name" each: what
-//! a press there meets.
+//! a press there meets. An item that clips keeps a point outside it from its children, as
+//! it does for a press.
 QString itemsAt(QQuickWindow* window, QPointF at)
 {
     // In the order they are drawn: an item before its children, the children by z.
@@ -65,7 +66,10 @@ QString itemsAt(QQuickWindow* window, QPointF at)
     const std::function<void(QQuickItem*)> visit = [&](QQuickItem* item) {
         if (!item->isVisible())
             return;
-        if (item->contains(item->mapFromScene(at)))
+        const bool inside = item->contains(item->mapFromScene(at));
+        if (item->clip() && !inside)
+            return;
+        if (inside)
             drawn << QString::fromLatin1(item->metaObject()->className()) + QLatin1Char(' ') + item->objectName();
         QList<QQuickItem*> children = item->childItems();
         std::stable_sort(children.begin(), children.end(), [](QQuickItem* a, QQuickItem* b) { return a->z() < b->z(); });
@@ -460,18 +464,43 @@ bool aiReadsAndSwitch(QQuickWindow* window, app::Program& program, const QString
     QQuickItem* toggle = switchOf();
     if (!toggle)
         return fail("the card shows no switch");
+    // The set-up dialog is a popup, not an item: the tabs make it as their child and it is
+    // destroyed once closed.
+    const auto setUpShown = [&] {
+        QQuickItem* now = find(window, QStringLiteral("autopilotTabs"));
+        QObject* dialog = now ? now->findChild<QObject*>(QStringLiteral("autopilotSetupDialog")) : nullptr;
+        return dialog && dialog->property("visible").toBool();
+    };
+    autopilot::AutopilotPageState* page = pageIn(window);
+    const qsizetype placeUnwatched = page ? page->collectionsOrder().indexOf(uid) : -1;
+    if (placeUnwatched < 0)
+        return fail("the collections tab does not list the collection");
     QQuickItem* confirm = clickForNext(window, toggle, QStringLiteral("setupConfirm"),
                                        "the switch of a collection the autopilot is off for opened no set-up");
     if (!confirm)
         return false;
+    if (!setUpShown())
+        return fail("the set-up opened from the card's switch is not shown as a dialog of the tabs");
     idle(window);
     clickMiddle(window, confirm);
     if (!spin([&] { return watched(watchesOnBackend(base), uid); }, 30000))
         return fail("postgrest-js reads no watch of the collection set up from its card");
     std::printf("walkthrough: the set-up from the card's switch is on the agent row\n");
-    if (!spin([&] { return shownIn(window, QStringLiteral("autopilotSetupDialog")) == nullptr; }, 20000))
+    if (!spin([&] { return !setUpShown(); }, 20000))
         return fail("the set-up dialog did not close");
-    // Watched now, the card moved up among the watched ones: scrolled to as the settings would.
+    // Watched now, the card moves up among the watched ones once the page has the saved
+    // agent, which may come after the backend has the watch: a scroll before that would
+    // stand where the card was and leave the card above the pane's view.
+    qsizetype placeWatched = -1;
+    if (!spin([&] {
+            autopilot::AutopilotPageState* now = pageIn(window);
+            placeWatched = now ? now->collectionsOrder().indexOf(uid) : -1;
+            return placeWatched >= 0 && placeWatched < placeUnwatched;
+        }, 20000))
+        return std::printf("walkthrough: the collection stands %lld in the tabs' order, %lld before its set-up\n",
+                           static_cast<long long>(placeWatched), static_cast<long long>(placeUnwatched)),
+               fail("the card set up did not move up among the watched ones");
+    // Scrolled to as the settings would.
     idle(window);
     host->scrollTo(uid);
     if (!spin(scrolledTo, 5000))
@@ -487,9 +516,23 @@ bool aiReadsAndSwitch(QQuickWindow* window, app::Program& program, const QString
     // A switch that is saving takes no press: only one that shows on and takes presses is
     // pressed again.
     const auto showsOff = [&] { QQuickItem* now = switchOf(); return now && !now->property("value").toBool(); };
+    // A press lands only on a switch inside the pane's view; one that the page moved out of
+    // it is scrolled to again first.
+    const auto inView = [&] {
+        if (!(toggle = switchOf()) || !pane)
+            return false;
+        const QPointF middle = toggle->mapToItem(pane, QPointF(toggle->width() / 2, toggle->height() / 2));
+        return pane->contains(middle);
+    };
     for (int press = 0; press < 3 && !showsOff(); ++press) {
         if (!nextFrame(window, 30000))
             return fail("the page drew no frame before the switch's press");
+        if (!inView()) {
+            std::printf("walkthrough: the card's switch is out of the pane's view; scrolled to it again\n");
+            host->scrollTo(uid);
+            if (!spin(scrolledTo, 5000) || !spin(inView, 5000))
+                return fail("the card set up is not scrolled into the pane's view");
+        }
         if (!(toggle = switchOf()))
             return fail("the card set up lost its switch");
         if (!toggle->isEnabled()) {
