@@ -3144,10 +3144,6 @@ bool organiseRun(QQuickWindow* window, const QString& base, const QString& model
     shotsBothThemes(window, out, QStringLiteral("assistant-20-organising"));
     if (nothing)
         return true;
-    // The first read has been seen waiting behind the busy one: the rest of the busy read's
-    // slowed answer would only be waited out, so it is stopped, and the first read starts
-    // by itself.
-    busyStart.fill->stop();
     return fillReportRun(window, model, out, ordersPlanUid, waiting) && conversationDraftsRun(window, out, ordersPlanUid)
            && finishedFillCards(window, out);
 }
