@@ -223,7 +223,12 @@ Future<void> ExtractionScheduler::cycleBody(std::shared_ptr<Cycle> cycle)
 
     if (!targets.arrivals.empty()) {
         try {
-            Future<ExtractionAgent> saved = m_ports.saveAgent(ExtractionAgentPlanner::withArrivals(agent, targets.arrivals));
+            // The new chats go into the agent as it is now, not as the cycle found it: the
+            // user may have changed its watches while the cycle got ready, and saving the
+            // cycle's copy would undo that.
+            const std::optional<ExtractionAgent> current = m_ports.agent();
+            Future<ExtractionAgent> saved =
+                m_ports.saveAgent(ExtractionAgentPlanner::withArrivals(current ? *current : agent, targets.arrivals));
             co_await saved;
         } catch (...) {
             qCCritical(lcExtractionScheduler).noquote() << logging::text("recording new chats failed", std::current_exception());

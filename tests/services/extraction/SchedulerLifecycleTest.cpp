@@ -1,6 +1,7 @@
 // The scheduler's start-up and resume, its consent gate, and how the agent lease's
 // renewals and the assistant's steps steer a running cycle, on virtual time over the
 // recording fakes of SchedulerTestSupport.
+#include "tests/services/extraction/RunnerTestSupport.h"
 #include "tests/services/extraction/SchedulerTestSupport.h"
 #include "tests/support/LogCapture.h"
 
@@ -161,6 +162,30 @@ TEST(SchedulerLifecycleTest, ANewRunReadsUpToTheMomentItsCycleStarted)
     EXPECT_EQ(h.launches[0].scope.boundary, h.wallStart);
     const Json scope = h.launches[0].planSummary({});
     EXPECT_EQ(scope["boundary"], "2024-05-01T10:00:00.000Z");
+}
+
+TEST(SchedulerLifecycleTest, NewChatsAreRecordedInTheAgentAsTheUserLeftItWhileTheCycleGotReady)
+{
+    SchedulerHarness h;
+    h.collections.push_back(collectionOf(QStringLiteral("c2")));
+    // A group the watch of c1 has not seen yet arrives in this cycle.
+    h.group.push_back(QStringLiteral("!g2"));
+    h.ordered.push_back(QStringLiteral("!g2"));
+    h.prepareTime = 5s;
+    Future<void> check = h.scheduler().wake(ExtractionWakeReason::activation, true);
+    ASSERT_TRUE(h.clock.advanceUntil([&] { return !h.calls("claim").empty(); }, 10s));
+    ASSERT_TRUE(h.calls("saveAgent").empty());
+    // While the cycle gets ready, the user adds a watch of c2.
+    h.agent = h.agentWith({watchOf(QStringLiteral("c1"), ExtractionWatchRule::all, {QStringLiteral("!g1"), QStringLiteral("!d1")}),
+                           watchOf(QStringLiteral("c2"), ExtractionWatchRule::all)});
+    ASSERT_TRUE(h.finish(check));
+
+    ASSERT_EQ(h.calls("saveAgent").size(), 1u);
+    ASSERT_TRUE(h.agent);
+    const auto& watches = h.agent->collections();
+    ASSERT_EQ(watches.size(), 2u) << "the user's new watch is kept";
+    EXPECT_EQ(watches[1].collection(), QStringLiteral("c2"));
+    EXPECT_TRUE(watches[0].roomStarts().contains(QStringLiteral("!g2"))) << "the new group is recorded";
 }
 
 TEST(SchedulerLifecycleTest, ACycleWaitsBeforeItsNextChunkWhileAnAssistantStepRuns)
