@@ -5,7 +5,7 @@ import Pellum.Features.Collection
 
 // The place search and map: a search field with a dropdown of suggestions (or the current
 // location entry), and, with `showMap`, a map of `mapHeight` whose tap picks a point.
-// `picker` is a LocationPickerState this item owns.
+// `picker` is a LocationPickerState this item owns unless `ownsPicker` is false.
 Item {
     id: root
 
@@ -16,8 +16,11 @@ Item {
 
     implicitHeight: field.height + (root.showMap ? 8 + root.mapHeight
                                                  : (root.picker.dropdownShown ? 8 + root.picker.dropdownHeight : 0))
+    // False where the picker belongs to someone else (the filter page keeps its place search
+    // across the views drawn over it, and ends it itself).
+    property bool ownsPicker: true
     // The picker made for this item goes with it: no late answer reports to a closed editor.
-    Component.onDestruction: if (root.picker) root.picker.dispose()
+    Component.onDestruction: if (root.ownsPicker && root.picker) root.picker.dispose()
 
     Connections {
         target: root.picker

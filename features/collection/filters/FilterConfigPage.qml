@@ -171,6 +171,7 @@ Item {
                     required property var modelData
                     width: parent ? parent.width : 0
                     picker: modelData
+                    ownsPicker: false
                     t: root.t
                     showMap: false
                 }

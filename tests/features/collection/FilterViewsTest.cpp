@@ -4,6 +4,7 @@
 // With PELLUM_FILTER_SHOTS naming a folder, a picture of each, light and dark, wide and
 // narrow.
 #include "features/collection/filters/ActiveFilterBarState.h"
+#include "features/collection/field_editors/LocationPickerState.h"
 #include "features/collection/filters/FilterConfigPageState.h"
 #include "features/collection/filters/FilterFieldPickerState.h"
 #include "features/collection/filters/FilterSettingsPanelState.h"
@@ -24,6 +25,7 @@
 #include "tests/support/ScopedTheme.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QPointer>
 #include <QtGui/QAccessible>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlContext>
@@ -485,6 +487,49 @@ TEST_F(FilterViewsTest, ALocationFieldShowsThePlaceSearchOnlyOverAPlaceService)
             EXPECT_TRUE(warnings.from(QStringLiteral("LocationPickerContent.qml")).isEmpty())
                 << where << "\n" << warnings.from(QStringLiteral("LocationPickerContent.qml")).join(u'\n').toStdString();
         }
+    }
+}
+
+// The place search belongs to the page: a chosen place redraws the page, and closing the
+// view leaves the page its search for the next view over it; the page ends it when it goes.
+TEST_F(FilterViewsTest, ThePlaceSearchOutlivesTheViewsDrawnOverIt)
+{
+    ScopedTheme theme;
+    NoPlaces places;
+    for (bool compact : {false, true}) {
+        const std::string where = compact ? "compact" : "full";
+        FilterPorts ports = FilterPorts::of(*host);
+        ports.location.places = [&places]() -> location::LocationService& { return places; };
+        FilterConfigPageParams params;
+        params.field = field(8);
+        params.compact = compact;
+        FilterConfigPageState page(scope.get(), ports, params);
+        const QPointer<LocationPickerState> search = page.place();
+        ASSERT_NE(search, nullptr);
+        QQmlEngine engine;
+        std::string error;
+        std::unique_ptr<QObject> root = pageWindow(engine, theme, page, host.get(), error);
+        ASSERT_TRUE(root) << error;
+        QQuickItem* content = qobject_cast<QQuickWindow*>(root.get())->contentItem();
+        ASSERT_TRUE(eventually([&] { return findVisibleItem(content, QStringLiteral("locationSearch")) != nullptr; }))
+            << where;
+
+        page.setPlace(48.85, 2.35, QStringLiteral("Paris"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(search && page.place() == search.data()) << where << ": a chosen place kept the page's search";
+        EXPECT_TRUE(eventually([&] { return findVisibleItem(content, QStringLiteral("locationSearch")) != nullptr; }))
+            << where << ": the search is still shown after a place was chosen";
+
+        root.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(search && page.place() == search.data()) << where << ": the closed view left the page its search";
+
+        root = pageWindow(engine, theme, page, host.get(), error);
+        ASSERT_TRUE(root) << error;
+        content = qobject_cast<QQuickWindow*>(root.get())->contentItem();
+        EXPECT_TRUE(eventually([&] { return findVisibleItem(content, QStringLiteral("locationSearch")) != nullptr; }))
+            << where << ": a view opened again over the page shows its search";
+        root.reset();
     }
 }
 
