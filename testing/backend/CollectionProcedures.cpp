@@ -173,13 +173,13 @@ std::string recordsPush(ProcedureContext& c, const json& params, const RecordNum
         if (!collectionOf(c.db, collection, organisation))
             throw HttpError(409, "23503", "collection " + collection + " is not a collection of this workspace");
         // The creator is whoever pushes the record first, never what the request says.
-        insertRecord(c.db,
-                     {uid, organisation, collection, record.value("reference", json()), record.value("run", json()),
-                      record.value("conversation", json()), record.value("chats", json()),
-                      record.value("reviewed", true), c.caller.userId},
-                     numbering.floor, now);
-        mergeValues(c.db, uid, values, now);
-        answer = pushAnswerText(uid, "inserted", recordRowText(c.db, uid, numbering.asText));
+        answer = pushAnswerText(
+            uid, "inserted",
+            insertRecordText(c.db,
+                             {uid, organisation, collection, record.value("reference", json()), record.value("run", json()),
+                              record.value("conversation", json()), record.value("chats", json()),
+                              record.value("reviewed", true), c.caller.userId},
+                             values, numbering.floor, now, numbering.asText));
     } else {
         if (stored->organisation != organisation || !stored->visibleTo(c.db, c.caller))
             throw HttpError(403, "42501", "permission denied for record " + uid);

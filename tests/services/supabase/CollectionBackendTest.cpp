@@ -199,6 +199,59 @@ TEST_F(CollectionBackendTest, PagesAndPushesWrittenAsTextAnswerWhatTheStoredRows
     }
 }
 
+TEST_F(CollectionBackendTest, ANewRecordsPushAnswersItsRowAsAPageReadsIt)
+{
+    const std::string awkward = "Quote \" back\\slash\nline\ttab \x01 é 😀";
+    struct Case
+    {
+        const char* name;
+        json reference;
+        json chats;
+        bool reviewed;
+        json values;
+        //! Value rows left under the uid before the push, past the procedures.
+        bool valuesLeft = false;
+    };
+    const std::vector<Case> cases = {
+        {"plain", "R-1", json::array(), true, {text("f-a", "a"), text("f-b", "b"), {{"field", "f-z"}, {"value", nullptr}}}},
+        {"awkward texts", awkward, json::array({{{"room_id", "!r:x"}, {"event_id", "$e"}}}), false,
+         {text("f-name", awkward), {{"field", "f-n"}, {"value", {{"number", 1.5}, {"list", {1, "é", nullptr}}}}}}},
+        {"no values and no reference", nullptr, nullptr, true, json::array()},
+        {"values left under the uid", "R-4", json::array(), true, {text("f-a", "new"), text("f-b", "b")}, true},
+    };
+    int n = 0;
+    for (const bool asText : {false, true}) {
+        m_server->setRecordNumbering({0, asText});
+        for (const Case& c : cases) {
+            const std::string id = uid(++n);
+            // A value row added and deleted: the next value is numbered past it, not after the last row.
+            m_server->seed("INSERT INTO collection_record_field_values (entity, field, value, created_at) VALUES ('gone', 'f', "
+                           "'{}', '2024-01-01T00:00:00.000000+00:00'); DELETE FROM collection_record_field_values WHERE "
+                           "entity = 'gone'");
+            if (c.valuesLeft)
+                m_server->seed("INSERT INTO collection_record_field_values (entity, field, value, created_at) VALUES ('" + id
+                               + "', 'f-a', '{\"string\":\"old\"}', '2024-01-01T00:00:00.000000+00:00'), ('" + id
+                               + "', 'f-left', '{\"string\":\"left\"}', '2024-01-01T00:00:00.000000+00:00')");
+            json sent = record(id, c.reviewed);
+            sent["reference"] = c.reference;
+            sent["chats"] = c.chats;
+            sent["conversation"] = c.reviewed ? json() : json("conversation-1");
+            const json pushed = push(m_owner, sent, c.values);
+            ASSERT_EQ(pushed["outcome"], "inserted") << c.name;
+            json stored;
+            for (const json& row : page(m_owner, nullptr, nullptr, 500))
+                if (row["uid"] == id)
+                    stored = row;
+            EXPECT_EQ(pushed["record"], stored) << c.name << ", numbers as text: " << asText;
+        }
+    }
+    const json left = page(m_owner, nullptr, nullptr, 500).back();
+    ASSERT_EQ(left["uid"], uid(n));
+    const auto values = valuesByField(left);
+    EXPECT_EQ(values.at("f-a")["string"], "new");
+    EXPECT_EQ(values.at("f-left")["string"], "left");
+}
+
 TEST_F(CollectionBackendTest, AcceptAndRejectAnswerEachStateOfARecord)
 {
     // uid(1): my draft, uid(2): reviewed, uid(3): deleted, uid(4): the member's draft, uid(5): unknown.
