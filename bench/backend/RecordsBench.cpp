@@ -13,8 +13,8 @@
 //   BM_RecordsPush_RawSqlite: 10,000 transactions inserting one record row and 20 value
 //   rows each.
 //   The client reads each answer (the stored row with its values, about 2 KB) in the same
-//   kind of pass as a page, keeping only the outcome and the answered record's uid: the
-//   tree of each answer took about 0.5 s a run, a third of the client's time.
+//   kind of pass as a page, keeping only the outcome and the answered record's uid:
+//   building and freeing a tree of each answer was about a third of the client's time.
 #include "testing/backend/BackendServer.h"
 
 #include <QtCore/QTemporaryDir>
@@ -155,20 +155,28 @@ std::vector<std::string> readColumns(sqlite3_stmt* statement)
     return row;
 }
 
+//! A pass over an answer that reads every token and keeps none but what a subclass picks:
+//! the scalars other than text are passed over, a parse error ends the pass.
+struct AnswerPass : json::json_sax_t
+{
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, const string_t&) override { return true; }
+    bool binary(binary_t&) override { return true; }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+};
+
 //! One pass over a page's answer: its records, their values and the cursor of the last
 //! record, every token read and checked, nothing kept but these.
-struct PageCounter : json::json_sax_t
+struct PageCounter : AnswerPass
 {
     std::size_t rows = 0;
     std::size_t values = 0;
     std::string lastModified;
     std::string lastUid;
 
-    bool null() override { return true; }
-    bool boolean(bool) override { return true; }
-    bool number_integer(number_integer_t) override { return true; }
-    bool number_unsigned(number_unsigned_t) override { return true; }
-    bool number_float(number_float_t, const string_t&) override { return true; }
     bool string(string_t& value) override
     {
         if (depth == 2 && lastKey == "modified_at")
@@ -177,7 +185,6 @@ struct PageCounter : json::json_sax_t
             lastUid = value;
         return true;
     }
-    bool binary(binary_t&) override { return true; }
     bool start_object(std::size_t) override
     {
         ++depth;
@@ -212,7 +219,6 @@ struct PageCounter : json::json_sax_t
         --depth;
         return true;
     }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
 
 private:
     int depth = 0;
@@ -223,16 +229,11 @@ private:
 
 //! One pass over a push's answer: its outcome and the uid of the record it answers with,
 //! every token read and checked.
-struct PushAnswer : json::json_sax_t
+struct PushAnswer : AnswerPass
 {
     std::string outcome;
     std::string recordUid;
 
-    bool null() override { return true; }
-    bool boolean(bool) override { return true; }
-    bool number_integer(number_integer_t) override { return true; }
-    bool number_unsigned(number_unsigned_t) override { return true; }
-    bool number_float(number_float_t, const string_t&) override { return true; }
     bool string(string_t& value) override
     {
         if (depth == 1 && lastKey == "outcome")
@@ -241,7 +242,6 @@ struct PushAnswer : json::json_sax_t
             recordUid = value;
         return true;
     }
-    bool binary(binary_t&) override { return true; }
     bool start_object(std::size_t) override
     {
         ++depth;
@@ -272,7 +272,6 @@ struct PushAnswer : json::json_sax_t
         --depth;
         return true;
     }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
 
 private:
     int depth = 0;
