@@ -12,6 +12,9 @@
 // - BM_RecordsPush: 10,000 calls of v1_records_push, each a new record with 20 values.
 //   BM_RecordsPush_RawSqlite: 10,000 transactions inserting one record row and 20 value
 //   rows each.
+//   The client reads each answer (the stored row with its values, about 2 KB) in the same
+//   kind of pass as a page, keeping only the outcome and the answered record's uid:
+//   building and freeing a tree of each answer was about a third of the client's time.
 #include "testing/backend/BackendServer.h"
 
 #include <QtCore/QTemporaryDir>
@@ -152,20 +155,28 @@ std::vector<std::string> readColumns(sqlite3_stmt* statement)
     return row;
 }
 
+//! A pass over an answer that reads every token and keeps none but what a subclass picks:
+//! the scalars other than text are passed over, a parse error ends the pass.
+struct AnswerPass : json::json_sax_t
+{
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, const string_t&) override { return true; }
+    bool binary(binary_t&) override { return true; }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+};
+
 //! One pass over a page's answer: its records, their values and the cursor of the last
 //! record, every token read and checked, nothing kept but these.
-struct PageCounter : json::json_sax_t
+struct PageCounter : AnswerPass
 {
     std::size_t rows = 0;
     std::size_t values = 0;
     std::string lastModified;
     std::string lastUid;
 
-    bool null() override { return true; }
-    bool boolean(bool) override { return true; }
-    bool number_integer(number_integer_t) override { return true; }
-    bool number_unsigned(number_unsigned_t) override { return true; }
-    bool number_float(number_float_t, const string_t&) override { return true; }
     bool string(string_t& value) override
     {
         if (depth == 2 && lastKey == "modified_at")
@@ -174,7 +185,6 @@ struct PageCounter : json::json_sax_t
             lastUid = value;
         return true;
     }
-    bool binary(binary_t&) override { return true; }
     bool start_object(std::size_t) override
     {
         ++depth;
@@ -209,12 +219,64 @@ struct PageCounter : json::json_sax_t
         --depth;
         return true;
     }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
 
 private:
     int depth = 0;
     bool inValues = false;
     //! The last key of a record object.
+    std::string lastKey;
+};
+
+//! One pass over a push's answer: its outcome and the uid of the record it answers with,
+//! every token read and checked.
+struct PushAnswer : AnswerPass
+{
+    std::string outcome;
+    std::string recordUid;
+
+    bool string(string_t& value) override
+    {
+        if (depth == 1 && lastKey == "outcome")
+            outcome = value;
+        else if (depth == 2 && inRecord && lastKey == "uid")
+            recordUid = value;
+        return true;
+    }
+    bool start_object(std::size_t) override
+    {
+        ++depth;
+        if (depth == 2 && lastKey == "record")
+            inRecord = true;
+        return true;
+    }
+    bool key(string_t& name) override
+    {
+        if (depth <= 2)
+            lastKey = name;
+        return true;
+    }
+    bool end_object() override
+    {
+        if (depth == 2)
+            inRecord = false;
+        --depth;
+        return true;
+    }
+    bool start_array(std::size_t) override
+    {
+        ++depth;
+        return true;
+    }
+    bool end_array() override
+    {
+        --depth;
+        return true;
+    }
+
+private:
+    int depth = 0;
+    bool inRecord = false;
+    //! The last key of the answer or of its record.
     std::string lastKey;
 };
 
@@ -307,13 +369,15 @@ void BM_RecordsPush(benchmark::State& state)
         ++s_round;
         for (int i = 0; i < kRecords; ++i) {
             const std::string uid = "p" + std::to_string(s_round) + "-" + std::to_string(i);
-            const json answer = b.rpc("v1_records_push",
-                                      {{"p_record", {{"uid", uid}, {"organisation", b.org}, {"collection", kCollection},
-                                                     {"deleted_on", nullptr}, {"reference", "R"}, {"chats", json::array()},
-                                                     {"reviewed", true}, {"run", nullptr}, {"conversation", nullptr}}},
-                                       {"p_values", pushValues(i)},
-                                       {"p_expect_exists", false}});
-            check(answer["outcome"] == "inserted", "push outcome");
+            const std::string body = b.rpcText(
+                "v1_records_push", {{"p_record", {{"uid", uid}, {"organisation", b.org}, {"collection", kCollection},
+                                                  {"deleted_on", nullptr}, {"reference", "R"}, {"chats", json::array()},
+                                                  {"reviewed", true}, {"run", nullptr}, {"conversation", nullptr}}},
+                                    {"p_values", pushValues(i)},
+                                    {"p_expect_exists", false}});
+            PushAnswer answer;
+            check(json::sax_parse(body, &answer), "push answer is not JSON");
+            check(answer.outcome == "inserted" && answer.recordUid == uid, "push outcome");
         }
     }
     state.SetItemsProcessed(state.iterations() * kRecords);

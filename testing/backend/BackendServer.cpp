@@ -202,10 +202,18 @@ std::string jsonText(const json& value)
 //! on each page of a large table, more than the queries themselves.
 constexpr const char* kJsonType = "application/json; charset=utf-8";
 
+//! What set_content does, with \a text moved into the answer instead of copied.
+void setJsonText(httplib::Response& res, std::string text)
+{
+    res.body = std::move(text);
+    res.headers.erase("Content-Type");
+    res.set_header("Content-Type", kJsonType);
+}
+
 void sendJson(httplib::Response& res, int status, const json& body)
 {
     res.status = status;
-    res.set_content(jsonText(body), kJsonType);
+    setJsonText(res, jsonText(body));
 }
 
 } // namespace
@@ -564,7 +572,7 @@ void BackendServer::restRoutes(httplib::Server& server)
             recordNumbersAsText(*result.body);
         res.status = result.status;
         if (result.body)
-            res.set_content(jsonText(*result.body), kJsonType);
+            setJsonText(res, jsonText(*result.body));
     };
     server.Post(R"(/rest/v1/rpc/([A-Za-z0-9_]+))", withBody(Area::rest, [this](const auto& req, auto& res) {
                     const Caller who = caller(req);
@@ -581,7 +589,7 @@ void BackendServer::restRoutes(httplib::Server& server)
                     if (!single && !m_engines->answers.changes(name)) {
                         // Sent as the procedure wrote it: a page of records is never a JSON tree.
                         res.status = 200;
-                        res.set_content(m_engines->procedures.callText(schema, name, context, params), kJsonType);
+                        setJsonText(res, m_engines->procedures.callText(schema, name, context, params));
                     } else {
                         json answer = m_engines->procedures.call(schema, name, context, params);
                         m_engines->answers.apply(name, params, answer);

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <string_view>
 
 namespace pellum::backend {
 
@@ -44,11 +45,13 @@ void needSignIn(const ProcedureContext& c)
     throw HttpError(400, "22023", what);
 }
 
-std::string requiredText(const json& object, const char* key, const std::string& where)
+//! The text at \a key of \a object, in place.
+const std::string& requiredText(const json& object, const char* key, const std::string& where)
 {
-    if (!object.contains(key) || !object[key].is_string() || object[key].get_ref<const std::string&>().empty())
+    const auto found = object.find(key);
+    if (found == object.end() || !found->is_string() || found->get_ref<const std::string&>().empty())
         badParameter(where + "." + key + " must be a text");
-    return object[key].get<std::string>();
+    return found->get_ref<const std::string&>();
 }
 
 //! Null, absent or a timestamp, in the stored form.
@@ -97,19 +100,23 @@ void writeDeletionEvent(ProcedureContext& c, const std::string& uid, const std::
 }
 
 
-json checkedValues(const json& params)
+//! The values of a push, checked; read in place, never copied.
+const json& checkedValues(const json& params)
 {
-    if (!params.contains("p_values") || params["p_values"].is_null())
-        return json::array();
-    const json& values = params["p_values"];
+    static const json s_none = json::array();
+    const auto found = params.find("p_values");
+    if (found == params.end() || found->is_null())
+        return s_none;
+    const json& values = *found;
     if (!values.is_array())
         badParameter("p_values must be a list");
-    std::set<std::string> seen;
+    std::set<std::string_view> seen;
     for (const auto& entry : values) {
         if (!entry.is_object())
             badParameter("p_values holds {field, value} objects");
-        const std::string field = requiredText(entry, "field", "p_values[]");
-        if (!entry.contains("value") || !(entry["value"].is_object() || entry["value"].is_null()))
+        const std::string& field = requiredText(entry, "field", "p_values[]");
+        const auto value = entry.find("value");
+        if (value == entry.end() || !(value->is_object() || value->is_null()))
             badParameter("p_values[].value must be an object or null");
         if (!seen.insert(field).second)
             badParameter("p_values names the field " + field + " twice");
@@ -139,7 +146,7 @@ std::string recordsPush(ProcedureContext& c, const json& params, const RecordNum
     const std::string organisation = requiredText(record, "organisation", "p_record");
     const std::string collection = requiredText(record, "collection", "p_record");
     const std::optional<std::string> deletedOn = optionalTime(record, "deleted_on", "p_record");
-    const json values = checkedValues(params);
+    const json& values = checkedValues(params);
     const bool expectExists = params.value("p_expect_exists", json(false)).is_boolean()
         && params.value("p_expect_exists", false);
     for (const char* key : {"reference", "run", "conversation"})
@@ -166,13 +173,13 @@ std::string recordsPush(ProcedureContext& c, const json& params, const RecordNum
         if (!collectionOf(c.db, collection, organisation))
             throw HttpError(409, "23503", "collection " + collection + " is not a collection of this workspace");
         // The creator is whoever pushes the record first, never what the request says.
-        insertRecord(c.db,
-                     {uid, organisation, collection, record.value("reference", json()), record.value("run", json()),
-                      record.value("conversation", json()), record.value("chats", json()),
-                      record.value("reviewed", true), c.caller.userId},
-                     numbering.floor, now);
-        mergeValues(c.db, uid, values, now);
-        answer = pushAnswerText(uid, "inserted", recordRowText(c.db, uid, numbering.asText));
+        answer = pushAnswerText(
+            uid, "inserted",
+            insertRecordText(c.db,
+                             {uid, organisation, collection, record.value("reference", json()), record.value("run", json()),
+                              record.value("conversation", json()), record.value("chats", json()),
+                              record.value("reviewed", true), c.caller.userId},
+                             values, numbering.floor, now, numbering.asText));
     } else {
         if (stored->organisation != organisation || !stored->visibleTo(c.db, c.caller))
             throw HttpError(403, "42501", "permission denied for record " + uid);

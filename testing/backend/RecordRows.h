@@ -53,6 +53,11 @@ struct NewRecord
 };
 //! Stores a new record row (without values), numbered from \a floor up.
 void insertRecord(SQLite::Database& db, const NewRecord& record, std::int64_t floor, const std::string& now);
+//! insertRecord, then mergeValues of \a values, answering the record as recordRowText
+//! would read it back. The answer is written from what was stored, without reading it
+//! again, unless values were left under the uid before or \a values name a field twice.
+std::string insertRecordText(SQLite::Database& db, const NewRecord& record, const nlohmann::json& values,
+                             std::int64_t floor, const std::string& now, bool numbersAsText);
 //! True when \a collection is a collection of \a organisation.
 bool collectionOf(SQLite::Database& db, const std::string& collection, const std::string& organisation);
 

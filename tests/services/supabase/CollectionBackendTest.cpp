@@ -12,6 +12,9 @@ using nlohmann::json;
 class CollectionBackendTest : public CollectionBackendFixture
 {
 protected:
+    //! Text that every writer of JSON has to escape, and bytes past ASCII.
+    static constexpr const char* kAwkward = "Quote \" back\\slash\nline\ttab \x01 é 😀";
+
     std::string uid(int n) const
     {
         char text[40];
@@ -137,11 +140,10 @@ TEST_F(CollectionBackendTest, PushInsertsMergesOnlyWhatWasSentAndDeletes)
 
 TEST_F(CollectionBackendTest, PagesAndPushesWrittenAsTextAnswerWhatTheStoredRowsRead)
 {
-    const std::string awkward = "Quote \" back\\slash\nline\ttab \x01 é 😀";
     json first = record(uid(1), false);
-    first["reference"] = awkward;
+    first["reference"] = kAwkward;
     first["chats"] = json::array({{{"room_id", "!r:x"}, {"event_id", "$e"}}});
-    const json pushed = push(m_owner, first, {text("f-name", awkward), {{"field", "f-n"}, {"value", {{"number", 1.5}}}}});
+    const json pushed = push(m_owner, first, {text("f-name", kAwkward), {{"field", "f-n"}, {"value", {{"number", 1.5}}}}});
     push(m_owner, record(uid(2)));
     // Bytes that are no UTF-8, and a stored value that is no JSON text.
     m_server->seed("UPDATE collection_records SET reference = CAST(X'4142FF43' AS TEXT) WHERE uid = '" + uid(2) + "'");
@@ -152,18 +154,18 @@ TEST_F(CollectionBackendTest, PagesAndPushesWrittenAsTextAnswerWhatTheStoredRows
     ASSERT_EQ(rows.size(), 2u);
     const json& mine = rows[0]["uid"] == uid(1) ? rows[0] : rows[1];
     const json& other = rows[0]["uid"] == uid(1) ? rows[1] : rows[0];
-    EXPECT_EQ(mine["reference"], awkward);
+    EXPECT_EQ(mine["reference"], kAwkward);
     EXPECT_EQ(mine["reviewed"], false);
     EXPECT_EQ(mine["chats"], first["chats"]);
     EXPECT_EQ(mine["deleted_on"], nullptr);
     EXPECT_TRUE(mine["id"].is_number_integer());
     const auto values = valuesByField(mine);
-    EXPECT_EQ(values.at("f-name")["string"], awkward);
+    EXPECT_EQ(values.at("f-name")["string"], kAwkward);
     EXPECT_EQ(values.at("f-n")["number"], 1.5);
     EXPECT_EQ(values.at("f-bad"), nullptr);
     EXPECT_EQ(other["reference"], "AB\xEF\xBF\xBD" "C");
     EXPECT_EQ(other["collection_record_field_values"], json::array());
-    EXPECT_EQ(pushed["record"]["reference"], awkward);
+    EXPECT_EQ(pushed["record"]["reference"], kAwkward);
     EXPECT_EQ(pushed["record"]["collection_record_field_values"].size(), 2u);
 
     // A scripted answer for another record sends the same calls through the JSON tree:
@@ -197,6 +199,58 @@ TEST_F(CollectionBackendTest, PagesAndPushesWrittenAsTextAnswerWhatTheStoredRows
         EXPECT_EQ(pushedTree["outcome"], "updated");
         EXPECT_LT(pushedText["record"]["modified_at"], pushedTree["record"]["modified_at"]);
     }
+}
+
+TEST_F(CollectionBackendTest, ANewRecordsPushAnswersItsRowAsAPageReadsIt)
+{
+    struct Case
+    {
+        const char* name;
+        json reference;
+        json chats;
+        bool reviewed;
+        json values;
+        //! Value rows left under the uid before the push, past the procedures.
+        bool valuesLeft = false;
+    };
+    const std::vector<Case> cases = {
+        {"plain", "R-1", json::array(), true, {text("f-a", "a"), text("f-b", "b"), {{"field", "f-z"}, {"value", nullptr}}}},
+        {"awkward texts", kAwkward, json::array({{{"room_id", "!r:x"}, {"event_id", "$e"}}}), false,
+         {text("f-name", kAwkward), {{"field", "f-n"}, {"value", {{"number", 1.5}, {"list", {1, "é", nullptr}}}}}}},
+        {"no values and no reference", nullptr, nullptr, true, json::array()},
+        {"values left under the uid", "R-4", json::array(), true, {text("f-a", "new"), text("f-b", "b")}, true},
+    };
+    int n = 0;
+    for (const bool asText : {false, true}) {
+        m_server->setRecordNumbering({0, asText});
+        for (const Case& c : cases) {
+            const std::string id = uid(++n);
+            // A value row added and deleted: the next value is numbered past it, not after the last row.
+            m_server->seed("INSERT INTO collection_record_field_values (entity, field, value, created_at) VALUES ('gone', 'f', "
+                           "'{}', '2024-01-01T00:00:00.000000+00:00'); DELETE FROM collection_record_field_values WHERE "
+                           "entity = 'gone'");
+            if (c.valuesLeft)
+                m_server->seed("INSERT INTO collection_record_field_values (entity, field, value, created_at) VALUES ('" + id
+                               + "', 'f-a', '{\"string\":\"old\"}', '2024-01-01T00:00:00.000000+00:00'), ('" + id
+                               + "', 'f-left', '{\"string\":\"left\"}', '2024-01-01T00:00:00.000000+00:00')");
+            json sent = record(id, c.reviewed);
+            sent["reference"] = c.reference;
+            sent["chats"] = c.chats;
+            sent["conversation"] = c.reviewed ? json() : json("conversation-1");
+            const json pushed = push(m_owner, sent, c.values);
+            ASSERT_EQ(pushed["outcome"], "inserted") << c.name;
+            json stored;
+            for (const json& row : page(m_owner, nullptr, nullptr, 500))
+                if (row["uid"] == id)
+                    stored = row;
+            EXPECT_EQ(pushed["record"], stored) << c.name << ", numbers as text: " << asText;
+        }
+    }
+    const json left = page(m_owner, nullptr, nullptr, 500).back();
+    ASSERT_EQ(left["uid"], uid(n));
+    const auto values = valuesByField(left);
+    EXPECT_EQ(values.at("f-a")["string"], "new");
+    EXPECT_EQ(values.at("f-left")["string"], "left");
 }
 
 TEST_F(CollectionBackendTest, AcceptAndRejectAnswerEachStateOfARecord)
