@@ -105,7 +105,7 @@ Future<std::set<QString>> ExtractionScopeResolver::segmentsWithLateArrivals(chat
     for (const auto& s : segments)
         stretches.push_back({scope_resolver_local::firstMillisFrom(s.fromTs()),
                              scope_resolver_local::lastMillisUntil(s.processedAt()),
-                             scope_resolver_local::lastMillisUntil(s.toTs())});
+                             scope_resolver_local::lastMillisUntil(s.toTs()), s.fromEventId(), s.toEventId()});
     Future<std::vector<std::size_t>> asked = events.stretchesWithLateArrivals(roomId, std::move(stretches));
     const std::vector<std::size_t> positions = co_await asked;
     std::set<QString> late;

@@ -146,6 +146,45 @@ TEST_F(ChatEventStatistics, StretchesAreJudgedTogetherAsEachAlone)
     EXPECT_EQ(await(events->stretchesWithLateArrivals(kRoom, repeated)), (std::vector<std::size_t>{1, 3, 6, 8}));
 }
 
+// A stretch that names its first and last messages: a message stored in the second it was
+// read is late only when it was stored after both of them.
+TEST_F(ChatEventStatistics, AStretchsOwnMessagesOfItsReadingSecondAreNotLate)
+{
+    event(QStringLiteral("$first"), kRoom, 1000);
+    event(QStringLiteral("$between"), kRoom, 1500);
+    event(QStringLiteral("$last"), kRoom, 2000);
+    event(QStringLiteral("$after"), kRoom, 1200);
+    exec("UPDATE chat_events SET received_ts = 1700000000");
+    const QDateTime sameSecond = ms(1700000000500);
+    // "$after" was stored after the stretch's last message; out of the room, it never came.
+    const auto afterComes = [&](bool comes) {
+        exec("UPDATE chat_events SET room_id = ? WHERE id = '$after'",
+             {database::Value(comes ? kRoom : QStringLiteral("!elsewhere:x.org"))});
+    };
+    struct Case
+    {
+        const char* name;
+        bool afterComes;
+        QString from;
+        QString to;
+        bool late;
+    };
+    for (const Case& c : {Case{"stored after the stretch's messages", true, QStringLiteral("$first"), QStringLiteral("$last"), true},
+                          Case{"only the stretch's own messages", false, QStringLiteral("$first"), QStringLiteral("$last"), false},
+                          Case{"without its messages every one counts", false, QString(), QString(), true},
+                          Case{"a message not stored is no bound", false, QStringLiteral("$gone"), QString(), true}}) {
+        SCOPED_TRACE(c.name);
+        afterComes(c.afterComes);
+        const std::vector<chat::ChatEventDataAccess::ReadStretch> stretch = {{ms(0), sameSecond, ms(3000), c.from, c.to}};
+        EXPECT_EQ(await(events->stretchesWithLateArrivals(kRoom, stretch)).size(), c.late ? 1u : 0u);
+    }
+    // Stored in a later second, a message is late whatever the stretch read.
+    exec("UPDATE chat_events SET received_ts = 1700000001 WHERE id = '$between'");
+    const std::vector<chat::ChatEventDataAccess::ReadStretch> later = {
+        {ms(0), sameSecond, ms(3000), QStringLiteral("$first"), QStringLiteral("$last")}};
+    EXPECT_EQ(await(events->stretchesWithLateArrivals(kRoom, later)), (std::vector<std::size_t>{0}));
+}
+
 TEST_F(ChatEventStatistics, SearchOfShortTokensOnlyScansNewestFirstWithZeroScore)
 {
     searchRow(QStringLiteral("$1"), kRoom, 1000, QStringLiteral("ok then"));

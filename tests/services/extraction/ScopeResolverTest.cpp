@@ -294,6 +294,36 @@ TEST_F(ScopeResolverTest, OnlyTheSegmentAMessageArrivedLateInIsReadAgain)
     EXPECT_EQ(r.windows[0].toEventId(), kRoom + QStringLiteral("-6"));
 }
 
+// Orders that came in the very second their segment was committed, as when a cycle reads
+// them at once: the segment read them, so they do not reopen it. A message stored after them
+// in that second still does, and so does one stored in a later second.
+TEST_F(ScopeResolverTest, ASegmentsOwnMessagesStoredInTheSecondItWasReadAreNotLateArrivals)
+{
+    // The segment's ids are "$e<from>" and "$e<to>"; "$mid" came between them.
+    chatMessage(QStringLiteral("$e1000"), 1000, "text", QStringLiteral("first order"), kReadAt);
+    chatMessage(QStringLiteral("$mid"), 1500, "text", QStringLiteral("between"), kReadAt);
+    chatMessage(QStringLiteral("$e2000"), 2000, "text", QStringLiteral("second order"), kReadAt);
+    chatMessage(QStringLiteral("$next"), 3000, "text", QStringLiteral("after the segment"), kReadAt + 1);
+    done(1000, 2000);
+    const Resolution read = resolve(request());
+    ASSERT_EQ(countsOf(read.windows), std::vector<std::int64_t>{1});
+    EXPECT_EQ(read.windows[0].fromEventId(), QStringLiteral("$next"));
+
+    struct Case
+    {
+        const char* name;
+        std::int64_t receivedSeconds;
+    };
+    for (const Case c : {Case{"$late-same-second", kReadAt}, Case{"$late-next-second", kReadAt + 1}}) {
+        SCOPED_TRACE(c.name);
+        chatMessage(QString::fromLatin1(c.name), 1200, "text", QStringLiteral("late"), c.receivedSeconds);
+        const Resolution reopened = resolve(request());
+        ASSERT_EQ(countsOf(reopened.windows), std::vector<std::int64_t>{5});
+        EXPECT_EQ(reopened.windows[0].fromEventId(), QStringLiteral("$e1000"));
+        query("DELETE FROM chat_events WHERE id = ?", {Value(QString::fromLatin1(c.name))});
+    }
+}
+
 TEST_F(ScopeResolverTest, ReprocessReadsTheWholeRangeAgain)
 {
     tenMessages();

@@ -132,15 +132,23 @@ public:
     //! are stored in whole seconds; a message stored under the second of \a processedAt
     //! counts, since it may have come in after that instant.
     Future<bool> hasLateArrivals(QString roomId, QDateTime rangeStart, QDateTime processedAt, QDateTime rangeEnd);
-    //! A stretch of a room's messages by server time, read at `processedAt`.
+    //! A stretch of a room's messages by server time, read at `processedAt`, from the
+    //! message `fromEventId` to the message `toEventId` (empty when not known).
     struct ReadStretch
     {
         QDateTime from;
         QDateTime processedAt;
         QDateTime to;
+        QString fromEventId{};
+        QString toEventId{};
     };
     //! The positions in \a stretches of those a message may have arrived in after it was read,
-    //! as `hasLateArrivals` tells of one, in ascending order: one statement for all of them.
+    //! in ascending order: one statement for all of them. A message stored in a second after
+    //! that of `processedAt` arrived late. One stored in that very second did only when it was
+    //! stored after the stretch's first and last messages: every message the stretch was read
+    //! with was stored before them or between, so the stretch's own messages, read in the
+    //! second they came, are not taken for late ones. Without those two messages each
+    //! stretch is judged as `hasLateArrivals` judges it.
     Future<std::vector<std::size_t>> stretchesWithLateArrivals(QString roomId, std::vector<ReadStretch> stretches);
 
     // Message search over message_search.

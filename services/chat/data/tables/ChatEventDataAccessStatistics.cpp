@@ -4,6 +4,9 @@
 #include "services/chat/data/repository/QueryText.h"
 #include "services/database/convert/FtsQuery.h"
 
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+
 #include <map>
 #include <tuple>
 
@@ -204,33 +207,37 @@ Future<std::vector<std::size_t>> ChatEventDataAccess::stretchesWithLateArrivals(
     if (stretches.empty())
         co_return std::vector<std::size_t>{};
     // Equal stretches are asked about once: the collections read together share theirs.
-    // The distinct ones go in as one JSON array of [from, processed at, to] milliseconds,
-    // taken apart once into a table, and each is probed over the room's time index as
-    // hasLateArrivals probes one.
-    std::map<std::tuple<qint64, qint64, qint64>, std::size_t> distinct;
+    // The distinct ones go in as one JSON array of [from, processed at, to] milliseconds and
+    // the first and last message ids, taken apart once into a table with the newest rowid of
+    // those two messages, and each is probed over the room's time index as hasLateArrivals
+    // probes one. A rowid is given in the order rows are stored, so a message stored after
+    // the stretch was read has a greater one than both its first and last messages; without
+    // them (-1) every message of the second counts.
+    using Key = std::tuple<qint64, qint64, qint64, QString, QString>;
+    std::map<Key, std::size_t> distinct;
     std::vector<std::size_t> distinctOf;
     distinctOf.reserve(stretches.size());
-    QByteArray list = "[";
+    QJsonArray list;
     for (const ReadStretch& s : stretches) {
-        const std::tuple<qint64, qint64, qint64> key{s.from.toMSecsSinceEpoch(), s.processedAt.toMSecsSinceEpoch(),
-                                                     s.to.toMSecsSinceEpoch()};
-        const auto [at, fresh] = distinct.emplace(key, distinct.size());
+        Key key{s.from.toMSecsSinceEpoch(), s.processedAt.toMSecsSinceEpoch(), s.to.toMSecsSinceEpoch(), s.fromEventId,
+                s.toEventId};
+        const auto [at, fresh] = distinct.emplace(std::move(key), distinct.size());
         distinctOf.push_back(at->second);
         if (!fresh)
             continue;
-        if (list.size() > 1)
-            list += ',';
-        list += '[' + QByteArray::number(std::get<0>(key)) + ',' + QByteArray::number(std::get<1>(key)) + ','
-                + QByteArray::number(std::get<2>(key)) + ']';
+        list.append(QJsonArray{std::get<0>(at->first), std::get<1>(at->first), std::get<2>(at->first),
+                               std::get<3>(at->first), std::get<4>(at->first)});
     }
-    list += ']';
     Future<database::Rows> pending = m_app.select(
-        std::string("WITH w (key, from_ts, processed_at, to_ts) AS MATERIALIZED (SELECT key, json_extract(value, "
-                    "'$[0]'), json_extract(value, '$[1]'), json_extract(value, '$[2]') FROM json_each(?)) "
-                    "SELECT w.key AS position FROM w WHERE EXISTS (SELECT 1 FROM chat_events WHERE room_id = ? AND ")
+        std::string("WITH w (key, from_ts, processed_at, to_ts, read_up_to) AS MATERIALIZED (SELECT j.key, "
+                    "json_extract(j.value, '$[0]'), json_extract(j.value, '$[1]'), json_extract(j.value, '$[2]'), "
+                    "COALESCE((SELECT MAX(e.rowid) FROM chat_events e WHERE e.room_id = ?1 AND e.id IN "
+                    "(json_extract(j.value, '$[3]'), json_extract(j.value, '$[4]'))), -1) FROM json_each(?2) j) "
+                    "SELECT w.key AS position FROM w WHERE EXISTS (SELECT 1 FROM chat_events WHERE room_id = ?1 AND ")
             + query::kNotNotice
-            + " AND server_ts >= w.from_ts AND server_ts <= w.to_ts AND received_ts * 1000 + 999 > w.processed_at)",
-        {database::Value(QString::fromLatin1(list)), database::Value(roomId)});
+            + " AND server_ts >= w.from_ts AND server_ts <= w.to_ts AND received_ts * 1000 + 999 > w.processed_at"
+              " AND (received_ts * 1000 > w.processed_at OR chat_events.rowid > w.read_up_to))",
+        {database::Value(roomId), database::Value(QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact)))});
     const database::Rows rows = co_await pending;
     std::vector<bool> lateDistinct(distinct.size(), false);
     for (const auto& r : rows)

@@ -217,7 +217,8 @@ Future<std::vector<ExtractionCoverage>> ExtractionCoverageDataAccess::doneStretc
         co_return std::vector<ExtractionCoverage>{};
     // Only the columns that say what a segment covers: a room read for long holds thousands.
     Statement s;
-    s.sql = R"(SELECT "uid", "collection", "run", "from_ts", "to_ts", "processed_at" FROM "extraction_coverage")"
+    s.sql = R"(SELECT "uid", "collection", "run", "from_ts", "to_ts", "from_event_id", "to_event_id", "processed_at")"
+            R"( FROM "extraction_coverage")"
             R"( WHERE "organisation" = ? AND "room_id" = ? AND "collection" IN )";
     s.args = {Value(organisation), Value(roomId)};
     s.sql += columns::inList(wanted, s.args) + R"( AND "status" = ?)";
@@ -233,6 +234,8 @@ Future<std::vector<ExtractionCoverage>> ExtractionCoverageDataAccess::doneStretc
         make.run = columns::optionalText(row.at("run"));
         make.fromTs = columns::fromMillis(row.at("from_ts"));
         make.toTs = columns::fromMillis(row.at("to_ts"));
+        make.fromEventId = row.at("from_event_id").toQString();
+        make.toEventId = row.at("to_event_id").toQString();
         make.processedAt = columns::fromSeconds(row.at("processed_at"));
         make.status = ExtractionCoverageStatus::done;
         return ExtractionCoverage(std::move(make));

@@ -49,7 +49,8 @@ public:
     Future<std::vector<ExtractionCoverage>> doneSegments(QString collection, QString organisation, QString roomId);
     //! The done segments of the room for any of \a collections, in no set order, read for
     //! judging what they cover: each holds its uid, workspace, room, collection, run, status,
-    //! stretch and reading time, and nothing else (no summary, events or authorship).
+    //! stretch, first and last message and reading time, and nothing else (no summary or
+    //! authorship).
     Future<std::vector<ExtractionCoverage>> doneStretches(std::vector<QString> collections, QString organisation,
                                                           QString roomId);
     //! The failed segments of \a run in the room for the collection, in no set order.
