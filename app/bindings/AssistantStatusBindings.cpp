@@ -113,11 +113,12 @@ public:
         co_return !found.empty();
     }
 
-    Future<bool> hasLateArrivals(const QString& roomId, utils::Instant from, utils::Instant to,
-                                 utils::Instant processedAt) override
+    Future<bool> hasLateArrivals(const QString& roomId, const extraction::ExtractionCoverage& read) override
     {
-        return chatEvents().hasLateArrivals(roomId, firstMillisFrom(from), lastMillisUntil(processedAt),
-                                            lastMillisUntil(to));
+        Future<std::vector<std::size_t>> late = chatEvents().stretchesWithLateArrivals(
+            roomId, {{firstMillisFrom(read.fromTs()), lastMillisUntil(read.processedAt()), lastMillisUntil(read.toTs()),
+                      read.fromEventId(), read.toEventId()}});
+        co_return !(co_await late).empty();
     }
 
     Future<std::optional<QString>> roomName(const QString& roomId) override

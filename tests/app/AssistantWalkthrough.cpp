@@ -130,10 +130,9 @@ public:
     {
         return m_inner->hasMessagesIn(roomId, from, to);
     }
-    Future<bool> hasLateArrivals(const QString& roomId, utils::Instant from, utils::Instant to,
-                                 utils::Instant processedAt) override
+    Future<bool> hasLateArrivals(const QString& roomId, const extraction::ExtractionCoverage& read) override
     {
-        return m_inner->hasLateArrivals(roomId, from, to, processedAt);
+        return m_inner->hasLateArrivals(roomId, read);
     }
     Future<std::optional<QString>> roomName(const QString& roomId) override { return m_inner->roomName(roomId); }
     Future<std::set<QString>> visibleRoomIds() override { return m_inner->visibleRoomIds(); }

@@ -208,7 +208,7 @@ Future<QString> chatsReport(std::shared_ptr<Source> source, std::vector<QString>
         }
         bool late = false;
         for (const ExtractionCoverage& row : done) {
-            Future<bool> lookup = source->hasLateArrivals(key.first, row.fromTs(), row.toTs(), row.processedAt());
+            Future<bool> lookup = source->hasLateArrivals(key.first, row);
             try {
                 late = co_await lookup;
             } catch (...) {

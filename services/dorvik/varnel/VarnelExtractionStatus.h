@@ -67,10 +67,10 @@ public:
     //! Whether the room holds a message other than a notice with a server time in
     //! [from, to]. Fails when the chat store cannot be read.
     virtual Future<bool> hasMessagesIn(const QString& roomId, utils::Instant from, utils::Instant to) = 0;
-    //! Whether the room holds a message other than a notice with a server time in
-    //! [from, to] that arrived after \a processedAt.
-    virtual Future<bool> hasLateArrivals(const QString& roomId, utils::Instant from, utils::Instant to,
-                                         utils::Instant processedAt) = 0;
+    //! Whether the room holds a message other than a notice with a server time in the
+    //! stretch \a read covers that arrived after the stretch was read (its own messages,
+    //! stored in the second it was read, do not count).
+    virtual Future<bool> hasLateArrivals(const QString& roomId, const extraction::ExtractionCoverage& read) = 0;
     //! The chat's display name; none when the room is missing or unnamed.
     virtual Future<std::optional<QString>> roomName(const QString& roomId) = 0;
     //! The ids of the chats the user can see.

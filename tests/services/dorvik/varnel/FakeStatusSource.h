@@ -37,7 +37,7 @@ public:
             return Future<bool>::failed(std::make_exception_ptr(std::runtime_error("store")));
         return Future<bool>::ready(gapsHoldMessages);
     }
-    Future<bool> hasLateArrivals(const QString&, utils::Instant, utils::Instant, utils::Instant) override
+    Future<bool> hasLateArrivals(const QString&, const ExtractionCoverage&) override
     {
         if (failLookups)
             return Future<bool>::failed(std::make_exception_ptr(std::runtime_error("store")));
