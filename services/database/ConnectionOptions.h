@@ -15,9 +15,15 @@ struct ConnectionOptions
 {
     //! The pragmas that let our handle and the native core's handles share one file:
     //! readers never block the writer, and a locked file is waited for up to 5 s.
+    //!
+    //! In WAL mode a commit is in the log once it returns, and the log outlives the
+    //! process: a program killed at any moment finds every commit it made at its next
+    //! start. Only a power cut can lose the last commits before a checkpoint, so a commit
+    //! does not wait for the disk to flush the log (synchronous=NORMAL); a checkpoint still
+    //! does, and the file is never left corrupt.
     static std::vector<std::string> sharedFileSetup()
     {
-        return {"PRAGMA journal_mode=WAL;", "PRAGMA busy_timeout=5000;"};
+        return {"PRAGMA journal_mode=WAL;", "PRAGMA synchronous=NORMAL;", "PRAGMA busy_timeout=5000;"};
     }
 
     //! Connection name; the file is `<directory>/<name>.sqlite`.

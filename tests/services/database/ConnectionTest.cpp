@@ -64,11 +64,13 @@ TEST_F(ConnectionTest, EveryHandleGetsTheSharedFilePragmas)
 {
     Connection c(options());
     for (int round = 0; round < 2; ++round) { // the reopened handle too
-        auto rows = test::await(c.select("SELECT * FROM pragma_journal_mode, pragma_busy_timeout, pragma_foreign_keys"));
+        auto rows = test::await(
+            c.select("SELECT * FROM pragma_journal_mode, pragma_busy_timeout, pragma_foreign_keys, pragma_synchronous"));
         ASSERT_EQ(rows.size(), 1u);
         EXPECT_EQ(rows[0].at(0).toText(), "wal");
         EXPECT_EQ(rows[0].at(1).toInt(), 5000);
         EXPECT_EQ(rows[0].at(2).toInt(), 0);
+        EXPECT_EQ(rows[0].at(3).toInt(), 1) << "NORMAL: a commit is not flushed to the disk, a checkpoint is";
         test::await(c.close());
     }
 }

@@ -108,6 +108,7 @@ TEST_F(DatabaseServiceTest, EachFileHasItsPragmas)
         SCOPED_TRACE(c.connection.name());
         EXPECT_EQ(await(c.connection.select("PRAGMA journal_mode")).front().at(0).toText(), "wal");
         EXPECT_EQ(await(c.connection.select("PRAGMA busy_timeout")).front().at(0).toText(), "5000");
+        EXPECT_EQ(await(c.connection.select("PRAGMA synchronous")).front().at(0).toText(), "1");
         EXPECT_EQ(await(c.connection.select("PRAGMA foreign_keys")).front().at(0).toText(), c.foreignKeys);
     }
 }

@@ -6,6 +6,7 @@
 #include "services/collection/data/tables/CollectionRecordFieldValueDataAccess.h"
 #include "services/collection/data/tables/RecordQueryParts_p.h"
 #include "services/collection/data/tables/StoredColumns_p.h"
+#include "services/database/Connection.h"
 #include "services/database/convert/StringListConverter.h"
 
 #include <nlohmann/json.hpp>
@@ -282,27 +283,7 @@ Future<bool> CollectionRecordDataAccess::markPushed(QString uid, int localRev, R
     if (backend.uid() != uid)
         return Future<bool>::failed(
             std::make_exception_ptr(ArgumentError("markPushed: the backend's copy is of another record")));
-    return guarded([this, uid, localRev, backend]() { return markPushedNow(uid, localRev, backend); });
-}
-
-Future<bool> CollectionRecordDataAccess::markPushedNow(QString uid, int localRev, Record backend)
-{
-    Future<std::optional<Row>> read = revisionState(uid);
-    const std::optional<Row> row = co_await read;
-    if (!row || row->at("local_rev").toInt() != localRev)
-        co_return false;
-    const Value& pending = row->at("pending_review");
-    ChangeSet changes = domainToUpdateCompanion(backend);
-    changes.set("dirty_fields", Value());
-    if (pending.isNull())
-        changes.set("reviewed", backend.data().reviewed);
-    else if (pending.toText() == "accept" && backend.data().reviewed)
-        changes.set("pending_review", Value());
-    Future<database::ExecResult> written = executeNow(sql().update(changes, Value(uid)));
-    co_await written;
-    Future<void> replaced = m_values.replaceForRecord(uid, backend.values());
-    co_await replaced;
-    co_return true;
+    return writePushedCopy(std::move(uid), localRev, std::nullopt, std::move(backend), false);
 }
 
 namespace record_access {
@@ -311,6 +292,43 @@ database::Statement learnSeqNoStatement(const QString& uid, std::int64_t seqNo)
 {
     return {R"(UPDATE "collection_records" SET "seq_no" = ? WHERE "uid" = ? AND "seq_no" IS NULL)",
             {Value(seqNo), Value(uid)}};
+}
+
+//! The statements of one pushed copy, built on the UI thread and run on the worker: which
+//! update applies depends on the decision the row holds when it is written.
+struct PushedCopyWrite
+{
+    std::optional<database::Statement> learnt;
+    database::Statement state;
+    int localRev = 0;
+    //! No decision waits: the copy's `reviewed` is taken.
+    database::Statement undecided;
+    //! A waiting "accept" the reviewed copy settles, which is cleared; none when the copy
+    //! is not reviewed.
+    std::optional<database::Statement> acceptSettled;
+    //! Any other decision stays as it is.
+    database::Statement decided;
+    //! After the row: its values replaced, then its search rows when asked.
+    std::vector<database::Statement> after;
+};
+
+bool runPushedCopyWrite(database::Session& session, const PushedCopyWrite& write)
+{
+    // Learnt whether or not the copy is written: a row changed meanwhile still tells the
+    // backend at its next push that it holds the record.
+    if (write.learnt)
+        session.execute(write.learnt->sql, write.learnt->args);
+    const database::Rows rows = session.select(write.state.sql, write.state.args);
+    if (rows.empty() || rows.front().at("local_rev").toInt() != write.localRev)
+        return false;
+    const Value& pending = rows.front().at("pending_review");
+    const database::Statement& update = pending.isNull()                                     ? write.undecided
+                                        : pending.toText() == "accept" && write.acceptSettled ? *write.acceptSettled
+                                                                                              : write.decided;
+    session.execute(update.sql, update.args);
+    for (const database::Statement& statement : write.after)
+        session.execute(statement.sql, statement.args);
+    return true;
 }
 
 } // namespace record_access
@@ -327,24 +345,42 @@ Future<bool> CollectionRecordDataAccess::takePushedCopy(QString uid, int localRe
     if (backend.uid() != uid)
         return Future<bool>::failed(
             std::make_exception_ptr(ArgumentError("takePushedCopy: the backend's copy is of another record")));
-    return guarded([this, uid, localRev, seqNo, backend]() { return takePushedCopyNow(uid, localRev, seqNo, backend); });
+    return writePushedCopy(std::move(uid), localRev, seqNo, std::move(backend), true);
 }
 
-Future<bool> CollectionRecordDataAccess::takePushedCopyNow(QString uid, int localRev, std::optional<std::int64_t> seqNo,
-                                                           Record backend)
+Future<bool> CollectionRecordDataAccess::writePushedCopy(QString uid, int localRev, std::optional<std::int64_t> seqNo,
+                                                         Record backend, bool reindex)
 {
-    // Learnt whether or not the copy is written: a row changed meanwhile still tells the
-    // backend at its next push that it holds the record.
-    if (seqNo) {
-        Future<database::ExecResult> learnt = executeNow(record_access::learnSeqNoStatement(uid, *seqNo));
-        co_await learnt;
+    // Every statement is built before the turn is taken, so a value that cannot be written
+    // fails with nothing queued, and the whole write is one trip to the worker: a push
+    // waits on it before the answer to the next one is taken in.
+    record_access::PushedCopyWrite write;
+    try {
+        if (seqNo)
+            write.learnt = record_access::learnSeqNoStatement(uid, *seqNo);
+        write.state = {R"(SELECT "local_rev", "pending_review" FROM "collection_records" WHERE "uid" = ?)", {Value(uid)}};
+        write.localRev = localRev;
+        ChangeSet changes = domainToUpdateCompanion(backend);
+        changes.set("dirty_fields", Value());
+        write.decided = sql().update(changes, Value(uid));
+        if (backend.data().reviewed) {
+            ChangeSet settled = changes;
+            settled.set("pending_review", Value());
+            write.acceptSettled = sql().update(settled, Value(uid));
+        }
+        changes.set("reviewed", backend.data().reviewed);
+        write.undecided = sql().update(changes, Value(uid));
+        write.after = m_values.replacementFor(uid, backend.values());
+        if (reindex)
+            for (database::Statement& statement : searchRewrite({uid}))
+                write.after.push_back(std::move(statement));
+    } catch (...) {
+        return Future<bool>::failed(std::current_exception());
     }
-    Future<bool> marking = markPushedNow(uid, localRev, backend);
-    if (!co_await marking)
-        co_return false;
-    Future<void> indexed = reindexSearch({uid});
-    co_await indexed;
-    co_return true;
+    std::shared_ptr<database::Connection> c = connection();
+    return writeQueue().run([c, write = std::move(write)]() {
+        return c->transaction([write](database::Session& session) { return record_access::runPushedCopyWrite(session, write); });
+    });
 }
 
 Future<void> CollectionRecordDataAccess::applyServerRow(Record record, bool clean)

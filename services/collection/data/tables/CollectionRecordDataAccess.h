@@ -165,6 +165,8 @@ public:
     //! their reference and value texts. Takes no write turn: callers run it inside their
     //! own turn or right after it.
     Future<void> reindexSearch(QSet<QString> uids);
+    //! The statements of reindexSearch in their order; none for no uids.
+    static std::vector<database::Statement> searchRewrite(const QSet<QString>& uids);
     //! Deletes the search rows of \a uids; no write turn of its own either.
     Future<void> deleteSearch(QStringList uids);
     //! The record with \a uid if it is not deleted and \a scope shows it; any workspace.
@@ -285,8 +287,11 @@ private:
 
     Future<void> markDirtyNow(QString uid, std::optional<QSet<QString>> dirty);
     Future<bool> writeValueAtRevNow(QString uid, int localRev, FieldValuePtr value);
-    Future<bool> markPushedNow(QString uid, int localRev, Record backend);
-    Future<bool> takePushedCopyNow(QString uid, int localRev, std::optional<std::int64_t> seqNo, Record backend);
+    //! markPushed, with learnSeqNo first when \a seqNo is set and the search rows
+    //! rewritten when \a reindex: one write turn, one transaction and one call of the
+    //! connection's worker, the statements built here beforehand.
+    Future<bool> writePushedCopy(QString uid, int localRev, std::optional<std::int64_t> seqNo, Record backend,
+                                 bool reindex);
     Future<void> applyServerRowNow(Record record, bool clean);
 
     // Synchronisation writes (CollectionRecordSync.cpp).

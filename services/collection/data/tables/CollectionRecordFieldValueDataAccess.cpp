@@ -110,14 +110,23 @@ CollectionRecordFieldValueDataAccess::getRecordFieldValuesByRecords(QStringList 
     co_return out;
 }
 
+std::vector<database::Statement> CollectionRecordFieldValueDataAccess::replacementFor(
+    const QString& uid, const std::vector<FieldValuePtr>& values) const
+{
+    std::vector<database::Statement> statements;
+    statements.reserve(values.size() + 1);
+    statements.push_back(sql().deleteWhere({R"("entity" = ?)", {Value(uid)}}));
+    for (const FieldValuePtr& value : values)
+        statements.push_back(sql().insert(value->toDb(m_environment), database::TableSql::InsertMode::Replace));
+    return statements;
+}
+
 Future<void> CollectionRecordFieldValueDataAccess::replaceForRecord(QString uid, std::vector<FieldValuePtr> values)
 {
     // Built before the turn is taken: a value that cannot be written fails with nothing queued.
-    std::vector<database::Statement> inserts;
-    inserts.reserve(values.size());
-    for (const FieldValuePtr& value : values)
-        inserts.push_back(sql().insert(value->toDb(m_environment), database::TableSql::InsertMode::Replace));
-    database::Statement removal = sql().deleteWhere({R"("entity" = ?)", {Value(uid)}});
+    std::vector<database::Statement> inserts = replacementFor(uid, values);
+    database::Statement removal = std::move(inserts.front());
+    inserts.erase(inserts.begin());
     return writeQueue().run([this, removal = std::move(removal), inserts = std::move(inserts)]() {
         return inSavepoint([this, removal, inserts]() { return deleteThenInsert(removal, inserts); });
     });

@@ -38,6 +38,9 @@ public:
     //! In one write turn and one transaction: deletes every value row of record \a uid,
     //! then inserts \a values as one batch, each replacing any row on its key.
     Future<void> replaceForRecord(QString uid, std::vector<FieldValuePtr> values);
+    //! The statements of replaceForRecord in their order: the deletion, then one insert
+    //! per value. Throws as a value's conversion does.
+    std::vector<database::Statement> replacementFor(const QString& uid, const std::vector<FieldValuePtr>& values) const;
     //! replaceForRecord for many records new to this device at once, in one write turn and
     //! one transaction: deletes every value row of \a uids in one statement, then inserts
     //! \a values (of those records) with plain inserts; of two values of one field of a

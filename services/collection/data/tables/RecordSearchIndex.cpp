@@ -93,17 +93,24 @@ Statement insertion(const QStringList& uids)
 
 } // namespace record_search_index
 
-Future<void> CollectionRecordDataAccess::reindexSearch(QSet<QString> uids)
+std::vector<database::Statement> CollectionRecordDataAccess::searchRewrite(const QSet<QString>& uids)
 {
     if (uids.isEmpty())
-        return Future<void>::ready();
+        return {};
     QStringList list(uids.begin(), uids.end());
     std::vector<database::Statement> statements{record_search_index::deletion(list)};
     for (const QStringList& chunk : recordquery::chunked(list, kUidChunk))
         statements.push_back(record_search_index::insertion(chunk));
+    return statements;
+}
+
+Future<void> CollectionRecordDataAccess::reindexSearch(QSet<QString> uids)
+{
+    if (uids.isEmpty())
+        return Future<void>::ready();
     // One transaction (a savepoint inside the caller's): a failed chunk leaves no record
     // without its row.
-    return batchNow(std::move(statements));
+    return batchNow(searchRewrite(uids));
 }
 
 Future<void> CollectionRecordDataAccess::deleteSearch(QStringList uids)
