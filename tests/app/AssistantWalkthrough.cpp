@@ -1753,6 +1753,9 @@ bool draftsDecidedRun(QQuickWindow* window, app::Program& program, const QString
         read = QStringLiteral("%1 of the 2 Leads reviewed, the declined Shipment %2").arg(reviewed).arg(gone ? "gone" : "still there");
         return reviewed == 2 && gone;
     };
+    // The declined Shipment reaches the backend with the sync after the decline's hold, a
+    // timer of the program's clock: moved past instead of waited out.
+    walkClock().skip(collection::CollectionService::kSyncAfterDecline);
     const bool decided = spin(backendDecided, 20000);
     std::printf("walkthrough: postgrest-js reads %s\n", qPrintable(read));
     if (!decided)
@@ -4127,5 +4130,8 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
 
 int main(int argc, char* argv[])
 {
-    return chatWalkthroughMain(argc, argv, {{walk, 400000}});
+    ChatWalkRun run{walk, 400000};
+    // The walk moves the program's clock past the hold after a decline.
+    run.skippableClock = true;
+    return chatWalkthroughMain(argc, argv, {run});
 }
