@@ -3147,6 +3147,10 @@ bool organiseRun(QQuickWindow* window, const QString& base, const QString& model
     shotsBothThemes(window, out, QStringLiteral("assistant-20-organising"));
     if (nothing)
         return true;
+    // The busy read has done its part once the first read was seen waiting behind it: stopped
+    // as the user would stop it, so the first read starts without waiting out the busy read's
+    // slow scripted answer.
+    busyStart.fill->stop();
     return fillReportRun(window, model, out, ordersPlanUid, waiting) && conversationDraftsRun(window, out, ordersPlanUid)
            && finishedFillCards(window, out);
 }
