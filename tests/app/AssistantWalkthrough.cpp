@@ -1752,6 +1752,9 @@ bool draftsDecidedRun(QQuickWindow* window, app::Program& program, const QString
         read = QStringLiteral("%1 of the 2 Leads reviewed, the declined Shipment %2").arg(reviewed).arg(gone ? "gone" : "still there");
         return reviewed == 2 && gone;
     };
+    // The declined Shipment reaches the backend with the sync after the decline's hold, a
+    // timer of the program's clock: moved past instead of waited out.
+    walkClock().skip(collection::CollectionService::kSyncAfterDecline);
     const bool decided = spin(backendDecided, 20000);
     std::printf("walkthrough: postgrest-js reads %s\n", qPrintable(read));
     if (!decided)
@@ -3143,6 +3146,10 @@ bool organiseRun(QQuickWindow* window, const QString& base, const QString& model
     shotsBothThemes(window, out, QStringLiteral("assistant-20-organising"));
     if (nothing)
         return true;
+    // The busy read has done its part once the first read was seen waiting behind it: stopped
+    // as the user would stop it, so the first read starts without waiting out the busy read's
+    // slow scripted answer.
+    busyStart.fill->stop();
     return fillReportRun(window, model, out, ordersPlanUid, waiting) && conversationDraftsRun(window, out, ordersPlanUid)
            && finishedFillCards(window, out);
 }
@@ -4126,5 +4133,8 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
 
 int main(int argc, char* argv[])
 {
-    return chatWalkthroughMain(argc, argv, {{walk, 400000}});
+    ChatWalkRun run{walk, 400000};
+    // The walk moves the program's clock past the hold after a decline.
+    run.skippableClock = true;
+    return chatWalkthroughMain(argc, argv, {run});
 }

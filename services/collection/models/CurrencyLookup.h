@@ -18,6 +18,10 @@ public:
     //! upper-cased, equals \a currencyCode trimmed and upper-cased and whose symbol is
     //! not blank; none when there is none.
     virtual std::optional<QString> currencySymbol(const QString& currencyCode) const = 0;
+    //! Whether a currency's code is exactly \a currencyCode: a price may carry only such a
+    //! code, as a record naming another is not read back from the server (the record
+    //! resolver's check).
+    virtual bool hasCurrency(const QString& currencyCode) const = 0;
 };
 
 } // namespace pellum::collection

@@ -94,6 +94,12 @@ void requireContact(const QString& uid, const char* kind, const CollectionEnviro
         throw ArgumentError(std::string(kind) + ".fromLlmValue: contact " + s(uid) + " not found in organisation");
 }
 
+void requireCurrency(const QString& code, const CollectionEnvironment& environment)
+{
+    if (environment.currencies && !environment.currencies->hasCurrency(code))
+        throw ArgumentError("PriceValue.fromLlmValue: unknown currency `" + s(code) + "`");
+}
+
 void requireMember(const QString& uid, const char* kind, const CollectionEnvironment& environment)
 {
     if (!environment.memberByUid(uid))
@@ -225,7 +231,9 @@ FieldValuePtr valueFromLlm(const SchemaFieldPtr& field, const QString& entity, c
     case FieldType::price: {
         jsonread::object(output, "A price value");
         const double amount = requiredNumber(output, "amount");
-        return std::make_shared<PriceValue>(std::move(common), amount, jsonread::text(output, "currency"));
+        const QString currency = jsonread::text(output, "currency");
+        requireCurrency(currency, environment);
+        return std::make_shared<PriceValue>(std::move(common), amount, currency);
     }
     case FieldType::boolean:
         if (!output.is_boolean())

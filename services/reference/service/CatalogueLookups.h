@@ -27,8 +27,8 @@ private:
 };
 
 //! \brief The currency catalogue as the collection model reads it: the price editor's
-//! currency of the workspace's country and the symbols prices show, and the record
-//! resolver's check of a currency code (exact) and its pull.
+//! currency of the workspace's country and the symbols prices show, the check of a currency
+//! code (exact) by the record resolver and by the model's prices, and the resolver's pull.
 class CurrencyCatalogue final : public collection::CurrencyDirectory, public collection::CurrencyLookup
 {
 public:

@@ -90,6 +90,7 @@ public:
             return QStringLiteral("€");
         return std::nullopt;
     }
+    bool hasCurrency(const QString& code) const override { return code == QStringLiteral("EUR"); }
 };
 
 class FieldEditorsTest : public ::testing::Test

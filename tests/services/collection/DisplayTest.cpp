@@ -165,6 +165,10 @@ public:
             return QStringLiteral("Fr.");
         return std::nullopt;
     }
+    bool hasCurrency(const QString& code) const override
+    {
+        return code == QStringLiteral("EUR") || code == QStringLiteral("CHF") || code == QStringLiteral("SEK");
+    }
 };
 
 } // namespace

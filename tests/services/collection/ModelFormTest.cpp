@@ -1,6 +1,7 @@
 #include "CollectionFixtures.h"
 
 #include "core/errors/Errors.h"
+#include "services/collection/models/CurrencyLookup.h"
 #include "services/collection/models/FieldFilter.h"
 #include "services/collection/models/FieldKeyCache.h"
 #include "services/collection/models/LlmForms.h"
@@ -56,6 +57,15 @@ std::string failure(const std::function<void()>& call)
     return "no failure";
 }
 
+//! The reference data's currencies: EUR and GBP.
+class TwoCurrencies : public CurrencyLookup
+{
+public:
+    std::optional<QString> currencyCodeForCountry(const QString&) const override { return std::nullopt; }
+    std::optional<QString> currencySymbol(const QString&) const override { return std::nullopt; }
+    bool hasCurrency(const QString& code) const override { return code == QStringLiteral("EUR") || code == QStringLiteral("GBP"); }
+};
+
 utils::Instant local(const char* text, const char* format = "yyyy-MM-dd HH:mm:ss.zzz")
 {
     return utils::Instant(std::chrono::milliseconds(
@@ -92,6 +102,34 @@ TEST_F(ModelFormTest, ValueFailureTexts)
     EXPECT_THROW(sel->parseLlmValue(3, "r1", env->environment()), FormatError);
     EXPECT_THROW(field("price")->parseLlmValue(Json::parse(R"({"amount":"3","currency":"EUR"})"), "r1", env->environment()), FormatError);
     EXPECT_THROW(field("location")->parseLlmValue(Json::parse(R"({"lat":1,"lng":2})"), "r1", env->environment()), FormatError);
+}
+
+// A price the model states in a code the reference data does not hold would make its record
+// unreadable on every device (the record resolver gives such a row up): the value is refused,
+// so the draft goes without it and the model hears why.
+TEST_F(ModelFormTest, APriceTakesOnlyACurrencyOfTheReferenceData)
+{
+    const auto price = field("price", Json::parse(R"({"prefix":"$"})"));
+    const auto parse = [&](const char* currency) {
+        Json output = Json::object();
+        output["amount"] = 12.5;
+        output["currency"] = currency;
+        return price->parseLlmValue(output, "r1", env->environment());
+    };
+    // Without reference data every code is kept, as the record resolver then reads it back.
+    EXPECT_EQ(static_cast<const PriceValue&>(*parse("ISO")).currency(), QStringLiteral("ISO"));
+
+    env->change([](CollectionEnvironment& e) { e.currencies = std::make_shared<TwoCurrencies>(); });
+    const auto kept = parse("GBP");
+    EXPECT_EQ(static_cast<const PriceValue&>(*kept).currency(), QStringLiteral("GBP"));
+    EXPECT_DOUBLE_EQ(static_cast<const PriceValue&>(*kept).amount(), 12.5);
+    // A word of the field's description, a code in the wrong case (the resolver's check is
+    // exact), none at all.
+    for (const char* currency : {"ISO", "eur", ""}) {
+        SCOPED_TRACE(currency);
+        EXPECT_EQ(failure([&] { parse(currency); }),
+                  std::string("PriceValue.fromLlmValue: unknown currency `") + currency + "`");
+    }
 }
 
 TEST_F(ModelFormTest, ValuesFromAndToTheModel)
