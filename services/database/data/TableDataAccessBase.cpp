@@ -41,17 +41,28 @@ Future<ExecResult> TableDataAccessBase::executeNow(Statement statement) const
 
 Future<Rows> TableDataAccessBase::selectNow(Statement statement) const
 {
-    std::shared_ptr<Connection> c = connection();
-    Future<Rows> rows = c->select(std::move(statement.sql), std::move(statement.args));
-    co_return co_await rows;
+    // The connection's own future, not one awaited and returned again: a coroutine here
+    // would copy every row once more on its way to the caller.
+    try {
+        std::shared_ptr<Connection> c = connection();
+        Future<Rows> rows = c->select(std::move(statement.sql), std::move(statement.args));
+        rows.onComplete([c] {});
+        return rows;
+    } catch (...) {
+        return Future<Rows>::failed(std::current_exception());
+    }
 }
 
 Future<Rows> TableDataAccessBase::lookupNow(Statement statement) const
 {
-    std::shared_ptr<Connection> c = connection();
-    Future<Rows> rows = c->select(std::move(statement.sql), std::move(statement.args));
-    Future<Rows> bounded = async::withTimeout(rows, m_lookupTimeout, kLookupTimeoutMessage);
-    co_return co_await bounded;
+    try {
+        std::shared_ptr<Connection> c = connection();
+        Future<Rows> rows = c->select(std::move(statement.sql), std::move(statement.args));
+        rows.onComplete([c] {});
+        return async::withTimeout(rows, m_lookupTimeout, kLookupTimeoutMessage);
+    } catch (...) {
+        return Future<Rows>::failed(std::current_exception());
+    }
 }
 
 Future<Rows> TableDataAccessBase::customWriteReturning(Statement statement) const
