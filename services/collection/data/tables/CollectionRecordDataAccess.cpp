@@ -14,6 +14,8 @@
 #include <QtCore/QVariant>
 
 #include <algorithm>
+#include <exception>
+#include <type_traits>
 
 Q_DECLARE_METATYPE(std::vector<pellum::collection::FieldValuePtr>)
 
@@ -80,6 +82,50 @@ std::optional<QSet<QString>> mergedDirty(const std::optional<QSet<QString>>& giv
 Future<void> keepAnswer(Future<bool> answer, std::shared_ptr<bool> result)
 {
     *result = co_await answer;
+}
+
+//! The records of the rows \a source holds or will hold (Rows, or a Future of them), each
+//! made by \a make from its row and value lists. The value parts are all asked for at once:
+//! the worker reads the next part while this thread builds the values of the one before.
+//! Each part is awaited on its own (one copy of its lists, which are then moved), and the
+//! records are built in this frame rather than by an awaited coroutine, since each result
+//! awaited is a copy and a page of records is the largest one. The first failure, in part
+//! order, is rethrown once every part has ended.
+template<typename Source, typename Make>
+Future<std::vector<Record>> recordsWithValues(CollectionRecordFieldValueDataAccess& access, Source source, Make make)
+{
+    database::Rows rows;
+    if constexpr (std::is_same_v<Source, database::Rows>)
+        rows = std::move(source);
+    else
+        rows = co_await source;
+    QStringList uids;
+    uids.reserve(static_cast<qsizetype>(rows.size()));
+    for (const database::Row& row : rows)
+        uids.append(row.at("uid").toQString());
+    std::vector<Future<std::vector<std::vector<FieldValuePtr>>>> parts;
+    for (const QStringList& part : recordquery::chunked(uids, CollectionRecordDataAccess::kValueReadPart))
+        parts.push_back(access.getRecordFieldValuesByRecords(part));
+    std::vector<std::vector<FieldValuePtr>> values;
+    values.reserve(rows.size());
+    std::exception_ptr failure;
+    for (Future<std::vector<std::vector<FieldValuePtr>>>& part : parts) {
+        try {
+            std::vector<std::vector<FieldValuePtr>> lists = co_await part;
+            for (std::vector<FieldValuePtr>& list : lists)
+                values.push_back(std::move(list));
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+    std::vector<Record> out;
+    out.reserve(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        out.push_back(make(rows[i], std::move(values[i])));
+    co_return out;
 }
 
 } // namespace record_access
@@ -188,27 +234,18 @@ Record CollectionRecordDataAccess::domainFromDataClass(const Row& row, const Add
 
 Future<std::vector<Record>> CollectionRecordDataAccess::records(Rows rows) const
 {
-    QStringList uids;
-    uids.reserve(static_cast<qsizetype>(rows.size()));
-    for (const Row& row : rows)
-        uids.append(row.at("uid").toQString());
-    // Every part is asked for at once: the worker reads the next part while this thread
-    // builds the values of the one before.
-    std::vector<Future<std::vector<std::vector<FieldValuePtr>>>> parts;
-    for (const QStringList& part : recordquery::chunked(uids, kValueReadPart))
-        parts.push_back(m_values.getRecordFieldValuesByRecords(part));
-    Future<std::vector<std::vector<std::vector<FieldValuePtr>>>> all = async::whenAll(std::move(parts));
-    std::vector<std::vector<std::vector<FieldValuePtr>>> read = co_await all;
-    std::vector<std::vector<FieldValuePtr>> values;
-    values.reserve(rows.size());
-    for (auto& part : read)
-        for (auto& list : part)
-            values.push_back(std::move(list));
-    std::vector<Record> out;
-    out.reserve(rows.size());
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        out.push_back(recordFromRow(rows[i], std::move(values[i])));
-    co_return out;
+    return record_access::recordsWithValues(m_values, std::move(rows),
+                                            [this](const Row& row, std::vector<FieldValuePtr> values) {
+                                                return recordFromRow(row, std::move(values));
+                                            });
+}
+
+Future<std::vector<Record>> CollectionRecordDataAccess::recordsOf(Statement statement) const
+{
+    return record_access::recordsWithValues(m_values, selectNow(std::move(statement)),
+                                            [this](const Row& row, std::vector<FieldValuePtr> values) {
+                                                return recordFromRow(row, std::move(values));
+                                            });
 }
 
 // --- revisions ---

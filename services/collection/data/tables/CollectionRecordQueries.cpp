@@ -182,14 +182,6 @@ Statement CollectionRecordDataAccess::entitiesStatement(const EntityQuery& query
     return out;
 }
 
-Future<std::vector<Record>> CollectionRecordDataAccess::recordsOf(Statement statement) const
-{
-    Future<Rows> read = selectNow(std::move(statement));
-    Rows rows = co_await read;
-    Future<std::vector<Record>> built = records(std::move(rows));
-    co_return co_await built;
-}
-
 Future<std::vector<Record>> CollectionRecordDataAccess::getEntities(EntityQuery query)
 {
     return recordsOf(entitiesStatement(query));
