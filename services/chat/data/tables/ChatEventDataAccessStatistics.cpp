@@ -208,11 +208,12 @@ Future<std::vector<std::size_t>> ChatEventDataAccess::stretchesWithLateArrivals(
         co_return std::vector<std::size_t>{};
     // Equal stretches are asked about once: the collections read together share theirs.
     // The distinct ones go in as one JSON array of [from, processed at, to] milliseconds and
-    // the first and last message ids, taken apart once into a table with the newest rowid of
-    // those two messages, and each is probed over the room's time index as hasLateArrivals
-    // probes one. A rowid is given in the order rows are stored, so a message stored after
-    // the stretch was read has a greater one than both its first and last messages; without
-    // them (-1) every message of the second counts.
+    // the first and last message ids, taken apart once into a table, and each is probed over
+    // the room's time index as hasLateArrivals probes one. A rowid is given in the order rows
+    // are stored, so a message stored after the stretch was read has a greater one than both
+    // its first and last messages; without them (-1) every message of the second counts. The
+    // newest rowid of those two is looked up only for a message stored in the second the
+    // stretch was read, which few stretches hold.
     using Key = std::tuple<qint64, qint64, qint64, QString, QString>;
     std::map<Key, std::size_t> distinct;
     std::vector<std::size_t> distinctOf;
@@ -229,14 +230,15 @@ Future<std::vector<std::size_t>> ChatEventDataAccess::stretchesWithLateArrivals(
                                std::get<3>(at->first), std::get<4>(at->first)});
     }
     Future<database::Rows> pending = m_app.select(
-        std::string("WITH w (key, from_ts, processed_at, to_ts, read_up_to) AS MATERIALIZED (SELECT j.key, "
+        std::string("WITH w (key, from_ts, processed_at, to_ts, stretch) AS MATERIALIZED (SELECT j.key, "
                     "json_extract(j.value, '$[0]'), json_extract(j.value, '$[1]'), json_extract(j.value, '$[2]'), "
-                    "COALESCE((SELECT MAX(e.rowid) FROM chat_events e WHERE e.room_id = ?1 AND e.id IN "
-                    "(json_extract(j.value, '$[3]'), json_extract(j.value, '$[4]'))), -1) FROM json_each(?2) j) "
+                    "j.value FROM json_each(?2) j) "
                     "SELECT w.key AS position FROM w WHERE EXISTS (SELECT 1 FROM chat_events WHERE room_id = ?1 AND ")
             + query::kNotNotice
             + " AND server_ts >= w.from_ts AND server_ts <= w.to_ts AND received_ts * 1000 + 999 > w.processed_at"
-              " AND (received_ts * 1000 > w.processed_at OR chat_events.rowid > w.read_up_to))",
+              " AND (received_ts * 1000 > w.processed_at OR chat_events.rowid > COALESCE((SELECT MAX(e.rowid) FROM "
+              "chat_events e WHERE e.room_id = ?1 AND e.id IN (json_extract(w.stretch, '$[3]'), "
+              "json_extract(w.stretch, '$[4]'))), -1)))",
         {database::Value(roomId), database::Value(QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact)))});
     const database::Rows rows = co_await pending;
     std::vector<bool> lateDistinct(distinct.size(), false);

@@ -66,7 +66,14 @@ inline std::uint64_t idHash(std::string_view id)
 class IdSlots
 {
 public:
-    IdSlots() { m_slots.resize(16); }
+    //! Room for \a expected entries without growing.
+    explicit IdSlots(std::size_t expected)
+    {
+        std::size_t size = 16;
+        while (size < 2 * expected)
+            size *= 2;
+        m_slots.resize(size);
+    }
 
     // The entry of \a hash that \a same takes for its id, or none; else \a hash and
     // \a entry are added. Returns the entry found.
@@ -164,6 +171,15 @@ enum class Kind : std::uint8_t
     answeredAssistant,
 };
 
+// What pass 1 notes of message i: its kind, where its calls start in the flat list (entry
+// count holds where the last message's end) and its result's entry plus one (0: none).
+struct Noted
+{
+    Kind kind = Kind::empty;
+    std::uint32_t callsFrom = 0;
+    std::uint32_t resultAt = 0;
+};
+
 struct Call
 {
     std::string_view id;
@@ -204,20 +220,22 @@ std::vector<MessagePtr> repairHistory(const std::vector<MessagePtr>& messages, c
     const std::size_t count = messages.size();
 
     // Pass 1, the only one that reads the messages: each message's kind, every assistant
-    // message's calls (flat, message i's from callsFrom[i] to callsFrom[i + 1]) and every
-    // tool message's result, the earliest of each id found through a table of id hashes.
-    // On the way it notes whether the list is already as the repair would answer it: every
-    // call answered by the tool message right after it (in call order) that is the
+    // message's calls (flat, message i's from noted[i].callsFrom to noted[i + 1].callsFrom)
+    // and every tool message's result, the earliest of each id found through a table of id
+    // hashes. On the way it notes whether the list is already as the repair would answer it:
+    // every call answered by the tool message right after it (in call order) that is the
     // earliest of its id, no other tool message, no empty slot, no blank assistant message
     // without calls and no assistant message last. A custom reading's lists are kept in
     // `read`, whose strings the views point into.
-    std::vector<Kind> kinds(count, Kind::empty);
+    std::vector<Noted> noted(count + 1);
     std::vector<Call> calls;
-    std::vector<std::uint32_t> callsFrom(count + 1, 0);
     std::vector<Result> results;
-    std::vector<std::uint32_t> resultAt(count, 0);
+    // Calls and results are reckoned at up to half the messages each, which spares most
+    // histories regrowing the lists and the table.
+    calls.reserve(count / 2);
+    results.reserve(count / 2);
     std::vector<std::unique_ptr<ToolCallIds>> read;
-    IdSlots earliestOf;
+    IdSlots earliestOf(count / 2);
     bool inOrder = true;
     // The next call of the last assistant message that its following tool messages have
     // answered so far, that message, and whether it is still being answered in place.
@@ -225,20 +243,20 @@ std::vector<MessagePtr> repairHistory(const std::vector<MessagePtr>& messages, c
     std::size_t caller = 0;
     bool answering = false;
     for (std::size_t i = 0; i < count; ++i) {
-        callsFrom[i] = static_cast<std::uint32_t>(calls.size());
+        noted[i].callsFrom = static_cast<std::uint32_t>(calls.size());
         const DorvikLlmMessage* message = messages[i].get();
         if (message && message->role() == DorvikLlmMessageRole::tool) {
-            kinds[i] = Kind::tool;
+            noted[i].kind = Kind::tool;
             const std::string_view id = answeredId(*message);
             const auto entry = static_cast<std::uint32_t>(results.size());
             const bool seen =
                 earliestOf.findOrAdd(idHash(id), entry, [&](std::uint32_t other) { return results[other].id == id; })
                     .has_value();
             results.push_back({i, id, !seen});
-            resultAt[i] = entry + 1;
+            noted[i].resultAt = entry + 1;
             if (answering && !seen && calls[awaited].id == id) {
                 if (++awaited == calls.size()) {
-                    kinds[caller] = Kind::answeredAssistant;
+                    noted[caller].kind = Kind::answeredAssistant;
                     answering = false;
                 }
             } else {
@@ -253,7 +271,7 @@ std::vector<MessagePtr> repairHistory(const std::vector<MessagePtr>& messages, c
         if (!message)
             continue;
         if (message->role() == DorvikLlmMessageRole::user) {
-            kinds[i] = Kind::user;
+            noted[i].kind = Kind::user;
             continue;
         }
         if (callsOf) {
@@ -263,21 +281,21 @@ std::vector<MessagePtr> repairHistory(const std::vector<MessagePtr>& messages, c
         } else {
             visitCalls(*message, [&](std::string_view id, std::string_view name) { calls.push_back({id, name}); });
         }
-        if (calls.size() > callsFrom[i]) {
-            kinds[i] = Kind::assistantWithCalls;
-            awaited = callsFrom[i];
+        if (calls.size() > noted[i].callsFrom) {
+            noted[i].kind = Kind::assistantWithCalls;
+            awaited = noted[i].callsFrom;
             caller = i;
             answering = true;
         } else if (isBlank(message->contentView())) {
-            kinds[i] = Kind::blankAssistant;
+            noted[i].kind = Kind::blankAssistant;
             inOrder = false;
         } else {
-            kinds[i] = Kind::assistant;
+            noted[i].kind = Kind::assistant;
         }
     }
-    callsFrom[count] = static_cast<std::uint32_t>(calls.size());
+    noted[count].callsFrom = static_cast<std::uint32_t>(calls.size());
     // Nor is a list ending with an assistant message, or with calls still awaited.
-    if (inOrder && !answering && (count == 0 || kinds[count - 1] != Kind::assistant))
+    if (inOrder && !answering && (count == 0 || noted[count - 1].kind != Kind::assistant))
         return messages;
 
     const auto earliestResult = [&](std::string_view id) -> Result* {
@@ -295,14 +313,14 @@ std::vector<MessagePtr> repairHistory(const std::vector<MessagePtr>& messages, c
     };
     std::size_t missing = 0;
     for (std::size_t i = 0; i < count; ++i) {
-        switch (kinds[i]) {
+        switch (noted[i].kind) {
         case Kind::user:
         case Kind::assistant:
             break;
         case Kind::answeredAssistant:
             // Its results stand right after it, in call order.
-            for (std::uint32_t c = callsFrom[i]; c < callsFrom[i + 1]; ++c)
-                results[resultAt[++i] - 1].used = true;
+            for (std::uint32_t c = noted[i].callsFrom; c < noted[i + 1].callsFrom; ++c)
+                results[noted[++i].resultAt - 1].used = true;
             break;
         case Kind::empty:
         case Kind::tool:
@@ -313,13 +331,13 @@ std::vector<MessagePtr> repairHistory(const std::vector<MessagePtr>& messages, c
         case Kind::assistantWithCalls:
             keepRun(i + 1);
             runFrom = i + 1;
-            for (std::uint32_t c = callsFrom[i]; c < callsFrom[i + 1]; ++c) {
+            for (std::uint32_t c = noted[i].callsFrom; c < noted[i + 1].callsFrom; ++c) {
                 const Call& call = calls[c];
                 // Most results come right after their calls, the earliest of their id.
-                const std::size_t after = i + 1 + (c - callsFrom[i]);
+                const std::size_t after = i + 1 + (c - noted[i].callsFrom);
                 Result* found = nullptr;
-                if (after < count && resultAt[after] != 0) {
-                    Result& next = results[resultAt[after] - 1];
+                if (after < count && noted[after].resultAt != 0) {
+                    Result& next = results[noted[after].resultAt - 1];
                     if (next.earliest && next.id == call.id)
                         found = &next;
                 }
