@@ -6,9 +6,13 @@
 #include "services/dorvik/varnel/models/CollectionPlan.h"
 #include "services/dorvik/varnel/models/VarnelQuestion.h"
 #include "tests/features/assistant/HostWindow.h"
+#include "tests/features/assistant/LongConversation.h"
 #include "tests/support/AsyncTestUtils.h"
 #include "tests/support/QuickItems.h"
 
+#include <QtCore/QScopeGuard>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QStyleHints>
 #include <QtGui/QWheelEvent>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
@@ -17,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <any>
+#include <chrono>
 #include <optional>
 
 namespace pellum::assistant::test {
@@ -238,6 +243,32 @@ TEST(TranscriptView, OnlyTheTranscriptsOwnScrollLetsGoOfTheHeldQuestion)
     }
     view.h.calls[asked]->answer("Done.");
     settle();
+}
+
+//! A long transcript shown at its end settles there: once its rows far above the view have
+//! their estimated heights, the list neither moves nor draws while nobody does anything.
+TEST(TranscriptView, ALongTranscriptAtItsEndSettles)
+{
+    // The input box's caret blinks at the platform's rate; the count is of everything else.
+    QStyleHints* hints = QGuiApplication::styleHints();
+    const int flashTime = hints->cursorFlashTime();
+    hints->setCursorFlashTime(0);
+    const auto blinkAgain = qScopeGuard([hints, flashTime] { hints->setCursorFlashTime(flashTime); });
+    HostWindow view;
+    fillConversation(view.controller->conversation(), 300);
+    ASSERT_TRUE(view.open()) << view.error;
+    QQuickItem* list = findItem(view.content, QStringLiteral("assistantTranscript"));
+    ASSERT_NE(list, nullptr);
+    auto* rows = qvariant_cast<QQuickItem*>(list->property("contentItem"));
+    ASSERT_NE(rows, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return shownWithText(view.content, QStringLiteral("assistantReply"), {}) != nullptr; }));
+    int jumps = 0;
+    QObject::connect(rows, &QQuickItem::yChanged, rows, [&] { ++jumps; });
+    EXPECT_TRUE(::pellum::test::settles(view.window)) << jumps << " moves of the rows";
+    EXPECT_TRUE(list->property("atYEnd").toBool());
+    jumps = 0;
+    EXPECT_EQ(::pellum::test::framesDrawnIn(view.window, std::chrono::milliseconds(400)), 0);
+    EXPECT_EQ(jumps, 0);
 }
 
 } // namespace transcript_view_test
