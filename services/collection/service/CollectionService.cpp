@@ -563,22 +563,6 @@ Future<void> CollectionService::runSaveSync()
     } catch (...) {
         failure = std::current_exception();
     }
-    if (m_savedSinceSaveSync && !failure && !m_retired) {
-        // Saves made while the turn ran that its push already took need no turn of their
-        // own. Saves that end during this read ask again while the sync still counts as
-        // running, and so does anything the read finds unsent.
-        m_savedSinceSaveSync = false;
-        bool unsent = true;
-        try {
-            Future<int> counted = unsentCount(repository().currentOrganisation());
-            const int left = co_await counted;
-            unsent = left > 0;
-        } catch (...) {
-            // Unknown is treated as unsent: one more turn finds out.
-        }
-        if (unsent)
-            m_savedSinceSaveSync = true;
-    }
     m_saveSync = SaveSync::idle;
     if (m_savedSinceSaveSync)
         syncWhenSavesPause();

@@ -83,8 +83,7 @@ public:
     static constexpr async::Clock::Duration kSyncAfterDecline{7000};
     //! Saves made while the sync of earlier saves runs are sent by one more sync, which
     //! starts once the saves pause this long, or at the latest kSaveBurstWait after the
-    //! one before ended: fast edits of a record go out in one or two turns. None follows
-    //! when the running sync's push took them all and nothing else waits to be sent.
+    //! one before ended: fast edits of a record go out in one or two turns.
     static constexpr async::Clock::Duration kSaveBurstPause{250};
     static constexpr async::Clock::Duration kSaveBurstWait{2000};
 
@@ -248,9 +247,6 @@ public:
     void startSync();
     //! The sync of saved records: started now, or after the one running.
     void syncAfterSave();
-    //! Whether a sync of saved records runs now (not when one only waits for the saves to
-    //! pause).
-    bool saveSyncRunning() const { return m_saveSync == SaveSync::running; }
     Future<void> runSaveSync();
     //! One more save sync once the saves pause: after the running one, if any.
     void syncWhenSavesPause();

@@ -577,56 +577,6 @@ TEST_F(CollectionServiceTest, FiftyFastEditsOfARecordLeaveOneOrTwoSyncTurnsAndTh
     EXPECT_TRUE(await(repo().records().getPendingPush(m_org)).empty()) << "nothing is left to push";
 }
 
-TEST_F(CollectionServiceTest, SavesMadeWhileTheirSyncRunsGetOneMoreOnlyWhenItsPushLeftThemUnsent)
-{
-    struct Case
-    {
-        const char* collection;
-        //! Where the first save's turn waits while the later saves are made.
-        const char* heldAt;
-        bool oneMore;
-    };
-    // Held on its records page, the turn has not read what to push yet and takes the later
-    // saves too; held on the first push, it read its rows before they were saved.
-    for (const Case& c : {Case{"h1", "v1_records_page", false}, Case{"h2", "v1_records_push", true}}) {
-        SCOPED_TRACE(c.heldAt);
-        async::FakeClock clock;
-        const Collection collection = textCollection(c.collection, {"a"});
-        await(service().createCollection(collection));
-        ASSERT_TRUE(spinUntil([&] { return !service().saveSyncRunning() && !sync().syncTurnLock().isBusy(); }));
-        clock.advance(CollectionService::kSaveBurstWait);
-        ASSERT_TRUE(spinUntil([&] { return !service().saveSyncRunning() && !sync().syncTurnLock().isBusy(); }));
-        const auto record = [&](int n) {
-            const QString uid = QStringLiteral("%1-r%2").arg(c.collection).arg(n);
-            Record::Make make;
-            make.collection = c.collection;
-            make.organisationId = m_org;
-            make.uid = uid;
-            make.reviewed = true;
-            make.values = {std::make_shared<TextFieldValue>(FieldValue::fresh(collection.fields().at(0), uid),
-                                                            QStringLiteral("v%1").arg(n))};
-            return Record::make(std::move(make));
-        };
-        const std::size_t pages = pageRequests().size();
-        m_server->holdAnswers(c.heldAt);
-        await(service().saveRecord(record(0)));
-        ASSERT_TRUE(spinUntil([&] { return m_server->heldAnswers(c.heldAt) == 1; }));
-        for (int n = 1; n <= 2; ++n)
-            await(service().saveRecord(record(n)));
-        m_server->releaseAnswers(c.heldAt);
-        ASSERT_TRUE(spinUntil([&] { return !service().saveSyncRunning(); }));
-        clock.advance(CollectionService::kSaveBurstWait);
-        EXPECT_EQ(service().saveSyncRunning(), c.oneMore) << "once the saves have paused";
-        ASSERT_TRUE(spinUntil([&] { return !service().saveSyncRunning() && !sync().syncTurnLock().isBusy(); }));
-        EXPECT_EQ(pageRequests().size() - pages, c.oneMore ? 2u : 1u);
-        EXPECT_EQ(m_server->scalar("SELECT count(*) FROM collection_records WHERE collection = '"
-                                   + std::string(c.collection) + "'"),
-                  "3")
-            << "every save reached the backend";
-        EXPECT_TRUE(await(repo().records().getPendingPush(m_org)).empty());
-    }
-}
-
 TEST_F(CollectionServiceTest, ResetForgetsTheListenersAndTheHoldTimers)
 {
     async::FakeClock clock;
