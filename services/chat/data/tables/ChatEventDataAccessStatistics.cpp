@@ -191,14 +191,10 @@ Future<QHash<QString, std::int64_t>> ChatEventDataAccess::getSenderCounts(QSet<Q
 Future<bool> ChatEventDataAccess::hasLateArrivals(QString roomId, QDateTime rangeStart, QDateTime processedAt,
                                                   QDateTime rangeEnd)
 {
-    // received_ts holds whole seconds: the latest instant a row can have arrived at is the
-    // last millisecond of its second, and that is what is compared with processedAt.
-    Future<database::Rows> pending = m_app.select(
-        std::string("SELECT id FROM chat_events WHERE room_id = ? AND ") + query::kNotNotice
-            + " AND server_ts >= ? AND server_ts <= ? AND received_ts * 1000 + 999 > ? LIMIT 1",
-        {database::Value(roomId), query::millis(rangeStart), query::millis(rangeEnd), query::millis(processedAt)});
-    const database::Rows rows = co_await pending;
-    co_return !rows.empty();
+    // One stretch of the question below, so that the two never judge a stretch apart.
+    Future<std::vector<std::size_t>> late =
+        stretchesWithLateArrivals(std::move(roomId), {{std::move(rangeStart), std::move(processedAt), std::move(rangeEnd)}});
+    co_return !(co_await late).empty();
 }
 
 Future<std::vector<std::size_t>> ChatEventDataAccess::stretchesWithLateArrivals(QString roomId,
