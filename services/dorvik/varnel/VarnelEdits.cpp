@@ -366,11 +366,14 @@ Future<VarnelDone> VarnelEdits::applyAll(std::vector<CollectionEditPtr> edits, b
         }
     }
     QSet<QString> misfits;
+    std::optional<QString> trimError;
     bool anyApplied = false;
     for (const CollectionEditPtr& edit : edits) {
         if (edit->status == CollectionEditStatus::applied) {
             misfits.unite(edit->misfitRecords());
             anyApplied = true;
+            if (!trimError)
+                trimError = edit->trimError;
         }
     }
     std::vector<std::string> paragraphs;
@@ -386,10 +389,16 @@ Future<VarnelDone> VarnelEdits::applyAll(std::vector<CollectionEditPtr> edits, b
     }
     if (!misfits.isEmpty()) {
         const std::string m = std::to_string(misfits.size());
-        paragraphs.push_back(trimFiles ? "On " + m + " records, files the changed file fields no longer take were removed, "
-                                                     "keeping the first one that fits."
-                                       : "The user chose to let " + m + " records keep files the changed file fields no "
-                                                                        "longer take; only new files follow the new setting.");
+        if (!trimFiles)
+            paragraphs.push_back("The user chose to let " + m + " records keep files the changed file fields no longer "
+                                 "take; only new files follow the new setting.");
+        else if (trimError)
+            paragraphs.push_back("The user chose to remove the files the changed file fields no longer take from " + m
+                                 + " records, but removing them failed (" + s(*trimError)
+                                 + "). Some of those records may still hold them.");
+        else
+            paragraphs.push_back("On " + m + " records, files the changed file fields no longer take were removed, "
+                                 "keeping the first one that fits.");
     }
     paragraphs.insert(paragraphs.end(), fills.begin(), fills.end());
     if (updateDrafts && anyApplied && varnelOffers(m_ports.offered(), {VarnelTool::draftRecords}))
@@ -543,8 +552,10 @@ Future<void> VarnelEdits::trimEditFiles(CollectionEditPtr edit)
         } catch (const async::OwnerGoneError&) {
             throw;
         } catch (...) {
-            qCWarning(lcVarnel).noquote() << "VARNEL: Trimming the files of" << field->name() << "failed:"
-                                          << QString::fromStdString(errorText(std::current_exception()));
+            const QString why = QString::fromStdString(errorText(std::current_exception()));
+            qCWarning(lcVarnel).noquote() << "VARNEL: Trimming the files of" << field->name() << "failed:" << why;
+            if (!edit->trimError)
+                edit->trimError = why;
             if (m_ports.reportError)
                 m_ports.reportError(std::current_exception());
         }

@@ -117,6 +117,9 @@ public:
 
     CollectionEditStatus status = CollectionEditStatus::proposed;
     std::optional<QString> error;
+    //! Why removing the files that no longer fit failed, once the edit was applied with
+    //! them removed; none when they were removed or kept.
+    std::optional<QString> trimError;
 
     bool isEmpty() const;
     bool changesPrimary() const { return primaryUid.has_value(); }

@@ -12,6 +12,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <stdexcept>
+
 namespace pellum::dorvik::varnel::test {
 
 namespace edit_fixtures_local {
@@ -189,6 +191,8 @@ VarnelCollectionPorts FakeCollections::ports()
     };
     p.trimFiles = [this](std::shared_ptr<const collection::FileSchemaField> field, QSet<QString> records) {
         trimmed.emplace_back(field->uid(), records);
+        if (trimFailure)
+            return Future<void>::failed(std::make_exception_ptr(std::runtime_error(*trimFailure)));
         return Future<void>::ready();
     };
     p.addFillFields = [this](const QString& collection, const QStringList& blank, const QStringList& options) {

@@ -51,6 +51,8 @@ public:
     std::map<QString, QSet<QString>> misfitsByField;
     int refill = 0;
     bool countFails = false;
+    //! Why trimFiles fails; it succeeds when none.
+    std::optional<std::string> trimFailure;
     Failure failure = Failure::none;
     int writes = 0;
     int refreshes = 0;

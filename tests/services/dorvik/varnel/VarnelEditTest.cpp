@@ -481,6 +481,27 @@ TEST_F(VarnelEditTest, FilesThatNoLongerFitAskFirstAndCanBeTrimmed)
     EXPECT_NE(done.text.find("On 3 records, files the changed file fields no longer take were removed"), std::string::npos);
 }
 
+TEST_F(VarnelEditTest, AFailedTrimIsToldAsAFailureNotAsFilesRemoved)
+{
+    inspect();
+    m_fake.misfitsByField[QStringLiteral("f-photos")] = {QStringLiteral("r1"), QStringLiteral("r2")};
+    m_fake.trimFailure = "disk full";
+    const CollectionEditPtr edit =
+        built(R"({"collection":"Orders","update_fields":[{"field":"Photos","multiple":false}]})");
+    await(m_controller->edits().countEditEffects(edit));
+    const VarnelAfterWords tapped = await(m_controller->edits().editQuestion({edit}, false)->onReply(VarnelPicked{0}));
+    const VarnelQuestionPtr files = std::get<VarnelFollowUp>(tapped).question;
+
+    const VarnelDone done = std::get<VarnelDone>(await(files->onReply(VarnelPicked{0})));
+    EXPECT_EQ(edit->status, CollectionEditStatus::applied) << "the schema change itself was saved";
+    ASSERT_EQ(m_fake.trimmed.size(), 1u);
+    EXPECT_EQ(done.text.find("files the changed file fields no longer take were removed"), std::string::npos) << done.text;
+    EXPECT_NE(done.text.find("The user chose to remove the files the changed file fields no longer take from 2 records, "
+                             "but removing them failed (disk full). Some of those records may still hold them."),
+              std::string::npos)
+        << done.text;
+}
+
 TEST_F(VarnelEditTest, DiscardingRejectsEveryEditAndTheToolPrefixesProblems)
 {
     inspect();
