@@ -185,6 +185,25 @@ TEST_F(ChatEventStatistics, AStretchsOwnMessagesOfItsReadingSecondAreNotLate)
     EXPECT_EQ(await(events->stretchesWithLateArrivals(kRoom, later)), (std::vector<std::size_t>{0}));
 }
 
+// The ids of a stretch's first and last messages go into the question as text: whatever
+// their characters, each still finds its message, and a stretch's own message of its
+// reading second is not late.
+TEST_F(ChatEventStatistics, AStretchsMessageIdsAreFoundWhateverTheirCharacters)
+{
+    const QDateTime sameSecond = ms(1700000000500);
+    for (const QString& id : {QStringLiteral("$quo\"te"), QStringLiteral("$back\\slash"), QStringLiteral("$tab\there"),
+                              QString::fromUtf8("$\xc3\xbcmlaut\xe2\x82\xac")}) {
+        SCOPED_TRACE(id.toStdString());
+        exec("DELETE FROM chat_events");
+        event(id, kRoom, 1000);
+        exec("UPDATE chat_events SET received_ts = 1700000000");
+        EXPECT_TRUE(await(events->stretchesWithLateArrivals(kRoom, {{ms(0), sameSecond, ms(3000), id, id}})).empty());
+        // Without its ids the same stretch takes its own message for a late one.
+        EXPECT_EQ(await(events->stretchesWithLateArrivals(kRoom, {{ms(0), sameSecond, ms(3000)}})),
+                  (std::vector<std::size_t>{0}));
+    }
+}
+
 TEST_F(ChatEventStatistics, SearchOfShortTokensOnlyScansNewestFirstWithZeroScore)
 {
     searchRow(QStringLiteral("$1"), kRoom, 1000, QStringLiteral("ok then"));

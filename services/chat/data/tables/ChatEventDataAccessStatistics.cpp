@@ -1,14 +1,14 @@
 // The aggregate queries and the message searches of ChatEventDataAccess.
 #include "services/chat/data/tables/ChatEventDataAccess.h"
 
+#include "core/json/JsonTextWriter.h"
 #include "services/chat/data/repository/QueryText.h"
 #include "services/database/convert/FtsQuery.h"
 
-#include <QtCore/QJsonArray>
-#include <QtCore/QJsonDocument>
-
-#include <map>
-#include <tuple>
+#include <algorithm>
+#include <charconv>
+#include <string>
+#include <unordered_map>
 
 namespace pellum::chat {
 
@@ -31,6 +31,31 @@ std::vector<database::Value> texts(const std::vector<QString>& ids)
     std::vector<database::Value> args;
     query::appendTexts(args, ids);
     return args;
+}
+
+void appendNumber(std::string& out, qint64 number)
+{
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    out.append(digits, end);
+}
+
+//! \a text as a JSON string: ASCII that needs no escape as it stands, any other text
+//! through its UTF-8.
+void appendJsonString(std::string& out, const QString& text)
+{
+    const bool plain = std::all_of(text.begin(), text.end(), [](QChar c) {
+        return c.unicode() >= 0x20 && c.unicode() < 0x80 && c != QLatin1Char('"') && c != QLatin1Char('\\');
+    });
+    if (!plain) {
+        const QByteArray utf8 = text.toUtf8();
+        json::JsonTextWriter::appendString(out, std::string_view(utf8.constData(), std::size_t(utf8.size())));
+        return;
+    }
+    out += '"';
+    for (QChar c : text)
+        out += static_cast<char>(c.unicode());
+    out += '"';
 }
 
 } // namespace
@@ -121,12 +146,16 @@ Future<std::vector<RangeSize>> ChatEventDataAccess::getRangeSizes(QString roomId
         co_return sizes;
     // The ranges go in as one JSON array of [start, end] milliseconds; a range without
     // messages has no group and stays empty.
-    QByteArray list = "[";
+    std::string list = "[";
+    list.reserve(ranges.size() * 30 + 2);
     for (const auto& [start, end] : ranges) {
         if (list.size() > 1)
             list += ',';
-        list += '[' + QByteArray::number(start.toMSecsSinceEpoch()) + ',' + QByteArray::number(end.toMSecsSinceEpoch())
-                + ']';
+        list += '[';
+        appendNumber(list, start.toMSecsSinceEpoch());
+        list += ',';
+        appendNumber(list, end.toMSecsSinceEpoch());
+        list += ']';
     }
     list += ']';
     Future<database::Rows> pending = m_app.select(
@@ -134,10 +163,10 @@ Future<std::vector<RangeSize>> ChatEventDataAccess::getRangeSizes(QString roomId
             + " FROM json_each(?) AS w JOIN chat_events AS e ON e.room_id = ? AND e." + query::kNotNotice
             + " AND e.server_ts >= json_extract(w.value, '$[0]') AND e.server_ts <= json_extract(w.value, '$[1]')"
               " GROUP BY w.key",
-        {database::Value(QString::fromLatin1(list)), database::Value(roomId)});
+        {database::Value(std::move(list)), database::Value(roomId)});
     const database::Rows rows = co_await pending;
     for (const auto& r : rows) {
-        const auto at = static_cast<std::size_t>(r.at("position").toInt());
+        const auto at = static_cast<std::size_t>(r.at(0).toInt());
         if (at < sizes.size())
             sizes[at] = rangeSizeOf(r);
     }
@@ -209,22 +238,35 @@ Future<std::vector<std::size_t>> ChatEventDataAccess::stretchesWithLateArrivals(
     // are stored, so a message stored after the stretch was read has a greater one than both
     // its first and last messages; without them (-1) every message of the second counts. The
     // newest rowid of those two is looked up only for a message stored in the second the
-    // stretch was read, which few stretches hold.
-    using Key = std::tuple<qint64, qint64, qint64, QString, QString>;
-    std::map<Key, std::size_t> distinct;
+    // stretch was read, which few stretches hold. A stretch's text in the array is also what
+    // tells equal stretches apart.
+    std::unordered_map<std::string, std::size_t> distinct;
+    distinct.reserve(stretches.size());
     std::vector<std::size_t> distinctOf;
     distinctOf.reserve(stretches.size());
-    QJsonArray list;
+    std::string list = "[";
+    std::string one;
     for (const ReadStretch& s : stretches) {
-        Key key{s.from.toMSecsSinceEpoch(), s.processedAt.toMSecsSinceEpoch(), s.to.toMSecsSinceEpoch(), s.fromEventId,
-                s.toEventId};
-        const auto [at, fresh] = distinct.emplace(std::move(key), distinct.size());
+        one.assign(1, '[');
+        appendNumber(one, s.from.toMSecsSinceEpoch());
+        one += ',';
+        appendNumber(one, s.processedAt.toMSecsSinceEpoch());
+        one += ',';
+        appendNumber(one, s.to.toMSecsSinceEpoch());
+        one += ',';
+        appendJsonString(one, s.fromEventId);
+        one += ',';
+        appendJsonString(one, s.toEventId);
+        one += ']';
+        const auto [at, fresh] = distinct.try_emplace(one, distinct.size());
         distinctOf.push_back(at->second);
         if (!fresh)
             continue;
-        list.append(QJsonArray{std::get<0>(at->first), std::get<1>(at->first), std::get<2>(at->first),
-                               std::get<3>(at->first), std::get<4>(at->first)});
+        if (list.size() > 1)
+            list += ',';
+        list += one;
     }
+    list += ']';
     Future<database::Rows> pending = m_app.select(
         std::string("WITH w (key, from_ts, processed_at, to_ts, stretch) AS MATERIALIZED (SELECT j.key, "
                     "json_extract(j.value, '$[0]'), json_extract(j.value, '$[1]'), json_extract(j.value, '$[2]'), "
@@ -235,11 +277,11 @@ Future<std::vector<std::size_t>> ChatEventDataAccess::stretchesWithLateArrivals(
               " AND (received_ts * 1000 > w.processed_at OR chat_events.rowid > COALESCE((SELECT MAX(e.rowid) FROM "
               "chat_events e WHERE e.room_id = ?1 AND e.id IN (json_extract(w.stretch, '$[3]'), "
               "json_extract(w.stretch, '$[4]'))), -1)))",
-        {database::Value(roomId), database::Value(QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact)))});
+        {database::Value(roomId), database::Value(std::move(list))});
     const database::Rows rows = co_await pending;
     std::vector<bool> lateDistinct(distinct.size(), false);
     for (const auto& r : rows)
-        lateDistinct.at(static_cast<std::size_t>(r.at("position").toInt())) = true;
+        lateDistinct.at(static_cast<std::size_t>(r.at(0).toInt())) = true;
     std::vector<std::size_t> late;
     for (std::size_t i = 0; i < stretches.size(); ++i)
         if (lateDistinct[distinctOf[i]])
