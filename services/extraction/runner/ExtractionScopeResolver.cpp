@@ -31,6 +31,23 @@ ExtractionRange stretchOf(const ExtractionCoverage& segment)
     return {segment.fromTs(), segment.toTs()};
 }
 
+//! ExtractionScopeResolver::uncovered over segments held elsewhere.
+std::vector<ExtractionRange> uncoveredBy(const std::set<QString>& failedUids, const std::set<QString>& lateUids,
+                                         bool reprocess, const ExtractionRange& range,
+                                         const std::vector<const ExtractionCoverage*>& segments)
+{
+    if (reprocess)
+        return {range};
+    std::vector<ExtractionRange> covers;
+    covers.reserve(segments.size());
+    for (const ExtractionCoverage* s : segments) {
+        const bool doneAndCurrent = s->status() == ExtractionCoverageStatus::done && !lateUids.contains(s->uid());
+        if (doneAndCurrent || failedUids.contains(s->uid()))
+            covers.push_back(stretchOf(*s));
+    }
+    return range.subtract(covers);
+}
+
 } // namespace scope_resolver_local
 
 collection::MediaPolicy mediaPolicyFor(const std::vector<collection::Collection>& collections)
@@ -56,15 +73,11 @@ std::vector<ExtractionRange> ExtractionScopeResolver::uncovered(const std::set<Q
                                                                 const ExtractionRange& range,
                                                                 const std::vector<ExtractionCoverage>& segments)
 {
-    if (reprocess)
-        return {range};
-    std::vector<ExtractionRange> covers;
-    for (const auto& s : segments) {
-        const bool doneAndCurrent = s.status() == ExtractionCoverageStatus::done && !lateUids.contains(s.uid());
-        if (doneAndCurrent || failedUids.contains(s.uid()))
-            covers.push_back(scope_resolver_local::stretchOf(s));
-    }
-    return range.subtract(covers);
+    std::vector<const ExtractionCoverage*> held;
+    held.reserve(segments.size());
+    for (const auto& s : segments)
+        held.push_back(&s);
+    return scope_resolver_local::uncoveredBy(failedUids, lateUids, reprocess, range, held);
 }
 
 std::vector<ExtractionRange> ExtractionScopeResolver::beforeFirstFailedChunk(
@@ -98,20 +111,20 @@ std::vector<collection::Collection> ExtractionScopeResolver::collectionsNeeding(
 
 Future<std::set<QString>> ExtractionScopeResolver::segmentsWithLateArrivals(chat::ChatEventDataAccess& events,
                                                                              QString roomId,
-                                                                             std::vector<ExtractionCoverage> segments)
+                                                                             std::vector<const ExtractionCoverage*> segments)
 {
     std::vector<chat::ChatEventDataAccess::ReadStretch> stretches;
     stretches.reserve(segments.size());
-    for (const auto& s : segments)
-        stretches.push_back({scope_resolver_local::firstMillisFrom(s.fromTs()),
-                             scope_resolver_local::lastMillisUntil(s.processedAt()),
-                             scope_resolver_local::lastMillisUntil(s.toTs()), s.fromEventId(), s.toEventId()});
+    for (const ExtractionCoverage* s : segments)
+        stretches.push_back({scope_resolver_local::firstMillisFrom(s->fromTs()),
+                             scope_resolver_local::lastMillisUntil(s->processedAt()),
+                             scope_resolver_local::lastMillisUntil(s->toTs()), s->fromEventId(), s->toEventId()});
     Future<std::vector<std::size_t>> asked = events.stretchesWithLateArrivals(roomId, std::move(stretches));
     const std::vector<std::size_t> positions = co_await asked;
     std::set<QString> late;
     for (std::size_t at : positions)
         if (at < segments.size())
-            late.insert(segments[at].uid());
+            late.insert(segments[at]->uid());
     co_return late;
 }
 
@@ -125,11 +138,12 @@ Future<ExtractionScopeResolver::RoomResolution> ExtractionScopeResolver::resolve
     std::set<QString> failedUids;
     // Each collection's wanted range and done segments first, so that one question to the
     // chat store finds the late arrivals of every collection's segments in the room.
+    // A collection's segments are held by `done` and `ofRuns`, not copied.
     struct Wanted
     {
         const collection::Collection* collection;
         ExtractionRange range;
-        std::vector<ExtractionCoverage> segments;
+        std::vector<const ExtractionCoverage*> segments;
     };
     std::vector<Wanted> wanted;
     std::vector<QString> wantedUids;
@@ -147,18 +161,19 @@ Future<ExtractionScopeResolver::RoomResolution> ExtractionScopeResolver::resolve
         wantedUids.push_back(c.uid());
     }
     // The done segments of every wanted collection in one read.
-    std::vector<ExtractionCoverage> overlapping;
+    std::vector<ExtractionCoverage> done;
+    std::vector<const ExtractionCoverage*> overlapping;
     if (!wanted.empty()) {
         Future<std::vector<ExtractionCoverage>> readDone =
             coverage.doneStretches(std::move(wantedUids), request.organisation, room);
-        std::vector<ExtractionCoverage> done = co_await readDone;
+        done = co_await readDone;
         for (const ExtractionCoverage& s : done) {
             for (Wanted& w : wanted) {
                 if (w.collection->uid() != s.collection())
                     continue;
                 if (!request.reprocess && stretchOf(s).meets(w.range))
-                    overlapping.push_back(s);
-                w.segments.push_back(s);
+                    overlapping.push_back(&s);
+                w.segments.push_back(&s);
             }
         }
     }
@@ -167,18 +182,22 @@ Future<ExtractionScopeResolver::RoomResolution> ExtractionScopeResolver::resolve
         Future<std::set<QString>> checked = segmentsWithLateArrivals(events, room, std::move(overlapping));
         late = co_await checked;
     }
+    // Each collection's failed segments of the resumed run, in a list of their own whose
+    // elements stay where they are as more lists come.
+    std::vector<std::vector<ExtractionCoverage>> ofRuns;
     for (Wanted& w : wanted) {
         if (request.resumeRun) {
             Future<std::vector<ExtractionCoverage>> readFailed =
                 coverage.failedSegmentsOfRun(w.collection->uid(), room, *request.resumeRun);
-            const std::vector<ExtractionCoverage> ofRun = co_await readFailed;
-            for (const auto& s : ofRun) {
+            ofRuns.push_back(co_await readFailed);
+            for (const auto& s : ofRuns.back()) {
                 failedUids.insert(s.uid());
                 failed.push_back(s);
-                w.segments.push_back(s);
+                w.segments.push_back(&s);
             }
         }
-        uncoveredByCollection[w.collection->uid()] = uncovered(failedUids, late, request.reprocess, w.range, w.segments);
+        uncoveredByCollection[w.collection->uid()] =
+            uncoveredBy(failedUids, late, request.reprocess, w.range, w.segments);
     }
     if (uncoveredByCollection.empty() && request.startsGiven)
         co_return RoomResolution{ExtractionSkip{room, ExtractionSkipReason::empty}, {}};

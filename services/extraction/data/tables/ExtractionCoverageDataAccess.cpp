@@ -225,18 +225,32 @@ Future<std::vector<ExtractionCoverage>> ExtractionCoverageDataAccess::doneStretc
     s.args.push_back(coverage_access::kDone);
     Future<Rows> query = selectNow(std::move(s));
     const Rows rows = co_await query;
+    // By position, in the order selected: a room's thousands of rows spare a name lookup per
+    // value, and each shares the text of its collection as asked instead of a copy of its own.
+    std::vector<std::string> wantedText;
+    wantedText.reserve(wanted.size());
+    for (const QString& uid : wanted)
+        wantedText.push_back(uid.toStdString());
+    const auto collectionOf = [&](const Value& value) {
+        if (const std::string* text = value.textIf()) {
+            for (std::size_t i = 0; i < wantedText.size(); ++i)
+                if (wantedText[i] == *text)
+                    return wanted[i];
+        }
+        return value.toQString();
+    };
     co_return columns::mapRows<ExtractionCoverage>(rows, [&](const Row& row) {
         ExtractionCoverage::Make make;
-        make.uid = row.at("uid").toQString();
+        make.uid = row.at(0).toQString();
         make.organisation = organisation;
         make.roomId = roomId;
-        make.collection = row.at("collection").toQString();
-        make.run = columns::optionalText(row.at("run"));
-        make.fromTs = columns::fromMillis(row.at("from_ts"));
-        make.toTs = columns::fromMillis(row.at("to_ts"));
-        make.fromEventId = row.at("from_event_id").toQString();
-        make.toEventId = row.at("to_event_id").toQString();
-        make.processedAt = columns::fromSeconds(row.at("processed_at"));
+        make.collection = collectionOf(row.at(1));
+        make.run = columns::optionalText(row.at(2));
+        make.fromTs = columns::fromMillis(row.at(3));
+        make.toTs = columns::fromMillis(row.at(4));
+        make.fromEventId = row.at(5).toQString();
+        make.toEventId = row.at(6).toQString();
+        make.processedAt = columns::fromSeconds(row.at(7));
         make.status = ExtractionCoverageStatus::done;
         return ExtractionCoverage(std::move(make));
     });
