@@ -127,7 +127,7 @@ Item {
                     text: root.texts ? root.texts.t("chat.no_search_results") : ""
                     textStyle: Theme.typography.bodyMedium
                 }
-                ListView {
+                AppListView {
                     id: list
                     objectName: "varnelChatPickerList"
                     anchors.fill: parent

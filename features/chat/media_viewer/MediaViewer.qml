@@ -302,7 +302,7 @@ Popup {
             color: Theme.colors.surface
             opacity: shown ? 1 : 0
             Behavior on opacity { NumberAnimation { duration: 180 } }
-            ListView {
+            AppListView {
                 anchors { fill: parent; leftMargin: 8; topMargin: 4; rightMargin: 4; bottomMargin: 8 }
                 orientation: ListView.Horizontal
                 spacing: 2

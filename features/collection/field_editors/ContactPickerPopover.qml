@@ -280,7 +280,7 @@ Item {
                     text: root.t("chat.no_search_results")
                     color: Theme.colors.onSurfaceVariant
                 }
-                ListView {
+                AppListView {
                     id: contacts
                     objectName: "contactPickerList"
                     anchors.fill: parent
