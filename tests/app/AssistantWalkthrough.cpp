@@ -64,6 +64,8 @@
 #include <QtCore/QRegularExpression>
 #include <algorithm>
 #include <functional>
+#include <utility>
+#include <vector>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QProcess>
@@ -220,19 +222,26 @@ QJsonArray askRequests(const QString& model, const QString& span = kSpan)
     return modelRequests(model, span);
 }
 
-//! The texts of the transcript's rows of \a kind, in order.
+//! The texts of the transcript's rows of \a kind, in order from the top.
 QStringList rowTexts(QQuickWindow* window, const QString& name)
 {
-    QStringList texts;
+    // The list makes a row's item again when the row comes back into reach, after items of
+    // newer rows: the order of the items is not that of the rows, their places are.
+    std::vector<std::pair<double, QString>> rows;
     std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
         // Text items carry their text; the attached-message chips their model data.
         if (item->objectName() == name && item->isVisible())
-            texts << (item->property("text").isValid() ? item->property("text") : item->property("modelData")).toString();
+            rows.emplace_back(item->mapToScene(QPointF()).y(),
+                              (item->property("text").isValid() ? item->property("text") : item->property("modelData")).toString());
         for (QQuickItem* child : item->childItems())
             walk(child);
     };
     if (QQuickItem* panel = find(window, QStringLiteral("assistantPanel")))
         walk(panel);
+    std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    QStringList texts;
+    for (const auto& row : rows)
+        texts << row.second;
     return texts;
 }
 
