@@ -17,18 +17,23 @@ Theme::Theme(QObject* parent)
     m_fade.setDuration(kFadeMs);
     m_fade.setEasingCurve(QEasingCurve::Linear);
     connect(&m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { applyTransition(v.toReal()); });
+    connect(&m_fade, &QVariantAnimation::finished, this, [this] { setChanging(false); });
 }
 
 void Theme::setDark(bool dark)
 {
     if (dark == m_dark)
         return;
+    // Before any colour moves (some follow `dark` itself), so that the colours' own
+    // Behaviors are off by then.
+    setChanging(true);
     m_dark = dark;
     emit darkChanged();
     m_fade.stop();
     const qreal target = dark ? 1.0 : 0.0;
     if (!m_animated) {
         applyTransition(target);
+        setChanging(false);
         return;
     }
     // A reversal half-way runs back from where the fade stands, over the remaining share.
@@ -46,8 +51,17 @@ void Theme::setAnimated(bool animated)
     if (!animated && m_fade.state() == QAbstractAnimation::Running) {
         m_fade.stop();
         applyTransition(m_dark ? 1.0 : 0.0);
+        setChanging(false);
     }
     emit animatedChanged();
+}
+
+void Theme::setChanging(bool changing)
+{
+    if (changing == m_changing)
+        return;
+    m_changing = changing;
+    emit changingChanged();
 }
 
 void Theme::applyTransition(qreal t)

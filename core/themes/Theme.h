@@ -21,6 +21,7 @@ class Theme : public QObject
     Q_PROPERTY(bool dark READ dark WRITE setDark NOTIFY darkChanged)
     Q_PROPERTY(bool animated READ animated WRITE setAnimated NOTIFY animatedChanged)
     Q_PROPERTY(qreal transition READ transition NOTIFY transitionChanged)
+    Q_PROPERTY(bool changing READ changing NOTIFY changingChanged)
     Q_PROPERTY(pellum::themes::ThemeColors* colors READ colors CONSTANT)
     Q_PROPERTY(pellum::themes::ThemeTypography* typography READ typography CONSTANT)
     Q_PROPERTY(pellum::themes::ThemeMetrics* metrics READ metrics CONSTANT)
@@ -52,6 +53,11 @@ public:
     void setAnimated(bool animated);
     //! 0 = light, 1 = dark; in between during the cross-fade.
     qreal transition() const { return m_transition; }
+    //! True while the colours move to the other brightness, from the change of `dark` to the
+    //! end of the fade. A colour's own Behavior stays off meanwhile: it would start again at
+    //! each step of the fade (or animate a jump on its own), and that colour would arrive up
+    //! to its duration after the rest of the screen.
+    bool changing() const { return m_changing; }
 
     ThemeColors* colors() const { return m_colors; }
     ThemeTypography* typography() const { return m_typography; }
@@ -81,12 +87,15 @@ signals:
     void darkChanged();
     void animatedChanged();
     void transitionChanged();
+    void changingChanged();
 
 private:
     void applyTransition(qreal t);
+    void setChanging(bool changing);
 
     bool m_dark = false;
     bool m_animated = true;
+    bool m_changing = false;
     qreal m_transition = 0;
     ThemeColors* m_colors;
     ThemeTypography* m_typography;

@@ -149,7 +149,7 @@ Item {
                 height: 24
                 visible: search.phase === "loading"
             }
-            ListView {
+            AppListView {
                 id: list
                 objectName: "globalSearchResults"
                 anchors.fill: parent

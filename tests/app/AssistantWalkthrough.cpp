@@ -64,6 +64,8 @@
 #include <QtCore/QRegularExpression>
 #include <algorithm>
 #include <functional>
+#include <utility>
+#include <vector>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QProcess>
@@ -220,19 +222,26 @@ QJsonArray askRequests(const QString& model, const QString& span = kSpan)
     return modelRequests(model, span);
 }
 
-//! The texts of the transcript's rows of \a kind, in order.
+//! The texts of the transcript's rows of \a kind, in order from the top.
 QStringList rowTexts(QQuickWindow* window, const QString& name)
 {
-    QStringList texts;
+    // The list makes a row's item again when the row comes back into reach, after items of
+    // newer rows: the order of the items is not that of the rows, their places are.
+    std::vector<std::pair<double, QString>> rows;
     std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
         // Text items carry their text; the attached-message chips their model data.
         if (item->objectName() == name && item->isVisible())
-            texts << (item->property("text").isValid() ? item->property("text") : item->property("modelData")).toString();
+            rows.emplace_back(item->mapToScene(QPointF()).y(),
+                              (item->property("text").isValid() ? item->property("text") : item->property("modelData")).toString());
         for (QQuickItem* child : item->childItems())
             walk(child);
     };
     if (QQuickItem* panel = find(window, QStringLiteral("assistantPanel")))
         walk(panel);
+    std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    QStringList texts;
+    for (const auto& row : rows)
+        texts << row.second;
     return texts;
 }
 
@@ -2023,8 +2032,8 @@ bool fillElsewhereRun(QQuickWindow* window, const QString& base, const QString& 
         return fail(qPrintable(QStringLiteral("the card on the empty chat is titled \"%1\"").arg(textUnder(card, "varnelFillTitle"))));
     std::printf("walkthrough: the empty new chat shows the other chat's read \"%s\", \"%s\"\n",
                 qPrintable(textUnder(card, "varnelFillTitle")), qPrintable(textUnder(card, "varnelFillStatus")));
-    idle(window);
-    shotsBothThemes(window, out, QStringLiteral("assistant-16f-fill-elsewhere-card"));
+    // The read goes on while the shots are taken.
+    shotsBothThemesWhileMoving(window, out, QStringLiteral("assistant-16f-fill-elsewhere-card"));
 
     // Once a message is sent, the card gives way to the pill in the header.
     if (!script(model, textReply({QStringLiteral("Your busiest chats "), QStringLiteral("are the one-to-one ones with orders.")}))
@@ -2044,8 +2053,8 @@ bool fillElsewhereRun(QQuickWindow* window, const QString& base, const QString& 
         return fail("the details of the running read offer no stop");
     std::printf("walkthrough: the pill's details read \"%s\" / \"%s\"\n",
                 qPrintable(details->property("title").toString()), qPrintable(details->property("headline").toString()));
-    idle(window);
-    shotsBothThemes(window, out, QStringLiteral("assistant-16g-fill-details"));
+    // The read goes on while the shots are taken.
+    shotsBothThemesWhileMoving(window, out, QStringLiteral("assistant-16g-fill-details"));
     // Stopped at once; what is left waits for nobody.
     std::optional<DemoAtOnce> atOnce;
     atOnce.emplace(model);
@@ -2214,8 +2223,8 @@ bool readChatsRun(QQuickWindow* window, const QString& base, const QString& mode
     std::printf("walkthrough: read_chats answered \"%s\"\n", qPrintable(first.mid(reading, 110)));
     if (second.isEmpty() || second.contains(QLatin1String(" ahead)")))
         return told("the second read did not wait at position 1");
-    idle(window);
-    shotsBothThemes(window, out, QStringLiteral("assistant-16e-reading"));
+    // The read goes on while the shots are taken.
+    shotsBothThemesWhileMoving(window, out, QStringLiteral("assistant-16e-reading"));
 
     // Seen from a new chat, the first read is stopped; the waiting read starts by itself
     // once the first has ended, and ends while the new chat is open.
@@ -3425,7 +3434,7 @@ bool heldQuestionRun(QQuickWindow* window, const QString& model, const QDir& out
     if (!resting())
         return std::printf("walkthrough: the bubble at %.1f, its rest %.1f\n", bubbleY().value_or(-1), rest),
                fail("the question left its place while the answer streamed");
-    shot(window, out, QStringLiteral("assistant-26-held"));
+    shotWhileMoving(window, out, QStringLiteral("assistant-26-held"));
     const QPoint centre = list->mapToScene(QPointF(list->width() / 2, list->height() / 2)).toPoint();
     QWheelEvent wheel(centre, window->mapToGlobal(centre), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
                       Qt::NoScrollPhase, false);
@@ -3955,7 +3964,7 @@ bool walk(QQuickWindow* window, app::Program& program, const QString& base, cons
                              lastReply(window).left(120))
                         .toStdString()
                         .c_str());
-    shotsBothThemes(window, out, QStringLiteral("assistant-4-streaming"));
+    shotsBothThemesWhileMoving(window, out, QStringLiteral("assistant-4-streaming"));
     if (!turnEnds(window, [&] { return lastReply(window).contains(QLatin1String("every hour")); },
                   "the long answer did not end"))
         return describePanel(window, model), false;

@@ -388,17 +388,52 @@ namespace {
 // Where the walkthrough was, for a crash report: written here, read in a signal handler.
 char g_lastShot[400];
 
-} // namespace
-
-bool shot(QQuickWindow* window, const QDir& out, const QString& name)
+bool saveShot(QQuickWindow* window, const QDir& out, const QString& name)
 {
-    idle(window);
     const QString path = out.filePath(name + QStringLiteral(".png"));
     if (!window->grabWindow().save(path))
         return fail("could not write a screenshot");
     std::printf("%s\n", qPrintable(path));
     std::snprintf(g_lastShot, sizeof g_lastShot, "the walkthrough, after the screenshot %s", qPrintable(name));
     return true;
+}
+
+//! Waits until the colours of \a window's theme have arrived and a frame shows them.
+bool themeDrawn(QQuickWindow* window)
+{
+    themes::Theme* theme = windowTheme(window);
+    if (theme && !spin([theme] { return !theme->changing(); }, 5000))
+        return fail("the change of theme did not end");
+    return nextFrame(window);
+}
+
+bool themedShots(QQuickWindow* window, const QDir& out, const QString& name, bool moving)
+{
+    themes::Theme* theme = windowTheme(window);
+    bool ok = true;
+    for (const bool dark : {false, true}) {
+        theme->setDark(dark);
+        const QString themed = name + (dark ? QStringLiteral("-dark") : QStringLiteral("-light"));
+        ok = (moving ? shotWhileMoving(window, out, themed) : shot(window, out, themed)) && ok;
+    }
+    theme->setDark(false);
+    if (moving)
+        return themeDrawn(window) && ok;
+    idle(window);
+    return ok;
+}
+
+} // namespace
+
+bool shot(QQuickWindow* window, const QDir& out, const QString& name)
+{
+    idle(window);
+    return saveShot(window, out, name);
+}
+
+bool shotWhileMoving(QQuickWindow* window, const QDir& out, const QString& name)
+{
+    return themeDrawn(window) && saveShot(window, out, name);
 }
 
 themes::Theme* windowTheme(QQuickWindow* window)
@@ -414,16 +449,13 @@ themes::Theme* windowTheme(QQuickWindow* window)
 
 bool shotsBothThemes(QQuickWindow* window, const QDir& out, const QString& name)
 {
-    themes::Theme* theme = windowTheme(window);
-    bool ok = true;
     // Each shot waits for the window to be still after the theme's change.
-    for (const bool dark : {false, true}) {
-        theme->setDark(dark);
-        ok = shot(window, out, name + (dark ? QStringLiteral("-dark") : QStringLiteral("-light"))) && ok;
-    }
-    theme->setDark(false);
-    idle(window);
-    return ok;
+    return themedShots(window, out, name, false);
+}
+
+bool shotsBothThemesWhileMoving(QQuickWindow* window, const QDir& out, const QString& name)
+{
+    return themedShots(window, out, name, true);
 }
 
 void reportCrashes()

@@ -71,11 +71,17 @@ QQuickItem* menuRow(QQuickItem* under, const QString& text);
 bool fail(const char* what);
 //! Writes the window as \a out/\a name.png and prints the path.
 bool shot(QQuickWindow* window, const QDir& out, const QString& name);
+//! The same for a window that keeps moving while the shot is taken (an answer streaming in,
+//! a read filling its bar): the next frame, with any change of theme ended, is written
+//! instead of waiting for a stillness that does not come.
+bool shotWhileMoving(QQuickWindow* window, const QDir& out, const QString& name);
 //! Writes the window in the light theme as \a name-light.png and in the dark one as
 //! \a name-dark.png, then goes back to light; false when either shot failed.
 //! The theme the views of \a window read: the one its engine was given, or the engine's own.
 themes::Theme* windowTheme(QQuickWindow* window);
 bool shotsBothThemes(QQuickWindow* window, const QDir& out, const QString& name);
+//! shotsBothThemes for a window that keeps moving (shotWhileMoving).
+bool shotsBothThemesWhileMoving(QQuickWindow* window, const QDir& out, const QString& name);
 //! Makes a crash of the walkthrough print its stacks and the last screenshot it took, and
 //! its own lines go out one by one.
 void reportCrashes();

@@ -40,7 +40,7 @@ Rectangle {
     radius: isChild && compact ? 0 : 8
     color: selected ? Theme.colors.surfaceContainerHigh
                     : hover.hovered ? Theme.withAlpha(Theme.colors.onSurface, 20) : "transparent"
-    Behavior on color { ColorAnimation { duration: 200 } }
+    Behavior on color { enabled: !Theme.changing; ColorAnimation { duration: 200 } }
 
     activeFocusOnTab: true
     Accessible.role: Accessible.ListItem

@@ -39,7 +39,7 @@ Item {
         radius: root.cornerRadius
         antialiasing: true
         color: root.hasImage ? "transparent" : root.fillColor
-        Behavior on color { ColorAnimation { duration: 200 } }
+        Behavior on color { enabled: !Theme.changing; ColorAnimation { duration: 200 } }
         Behavior on radius { NumberAnimation { duration: 200 } }
 
         Rectangle {
@@ -48,7 +48,7 @@ Item {
             radius: root.cornerRadius
             antialiasing: true
             color: root.fillColor
-            Behavior on color { ColorAnimation { duration: 200 } }
+            Behavior on color { enabled: !Theme.changing; ColorAnimation { duration: 200 } }
 
             Text {
                 anchors.centerIn: parent

@@ -175,7 +175,7 @@ Item {
                 transparentBorder: true
             }
             Behavior on color {
-                enabled: root.type === AppButton.Text
+                enabled: root.type === AppButton.Text && !Theme.changing
                 ColorAnimation { duration: Theme.metrics.surfaceAnimationMs }
             }
         }

@@ -43,7 +43,7 @@ DraggableSheetArea {
             bottomRightRadius: 0
             smoothing: 0.6
             color: Theme.dark ? Theme.colors.surfaceContainer : Theme.colors.surface
-            Behavior on color { ColorAnimation { duration: 200 } }
+            Behavior on color { enabled: !Theme.changing; ColorAnimation { duration: 200 } }
             // Without shaders (the software scene graph) the layer would draw nothing.
             layer.enabled: GraphicsInfo.api !== GraphicsInfo.Software
             layer.effect: AppDropShadow {

@@ -106,7 +106,7 @@ AppPopoverBase {
                 }
             }
 
-            ListView {
+            AppListView {
                 id: list
                 objectName: "selectList"
                 Accessible.role: Accessible.List

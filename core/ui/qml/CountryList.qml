@@ -25,7 +25,7 @@ Column {
         prefixIcon: Component { AppIcon { name: "search"; size: 20; color: Theme.colors.onSurfaceVariant } }
         onChanged: function (text) { root.query = text.trim() }
     }
-    ListView {
+    AppListView {
         id: list
         objectName: "countryRows"
         width: root.width

@@ -75,7 +75,7 @@ ColumnLayout {
             snapSizes: [0.25, 0.5]
             innerList: sheetList
             header: AppText { text: "Chats in this record"; textStyle: Theme.typography.titleMedium; topPadding: Theme.spaceXL }
-            ListView {
+            AppListView {
                 id: sheetList
                 anchors.fill: parent
                 model: 20

@@ -24,8 +24,8 @@ Rectangle {
     border.color: selected ? markColor : Theme.colors.outline
     Accessible.ignored: true
 
-    Behavior on color { ColorAnimation { duration: root.animationMs } }
-    Behavior on border.color { ColorAnimation { duration: root.animationMs } }
+    Behavior on color { enabled: !Theme.changing; ColorAnimation { duration: root.animationMs } }
+    Behavior on border.color { enabled: !Theme.changing; ColorAnimation { duration: root.animationMs } }
 
     AppIcon {
         objectName: "varnelAskMarkCheck"

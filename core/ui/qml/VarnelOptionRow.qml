@@ -48,7 +48,7 @@ Item {
             color: root.selected ? Theme.colors.primary : "transparent"
             border.width: root.selected ? 0 : 1
             border.color: Theme.colors.outlineVariant
-            Behavior on color { ColorAnimation { duration: root.animationMs } }
+            Behavior on color { enabled: !Theme.changing; ColorAnimation { duration: root.animationMs } }
             AppIcon {
                 anchors.centerIn: parent
                 name: "check"

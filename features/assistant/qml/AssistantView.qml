@@ -73,7 +73,7 @@ Item {
     function revealEnd() { anchor.revealEnd() }
 
     // The transcript.
-    ListView {
+    AppListView {
         id: transcript
         objectName: "assistantTranscript"
         anchors.fill: parent

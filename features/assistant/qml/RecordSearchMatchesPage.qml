@@ -44,7 +44,7 @@ Item {
         height: 1
         color: Theme.colors.outlineVariant
     }
-    ListView {
+    AppListView {
         id: list
         objectName: "recordMatchesList"
         anchors.top: divider.bottom

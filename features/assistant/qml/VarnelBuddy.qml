@@ -20,7 +20,7 @@ PellumBuddy {
     color: tint
     OnScreen { id: onScreen }
     Behavior on color {
-        enabled: onScreen.shown
+        enabled: onScreen.shown && !Theme.changing
         ColorAnimation { duration: 300; easing.type: Easing.OutCubic }
     }
 }

@@ -127,7 +127,7 @@ Item {
                     text: root.texts ? root.texts.t("chat.no_search_results") : ""
                     textStyle: Theme.typography.bodyMedium
                 }
-                ListView {
+                AppListView {
                     id: list
                     objectName: "varnelChatPickerList"
                     anchors.fill: parent
@@ -200,7 +200,7 @@ Item {
                                 color: row.modelData.chosen ? Theme.colors.primary : "transparent"
                                 border.width: 1
                                 border.color: row.modelData.chosen ? Theme.colors.primary : Theme.colors.outlineVariant
-                                Behavior on color { ColorAnimation { duration: 150 } }
+                                Behavior on color { enabled: !Theme.changing; ColorAnimation { duration: 150 } }
                                 AppIcon {
                                     anchors.centerIn: parent
                                     name: "check"

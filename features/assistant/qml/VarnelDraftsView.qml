@@ -106,7 +106,7 @@ Item {
             }
         }
 
-        ListView {
+        AppListView {
             id: list
             objectName: "varnelDraftsList"
             Layout.fillWidth: true

@@ -86,7 +86,7 @@ ColumnLayout {
             }
 
             // The messages attached to the next message, the latest first.
-            ListView {
+            AppListView {
                 id: strip
                 objectName: "assistantAttachments"
                 Layout.fillWidth: true

@@ -59,7 +59,7 @@ Popup {
             textStyle: Theme.typography.titleMediumEmphasized
             elide: Text.ElideRight
         }
-        ListView {
+        AppListView {
             id: list
             objectName: "chatPickerRooms"
             Layout.fillWidth: true

@@ -52,7 +52,7 @@ ColumnLayout {
                         color: chosen ? Theme.colors.primary : "transparent"
                         border.width: chosen ? 0 : 1
                         border.color: Theme.colors.outline
-                        Behavior on color { ColorAnimation { duration: 150 } }
+                        Behavior on color { enabled: !Theme.changing; ColorAnimation { duration: 150 } }
                         AppIcon {
                             anchors.centerIn: parent
                             visible: chosen

@@ -116,7 +116,7 @@ Item {
                 onReveal: root.controller.openSearch(true)
             }
 
-            ListView {
+            AppListView {
                 id: rooms
                 objectName: "chatListView"
                 Accessible.role: Accessible.List

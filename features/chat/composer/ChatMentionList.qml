@@ -33,7 +33,7 @@ Item {
         color: ChatStyleTokens.composerPopupSurface
         clip: true
 
-        ListView {
+        AppListView {
             id: list
             objectName: "mentionRows"
             anchors.fill: parent

@@ -1,8 +1,9 @@
 import QtQuick
+import Pellum.Ui
 import Pellum.Features.Chat
 
 // The strip of attachment tiles, one per slot in slot order; no space without slots.
-ListView {
+AppListView {
     id: root
 
     required property ChatComposerController controller

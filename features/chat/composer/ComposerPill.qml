@@ -15,7 +15,7 @@ Rectangle {
     radius: ComposerMetrics.pillRadius
     color: Theme.colors.surfaceContainerLow
     clip: true
-    Behavior on color { ColorAnimation { duration: 200 } }
+    Behavior on color { enabled: !Theme.changing; ColorAnimation { duration: 200 } }
 
     Item {
         id: holder

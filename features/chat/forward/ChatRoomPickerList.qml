@@ -71,7 +71,7 @@ ColumnLayout {
         Layout.fillHeight: view.listHeight <= 0
         Layout.preferredHeight: view.listHeight > 0 ? view.listHeight : -1
 
-        ListView {
+        AppListView {
             id: list
             objectName: view.namePrefix + "Rooms"
             anchors.fill: parent

@@ -137,7 +137,7 @@ Item {
                         color: row.selected ? Theme.colors.primary : "transparent"
                         border.width: 1
                         border.color: row.selected ? Theme.colors.primary : Theme.colors.outlineVariant
-                        Behavior on color { ColorAnimation { duration: 150 } }
+                        Behavior on color { enabled: !Theme.changing; ColorAnimation { duration: 150 } }
                         AppIcon {
                             anchors.centerIn: parent
                             visible: row.selected

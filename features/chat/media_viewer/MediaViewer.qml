@@ -302,7 +302,7 @@ Popup {
             color: Theme.colors.surface
             opacity: shown ? 1 : 0
             Behavior on opacity { NumberAnimation { duration: 180 } }
-            ListView {
+            AppListView {
                 anchors { fill: parent; leftMargin: 8; topMargin: 4; rightMargin: 4; bottomMargin: 8 }
                 orientation: ListView.Horizontal
                 spacing: 2
@@ -318,7 +318,7 @@ Popup {
                     color: current ? Theme.withAlpha(Theme.colors.primary, 31) : "transparent"
                     border.width: current ? 2 : 0
                     border.color: Theme.colors.primary
-                    Behavior on color { ColorAnimation { duration: 180; easing.type: Easing.OutCubic } }
+                    Behavior on color { enabled: !Theme.changing; ColorAnimation { duration: 180; easing.type: Easing.OutCubic } }
                     MatrixImage {
                         anchors { fill: parent; margins: 1 }
                         borderRadius: 8

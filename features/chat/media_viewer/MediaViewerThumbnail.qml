@@ -68,7 +68,7 @@ Item {
         border.width: 1.5
         border.color: Theme.colors.onSurface
         color: root.selected ? Theme.colors.primary : Theme.withAlpha(root.scrim, 89)
-        Behavior on color { ColorAnimation { duration: 160 } }
+        Behavior on color { enabled: !Theme.changing; ColorAnimation { duration: 160 } }
         AppIcon {
             objectName: "selectionCheck"
             anchors.centerIn: parent

@@ -26,7 +26,7 @@ Item {
     }
     Component.onCompleted: info.start()
 
-    ListView {
+    AppListView {
         id: list
         objectName: "seenByList"
         anchors.fill: parent

@@ -93,7 +93,7 @@ Item {
             Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: Theme.colors.outlineVariant }
         }
 
-        ListView {
+        AppListView {
             id: grid
             objectName: "emojiGrid"
             Layout.fillWidth: true

@@ -59,7 +59,7 @@ Item {
         TapHandler { onTapped: button.tapped() }
     }
 
-    ListView {
+    AppListView {
         id: quick
         x: root.insetStart
         y: root.insetTop

@@ -108,7 +108,7 @@ Item {
                 textStyle: Theme.typography.bodySmall
                 color: Theme.colors.onSurfaceVariant
             }
-            ListView {
+            AppListView {
                 id: list
                 objectName: "pickerList"
                 anchors.fill: parent

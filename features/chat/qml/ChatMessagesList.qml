@@ -33,7 +33,7 @@ Item {
         color: Theme.colors.onSurfaceVariant
     }
 
-    ListView {
+    AppListView {
         id: list
         objectName: "chatMessageList"
         anchors.fill: parent
@@ -55,10 +55,6 @@ Item {
         // and the newest one, and the message in focus is the one read out.
         activeFocusOnTab: true
         keyNavigationEnabled: false
-        // No highlight is drawn: the view's own one, an invisible item, would glide at
-        // 400 px/s to each new place of the current message (a page of newer rows comes
-        // in under it), drawing frames for seconds while nothing on screen moves.
-        highlightFollowsCurrentItem: false
         // A row given the focus itself (the one a closed menu gives it back to) becomes the
         // current one.
         onActiveFocusChanged: if (activeFocus) {

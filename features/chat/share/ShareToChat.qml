@@ -254,7 +254,7 @@ Item {
                 visible: root.editorOpen
                 anchors { left: parent.left; right: parent.right; bottom: parent.bottom; margins: 8 }
                 spacing: 6
-                ListView {
+                AppListView {
                     Layout.fillWidth: true
                     Layout.preferredHeight: 62
                     visible: view.share.attachments.length > 0

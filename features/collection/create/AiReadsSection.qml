@@ -77,7 +77,7 @@ ColumnLayout {
                 implicitHeight: 64
                 radius: 10
                 color: modelData.selected ? Theme.colors.primary : Theme.colors.surfaceContainerHigh
-                Behavior on color { ColorAnimation { duration: 150 } }
+                Behavior on color { enabled: !Theme.changing; ColorAnimation { duration: 150 } }
                 Accessible.role: Accessible.Button
                 Accessible.name: root.t(modelData.key)
                 Accessible.checkable: true

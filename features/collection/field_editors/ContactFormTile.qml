@@ -20,7 +20,7 @@ FocusScope {
         color: hover.hovered || root.focused ? Theme.colors.surfaceContainerHighest : Theme.colors.surfaceContainerHigh
         borderColor: root.focused ? Theme.withAlpha(Theme.colors.primary, 178) : "transparent"
         borderWidth: root.focused ? 1 : 0
-        Behavior on color { ColorAnimation { duration: 120; easing.type: Easing.OutCubic } }
+        Behavior on color { enabled: !Theme.changing; ColorAnimation { duration: 120; easing.type: Easing.OutCubic } }
     }
     Item {
         id: holder

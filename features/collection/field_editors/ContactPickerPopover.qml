@@ -86,7 +86,7 @@ Item {
         color: selected ? Theme.colors.primary : "transparent"
         border.width: 1.5
         border.color: selected ? Theme.colors.primary : Theme.colors.outlineVariant
-        Behavior on color { ColorAnimation { duration: 150 } }
+        Behavior on color { enabled: !Theme.changing; ColorAnimation { duration: 150 } }
         AppIcon {
             anchors.centerIn: parent
             visible: parent.selected
@@ -280,7 +280,7 @@ Item {
                     text: root.t("chat.no_search_results")
                     color: Theme.colors.onSurfaceVariant
                 }
-                ListView {
+                AppListView {
                     id: contacts
                     objectName: "contactPickerList"
                     anchors.fill: parent

@@ -147,7 +147,7 @@ Item {
         TapHandler { }
 
         // 0 current location, 1 suggestions, 2 searching, 3 no results
-        ListView {
+        AppListView {
             id: list
             anchors.fill: parent
             anchors.margins: 8

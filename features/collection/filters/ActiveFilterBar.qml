@@ -70,7 +70,7 @@ Item {
         anchors.bottomMargin: 4
         spacing: 4
 
-        ListView {
+        AppListView {
             id: chipRow
             objectName: "filterChips"
             Layout.fillWidth: true

@@ -99,7 +99,7 @@ Item {
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
         background: PopoverCard { color: Theme.colors.surfaceContainer }
 
-        ListView {
+        AppListView {
             id: column
             anchors.fill: parent
             clip: true

@@ -43,7 +43,7 @@ Item {
             Component.onCompleted: text = root.picker ? root.picker.query : ""
             onChanged: (value) => root.picker.setQuery(value)
         }
-        ListView {
+        AppListView {
             objectName: "fieldList"
             visible: !!root.picker && root.picker.hasCandidates
             Layout.fillWidth: true

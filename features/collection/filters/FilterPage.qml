@@ -101,7 +101,7 @@ Item {
             title: root.t("collections.all_fields_filtered")
         }
         CollectionDivider { Layout.fillWidth: true }
-        ListView {
+        AppListView {
             objectName: "activeFilterList"
             Layout.fillWidth: true
             Layout.fillHeight: true

@@ -92,7 +92,7 @@ Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
 
-            ListView {
+            AppListView {
                 id: grid
                 objectName: "collectionGrid"
                 anchors.fill: parent

@@ -106,7 +106,7 @@ Item {
         radius: tile.expanded ? 8 : 0
         color: tile.expanded ? Theme.colors.surfaceContainer : "transparent"
         clip: true
-        Behavior on color { ColorAnimation { duration: 250; easing.type: Easing.InOutQuad } }
+        Behavior on color { enabled: !Theme.changing; ColorAnimation { duration: 250; easing.type: Easing.InOutQuad } }
         Behavior on implicitHeight { NumberAnimation { duration: 250; easing.type: Easing.InOutQuad } }
 
         ColumnLayout {

@@ -37,7 +37,7 @@ Item {
             onTap: function () { if (typeof root.navigate === "function") root.navigate("allFields") }
         }
         CollectionDivider { Layout.fillWidth: true }
-        ListView {
+        AppListView {
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true

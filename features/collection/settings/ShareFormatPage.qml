@@ -124,7 +124,7 @@ Item {
                 text: root.t("collections.settings_menu.share_format_pick_field")
                 textStyle: Theme.typography.titleMedium
             }
-            ListView {
+            AppListView {
                 id: list
                 Layout.fillWidth: true
                 Layout.fillHeight: true

@@ -37,7 +37,7 @@ Rectangle {
     implicitHeight: coverHeight + details.implicitHeight
     radius: cornerRadius
     color: selected ? Qt.alpha(Theme.colors.primary, 0.12) : Theme.colors.surfaceBright
-    Behavior on color { ColorAnimation { duration: 200 } }
+    Behavior on color { enabled: !Theme.changing; ColorAnimation { duration: 200 } }
 
     activeFocusOnTab: card !== null
     Accessible.role: Accessible.ListItem

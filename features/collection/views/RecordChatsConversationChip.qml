@@ -20,7 +20,7 @@ Rectangle {
     implicitWidth: row.implicitWidth + 20
     radius: height / 2
     color: root.value ? Theme.colors.secondaryContainer : Theme.colors.surfaceContainerHigh
-    Behavior on color { ColorAnimation { duration: 180; easing.type: Easing.OutCubic } }
+    Behavior on color { enabled: !Theme.changing; ColorAnimation { duration: 180; easing.type: Easing.OutCubic } }
     Behavior on implicitWidth { NumberAnimation { duration: 180; easing.type: Easing.OutCubic } }
 
     Row {

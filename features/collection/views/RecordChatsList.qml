@@ -60,7 +60,7 @@ Item {
         visible: (!listState.loaded || listState.hasChats) && !listState.hasSections
     }
 
-    ListView {
+    AppListView {
         id: list
         objectName: "recordChatsListView"
         anchors.fill: parent

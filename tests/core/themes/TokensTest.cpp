@@ -111,6 +111,49 @@ TEST(Theme, CrossFadesOverTwoHundredMillisecondsAndJumpsWhenNotAnimated)
     EXPECT_EQ(theme.colors()->primary().rgba(), ThemeData::light().scheme.primary);
 }
 
+//! Every move of the colours, jumped or faded, happens while the theme says it is changing;
+//! it says so no longer once the colours have arrived, or when a fade is cut short.
+TEST(Theme, IsChangingWhileItsColoursMove)
+{
+    const struct
+    {
+        const char* name;
+        bool animated;
+        //! Turns the animation off half-way through the fade.
+        bool cutShort;
+    } cases[] = {
+        {"a jump", false, false},
+        {"a fade", true, false},
+        {"a fade cut short", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Theme theme;
+        theme.setAnimated(c.animated);
+        int moves = 0;
+        int movesWhileStill = 0;
+        QObject::connect(theme.colors(), &ThemeColors::changed, [&] {
+            ++moves;
+            if (!theme.changing())
+                ++movesWhileStill;
+        });
+        std::vector<bool> told;
+        QObject::connect(&theme, &Theme::changingChanged, [&] { told.push_back(theme.changing()); });
+        theme.setDark(true);
+        if (c.cutShort) {
+            ASSERT_TRUE(pellum::test::spinUntil([&] { return theme.transition() > 0.0; }, std::chrono::seconds(2)));
+            EXPECT_TRUE(theme.changing());
+            theme.setAnimated(false);
+        }
+        ASSERT_TRUE(pellum::test::spinUntil([&] { return !theme.changing(); }, std::chrono::seconds(2)));
+        EXPECT_DOUBLE_EQ(theme.transition(), 1.0);
+        EXPECT_EQ(theme.colors()->primary().rgba(), ThemeData::dark().scheme.primary);
+        EXPECT_GE(moves, 1);
+        EXPECT_EQ(movesWhileStill, 0);
+        EXPECT_EQ(told, (std::vector<bool>{true, false}));
+    }
+}
+
 TEST(ThemeColors, MixAtHalfBlendsRolesAndAccents)
 {
     ThemeColors colors;
