@@ -62,7 +62,7 @@ Future<std::vector<T>> whenAll(std::vector<Future<T>> futures)
     values.reserve(futures.size());
     for (auto& f : futures) {
         try {
-            values.push_back(co_await f);
+            values.push_back(co_await std::move(f));
         } catch (...) {
             if (!firstError)
                 firstError = std::current_exception();

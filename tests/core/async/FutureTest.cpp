@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace pellum;
@@ -35,6 +38,40 @@ Future<void> recordAfter(Future<void> input, std::vector<int>* order, int id)
 {
     co_await input;
     order->push_back(id);
+}
+
+//! A value that counts how often it was copied; a moved-from one keeps no count.
+struct Counted
+{
+    explicit Counted(int* copies) : copies(copies) {}
+    Counted(const Counted& other) : copies(other.copies) { ++*copies; }
+    Counted(Counted&& other) noexcept : copies(std::exchange(other.copies, nullptr)) {}
+    Counted& operator=(const Counted& other)
+    {
+        copies = other.copies;
+        ++*copies;
+        return *this;
+    }
+    Counted& operator=(Counted&& other) noexcept
+    {
+        copies = std::exchange(other.copies, nullptr);
+        return *this;
+    }
+    int* copies;
+};
+
+Future<Counted> countedLater(Future<void> gate, int* copies)
+{
+    co_await gate;
+    co_return Counted(copies);
+}
+
+//! Awaits the future \a make returns, and says whether the value it got is a live one.
+template<typename Make>
+Future<bool> awaitsLive(Make make)
+{
+    const Counted value = co_await make();
+    co_return value.copies != nullptr;
 }
 
 } // namespace
@@ -106,6 +143,47 @@ TEST(Future, WaitersResumeInTheOrderTheyStartedWaiting)
     gate.complete();
     test::await(async::whenAll(all));
     EXPECT_EQ(order, (std::vector<int>{1, 2, 3, 4}));
+}
+
+TEST(Future, TheLastHolderOfAValueGetsItWithoutACopyAndEveryOtherWaiterACopy)
+{
+    struct Case
+    {
+        const char* name;
+        bool keepANamedFuture;
+        bool keepTheCompleter;
+        int copies;
+    };
+    for (const Case& c : {Case{"a temporary from a finished coroutine", false, false, 0},
+                          Case{"a future also named elsewhere", true, false, 1},
+                          // completeWith copies the value once, the await once more
+                          Case{"a completer still held", false, true, 2}}) {
+        SCOPED_TRACE(c.name);
+        int copies = 0;
+        Completer<void> gate;
+        auto completer = std::make_shared<Completer<Counted>>();
+        Future<Counted> named = countedLater(gate.future(), &copies);
+        std::optional<Future<Counted>> kept;
+        Future<bool> live;
+        if (c.keepTheCompleter) {
+            completer->completeWith(named);
+            live = awaitsLive([completer] { return completer->future(); });
+        } else {
+            if (c.keepANamedFuture)
+                kept = named;
+            live = awaitsLive([&named] { return std::move(named); });
+        }
+        gate.complete();
+        EXPECT_TRUE(test::await(live));
+        EXPECT_EQ(copies, c.copies);
+        // A value another holder can still reach is left in place for it.
+        if (kept) {
+            EXPECT_NE(kept->result().copies, nullptr);
+        }
+        if (c.keepTheCompleter) {
+            EXPECT_NE(completer->future().result().copies, nullptr);
+        }
+    }
 }
 
 TEST(Future, CompletingTwiceIsAStateError)

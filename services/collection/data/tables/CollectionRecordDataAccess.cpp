@@ -98,7 +98,7 @@ Future<std::vector<Record>> recordsWithValues(CollectionRecordFieldValueDataAcce
     if constexpr (std::is_same_v<Source, database::Rows>)
         rows = std::move(source);
     else
-        rows = co_await source;
+        rows = co_await std::move(source);
     QStringList uids;
     uids.reserve(static_cast<qsizetype>(rows.size()));
     for (const database::Row& row : rows)
@@ -111,7 +111,7 @@ Future<std::vector<Record>> recordsWithValues(CollectionRecordFieldValueDataAcce
     std::exception_ptr failure;
     for (Future<std::vector<std::vector<FieldValuePtr>>>& part : parts) {
         try {
-            std::vector<std::vector<FieldValuePtr>> lists = co_await part;
+            std::vector<std::vector<FieldValuePtr>> lists = co_await std::move(part);
             for (std::vector<FieldValuePtr>& list : lists)
                 values.push_back(std::move(list));
         } catch (...) {
