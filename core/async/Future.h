@@ -7,7 +7,9 @@
 //! - A coroutine that returns `Future<T>` starts eagerly: it runs inside the call, up to
 //!   its first suspension, before the call returns.
 //! - A pending result may have any number of waiters; each receives a copy of the value,
-//!   or the same error rethrown.
+//!   or the same error rethrown. A waiter that awaits the last reference to a result (a
+//!   temporary, or a future moved into `co_await`) takes the value over instead: nothing
+//!   else can read it any more.
 //! - Resume order: completing a result never runs a waiter inline. Its waiters are
 //!   appended, in the order they started waiting, to the UI thread's FIFO queue
 //!   (`Scheduler`), which the event loop drains. Awaiting a result that is already
@@ -38,6 +40,7 @@
 #include "core/async/TaskLocal.h"
 #include "core/errors/Errors.h"
 
+#include <atomic>
 #include <coroutine>
 #include <exception>
 #include <functional>
@@ -188,8 +191,13 @@ void suspendUntilReady(State<V>& state, std::coroutine_handle<P> handle, Proceed
 template<typename V>
 V valueOf(const std::shared_ptr<State<V>>& state)
 {
-    if (state.use_count() == 1)
+    if (state.use_count() == 1) {
+        // The count is read without ordering. Another reference may have been dropped on a
+        // worker thread: the fence puts whatever its holder did with the state before it
+        // let go ahead of the move.
+        std::atomic_thread_fence(std::memory_order_acquire);
         return state->takeValue();
+    }
     return state->value();
 }
 
@@ -254,9 +262,12 @@ public:
     std::exception_ptr error() const { return m_state ? m_state->error() : nullptr; }
 
     //! The value of a complete future; rethrows its error. For tests and for code that
-    //! has checked isReady().
+    //! has checked isReady(). An empty future (default-made, or moved into a `co_await`)
+    //! has no result: a StateError.
     T result() const
     {
+        if (!m_state)
+            throw StateError("Future is empty");
         if constexpr (std::is_void_v<T>)
             (void)m_state->value();
         else

@@ -1,14 +1,17 @@
 #include "core/async/Async.h"
 #include "core/async/Clock.h"
 #include "core/async/Future.h"
+#include "core/async/Guarded.h"
 
 #include "tests/support/AsyncTestUtils.h"
 #include "tests/support/LogCapture.h"
 
+#include <QtCore/QObject>
 #include <QtCore/QThread>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -71,6 +74,24 @@ template<typename Make>
 Future<bool> awaitsLive(Make make)
 {
     const Counted value = co_await make();
+    co_return value.copies != nullptr;
+}
+
+//! Awaits \a future, the only reference its caller hands on, and says whether the value it
+//! got is a live one. The moved future holds nothing afterwards.
+Future<bool> takesLive(Future<Counted> future)
+{
+    const Counted value = co_await std::move(future);
+    EXPECT_FALSE(future.isValid());
+    EXPECT_FALSE(future.isReady());
+    EXPECT_THROW((void)future.result(), StateError);
+    co_return value.copies != nullptr;
+}
+
+//! As takesLive, through an await bound to \a owner.
+Future<bool> takesLiveGuarded(const QObject* owner, Future<Counted> future)
+{
+    const Counted value = co_await guarded(owner, std::move(future));
     co_return value.copies != nullptr;
 }
 
@@ -183,6 +204,68 @@ TEST(Future, TheLastHolderOfAValueGetsItWithoutACopyAndEveryOtherWaiterACopy)
         if (c.keepTheCompleter) {
             EXPECT_NE(completer->future().result().copies, nullptr);
         }
+    }
+}
+
+TEST(Future, AValueAnotherHolderCanStillReachIsLeftInPlaceForIt)
+{
+    // Each case hands the future to one more holder before the last awaiter is given the
+    // only other reference; the holder's check runs once everything has settled. The copies
+    // counted are the awaits' and those of the checks' result() calls.
+    using Check = std::function<bool()>;
+    struct Case
+    {
+        const char* name;
+        std::function<Check(const Future<Counted>&)> holdAlso;
+        int copies;
+    };
+    const std::vector<Case> cases{
+        {"a lambda holding a copy, called later",
+         [](const Future<Counted>& f) -> Check { return [f] { return f.result().copies != nullptr; }; }, 2},
+        // The callback has run and is gone when the awaiter resumes: it takes the value.
+        {"a callback waiting on it",
+         [](const Future<Counted>& f) -> Check {
+             auto seen = std::make_shared<bool>(false);
+             f.onComplete([f, seen] { *seen = f.result().copies != nullptr; });
+             return [seen] { return *seen; };
+         },
+         1},
+        {"a second awaiter that started first",
+         [](const Future<Counted>& f) -> Check {
+             auto other = std::make_shared<Future<bool>>(takesLive(f));
+             return [other] { return other->result(); };
+         },
+         1},
+        {"an await bound to a live owner",
+         [](const Future<Counted>& f) -> Check {
+             auto owner = std::make_shared<QObject>();
+             auto other = std::make_shared<Future<bool>>(takesLiveGuarded(owner.get(), f));
+             return [owner, other] { return other->result(); };
+         },
+         1},
+        {"a join that lists it twice",
+         [](const Future<Counted>& f) -> Check {
+             auto all = std::make_shared<Future<std::vector<Counted>>>(
+                 async::whenAll(std::vector<Future<Counted>>{f, f}));
+             return [all] {
+                 const std::vector<Counted> values = all->result();
+                 return values.size() == 2 && values[0].copies != nullptr && values[1].copies != nullptr;
+             };
+         },
+         4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int copies = 0;
+        Completer<void> gate;
+        Future<Counted> value = countedLater(gate.future(), &copies);
+        const Check check = c.holdAlso(value);
+        Future<bool> live = takesLive(std::move(value));
+        gate.complete();
+        EXPECT_TRUE(test::await(live));
+        test::settle();
+        EXPECT_TRUE(check());
+        EXPECT_EQ(copies, c.copies);
     }
 }
 
