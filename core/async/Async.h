@@ -131,7 +131,9 @@ auto runOnWorker(F work) -> Future<std::invoke_result_t<F>>
         } catch (...) {
             error = std::current_exception();
         }
-        Scheduler::post([completer, value, error]() {
+        // The completer goes back with the result, so that only the UI thread holds the
+        // state from here on: its value is handed over and freed there.
+        Scheduler::post([completer = std::move(completer), value = std::move(value), error]() {
             if (error)
                 completer->completeError(error);
             else if constexpr (std::is_void_v<R>)

@@ -8,11 +8,14 @@
 
 #include <QtCore/QObject>
 #include <QtCore/QThread>
+#include <QtCore/QThreadPool>
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -94,6 +97,38 @@ Future<bool> takesLiveGuarded(const QObject* owner, Future<Counted> future)
     const Counted value = co_await guarded(owner, std::move(future));
     co_return value.copies != nullptr;
 }
+
+//! Lets a worker's task finish being destroyed only once the test says so (or after a
+//! limit that only ends a test that hangs).
+struct HoldUp
+{
+    std::mutex mutex;
+    std::condition_variable letGo;
+    bool released = false;
+
+    void release()
+    {
+        {
+            std::lock_guard lock(mutex);
+            released = true;
+        }
+        letGo.notify_all();
+    }
+};
+
+//! Captured by a worker's task: its destructor waits for the HoldUp's release.
+struct HeldBack
+{
+    explicit HeldBack(std::shared_ptr<HoldUp> holdUp) : holdUp(std::move(holdUp)) {}
+    HeldBack(const HeldBack&) = delete;
+    HeldBack& operator=(const HeldBack&) = delete;
+    ~HeldBack()
+    {
+        std::unique_lock lock(holdUp->mutex);
+        holdUp->letGo.wait_for(lock, std::chrono::seconds(30), [this] { return holdUp->released; });
+    }
+    std::shared_ptr<HoldUp> holdUp;
+};
 
 } // namespace
 
@@ -383,6 +418,27 @@ TEST(Async, WorkerResultArrivesOnTheUiThread)
 
     auto failing = async::runOnWorker([]() -> int { throw FormatError("worker failed"); });
     EXPECT_THROW(test::await(failing), FormatError);
+}
+
+TEST(Async, AWorkerHandsItsResultOverWhileItsTaskIsStillBeingTornDown)
+{
+    // The worker's task is destroyed only after the awaiter has its value: the worker
+    // must not be holding the result's state by then.
+    int copies = 0;
+    auto holdUp = std::make_shared<HoldUp>();
+    Future<bool> live = awaitsLive([counter = &copies, holdUp] {
+        return async::runOnWorker(
+            [counter, heldBack = std::make_shared<HeldBack>(holdUp)] { return Counted(counter); });
+    });
+    bool gotLiveValue = false;
+    try {
+        gotLiveValue = test::await(live, std::chrono::seconds(10));
+    } catch (const TimeoutError&) {
+    }
+    holdUp->release();
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_TRUE(gotLiveValue);
+    EXPECT_EQ(copies, 0);
 }
 
 TEST(FakeClock, TimersFireOnlyWhenAdvancedAndInOrder)
