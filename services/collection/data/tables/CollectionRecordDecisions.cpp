@@ -54,7 +54,7 @@ Future<void> takeStates(Future<database::Rows> read, std::shared_ptr<QHash<QStri
         state.declining = pending && *pending == "reject";
         state.reviewed = row.at(4).toInt() != 0;
         state.softDeleted = !row.at(5).isNull();
-        into->insert(row.at(0).toQString(), std::move(state));
+        into->emplace(row.at(0).toQString(), std::move(state));
     }
 }
 

@@ -170,8 +170,8 @@ FieldValuePtr fromDb(FieldValue::Common common, const database::Row& row)
     case FieldType::number: {
         const double number = requiredColumn(row, "number").toReal();
         std::optional<QString> unit;
-        if (!row.at("unit").isNull())
-            unit = row.at("unit").toQString();
+        if (const database::Value& stored = row.at("unit"); !stored.isNull())
+            unit = stored.toQString();
         unit = unitFor(common, unit);
         return std::make_shared<NumberFieldValue>(std::move(common), number, std::move(unit));
     }
