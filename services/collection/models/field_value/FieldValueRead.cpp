@@ -66,7 +66,7 @@ double requiredNumber(const Json& json, const char* key)
 utils::Instant instantColumn(const database::Value& value)
 {
     // Through the converter, so that out-of-range instants fail as they do elsewhere.
-    return instantOf(database::EpochSecondsConverter::fromSql(value.toInt()));
+    return database::EpochSecondsConverter::timePointFromSql(value.toInt());
 }
 
 std::int64_t instantToColumn(utils::Instant instant)
