@@ -62,7 +62,7 @@ Future<std::vector<T>> whenAll(std::vector<Future<T>> futures)
     values.reserve(futures.size());
     for (auto& f : futures) {
         try {
-            values.push_back(co_await f);
+            values.push_back(co_await std::move(f));
         } catch (...) {
             if (!firstError)
                 firstError = std::current_exception();
@@ -131,7 +131,9 @@ auto runOnWorker(F work) -> Future<std::invoke_result_t<F>>
         } catch (...) {
             error = std::current_exception();
         }
-        Scheduler::post([completer, value, error]() {
+        // The completer goes back with the result, so that only the UI thread holds the
+        // state from here on: its value is handed over and freed there.
+        Scheduler::post([completer = std::move(completer), value = std::move(value), error]() {
             if (error)
                 completer->completeError(error);
             else if constexpr (std::is_void_v<R>)

@@ -7,7 +7,9 @@
 //! - A coroutine that returns `Future<T>` starts eagerly: it runs inside the call, up to
 //!   its first suspension, before the call returns.
 //! - A pending result may have any number of waiters; each receives a copy of the value,
-//!   or the same error rethrown.
+//!   or the same error rethrown. A waiter that awaits the last reference to a result (a
+//!   temporary, or a future moved into `co_await`) takes the value over instead: nothing
+//!   else can read it any more.
 //! - Resume order: completing a result never runs a waiter inline. Its waiters are
 //!   appended, in the order they started waiting, to the UI thread's FIFO queue
 //!   (`Scheduler`), which the event loop drains. Awaiting a result that is already
@@ -38,6 +40,7 @@
 #include "core/async/TaskLocal.h"
 #include "core/errors/Errors.h"
 
+#include <atomic>
 #include <coroutine>
 #include <exception>
 #include <functional>
@@ -100,6 +103,14 @@ public:
         if (m_error)
             std::rethrow_exception(m_error);
         return *m_value;
+    }
+
+    //! The value moved out; rethrows the error. Only for the last holder of the state.
+    V takeValue()
+    {
+        if (m_error)
+            std::rethrow_exception(m_error);
+        return std::move(*m_value);
     }
 
     const std::exception_ptr& error() const { return m_error; }
@@ -175,6 +186,21 @@ void suspendUntilReady(State<V>& state, std::coroutine_handle<P> handle, Proceed
         setCurrentLocals(base->resumer);
 }
 
+//! The value of the complete \a state: moved out when \a state is its only holder (nobody
+//! else can read it again), else a copy.
+template<typename V>
+V valueOf(const std::shared_ptr<State<V>>& state)
+{
+    if (state.use_count() == 1) {
+        // The count is read without ordering. Another reference may have been dropped on a
+        // worker thread: the fence puts whatever its holder did with the state before it
+        // let go ahead of the move.
+        std::atomic_thread_fence(std::memory_order_acquire);
+        return state->takeValue();
+    }
+    return state->value();
+}
+
 template<typename V>
 struct Awaiter
 {
@@ -188,7 +214,7 @@ struct Awaiter
         suspendUntilReady(*state, handle, [](std::coroutine_handle<P>) { return true; });
     }
 
-    V await_resume() const { return state->value(); }
+    V await_resume() const { return valueOf(state); }
 };
 
 template<typename T>
@@ -236,9 +262,12 @@ public:
     std::exception_ptr error() const { return m_state ? m_state->error() : nullptr; }
 
     //! The value of a complete future; rethrows its error. For tests and for code that
-    //! has checked isReady().
+    //! has checked isReady(). An empty future (default-made, or moved into a `co_await`)
+    //! has no result: a StateError.
     T result() const
     {
+        if (!m_state)
+            throw StateError("Future is empty");
         if constexpr (std::is_void_v<T>)
             (void)m_state->value();
         else
@@ -248,17 +277,11 @@ public:
     //! Runs \a callback from the scheduler queue once this future is complete.
     void onComplete(std::function<void()> callback) const { m_state->addWaiter(std::move(callback)); }
 
-    auto operator co_await() const
-    {
-        struct VoidAwaiter : detail::Awaiter<Value>
-        {
-            void await_resume() const { (void)this->state->value(); }
-        };
-        if constexpr (std::is_void_v<T>)
-            return VoidAwaiter{{m_state}};
-        else
-            return detail::Awaiter<Value>{m_state};
-    }
+    //! Awaiting a named future leaves its value in place (each waiter gets a copy); awaiting
+    //! a temporary or a moved one hands the value over without a copy when that future was
+    //! its only holder.
+    auto operator co_await() const& { return awaiter(m_state); }
+    auto operator co_await() && { return awaiter(std::move(m_state)); }
 
     bool sameAs(const Future& other) const { return m_state == other.m_state; }
 
@@ -268,6 +291,27 @@ private:
     template<typename U>
     friend class GuardedAwaiter;
     explicit Future(std::shared_ptr<detail::State<Value>> state) : m_state(std::move(state)) {}
+
+    static auto awaiter(std::shared_ptr<detail::State<Value>> state)
+    {
+        struct VoidAwaiter : detail::Awaiter<Value>
+        {
+            void await_resume() const { (void)this->state->value(); }
+        };
+        if constexpr (std::is_void_v<T>)
+            return VoidAwaiter{{std::move(state)}};
+        else
+            return detail::Awaiter<Value>{std::move(state)};
+    }
+
+    //! result(), moved out when this future is the value's only holder.
+    T takeResult()
+    {
+        if constexpr (std::is_void_v<T>)
+            (void)m_state->value();
+        else
+            return detail::valueOf(m_state);
+    }
 
     std::shared_ptr<detail::State<Value>> m_state;
 };

@@ -62,7 +62,7 @@ public:
                                   });
     }
 
-    T await_resume() const { return m_future.result(); }
+    T await_resume() { return m_future.takeResult(); }
 
 private:
     template<typename U>

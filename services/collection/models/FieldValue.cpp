@@ -66,13 +66,13 @@ FieldValuePtr FieldValue::fromDb(const database::Row& row, const SchemaFieldPtr&
 FieldValuePtr FieldValue::fromDb(const database::Row& row, const SchemaFieldPtr& field, QString entity)
 {
     Common common;
-    if (!row.at("id").isNull())
-        common.id = row.at("id").toInt();
+    if (const database::Value& id = row.at("id"); !id.isNull())
+        common.id = id.toInt();
     common.entity = std::move(entity);
     common.field = field;
     common.createdAt = valueread::instantColumn(row.at("created_at"));
-    if (!row.at("updated_at").isNull())
-        common.updatedAt = valueread::instantColumn(row.at("updated_at"));
+    if (const database::Value& updatedAt = row.at("updated_at"); !updatedAt.isNull())
+        common.updatedAt = valueread::instantColumn(updatedAt);
     return valueread::fromDb(std::move(common), row);
 }
 

@@ -30,6 +30,12 @@ public:
     }
     //! The instant in UTC; std::out_of_range beyond kMaxSeconds either side of the epoch.
     static QDateTime fromSql(std::int64_t seconds);
+    //! fromSql as a point in time, with the same range, for readers of many rows that need
+    //! no QDateTime.
+    static std::chrono::sys_seconds timePointFromSql(std::int64_t seconds);
+
+private:
+    static std::int64_t checked(std::int64_t seconds);
 };
 
 } // namespace pellum::database

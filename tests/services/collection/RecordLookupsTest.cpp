@@ -2,6 +2,7 @@
 // the mapped records, LIKE patterns that match only themselves, and long lists cut.
 
 #include "services/collection/data/repository/LocalCollectionRepository.h"
+#include "services/collection/data/tables/RecordQueryParts_p.h"
 #include "services/collection/models/field_value/ListFieldValues.h"
 #include "services/collection/models/field_value/ScalarFieldValues.h"
 #include "services/collection/models/field_value/StringFieldValues.h"
@@ -123,6 +124,24 @@ TEST_F(RecordLookupsTest, IdsWithWildcardsAndQuotesMatchOnlyThemselves)
     store(make("opt3", 3, {select("opt3", "o_1")}));
     EXPECT_EQ(await(records().countHoldingOption("c1", field(5)->uid(), "o_1", "org-1", all)), 1);
     EXPECT_EQ(await(records().countHoldingOption("c1", field(4)->uid(), "o_1", "org-1", all)), 1);
+}
+
+TEST(RecordQueryParts, AJsonArrayOfUidsReadsBackAsThoseUids)
+{
+    // ASCII uids are written character by character, the others through UTF-8; both
+    // escape quotes, backslashes and control characters.
+    const QStringList uids{
+        QStringLiteral("rec-00001"),    QStringLiteral("c\"1"),        QStringLiteral("c\\1"),
+        QStringLiteral("tab\there\x01"), QStringLiteral("caf\u00e9"),   QStringLiteral("\u00e9\"\x1f"),
+        QString::fromUtf8("\xF0\x9F\x98\x80"), QString(),
+    };
+    const nlohmann::json parsed = nlohmann::json::parse(recordquery::jsonArray(uids));
+    ASSERT_TRUE(parsed.is_array());
+    ASSERT_EQ(parsed.size(), static_cast<std::size_t>(uids.size()));
+    for (qsizetype i = 0; i < uids.size(); ++i)
+        EXPECT_EQ(QString::fromStdString(parsed[static_cast<std::size_t>(i)].get<std::string>()), uids[i]) << i;
+    EXPECT_EQ(recordquery::jsonArray({QStringLiteral("a\"b")}), "[\"a\\\"b\"]");
+    EXPECT_EQ(recordquery::jsonArray({}), "[]");
 }
 
 TEST_F(RecordLookupsTest, EveryLikePatternIsBoundAndEscaped)

@@ -86,6 +86,17 @@ TEST(EpochSecondsConverterTest, StoresWholeSecondsFlooredAsTheColumnDefaultDoes)
     EXPECT_NO_THROW(EpochSecondsConverter::fromSql(EpochSecondsConverter::kMaxSeconds));
     EXPECT_THROW(EpochSecondsConverter::fromSql(EpochSecondsConverter::kMaxSeconds + 1), std::out_of_range);
     EXPECT_THROW(EpochSecondsConverter::fromSql(-EpochSecondsConverter::kMaxSeconds - 1), std::out_of_range);
+
+    // The point in time is the date-time's, over the whole range, and fails where it fails.
+    for (const std::int64_t stored : {std::int64_t{0}, std::int64_t{-1}, std::int64_t{1'735'689'600},
+                                      EpochSecondsConverter::kMaxSeconds, -EpochSecondsConverter::kMaxSeconds}) {
+        const sys_time<microseconds> point = EpochSecondsConverter::timePointFromSql(stored);
+        EXPECT_EQ(duration_cast<milliseconds>(point.time_since_epoch()).count(),
+                  EpochSecondsConverter::fromSql(stored).toMSecsSinceEpoch())
+            << stored;
+    }
+    EXPECT_THROW(EpochSecondsConverter::timePointFromSql(EpochSecondsConverter::kMaxSeconds + 1), std::out_of_range);
+    EXPECT_THROW(EpochSecondsConverter::timePointFromSql(-EpochSecondsConverter::kMaxSeconds - 1), std::out_of_range);
 }
 
 TEST(NullableConverterTest, NullAndAbsentMapToEachOther)

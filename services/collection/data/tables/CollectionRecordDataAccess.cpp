@@ -87,10 +87,9 @@ Future<void> keepAnswer(Future<bool> answer, std::shared_ptr<bool> result)
 //! The records of the rows \a source holds or will hold (Rows, or a Future of them), each
 //! made by \a make from its row and value lists. The value parts are all asked for at once:
 //! the worker reads the next part while this thread builds the values of the one before.
-//! Each part is awaited on its own (one copy of its lists, which are then moved), and the
-//! records are built in this frame rather than by an awaited coroutine, since each result
-//! awaited is a copy and a page of records is the largest one. The first failure, in part
-//! order, is rethrown once every part has ended.
+//! Each part is awaited as the only holder of its lists, so they are handed over rather
+//! than copied, and moved into place. The first failure, in part order, is rethrown once
+//! every part has ended.
 template<typename Source, typename Make>
 Future<std::vector<Record>> recordsWithValues(CollectionRecordFieldValueDataAccess& access, Source source, Make make)
 {
@@ -98,7 +97,7 @@ Future<std::vector<Record>> recordsWithValues(CollectionRecordFieldValueDataAcce
     if constexpr (std::is_same_v<Source, database::Rows>)
         rows = std::move(source);
     else
-        rows = co_await source;
+        rows = co_await std::move(source);
     QStringList uids;
     uids.reserve(static_cast<qsizetype>(rows.size()));
     for (const database::Row& row : rows)
@@ -111,7 +110,7 @@ Future<std::vector<Record>> recordsWithValues(CollectionRecordFieldValueDataAcce
     std::exception_ptr failure;
     for (Future<std::vector<std::vector<FieldValuePtr>>>& part : parts) {
         try {
-            std::vector<std::vector<FieldValuePtr>> lists = co_await part;
+            std::vector<std::vector<FieldValuePtr>> lists = co_await std::move(part);
             for (std::vector<FieldValuePtr>& list : lists)
                 values.push_back(std::move(list));
         } catch (...) {

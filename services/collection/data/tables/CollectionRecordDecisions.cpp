@@ -30,7 +30,7 @@ constexpr int kStatePart = 2000;
 //! The review states of \a read's rows, added to \a into.
 Future<void> takeStates(Future<database::Rows> read, std::shared_ptr<QHash<QString, RecordReviewState>> into)
 {
-    const database::Rows rows = co_await read;
+    const database::Rows rows = co_await std::move(read);
     // Thousands of rows name a few collections and authors: each text is made once and
     // shared while the next row repeats it.
     const auto sharedText = [](const database::Value& value, std::string& lastBytes, QString& last) {
@@ -54,7 +54,7 @@ Future<void> takeStates(Future<database::Rows> read, std::shared_ptr<QHash<QStri
         state.declining = pending && *pending == "reject";
         state.reviewed = row.at(4).toInt() != 0;
         state.softDeleted = !row.at(5).isNull();
-        into->insert(row.at(0).toQString(), std::move(state));
+        into->emplace(row.at(0).toQString(), std::move(state));
     }
 }
 

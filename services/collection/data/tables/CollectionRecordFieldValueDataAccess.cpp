@@ -74,7 +74,7 @@ CollectionRecordFieldValueDataAccess::getRecordFieldValuesByRecords(QStringList 
     Future<database::Rows> query = selectNow(
         {selectAllBuilder() + R"( WHERE "entity" IN (SELECT value FROM json_each(?)) ORDER BY "entity" ASC, "field" ASC)",
          {Value(recordquery::jsonArray(uids))}});
-    const database::Rows rows = co_await query;
+    const database::Rows rows = co_await std::move(query);
     if (rows.empty())
         co_return out;
     const int entityColumn = rows.front().indexOf("entity");

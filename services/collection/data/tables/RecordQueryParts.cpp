@@ -7,6 +7,8 @@
 
 #include <QtCore/QSet>
 
+#include <algorithm>
+
 namespace pellum::collection::recordquery {
 
 using database::Statement;
@@ -40,23 +42,35 @@ std::string jsonArray(const QStringList& values)
     // Written straight out: thousands of uids per selection would otherwise each become a
     // JSON node first.
     static constexpr char kHex[] = "0123456789abcdef";
+    const auto put = [&](std::string& out, char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (byte < 0x20) {
+            out += "\\u00";
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0xF];
+        } else {
+            out += c;
+        }
+    };
+    qsizetype length = 2;
+    for (const QString& value : values)
+        length += value.size() + 3;
     std::string out = "[";
+    out.reserve(static_cast<std::size_t>(length));
     for (const QString& value : values) {
         if (out.size() > 1)
             out += ',';
         out += '"';
-        for (const char c : value.toUtf8()) {
-            const auto byte = static_cast<unsigned char>(c);
-            if (c == '"' || c == '\\') {
-                out += '\\';
-                out += c;
-            } else if (byte < 0x20) {
-                out += "\\u00";
-                out += kHex[byte >> 4];
-                out += kHex[byte & 0xF];
-            } else {
-                out += c;
-            }
+        // Uids are ASCII: their characters go straight in, without a UTF-8 copy of each.
+        if (std::all_of(value.begin(), value.end(), [](QChar c) { return c.unicode() < 0x80; })) {
+            for (const QChar c : value)
+                put(out, static_cast<char>(c.unicode()));
+        } else {
+            for (const char c : value.toUtf8())
+                put(out, c);
         }
         out += '"';
     }

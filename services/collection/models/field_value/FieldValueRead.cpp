@@ -66,7 +66,7 @@ double requiredNumber(const Json& json, const char* key)
 utils::Instant instantColumn(const database::Value& value)
 {
     // Through the converter, so that out-of-range instants fail as they do elsewhere.
-    return instantOf(database::EpochSecondsConverter::fromSql(value.toInt()));
+    return database::EpochSecondsConverter::timePointFromSql(value.toInt());
 }
 
 std::int64_t instantToColumn(utils::Instant instant)
@@ -170,8 +170,8 @@ FieldValuePtr fromDb(FieldValue::Common common, const database::Row& row)
     case FieldType::number: {
         const double number = requiredColumn(row, "number").toReal();
         std::optional<QString> unit;
-        if (!row.at("unit").isNull())
-            unit = row.at("unit").toQString();
+        if (const database::Value& stored = row.at("unit"); !stored.isNull())
+            unit = stored.toQString();
         unit = unitFor(common, unit);
         return std::make_shared<NumberFieldValue>(std::move(common), number, std::move(unit));
     }
