@@ -18,6 +18,12 @@
 7. Every popover trigger has a name: an AppPopoverButton reads its `tooltip` or its
    `Accessible.name`, a field editor's EditorPicker its `accessibleName`; the trigger's
    content is drawn, not read.
+8. Every ListView draws a highlight or is an AppListView: a ListView without a `highlight`
+   still makes an invisible one and glides it after its current row, so the window keeps
+   drawing for seconds after rows or sizes change while nothing on screen moves.
+9. Every colour Behavior stays off while the theme changes (`!Theme.changing` in its
+   `enabled`): the theme fades every colour itself, and a Behavior of its own would run a
+   second fade after the theme's has ended.
 
 Prints each finding with its file and line; exits 1 when there is one, 0 otherwise.
 
@@ -35,6 +41,11 @@ TRIGGERS = {"AppPopoverButton": re.compile(r"^\s*(tooltip|Accessible\.name)\s*:"
 POPUP = re.compile(r"(?<![\w.])Popup\s*\{")
 MODAL = re.compile(r"^\s*modal\s*:\s*true\b", re.M)
 FOCUSED = re.compile(r"^\s*focus\s*:\s*true\b", re.M)
+PLAIN_LIST = re.compile(r"(?<![\w.])ListView\s*\{")
+# A list that draws its own highlight, or one that keeps the view's from following its rows.
+HIGHLIGHTED = re.compile(r"^\s*(highlight|highlightFollowsCurrentItem|highlightRangeMode)\s*:", re.M)
+COLOR_BEHAVIOR = re.compile(r"\bBehavior\s+on\s+(?:[\w.]*\.)?[cC]olor\s*\{")
+THEME_CHANGING = re.compile(r"!\s*Theme\.changing\b")
 OBJECT = re.compile(r"(?<![\w.])([A-Z]\w*)\s*\{")
 # What a hand-made icon button holds besides its icon and its press handler.
 ICON_BUTTON_PARTS = {"AppIcon", "MouseArea", "TapHandler", "HoverHandler", "Rectangle", "ToolTip",
@@ -94,6 +105,20 @@ def unfocused_modals(text):
     for match in POPUP.finditer(text):
         own = own_lines(body_at(text, match.end()))
         if MODAL.search(own) and not FOCUSED.search(own):
+            yield line_of(text, match.start())
+
+
+def unhighlighted_lists(text):
+    for match in PLAIN_LIST.finditer(text):
+        own = own_lines(body_at(text, match.end()))
+        if not HIGHLIGHTED.search(own):
+            yield line_of(text, match.start())
+
+
+def theme_fading_behaviors(text):
+    for match in COLOR_BEHAVIOR.finditer(text):
+        enabled = re.search(r"^\s*enabled\s*:(.*)$", own_lines(body_at(text, match.end())), re.M)
+        if not enabled or not THEME_CHANGING.search(enabled.group(1)):
             yield line_of(text, match.start())
 
 
@@ -215,6 +240,10 @@ def main():
                      for line, name, module in missing_imports(text, singletons)]
         findings += ["%s:%d: Theme.typography has no style %s" % (relative, line, style)
                      for line, style in unknown_styles(text, styles)]
+        findings += ["%s:%d: ListView without a highlight (an AppListView draws none)" % (relative, line)
+                     for line in unhighlighted_lists(text)]
+        findings += ["%s:%d: colour Behavior not held off while the theme changes" % (relative, line)
+                     for line in theme_fading_behaviors(text)]
     for finding in findings:
         print(finding)
     return 1 if findings else 0
