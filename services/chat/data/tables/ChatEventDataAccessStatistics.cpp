@@ -1,11 +1,10 @@
 // The aggregate queries and the message searches of ChatEventDataAccess.
 #include "services/chat/data/tables/ChatEventDataAccess.h"
 
-#include "core/json/JsonTextWriter.h"
 #include "services/chat/data/repository/QueryText.h"
 #include "services/database/convert/FtsQuery.h"
+#include "services/database/convert/JsonString.h"
 
-#include <algorithm>
 #include <charconv>
 #include <string>
 #include <unordered_map>
@@ -40,23 +39,6 @@ void appendNumber(std::string& out, qint64 number)
     out.append(digits, end);
 }
 
-//! \a text as a JSON string: ASCII that needs no escape as it stands, any other text
-//! through its UTF-8.
-void appendJsonString(std::string& out, const QString& text)
-{
-    const bool plain = std::all_of(text.begin(), text.end(), [](QChar c) {
-        return c.unicode() >= 0x20 && c.unicode() < 0x80 && c != QLatin1Char('"') && c != QLatin1Char('\\');
-    });
-    if (!plain) {
-        const QByteArray utf8 = text.toUtf8();
-        json::JsonTextWriter::appendString(out, std::string_view(utf8.constData(), std::size_t(utf8.size())));
-        return;
-    }
-    out += '"';
-    for (QChar c : text)
-        out += static_cast<char>(c.unicode());
-    out += '"';
-}
 
 } // namespace
 
@@ -254,9 +236,9 @@ Future<std::vector<std::size_t>> ChatEventDataAccess::stretchesWithLateArrivals(
         one += ',';
         appendNumber(one, s.to.toMSecsSinceEpoch());
         one += ',';
-        appendJsonString(one, s.fromEventId);
+        database::appendJsonString(one, s.fromEventId);
         one += ',';
-        appendJsonString(one, s.toEventId);
+        database::appendJsonString(one, s.toEventId);
         one += ']';
         const auto [at, fresh] = distinct.try_emplace(one, distinct.size());
         distinctOf.push_back(at->second);

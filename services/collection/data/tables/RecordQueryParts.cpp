@@ -2,12 +2,11 @@
 
 #include "services/collection/data/tables/CollectionRecordDataAccess.h"
 #include "services/collection/models/FieldFilter.h"
+#include "services/database/convert/JsonString.h"
 
 #include <nlohmann/json.hpp>
 
 #include <QtCore/QSet>
-
-#include <algorithm>
 
 namespace pellum::collection::recordquery {
 
@@ -41,20 +40,6 @@ std::string jsonArray(const QStringList& values)
 {
     // Written straight out: thousands of uids per selection would otherwise each become a
     // JSON node first.
-    static constexpr char kHex[] = "0123456789abcdef";
-    const auto put = [&](std::string& out, char c) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (byte < 0x20) {
-            out += "\\u00";
-            out += kHex[byte >> 4];
-            out += kHex[byte & 0xF];
-        } else {
-            out += c;
-        }
-    };
     qsizetype length = 2;
     for (const QString& value : values)
         length += value.size() + 3;
@@ -63,16 +48,7 @@ std::string jsonArray(const QStringList& values)
     for (const QString& value : values) {
         if (out.size() > 1)
             out += ',';
-        out += '"';
-        // Uids are ASCII: their characters go straight in, without a UTF-8 copy of each.
-        if (std::all_of(value.begin(), value.end(), [](QChar c) { return c.unicode() < 0x80; })) {
-            for (const QChar c : value)
-                put(out, static_cast<char>(c.unicode()));
-        } else {
-            for (const char c : value.toUtf8())
-                put(out, c);
-        }
-        out += '"';
+        database::appendJsonString(out, value);
     }
     out += ']';
     return out;
