@@ -224,7 +224,8 @@ Future<std::vector<ExtractionCoverage>> ExtractionCoverageDataAccess::doneStretc
     s.sql += columns::inList(wanted, s.args) + R"( AND "status" = ?)";
     s.args.push_back(coverage_access::kDone);
     Future<Rows> query = selectNow(std::move(s));
-    const Rows rows = co_await query;
+    // Moved into the await: the rows are handed over, not copied.
+    const Rows rows = co_await std::move(query);
     // By position, in the order selected: a room's thousands of rows spare a name lookup per
     // value, and each shares the text of its collection as asked instead of a copy of its own.
     std::vector<std::string> wantedText;
