@@ -166,7 +166,7 @@ Future<ExtractionScopeResolver::RoomResolution> ExtractionScopeResolver::resolve
     if (!wanted.empty()) {
         Future<std::vector<ExtractionCoverage>> readDone =
             coverage.doneStretches(std::move(wantedUids), request.organisation, room);
-        done = co_await readDone;
+        done = co_await std::move(readDone);
         for (const ExtractionCoverage& s : done) {
             for (Wanted& w : wanted) {
                 if (w.collection->uid() != s.collection())
