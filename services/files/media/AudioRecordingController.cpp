@@ -1,4 +1,5 @@
 #include "services/files/media/AudioRecordingController.h"
+#include "services/files/models/FileUuid.h"
 
 #include "core/async/Clock.h"
 #include "core/errors/Errors.h"
@@ -12,21 +13,11 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QPointer>
-#include <QtCore/QUuid>
 
 #include <algorithm>
 #include <cmath>
 
 namespace pellum::files {
-
-namespace {
-
-QString newUuid()
-{
-    return QUuid::createUuid().toString(QUuid::WithoutBraces);
-}
-
-} // namespace
 
 AudioRecordingController::AudioRecordingController(Dependencies dependencies, QObject* parent)
     : QObject(parent), m_dependencies(std::move(dependencies))
@@ -109,7 +100,7 @@ Future<void> AudioRecordingController::startRecording()
         const StorageLocation folder = m_dependencies.paths->storage().voiceNotes();
         if (!QDir().mkpath(folder.directory()))
             throw RecoverableError("cannot make " + folder.directory().toStdString());
-        path = folder.file(newUuid() + QStringLiteral(".caf"));
+        path = folder.file(newFileUuid() + QStringLiteral(".caf"));
     } catch (...) {
         m_starting = false;
         throw;
@@ -203,7 +194,7 @@ Future<RecordedVoiceNote> AudioRecordingController::finish(RecordingState record
     if (duration < std::chrono::milliseconds(1) && recorded.startTime)
         duration = std::chrono::milliseconds(recorded.startTime->msecsTo(now()));
     RecordedVoiceNote note;
-    note.id = newUuid();
+    note.id = newFileUuid();
     note.path = path;
     note.fileName = QStringLiteral("Voice message.caf");
     note.duration = std::max(duration, std::chrono::milliseconds(0));

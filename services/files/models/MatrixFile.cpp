@@ -1,4 +1,5 @@
 #include "services/files/models/MatrixFile.h"
+#include "services/files/models/FileUuid.h"
 
 #include "core/errors/Errors.h"
 #include "core/logging/LogCategories.h"
@@ -19,7 +20,6 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QRegularExpression>
-#include <QtCore/QUuid>
 
 #include <algorithm>
 #include <cmath>
@@ -29,11 +29,6 @@ namespace pellum::files {
 namespace {
 
 const QString kAudioExtension = QStringLiteral("org.matrix.msc1767.audio");
-
-QString newUuid()
-{
-    return QUuid::createUuid().toString(QUuid::WithoutBraces);
-}
 
 [[noreturn]] void typeError(const char* key, const char* expected)
 {
@@ -215,7 +210,7 @@ MatrixFile::MatrixFile(QString mimetype, std::optional<QString> url, QString nam
       m_thumbnail(std::move(thumbnail)), m_encryptionInfo(std::move(encryptionInfo))
 {
     if (!m_url)
-        m_localId = newUuid();
+        m_localId = newFileUuid();
 }
 
 QJsonObject MatrixFile::contentOf(const chat::ChatEvent& event)
@@ -342,7 +337,7 @@ std::optional<QString> MatrixFile::localPath(const FileStorage& storage) const
                 return std::nullopt;
             return path;
         }
-        return paths.temp().file((m_localId.isEmpty() ? newUuid() : m_localId) + extension());
+        return paths.temp().file((m_localId.isEmpty() ? newFileUuid() : m_localId) + extension());
     } catch (...) {
         return std::nullopt;
     }
@@ -392,7 +387,7 @@ Future<bool> MatrixFile::download(FileStorage storage, const ChatMediaAccess& ac
     const auto cachePath = localPath(storage);
     if (!cachePath)
         co_return false;
-    const QString unique = newUuid();
+    const QString unique = newFileUuid();
     Transfer transfer{*cachePath, *cachePath + QLatin1Char('.') + unique + QStringLiteral(".part"),
                       *cachePath + QLatin1Char('.') + unique + QStringLiteral(".enc")};
     bool ready = false;

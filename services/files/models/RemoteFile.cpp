@@ -1,4 +1,5 @@
 #include "services/files/models/RemoteFile.h"
+#include "services/files/models/FileUuid.h"
 
 #include "core/async/Async.h"
 #include "core/errors/Errors.h"
@@ -15,7 +16,6 @@
 #include <QtCore/QHash>
 #include <QtCore/QJsonValue>
 #include <QtCore/QUrl>
-#include <QtCore/QUuid>
 
 #include <filesystem>
 
@@ -56,11 +56,6 @@ std::optional<std::int64_t> optionalInteger(const QJsonObject& json, const char*
     return static_cast<std::int64_t>(v.toDouble());
 }
 
-QString newUuid()
-{
-    return QUuid::createUuid().toString(QUuid::WithoutBraces);
-}
-
 //! True when \a path, with links and ".." resolved as far as the file system has them,
 //! lies strictly inside \a root.
 bool isInside(const QString& root, const QString& path)
@@ -95,7 +90,7 @@ bool flag(const QJsonObject& json, const char* key)
 RemoteFile RemoteFile::newPng(const QString& bucket, const QString& folder, const QString& localPath)
 {
     RemoteFile file;
-    file.name = QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".png");
+    file.name = newFileUuid() + QStringLiteral(".png");
     file.path = folder + QLatin1Char('/') + file.name;
     file.bucket = bucket;
     file.fileType = FileType::image;
@@ -168,7 +163,7 @@ RemoteFile RemoteFile::fromAppFile(const AppFile& file, const RecordPlace& recor
     RemoteFile r;
     r.name = file.name();
     r.path = record.organisation + QLatin1Char('/') + record.collection + QLatin1Char('/') + record.record
-        + QLatin1Char('/') + newUuid() + safeExtension(file.name());
+        + QLatin1Char('/') + newFileUuid() + safeExtension(file.name());
     r.mimeType = file.mimeType();
     r.size = file.size();
     r.fileType = file.kind();
@@ -191,7 +186,7 @@ RemoteFile RemoteFile::collectionExport(const AppFile& file, SheetFormat format,
 {
     RemoteFile r;
     r.name = file.name();
-    r.path = organisationUid + QLatin1Char('/') + collectionUid + QStringLiteral("/exports/") + newUuid()
+    r.path = organisationUid + QLatin1Char('/') + collectionUid + QStringLiteral("/exports/") + newFileUuid()
         + safeExtension(file.name());
     r.fileType = FileType::document;
     r.mimeType = files::mimeType(format);
@@ -206,7 +201,7 @@ RemoteFile pictureIn(const QString& bucket, const ImageFile& png, const QString&
 {
     RemoteFile r;
     r.bucket = bucket;
-    r.name = newUuid() + QStringLiteral(".png");
+    r.name = newFileUuid() + QStringLiteral(".png");
     r.path = ownerUid + QLatin1Char('/') + r.name;
     r.mimeType = QStringLiteral("image/png");
     r.fileType = FileType::image;

@@ -206,7 +206,7 @@ TEST_F(RetryRunTest, StoppingDuringASixteenSecondWaitEndsAtOnce)
     ASSERT_EQ(m_starts.size(), 4u);
     ASSERT_EQ(m_announced.back(), 16'000);
     m_cancel->cancel();
-    test::settle();
+    pellum::test::settle();
     ASSERT_TRUE(result.isReady());
     EXPECT_THROW(std::rethrow_exception(result.error()), RequestCancelledException);
     m_clock.advance(milliseconds(60'000));
@@ -271,7 +271,7 @@ TEST_F(RetryRunTest, ANegativeRetryCountMakesNoAttempt)
 
 TEST_F(RetryRunTest, TheRetryWarningNamesStatusAndWait)
 {
-    test::LogCapture log;
+    pellum::test::LogCapture log;
     Future<int> result = run({failWith(ProviderException("HTTP 503", 503, "busy")), succeed(1)}, RetryOptions::conversation());
     finish(result);
     EXPECT_TRUE(log.contains("DORVIK: Model call failed (HTTP 503), retrying in 2s: ProviderException(503): HTTP 503 - busy"))
