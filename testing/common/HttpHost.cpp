@@ -33,13 +33,25 @@ int HttpHost::start(std::unique_ptr<httplib::Server> server, const std::string& 
         int yes = 1;
         setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const void*>(&yes), sizeof yes);
     });
-    // Short keep-alive, so that stopping does not wait on idle clients.
+    // Short keep-alive, so that stopping does not wait long on idle clients.
     server->set_keep_alive_timeout(1);
+    // Which connections are between requests, for the stop (endIdleConnections). The
+    // server logs a request after its response went out.
+    server->set_pre_routing_handler([this](const httplib::Request& request, httplib::Response&) {
+        const std::lock_guard lock(m_busyMutex);
+        m_busyPeers.insert(request.remote_port);
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
+    server->set_logger([this](const httplib::Request& request, const httplib::Response&) {
+        const std::lock_guard lock(m_busyMutex);
+        m_busyPeers.erase(request.remote_port);
+    });
     configure(*server);
     const int bound = port == 0 ? server->bind_to_any_port(host) : (server->bind_to_port(host, port) ? port : -1);
     if (bound < 0)
         throw std::runtime_error(m_name + ": cannot listen on " + host + ":" + std::to_string(port));
     m_server = std::move(server);
+    m_port = bound;
     m_thread = std::thread([server = m_server.get()]() { server->listen_after_bind(); });
     // A stop that comes before the accept loop runs would be lost; wait for the loop.
     for (int i = 0; i < 2000 && !m_server->is_running(); ++i)
@@ -94,11 +106,32 @@ void acknowledgeReceived(const httplib::Request& request)
     ::setsockopt(t_socket, IPPROTO_TCP, TCP_QUICKACK, &yes, sizeof yes);
 }
 
+void HttpHost::endIdleConnections()
+{
+    using namespace http_host_local;
+    const std::lock_guard lock(m_busyMutex);
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+        const int socket = std::atoi(entry.path().filename().c_str());
+        sockaddr_storage local{};
+        sockaddr_storage remote{};
+        socklen_t localLength = sizeof local;
+        socklen_t remoteLength = sizeof remote;
+        if (::getsockname(socket, reinterpret_cast<sockaddr*>(&local), &localLength) == 0 && portOf(local) == m_port
+            && ::getpeername(socket, reinterpret_cast<sockaddr*>(&remote), &remoteLength) == 0
+            && !m_busyPeers.contains(portOf(remote)))
+            ::shutdown(socket, SHUT_RD);
+    }
+}
+
 void HttpHost::stop()
 {
     if (!m_server)
         return;
     m_server->stop();
+    // The server's stop closes its listening socket only; the threads that serve kept-alive
+    // connections would each wait out the keep-alive time before the pool lets them go.
+    endIdleConnections();
     if (m_thread.joinable())
         m_thread.join();
     m_server.reset();

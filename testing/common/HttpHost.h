@@ -2,6 +2,8 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -23,7 +25,8 @@ public:
     HttpHost& operator=(const HttpHost&) = delete;
 
     //! Makes a server, lets \a configure add its routes, binds \a host:\a port (0 picks a
-    //! free port) and serves on a background thread; returns the bound port.
+    //! free port) and serves on a background thread; returns the bound port. The host keeps
+    //! the server's pre-routing handler and logger for itself.
     int start(const std::string& host, int port, const std::function<void(httplib::Server&)>& configure);
     //! The same with a server made by the caller, such as one that speaks TLS.
     int start(std::unique_ptr<httplib::Server> server, const std::string& host, int port,
@@ -32,9 +35,18 @@ public:
     bool running() const { return m_server != nullptr; }
 
 private:
+    //! Ends the reading side of each connection accepted on this host's port that waits for
+    //! its client's next request, so that it ends at once instead of at the end of its
+    //! keep-alive time. A connection whose request is being answered is left to finish.
+    void endIdleConnections();
+
     std::string m_name;
     std::unique_ptr<httplib::Server> m_server;
+    int m_port = -1;
     std::thread m_thread;
+    std::mutex m_busyMutex;
+    //! The client ports of the connections whose request is being answered.
+    std::set<int> m_busyPeers;
 };
 
 //! Acknowledges at once what the connection that brought \a request has received, before
