@@ -5,7 +5,7 @@
 #
 #   Unity builds        every source of every target in batches of six (PELLUM_UNITY=all;
 #                       PELLUM_UNITY_BATCH_SIZE), the targets under tests/ in batches of
-#                       twelve (PELLUM_TEST_UNITY_BATCH_SIZE);
+#                       24 (PELLUM_TEST_UNITY_BATCH_SIZE);
 #                       qmlcachegen's C++ for each QML file keeps a namespace of its own, so
 #                       it never clashes and goes in batches of 24 of its own
 #                       (PELLUM_UNITY_QML_BATCH_SIZE); PELLUM_UNITY=qml batches only that
@@ -126,8 +126,10 @@ set(PELLUM_UNITY "all" CACHE STRING "What compiles in unity batches: qml, all or
 set_property(CACHE PELLUM_UNITY PROPERTY STRINGS qml all off)
 set(PELLUM_UNITY_BATCH_SIZE 6 CACHE STRING "Sources per unity translation unit")
 # Test sources are parsed and instantiated far more than they are optimised (-O0): measured
-# on the extraction tests, batches of 12 took 28 % less CPU than batches of 6.
-set(PELLUM_TEST_UNITY_BATCH_SIZE 12 CACHE STRING
+# on the extraction tests, batches of 12 took 28 % less CPU than batches of 6; on a clean
+# build of every test target without the compiler cache, batches of 24 took 29.1 job-minutes
+# against 31.6 in batches of 12.
+set(PELLUM_TEST_UNITY_BATCH_SIZE 24 CACHE STRING
   "Sources per unity translation unit of the targets under tests/ (empty: PELLUM_UNITY_BATCH_SIZE)")
 set(PELLUM_UNITY_QML_BATCH_SIZE 24 CACHE STRING "Generated QML sources per unity translation unit")
 # Libraries whose sources compile in batches of twelve: the largest libraries, whose sources
@@ -135,11 +137,13 @@ set(PELLUM_UNITY_QML_BATCH_SIZE 24 CACHE STRING "Generated QML sources per unity
 # collection feature's sources 3.6 job-minutes in batches of six, 2.5 in batches of twelve;
 # the chat and assistant features' 3.9 and 3.1; the design kit's 1.3 and 0.9; in CPU
 # seconds, the autopilot feature's sources 43 and 27, the dorvik service's 143 and 104, the
-# extraction library's 152 and 120, the app spine's 96 and 85).
+# extraction library's 152 and 120, the app spine's 96 and 85; the varnel dorvik library's,
+# the collection data's, the files service's and the native core's together 364 and 299).
 # A library joins the list once it builds with the larger batches, its file-local names
 # unique across twelve neighbours.
 set(PELLUM_UNITY_WIDE_TARGETS pellum_features_collection pellum_features_assistant pellum_features_chat pellum_ui
-  pellum_features_autopilot pellum_dorvik pellum_extraction pellum_app_spine)
+  pellum_features_autopilot pellum_dorvik pellum_extraction pellum_app_spine pellum_dorvik_varnel pellum_collection_data
+  varnel_core pellum_testing_homeserver pellum_testing_backend pellum_services_files)
 set(PELLUM_UNITY_WIDE_BATCH_SIZE 12 CACHE STRING "Sources per unity translation unit of PELLUM_UNITY_WIDE_TARGETS")
 if(PELLUM_UNITY STREQUAL "ON")
   set(PELLUM_UNITY all)
