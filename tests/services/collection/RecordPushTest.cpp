@@ -82,6 +82,26 @@ TEST_F(RecordPushTest, ChangedFieldsWriteOnlyThemAndAKnownRecordSendsOnlyWhatIsD
     EXPECT_EQ((*backendValue("r1", "p1-b"))["string"], "B2");
 }
 
+TEST_F(RecordPushTest, APageReadBeforeAPushWasAnsweredDoesNotBringTheOldValuesBack)
+{
+    await(sync().saveRecord(newRecord("r1", {{"p1-a", "before"}})));
+    ASSERT_TRUE(push());
+    // The page is read with the record as it was, and its answer waits.
+    m_server->holdAnswers("v1_records_page");
+    const Future<bool> pulling = sync().pullRecords(false);
+    ASSERT_TRUE(spinUntil([&] { return m_server->heldAnswers("v1_records_page") == 1; }));
+    await(sync().saveRecord(withTexts(stored("r1"), {{"p1-a", "after"}}), QSet<QString>{"p1-a"}));
+    ASSERT_TRUE(push());
+    ASSERT_FALSE(column("r1", "id") == std::nullopt) << "the push was answered and taken in";
+    m_server->releaseAnswers("v1_records_page");
+    await(pulling);
+    EXPECT_EQ(localText("r1", "p1-a"), "after") << "the page's older copy is not written over the pushed one";
+
+    await(sync().pullRecords(false));
+    EXPECT_EQ(localText("r1", "p1-a"), "after");
+    EXPECT_EQ((*backendValue("r1", "p1-a"))["string"], "after");
+}
+
 TEST_F(RecordPushTest, AClearedFieldLosesItsRowHereAndOnTheBackend)
 {
     await(sync().saveRecord(newRecord("r1", {{"p1-a", "one"}, {"p1-b", "two"}})));

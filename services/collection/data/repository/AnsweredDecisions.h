@@ -8,10 +8,10 @@
 
 namespace pellum::collection {
 
-//! \brief The review decisions the backend has answered, as the record pull needs them: a
-//! page asked for before the answer on a record may hold that record as it was before the
-//! decision, and written over the settled row it would bring back a draft the user accepted
-//! or declined.
+//! \brief The review decisions and record pushes the backend has answered, as the record
+//! pull needs them: a page asked for before the answer on a record may hold that record as
+//! it was before, and written over the settled row it would bring back a draft the user
+//! accepted or declined, or the values a push had just replaced.
 //!
 //! An answer is kept only while a page asked for before it may still be stored. UI thread only.
 class AnsweredDecisions
@@ -41,14 +41,14 @@ public:
         quint64 m_at;
     };
 
-    //! Notes that the backend answered the decision on record \a uid.
+    //! Notes that the backend answered a decision on, or a push of, record \a uid.
     void note(const QString& uid)
     {
         ++m_count;
         if (m_asks > 0)
             m_at.insert(uid, m_count);
     }
-    //! Whether the decision on \a uid was answered after \a at answers.
+    //! Whether a decision on, or a push of, \a uid was answered after \a at answers.
     bool answeredAfter(const QString& uid, quint64 at) const { return m_at.value(uid, 0) > at; }
 
 private:

@@ -223,7 +223,8 @@ Future<CollectionRepository::Applied> CollectionRepository::applyServerRecordsNo
     std::vector<FieldValuePtr> freshValues;
     for (Record& record : records) {
         const QString uid = record.uid();
-        // Read before the backend answered its decision: it may show the record undecided.
+        // Read before the backend answered a decision on the record or a push of it: it may
+        // show the record undecided, or with the values the push replaced.
         if (readAt && m_answered->answeredAfter(uid, *readAt))
             continue;
         const auto at = storedRows.find(uid);

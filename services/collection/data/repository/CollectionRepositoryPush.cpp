@@ -424,6 +424,9 @@ Future<bool> CollectionRepository::applyPushed(Record row, SentRecord sent)
     const bool deleted = row.data().deletedOn.has_value();
     const Record& sending = sent.sending;
     const RecordPushResult& result = sent.result;
+    // The backend holds the pushed row now: a record page read before may still show the
+    // record as it was, and written over the copy taken in below it would bring that back.
+    m_answered->note(uid);
     setPushError(uid, std::nullopt);
     if (result.outcome == RecordPushOutcome::inserted || result.outcome == RecordPushOutcome::updated) {
         if (!result.record)
