@@ -12,10 +12,10 @@ bash "$root/scripts/build.sh"
 export QT_QPA_PLATFORM=offscreen
 cd "$build"
 status=0
-# One test more than there are cores: many tests spend part of their time waiting on a
-# stand-in, a timer or a frame (on two cores, two tests at a time left the cores idle
-# about a third of the time). The longest walkthroughs take two slots each (tests/app).
-ctest --output-on-failure -j "${PELLUM_TEST_JOBS:-$(( ${PELLUM_JOBS:-$(nproc)} + 1 ))}" || status=$?
+# Two test slots per core: many tests spend part of their time waiting on a stand-in, a
+# timer or a frame (on two cores, two tests at a time left the cores idle more than a third
+# of the time). The longest walkthroughs take two slots each (tests/app).
+ctest --output-on-failure -j "${PELLUM_TEST_JOBS:-$(( 2 * ${PELLUM_JOBS:-$(nproc)} ))}" || status=$?
 # The slowest tests, where the run's time goes.
 echo
 echo "=== the ten slowest tests ==="
