@@ -70,16 +70,33 @@ int portOf(const sockaddr_storage& address)
     return -1;
 }
 
-//! Whether \a socket is the TCP connection from \a remotePort to \a localPort.
-bool isConnection(int socket, int localPort, int remotePort)
+//! The client's port when \a socket is a TCP connection accepted on \a localPort; -1 otherwise.
+int clientPortOn(int socket, int localPort)
 {
     sockaddr_storage local{};
     sockaddr_storage remote{};
     socklen_t localLength = sizeof local;
     socklen_t remoteLength = sizeof remote;
-    return ::getsockname(socket, reinterpret_cast<sockaddr*>(&local), &localLength) == 0
-           && ::getpeername(socket, reinterpret_cast<sockaddr*>(&remote), &remoteLength) == 0
-           && portOf(local) == localPort && portOf(remote) == remotePort;
+    if (::getsockname(socket, reinterpret_cast<sockaddr*>(&local), &localLength) != 0 || portOf(local) != localPort
+        || ::getpeername(socket, reinterpret_cast<sockaddr*>(&remote), &remoteLength) != 0)
+        return -1;
+    return portOf(remote);
+}
+
+//! Whether \a socket is the TCP connection from \a remotePort to \a localPort.
+bool isConnection(int socket, int localPort, int remotePort)
+{
+    return clientPortOn(socket, localPort) == remotePort;
+}
+
+//! Every file descriptor this process holds, until \a each answers true.
+template <typename Each>
+void forEachDescriptor(Each&& each)
+{
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error))
+        if (each(std::atoi(entry.path().filename().c_str())))
+            return;
 }
 
 } // namespace http_host_local
@@ -91,14 +108,12 @@ void acknowledgeReceived(const httplib::Request& request)
     thread_local int t_socket = -1;
     if (t_socket < 0 || !isConnection(t_socket, request.local_port, request.remote_port)) {
         t_socket = -1;
-        std::error_code error;
-        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
-            const int socket = std::atoi(entry.path().filename().c_str());
-            if (isConnection(socket, request.local_port, request.remote_port)) {
-                t_socket = socket;
-                break;
-            }
-        }
+        forEachDescriptor([&](int socket) {
+            if (!isConnection(socket, request.local_port, request.remote_port))
+                return false;
+            t_socket = socket;
+            return true;
+        });
     }
     if (t_socket < 0)
         return;
@@ -110,18 +125,12 @@ void HttpHost::endIdleConnections()
 {
     using namespace http_host_local;
     const std::lock_guard lock(m_busyMutex);
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
-        const int socket = std::atoi(entry.path().filename().c_str());
-        sockaddr_storage local{};
-        sockaddr_storage remote{};
-        socklen_t localLength = sizeof local;
-        socklen_t remoteLength = sizeof remote;
-        if (::getsockname(socket, reinterpret_cast<sockaddr*>(&local), &localLength) == 0 && portOf(local) == m_port
-            && ::getpeername(socket, reinterpret_cast<sockaddr*>(&remote), &remoteLength) == 0
-            && !m_busyPeers.contains(portOf(remote)))
+    forEachDescriptor([this](int socket) {
+        const int client = clientPortOn(socket, m_port);
+        if (client >= 0 && !m_busyPeers.contains(client))
             ::shutdown(socket, SHUT_RD);
-    }
+        return false;
+    });
 }
 
 void HttpHost::stop()
