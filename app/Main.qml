@@ -166,6 +166,10 @@ Window {
                 item.email = Qt.binding(() => root.otpAddress())
             else if (kind === "splash" && !root.presented)
                 item.windowPresented = Qt.binding(() => root.presented)
+            // The front page is alone in the window (only the splash has one under it), so
+            // a page that can leave its background to the window does while it is in front.
+            if (item.windowDrawsBackground !== undefined)
+                item.windowDrawsBackground = Qt.binding(() => front)
             // Start-up may have been over when the splash was made: it leaves at once.
             if (kind === "splash" && item.leaving)
                 root.prepareFor(item.target)
@@ -176,7 +180,9 @@ Window {
     width: 800
     height: 600
     visible: false
-    color: Theme.colors.pageBackground
+    // A page alone in the window may leave its background to the window (see PageLoader).
+    color: topPage.item && topPage.item.windowColor !== undefined ? topPage.item.windowColor
+                                                                   : Theme.colors.pageBackground
 
     FocusScope {
         anchors.fill: parent

@@ -15,8 +15,16 @@ Item {
     readonly property color tint: Theme.dark ? Theme.colors.surfaceContainerLow : Theme.colors.surfaceContainerHigh
     readonly property real contentHeight: contentHost.children.length > 0 ? contentHost.children[0].implicitHeight : 0
 
+    // The window shows this colour under the page while the page is the window's only one
+    // (it then sets windowDrawsBackground), so that no frame fills the whole window twice:
+    // a software rasteriser pays for every pixel of every layer.
+    readonly property color windowColor: tint
+    property bool windowDrawsBackground: false
+
     AppScaffold {
+        objectName: "authBackground"
         anchors.fill: parent
+        visible: !root.windowDrawsBackground
         backgroundColor: root.tint
     }
 

@@ -224,6 +224,12 @@ TEST(StartupShotTest, ThePageTheSplashLeavesForIsMadeUnderItAndShownAsItIs)
     EXPECT_LT(loader("nextPage")->z(), front->z()) << "the page waits under the splash";
     EXPECT_TRUE(made->findChild<QQuickItem*>(QStringLiteral("loginContent")) != nullptr);
     const QPointer<QQuickItem> splash = front->property("item").value<QQuickItem*>();
+    // Under the splash the page draws its own background, which the window does not show.
+    QQuickItem* background = findItem(made, QStringLiteral("authBackground"));
+    ASSERT_NE(background, nullptr);
+    EXPECT_TRUE(background->isVisible());
+    const QColor tint = made->property("tint").value<QColor>();
+    EXPECT_NE(window->color(), tint);
 
     // The navigation shows that very page; the splash goes.
     ASSERT_TRUE(spinUntil([&] { return rig.router.page() == QLatin1String("login"); }, std::chrono::seconds(5)));
@@ -234,6 +240,10 @@ TEST(StartupShotTest, ThePageTheSplashLeavesForIsMadeUnderItAndShownAsItIs)
     settle();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(splash.isNull()) << "the splash page is gone";
+    // Alone in the window, it leaves its background to the window, and looks as it did.
+    EXPECT_FALSE(background->isVisible());
+    EXPECT_EQ(window->color(), tint);
+    EXPECT_EQ(window->grabWindow().pixelColor(4, 4), tint);
     EXPECT_EQ(loader("nextPage")->property("kind").toString(), QString());
 
     // A new start-up shows a fresh splash; the sign-in page shown before goes, and what the
