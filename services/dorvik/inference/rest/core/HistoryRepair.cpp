@@ -60,79 +60,6 @@ inline std::uint64_t idHash(std::string_view id)
     return hash ^ (hash >> 32);
 }
 
-// Open addressing over id hashes at half load at the most, grown as entries come; a slot
-// holds the high half of a hash, which also picks the slot, and an entry's number plus one
-// (0: free). Finding and adding cost a hash and a probe or two.
-class IdSlots
-{
-public:
-    //! Room for \a expected entries without growing.
-    explicit IdSlots(std::size_t expected)
-    {
-        std::size_t size = 16;
-        while (size < 2 * expected)
-            size *= 2;
-        m_slots.resize(size);
-    }
-
-    // The entry of \a hash that \a same takes for its id, or none; else \a hash and
-    // \a entry are added. Returns the entry found.
-    template<typename Same>
-    std::optional<std::uint32_t> findOrAdd(std::uint64_t hash, std::uint32_t entry, Same&& same)
-    {
-        const auto tag = static_cast<std::uint32_t>(hash >> 32);
-        const std::size_t mask = m_slots.size() - 1;
-        for (std::size_t at = tag & mask;; at = (at + 1) & mask) {
-            Slot& slot = m_slots[at];
-            if (slot.entry == 0) {
-                slot = Slot{tag, entry + 1};
-                if (2 * ++m_used > m_slots.size())
-                    grow();
-                return std::nullopt;
-            }
-            if (slot.tag == tag && same(slot.entry - 1))
-                return slot.entry - 1;
-        }
-    }
-
-    template<typename Same>
-    std::optional<std::uint32_t> find(std::uint64_t hash, Same&& same) const
-    {
-        const auto tag = static_cast<std::uint32_t>(hash >> 32);
-        const std::size_t mask = m_slots.size() - 1;
-        for (std::size_t at = tag & mask; m_slots[at].entry != 0; at = (at + 1) & mask) {
-            if (m_slots[at].tag == tag && same(m_slots[at].entry - 1))
-                return m_slots[at].entry - 1;
-        }
-        return std::nullopt;
-    }
-
-private:
-    struct Slot
-    {
-        std::uint32_t tag = 0;
-        std::uint32_t entry = 0;
-    };
-
-    void grow()
-    {
-        std::vector<Slot> old(2 * m_slots.size());
-        old.swap(m_slots);
-        const std::size_t mask = m_slots.size() - 1;
-        for (const Slot& slot : old) {
-            if (slot.entry == 0)
-                continue;
-            std::size_t at = slot.tag & mask;
-            while (m_slots[at].entry != 0)
-                at = (at + 1) & mask;
-            m_slots[at] = slot;
-        }
-    }
-
-    std::vector<Slot> m_slots;
-    std::size_t m_used = 0;
-};
-
 // The id a tool message answers: its first result part's, else its own.
 const std::string& answeredId(const DorvikLlmMessage& message)
 {
@@ -141,57 +68,219 @@ const std::string& answeredId(const DorvikLlmMessage& message)
     return message.id();
 }
 
-// The (id, name) of each call of \a message as the default reading sees them, in order,
-// read in place.
-template<typename Visit>
-void visitCalls(const DorvikLlmMessage& message, Visit&& visit)
+// The earliest tool message of each answered id, by its place in the list: open addressing
+// over id hashes at half load at the most, grown as entries come. A slot is one word, the
+// high half of the id's hash (which also picks the slot) over the place plus one (0: free),
+// so a new table is one fill of zeros. Ids of one hash are told apart by reading the id of
+// the message at the place found.
+class EarliestResults
 {
-    if (const ToolCallList* live = message.liveToolCallsInPlace()) {
-        for (const ToolCallPtr& call : *live)
-            visit(std::string_view(call->id), std::string_view(call->name));
-        return;
+public:
+    //! Room for \a expected ids of \a messages without growing.
+    EarliestResults(const std::vector<MessagePtr>& messages, std::size_t expected) : m_messages(messages)
+    {
+        std::size_t size = 16;
+        while (size < 2 * expected)
+            size *= 2;
+        m_slots.resize(size);
     }
-    for (const MessagePartPtr& part : message.parts()) {
-        if (const auto* call = partAs<ToolCallPart>(part))
-            visit(std::string_view(call->id()), std::string_view(call->name()));
+
+    //! The place of the earliest tool message answering \a id; \a place becomes that when
+    //! none came before.
+    std::size_t findOrAdd(std::string_view id, std::size_t place)
+    {
+        const std::uint64_t hash = idHash(id);
+        const std::uint64_t tag = hash >> 32;
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t at = (hash >> 32) & mask;; at = (at + 1) & mask) {
+            const std::uint64_t slot = m_slots[at];
+            if (slot == 0) {
+                m_slots[at] = (tag << 32) | (place + 1);
+                if (2 * ++m_used > m_slots.size())
+                    grow();
+                return place;
+            }
+            if (slot >> 32 == tag && answeredId(*m_messages[placeOf(slot)]) == id)
+                return placeOf(slot);
+        }
     }
+
+    //! The place of the earliest tool message answering \a id, if any does.
+    std::optional<std::size_t> find(std::string_view id) const
+    {
+        const std::uint64_t hash = idHash(id);
+        const std::uint64_t tag = hash >> 32;
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t at = (hash >> 32) & mask; m_slots[at] != 0; at = (at + 1) & mask) {
+            const std::uint64_t slot = m_slots[at];
+            if (slot >> 32 == tag && answeredId(*m_messages[placeOf(slot)]) == id)
+                return placeOf(slot);
+        }
+        return std::nullopt;
+    }
+
+private:
+    static std::size_t placeOf(std::uint64_t slot) { return std::size_t(slot & 0xFFFFFFFFu) - 1; }
+
+    void grow()
+    {
+        std::vector<std::uint64_t> old(2 * m_slots.size());
+        old.swap(m_slots);
+        const std::size_t mask = m_slots.size() - 1;
+        for (const std::uint64_t slot : old) {
+            if (slot == 0)
+                continue;
+            std::size_t at = (slot >> 32) & mask;
+            while (m_slots[at] != 0)
+                at = (at + 1) & mask;
+            m_slots[at] = slot;
+        }
+    }
+
+    const std::vector<MessagePtr>& m_messages;
+    std::vector<std::uint64_t> m_slots;
+    std::size_t m_used = 0;
+};
+
+// The calls of one assistant message, one at a time and in place: the list a custom
+// reading answers, else the live calls, else the message's ToolCallParts. The id and name
+// read are valid until the next start().
+class CallReader
+{
+public:
+    explicit CallReader(const CallsOf& callsOf) : m_callsOf(callsOf) {}
+
+    //! Reads the first call of \a message; false when it has none.
+    bool start(const DorvikLlmMessage& message)
+    {
+        m_at = 0;
+        if (m_callsOf) {
+            m_read = m_callsOf(message);
+            m_from = From::read;
+        } else if ((m_live = message.liveToolCallsInPlace())) {
+            m_from = From::live;
+        } else {
+            m_part = message.parts().data();
+            m_partsEnd = m_part + message.parts().size();
+            m_from = From::parts;
+        }
+        return load();
+    }
+
+    //! Reads the next call; false past the last.
+    bool next()
+    {
+        if (m_from == From::parts)
+            ++m_part;
+        else
+            ++m_at;
+        return load();
+    }
+
+    std::string_view id() const { return m_id; }
+    std::string_view name() const { return m_name; }
+
+private:
+    enum class From : std::uint8_t
+    {
+        read,
+        live,
+        parts,
+    };
+
+    bool load()
+    {
+        switch (m_from) {
+        case From::read:
+            if (m_at == m_read.size())
+                return false;
+            m_id = m_read[m_at].first;
+            m_name = m_read[m_at].second;
+            return true;
+        case From::live:
+            if (m_at == m_live->size())
+                return false;
+            m_id = (*m_live)[m_at]->id;
+            m_name = (*m_live)[m_at]->name;
+            return true;
+        case From::parts:
+            for (; m_part != m_partsEnd; ++m_part) {
+                if (const auto* call = partAs<ToolCallPart>(*m_part)) {
+                    m_id = call->id();
+                    m_name = call->name();
+                    return true;
+                }
+            }
+            return false;
+        }
+        return false;
+    }
+
+    const CallsOf& m_callsOf;
+    From m_from = From::live;
+    ToolCallIds m_read;
+    const ToolCallList* m_live = nullptr;
+    const MessagePartPtr* m_part = nullptr;
+    const MessagePartPtr* m_partsEnd = nullptr;
+    std::size_t m_at = 0;
+    std::string_view m_id;
+    std::string_view m_name;
+};
+
+// Where the repair has to start, or the list's size when it needs none. Up to there the
+// list is as the repair answers it: every call answered by the tool messages right after
+// it, in call order, each the earliest of its id; no other tool message, no empty slot and
+// no assistant message without calls or text. Nor may it end with calls still awaited or
+// with an assistant message. Each tool message read is entered in \a results.
+std::size_t pairedUpTo(const std::vector<MessagePtr>& messages, EarliestResults& results, CallReader& calls)
+{
+    const std::size_t count = messages.size();
+    // The last assistant message with calls, while its following tool messages answer
+    // them; calls holds the next one awaited.
+    std::size_t caller = 0;
+    bool answering = false;
+    for (std::size_t i = 0; i < count; ++i) {
+        const DorvikLlmMessage* message = messages[i].get();
+        if (message && message->role() == DorvikLlmMessageRole::tool) {
+            const std::string_view id = answeredId(*message);
+            const bool earliest = results.findOrAdd(id, i) == i;
+            if (!answering || !earliest || calls.id() != id)
+                return answering ? caller : i;
+            answering = calls.next();
+            continue;
+        }
+        if (answering)
+            return caller;
+        if (!message)
+            return i;
+        if (message->role() == DorvikLlmMessageRole::user)
+            continue;
+        if (calls.start(*message)) {
+            caller = i;
+            answering = true;
+        } else if (isBlank(message->contentView())) {
+            return i;
+        }
+    }
+    if (answering)
+        return caller;
+    // A last assistant message here has no calls: its results would follow it.
+    if (count > 0 && messages[count - 1]->role() == DorvikLlmMessageRole::assistant)
+        return count - 1;
+    return count;
 }
 
-// What the answer does with a message, as read once.
+// What the repair does with a message past the paired part, as read once.
 enum class Kind : std::uint8_t
 {
     empty, // an empty slot: dropped
     user,
-    tool, // placed after its call, if any calls it
-    assistant, // text and no calls
-    blankAssistant, // no calls and no text: dropped
-    assistantWithCalls,
-    //! Every call answered by the tool messages right after it, in call order, each the
-    //! earliest result of its id: the answer keeps them as they stand.
-    answeredAssistant,
-};
-
-// What pass 1 notes of message i: its kind, where its calls start in the flat list (entry
-// count holds where the last message's end) and its result's entry plus one (0: none).
-struct Noted
-{
-    Kind kind = Kind::empty;
-    std::uint32_t callsFrom = 0;
-    std::uint32_t resultAt = 0;
-};
-
-struct Call
-{
-    std::string_view id;
-    std::string_view name;
-};
-
-struct Result
-{
-    std::size_t index;
-    std::string_view id;
-    bool earliest = true;
-    bool used = false;
+    assistant, // kept with its calls' results after it, unless it has neither calls nor text
+    laterResult, // a tool message answering an id answered before: dropped
+    // The earliest tool message of its id, placed after each call of that id: not yet
+    // called, and called.
+    earliestResult,
+    calledResult,
 };
 
 } // namespace history_repair_local
@@ -219,146 +308,85 @@ std::vector<MessagePtr> repairHistory(const std::vector<MessagePtr>& messages, c
     using namespace history_repair_local;
     const std::size_t count = messages.size();
 
-    // Pass 1, the only one that reads the messages: each message's kind, every assistant
-    // message's calls (flat, message i's from noted[i].callsFrom to noted[i + 1].callsFrom)
-    // and every tool message's result, the earliest of each id found through a table of id
-    // hashes. On the way it notes whether the list is already as the repair would answer it:
-    // every call answered by the tool message right after it (in call order) that is the
-    // earliest of its id, no other tool message, no empty slot, no blank assistant message
-    // without calls and no assistant message last. A custom reading's lists are kept in
-    // `read`, whose strings the views point into.
-    std::vector<Noted> noted(count + 1);
-    std::vector<Call> calls;
-    std::vector<Result> results;
-    // Calls and results are reckoned at up to half the messages each, which spares most
-    // histories regrowing the lists and the table.
-    calls.reserve(count / 2);
-    results.reserve(count / 2);
-    std::vector<std::unique_ptr<ToolCallIds>> read;
-    IdSlots earliestOf(count / 2);
-    bool inOrder = true;
-    // The next call of the last assistant message that its following tool messages have
-    // answered so far, that message, and whether it is still being answered in place.
-    std::size_t awaited = 0;
-    std::size_t caller = 0;
-    bool answering = false;
-    for (std::size_t i = 0; i < count; ++i) {
-        noted[i].callsFrom = static_cast<std::uint32_t>(calls.size());
-        const DorvikLlmMessage* message = messages[i].get();
-        if (message && message->role() == DorvikLlmMessageRole::tool) {
-            noted[i].kind = Kind::tool;
-            const std::string_view id = answeredId(*message);
-            const auto entry = static_cast<std::uint32_t>(results.size());
-            const bool seen =
-                earliestOf.findOrAdd(idHash(id), entry, [&](std::uint32_t other) { return results[other].id == id; })
-                    .has_value();
-            results.push_back({i, id, !seen});
-            noted[i].resultAt = entry + 1;
-            if (answering && !seen && calls[awaited].id == id) {
-                if (++awaited == calls.size()) {
-                    noted[caller].kind = Kind::answeredAssistant;
-                    answering = false;
-                }
-            } else {
-                inOrder = false;
-                answering = false;
-            }
-            continue;
-        }
-        // Calls still awaited here are not answered where they stand.
-        inOrder = inOrder && !answering && message;
-        answering = false;
-        if (!message)
-            continue;
-        if (message->role() == DorvikLlmMessageRole::user) {
-            noted[i].kind = Kind::user;
-            continue;
-        }
-        if (callsOf) {
-            read.push_back(std::make_unique<ToolCallIds>(callsOf(*message)));
-            for (const auto& [id, name] : *read.back())
-                calls.push_back({id, name});
-        } else {
-            visitCalls(*message, [&](std::string_view id, std::string_view name) { calls.push_back({id, name}); });
-        }
-        if (calls.size() > noted[i].callsFrom) {
-            noted[i].kind = Kind::assistantWithCalls;
-            awaited = noted[i].callsFrom;
-            caller = i;
-            answering = true;
-        } else if (isBlank(message->contentView())) {
-            noted[i].kind = Kind::blankAssistant;
-            inOrder = false;
-        } else {
-            noted[i].kind = Kind::assistant;
-        }
-    }
-    noted[count].callsFrom = static_cast<std::uint32_t>(calls.size());
-    // Nor is a list ending with an assistant message, or with calls still awaited.
-    if (inOrder && !answering && (count == 0 || noted[count - 1].kind != Kind::assistant))
+    // Ids are reckoned at up to half the messages, which spares most histories regrowing
+    // the table.
+    EarliestResults results(messages, count / 2);
+    CallReader calls(callsOf);
+    const std::size_t from = pairedUpTo(messages, results, calls);
+    if (from == count)
         return messages;
 
-    const auto earliestResult = [&](std::string_view id) -> Result* {
-        const auto found = earliestOf.find(idHash(id), [&](std::uint32_t other) { return results[other].id == id; });
-        return found ? &results[*found] : nullptr;
-    };
+    // The messages before `from` stay as they are. Past it, a first pass notes each
+    // message's kind and enters the rest of the tool messages, so that a call finds its
+    // result wherever it stands; the second builds the answer, results right after their
+    // calls, copying the messages kept where they stand a run at a time.
+    std::vector<Kind> kinds(count - from);
+    for (std::size_t i = from; i < count; ++i) {
+        const DorvikLlmMessage* message = messages[i].get();
+        Kind& kind = kinds[i - from];
+        if (!message)
+            kind = Kind::empty;
+        else if (message->role() == DorvikLlmMessageRole::user)
+            kind = Kind::user;
+        else if (message->role() == DorvikLlmMessageRole::assistant)
+            kind = Kind::assistant;
+        else
+            kind = results.findOrAdd(answeredId(*message), i) == i ? Kind::earliestResult : Kind::laterResult;
+    }
+    const auto kindAt = [&](std::size_t i) { return i < count ? kinds[i - from] : Kind::empty; };
 
-    // Pass 2, over what pass 1 read: the answer, results right after their calls. Messages
-    // kept where they stand are copied a run at a time.
     std::vector<MessagePtr> answer;
     answer.reserve(count + 1);
-    std::size_t runFrom = 0;
-    const auto keepRun = [&](std::size_t to) {
+    answer.assign(messages.begin(), messages.begin() + std::ptrdiff_t(from));
+    std::size_t runFrom = from;
+    const auto keepRunTo = [&](std::size_t to) {
         answer.insert(answer.end(), messages.begin() + std::ptrdiff_t(runFrom), messages.begin() + std::ptrdiff_t(to));
+        runFrom = to;
     };
     std::size_t missing = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        switch (noted[i].kind) {
-        case Kind::user:
-        case Kind::assistant:
-            break;
-        case Kind::answeredAssistant:
-            // Its results stand right after it, in call order.
-            for (std::uint32_t c = noted[i].callsFrom; c < noted[i + 1].callsFrom; ++c)
-                results[noted[++i].resultAt - 1].used = true;
-            break;
-        case Kind::empty:
-        case Kind::tool:
-        case Kind::blankAssistant:
-            keepRun(i);
+    for (std::size_t i = from; i < count; ++i) {
+        if (kinds[i - from] == Kind::user)
+            continue;
+        if (kinds[i - from] != Kind::assistant) {
+            keepRunTo(i);
             runFrom = i + 1;
-            break;
-        case Kind::assistantWithCalls:
-            keepRun(i + 1);
-            runFrom = i + 1;
-            for (std::uint32_t c = noted[i].callsFrom; c < noted[i + 1].callsFrom; ++c) {
-                const Call& call = calls[c];
-                // Most results come right after their calls, the earliest of their id.
-                const std::size_t after = i + 1 + (c - noted[i].callsFrom);
-                Result* found = nullptr;
-                if (after < count && noted[after].resultAt != 0) {
-                    Result& next = results[noted[after].resultAt - 1];
-                    if (next.earliest && next.id == call.id)
-                        found = &next;
-                }
-                if (!found)
-                    found = earliestResult(call.id);
-                if (found) {
-                    found->used = true;
-                    answer.push_back(messages[found->index]);
-                    continue;
-                }
-                ++missing;
-                const std::string id(call.id);
-                answer.push_back(std::make_shared<DorvikLlmMessage>(
-                    DorvikLlmMessageRole::tool, id,
-                    std::vector<MessagePartPtr>{
-                        ToolResultPart::make(id, std::string(call.name), ErrorToolOutput{kInterruptedResultText})}));
-            }
-            break;
+            continue;
         }
+        const DorvikLlmMessage& message = *messages[i];
+        if (!calls.start(message)) {
+            if (isBlank(message.contentView())) {
+                keepRunTo(i);
+                runFrom = i + 1;
+            }
+            continue;
+        }
+        keepRunTo(i + 1);
+        // Most results come right after their calls, the earliest of their id.
+        std::size_t after = i + 1;
+        do {
+            std::optional<std::size_t> found;
+            const Kind next = kindAt(after);
+            if ((next == Kind::earliestResult || next == Kind::calledResult)
+                && answeredId(*messages[after]) == calls.id())
+                found = after;
+            else
+                found = results.find(calls.id());
+            ++after;
+            if (found) {
+                if (*found >= from)
+                    kinds[*found - from] = Kind::calledResult;
+                answer.push_back(messages[*found]);
+                continue;
+            }
+            ++missing;
+            const std::string id(calls.id());
+            answer.push_back(std::make_shared<DorvikLlmMessage>(
+                DorvikLlmMessageRole::tool, id,
+                std::vector<MessagePartPtr>{
+                    ToolResultPart::make(id, std::string(calls.name()), ErrorToolOutput{kInterruptedResultText})}));
+        } while (calls.next());
     }
-    keepRun(count);
+    keepRunTo(count);
 
     // A request must not end with an assistant message without calls. An assistant
     // message with calls is always followed by its results, so a last assistant message
@@ -369,12 +397,9 @@ std::vector<MessagePtr> repairHistory(const std::vector<MessagePtr>& messages, c
     if (answer == messages)
         return answer;
 
-    // Orphaned: the ids answered that no call asked for, each id once. A called id always
-    // found its earliest result, so an id whose earliest result went unused was not called.
-    std::size_t orphaned = 0;
-    for (const Result& result : results)
-        if (result.earliest && !result.used)
-            ++orphaned;
+    // Orphaned: the ids answered that no call asked for, each id once. Those answered
+    // before `from` were all called right before their results.
+    const auto orphaned = std::size_t(std::count(kinds.begin(), kinds.end(), Kind::earliestResult));
     qCWarning(lcDorvikInference).noquote() << logging::text("repaired request history (" + std::to_string(missing)
                                + " missing tool results, " + std::to_string(orphaned) + " orphaned results, "
                                + std::to_string(messages.size()) + " \u2192 " + std::to_string(answer.size())
