@@ -14,7 +14,7 @@ namespace pellum::dorvik {
 
 namespace history_repair_local {
 
-bool isBlank(const std::optional<std::string_view>& text)
+inline bool isBlank(const std::optional<std::string_view>& text)
 {
     if (!text)
         return true;
@@ -61,7 +61,7 @@ inline std::uint64_t idHash(std::string_view id)
 }
 
 // The id a tool message answers: its first result part's, else its own.
-const std::string& answeredId(const DorvikLlmMessage& message)
+inline const std::string& answeredId(const DorvikLlmMessage& message)
 {
     if (const ToolResultPart* result = message.toolResult())
         return result->id();
@@ -69,10 +69,11 @@ const std::string& answeredId(const DorvikLlmMessage& message)
 }
 
 // The earliest tool message of each answered id, by its place in the list: open addressing
-// over id hashes at half load at the most, grown as entries come. A slot is one word, the
-// high half of the id's hash (which also picks the slot) over the place plus one (0: free),
-// so a new table is one fill of zeros. Ids of one hash are told apart by reading the id of
-// the message at the place found.
+// over id hashes at half load at the most, grown as entries come. A slot is one word: the
+// high half of the id's hash (which also picks the slot), whether a call took the message,
+// and its place plus one (0: free), so that a new table is one fill of zeros. Ids of one
+// hash are told apart by reading the id of the message at the place found. Places are
+// below 2^31: a list that long would not fit in memory.
 class EarliestResults
 {
 public:
@@ -82,52 +83,65 @@ public:
         std::size_t size = 16;
         while (size < 2 * expected)
             size *= 2;
-        m_slots.resize(size);
+        reset(size);
     }
 
-    //! The place of the earliest tool message answering \a id; \a place becomes that when
-    //! none came before.
-    std::size_t findOrAdd(std::string_view id, std::size_t place)
+    //! The slot of \a id of \a hash: the one holding its earliest tool message when one
+    //! was entered, else the free one where it would go (valid until the next add()).
+    std::size_t slotOf(std::uint64_t hash, std::string_view id) const
     {
-        const std::uint64_t hash = idHash(id);
         const std::uint64_t tag = hash >> 32;
-        const std::size_t mask = m_slots.size() - 1;
-        for (std::size_t at = (hash >> 32) & mask;; at = (at + 1) & mask) {
-            const std::uint64_t slot = m_slots[at];
-            if (slot == 0) {
-                m_slots[at] = (tag << 32) | (place + 1);
-                if (2 * ++m_used > m_slots.size())
-                    grow();
-                return place;
-            }
-            if (slot >> 32 == tag && answeredId(*m_messages[placeOf(slot)]) == id)
-                return placeOf(slot);
+        const std::size_t mask = m_size - 1;
+        std::size_t at = tag & mask;
+        for (; m_slots[at] != 0; at = (at + 1) & mask) {
+            if (m_slots[at] >> 32 == tag && answeredId(*m_messages[placeIn(m_slots[at])]) == id)
+                break;
         }
+        return at;
     }
 
-    //! The place of the earliest tool message answering \a id, if any does.
-    std::optional<std::size_t> find(std::string_view id) const
+    bool holds(std::size_t slot) const { return m_slots[slot] != 0; }
+    std::size_t placeAt(std::size_t slot) const { return placeIn(m_slots[slot]); }
+    void markCalled(std::size_t slot) { m_slots[slot] |= kCalled; }
+
+    //! Enters \a place in \a slot, the free one slotOf() found for \a hash.
+    void add(std::size_t slot, std::uint64_t hash, std::size_t place, bool called)
     {
-        const std::uint64_t hash = idHash(id);
-        const std::uint64_t tag = hash >> 32;
-        const std::size_t mask = m_slots.size() - 1;
-        for (std::size_t at = (hash >> 32) & mask; m_slots[at] != 0; at = (at + 1) & mask) {
-            const std::uint64_t slot = m_slots[at];
-            if (slot >> 32 == tag && answeredId(*m_messages[placeOf(slot)]) == id)
-                return placeOf(slot);
-        }
-        return std::nullopt;
+        m_slots[slot] = ((hash >> 32) << 32) | (called ? kCalled : 0) | (place + 1);
+        if (2 * ++m_used > m_size)
+            grow();
+    }
+
+    //! How many of the ids entered no call took.
+    std::size_t uncalled() const
+    {
+        return std::size_t(std::count_if(m_slots.get(), m_slots.get() + m_size,
+                                         [](std::uint64_t slot) { return slot != 0 && (slot & kCalled) == 0; }));
     }
 
 private:
-    static std::size_t placeOf(std::uint64_t slot) { return std::size_t(slot & 0xFFFFFFFFu) - 1; }
+    static constexpr std::uint64_t kCalled = std::uint64_t(1) << 31;
+
+    static std::size_t placeIn(std::uint64_t slot) { return std::size_t(slot & (kCalled - 1)) - 1; }
+
+    // Empty slots, \a size of them: a new array is filled with zeros at once.
+    void reset(std::size_t size)
+    {
+        m_slots = std::make_unique<std::uint64_t[]>(size);
+        m_size = size;
+        m_used = 0;
+    }
 
     void grow()
     {
-        std::vector<std::uint64_t> old(2 * m_slots.size());
-        old.swap(m_slots);
-        const std::size_t mask = m_slots.size() - 1;
-        for (const std::uint64_t slot : old) {
+        const std::unique_ptr<std::uint64_t[]> old = std::move(m_slots);
+        const std::size_t oldSize = m_size;
+        const std::size_t used = m_used;
+        reset(2 * oldSize);
+        m_used = used;
+        const std::size_t mask = m_size - 1;
+        for (std::size_t from = 0; from < oldSize; ++from) {
+            const std::uint64_t slot = old[from];
             if (slot == 0)
                 continue;
             std::size_t at = (slot >> 32) & mask;
@@ -138,7 +152,8 @@ private:
     }
 
     const std::vector<MessagePtr>& m_messages;
-    std::vector<std::uint64_t> m_slots;
+    std::unique_ptr<std::uint64_t[]> m_slots;
+    std::size_t m_size = 0;
     std::size_t m_used = 0;
 };
 
@@ -227,61 +242,56 @@ private:
     std::string_view m_name;
 };
 
-// Where the repair has to start, or the list's size when it needs none. Up to there the
-// list is as the repair answers it: every call answered by the tool messages right after
-// it, in call order, each the earliest of its id; no other tool message, no empty slot and
-// no assistant message without calls or text. Nor may it end with calls still awaited or
-// with an assistant message. Each tool message read is entered in \a results.
-std::size_t pairedUpTo(const std::vector<MessagePtr>& messages, EarliestResults& results, CallReader& calls)
+// Where takenInPlace() stopped: at message `at`, or inside its calls, the one `calls`
+// reads now awaited at `after`.
+struct Stop
+{
+    std::size_t at = 0;
+    std::size_t after = 0;
+    bool inCalls = false;
+};
+
+// Reads on from \a from while the messages stand as the repair answers them: user messages,
+// assistant messages with text and no calls, and assistant messages with calls, each call
+// followed by its result in call order, the first of its id. Those results enter
+// \a results as called.
+Stop takenInPlace(const std::vector<MessagePtr>& messages, std::size_t from, CallReader& calls,
+                  EarliestResults& results)
 {
     const std::size_t count = messages.size();
-    // The last assistant message with calls, while its following tool messages answer
-    // them; calls holds the next one awaited.
-    std::size_t caller = 0;
-    bool answering = false;
-    for (std::size_t i = 0; i < count; ++i) {
+    std::size_t i = from;
+    while (i < count) {
         const DorvikLlmMessage* message = messages[i].get();
-        if (message && message->role() == DorvikLlmMessageRole::tool) {
-            const std::string_view id = answeredId(*message);
-            const bool earliest = results.findOrAdd(id, i) == i;
-            if (!answering || !earliest || calls.id() != id)
-                return answering ? caller : i;
-            answering = calls.next();
+        if (!message || message->role() == DorvikLlmMessageRole::tool)
+            return {i, 0, false};
+        if (message->role() == DorvikLlmMessageRole::user) {
+            ++i;
             continue;
         }
-        if (answering)
-            return caller;
-        if (!message)
-            return i;
-        if (message->role() == DorvikLlmMessageRole::user)
+        if (!calls.start(*message)) {
+            if (isBlank(message->contentView()))
+                return {i, 0, false};
+            ++i;
             continue;
-        if (calls.start(*message)) {
-            caller = i;
-            answering = true;
-        } else if (isBlank(message->contentView())) {
-            return i;
         }
+        std::size_t after = i + 1;
+        do {
+            const std::string_view id = calls.id();
+            const DorvikLlmMessage* next = after < count ? messages[after].get() : nullptr;
+            if (!next || next->role() != DorvikLlmMessageRole::tool || answeredId(*next) != id)
+                return {i, after, true};
+            const std::uint64_t hash = idHash(id);
+            const std::size_t slot = results.slotOf(hash, id);
+            // An earlier result of the id is its earliest, not this one.
+            if (results.holds(slot))
+                return {i, after, true};
+            results.add(slot, hash, after, true);
+            ++after;
+        } while (calls.next());
+        i = after;
     }
-    if (answering)
-        return caller;
-    // A last assistant message here has no calls: its results would follow it.
-    if (count > 0 && messages[count - 1]->role() == DorvikLlmMessageRole::assistant)
-        return count - 1;
-    return count;
+    return {count, 0, false};
 }
-
-// What the repair does with a message past the paired part, as read once.
-enum class Kind : std::uint8_t
-{
-    empty, // an empty slot: dropped
-    user,
-    assistant, // kept with its calls' results after it, unless it has neither calls nor text
-    laterResult, // a tool message answering an id answered before: dropped
-    // The earliest tool message of its id, placed after each call of that id: not yet
-    // called, and called.
-    earliestResult,
-    calledResult,
-};
 
 } // namespace history_repair_local
 
@@ -312,98 +322,129 @@ std::vector<MessagePtr> repairHistory(const std::vector<MessagePtr>& messages, c
     // the table.
     EarliestResults results(messages, count / 2);
     CallReader calls(callsOf);
-    const std::size_t from = pairedUpTo(messages, results, calls);
-    if (from == count)
-        return messages;
 
-    // The messages before `from` stay as they are. Past it, a first pass notes each
-    // message's kind and enters the rest of the tool messages, so that a call finds its
-    // result wherever it stands; the second builds the answer, results right after their
-    // calls, copying the messages kept where they stand a run at a time.
-    std::vector<Kind> kinds(count - from);
-    for (std::size_t i = from; i < count; ++i) {
-        const DorvikLlmMessage* message = messages[i].get();
-        Kind& kind = kinds[i - from];
-        if (!message)
-            kind = Kind::empty;
-        else if (message->role() == DorvikLlmMessageRole::user)
-            kind = Kind::user;
-        else if (message->role() == DorvikLlmMessageRole::assistant)
-            kind = Kind::assistant;
-        else
-            kind = results.findOrAdd(answeredId(*message), i) == i ? Kind::earliestResult : Kind::laterResult;
-    }
-    const auto kindAt = [&](std::size_t i) { return i < count ? kinds[i - from] : Kind::empty; };
-
+    // One pass over the messages, each read once. Tool messages enter the table as they
+    // come, so the first one entered for an id is its earliest. Where the messages stand as
+    // the repair answers them, which is most of a history, they are only read
+    // (takenInPlace). Elsewhere a call whose earliest result came before it takes that one;
+    // else the tool message right after it, when that answers it, stays where it stands;
+    // else it waits in `pending` for a result further on, or none. The answer is built only
+    // once something has to change: until then the messages read stand as the repair
+    // answers them, and they go into it a run at a time.
     std::vector<MessagePtr> answer;
-    answer.reserve(count + 1);
-    answer.assign(messages.begin(), messages.begin() + std::ptrdiff_t(from));
-    std::size_t runFrom = from;
-    const auto keepRunTo = [&](std::size_t to) {
+    bool changed = false;
+    std::size_t runFrom = 0;
+    // Keeps the run up to \a to; the next one starts at \a next.
+    const auto endRun = [&](std::size_t to, std::size_t next) {
+        if (!changed) {
+            changed = true;
+            answer.reserve(count + 1);
+        }
         answer.insert(answer.end(), messages.begin() + std::ptrdiff_t(runFrom), messages.begin() + std::ptrdiff_t(to));
-        runFrom = to;
+        runFrom = next;
     };
-    std::size_t missing = 0;
-    for (std::size_t i = from; i < count; ++i) {
-        if (kinds[i - from] == Kind::user)
-            continue;
-        if (kinds[i - from] != Kind::assistant) {
-            keepRunTo(i);
-            runFrom = i + 1;
-            continue;
-        }
-        const DorvikLlmMessage& message = *messages[i];
-        if (!calls.start(message)) {
-            if (isBlank(message.contentView())) {
-                keepRunTo(i);
-                runFrom = i + 1;
-            }
-            continue;
-        }
-        keepRunTo(i + 1);
-        // Most results come right after their calls, the earliest of their id.
-        std::size_t after = i + 1;
-        do {
-            std::optional<std::size_t> found;
-            const Kind next = kindAt(after);
-            if ((next == Kind::earliestResult || next == Kind::calledResult)
-                && answeredId(*messages[after]) == calls.id())
-                found = after;
-            else
-                found = results.find(calls.id());
-            ++after;
-            if (found) {
-                if (*found >= from)
-                    kinds[*found - from] = Kind::calledResult;
-                answer.push_back(messages[*found]);
+    struct Pending
+    {
+        std::size_t at; // in the answer
+        std::uint64_t hash;
+        std::string id;
+        std::string name;
+    };
+    std::vector<Pending> pending;
+
+    std::size_t i = 0;
+    while (true) {
+        const Stop stop = takenInPlace(messages, i, calls, results);
+        i = stop.at;
+        if (i == count)
+            break;
+        // The tool messages from i + 1 to `after` answer the calls read so far, in order;
+        // while that holds they stay in the run.
+        std::size_t after = stop.after;
+        if (!stop.inCalls) {
+            const DorvikLlmMessage* message = messages[i].get();
+            if (!message) {
+                endRun(i, i + 1);
+                ++i;
                 continue;
             }
-            ++missing;
-            const std::string id(calls.id());
-            answer.push_back(std::make_shared<DorvikLlmMessage>(
-                DorvikLlmMessageRole::tool, id,
-                std::vector<MessagePartPtr>{
-                    ToolResultPart::make(id, std::string(calls.name()), ErrorToolOutput{kInterruptedResultText})}));
+            if (message->role() == DorvikLlmMessageRole::tool) {
+                // No call right before it took it: it goes after the calls of its id, if any.
+                const std::string_view id = answeredId(*message);
+                const std::uint64_t hash = idHash(id);
+                const std::size_t slot = results.slotOf(hash, id);
+                if (!results.holds(slot))
+                    results.add(slot, hash, i, false);
+                endRun(i, i + 1);
+                ++i;
+                continue;
+            }
+            // An assistant message without calls or text.
+            endRun(i, i + 1);
+            ++i;
+            continue;
+        }
+        bool inPlace = true;
+        do {
+            const std::string_view id = calls.id();
+            const std::uint64_t hash = idHash(id);
+            const std::size_t slot = results.slotOf(hash, id);
+            if (results.holds(slot)) {
+                results.markCalled(slot);
+                if (inPlace) {
+                    endRun(after, after);
+                    inPlace = false;
+                }
+                answer.push_back(messages[results.placeAt(slot)]);
+                continue;
+            }
+            if (inPlace && after < count) {
+                const DorvikLlmMessage* next = messages[after].get();
+                if (next && next->role() == DorvikLlmMessageRole::tool && answeredId(*next) == id) {
+                    results.add(slot, hash, after, true);
+                    ++after;
+                    continue;
+                }
+            }
+            if (inPlace) {
+                endRun(after, after);
+                inPlace = false;
+            }
+            pending.push_back({answer.size(), hash, std::string(id), std::string(calls.name())});
+            answer.emplace_back();
         } while (calls.next());
+        i = after;
     }
-    keepRunTo(count);
+    // A request must not end with an assistant message without calls: one with calls
+    // ends with its results.
+    if (!changed && (count == 0 || messages[count - 1]->role() != DorvikLlmMessageRole::assistant))
+        return messages;
+    endRun(count, count);
 
-    // A request must not end with an assistant message without calls. An assistant
-    // message with calls is always followed by its results, so a last assistant message
-    // has none.
+    std::size_t missing = 0;
+    for (const Pending& call : pending) {
+        const std::size_t slot = results.slotOf(call.hash, call.id);
+        if (results.holds(slot)) {
+            results.markCalled(slot);
+            answer[call.at] = messages[results.placeAt(slot)];
+            continue;
+        }
+        ++missing;
+        answer[call.at] = std::make_shared<DorvikLlmMessage>(
+            DorvikLlmMessageRole::tool, call.id,
+            std::vector<MessagePartPtr>{ToolResultPart::make(call.id, call.name, ErrorToolOutput{kInterruptedResultText})});
+    }
     while (!answer.empty() && answer.back()->role() == DorvikLlmMessageRole::assistant)
         answer.pop_back();
 
     if (answer == messages)
         return answer;
 
-    // Orphaned: the ids answered that no call asked for, each id once. Those answered
-    // before `from` were all called right before their results.
-    const auto orphaned = std::size_t(std::count(kinds.begin(), kinds.end(), Kind::earliestResult));
+    // Orphaned: the ids answered that no call asked for, each id once.
     qCWarning(lcDorvikInference).noquote() << logging::text("repaired request history (" + std::to_string(missing)
-                               + " missing tool results, " + std::to_string(orphaned) + " orphaned results, "
-                               + std::to_string(messages.size()) + " \u2192 " + std::to_string(answer.size())
-                               + " messages)");
+                               + " missing tool results, " + std::to_string(results.uncalled())
+                               + " orphaned results, " + std::to_string(messages.size()) + " \u2192 "
+                               + std::to_string(answer.size()) + " messages)");
     return answer;
 }
 
