@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <random>
 #include <set>
@@ -210,6 +211,89 @@ TEST(HistoryRepair, RepairTable)
         auto answer = repairHistory(c.input);
         EXPECT_EQ(shapeOf(answer), c.expected) << c.name;
         const QStringList warnings = repairWarnings(logs);
+        ASSERT_EQ(warnings.size(), 1) << c.name;
+        EXPECT_TRUE(warnings[0].contains(QString::fromUtf8(c.warning))) << c.name << ": " << warnings[0].toStdString();
+    }
+}
+
+// Where a history goes wrong only after a stretch that is already paired: the answer keeps
+// that stretch and repairs the rest, which may still lean on the stretch's results. Each
+// expected entry is an input position ("3") or a result added as interrupted ("+B").
+TEST(HistoryRepair, RepairsWhatFollowsAPairedStretch)
+{
+    const auto partsCalls = [](const std::vector<std::string>& ids) {
+        std::vector<MessagePartPtr> parts{TextPart::make("working")};
+        for (const std::string& id : ids)
+            parts.push_back(ToolCallPart::make(id, "tool_" + id, "{}"));
+        return std::make_shared<DorvikLlmMessage>(DorvikLlmMessageRole::assistant, "p", parts);
+    };
+    const auto user = [] { return DorvikLlmMessage::user("u"); };
+    const MessagePtr shared = resultFor("A", "shared");
+    struct Case
+    {
+        const char* name;
+        std::vector<MessagePtr> input;
+        std::vector<std::string> expected;
+        const char* warning; // null: nothing logged
+    };
+    const std::vector<Case> cases = {
+        {"a result missing in the middle",
+         {user(), assistantWith("", {"A"}), resultFor("A"), user(), assistantWith("", {"B"}), user(),
+          assistantWith("", {"C"}), resultFor("C")},
+         {"0", "1", "2", "3", "4", "+B", "5", "6", "7"},
+         "(1 missing tool results, 0 orphaned results, 8 \u2192 9 messages)"},
+        {"a later call of an id answered earlier takes the earlier result",
+         {user(), assistantWith("", {"A"}), resultFor("A", "first"), user(), assistantWith("", {"A"}),
+          resultFor("A", "second")},
+         {"0", "1", "2", "3", "4", "2"},
+         "(0 missing tool results, 0 orphaned results, 6 \u2192 6 messages)"},
+        {"a result standing before its call, after a paired stretch, moves to the call",
+         {user(), assistantWith("", {"A"}), resultFor("A"), resultFor("B"), user(), assistantWith("", {"B"})},
+         {"0", "1", "2", "4", "5", "3"},
+         "(0 missing tool results, 0 orphaned results, 6 \u2192 6 messages)"},
+        {"calls answered in part, the rest answered later",
+         {user(), assistantWith("", {"A"}), resultFor("A"), user(), assistantWith("", {"B", "C"}), resultFor("B"),
+          user(), resultFor("C")},
+         {"0", "1", "2", "3", "4", "5", "7", "6"},
+         "(0 missing tool results, 0 orphaned results, 8 \u2192 8 messages)"},
+        {"results out of call order after an empty slot",
+         {user(), assistantWith("", {"A"}), resultFor("A"), nullptr, assistantWith("", {"B", "C"}), resultFor("C"),
+          resultFor("B")},
+         {"0", "1", "2", "4", "6", "5"},
+         "(0 missing tool results, 0 orphaned results, 7 \u2192 6 messages)"},
+        {"an orphaned result, a blank assistant and a trailing assistant",
+         {user(), assistantWith("", {"A"}), resultFor("A"), resultFor("Z"), assistantWith(" "), user(),
+          assistantWith("done")},
+         {"0", "1", "2", "5"},
+         "(0 missing tool results, 1 orphaned results, 7 \u2192 4 messages)"},
+        {"several missing results, calls held as parts",
+         {user(), partsCalls({"A", "B", "C"}), resultFor("B"), user(), partsCalls({"D"}), user()},
+         {"0", "1", "+A", "2", "+C", "3", "4", "+D", "5"},
+         "(3 missing tool results, 0 orphaned results, 6 \u2192 9 messages)"},
+        {"one result object answering the same id twice needs nothing",
+         {user(), assistantWith("", {"A"}), shared, user(), assistantWith("", {"A"}), shared},
+         {"0", "1", "2", "3", "4", "5"},
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        pellum::test::LogCapture logs;
+        const auto answer = repairHistory(c.input);
+        ASSERT_EQ(answer.size(), c.expected.size()) << c.name;
+        for (std::size_t i = 0; i < answer.size(); ++i) {
+            const std::string& want = c.expected[i];
+            if (want[0] == '+') {
+                EXPECT_EQ(std::find(c.input.begin(), c.input.end(), answer[i]), c.input.end()) << c.name << " at " << i;
+                EXPECT_EQ(shapeOf({answer[i]}), std::vector<std::string>{"tool(" + want.substr(1) + ",interrupted)"})
+                    << c.name << " at " << i;
+            } else {
+                EXPECT_EQ(answer[i], c.input[std::stoul(want)]) << c.name << " at " << i;
+            }
+        }
+        const QStringList warnings = repairWarnings(logs);
+        if (!c.warning) {
+            EXPECT_TRUE(warnings.isEmpty()) << c.name;
+            continue;
+        }
         ASSERT_EQ(warnings.size(), 1) << c.name;
         EXPECT_TRUE(warnings[0].contains(QString::fromUtf8(c.warning))) << c.name << ": " << warnings[0].toStdString();
     }

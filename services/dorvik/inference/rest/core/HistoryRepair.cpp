@@ -14,7 +14,7 @@ namespace pellum::dorvik {
 
 namespace history_repair_local {
 
-bool isBlank(const std::optional<std::string_view>& text)
+inline bool isBlank(const std::optional<std::string_view>& text)
 {
     if (!text)
         return true;
@@ -60,139 +60,238 @@ inline std::uint64_t idHash(std::string_view id)
     return hash ^ (hash >> 32);
 }
 
-// Open addressing over id hashes at half load at the most, grown as entries come; a slot
-// holds the high half of a hash, which also picks the slot, and an entry's number plus one
-// (0: free). Finding and adding cost a hash and a probe or two.
-class IdSlots
-{
-public:
-    //! Room for \a expected entries without growing.
-    explicit IdSlots(std::size_t expected)
-    {
-        std::size_t size = 16;
-        while (size < 2 * expected)
-            size *= 2;
-        m_slots.resize(size);
-    }
-
-    // The entry of \a hash that \a same takes for its id, or none; else \a hash and
-    // \a entry are added. Returns the entry found.
-    template<typename Same>
-    std::optional<std::uint32_t> findOrAdd(std::uint64_t hash, std::uint32_t entry, Same&& same)
-    {
-        const auto tag = static_cast<std::uint32_t>(hash >> 32);
-        const std::size_t mask = m_slots.size() - 1;
-        for (std::size_t at = tag & mask;; at = (at + 1) & mask) {
-            Slot& slot = m_slots[at];
-            if (slot.entry == 0) {
-                slot = Slot{tag, entry + 1};
-                if (2 * ++m_used > m_slots.size())
-                    grow();
-                return std::nullopt;
-            }
-            if (slot.tag == tag && same(slot.entry - 1))
-                return slot.entry - 1;
-        }
-    }
-
-    template<typename Same>
-    std::optional<std::uint32_t> find(std::uint64_t hash, Same&& same) const
-    {
-        const auto tag = static_cast<std::uint32_t>(hash >> 32);
-        const std::size_t mask = m_slots.size() - 1;
-        for (std::size_t at = tag & mask; m_slots[at].entry != 0; at = (at + 1) & mask) {
-            if (m_slots[at].tag == tag && same(m_slots[at].entry - 1))
-                return m_slots[at].entry - 1;
-        }
-        return std::nullopt;
-    }
-
-private:
-    struct Slot
-    {
-        std::uint32_t tag = 0;
-        std::uint32_t entry = 0;
-    };
-
-    void grow()
-    {
-        std::vector<Slot> old(2 * m_slots.size());
-        old.swap(m_slots);
-        const std::size_t mask = m_slots.size() - 1;
-        for (const Slot& slot : old) {
-            if (slot.entry == 0)
-                continue;
-            std::size_t at = slot.tag & mask;
-            while (m_slots[at].entry != 0)
-                at = (at + 1) & mask;
-            m_slots[at] = slot;
-        }
-    }
-
-    std::vector<Slot> m_slots;
-    std::size_t m_used = 0;
-};
-
 // The id a tool message answers: its first result part's, else its own.
-const std::string& answeredId(const DorvikLlmMessage& message)
+inline const std::string& answeredId(const DorvikLlmMessage& message)
 {
     if (const ToolResultPart* result = message.toolResult())
         return result->id();
     return message.id();
 }
 
-// The (id, name) of each call of \a message as the default reading sees them, in order,
-// read in place.
-template<typename Visit>
-void visitCalls(const DorvikLlmMessage& message, Visit&& visit)
+// The earliest tool message of each answered id, by its place in the list: open addressing
+// over id hashes at half load at the most, grown as entries come. A slot is one word: the
+// high half of the id's hash (which also picks the slot), whether a call took the message,
+// and its place plus one (0: free), so that a new table is one fill of zeros. Ids of one
+// hash are told apart by reading the id of the message at the place found. Places are
+// below 2^31: a list that long would not fit in memory.
+class EarliestResults
 {
-    if (const ToolCallList* live = message.liveToolCallsInPlace()) {
-        for (const ToolCallPtr& call : *live)
-            visit(std::string_view(call->id), std::string_view(call->name));
-        return;
+public:
+    //! Room for \a expected ids of \a messages without growing.
+    EarliestResults(const std::vector<MessagePtr>& messages, std::size_t expected) : m_messages(messages)
+    {
+        std::size_t size = 16;
+        while (size < 2 * expected)
+            size *= 2;
+        reset(size);
     }
-    for (const MessagePartPtr& part : message.parts()) {
-        if (const auto* call = partAs<ToolCallPart>(part))
-            visit(std::string_view(call->id()), std::string_view(call->name()));
+
+    //! The slot of \a id of \a hash: the one holding its earliest tool message when one
+    //! was entered, else the free one where it would go (valid until the next add()).
+    std::size_t slotOf(std::uint64_t hash, std::string_view id) const
+    {
+        const std::uint64_t tag = hash >> 32;
+        const std::size_t mask = m_size - 1;
+        std::size_t at = tag & mask;
+        for (; m_slots[at] != 0; at = (at + 1) & mask) {
+            if (m_slots[at] >> 32 == tag && answeredId(*m_messages[placeIn(m_slots[at])]) == id)
+                break;
+        }
+        return at;
     }
+
+    bool holds(std::size_t slot) const { return m_slots[slot] != 0; }
+    std::size_t placeAt(std::size_t slot) const { return placeIn(m_slots[slot]); }
+    void markCalled(std::size_t slot) { m_slots[slot] |= kCalled; }
+
+    //! Enters \a place in \a slot, the free one slotOf() found for \a hash.
+    void add(std::size_t slot, std::uint64_t hash, std::size_t place, bool called)
+    {
+        m_slots[slot] = ((hash >> 32) << 32) | (called ? kCalled : 0) | (place + 1);
+        if (2 * ++m_used > m_size)
+            grow();
+    }
+
+    //! How many of the ids entered no call took.
+    std::size_t uncalled() const
+    {
+        return std::size_t(std::count_if(m_slots.get(), m_slots.get() + m_size,
+                                         [](std::uint64_t slot) { return slot != 0 && (slot & kCalled) == 0; }));
+    }
+
+private:
+    static constexpr std::uint64_t kCalled = std::uint64_t(1) << 31;
+
+    static std::size_t placeIn(std::uint64_t slot) { return std::size_t(slot & (kCalled - 1)) - 1; }
+
+    // Empty slots, \a size of them: a new array is filled with zeros at once.
+    void reset(std::size_t size)
+    {
+        m_slots = std::make_unique<std::uint64_t[]>(size);
+        m_size = size;
+        m_used = 0;
+    }
+
+    void grow()
+    {
+        const std::unique_ptr<std::uint64_t[]> old = std::move(m_slots);
+        const std::size_t oldSize = m_size;
+        const std::size_t used = m_used;
+        reset(2 * oldSize);
+        m_used = used;
+        const std::size_t mask = m_size - 1;
+        for (std::size_t from = 0; from < oldSize; ++from) {
+            const std::uint64_t slot = old[from];
+            if (slot == 0)
+                continue;
+            std::size_t at = (slot >> 32) & mask;
+            while (m_slots[at] != 0)
+                at = (at + 1) & mask;
+            m_slots[at] = slot;
+        }
+    }
+
+    const std::vector<MessagePtr>& m_messages;
+    std::unique_ptr<std::uint64_t[]> m_slots;
+    std::size_t m_size = 0;
+    std::size_t m_used = 0;
+};
+
+// The calls of one assistant message, one at a time and in place: the list a custom
+// reading answers, else the live calls, else the message's ToolCallParts. The id and name
+// read are valid until the next start().
+class CallReader
+{
+public:
+    explicit CallReader(const CallsOf& callsOf) : m_callsOf(callsOf) {}
+
+    //! Reads the first call of \a message; false when it has none.
+    bool start(const DorvikLlmMessage& message)
+    {
+        m_at = 0;
+        if (m_callsOf) {
+            m_read = m_callsOf(message);
+            m_from = From::read;
+        } else if ((m_live = message.liveToolCallsInPlace())) {
+            m_from = From::live;
+        } else {
+            m_part = message.parts().data();
+            m_partsEnd = m_part + message.parts().size();
+            m_from = From::parts;
+        }
+        return load();
+    }
+
+    //! Reads the next call; false past the last.
+    bool next()
+    {
+        if (m_from == From::parts)
+            ++m_part;
+        else
+            ++m_at;
+        return load();
+    }
+
+    std::string_view id() const { return m_id; }
+    std::string_view name() const { return m_name; }
+
+private:
+    enum class From : std::uint8_t
+    {
+        read,
+        live,
+        parts,
+    };
+
+    bool load()
+    {
+        switch (m_from) {
+        case From::read:
+            if (m_at == m_read.size())
+                return false;
+            m_id = m_read[m_at].first;
+            m_name = m_read[m_at].second;
+            return true;
+        case From::live:
+            if (m_at == m_live->size())
+                return false;
+            m_id = (*m_live)[m_at]->id;
+            m_name = (*m_live)[m_at]->name;
+            return true;
+        case From::parts:
+            for (; m_part != m_partsEnd; ++m_part) {
+                if (const auto* call = partAs<ToolCallPart>(*m_part)) {
+                    m_id = call->id();
+                    m_name = call->name();
+                    return true;
+                }
+            }
+            return false;
+        }
+        return false;
+    }
+
+    const CallsOf& m_callsOf;
+    From m_from = From::live;
+    ToolCallIds m_read;
+    const ToolCallList* m_live = nullptr;
+    const MessagePartPtr* m_part = nullptr;
+    const MessagePartPtr* m_partsEnd = nullptr;
+    std::size_t m_at = 0;
+    std::string_view m_id;
+    std::string_view m_name;
+};
+
+// Where takenInPlace() stopped: at message `at`, or inside its calls, the one `calls`
+// reads now awaited at `after`.
+struct Stop
+{
+    std::size_t at = 0;
+    std::size_t after = 0;
+    bool inCalls = false;
+};
+
+// Reads on from \a from while the messages stand as the repair answers them: user messages,
+// assistant messages with text and no calls, and assistant messages with calls, each call
+// followed by its result in call order, the first of its id. Those results enter
+// \a results as called.
+Stop takenInPlace(const std::vector<MessagePtr>& messages, std::size_t from, CallReader& calls,
+                  EarliestResults& results)
+{
+    const std::size_t count = messages.size();
+    std::size_t i = from;
+    while (i < count) {
+        const DorvikLlmMessage* message = messages[i].get();
+        if (!message || message->role() == DorvikLlmMessageRole::tool)
+            return {i, 0, false};
+        if (message->role() == DorvikLlmMessageRole::user) {
+            ++i;
+            continue;
+        }
+        if (!calls.start(*message)) {
+            if (isBlank(message->contentView()))
+                return {i, 0, false};
+            ++i;
+            continue;
+        }
+        std::size_t after = i + 1;
+        do {
+            const std::string_view id = calls.id();
+            const DorvikLlmMessage* next = after < count ? messages[after].get() : nullptr;
+            if (!next || next->role() != DorvikLlmMessageRole::tool || answeredId(*next) != id)
+                return {i, after, true};
+            const std::uint64_t hash = idHash(id);
+            const std::size_t slot = results.slotOf(hash, id);
+            // An earlier result of the id is its earliest, not this one.
+            if (results.holds(slot))
+                return {i, after, true};
+            results.add(slot, hash, after, true);
+            ++after;
+        } while (calls.next());
+        i = after;
+    }
+    return {count, 0, false};
 }
-
-// What the answer does with a message, as read once.
-enum class Kind : std::uint8_t
-{
-    empty, // an empty slot: dropped
-    user,
-    tool, // placed after its call, if any calls it
-    assistant, // text and no calls
-    blankAssistant, // no calls and no text: dropped
-    assistantWithCalls,
-    //! Every call answered by the tool messages right after it, in call order, each the
-    //! earliest result of its id: the answer keeps them as they stand.
-    answeredAssistant,
-};
-
-// What pass 1 notes of message i: its kind, where its calls start in the flat list (entry
-// count holds where the last message's end) and its result's entry plus one (0: none).
-struct Noted
-{
-    Kind kind = Kind::empty;
-    std::uint32_t callsFrom = 0;
-    std::uint32_t resultAt = 0;
-};
-
-struct Call
-{
-    std::string_view id;
-    std::string_view name;
-};
-
-struct Result
-{
-    std::size_t index;
-    std::string_view id;
-    bool earliest = true;
-    bool used = false;
-};
 
 } // namespace history_repair_local
 
@@ -219,166 +318,133 @@ std::vector<MessagePtr> repairHistory(const std::vector<MessagePtr>& messages, c
     using namespace history_repair_local;
     const std::size_t count = messages.size();
 
-    // Pass 1, the only one that reads the messages: each message's kind, every assistant
-    // message's calls (flat, message i's from noted[i].callsFrom to noted[i + 1].callsFrom)
-    // and every tool message's result, the earliest of each id found through a table of id
-    // hashes. On the way it notes whether the list is already as the repair would answer it:
-    // every call answered by the tool message right after it (in call order) that is the
-    // earliest of its id, no other tool message, no empty slot, no blank assistant message
-    // without calls and no assistant message last. A custom reading's lists are kept in
-    // `read`, whose strings the views point into.
-    std::vector<Noted> noted(count + 1);
-    std::vector<Call> calls;
-    std::vector<Result> results;
-    // Calls and results are reckoned at up to half the messages each, which spares most
-    // histories regrowing the lists and the table.
-    calls.reserve(count / 2);
-    results.reserve(count / 2);
-    std::vector<std::unique_ptr<ToolCallIds>> read;
-    IdSlots earliestOf(count / 2);
-    bool inOrder = true;
-    // The next call of the last assistant message that its following tool messages have
-    // answered so far, that message, and whether it is still being answered in place.
-    std::size_t awaited = 0;
-    std::size_t caller = 0;
-    bool answering = false;
-    for (std::size_t i = 0; i < count; ++i) {
-        noted[i].callsFrom = static_cast<std::uint32_t>(calls.size());
-        const DorvikLlmMessage* message = messages[i].get();
-        if (message && message->role() == DorvikLlmMessageRole::tool) {
-            noted[i].kind = Kind::tool;
-            const std::string_view id = answeredId(*message);
-            const auto entry = static_cast<std::uint32_t>(results.size());
-            const bool seen =
-                earliestOf.findOrAdd(idHash(id), entry, [&](std::uint32_t other) { return results[other].id == id; })
-                    .has_value();
-            results.push_back({i, id, !seen});
-            noted[i].resultAt = entry + 1;
-            if (answering && !seen && calls[awaited].id == id) {
-                if (++awaited == calls.size()) {
-                    noted[caller].kind = Kind::answeredAssistant;
-                    answering = false;
-                }
-            } else {
-                inOrder = false;
-                answering = false;
-            }
-            continue;
-        }
-        // Calls still awaited here are not answered where they stand.
-        inOrder = inOrder && !answering && message;
-        answering = false;
-        if (!message)
-            continue;
-        if (message->role() == DorvikLlmMessageRole::user) {
-            noted[i].kind = Kind::user;
-            continue;
-        }
-        if (callsOf) {
-            read.push_back(std::make_unique<ToolCallIds>(callsOf(*message)));
-            for (const auto& [id, name] : *read.back())
-                calls.push_back({id, name});
-        } else {
-            visitCalls(*message, [&](std::string_view id, std::string_view name) { calls.push_back({id, name}); });
-        }
-        if (calls.size() > noted[i].callsFrom) {
-            noted[i].kind = Kind::assistantWithCalls;
-            awaited = noted[i].callsFrom;
-            caller = i;
-            answering = true;
-        } else if (isBlank(message->contentView())) {
-            noted[i].kind = Kind::blankAssistant;
-            inOrder = false;
-        } else {
-            noted[i].kind = Kind::assistant;
-        }
-    }
-    noted[count].callsFrom = static_cast<std::uint32_t>(calls.size());
-    // Nor is a list ending with an assistant message, or with calls still awaited.
-    if (inOrder && !answering && (count == 0 || noted[count - 1].kind != Kind::assistant))
-        return messages;
+    // Ids are reckoned at up to half the messages, which spares most histories regrowing
+    // the table.
+    EarliestResults results(messages, count / 2);
+    CallReader calls(callsOf);
 
-    const auto earliestResult = [&](std::string_view id) -> Result* {
-        const auto found = earliestOf.find(idHash(id), [&](std::uint32_t other) { return results[other].id == id; });
-        return found ? &results[*found] : nullptr;
-    };
-
-    // Pass 2, over what pass 1 read: the answer, results right after their calls. Messages
-    // kept where they stand are copied a run at a time.
+    // One pass over the messages, each read once. Tool messages enter the table as they
+    // come, so the first one entered for an id is its earliest. Where the messages stand as
+    // the repair answers them, which is most of a history, they are only read
+    // (takenInPlace). Elsewhere a call whose earliest result came before it takes that one;
+    // else the tool message right after it, when that answers it, stays where it stands;
+    // else it waits in `pending` for a result further on, or none. The answer is built only
+    // once something has to change: until then the messages read stand as the repair
+    // answers them, and they go into it a run at a time.
     std::vector<MessagePtr> answer;
-    answer.reserve(count + 1);
+    bool changed = false;
     std::size_t runFrom = 0;
-    const auto keepRun = [&](std::size_t to) {
+    // Keeps the run up to \a to; the next one starts at \a next.
+    const auto endRun = [&](std::size_t to, std::size_t next) {
+        if (!changed) {
+            changed = true;
+            answer.reserve(count + 1);
+        }
         answer.insert(answer.end(), messages.begin() + std::ptrdiff_t(runFrom), messages.begin() + std::ptrdiff_t(to));
+        runFrom = next;
     };
-    std::size_t missing = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        switch (noted[i].kind) {
-        case Kind::user:
-        case Kind::assistant:
+    struct Pending
+    {
+        std::size_t at; // in the answer
+        std::uint64_t hash;
+        std::string id;
+        std::string name;
+    };
+    std::vector<Pending> pending;
+
+    std::size_t i = 0;
+    while (true) {
+        const Stop stop = takenInPlace(messages, i, calls, results);
+        i = stop.at;
+        if (i == count)
             break;
-        case Kind::answeredAssistant:
-            // Its results stand right after it, in call order.
-            for (std::uint32_t c = noted[i].callsFrom; c < noted[i + 1].callsFrom; ++c)
-                results[noted[++i].resultAt - 1].used = true;
-            break;
-        case Kind::empty:
-        case Kind::tool:
-        case Kind::blankAssistant:
-            keepRun(i);
-            runFrom = i + 1;
-            break;
-        case Kind::assistantWithCalls:
-            keepRun(i + 1);
-            runFrom = i + 1;
-            for (std::uint32_t c = noted[i].callsFrom; c < noted[i + 1].callsFrom; ++c) {
-                const Call& call = calls[c];
-                // Most results come right after their calls, the earliest of their id.
-                const std::size_t after = i + 1 + (c - noted[i].callsFrom);
-                Result* found = nullptr;
-                if (after < count && noted[after].resultAt != 0) {
-                    Result& next = results[noted[after].resultAt - 1];
-                    if (next.earliest && next.id == call.id)
-                        found = &next;
+        // The tool messages from i + 1 to `after` answer the calls read so far, in order;
+        // while that holds they stay in the run.
+        std::size_t after = stop.after;
+        if (!stop.inCalls) {
+            const DorvikLlmMessage* message = messages[i].get();
+            if (!message) {
+                endRun(i, i + 1);
+                ++i;
+                continue;
+            }
+            if (message->role() == DorvikLlmMessageRole::tool) {
+                // No call right before it took it: it goes after the calls of its id, if any.
+                const std::string_view id = answeredId(*message);
+                const std::uint64_t hash = idHash(id);
+                const std::size_t slot = results.slotOf(hash, id);
+                if (!results.holds(slot))
+                    results.add(slot, hash, i, false);
+                endRun(i, i + 1);
+                ++i;
+                continue;
+            }
+            // An assistant message without calls or text.
+            endRun(i, i + 1);
+            ++i;
+            continue;
+        }
+        bool inPlace = true;
+        do {
+            const std::string_view id = calls.id();
+            const std::uint64_t hash = idHash(id);
+            const std::size_t slot = results.slotOf(hash, id);
+            if (results.holds(slot)) {
+                results.markCalled(slot);
+                if (inPlace) {
+                    endRun(after, after);
+                    inPlace = false;
                 }
-                if (!found)
-                    found = earliestResult(call.id);
-                if (found) {
-                    found->used = true;
-                    answer.push_back(messages[found->index]);
+                answer.push_back(messages[results.placeAt(slot)]);
+                continue;
+            }
+            if (inPlace && after < count) {
+                const DorvikLlmMessage* next = messages[after].get();
+                if (next && next->role() == DorvikLlmMessageRole::tool && answeredId(*next) == id) {
+                    results.add(slot, hash, after, true);
+                    ++after;
                     continue;
                 }
-                ++missing;
-                const std::string id(call.id);
-                answer.push_back(std::make_shared<DorvikLlmMessage>(
-                    DorvikLlmMessageRole::tool, id,
-                    std::vector<MessagePartPtr>{
-                        ToolResultPart::make(id, std::string(call.name), ErrorToolOutput{kInterruptedResultText})}));
             }
-            break;
-        }
+            if (inPlace) {
+                endRun(after, after);
+                inPlace = false;
+            }
+            pending.push_back({answer.size(), hash, std::string(id), std::string(calls.name())});
+            answer.emplace_back();
+        } while (calls.next());
+        i = after;
     }
-    keepRun(count);
+    // A request must not end with an assistant message without calls: one with calls
+    // ends with its results.
+    if (!changed && (count == 0 || messages[count - 1]->role() != DorvikLlmMessageRole::assistant))
+        return messages;
+    endRun(count, count);
 
-    // A request must not end with an assistant message without calls. An assistant
-    // message with calls is always followed by its results, so a last assistant message
-    // has none.
+    std::size_t missing = 0;
+    for (const Pending& call : pending) {
+        const std::size_t slot = results.slotOf(call.hash, call.id);
+        if (results.holds(slot)) {
+            results.markCalled(slot);
+            answer[call.at] = messages[results.placeAt(slot)];
+            continue;
+        }
+        ++missing;
+        answer[call.at] = std::make_shared<DorvikLlmMessage>(
+            DorvikLlmMessageRole::tool, call.id,
+            std::vector<MessagePartPtr>{ToolResultPart::make(call.id, call.name, ErrorToolOutput{kInterruptedResultText})});
+    }
     while (!answer.empty() && answer.back()->role() == DorvikLlmMessageRole::assistant)
         answer.pop_back();
 
     if (answer == messages)
         return answer;
 
-    // Orphaned: the ids answered that no call asked for, each id once. A called id always
-    // found its earliest result, so an id whose earliest result went unused was not called.
-    std::size_t orphaned = 0;
-    for (const Result& result : results)
-        if (result.earliest && !result.used)
-            ++orphaned;
+    // Orphaned: the ids answered that no call asked for, each id once.
     qCWarning(lcDorvikInference).noquote() << logging::text("repaired request history (" + std::to_string(missing)
-                               + " missing tool results, " + std::to_string(orphaned) + " orphaned results, "
-                               + std::to_string(messages.size()) + " \u2192 " + std::to_string(answer.size())
-                               + " messages)");
+                               + " missing tool results, " + std::to_string(results.uncalled())
+                               + " orphaned results, " + std::to_string(messages.size()) + " \u2192 "
+                               + std::to_string(answer.size()) + " messages)");
     return answer;
 }
 
