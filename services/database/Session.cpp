@@ -64,8 +64,11 @@ void bindAll(SQLite::Statement& statement, const std::vector<Value>& args)
             statement.bindNoCopy(index, *v.textIf());
             break;
         case Value::Type::Blob: {
+            // An empty vector may have no storage, and SQLite binds a null pointer as NULL:
+            // an empty blob must stay a blob.
+            static const std::uint8_t kNoBytes = 0;
             const auto& b = *v.blobIf();
-            statement.bindNoCopy(index, b.data(), static_cast<int>(b.size()));
+            statement.bindNoCopy(index, b.empty() ? &kNoBytes : b.data(), static_cast<int>(b.size()));
             break;
         }
         }
