@@ -125,6 +125,7 @@ TEST_F(SessionTest, FailuresCarrySqliteCodesAndLeaveTheStatementUsable)
                                      "SELECT CASE WHEN i = ?1 THEN abs(-9223372036854775807 - 1) ELSE i END FROM n";
     const std::vector<ErrorCase> cases = {
         {"does not prepare", "SELEC 1", {}, 1, 1, "near \"SELEC\": syntax error"},
+        {"holds no statement", "-- nothing", {}, 21, 21, "The SQL text holds no statement"},
         {"unknown column", "SELECT nope FROM sqlite_master", {}, 1, 1, "no such column: nope"},
         {"argument beyond the parameters", "SELECT ?1", {1, 2}, 25, 25, "column index out of range"},
         {"fails while stepping, after rows", overflowOnThirdRow, {3}, 1, 1, "integer overflow"},
