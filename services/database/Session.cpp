@@ -4,12 +4,12 @@
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Exception.h>
-#include <SQLiteCpp/Statement.h>
 #include <sqlite3.h>
 
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
 
+#include <memory>
 #include <unordered_map>
 
 namespace pellum::database {
@@ -44,46 +44,95 @@ void registerCaseFold(sqlite3* handle)
     throw DatabaseError(e.what(), e.getErrorCode(), e.getExtendedErrorCode());
 }
 
-void bindAll(SQLite::Statement& statement, const std::vector<Value>& args)
+//! SQLite's own report of the call on \a db that returned \a code.
+[[noreturn]] void throwFromHandle(sqlite3* db, int code)
+{
+    throw DatabaseError(sqlite3_errmsg(db), code, sqlite3_extended_errcode(db));
+}
+
+struct Finalize
+{
+    void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+};
+using PreparedStatement = std::unique_ptr<sqlite3_stmt, Finalize>;
+
+PreparedStatement prepareOn(sqlite3* db, const std::string& sql)
+{
+    sqlite3_stmt* statement = nullptr;
+    // Only the first statement of the text is run, as a prepared statement always has.
+    const int code = sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &statement, nullptr);
+    PreparedStatement prepared(statement);
+    if (code != SQLITE_OK)
+        throwFromHandle(db, code);
+    if (!prepared)
+        throw DatabaseError("The SQL text holds no statement", SQLITE_MISUSE, SQLITE_MISUSE);
+    return prepared;
+}
+
+//! Steps \a statement: true on a row, false once it is done; an error is thrown.
+bool step(sqlite3* db, sqlite3_stmt* statement)
+{
+    const int code = sqlite3_step(statement);
+    if (code == SQLITE_ROW)
+        return true;
+    if (code == SQLITE_DONE)
+        return false;
+    throwFromHandle(db, code);
+}
+
+void bindAll(sqlite3* db, sqlite3_stmt* statement, const std::vector<Value>& args)
 {
     // The arguments outlive the statement's execution, so nothing needs copying.
     for (std::size_t i = 0; i < args.size(); ++i) {
         const int index = static_cast<int>(i) + 1;
         const Value& v = args[i];
+        int code = SQLITE_OK;
         switch (v.type()) {
         case Value::Type::Null:
-            statement.bind(index);
+            code = sqlite3_bind_null(statement, index);
             break;
         case Value::Type::Integer:
-            statement.bind(index, static_cast<int64_t>(v.toInt()));
+            code = sqlite3_bind_int64(statement, index, static_cast<sqlite3_int64>(v.toInt()));
             break;
         case Value::Type::Real:
-            statement.bind(index, v.toReal());
+            code = sqlite3_bind_double(statement, index, v.toReal());
             break;
-        case Value::Type::Text:
-            statement.bindNoCopy(index, *v.textIf());
+        case Value::Type::Text: {
+            const std::string& text = *v.textIf();
+            code = sqlite3_bind_text64(statement, index, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8);
             break;
+        }
         case Value::Type::Blob: {
+            // An empty vector may have no storage, and SQLite binds a null pointer as NULL:
+            // an empty blob must stay a blob.
             const auto& b = *v.blobIf();
-            statement.bindNoCopy(index, b.data(), static_cast<int>(b.size()));
+            code = b.empty() ? sqlite3_bind_zeroblob(statement, index, 0)
+                             : sqlite3_bind_blob64(statement, index, b.data(), b.size(), SQLITE_STATIC);
             break;
         }
         }
+        if (code != SQLITE_OK)
+            throwFromHandle(db, code);
     }
 }
 
-Value readColumn(const SQLite::Column& column)
+//! Column \a i of the row \a statement stands on, copied out of SQLite.
+Value readColumn(sqlite3_stmt* statement, int i)
 {
-    switch (column.getType()) {
+    switch (sqlite3_column_type(statement, i)) {
     case SQLITE_INTEGER:
-        return Value(static_cast<std::int64_t>(column.getInt64()));
+        return Value(static_cast<std::int64_t>(sqlite3_column_int64(statement, i)));
     case SQLITE_FLOAT:
-        return Value(column.getDouble());
-    case SQLITE_TEXT:
-        return Value(std::string(column.getText(), static_cast<std::size_t>(column.getBytes())));
+        return Value(sqlite3_column_double(statement, i));
+    case SQLITE_TEXT: {
+        // The text before its length, as SQLite asks.
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, i));
+        const auto bytes = static_cast<std::size_t>(sqlite3_column_bytes(statement, i));
+        return text ? Value(std::string(text, bytes)) : Value(std::string());
+    }
     case SQLITE_BLOB: {
-        const auto* data = static_cast<const std::uint8_t*>(column.getBlob());
-        return Value(Value::Blob(data, data + column.getBytes()));
+        const auto* data = static_cast<const std::uint8_t*>(sqlite3_column_blob(statement, i));
+        return Value(Value::Blob(data, data + sqlite3_column_bytes(statement, i)));
     }
     default:
         return Value();
@@ -101,35 +150,37 @@ struct Session::Impl
         registerCaseFold(db.getHandle());
     }
 
-    SQLite::Statement& prepare(const std::string& sql)
+    // Statements are prepared, stepped and read through SQLite's own calls: the wrapper's
+    // statement hands out each column as an object holding a counted pointer to it, and a
+    // large result reads tens of thousands of columns.
+    sqlite3_stmt* prepare(const std::string& sql)
     {
         auto it = cache.find(sql);
         if (it != cache.end())
-            return *it->second;
+            return it->second.get();
+        PreparedStatement statement = prepareOn(handle(), sql);
         if (cache.size() >= kStatementCacheLimit)
             cache.clear();
-        auto statement = std::make_unique<SQLite::Statement>(db, sql);
-        return *cache.emplace(sql, std::move(statement)).first->second;
+        return cache.emplace(sql, std::move(statement)).first->second.get();
     }
+
+    sqlite3* handle() const { return db.getHandle(); }
 
     //! Resets a cached statement after use, also when its step threw.
     struct ResetGuard
     {
-        SQLite::Statement& statement;
+        sqlite3_stmt* statement;
         ~ResetGuard()
         {
             // The step's own error has already been thrown; reset only rearms the statement.
-            (void)statement.tryReset();
-            try {
-                statement.clearBindings();
-            } catch (const SQLite::Exception&) {
-            }
+            sqlite3_reset(statement);
+            sqlite3_clear_bindings(statement);
         }
     };
 
     std::string path;
     SQLite::Database db;
-    std::unordered_map<std::string, std::unique_ptr<SQLite::Statement>> cache;
+    std::unordered_map<std::string, PreparedStatement> cache;
     int depth = 0;
     // Whether the outermost open scope issued BEGIN (else it is a savepoint inside a
     // transaction somebody began by hand).
@@ -160,42 +211,37 @@ const std::string& Session::path() const
 
 ExecResult Session::execute(const std::string& sql, const std::vector<Value>& args)
 {
-    try {
-        auto& statement = m_impl->prepare(sql);
-        Impl::ResetGuard guard{statement};
-        bindAll(statement, args);
-        while (statement.executeStep()) {
-        }
-        return ExecResult{m_impl->db.getChanges(), m_impl->db.getLastInsertRowid()};
-    } catch (const SQLite::Exception& e) {
-        rethrowAsDatabaseError(e);
+    sqlite3* db = m_impl->handle();
+    sqlite3_stmt* statement = m_impl->prepare(sql);
+    Impl::ResetGuard guard{statement};
+    bindAll(db, statement, args);
+    while (step(db, statement)) {
     }
+    return ExecResult{sqlite3_changes(db), sqlite3_last_insert_rowid(db)};
 }
 
 Rows Session::select(const std::string& sql, const std::vector<Value>& args)
 {
-    try {
-        auto& statement = m_impl->prepare(sql);
-        Impl::ResetGuard guard{statement};
-        bindAll(statement, args);
-        const int count = statement.getColumnCount();
-        auto names = std::make_shared<std::vector<std::string>>();
-        names->reserve(static_cast<std::size_t>(count));
-        for (int i = 0; i < count; ++i)
-            names->emplace_back(statement.getColumnName(i));
-        Row::Columns columns = names;
-        Rows rows;
-        while (statement.executeStep()) {
-            std::vector<Value> values;
-            values.reserve(static_cast<std::size_t>(count));
-            for (int i = 0; i < count; ++i)
-                values.push_back(readColumn(statement.getColumn(i)));
-            rows.emplace_back(columns, std::move(values));
-        }
-        return rows;
-    } catch (const SQLite::Exception& e) {
-        rethrowAsDatabaseError(e);
+    sqlite3* db = m_impl->handle();
+    sqlite3_stmt* statement = m_impl->prepare(sql);
+    Impl::ResetGuard guard{statement};
+    bindAll(db, statement, args);
+    const int count = sqlite3_column_count(statement);
+    auto names = std::make_shared<std::vector<std::string>>();
+    names->reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const char* name = sqlite3_column_name(statement, i);
+        if (!name)
+            throw DatabaseError(sqlite3_errstr(SQLITE_NOMEM), SQLITE_NOMEM, SQLITE_NOMEM);
+        names->emplace_back(name);
     }
+    // The whole result in one list, row after row, that its rows then share.
+    std::vector<Value> values;
+    while (step(db, statement)) {
+        for (int i = 0; i < count; ++i)
+            values.push_back(readColumn(statement, i));
+    }
+    return Row::splitResult(std::move(names), std::move(values));
 }
 
 Value Session::selectValue(const std::string& sql, const std::vector<Value>& args)
@@ -217,21 +263,18 @@ void Session::executeScript(const std::string& sql)
 
 void Session::executeMany(const std::string& sql, const std::vector<std::vector<Value>>& argLists)
 {
-    try {
-        auto& statement = m_impl->prepare(sql);
-        Impl::ResetGuard guard{statement};
-        for (const auto& args : argLists) {
-            // Every parameter is bound again for each row, so only a shorter list needs
-            // the old bindings cleared.
-            if (static_cast<int>(args.size()) < statement.getBindParameterCount())
-                statement.clearBindings();
-            bindAll(statement, args);
-            while (statement.executeStep()) {
-            }
-            (void)statement.tryReset();
+    sqlite3* db = m_impl->handle();
+    sqlite3_stmt* statement = m_impl->prepare(sql);
+    Impl::ResetGuard guard{statement};
+    for (const auto& args : argLists) {
+        // Every parameter is bound again for each row, so only a shorter list needs
+        // the old bindings cleared.
+        if (static_cast<int>(args.size()) < sqlite3_bind_parameter_count(statement))
+            sqlite3_clear_bindings(statement);
+        bindAll(db, statement, args);
+        while (step(db, statement)) {
         }
-    } catch (const SQLite::Exception& e) {
-        rethrowAsDatabaseError(e);
+        sqlite3_reset(statement);
     }
 }
 

@@ -12,8 +12,8 @@ namespace pellum::database {
 
 //! \brief One SQLite value: NULL, a 64-bit integer, a real, UTF-8 text or a blob.
 //!
-//! Values are plain copies: a row read from a statement owns its values and stays valid
-//! after the statement, the connection or its worker thread have moved on.
+//! Values are plain copies: the rows read from a statement own their values and stay
+//! valid after the statement, the connection or its worker thread have moved on.
 class Value
 {
 public:

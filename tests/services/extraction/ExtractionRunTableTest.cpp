@@ -241,7 +241,7 @@ TEST_F(ExtractionRunTableTest, TheRowClassReadsUnderAnAliasAndRejectsNulls)
     auto aliased = std::make_shared<std::vector<std::string>>();
     for (const std::string& name : rows[0].columns())
         aliased->push_back("r." + name);
-    std::vector<database::Value> values = rows[0].values();
+    std::vector<database::Value> values(rows[0].values().begin(), rows[0].values().end());
     const database::Row underAlias(aliased, values);
     EXPECT_EQ(ExtractionRunRow::read(underAlias, "r"), plain);
     EXPECT_EQ(ExtractionRunRow::read(underAlias, "r").hash(), plain.hash());
