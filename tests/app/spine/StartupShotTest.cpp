@@ -77,6 +77,10 @@ TEST(StartupShotTest, EachStartCaseLandsOnItsRoute)
         EXPECT_TRUE(spinUntil([&] { return router.location() == QLatin1String(c.location); }, std::chrono::seconds(5)))
             << c.name << " at " << router.location().toStdString();
         EXPECT_EQ(router.page(), QLatin1String(c.page)) << c.name;
+        // The landing page is taken once the brand has flown onto it.
+        auto* hero = window->findChild<QQuickItem*>(QStringLiteral("brandHero"));
+        ASSERT_NE(hero, nullptr);
+        EXPECT_TRUE(spinUntil([&] { return !hero->property("flying").toBool(); }, std::chrono::seconds(5))) << c.name;
         settle();
         const QImage landed = window->grabWindow();
         landed.save(shotDir() + QStringLiteral("/%1-landed.png").arg(QLatin1String(c.name)));
