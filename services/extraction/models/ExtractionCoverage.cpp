@@ -49,12 +49,12 @@ ExtractionCoverage::ExtractionCoverage(Make make)
       m_toEventId(std::move(make.toEventId)),
       m_summary(std::move(make.summary)),
       m_tapeRef(std::move(make.tapeRef)),
-      m_processedAt(make.processedAt.value_or(utils::nowInstant())),
+      m_processedAt(make.processedAt ? *make.processedAt : utils::nowInstant()),
       m_status(make.status),
       m_supersededBy(std::move(make.supersededBy)),
       m_createdByUid(std::move(make.createdByUid)),
       m_updatedByUid(std::move(make.updatedByUid)),
-      m_createdAt(make.createdAt.value_or(utils::nowInstant())),
+      m_createdAt(make.createdAt ? *make.createdAt : utils::nowInstant()),
       m_updatedAt(make.updatedAt)
 {
 }

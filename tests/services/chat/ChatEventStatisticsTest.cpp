@@ -146,6 +146,47 @@ TEST_F(ChatEventStatistics, StretchesAreJudgedTogetherAsEachAlone)
     EXPECT_EQ(await(events->stretchesWithLateArrivals(kRoom, repeated)), (std::vector<std::size_t>{1, 3, 6, 8}));
 }
 
+// Stretches read after every message of their span came are answered by one look over the
+// span; a message stored after the earliest reading sends them to the full question, which
+// judges each stretch as before.
+TEST_F(ChatEventStatistics, StretchesReadSinceTheirSpansLastMessageCameAreAnsweredByOneLook)
+{
+    event(QStringLiteral("$1"), kRoom, 1000);
+    event(QStringLiteral("$2"), kRoom, 3000);
+    event(QStringLiteral("$gap"), kRoom, 2000);
+    event(QStringLiteral("$n"), kRoom, 2500, "notice", QStringLiteral("@ann:x.org"), QStringLiteral("ignored"));
+    exec("UPDATE chat_events SET received_ts = 1700000000");
+    exec("UPDATE chat_events SET received_ts = 1700000005 WHERE id = '$gap'");
+    exec("UPDATE chat_events SET received_ts = 1700000009 WHERE id = '$n'");
+    struct Case
+    {
+        const char* name;
+        std::vector<chat::ChatEventDataAccess::ReadStretch> stretches;
+        std::vector<std::size_t> late;
+        int statements;
+    };
+    const std::vector<Case> cases = {
+        {"read after every message came", {{ms(0), ms(1700000010000), ms(1500)}, {ms(2600), ms(1700000010000), ms(3500)}}, {}, 1},
+        {"a later message between the stretches, in none of them",
+         {{ms(0), ms(1700000001000), ms(1500)}, {ms(2600), ms(1700000001000), ms(3500)}}, {}, 2},
+        {"late only for the stretch read before its message came",
+         {{ms(2600), ms(1700000001000), ms(3500)}, {ms(0), ms(1699999999000), ms(1500)}}, {1}, 2},
+        {"a notice stored later is no late message", {{ms(2400), ms(1700000006000), ms(2600)}}, {}, 1},
+        {"the gap's message, late for the stretch that holds it", {{ms(1500), ms(1700000004000), ms(2500)}}, {0}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        takeStatements();
+        EXPECT_EQ(await(events->stretchesWithLateArrivals(kRoom, c.stretches)), c.late);
+        EXPECT_EQ(takeStatements(), c.statements);
+        for (std::size_t i = 0; i < c.stretches.size(); ++i) {
+            const auto& s = c.stretches[i];
+            const bool late = std::find(c.late.begin(), c.late.end(), i) != c.late.end();
+            EXPECT_EQ(await(events->hasLateArrivals(kRoom, s.from, s.processedAt, s.to)), late) << i;
+        }
+    }
+}
+
 // A stretch that names its first and last messages: a message stored in the second it was
 // read is late only when it was stored after both of them.
 TEST_F(ChatEventStatistics, AStretchsOwnMessagesOfItsReadingSecondAreNotLate)

@@ -72,6 +72,17 @@ TEST_F(ChatQueryPlans, EveryQueryUsesItsIndex)
         {"late arrivals of stretches",
          [&] { await(events->stretchesWithLateArrivals(kRoom, {{ms(0), ms(0), ms(5000)}, {ms(6000), ms(0), ms(9000)}})); },
          {"idx_chat_events_room_ts"}},
+        // A message stored after the stretches were read: the question of each stretch follows.
+        // (The later cases read no arrival times.)
+        {"late arrivals of stretches, one stored late",
+         [&] {
+             exec("UPDATE chat_events SET received_ts = 1 WHERE id = '$1'");
+             const auto late = await(events->stretchesWithLateArrivals(
+                 kRoom, {{ms(0), ms(0), ms(5000)}, {ms(6000), ms(0), ms(9000)}}));
+             EXPECT_EQ(late, (std::vector<std::size_t>{0}));
+             EXPECT_EQ(statements().size(), 2u) << "the look over the span, then the question of each";
+         },
+         {"idx_chat_events_room_ts", "MATERIALIZE w"}},
         {"search", [&] { await(events->search(QStringLiteral("hello ab"), 10)); }, {"VIRTUAL TABLE INDEX"}},
         {"holding", [&] { await(events->holding(QStringLiteral("hello"), QStringLiteral("!x"))); },
          {"VIRTUAL TABLE INDEX", "sqlite_autoindex_chat_events_1"}},

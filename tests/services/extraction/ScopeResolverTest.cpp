@@ -288,7 +288,7 @@ TEST_F(ScopeResolverTest, OnlyTheSegmentAMessageArrivedLateInIsReadAgain)
 
     chatMessage(QStringLiteral("$late"), 5500, "text", QStringLiteral("late"), kReadAt + 5);
     const Resolution r = resolve(request());
-    EXPECT_EQ(lateArrivalQueries(), 1);
+    EXPECT_EQ(lateArrivalQueries(), 2) << "a look over the three segments' span, then one question for them";
     ASSERT_EQ(countsOf(r.windows), std::vector<std::int64_t>{4});
     EXPECT_EQ(r.windows[0].fromEventId(), kRoom + QStringLiteral("-4"));
     EXPECT_EQ(r.windows[0].toEventId(), kRoom + QStringLiteral("-6"));
@@ -384,7 +384,7 @@ TEST_F(ScopeResolverTest, AWindowIsReadOnlyForTheCollectionsThatStillNeedIt)
     EXPECT_EQ(collectionsOf(r.windows[1]), std::vector<QString>{QStringLiteral("c2")});
 }
 
-// The collections' segments are asked about in one question; a message that came in after
+// The collections' segments are asked about together; a message that came in after
 // one collection read the stretch and before the other did reopens it for the first only.
 TEST_F(ScopeResolverTest, EachCollectionsSegmentsAreJudgedByTheirOwnReadingTime)
 {
@@ -398,7 +398,7 @@ TEST_F(ScopeResolverTest, EachCollectionsSegmentsAreJudgedByTheirOwnReadingTime)
     chatMessage(QStringLiteral("$between"), 2500, "text", QStringLiteral("late"), kReadAt + 50);
     takeStatements();
     Resolution r = resolve(request({QStringLiteral("c1"), QStringLiteral("c2")}));
-    EXPECT_EQ(lateArrivalQueries(), 1);
+    EXPECT_EQ(lateArrivalQueries(), 2) << "a look over the span, then one question for both collections";
     ASSERT_EQ(countsOf(r.windows), (std::vector<std::int64_t>{4}));
     EXPECT_EQ(collectionsOf(r.windows[0]), std::vector<QString>{QStringLiteral("c1")});
 }

@@ -143,12 +143,13 @@ public:
         QString toEventId{};
     };
     //! The positions in \a stretches of those a message may have arrived in after it was read,
-    //! in ascending order: one statement for all of them. A message stored in a second after
-    //! that of `processedAt` arrived late. One stored in that very second did only when it was
-    //! stored after the stretch's first and last messages: every message the stretch was read
-    //! with was stored before them or between, so the stretch's own messages, read in the
-    //! second they came, are not taken for late ones. Without those two messages each
-    //! stretch is judged as `hasLateArrivals` judges it.
+    //! in ascending order: one statement over the span of them all, and only when that finds
+    //! a message stored after the earliest of their readings, one more for all of them. A
+    //! message stored in a second after that of `processedAt` arrived late. One stored in that
+    //! very second did only when it was stored after the stretch's first and last messages:
+    //! every message the stretch was read with was stored before them or between, so the
+    //! stretch's own messages, read in the second they came, are not taken for late ones.
+    //! Without those two messages each stretch is judged as `hasLateArrivals` judges it.
     Future<std::vector<std::size_t>> stretchesWithLateArrivals(QString roomId, std::vector<ReadStretch> stretches);
 
     // Message search over message_search.

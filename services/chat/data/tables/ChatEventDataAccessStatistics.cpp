@@ -5,6 +5,7 @@
 #include "services/database/convert/FtsQuery.h"
 #include "services/database/convert/JsonString.h"
 
+#include <algorithm>
 #include <charconv>
 #include <string>
 #include <unordered_map>
@@ -212,6 +213,25 @@ Future<std::vector<std::size_t>> ChatEventDataAccess::stretchesWithLateArrivals(
                                                                                std::vector<ReadStretch> stretches)
 {
     if (stretches.empty())
+        co_return std::vector<std::size_t>{};
+    // First one look over the whole span of the stretches: a message late for any stretch
+    // lies in that span and was stored after the earliest reading of them all. A room read
+    // since its last messages came, as most are, has none, and that answers every stretch
+    // at the cost of one pass over the span's messages. The stretches between which the
+    // span runs are the room's unread ranges, whose messages the caller measures next.
+    std::int64_t spanFrom = stretches.front().from.toMSecsSinceEpoch();
+    std::int64_t spanTo = stretches.front().to.toMSecsSinceEpoch();
+    std::int64_t earliestReading = stretches.front().processedAt.toMSecsSinceEpoch();
+    for (const ReadStretch& s : stretches) {
+        spanFrom = std::min<std::int64_t>(spanFrom, s.from.toMSecsSinceEpoch());
+        spanTo = std::max<std::int64_t>(spanTo, s.to.toMSecsSinceEpoch());
+        earliestReading = std::min<std::int64_t>(earliestReading, s.processedAt.toMSecsSinceEpoch());
+    }
+    Future<database::Rows> anyLate = m_app.select(
+        std::string("SELECT 1 FROM chat_events WHERE room_id = ? AND ") + query::kNotNotice
+            + " AND server_ts >= ? AND server_ts <= ? AND received_ts * 1000 + 999 > ? LIMIT 1",
+        {database::Value(roomId), database::Value(spanFrom), database::Value(spanTo), database::Value(earliestReading)});
+    if ((co_await std::move(anyLate)).empty())
         co_return std::vector<std::size_t>{};
     // Equal stretches are asked about once: the collections read together share theirs.
     // The distinct ones go in as one JSON array of [from, processed at, to] milliseconds and

@@ -1,5 +1,6 @@
 #include "services/extraction/data/tables/ExtractionCoverageDataAccess.h"
 
+#include "core/utils/IsoTime.h"
 #include "services/extraction/data/tables/ExtractionColumns_p.h"
 
 namespace pellum::extraction {
@@ -240,9 +241,13 @@ Future<std::vector<ExtractionCoverage>> ExtractionCoverageDataAccess::doneStretc
         }
         return value.toQString();
     };
+    // The creation time is not read: the segments are made now, as one made without one is,
+    // with the clock read once for all of them.
+    const utils::Instant now = utils::nowInstant();
     co_return columns::mapRows<ExtractionCoverage>(rows, [&](const Row& row) {
         ExtractionCoverage::Make make;
         make.uid = row.at(0).toQString();
+        make.createdAt = now;
         make.organisation = organisation;
         make.roomId = roomId;
         make.collection = collectionOf(row.at(1));
