@@ -197,7 +197,9 @@ Future<Record> CollectionRepository::saveRecord(Record record, std::optional<QSe
     Future<void> staged = stageFiles(stored ? crpush::valuesToWrite(record, changedFields) : record.values());
     co_await staged;
     auto result = std::make_shared<std::optional<Record>>();
-    Future<void> written = table.transaction([this, record, changedFields, result](auto&) {
+    // One write turn for the read and the write; a new row goes in with one batch of its
+    // own, an edit in a transaction of its several steps.
+    Future<void> written = table.writeQueue().run([this, record, changedFields, result]() {
         return saveNow(record, changedFields, result);
     });
     co_await written;
@@ -241,41 +243,50 @@ Future<void> CollectionRepository::saveNow(Record record, std::optional<QSet<QSt
                                            std::shared_ptr<std::optional<Record>> result)
 {
     CollectionRecordDataAccess& table = local().records();
-    CollectionRecordFieldValueDataAccess& values = local().recordValues();
     Future<std::optional<Record>> read = table.select(database::Value(record.uid()));
     const std::optional<Record> stored = co_await read;
     if (!stored) {
-        Future<int64_t> inserted = table.insert(record);
+        Future<void> inserted = table.insertNew(record);
         co_await inserted;
-        Future<void> valuesWritten = values.insertMultiple(record.values(), true);
-        co_await valuesWritten;
         *result = record;
-    } else if (stored->data().pendingReview == PendingReview::reject) {
+        co_return;
+    }
+    if (stored->data().pendingReview == PendingReview::reject) {
         *result = *stored;
         co_return;
-    } else {
-        Record edited = record;
-        const std::optional<QString> me = actor();
-        edited.setUpdated(*stored, me.value_or(record.data().updatedByUid.value_or(QString())));
-        const Record saved = changed ? withEditedFields(*stored, edited, *changed) : edited;
-        Future<void> marked = table.markDirty(record.uid(), changed);
-        co_await marked;
-        Future<int> updated = table.update(saved);
-        co_await updated;
-        Future<void> valuesWritten = values.insertMultiple(crpush::valuesToWrite(edited, changed), true);
-        co_await valuesWritten;
-        if (changed) {
-            // A cleared field loses its row here; its push then carries an explicit null.
-            for (const QString& field : crpush::clearedFields(edited, *changed)) {
-                Future<int> removed = values.deleteAll(
-                    {R"("entity" = ? AND "field" = ?)", {database::Value(record.uid()), database::Value(field)}});
-                co_await removed;
-            }
+    }
+    Future<void> edited = table.transaction([this, record, changed, stored = *stored, result](auto&) {
+        return saveEdit(record, changed, stored, result);
+    });
+    co_await edited;
+}
+
+Future<void> CollectionRepository::saveEdit(Record record, std::optional<QSet<QString>> changed, Record stored,
+                                            std::shared_ptr<std::optional<Record>> result)
+{
+    CollectionRecordDataAccess& table = local().records();
+    CollectionRecordFieldValueDataAccess& values = local().recordValues();
+    Record edited = record;
+    const std::optional<QString> me = actor();
+    edited.setUpdated(stored, me.value_or(record.data().updatedByUid.value_or(QString())));
+    const Record saved = changed ? withEditedFields(stored, edited, *changed) : edited;
+    Future<void> marked = table.markDirty(record.uid(), changed);
+    co_await marked;
+    Future<int> updated = table.update(saved);
+    co_await updated;
+    Future<void> valuesWritten = values.insertMultiple(crpush::valuesToWrite(edited, changed), true);
+    co_await valuesWritten;
+    if (changed) {
+        // A cleared field loses its row here; its push then carries an explicit null.
+        for (const QString& field : crpush::clearedFields(edited, *changed)) {
+            Future<int> removed = values.deleteAll(
+                {R"("entity" = ? AND "field" = ?)", {database::Value(record.uid()), database::Value(field)}});
+            co_await removed;
         }
-        *result = saved;
     }
     Future<void> indexed = table.reindexSearch({record.uid()});
     co_await indexed;
+    *result = saved;
 }
 
 Future<bool> CollectionRepository::deleteRecord(Record record)

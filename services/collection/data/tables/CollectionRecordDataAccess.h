@@ -112,6 +112,10 @@ public:
     //! False, writing nothing, when the row is gone or has changed since; ArgumentError
     //! when \a backend is a copy of another record.
     Future<bool> markPushed(QString uid, int localRev, Record backend);
+    //! Stores \a record as a new row with its values (each replacing any row of its field)
+    //! and its search rows, in one trip to the database and one transaction (a savepoint
+    //! inside the caller's).
+    Future<void> insertNew(Record record);
     //! Sets `seq_no` where the row has none yet; an existing number is kept.
     Future<void> learnSeqNo(QString uid, std::int64_t seqNo);
     //! learnSeqNo (with \a seqNo), markPushed and, when the copy was written, the record's
