@@ -13,8 +13,10 @@
 #include "services/collection/data/repository/RemoteStorage.h"
 #include "services/collection/data/tables/CollectionRecordDataAccess.h"
 #include "services/collection/data/tables/CollectionRecordFieldValueDataAccess.h"
+#include "services/collection/models/CollectionEnvironment.h"
 #include "services/collection/models/JsonRead.h"
 #include "services/collection/models/field_value/FileValue.h"
+#include "services/database/data/ChangeSet.h"
 #include "services/database/service/WriteQueue.h"
 #include "services/supabase/SupabaseErrors.h"
 
@@ -22,6 +24,7 @@
 #include <QtCore/QFileInfo>
 
 #include <algorithm>
+#include <vector>
 
 namespace pellum::collection {
 
@@ -131,6 +134,36 @@ Record withValues(const Record& record, std::vector<FieldValuePtr> values)
     Record::Make m = record.data();
     m.values = std::move(values);
     return Record::make(std::move(m));
+}
+
+//! The columns of a value row that say what it holds, without its id and times.
+std::vector<database::ChangeSet::Column> contentOf(const FieldValue& value, const CollectionEnvironment& environment)
+{
+    std::vector<database::ChangeSet::Column> out;
+    const database::ChangeSet row = value.toDb(environment);
+    for (const database::ChangeSet::Column& column : row.columns())
+        if (column.first != "id" && column.first != "created_at" && column.first != "updated_at")
+            out.push_back(column);
+    return out;
+}
+
+//! Whether the search rows written when \a saved was saved also hold what \a copy (the
+//! backend's answer to its push) would give them: the same reference and values. A row
+//! with a file value is reindexed still: an upload writes its value without the search rows.
+bool sameSearchText(const Record& saved, const Record& copy, const CollectionEnvironment& environment)
+{
+    if (saved.data().deletedOn || saved.data().reference != copy.data().reference
+        || saved.values().size() != copy.values().size())
+        return false;
+    for (const FieldValuePtr& value : saved.values()) {
+        if (dynamic_cast<const FileValue*>(value.get()))
+            return false;
+        const auto same = std::find_if(copy.values().begin(), copy.values().end(),
+                                       [&value](const FieldValuePtr& other) { return other->fieldUid() == value->fieldUid(); });
+        if (same == copy.values().end() || contentOf(**same, environment) != contentOf(*value, environment))
+            return false;
+    }
+    return true;
 }
 
 enum DeleteOutcome { nothing = 0, markedDeleted = 1, declineInstead = 2 };
@@ -459,7 +492,10 @@ Future<bool> CollectionRepository::applyPushed(Record row, SentRecord sent)
         if (!co_await removing)
             co_return true;
         if (!serverDeleted) {
-            Future<bool> taking = local().records().takePushedCopy(uid, row.data().localRev, seqNo, server);
+            // The row was indexed when it was saved; a copy that changes nothing it is
+            // indexed by needs no second full-text rewrite.
+            const bool reindex = !crpush::sameSearchText(row, server, local().recordValues().environment());
+            Future<bool> taking = local().records().takePushedCopy(uid, row.data().localRev, seqNo, server, reindex);
             co_await taking;
             co_return true;
         }

@@ -394,12 +394,12 @@ Future<void> CollectionRecordDataAccess::learnSeqNo(QString uid, std::int64_t se
 }
 
 Future<bool> CollectionRecordDataAccess::takePushedCopy(QString uid, int localRev, std::optional<std::int64_t> seqNo,
-                                                        Record backend)
+                                                        Record backend, bool reindex)
 {
     if (backend.uid() != uid)
         return Future<bool>::failed(
             std::make_exception_ptr(ArgumentError("takePushedCopy: the backend's copy is of another record")));
-    return writePushedCopy(std::move(uid), localRev, seqNo, std::move(backend), true);
+    return writePushedCopy(std::move(uid), localRev, seqNo, std::move(backend), reindex);
 }
 
 Future<bool> CollectionRecordDataAccess::writePushedCopy(QString uid, int localRev, std::optional<std::int64_t> seqNo,

@@ -118,9 +118,12 @@ public:
     Future<void> insertNew(Record record);
     //! Sets `seq_no` where the row has none yet; an existing number is kept.
     Future<void> learnSeqNo(QString uid, std::int64_t seqNo);
-    //! learnSeqNo (with \a seqNo), markPushed and, when the copy was written, the record's
-    //! search rows rewritten, in one write turn and one transaction; true when written.
-    Future<bool> takePushedCopy(QString uid, int localRev, std::optional<std::int64_t> seqNo, Record backend);
+    //! learnSeqNo (with \a seqNo), markPushed and, when the copy was written and \a reindex,
+    //! the record's search rows rewritten, in one write turn and one transaction; true when
+    //! written. Without \a reindex the caller knows the search rows hold what the copy
+    //! would give them.
+    Future<bool> takePushedCopy(QString uid, int localRev, std::optional<std::int64_t> seqNo, Record backend,
+                                bool reindex = true);
     //! Writes a pulled copy's content and `reviewed` over the row, `dirty_fields` NULL
     //! when \a clean, then raises `local_rev`. The values are the caller's to replace.
     Future<void> applyServerRow(Record record, bool clean);
