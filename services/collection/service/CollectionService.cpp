@@ -523,11 +523,21 @@ Future<Record> CollectionService::writeRecord(Record record, std::optional<QSet<
 
 Future<Record> CollectionService::saveRecord(Record record, std::optional<QSet<QString>> changedFields)
 {
+    ++m_savesWriting;
     Future<Record> written = writeRecord(std::move(record), std::move(changedFields));
-    Record stored = co_await written;
+    std::optional<Record> stored;
+    std::exception_ptr failure;
+    try {
+        stored.emplace(co_await written);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    --m_savesWriting;
+    if (failure)
+        std::rethrow_exception(failure);
     Future<void> told = recordsWritten();
     co_await told;
-    co_return stored;
+    co_return std::move(*stored);
 }
 
 void CollectionService::startSync()
@@ -545,6 +555,14 @@ Future<void> CollectionService::recordsWritten()
 void CollectionService::syncAfterSave()
 {
     m_lastSave = async::Clock::now();
+    if (m_saveSync == SaveSync::waiting && m_savesWriting > 0 && !m_retired) {
+        // Saves still being written beside this one were made together (an import, a
+        // change to many records): the batch is all there is, and waiting for a pause only
+        // holds it back. The sync starts now and the batch's other saves join it.
+        m_holdTimers.remove(m_saveSyncTimer);
+        async::detach(runSaveSync(), "CollectionService sync after a batch of saves");
+        return;
+    }
     if (m_saveSync != SaveSync::idle) {
         m_savedSinceSaveSync = true;
         return;
@@ -578,6 +596,7 @@ void CollectionService::syncWhenSavesPause()
     m_saveSync = SaveSync::waiting;
     const quint64 id = ++m_nextTimer;
     m_holdTimers.insert(id);
+    m_saveSyncTimer = id;
     startSaveSyncWhenPaused(id, async::Clock::now());
 }
 

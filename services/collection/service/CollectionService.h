@@ -83,7 +83,9 @@ public:
     static constexpr async::Clock::Duration kSyncAfterDecline{7000};
     //! Saves made while the sync of earlier saves runs are sent by one more sync, which
     //! starts once the saves pause this long, or at the latest kSaveBurstWait after the
-    //! one before ended: fast edits of a record go out in one or two turns.
+    //! one before ended: fast edits of a record go out in one or two turns. Saves made
+    //! together (one ending while others are still being written) wait for no pause: their
+    //! sync starts as the first of them ends.
     static constexpr async::Clock::Duration kSaveBurstPause{250};
     static constexpr async::Clock::Duration kSaveBurstWait{2000};
 
@@ -324,6 +326,10 @@ private:
     enum class SaveSync { idle, running, waiting };
     SaveSync m_saveSync = SaveSync::idle;
     bool m_savedSinceSaveSync = false;
+    //! The hold timer of the save sync that waits for the saves to pause.
+    quint64 m_saveSyncTimer = 0;
+    //! Saves started and not yet written.
+    int m_savesWriting = 0;
     async::Clock::Duration m_lastSave{0};
 };
 

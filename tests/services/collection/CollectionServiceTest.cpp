@@ -577,6 +577,71 @@ TEST_F(CollectionServiceTest, FiftyFastEditsOfARecordLeaveOneOrTwoSyncTurnsAndTh
     EXPECT_TRUE(await(repo().records().getPendingPush(m_org)).empty()) << "nothing is left to push";
 }
 
+TEST_F(CollectionServiceTest, SavesMadeTogetherWhileTheSyncWaitsForThePauseStartItWithoutWaiting)
+{
+    struct Case
+    {
+        const char* collection;
+        //! Saves started at once while the next sync waits for the saves to pause.
+        int together;
+        //! Whether their sync starts before the pause has passed.
+        bool startsAtOnce;
+    };
+    // A lone save may be one of a stream of edits and waits for the pause; saves made
+    // together are a batch with nothing more to wait for.
+    for (const Case& c : {Case{"w1", 1, false}, Case{"w2", 5, true}}) {
+        SCOPED_TRACE(c.together);
+        async::FakeClock clock;
+        const Collection collection = textCollection(c.collection, {"a"});
+        await(service().createCollection(collection));
+        ASSERT_TRUE(spinUntil([&] { return !sync().syncTurnLock().isBusy(); }));
+        const auto record = [&](int n) {
+            const QString uid = QStringLiteral("%1-r%2").arg(c.collection).arg(n);
+            Record::Make make;
+            make.collection = c.collection;
+            make.organisationId = m_org;
+            make.uid = uid;
+            make.reviewed = true;
+            make.values = {std::make_shared<TextFieldValue>(FieldValue::fresh(collection.fields().at(0), uid),
+                                                            QStringLiteral("v%1").arg(n))};
+            return Record::make(std::move(make));
+        };
+        const auto stored = [&] {
+            return std::stoi(m_server->scalar("SELECT count(*) FROM collection_records WHERE collection = '"
+                                              + std::string(c.collection) + "'")
+                                 .value_or("0"));
+        };
+        // A save made while the sync of the one before runs leaves one more sync waiting
+        // for the saves to pause (the lone save's case shows it waits).
+        m_server->holdAnswers("v1_records_page");
+        await(service().saveRecord(record(0)));
+        ASSERT_TRUE(spinUntil([&] { return m_server->heldAnswers("v1_records_page") == 1; }));
+        await(service().saveRecord(record(1)));
+        m_server->releaseAnswers("v1_records_page");
+        ASSERT_TRUE(spinUntil([&] { return stored() == 2 && !sync().syncTurnLock().isBusy(); }));
+        const std::size_t pages = pageRequests().size();
+
+        std::vector<Future<Record>> saves;
+        for (int n = 2; n < 2 + c.together; ++n)
+            saves.push_back(service().saveRecord(record(n)));
+        for (const Future<Record>& save : saves)
+            await(save);
+        settle();
+        if (!c.startsAtOnce) {
+            EXPECT_FALSE(sync().syncTurnLock().isBusy());
+            EXPECT_EQ(pageRequests().size(), pages) << "no sync before the pause";
+            clock.advance(CollectionService::kSaveBurstPause);
+        }
+        ASSERT_TRUE(spinUntil([&] { return stored() == 2 + c.together && !sync().syncTurnLock().isBusy(); }))
+            << "every save reached the backend";
+        EXPECT_EQ(pageRequests().size() - pages, 1u) << "in one sync";
+        EXPECT_TRUE(await(repo().records().getPendingPush(m_org)).empty());
+        // Saves made while that sync ran leave one more waiting; it finds nothing to send.
+        clock.advance(CollectionService::kSaveBurstWait);
+        ASSERT_TRUE(spinUntil([&] { return !sync().syncTurnLock().isBusy(); }));
+    }
+}
+
 TEST_F(CollectionServiceTest, ResetForgetsTheListenersAndTheHoldTimers)
 {
     async::FakeClock clock;

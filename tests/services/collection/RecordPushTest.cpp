@@ -102,6 +102,32 @@ TEST_F(RecordPushTest, APageReadBeforeAPushWasAnsweredDoesNotBringTheOldValuesBa
     EXPECT_EQ((*backendValue("r1", "p1-a"))["string"], "after");
 }
 
+TEST_F(RecordPushTest, APushedCopyRewritesTheSearchRowWhenItChangesWhatTheRecordIsFoundBy)
+{
+    const auto found = [&](const char* word) {
+        return scalar(std::string("SELECT count(*) FROM record_search WHERE record_search MATCH '") + word
+                      + "' AND record_uid = 'r1'")
+            .toInt();
+    };
+    await(sync().saveRecord(newRecord("r1", {{"p1-a", "alpha"}, {"p1-b", "beta"}})));
+    ASSERT_TRUE(push());
+    // The backend answered what was saved: the row found by its texts stays as it was.
+    EXPECT_EQ(scalar("SELECT count(*) FROM record_search WHERE record_uid = 'r1'").toInt(), 1);
+    EXPECT_EQ(found("alpha"), 1);
+    EXPECT_EQ(found("beta"), 1);
+
+    // Another device changed p1-b; this one edits p1-a, and the answer brings both.
+    m_server->seed("UPDATE collection_record_field_values SET value = json_set(value, '$.string', 'gamma') "
+                   "WHERE entity = 'r1' AND field = 'p1-b'");
+    await(sync().saveRecord(withTexts(stored("r1"), {{"p1-a", "delta"}}), QSet<QString>{"p1-a"}));
+    ASSERT_TRUE(push());
+    EXPECT_EQ(localText("r1", "p1-b"), "gamma");
+    EXPECT_EQ(scalar("SELECT count(*) FROM record_search WHERE record_uid = 'r1'").toInt(), 1);
+    EXPECT_EQ(found("gamma"), 1) << "the answer's new text is searchable";
+    EXPECT_EQ(found("delta"), 1);
+    EXPECT_EQ(found("beta"), 0);
+}
+
 TEST_F(RecordPushTest, AClearedFieldLosesItsRowHereAndOnTheBackend)
 {
     await(sync().saveRecord(newRecord("r1", {{"p1-a", "one"}, {"p1-b", "two"}})));

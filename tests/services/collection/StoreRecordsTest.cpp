@@ -358,6 +358,29 @@ TEST_F(StoreRecordsTest, ReplacingTheValuesOfNewRecordsLeavesExactlyTheirNewOnes
     EXPECT_EQ(await(repo().recordValues().getRecordFieldValuesByRecord("r3")).size(), 1u);
 }
 
+TEST_F(StoreRecordsTest, ANewRecordGoesInWithItsValuesAndSearchRowInOneTurnOrNotAtAll)
+{
+    const int before = turns();
+    await(repo().records().insertNew(
+        Record::make(recordData("r1", "c1", "org-1", {sampleValue(field(0), "r1"), sampleValue(field(1), "r1")}))));
+    EXPECT_EQ(turns(), before + 1);
+    EXPECT_EQ(scalar("SELECT count(*) FROM collection_records WHERE uid = 'r1'").toInt(), 1);
+    const auto values = await(repo().recordValues().getRecordFieldValuesByRecord("r1"));
+    ASSERT_EQ(values.size(), 2u);
+    EXPECT_TRUE(sameValues(values[0], sampleValue(field(0), "r1")));
+    EXPECT_TRUE(sameValues(values[1], sampleValue(field(1), "r1")));
+    EXPECT_EQ(scalar("SELECT count(*) FROM record_search WHERE record_uid = 'r1'").toInt(), 1);
+
+    // A value whose field has no row breaks the foreign key after the row went in: the
+    // row, its other values and its search row go with it.
+    auto ghost = SchemaField::create(FieldType::text, "c1", 20);
+    EXPECT_ANY_THROW(await(repo().records().insertNew(Record::make(recordData(
+        "r2", "c1", "org-1", {sampleValue(field(0), "r2"), std::make_shared<TextFieldValue>(FieldValue::fresh(ghost, "r2"), "x")})))));
+    EXPECT_EQ(scalar("SELECT count(*) FROM collection_records WHERE uid = 'r2'").toInt(), 0);
+    EXPECT_TRUE(await(repo().recordValues().getRecordFieldValuesByRecord("r2")).empty());
+    EXPECT_EQ(scalar("SELECT count(*) FROM record_search WHERE record_uid = 'r2'").toInt(), 0);
+}
+
 TEST_F(StoreRecordsTest, GenericUpdateLeavesTheBookkeepingColumns)
 {
     Record::Make m = recordData("r1", "c1", "org-1");

@@ -311,7 +311,12 @@ private:
 
     // Push.
     Future<void> stageFiles(std::vector<FieldValuePtr> values);
+    //! The body of saveRecord, inside its write turn: the stored row read, then the record
+    //! written as a new row or as an edit of it.
     Future<void> saveNow(Record record, std::optional<QSet<QString>> changed, std::shared_ptr<std::optional<Record>> result);
+    //! The edit of the stored row \a stored, inside its transaction.
+    Future<void> saveEdit(Record record, std::optional<QSet<QString>> changed, Record stored,
+                          std::shared_ptr<std::optional<Record>> result);
     Future<void> deleteNow(Record record, std::shared_ptr<int> outcome);
     //! What one push sent (the row with its files uploaded) and what the backend answered.
     struct SentRecord

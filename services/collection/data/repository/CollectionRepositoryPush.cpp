@@ -13,8 +13,10 @@
 #include "services/collection/data/repository/RemoteStorage.h"
 #include "services/collection/data/tables/CollectionRecordDataAccess.h"
 #include "services/collection/data/tables/CollectionRecordFieldValueDataAccess.h"
+#include "services/collection/models/CollectionEnvironment.h"
 #include "services/collection/models/JsonRead.h"
 #include "services/collection/models/field_value/FileValue.h"
+#include "services/database/data/ChangeSet.h"
 #include "services/database/service/WriteQueue.h"
 #include "services/supabase/SupabaseErrors.h"
 
@@ -22,6 +24,7 @@
 #include <QtCore/QFileInfo>
 
 #include <algorithm>
+#include <vector>
 
 namespace pellum::collection {
 
@@ -133,6 +136,36 @@ Record withValues(const Record& record, std::vector<FieldValuePtr> values)
     return Record::make(std::move(m));
 }
 
+//! The columns of a value row that say what it holds, without its id and times.
+std::vector<database::ChangeSet::Column> contentOf(const FieldValue& value, const CollectionEnvironment& environment)
+{
+    std::vector<database::ChangeSet::Column> out;
+    const database::ChangeSet row = value.toDb(environment);
+    for (const database::ChangeSet::Column& column : row.columns())
+        if (column.first != "id" && column.first != "created_at" && column.first != "updated_at")
+            out.push_back(column);
+    return out;
+}
+
+//! Whether the search rows written when \a saved was saved also hold what \a copy (the
+//! backend's answer to its push) would give them: the same reference and values. A row
+//! with a file value is reindexed still: an upload writes its value without the search rows.
+bool sameSearchText(const Record& saved, const Record& copy, const CollectionEnvironment& environment)
+{
+    if (saved.data().deletedOn || saved.data().reference != copy.data().reference
+        || saved.values().size() != copy.values().size())
+        return false;
+    for (const FieldValuePtr& value : saved.values()) {
+        if (dynamic_cast<const FileValue*>(value.get()))
+            return false;
+        const auto same = std::find_if(copy.values().begin(), copy.values().end(),
+                                       [&value](const FieldValuePtr& other) { return other->fieldUid() == value->fieldUid(); });
+        if (same == copy.values().end() || contentOf(**same, environment) != contentOf(*value, environment))
+            return false;
+    }
+    return true;
+}
+
 enum DeleteOutcome { nothing = 0, markedDeleted = 1, declineInstead = 2 };
 
 } // namespace collection_repository_push
@@ -197,7 +230,9 @@ Future<Record> CollectionRepository::saveRecord(Record record, std::optional<QSe
     Future<void> staged = stageFiles(stored ? crpush::valuesToWrite(record, changedFields) : record.values());
     co_await staged;
     auto result = std::make_shared<std::optional<Record>>();
-    Future<void> written = table.transaction([this, record, changedFields, result](auto&) {
+    // One write turn for the read and the write; a new row goes in with one batch of its
+    // own, an edit in a transaction of its several steps.
+    Future<void> written = table.writeQueue().run([this, record, changedFields, result]() {
         return saveNow(record, changedFields, result);
     });
     co_await written;
@@ -241,41 +276,50 @@ Future<void> CollectionRepository::saveNow(Record record, std::optional<QSet<QSt
                                            std::shared_ptr<std::optional<Record>> result)
 {
     CollectionRecordDataAccess& table = local().records();
-    CollectionRecordFieldValueDataAccess& values = local().recordValues();
     Future<std::optional<Record>> read = table.select(database::Value(record.uid()));
     const std::optional<Record> stored = co_await read;
     if (!stored) {
-        Future<int64_t> inserted = table.insert(record);
+        Future<void> inserted = table.insertNew(record);
         co_await inserted;
-        Future<void> valuesWritten = values.insertMultiple(record.values(), true);
-        co_await valuesWritten;
         *result = record;
-    } else if (stored->data().pendingReview == PendingReview::reject) {
+        co_return;
+    }
+    if (stored->data().pendingReview == PendingReview::reject) {
         *result = *stored;
         co_return;
-    } else {
-        Record edited = record;
-        const std::optional<QString> me = actor();
-        edited.setUpdated(*stored, me.value_or(record.data().updatedByUid.value_or(QString())));
-        const Record saved = changed ? withEditedFields(*stored, edited, *changed) : edited;
-        Future<void> marked = table.markDirty(record.uid(), changed);
-        co_await marked;
-        Future<int> updated = table.update(saved);
-        co_await updated;
-        Future<void> valuesWritten = values.insertMultiple(crpush::valuesToWrite(edited, changed), true);
-        co_await valuesWritten;
-        if (changed) {
-            // A cleared field loses its row here; its push then carries an explicit null.
-            for (const QString& field : crpush::clearedFields(edited, *changed)) {
-                Future<int> removed = values.deleteAll(
-                    {R"("entity" = ? AND "field" = ?)", {database::Value(record.uid()), database::Value(field)}});
-                co_await removed;
-            }
+    }
+    Future<void> edited = table.transaction([this, record, changed, stored = *stored, result](auto&) {
+        return saveEdit(record, changed, stored, result);
+    });
+    co_await edited;
+}
+
+Future<void> CollectionRepository::saveEdit(Record record, std::optional<QSet<QString>> changed, Record stored,
+                                            std::shared_ptr<std::optional<Record>> result)
+{
+    CollectionRecordDataAccess& table = local().records();
+    CollectionRecordFieldValueDataAccess& values = local().recordValues();
+    Record edited = record;
+    const std::optional<QString> me = actor();
+    edited.setUpdated(stored, me.value_or(record.data().updatedByUid.value_or(QString())));
+    const Record saved = changed ? withEditedFields(stored, edited, *changed) : edited;
+    Future<void> marked = table.markDirty(record.uid(), changed);
+    co_await marked;
+    Future<int> updated = table.update(saved);
+    co_await updated;
+    Future<void> valuesWritten = values.insertMultiple(crpush::valuesToWrite(edited, changed), true);
+    co_await valuesWritten;
+    if (changed) {
+        // A cleared field loses its row here; its push then carries an explicit null.
+        for (const QString& field : crpush::clearedFields(edited, *changed)) {
+            Future<int> removed = values.deleteAll(
+                {R"("entity" = ? AND "field" = ?)", {database::Value(record.uid()), database::Value(field)}});
+            co_await removed;
         }
-        *result = saved;
     }
     Future<void> indexed = table.reindexSearch({record.uid()});
     co_await indexed;
+    *result = saved;
 }
 
 Future<bool> CollectionRepository::deleteRecord(Record record)
@@ -448,7 +492,10 @@ Future<bool> CollectionRepository::applyPushed(Record row, SentRecord sent)
         if (!co_await removing)
             co_return true;
         if (!serverDeleted) {
-            Future<bool> taking = local().records().takePushedCopy(uid, row.data().localRev, seqNo, server);
+            // The row was indexed when it was saved; a copy that changes nothing it is
+            // indexed by needs no second full-text rewrite.
+            const bool reindex = !crpush::sameSearchText(row, server, local().recordValues().environment());
+            Future<bool> taking = local().records().takePushedCopy(uid, row.data().localRev, seqNo, server, reindex);
             co_await taking;
             co_return true;
         }

@@ -369,6 +369,24 @@ bool runPushedCopyWrite(database::Session& session, const PushedCopyWrite& write
 
 } // namespace record_access
 
+Future<void> CollectionRecordDataAccess::insertNew(Record record)
+{
+    // Built before the turn is taken, as writePushedCopy does: a value that cannot be
+    // written fails with nothing queued.
+    std::vector<database::Statement> statements;
+    try {
+        statements.push_back(sql().insert(domainToInsertCompanion(record), database::TableSql::InsertMode::Plain));
+        for (const FieldValuePtr& value : record.values())
+            statements.push_back(
+                m_values.sql().insert(value->toDb(m_values.environment()), database::TableSql::InsertMode::Replace));
+        for (database::Statement& statement : searchRewrite({record.uid()}))
+            statements.push_back(std::move(statement));
+    } catch (...) {
+        return Future<void>::failed(std::current_exception());
+    }
+    return writeQueue().run([this, statements = std::move(statements)]() { return batchNow(statements); });
+}
+
 Future<void> CollectionRecordDataAccess::learnSeqNo(QString uid, std::int64_t seqNo)
 {
     return writeQueue().run(
@@ -376,12 +394,12 @@ Future<void> CollectionRecordDataAccess::learnSeqNo(QString uid, std::int64_t se
 }
 
 Future<bool> CollectionRecordDataAccess::takePushedCopy(QString uid, int localRev, std::optional<std::int64_t> seqNo,
-                                                        Record backend)
+                                                        Record backend, bool reindex)
 {
     if (backend.uid() != uid)
         return Future<bool>::failed(
             std::make_exception_ptr(ArgumentError("takePushedCopy: the backend's copy is of another record")));
-    return writePushedCopy(std::move(uid), localRev, seqNo, std::move(backend), true);
+    return writePushedCopy(std::move(uid), localRev, seqNo, std::move(backend), reindex);
 }
 
 Future<bool> CollectionRecordDataAccess::writePushedCopy(QString uid, int localRev, std::optional<std::int64_t> seqNo,

@@ -112,11 +112,18 @@ public:
     //! False, writing nothing, when the row is gone or has changed since; ArgumentError
     //! when \a backend is a copy of another record.
     Future<bool> markPushed(QString uid, int localRev, Record backend);
+    //! Stores \a record as a new row with its values (each replacing any row of its field)
+    //! and its search rows, in one trip to the database and one transaction (a savepoint
+    //! inside the caller's).
+    Future<void> insertNew(Record record);
     //! Sets `seq_no` where the row has none yet; an existing number is kept.
     Future<void> learnSeqNo(QString uid, std::int64_t seqNo);
-    //! learnSeqNo (with \a seqNo), markPushed and, when the copy was written, the record's
-    //! search rows rewritten, in one write turn and one transaction; true when written.
-    Future<bool> takePushedCopy(QString uid, int localRev, std::optional<std::int64_t> seqNo, Record backend);
+    //! learnSeqNo (with \a seqNo), markPushed and, when the copy was written and \a reindex,
+    //! the record's search rows rewritten, in one write turn and one transaction; true when
+    //! written. Without \a reindex the caller knows the search rows hold what the copy
+    //! would give them.
+    Future<bool> takePushedCopy(QString uid, int localRev, std::optional<std::int64_t> seqNo, Record backend,
+                                bool reindex = true);
     //! Writes a pulled copy's content and `reviewed` over the row, `dirty_fields` NULL
     //! when \a clean, then raises `local_rev`. The values are the caller's to replace.
     Future<void> applyServerRow(Record record, bool clean);
