@@ -2,28 +2,61 @@
 
 #include "core/errors/Errors.h"
 
+#include <algorithm>
+
 namespace pellum::database {
+
+namespace {
+
+// The first block holds a few rows, so that the many one-row results stay small; each next
+// one doubles, up to blocks that stay below the size malloc would map afresh for each.
+constexpr std::size_t kFirstBlockValues = 32;
+constexpr std::size_t kLargestBlockValues = 2048;
+
+} // namespace
 
 Row::Row(Columns columns, std::vector<Value> values)
 {
-    auto store = std::make_shared<Store>(Store{std::move(columns), std::move(values)});
-    m_values = store->values.data();
-    m_size = static_cast<int>(store->values.size());
+    auto store = std::make_shared<Store>();
+    store->columns = std::move(columns);
+    store->blocks.push_back(std::move(values));
+    m_values = store->blocks.front().data();
+    m_size = static_cast<int>(store->blocks.front().size());
     m_store = std::move(store);
 }
 
-Rows Row::splitResult(Columns columns, std::vector<Value> values)
+Row::Builder::Builder(Columns columns) : m_store(std::make_shared<Store>())
+{
+    m_width = columns ? columns->size() : 0;
+    m_store->columns = std::move(columns);
+}
+
+Row::Builder::~Builder() = default;
+
+void Row::Builder::startRow()
+{
+    ++m_rows;
+    if (m_width == 0 || (m_block && m_block->size() + m_width <= m_block->capacity()))
+        return;
+    // A new block rather than a larger one: the values read so far stay where they are.
+    const std::size_t wanted = m_block ? std::min(2 * m_block->capacity(), kLargestBlockValues) : kFirstBlockValues;
+    const std::size_t rows = std::max<std::size_t>(1, wanted / m_width);
+    m_block = &m_store->blocks.emplace_back();
+    m_block->reserve(rows * m_width);
+}
+
+Rows Row::Builder::finish()
 {
     Rows rows;
-    const std::size_t width = columns ? columns->size() : 0;
-    if (width == 0 || values.empty())
+    std::shared_ptr<const Store> store = std::move(m_store);
+    m_block = nullptr;
+    if (m_width == 0 || m_rows == 0)
         return rows;
-    // The values move into the store before any row points at them.
-    auto store = std::make_shared<const Store>(Store{std::move(columns), std::move(values)});
-    const std::size_t count = store->values.size() / width;
-    rows.reserve(count);
-    for (std::size_t r = 0; r < count; ++r)
-        rows.push_back(Row(store, store->values.data() + r * width, static_cast<int>(width)));
+    rows.reserve(m_rows);
+    for (const std::vector<Value>& block : store->blocks) {
+        for (std::size_t at = 0; at + m_width <= block.size(); at += m_width)
+            rows.push_back(Row(store, block.data() + at, static_cast<int>(m_width)));
+    }
     return rows;
 }
 

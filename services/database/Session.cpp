@@ -116,26 +116,31 @@ void bindAll(sqlite3* db, sqlite3_stmt* statement, const std::vector<Value>& arg
     }
 }
 
-//! Column \a i of the row \a statement stands on, copied out of SQLite.
-Value readColumn(sqlite3_stmt* statement, int i)
+//! Column \a i of the row \a statement stands on, copied out of SQLite into \a rows.
+void readColumn(sqlite3_stmt* statement, int i, Row::Builder& rows)
 {
     switch (sqlite3_column_type(statement, i)) {
     case SQLITE_INTEGER:
-        return Value(static_cast<std::int64_t>(sqlite3_column_int64(statement, i)));
+        rows.add(static_cast<std::int64_t>(sqlite3_column_int64(statement, i)));
+        return;
     case SQLITE_FLOAT:
-        return Value(sqlite3_column_double(statement, i));
+        rows.add(sqlite3_column_double(statement, i));
+        return;
     case SQLITE_TEXT: {
         // The text before its length, as SQLite asks.
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, i));
         const auto bytes = static_cast<std::size_t>(sqlite3_column_bytes(statement, i));
-        return text ? Value(std::string(text, bytes)) : Value(std::string());
+        rows.add(text ? std::string(text, bytes) : std::string());
+        return;
     }
     case SQLITE_BLOB: {
         const auto* data = static_cast<const std::uint8_t*>(sqlite3_column_blob(statement, i));
-        return Value(Value::Blob(data, data + sqlite3_column_bytes(statement, i)));
+        rows.add(Value::Blob(data, data + sqlite3_column_bytes(statement, i)));
+        return;
     }
     default:
-        return Value();
+        rows.add();
+        return;
     }
 }
 
@@ -235,13 +240,14 @@ Rows Session::select(const std::string& sql, const std::vector<Value>& args)
             throw DatabaseError(sqlite3_errstr(SQLITE_NOMEM), SQLITE_NOMEM, SQLITE_NOMEM);
         names->emplace_back(name);
     }
-    // The whole result in one list, row after row, that its rows then share.
-    std::vector<Value> values;
+    // The whole result in one store, row after row, that its rows then share.
+    Row::Builder rows(std::move(names));
     while (step(db, statement)) {
+        rows.startRow();
         for (int i = 0; i < count; ++i)
-            values.push_back(readColumn(statement, i));
+            readColumn(statement, i, rows);
     }
-    return Row::splitResult(std::move(names), std::move(values));
+    return rows.finish();
 }
 
 Value Session::selectValue(const std::string& sql, const std::vector<Value>& args)

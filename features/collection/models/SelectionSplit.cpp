@@ -1,5 +1,7 @@
 #include "features/collection/models/SelectionSplit.h"
 
+#include <algorithm>
+
 namespace pellum::collection {
 
 namespace selection_split_local {
@@ -44,27 +46,52 @@ SelectionSplit SelectionSplit::from(const QStringList& selected, QHash<QString, 
                                     const QSet<QString>& declining, const std::optional<QString>& me,
                                     const QHash<QString, QString>& pendingChangeUids)
 {
+    OrderedStates ordered;
+    ordered.reserve(static_cast<std::size_t>(selected.size()));
+    takeInOrder(std::span<const QString>(selected.constData(), static_cast<std::size_t>(selected.size())),
+                std::move(states), ordered);
+    return fromOrdered(selected, ordered, declining, me, pendingChangeUids);
+}
+
+void SelectionSplit::takeInOrder(std::span<const QString> uids, QHash<QString, RecordReviewState> states,
+                                 OrderedStates& into)
+{
+    for (const QString& uid : uids) {
+        const auto found = states.find(uid);
+        if (found == states.end() || found->softDeleted) {
+            into.emplace_back();
+            continue;
+        }
+        // Each state is taken once: left behind as deleted, it skips a uid given again.
+        // Leaving the node in place spares the hash an erase, which would move and hash its
+        // neighbours again.
+        into.emplace_back(std::move(*found));
+        found->softDeleted = true;
+    }
+}
+
+SelectionSplit SelectionSplit::fromOrdered(const QStringList& selected, const OrderedStates& states,
+                                           const QSet<QString>& declining, const std::optional<QString>& me,
+                                           const QHash<QString, QString>& pendingChangeUids)
+{
     QStringList unreviewed;
     QStringList reviewed;
     QStringList changes;
     QSet<QString> changeSeen;
-    for (const QString& uid : selected) {
-        // Each state is taken once: a uid selected again finds none and is skipped.
-        const auto found = states.find(uid);
-        if (found == states.end())
+    const qsizetype count = std::min(selected.size(), static_cast<qsizetype>(states.size()));
+    for (qsizetype i = 0; i < count; ++i) {
+        const QString& uid = selected[i];
+        const std::optional<RecordReviewState>& state = states[static_cast<std::size_t>(i)];
+        if (!state || state->softDeleted || state->declining || declining.contains(uid))
             continue;
-        const RecordReviewState state = std::move(*found);
-        states.erase(found);
-        if (state.softDeleted || state.declining || declining.contains(uid))
-            continue;
-        if (state.reviewed) {
+        if (state->reviewed) {
             reviewed << uid;
             const auto change = pendingChangeUids.constFind(uid);
             if (change != pendingChangeUids.constEnd() && !declining.contains(*change) && !changeSeen.contains(*change)) {
                 changeSeen.insert(*change);
                 changes << *change;
             }
-        } else if (me && state.createdBy == *me) {
+        } else if (me && state->createdBy == *me) {
             unreviewed << uid;
         }
     }

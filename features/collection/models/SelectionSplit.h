@@ -9,6 +9,8 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
+#include <vector>
 
 namespace pellum::collection {
 
@@ -33,6 +35,18 @@ public:
     static SelectionSplit from(const QStringList& selected, QHash<QString, RecordReviewState> states,
                                const QSet<QString>& declining, const std::optional<QString>& me,
                                const QHash<QString, QString>& pendingChangeUids = {});
+
+    //! The state of each of \a uids, in their order, taken out of \a states and added to
+    //! \a into: none where from() skips a uid for its state (without one, soft-deleted, or
+    //! given again). The first half of from(), for states read in pieces; a uid in two
+    //! pieces is not seen as given again.
+    using OrderedStates = std::vector<std::optional<RecordReviewState>>;
+    static void takeInOrder(std::span<const QString> uids, QHash<QString, RecordReviewState> states,
+                            OrderedStates& into);
+    //! The second half of from(): \a states holds the state of each of \a selected, in order.
+    static SelectionSplit fromOrdered(const QStringList& selected, const OrderedStates& states,
+                                      const QSet<QString>& declining, const std::optional<QString>& me,
+                                      const QHash<QString, QString>& pendingChangeUids = {});
 
     const QStringList& unreviewed() const { return m_unreviewed; }
     const QStringList& reviewed() const { return m_reviewed; }

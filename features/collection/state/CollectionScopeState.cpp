@@ -596,16 +596,30 @@ Future<void> CollectionScopeState::recomputeSplit()
         co_return;
     }
     const QStringList selected = m_selectedIds;
-    QHash<QString, RecordReviewState> states;
+    // Asked for in pieces of one statement each, all at once: each piece is put in order
+    // while the database reads the next, and only the last is left once it has read them.
+    constexpr qsizetype kPiece = CollectionRecordDataAccess::kReviewStatePart;
+    SelectionSplit::OrderedStates states;
+    states.reserve(static_cast<std::size_t>(selected.size()));
     try {
-        states = co_await guarded(this, m_ports.reviewStatesOf(selected));
+        std::vector<Future<QHash<QString, RecordReviewState>>> pieces;
+        for (qsizetype at = 0; at < selected.size(); at += kPiece)
+            pieces.push_back(m_ports.reviewStatesOf(selected.mid(at, kPiece)));
+        for (qsizetype at = 0; auto& piece : pieces) {
+            QHash<QString, RecordReviewState> found = co_await guarded(this, std::move(piece));
+            if (generation != m_splitGeneration || m_disposed)
+                co_return;
+            const qsizetype count = std::min(kPiece, selected.size() - at);
+            SelectionSplit::takeInOrder(
+                std::span<const QString>(selected.constData() + at, static_cast<std::size_t>(count)), std::move(found),
+                states);
+            at += count;
+        }
     } catch (const std::exception&) {
         qCWarning(lcCollectionScreens).noquote()
             << "CollectionScopeState: reading review states failed:" << QString::fromStdString(errorText(std::current_exception()));
         co_return;
     }
-    if (generation != m_splitGeneration || m_disposed)
-        co_return;
     QHash<QString, QString> changeUids;
     if (m_ports.pendingChanges) {
         const CollectionScopePorts::ChangeMap changes = m_ports.pendingChanges();
@@ -614,8 +628,8 @@ Future<void> CollectionScopeState::recomputeSplit()
                 changeUids.insert(it.key(), it.value()->uid());
     }
     SelectionSplit split =
-        SelectionSplit::from(selected, std::move(states), m_ports.declining ? m_ports.declining() : QSet<QString>{},
-                             m_ports.me ? m_ports.me() : std::nullopt, changeUids);
+        SelectionSplit::fromOrdered(selected, states, m_ports.declining ? m_ports.declining() : QSet<QString>{},
+                                    m_ports.me ? m_ports.me() : std::nullopt, changeUids);
     // The split holds each uid once; one it left out is no longer selectable.
     const bool narrowed = split.unreviewed().size() + split.reviewed().size() != m_selectedIds.size();
     const QStringList records = narrowed ? split.records() : QStringList();

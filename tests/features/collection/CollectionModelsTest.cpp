@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <span>
+#include <vector>
+
 namespace pellum::test {
 namespace collection_models_test {
 
@@ -37,13 +41,66 @@ TEST(SelectionSplitTest, AUidSelectedTwiceAndAChangeSharedByTwoRecordsCountOnce)
     states["own"] = {"c1", QStringLiteral("me"), false, false, false};
     states["a"] = {"c1", QStringLiteral("you"), false, true, false};
     states["b"] = {"c1", QStringLiteral("you"), false, true, false};
+    states["gone"] = {"c1", QStringLiteral("me"), false, false, true};
     const QHash<QString, QString> changes{{"a", "ch1"}, {"b", "ch1"}};
-    const SelectionSplit split =
-        SelectionSplit::from({"own", "a", "own", "b", "a"}, states, {}, QStringLiteral("me"), changes);
+    const QHash<QString, RecordReviewState> given = states;
+    const SelectionSplit split = SelectionSplit::from({"own", "a", "gone", "own", "b", "a", "gone"}, states, {},
+                                                      QStringLiteral("me"), changes);
     EXPECT_EQ(split.unreviewed(), QStringList{"own"});
     EXPECT_EQ(split.reviewed(), (QStringList{"a", "b"}));
     EXPECT_EQ(split.changes(), QStringList{"ch1"});
-    EXPECT_EQ(states.size(), 3) << "the caller's states are left as they were";
+    EXPECT_EQ(states, given) << "the caller's states are left as they were";
+    // Taken by value, the states may also be handed over whole.
+    const SelectionSplit moved =
+        SelectionSplit::from({"b", "own", "b", "own"}, std::move(states), {}, QStringLiteral("me"), changes);
+    EXPECT_EQ(moved.unreviewed(), QStringList{"own"});
+    EXPECT_EQ(moved.reviewed(), QStringList{"b"});
+    EXPECT_EQ(moved.changes(), QStringList{"ch1"});
+}
+
+TEST(SelectionSplitTest, StatesTakenPieceByPieceSplitAsTheWholeWould)
+{
+    QHash<QString, RecordReviewState> states;
+    states["own"] = {"c1", QStringLiteral("me"), false, false, false};
+    states["done"] = {"c1", QStringLiteral("you"), false, true, false};
+    states["gone"] = {"c1", QStringLiteral("me"), false, true, true};
+    states["rejecting"] = {"c1", QStringLiteral("me"), true, true, false};
+    states["theirs"] = {"c1", QStringLiteral("you"), false, false, false};
+    const QHash<QString, QString> changes{{"done", "ch1"}};
+    const QStringList selected{"own", "missing", "done", "gone", "own", "rejecting", "theirs", "done"};
+    const SelectionSplit whole = SelectionSplit::from(selected, states, {}, QStringLiteral("me"), changes);
+    EXPECT_EQ(whole.unreviewed(), QStringList{"own"});
+    EXPECT_EQ(whole.reviewed(), QStringList{"done"});
+    EXPECT_EQ(whole.changes(), QStringList{"ch1"});
+
+    // In pieces of three, each with its own states: a uid given again within a piece is
+    // taken once, in another piece it is not seen as a repeat.
+    SelectionSplit::OrderedStates ordered;
+    for (qsizetype at = 0; at < selected.size(); at += 3) {
+        const qsizetype count = std::min<qsizetype>(3, selected.size() - at);
+        SelectionSplit::takeInOrder(std::span<const QString>(selected.constData() + at, std::size_t(count)), states,
+                                    ordered);
+    }
+    ASSERT_EQ(ordered.size(), std::size_t(selected.size()));
+    const std::vector<bool> hasState{true, false, true, false, true, true, true, true};
+    for (std::size_t i = 0; i < ordered.size(); ++i)
+        EXPECT_EQ(ordered[i].has_value(), hasState[i]) << selected[qsizetype(i)].toStdString();
+    const SelectionSplit pieces = SelectionSplit::fromOrdered(selected, ordered, {}, QStringLiteral("me"), changes);
+    EXPECT_EQ(pieces.unreviewed(), (QStringList{"own", "own"}));
+    EXPECT_EQ(pieces.reviewed(), (QStringList{"done", "done"}));
+    EXPECT_EQ(pieces.changes(), QStringList{"ch1"}) << "a change is listed once";
+
+    // Taken in one piece, the states split exactly as from() does.
+    SelectionSplit::OrderedStates inOne;
+    SelectionSplit::takeInOrder(std::span<const QString>(selected.constData(), std::size_t(selected.size())), states,
+                                inOne);
+    const SelectionSplit one = SelectionSplit::fromOrdered(selected, inOne, {"ch1"}, QStringLiteral("me"), changes);
+    EXPECT_EQ(one.unreviewed(), QStringList{"own"});
+    EXPECT_EQ(one.reviewed(), QStringList{"done"});
+    EXPECT_TRUE(one.changes().isEmpty()) << "a declining change is left out";
+    EXPECT_EQ(SelectionSplit::fromOrdered(selected, inOne, {"done"}, QStringLiteral("me"), changes).reviewed(),
+              QStringList{})
+        << "a declining record is left out";
 }
 
 TEST(SelectionSplitTest, EqualityIgnoresOrder)

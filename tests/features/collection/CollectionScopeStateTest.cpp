@@ -6,6 +6,9 @@
 
 #include <QtTest/QSignalSpy>
 
+#include <deque>
+#include <vector>
+
 namespace pellum::test {
 namespace collection_scope_state_test {
 
@@ -246,6 +249,93 @@ TEST_F(ScopeTest, TheSplitKeepsOwnDraftsAndReviewedRecordsAndPrunesTheRest)
     EXPECT_EQ(splits.count(), heard) << "an equal split notifies nobody";
     state->clearSelection();
     ASSERT_TRUE(eventually([&] { return state->selectionSplit().isEmpty(); }));
+}
+
+TEST_F(ScopeTest, ALargeSelectionIsAskedForInPiecesAndSplitInItsOwnOrder)
+{
+    // Every fifth uid an own draft, a reviewed record, one without a row, another's draft
+    // and a deleted reviewed one.
+    QStringList selection;
+    QHash<QString, RecordReviewState> all;
+    for (int i = 0; i < 4500; ++i) {
+        const QString uid = QStringLiteral("x") + QString::number(i);
+        selection << uid;
+        const QString c1 = QStringLiteral("c1");
+        switch (i % 5) {
+        case 0:
+            all.insert(uid, {c1, QStringLiteral("u1"), false, false, false});
+            break;
+        case 1:
+            all.insert(uid, {c1, QStringLiteral("u2"), false, true, false});
+            break;
+        case 3:
+            all.insert(uid, {c1, QStringLiteral("u2"), false, false, false});
+            break;
+        case 4:
+            all.insert(uid, {c1, QStringLiteral("u2"), false, true, true});
+            break;
+        }
+    }
+    const auto statesOf = [&all](const QStringList& uids) {
+        QHash<QString, RecordReviewState> out;
+        for (const QString& uid : uids)
+            if (all.contains(uid))
+                out.insert(uid, all.value(uid));
+        return out;
+    };
+    std::vector<QStringList> asked;
+    std::deque<Completer<QHash<QString, RecordReviewState>>> answers;
+    CollectionScopePorts p = ports();
+    p.reviewStatesOf = [&](QStringList uids) {
+        asked.push_back(uids);
+        answers.emplace_back();
+        return answers.back().future();
+    };
+    auto state = std::make_unique<CollectionScopeState>(p);
+    CollectionScopeConfig config;
+    config.collectionId = QStringLiteral("c1");
+    state->open(config);
+    ASSERT_TRUE(eventually([&] { return !state->isLoading(); }));
+
+    state->toggleSelectAll(selection, true);
+    ASSERT_EQ(asked.size(), 3u) << "every piece is asked for at once";
+    const qsizetype part = CollectionRecordDataAccess::kReviewStatePart;
+    EXPECT_EQ(asked[0], selection.mid(0, part));
+    EXPECT_EQ(asked[1], selection.mid(part, part));
+    EXPECT_EQ(asked[2], selection.mid(2 * part));
+    // Answered out of order, the pieces still make the split of the whole, in its order.
+    answers[2].complete(statesOf(asked[2]));
+    answers[0].complete(statesOf(asked[0]));
+    settle();
+    EXPECT_TRUE(state->selectionSplit().isEmpty()) << "nothing before every piece is in";
+    answers[1].complete(statesOf(asked[1]));
+    const SelectionSplit expected = SelectionSplit::from(selection, all, {}, QStringLiteral("u1"));
+    ASSERT_EQ(expected.unreviewed().size(), 900);
+    ASSERT_EQ(expected.reviewed().size(), 900);
+    ASSERT_TRUE(eventually([&] { return !state->selectionSplit().isEmpty(); }));
+    EXPECT_EQ(state->selectionSplit().unreviewed(), expected.unreviewed());
+    EXPECT_EQ(state->selectionSplit().reviewed(), expected.reviewed());
+    EXPECT_EQ(state->selectedIds(), expected.records()) << "uids the split left out are no longer selected";
+    // The narrowed selection is split again, in one piece now, to the same split.
+    ASSERT_EQ(asked.size(), 4u);
+    EXPECT_EQ(asked[3], expected.records());
+    answers[3].complete(statesOf(asked[3]));
+    settle();
+    EXPECT_EQ(state->selectionSplit().reviewed(), expected.reviewed());
+    EXPECT_EQ(state->selectedIds(), expected.records());
+
+    // One piece that fails leaves the split as it was, whatever the others bring.
+    state->clearSelection();
+    ASSERT_TRUE(eventually([&] { return state->selectionSplit().isEmpty(); }));
+    state->toggleSelectAll(selection, true);
+    ASSERT_EQ(asked.size(), 7u);
+    answers[4].complete(statesOf(asked[4]));
+    answers[5].completeError(std::make_exception_ptr(RecoverableError("disk I/O error")));
+    answers[6].complete(statesOf(asked[6]));
+    settle();
+    EXPECT_TRUE(state->selectionSplit().isEmpty());
+    EXPECT_EQ(state->selectedIds(), selection);
+    EXPECT_EQ(asked.size(), 7u);
 }
 
 TEST_F(ScopeTest, SelectAllKeepsEachRecordOnceInTheOrderItWasFirstPicked)

@@ -110,6 +110,98 @@ TEST_F(SessionTest, EachRowOfALongResultKeepsItsOwnValuesBeyondTheSession)
     EXPECT_EQ(kept.at(3), Value(Value::Blob(3000 % 7, 0)));
 }
 
+namespace {
+
+//! What column \a c of row \a i holds in shapedResult(): integers, text and reals with NULLs.
+Value shapedValue(std::int64_t i, int c)
+{
+    switch (c % 3) {
+    case 0:
+        return Value(i * 1000 + c);
+    case 1:
+        return Value("r" + std::to_string(i) + "c" + std::to_string(c));
+    default:
+        return i % 2 ? Value() : Value(double(i) + c / 4.0);
+    }
+}
+
+//! \a columns columns of shapedValue() for the rows 1 to ?1.
+std::string shapedResult(int columns)
+{
+    std::string sql = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < max(?1, 1)) SELECT ";
+    for (int c = 0; c < columns; ++c) {
+        const std::string cs = std::to_string(c);
+        if (c)
+            sql += ", ";
+        switch (c % 3) {
+        case 0:
+            sql += "i * 1000 + " + cs;
+            break;
+        case 1:
+            sql += "'r' || i || 'c" + cs + "'";
+            break;
+        default:
+            sql += "CASE WHEN i % 2 = 0 THEN i + " + cs + " / 4.0 END";
+        }
+        sql += " AS c" + cs;
+    }
+    return sql + " FROM n WHERE i <= ?1";
+}
+
+} // namespace
+
+TEST_F(SessionTest, ResultsOfAnyLengthAndWidthComeBackWholeAndInOrder)
+{
+    // Lengths around nothing, one row and many rows of many widths, as narrow as one value
+    // and wider than the first blocks of values hold.
+    struct ShapeCase
+    {
+        int rows;
+        int columns;
+    };
+    const std::vector<ShapeCase> cases = {
+        {0, 1}, {0, 5}, {1, 1}, {1, 7}, {31, 1}, {33, 1}, {9, 4},
+        {1000, 1}, {5000, 3}, {2049, 2}, {700, 13}, {3, 1500}, {40, 64},
+    };
+    for (const ShapeCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.rows) + " rows of " + std::to_string(c.columns));
+        Rows rows = m_session->select(shapedResult(c.columns), {c.rows});
+        ASSERT_EQ(rows.size(), std::size_t(c.rows));
+        for (int r = 0; r < c.rows; ++r) {
+            const Row& row = rows[std::size_t(r)];
+            ASSERT_EQ(row.size(), c.columns) << "row " << r;
+            ASSERT_EQ(row.values().size(), std::size_t(c.columns)) << "row " << r;
+            for (int col = 0; col < c.columns; ++col)
+                ASSERT_EQ(row.values()[std::size_t(col)], shapedValue(r + 1, col)) << "row " << r << ", column " << col;
+        }
+        if (c.rows == 0)
+            continue;
+        EXPECT_EQ(rows.front().columns().size(), std::size_t(c.columns));
+        EXPECT_EQ(rows.back().columns().back(), "c" + std::to_string(c.columns - 1));
+
+        // The first and last rows, copied out, outlive their result.
+        const Row first = rows.front();
+        const Row last = rows.back();
+        rows.clear();
+        rows.shrink_to_fit();
+        for (int col = 0; col < c.columns; ++col) {
+            ASSERT_EQ(first.at(col), shapedValue(1, col)) << "column " << col;
+            ASSERT_EQ(last.at("c" + std::to_string(col)), shapedValue(c.rows, col)) << "column " << col;
+        }
+    }
+}
+
+TEST_F(SessionTest, AStatementWithoutColumnsSelectsNoRows)
+{
+    // Run through select, a statement without result columns still runs, once.
+    m_session->execute("CREATE TABLE t (v)");
+    EXPECT_TRUE(m_session->select("INSERT INTO t (v) VALUES (1), (2)").empty());
+    EXPECT_EQ(m_session->selectValue("SELECT count(*) FROM t"), Value(2));
+    EXPECT_TRUE(m_session->select("DELETE FROM t").empty());
+    EXPECT_EQ(m_session->selectValue("SELECT count(*) FROM t"), Value(0));
+    EXPECT_EQ(m_session->selectValue("SELECT v FROM t"), Value());
+}
+
 TEST_F(SessionTest, FailuresCarrySqliteCodesAndLeaveTheStatementUsable)
 {
     struct ErrorCase

@@ -260,7 +260,9 @@ public:
     //! nothing dirty, its values, `local_rev` + 1 and a new search row. False without a row.
     Future<bool> restoreFromServer(Record record);
     //! The review state of each of \a uids that has a row, any workspace, deleted or not.
+    //! Reads at most kReviewStatePart uids a statement, so a piece of that many is one.
     Future<QHash<QString, RecordReviewState>> reviewStatesOf(QStringList uids);
+    static constexpr int kReviewStatePart = 2000;
     //! \a uids without repeats, in lists of at most kUidChunk.
     static std::vector<QStringList> chunks(const QStringList& uids);
     //! The workspace's live drafts of \a me, in \a collection when given.

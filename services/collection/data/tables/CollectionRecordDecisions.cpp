@@ -24,9 +24,6 @@ std::string questionMarks(qsizetype count)
     return out;
 }
 
-//! The uids of one statement of reviewStatesOf.
-constexpr int kStatePart = 2000;
-
 //! The review states of \a read's rows, added to \a into.
 Future<void> takeStates(Future<database::Rows> read, std::shared_ptr<QHash<QString, RecordReviewState>> into)
 {
@@ -195,7 +192,7 @@ Future<QHash<QString, RecordReviewState>> CollectionRecordDataAccess::reviewStat
     // A few statements for any number of uids, all asked for at once: the states of one
     // part are taken while the database reads the next. A uid given twice is matched once.
     std::vector<Future<void>> parts;
-    for (const QStringList& part : recordquery::chunked(uids, rd::kStatePart))
+    for (const QStringList& part : recordquery::chunked(uids, kReviewStatePart))
         parts.push_back(rd::takeStates(
             selectNow({"SELECT uid, collection, created_by, pending_review, reviewed, deleted_on FROM collection_records"
                        " WHERE uid IN (SELECT value FROM json_each(?))",
