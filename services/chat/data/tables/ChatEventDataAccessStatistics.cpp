@@ -217,8 +217,8 @@ Future<std::vector<std::size_t>> ChatEventDataAccess::stretchesWithLateArrivals(
     // First one look over the whole span of the stretches: a message late for any stretch
     // lies in that span and was stored after the earliest reading of them all. A room read
     // since its last messages came, as most are, has none, and that answers every stretch
-    // at the cost of one pass over the span's messages. The stretches between which the
-    // span runs are the room's unread ranges, whose messages the caller measures next.
+    // at the cost of one pass over the span's messages. What the span holds besides the
+    // stretches is the room's unread ranges, whose messages the resolution measures next.
     std::int64_t spanFrom = stretches.front().from.toMSecsSinceEpoch();
     std::int64_t spanTo = stretches.front().to.toMSecsSinceEpoch();
     std::int64_t earliestReading = stretches.front().processedAt.toMSecsSinceEpoch();
