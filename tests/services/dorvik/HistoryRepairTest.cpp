@@ -398,3 +398,80 @@ TEST(HistoryRepair, AnswersAsThePlainRepairOnSeededHistories)
     }
     EXPECT_GT(untouched, 20) << "the seeded histories also hold some that need nothing";
 }
+
+// Ids are compared a word at a time: a result pairs with its call only when every byte of
+// the id matches, for ids of any length (the words read overlap or stop short around 4, 8
+// and 16 bytes).
+TEST(HistoryRepair, AResultPairsWithItsCallOnlyWhenTheWholeIdMatches)
+{
+    for (const std::size_t length : {0u, 1u, 2u, 3u, 4u, 5u, 7u, 8u, 9u, 12u, 15u, 16u, 17u, 23u, 24u, 40u}) {
+        std::string id;
+        for (std::size_t at = 0; at < length; ++at)
+            id.push_back(char('a' + at % 26));
+
+        const std::vector<MessagePtr> paired = {DorvikLlmMessage::user("u"), assistantWith("", {id}), resultFor(id),
+                                                DorvikLlmMessage::user("v")};
+        pellum::test::LogCapture pairedLogs;
+        EXPECT_EQ(repairHistory(paired), paired) << "length " << length;
+        EXPECT_TRUE(repairWarnings(pairedLogs).isEmpty()) << "length " << length;
+
+        // Another id differing in one byte anywhere, or one byte longer or shorter.
+        std::vector<std::string> others;
+        for (std::size_t at = 0; at < length; ++at) {
+            std::string other = id;
+            other[at] = 'Z';
+            others.push_back(other);
+        }
+        others.push_back(id + "a");
+        if (length > 0)
+            others.push_back(id.substr(0, length - 1));
+        for (const std::string& other : others) {
+            pellum::test::LogCapture logs;
+            const auto answer = repairHistory(
+                {DorvikLlmMessage::user("u"), assistantWith("", {id}), resultFor(other), DorvikLlmMessage::user("v")});
+            EXPECT_EQ(shapeOf(answer), (std::vector<std::string>{"user", "assistant[" + id + "]",
+                                                                 "tool(" + id + ",interrupted)", "user"}))
+                << "call " << id << ", result " << other;
+            const QStringList warnings = repairWarnings(logs);
+            ASSERT_EQ(warnings.size(), 1) << "call " << id << ", result " << other;
+            EXPECT_TRUE(warnings[0].contains(
+                QString::fromUtf8("(1 missing tool results, 1 orphaned results, 4 \u2192 4 messages)")))
+                << "call " << id << ", result " << other << ": " << warnings[0].toStdString();
+        }
+    }
+}
+
+// The orphaned count is kept as results come and calls take them: a result counts as
+// orphaned until a call takes it, and a second call taking it changes nothing.
+TEST(HistoryRepair, OrphanedResultsAreThoseNoCallTook)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<MessagePtr> input;
+        std::vector<std::string> expected;
+        const char* warning;
+    };
+    const auto user = [] { return DorvikLlmMessage::user("u"); };
+    const std::vector<Case> cases = {
+        {"a result before its call, taken by two calls",
+         {resultFor("B"), user(), assistantWith("", {"B"}), user(), assistantWith("", {"B"})},
+         {"user", "assistant[B]", "tool(B)", "user", "assistant[B]", "tool(B)"},
+         "(0 missing tool results, 0 orphaned results, 5 \u2192 6 messages)"},
+        {"results before their calls, one id answered twice and one never called",
+         {resultFor("B"), resultFor("Z"), resultFor("B", "again"), user(), assistantWith("", {"B"})},
+         {"user", "assistant[B]", "tool(B)"},
+         "(0 missing tool results, 1 orphaned results, 5 \u2192 3 messages)"},
+        {"a late result taken, an early one left",
+         {resultFor("Y"), user(), assistantWith("", {"A"}), user(), resultFor("A")},
+         {"user", "assistant[A]", "tool(A)", "user"},
+         "(0 missing tool results, 1 orphaned results, 5 \u2192 4 messages)"},
+    };
+    for (const Case& c : cases) {
+        pellum::test::LogCapture logs;
+        EXPECT_EQ(shapeOf(repairHistory(c.input)), c.expected) << c.name;
+        const QStringList warnings = repairWarnings(logs);
+        ASSERT_EQ(warnings.size(), 1) << c.name;
+        EXPECT_TRUE(warnings[0].contains(QString::fromUtf8(c.warning))) << c.name << ": " << warnings[0].toStdString();
+    }
+}

@@ -60,6 +60,37 @@ inline std::uint64_t idHash(std::string_view id)
     return hash ^ (hash >> 32);
 }
 
+// Whether two ids are equal, compared in place: ids are short, and the library's compare is
+// a call. Up to sixteen bytes are read as two words that may overlap, never past either id.
+inline bool sameId(std::string_view a, std::string_view b)
+{
+    const std::size_t size = a.size();
+    if (size != b.size())
+        return false;
+    const char* x = a.data();
+    const char* y = b.data();
+    if (size >= 8) {
+        if (size > 16)
+            return std::memcmp(x, y, size) == 0;
+        std::uint64_t x0, x1, y0, y1;
+        std::memcpy(&x0, x, 8);
+        std::memcpy(&y0, y, 8);
+        std::memcpy(&x1, x + size - 8, 8);
+        std::memcpy(&y1, y + size - 8, 8);
+        return ((x0 ^ y0) | (x1 ^ y1)) == 0;
+    }
+    if (size >= 4) {
+        std::uint32_t x0, x1, y0, y1;
+        std::memcpy(&x0, x, 4);
+        std::memcpy(&y0, y, 4);
+        std::memcpy(&x1, x + size - 4, 4);
+        std::memcpy(&y1, y + size - 4, 4);
+        return ((x0 ^ y0) | (x1 ^ y1)) == 0;
+    }
+    // Zero to three bytes: the first, the middle and the last cover them all.
+    return size == 0 || (x[0] == y[0] && x[size / 2] == y[size / 2] && x[size - 1] == y[size - 1]);
+}
+
 // The id a tool message answers: its first result part's, else its own.
 inline const std::string& answeredId(const DorvikLlmMessage& message)
 {
@@ -94,7 +125,7 @@ public:
         const std::size_t mask = m_size - 1;
         std::size_t at = tag & mask;
         for (; m_slots[at] != 0; at = (at + 1) & mask) {
-            if (m_slots[at] >> 32 == tag && answeredId(*m_messages[placeIn(m_slots[at])]) == id)
+            if (m_slots[at] >> 32 == tag && sameId(answeredId(*m_messages[placeIn(m_slots[at])]), id))
                 break;
         }
         return at;
@@ -102,22 +133,27 @@ public:
 
     bool holds(std::size_t slot) const { return m_slots[slot] != 0; }
     std::size_t placeAt(std::size_t slot) const { return placeIn(m_slots[slot]); }
-    void markCalled(std::size_t slot) { m_slots[slot] |= kCalled; }
+    void markCalled(std::size_t slot)
+    {
+        if ((m_slots[slot] & kCalled) == 0) {
+            m_slots[slot] |= kCalled;
+            --m_uncalled;
+        }
+    }
 
     //! Enters \a place in \a slot, the free one slotOf() found for \a hash.
     void add(std::size_t slot, std::uint64_t hash, std::size_t place, bool called)
     {
         m_slots[slot] = ((hash >> 32) << 32) | (called ? kCalled : 0) | (place + 1);
+        if (!called)
+            ++m_uncalled;
         if (2 * ++m_used > m_size)
             grow();
     }
 
-    //! How many of the ids entered no call took.
-    std::size_t uncalled() const
-    {
-        return std::size_t(std::count_if(m_slots.get(), m_slots.get() + m_size,
-                                         [](std::uint64_t slot) { return slot != 0 && (slot & kCalled) == 0; }));
-    }
+    //! How many of the ids entered no call took. Kept as entries come and calls take them:
+    //! counting the slots would read the whole table, and branch on every one.
+    std::size_t uncalled() const { return m_uncalled; }
 
 private:
     static constexpr std::uint64_t kCalled = std::uint64_t(1) << 31;
@@ -155,6 +191,7 @@ private:
     std::unique_ptr<std::uint64_t[]> m_slots;
     std::size_t m_size = 0;
     std::size_t m_used = 0;
+    std::size_t m_uncalled = 0;
 };
 
 // The calls of one assistant message, one at a time and in place: the list a custom
@@ -278,7 +315,7 @@ Stop takenInPlace(const std::vector<MessagePtr>& messages, std::size_t from, Cal
         do {
             const std::string_view id = calls.id();
             const DorvikLlmMessage* next = after < count ? messages[after].get() : nullptr;
-            if (!next || next->role() != DorvikLlmMessageRole::tool || answeredId(*next) != id)
+            if (!next || next->role() != DorvikLlmMessageRole::tool || !sameId(answeredId(*next), id))
                 return {i, after, true};
             const std::uint64_t hash = idHash(id);
             const std::size_t slot = results.slotOf(hash, id);
@@ -400,7 +437,7 @@ std::vector<MessagePtr> repairHistory(const std::vector<MessagePtr>& messages, c
             }
             if (inPlace && after < count) {
                 const DorvikLlmMessage* next = messages[after].get();
-                if (next && next->role() == DorvikLlmMessageRole::tool && answeredId(*next) == id) {
+                if (next && next->role() == DorvikLlmMessageRole::tool && sameId(answeredId(*next), id)) {
                     results.add(slot, hash, after, true);
                     ++after;
                     continue;
