@@ -475,3 +475,71 @@ TEST(HistoryRepair, OrphanedResultsAreThoseNoCallTook)
         EXPECT_TRUE(warnings[0].contains(QString::fromUtf8(c.warning))) << c.name << ": " << warnings[0].toStdString();
     }
 }
+
+// From the start of a history, while every call is answered right after it, a result is
+// told to be the first of its id without a table; thousands of ids make many of them share
+// what that check reads first. An id called again anywhere in the stretch, by a later
+// message or within one message, still takes its earliest result, as the plain repair.
+TEST(HistoryRepair, AnIdCalledAgainInAnInOrderStretchTakesItsEarliestResult)
+{
+    constexpr int kCalls = 3000;
+    std::vector<MessagePtr> stretch{DorvikLlmMessage::user("u")};
+    for (int k = 0; k < kCalls; ++k) {
+        const std::string id = "call_" + std::to_string(k);
+        stretch.push_back(assistantWith("", {id}));
+        stretch.push_back(resultFor(id));
+    }
+    {
+        pellum::test::LogCapture logs;
+        EXPECT_EQ(repairHistory(stretch), stretch) << "thousands of distinct ids in order need nothing";
+        EXPECT_TRUE(repairWarnings(logs).isEmpty());
+    }
+
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> calls; // of the message inserted
+        std::size_t at;                 // where it and its results go
+        std::vector<std::string> earlier; // the ids whose earlier result it takes
+    };
+    const std::vector<Case> cases = {
+        {"the first id, called again right after its pair", {"call_0"}, 3, {"call_0"}},
+        {"the id just before, called again", {"call_1499"}, 3001, {"call_1499"}},
+        {"an early id called again at the end", {"call_7"}, stretch.size(), {"call_7"}},
+        {"one message calling an id twice", {"again", "again"}, 1001, {"", "again"}},
+        {"a new id, then an earlier one, in one message", {"fresh", "call_2999"}, stretch.size(), {"", "call_2999"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<MessagePtr> input = stretch;
+        std::vector<MessagePtr> inserted{assistantWith("", c.calls)};
+        for (const std::string& id : c.calls)
+            inserted.push_back(resultFor(id, "again"));
+        input.insert(input.begin() + std::ptrdiff_t(c.at), inserted.begin(), inserted.end());
+
+        std::size_t missing = 0;
+        std::size_t orphaned = 0;
+        const auto expected = plainRepair(input, {}, missing, orphaned);
+        pellum::test::LogCapture logs;
+        const auto answer = repairHistory(input);
+        EXPECT_EQ(answer, expected) << c.name;
+        ASSERT_EQ(answer.size(), input.size()) << c.name;
+        // The inserted results: each its own, or the earlier result of its id.
+        for (std::size_t k = 0; k < c.calls.size(); ++k) {
+            const MessagePtr& taken = answer[c.at + 1 + k];
+            if (c.earlier[k].empty()) {
+                EXPECT_EQ(taken, inserted[1 + k]) << c.name << ": call " << k;
+                continue;
+            }
+            const auto first = std::find_if(input.begin(), input.end(), [&](const MessagePtr& m) {
+                return m->role() == DorvikLlmMessageRole::tool && m->id() == c.earlier[k];
+            });
+            EXPECT_EQ(taken, *first) << c.name << ": call " << k;
+            EXPECT_NE(taken, inserted[1 + k]) << c.name << ": call " << k;
+        }
+        const QStringList warnings = repairWarnings(logs);
+        ASSERT_EQ(warnings.size(), 1) << c.name;
+        const std::string counts = "(0 missing tool results, 0 orphaned results, " + std::to_string(input.size())
+                                   + " \u2192 " + std::to_string(input.size()) + " messages)";
+        EXPECT_TRUE(warnings[0].contains(QString::fromStdString(counts))) << c.name << ": " << warnings[0].toStdString();
+    }
+}

@@ -4,6 +4,7 @@
 #include "core/logging/LogText.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -104,17 +105,33 @@ inline const std::string& answeredId(const DorvikLlmMessage& message)
 // high half of the id's hash (which also picks the slot), whether a call took the message,
 // and its place plus one (0: free), so that a new table is one fill of zeros. Ids of one
 // hash are told apart by reading the id of the message at the place found. Places are
-// below 2^31: a list that long would not fit in memory.
+// below 2^31: a list that long would not fit in memory. The table is made by open(), once
+// the results taken from the start of the list (FirstResults) are known.
 class EarliestResults
 {
 public:
     //! Room for \a expected ids of \a messages without growing.
     EarliestResults(const std::vector<MessagePtr>& messages, std::size_t expected) : m_messages(messages)
     {
-        std::size_t size = 16;
-        while (size < 2 * expected)
-            size *= 2;
-        reset(size);
+        m_size = 16;
+        while (m_size < 2 * expected)
+            m_size *= 2;
+    }
+
+    //! Makes the table, holding the results \a taken in place (FirstResults::taken()),
+    //! each the earliest of its id.
+    void open(const std::vector<std::uint64_t>& taken)
+    {
+        reset(m_size);
+        for (const std::uint64_t entry : taken) {
+            const std::size_t mask = m_size - 1;
+            std::size_t at = (entry >> 32) & mask;
+            while (m_slots[at] != 0)
+                at = (at + 1) & mask;
+            m_slots[at] = (entry & ~std::uint64_t(0xFFFFFFFF)) | kCalled | ((entry & 0xFFFFFFFF) + 1);
+            if (2 * ++m_used > m_size)
+                grow();
+        }
     }
 
     //! The slot of \a id of \a hash: the one holding its earliest tool message when one
@@ -149,6 +166,17 @@ public:
             ++m_uncalled;
         if (2 * ++m_used > m_size)
             grow();
+    }
+
+    //! Enters \a place, a result taken by the call right before it, as the earliest of \a id
+    //! of \a hash; false, entering nothing, when an earlier result of the id was entered.
+    bool enterTaken(std::uint64_t hash, std::string_view id, std::size_t place)
+    {
+        const std::size_t slot = slotOf(hash, id);
+        if (holds(slot))
+            return false;
+        add(slot, hash, place, true);
+        return true;
     }
 
     //! How many of the ids entered no call took. Kept as entries come and calls take them:
@@ -192,6 +220,55 @@ private:
     std::size_t m_size = 0;
     std::size_t m_used = 0;
     std::size_t m_uncalled = 0;
+};
+
+// The results taken in place from the start of the list, while the messages stand as the
+// repair answers them: each follows its own call in call order, so the only tool messages
+// before one are results taken so far, and an earlier result of its id would be one of
+// them. Nearly every id is new, and one bit per hash tells so without a table, in a branch
+// that goes the same way every time: the bit of a new id is clear unless another id's hash
+// shares it, and only then are the results taken looked through (the high half of their
+// hash first, then the id). Each entry taken is the high half of its id's hash and its
+// place (below 2^31, as the table's).
+class FirstResults
+{
+public:
+    FirstResults(const std::vector<MessagePtr>& messages, std::size_t expected) : m_messages(messages)
+    {
+        m_taken.reserve(expected);
+    }
+
+    //! As EarliestResults::enterTaken().
+    bool enterTaken(std::uint64_t hash, std::string_view id, std::size_t place)
+    {
+        std::uint64_t& word = m_seen[(hash >> 6) % kWords];
+        const std::uint64_t bit = std::uint64_t(1) << (hash & 63);
+        if ((word & bit) != 0 && takenBefore(hash, id))
+            return false;
+        word |= bit;
+        m_taken.push_back(((hash >> 32) << 32) | place);
+        return true;
+    }
+
+    const std::vector<std::uint64_t>& taken() const { return m_taken; }
+
+private:
+    // 32,768 bits: with the few hundred results of a long history, few ids share a bit.
+    static constexpr std::size_t kWords = 512;
+
+    bool takenBefore(std::uint64_t hash, std::string_view id) const
+    {
+        const std::uint64_t tag = hash >> 32;
+        for (const std::uint64_t entry : m_taken) {
+            if (entry >> 32 == tag && sameId(answeredId(*m_messages[entry & 0xFFFFFFFF]), id))
+                return true;
+        }
+        return false;
+    }
+
+    const std::vector<MessagePtr>& m_messages;
+    std::array<std::uint64_t, kWords> m_seen{};
+    std::vector<std::uint64_t> m_taken;
 };
 
 // The calls of one assistant message, one at a time and in place: the list a custom
@@ -291,9 +368,9 @@ struct Stop
 // Reads on from \a from while the messages stand as the repair answers them: user messages,
 // assistant messages with text and no calls, and assistant messages with calls, each call
 // followed by its result in call order, the first of its id. Those results enter
-// \a results as called.
-Stop takenInPlace(const std::vector<MessagePtr>& messages, std::size_t from, CallReader& calls,
-                  EarliestResults& results)
+// \a results (EarliestResults, or FirstResults from the start) as called.
+template<typename Results>
+Stop takenInPlace(const std::vector<MessagePtr>& messages, std::size_t from, CallReader& calls, Results& results)
 {
     const std::size_t count = messages.size();
     std::size_t i = from;
@@ -317,12 +394,9 @@ Stop takenInPlace(const std::vector<MessagePtr>& messages, std::size_t from, Cal
             const DorvikLlmMessage* next = after < count ? messages[after].get() : nullptr;
             if (!next || next->role() != DorvikLlmMessageRole::tool || !sameId(answeredId(*next), id))
                 return {i, after, true};
-            const std::uint64_t hash = idHash(id);
-            const std::size_t slot = results.slotOf(hash, id);
             // An earlier result of the id is its earliest, not this one.
-            if (results.holds(slot))
+            if (!results.enterTaken(idHash(id), id, after))
                 return {i, after, true};
-            results.add(slot, hash, after, true);
             ++after;
         } while (calls.next());
         i = after;
@@ -389,9 +463,19 @@ std::vector<MessagePtr> repairHistory(const std::vector<MessagePtr>& messages, c
     };
     std::vector<Pending> pending;
 
+    // From the start the results taken need no table; it is made where the reading stops,
+    // which in most histories is at their end.
+    Stop stop;
+    {
+        FirstResults first(messages, count / 2);
+        stop = takenInPlace(messages, 0, calls, first);
+        if (stop.at != count)
+            results.open(first.taken());
+    }
     std::size_t i = 0;
-    while (true) {
-        const Stop stop = takenInPlace(messages, i, calls, results);
+    for (bool read = true;; read = false) {
+        if (!read)
+            stop = takenInPlace(messages, i, calls, results);
         i = stop.at;
         if (i == count)
             break;
