@@ -63,7 +63,7 @@ inline std::uint64_t idHash(std::string_view id)
 
 // Whether two ids are equal, compared in place: ids are short, and the library's compare is
 // a call. Up to sixteen bytes are read as two words that may overlap, never past either id.
-inline bool sameId(std::string_view a, std::string_view b)
+[[gnu::always_inline]] inline bool sameId(std::string_view a, std::string_view b)
 {
     const std::size_t size = a.size();
     if (size != b.size())
@@ -280,7 +280,7 @@ public:
     explicit CallReader(const CallsOf& callsOf) : m_callsOf(callsOf) {}
 
     //! Reads the first call of \a message; false when it has none.
-    bool start(const DorvikLlmMessage& message)
+    [[gnu::always_inline]] bool start(const DorvikLlmMessage& message)
     {
         m_at = 0;
         if (m_callsOf) {
@@ -297,7 +297,7 @@ public:
     }
 
     //! Reads the next call; false past the last.
-    bool next()
+    [[gnu::always_inline]] bool next()
     {
         if (m_from == From::parts)
             ++m_part;
@@ -317,7 +317,7 @@ private:
         parts,
     };
 
-    bool load()
+    [[gnu::always_inline]] bool load()
     {
         switch (m_from) {
         case From::read:
