@@ -476,10 +476,12 @@ TEST(HistoryRepair, OrphanedResultsAreThoseNoCallTook)
     }
 }
 
-// From the start of a history, while every call is answered right after it, a result is
-// told to be the first of its id without a table; thousands of ids make many of them share
-// what that check reads first. An id called again anywhere in the stretch, by a later
-// message or within one message, still takes its earliest result, as the plain repair.
+// While every call is answered right after it, a result is told to be the first of its id
+// without the table; thousands of ids make many of them share what that check reads first.
+// An id called again anywhere in such a stretch, by a later message or within one message,
+// still takes its earliest result, as the plain repair: with nothing repaired before, with
+// a repair at the start (the earlier result is then waiting to enter the table), and with
+// one in the middle (it may be in the table already).
 TEST(HistoryRepair, AnIdCalledAgainInAnInOrderStretchTakesItsEarliestResult)
 {
     constexpr int kCalls = 3000;
@@ -509,37 +511,52 @@ TEST(HistoryRepair, AnIdCalledAgainInAnInOrderStretchTakesItsEarliestResult)
         {"one message calling an id twice", {"again", "again"}, 1001, {"", "again"}},
         {"a new id, then an earlier one, in one message", {"fresh", "call_2999"}, stretch.size(), {"", "call_2999"}},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    for (const std::size_t lostAt : {std::size_t(0), std::size_t(1), std::size_t(2001)}) {
         std::vector<MessagePtr> input = stretch;
         std::vector<MessagePtr> inserted{assistantWith("", c.calls)};
         for (const std::string& id : c.calls)
             inserted.push_back(resultFor(id, "again"));
         input.insert(input.begin() + std::ptrdiff_t(c.at), inserted.begin(), inserted.end());
+        // A call whose result is missing, before the rest (0: none).
+        if (lostAt > 0)
+            input.insert(input.begin() + std::ptrdiff_t(lostAt), assistantWith("", {"lost"}));
 
         std::size_t missing = 0;
         std::size_t orphaned = 0;
         const auto expected = plainRepair(input, {}, missing, orphaned);
         pellum::test::LogCapture logs;
         const auto answer = repairHistory(input);
-        EXPECT_EQ(answer, expected) << c.name;
-        ASSERT_EQ(answer.size(), input.size()) << c.name;
+        ASSERT_EQ(answer.size(), expected.size()) << c.name << ", lost at " << lostAt;
+        for (std::size_t k = 0; k < answer.size(); ++k) {
+            // The interrupted result added for "lost" is a new object in each answer.
+            if (std::find(input.begin(), input.end(), expected[k]) == input.end())
+                EXPECT_EQ(shapeOf({answer[k]}), shapeOf({expected[k]})) << c.name << ", lost at " << lostAt << " at " << k;
+            else
+                EXPECT_EQ(answer[k], expected[k]) << c.name << ", lost at " << lostAt << " at " << k;
+        }
+        ASSERT_EQ(answer.size(), input.size() + missing) << c.name << ", lost at " << lostAt;
+        ASSERT_EQ(missing, lostAt > 0 ? 1u : 0u) << c.name << ", lost at " << lostAt;
         // The inserted results: each its own, or the earlier result of its id.
+        const std::size_t at = std::size_t(std::find(answer.begin(), answer.end(), inserted[0]) - answer.begin());
+        ASSERT_LT(at + c.calls.size(), answer.size()) << c.name << ", lost at " << lostAt;
         for (std::size_t k = 0; k < c.calls.size(); ++k) {
-            const MessagePtr& taken = answer[c.at + 1 + k];
+            const MessagePtr& taken = answer[at + 1 + k];
             if (c.earlier[k].empty()) {
-                EXPECT_EQ(taken, inserted[1 + k]) << c.name << ": call " << k;
+                EXPECT_EQ(taken, inserted[1 + k]) << c.name << ", lost at " << lostAt << ": call " << k;
                 continue;
             }
             const auto first = std::find_if(input.begin(), input.end(), [&](const MessagePtr& m) {
                 return m->role() == DorvikLlmMessageRole::tool && m->id() == c.earlier[k];
             });
-            EXPECT_EQ(taken, *first) << c.name << ": call " << k;
-            EXPECT_NE(taken, inserted[1 + k]) << c.name << ": call " << k;
+            EXPECT_EQ(taken, *first) << c.name << ", lost at " << lostAt << ": call " << k;
+            EXPECT_NE(taken, inserted[1 + k]) << c.name << ", lost at " << lostAt << ": call " << k;
         }
         const QStringList warnings = repairWarnings(logs);
-        ASSERT_EQ(warnings.size(), 1) << c.name;
-        const std::string counts = "(0 missing tool results, 0 orphaned results, " + std::to_string(input.size())
-                                   + " \u2192 " + std::to_string(input.size()) + " messages)";
+        ASSERT_EQ(warnings.size(), 1) << c.name << ", lost at " << lostAt;
+        const std::string counts = "(" + std::to_string(missing) + " missing tool results, 0 orphaned results, "
+                                   + std::to_string(input.size()) + " \u2192 " + std::to_string(answer.size())
+                                   + " messages)";
         EXPECT_TRUE(warnings[0].contains(QString::fromStdString(counts))) << c.name << ": " << warnings[0].toStdString();
     }
 }
