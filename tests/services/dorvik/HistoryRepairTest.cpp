@@ -398,3 +398,165 @@ TEST(HistoryRepair, AnswersAsThePlainRepairOnSeededHistories)
     }
     EXPECT_GT(untouched, 20) << "the seeded histories also hold some that need nothing";
 }
+
+// Ids are compared a word at a time: a result pairs with its call only when every byte of
+// the id matches, for ids of any length (the words read overlap or stop short around 4, 8
+// and 16 bytes).
+TEST(HistoryRepair, AResultPairsWithItsCallOnlyWhenTheWholeIdMatches)
+{
+    for (const std::size_t length : {0u, 1u, 2u, 3u, 4u, 5u, 7u, 8u, 9u, 12u, 15u, 16u, 17u, 23u, 24u, 40u}) {
+        std::string id;
+        for (std::size_t at = 0; at < length; ++at)
+            id.push_back(char('a' + at % 26));
+
+        const std::vector<MessagePtr> paired = {DorvikLlmMessage::user("u"), assistantWith("", {id}), resultFor(id),
+                                                DorvikLlmMessage::user("v")};
+        pellum::test::LogCapture pairedLogs;
+        EXPECT_EQ(repairHistory(paired), paired) << "length " << length;
+        EXPECT_TRUE(repairWarnings(pairedLogs).isEmpty()) << "length " << length;
+
+        // Another id differing in one byte anywhere, or one byte longer or shorter.
+        std::vector<std::string> others;
+        for (std::size_t at = 0; at < length; ++at) {
+            std::string other = id;
+            other[at] = 'Z';
+            others.push_back(other);
+        }
+        others.push_back(id + "a");
+        if (length > 0)
+            others.push_back(id.substr(0, length - 1));
+        for (const std::string& other : others) {
+            pellum::test::LogCapture logs;
+            const auto answer = repairHistory(
+                {DorvikLlmMessage::user("u"), assistantWith("", {id}), resultFor(other), DorvikLlmMessage::user("v")});
+            EXPECT_EQ(shapeOf(answer), (std::vector<std::string>{"user", "assistant[" + id + "]",
+                                                                 "tool(" + id + ",interrupted)", "user"}))
+                << "call " << id << ", result " << other;
+            const QStringList warnings = repairWarnings(logs);
+            ASSERT_EQ(warnings.size(), 1) << "call " << id << ", result " << other;
+            EXPECT_TRUE(warnings[0].contains(
+                QString::fromUtf8("(1 missing tool results, 1 orphaned results, 4 \u2192 4 messages)")))
+                << "call " << id << ", result " << other << ": " << warnings[0].toStdString();
+        }
+    }
+}
+
+// The orphaned count is kept as results come and calls take them: a result counts as
+// orphaned until a call takes it, and a second call taking it changes nothing.
+TEST(HistoryRepair, OrphanedResultsAreThoseNoCallTook)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<MessagePtr> input;
+        std::vector<std::string> expected;
+        const char* warning;
+    };
+    const auto user = [] { return DorvikLlmMessage::user("u"); };
+    const std::vector<Case> cases = {
+        {"a result before its call, taken by two calls",
+         {resultFor("B"), user(), assistantWith("", {"B"}), user(), assistantWith("", {"B"})},
+         {"user", "assistant[B]", "tool(B)", "user", "assistant[B]", "tool(B)"},
+         "(0 missing tool results, 0 orphaned results, 5 \u2192 6 messages)"},
+        {"results before their calls, one id answered twice and one never called",
+         {resultFor("B"), resultFor("Z"), resultFor("B", "again"), user(), assistantWith("", {"B"})},
+         {"user", "assistant[B]", "tool(B)"},
+         "(0 missing tool results, 1 orphaned results, 5 \u2192 3 messages)"},
+        {"a late result taken, an early one left",
+         {resultFor("Y"), user(), assistantWith("", {"A"}), user(), resultFor("A")},
+         {"user", "assistant[A]", "tool(A)", "user"},
+         "(0 missing tool results, 1 orphaned results, 5 \u2192 4 messages)"},
+    };
+    for (const Case& c : cases) {
+        pellum::test::LogCapture logs;
+        EXPECT_EQ(shapeOf(repairHistory(c.input)), c.expected) << c.name;
+        const QStringList warnings = repairWarnings(logs);
+        ASSERT_EQ(warnings.size(), 1) << c.name;
+        EXPECT_TRUE(warnings[0].contains(QString::fromUtf8(c.warning))) << c.name << ": " << warnings[0].toStdString();
+    }
+}
+
+// While every call is answered right after it, a result is told to be the first of its id
+// without the table; thousands of ids make many of them share what that check reads first.
+// An id called again anywhere in such a stretch, by a later message or within one message,
+// still takes its earliest result, as the plain repair: with nothing repaired before, with
+// a repair at the start (the earlier result is then waiting to enter the table), and with
+// one in the middle (it may be in the table already).
+TEST(HistoryRepair, AnIdCalledAgainInAnInOrderStretchTakesItsEarliestResult)
+{
+    constexpr int kCalls = 3000;
+    std::vector<MessagePtr> stretch{DorvikLlmMessage::user("u")};
+    for (int k = 0; k < kCalls; ++k) {
+        const std::string id = "call_" + std::to_string(k);
+        stretch.push_back(assistantWith("", {id}));
+        stretch.push_back(resultFor(id));
+    }
+    {
+        pellum::test::LogCapture logs;
+        EXPECT_EQ(repairHistory(stretch), stretch) << "thousands of distinct ids in order need nothing";
+        EXPECT_TRUE(repairWarnings(logs).isEmpty());
+    }
+
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> calls; // of the message inserted
+        std::size_t at;                 // where it and its results go
+        std::vector<std::string> earlier; // the ids whose earlier result it takes
+    };
+    const std::vector<Case> cases = {
+        {"the first id, called again right after its pair", {"call_0"}, 3, {"call_0"}},
+        {"the id just before, called again", {"call_1499"}, 3001, {"call_1499"}},
+        {"an early id called again at the end", {"call_7"}, stretch.size(), {"call_7"}},
+        {"one message calling an id twice", {"again", "again"}, 1001, {"", "again"}},
+        {"a new id, then an earlier one, in one message", {"fresh", "call_2999"}, stretch.size(), {"", "call_2999"}},
+    };
+    for (const Case& c : cases)
+    for (const std::size_t lostAt : {std::size_t(0), std::size_t(1), std::size_t(2001)}) {
+        std::vector<MessagePtr> input = stretch;
+        std::vector<MessagePtr> inserted{assistantWith("", c.calls)};
+        for (const std::string& id : c.calls)
+            inserted.push_back(resultFor(id, "again"));
+        input.insert(input.begin() + std::ptrdiff_t(c.at), inserted.begin(), inserted.end());
+        // A call whose result is missing, before the rest (0: none).
+        if (lostAt > 0)
+            input.insert(input.begin() + std::ptrdiff_t(lostAt), assistantWith("", {"lost"}));
+
+        std::size_t missing = 0;
+        std::size_t orphaned = 0;
+        const auto expected = plainRepair(input, {}, missing, orphaned);
+        pellum::test::LogCapture logs;
+        const auto answer = repairHistory(input);
+        ASSERT_EQ(answer.size(), expected.size()) << c.name << ", lost at " << lostAt;
+        for (std::size_t k = 0; k < answer.size(); ++k) {
+            // The interrupted result added for "lost" is a new object in each answer.
+            if (std::find(input.begin(), input.end(), expected[k]) == input.end())
+                EXPECT_EQ(shapeOf({answer[k]}), shapeOf({expected[k]})) << c.name << ", lost at " << lostAt << " at " << k;
+            else
+                EXPECT_EQ(answer[k], expected[k]) << c.name << ", lost at " << lostAt << " at " << k;
+        }
+        ASSERT_EQ(answer.size(), input.size() + missing) << c.name << ", lost at " << lostAt;
+        ASSERT_EQ(missing, lostAt > 0 ? 1u : 0u) << c.name << ", lost at " << lostAt;
+        // The inserted results: each its own, or the earlier result of its id.
+        const std::size_t at = std::size_t(std::find(answer.begin(), answer.end(), inserted[0]) - answer.begin());
+        ASSERT_LT(at + c.calls.size(), answer.size()) << c.name << ", lost at " << lostAt;
+        for (std::size_t k = 0; k < c.calls.size(); ++k) {
+            const MessagePtr& taken = answer[at + 1 + k];
+            if (c.earlier[k].empty()) {
+                EXPECT_EQ(taken, inserted[1 + k]) << c.name << ", lost at " << lostAt << ": call " << k;
+                continue;
+            }
+            const auto first = std::find_if(input.begin(), input.end(), [&](const MessagePtr& m) {
+                return m->role() == DorvikLlmMessageRole::tool && m->id() == c.earlier[k];
+            });
+            EXPECT_EQ(taken, *first) << c.name << ", lost at " << lostAt << ": call " << k;
+            EXPECT_NE(taken, inserted[1 + k]) << c.name << ", lost at " << lostAt << ": call " << k;
+        }
+        const QStringList warnings = repairWarnings(logs);
+        ASSERT_EQ(warnings.size(), 1) << c.name << ", lost at " << lostAt;
+        const std::string counts = "(" + std::to_string(missing) + " missing tool results, 0 orphaned results, "
+                                   + std::to_string(input.size()) + " \u2192 " + std::to_string(answer.size())
+                                   + " messages)";
+        EXPECT_TRUE(warnings[0].contains(QString::fromStdString(counts))) << c.name << ": " << warnings[0].toStdString();
+    }
+}

@@ -4,6 +4,7 @@
 #include "core/logging/LogText.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -60,6 +61,37 @@ inline std::uint64_t idHash(std::string_view id)
     return hash ^ (hash >> 32);
 }
 
+// Whether two ids are equal, compared in place: ids are short, and the library's compare is
+// a call. Up to sixteen bytes are read as two words that may overlap, never past either id.
+[[gnu::always_inline]] inline bool sameId(std::string_view a, std::string_view b)
+{
+    const std::size_t size = a.size();
+    if (size != b.size())
+        return false;
+    const char* x = a.data();
+    const char* y = b.data();
+    if (size >= 8) {
+        if (size > 16)
+            return std::memcmp(x, y, size) == 0;
+        std::uint64_t x0, x1, y0, y1;
+        std::memcpy(&x0, x, 8);
+        std::memcpy(&y0, y, 8);
+        std::memcpy(&x1, x + size - 8, 8);
+        std::memcpy(&y1, y + size - 8, 8);
+        return ((x0 ^ y0) | (x1 ^ y1)) == 0;
+    }
+    if (size >= 4) {
+        std::uint32_t x0, x1, y0, y1;
+        std::memcpy(&x0, x, 4);
+        std::memcpy(&y0, y, 4);
+        std::memcpy(&x1, x + size - 4, 4);
+        std::memcpy(&y1, y + size - 4, 4);
+        return ((x0 ^ y0) | (x1 ^ y1)) == 0;
+    }
+    // Zero to three bytes: the first, the middle and the last cover them all.
+    return size == 0 || (x[0] == y[0] && x[size / 2] == y[size / 2] && x[size - 1] == y[size - 1]);
+}
+
 // The id a tool message answers: its first result part's, else its own.
 inline const std::string& answeredId(const DorvikLlmMessage& message)
 {
@@ -73,17 +105,33 @@ inline const std::string& answeredId(const DorvikLlmMessage& message)
 // high half of the id's hash (which also picks the slot), whether a call took the message,
 // and its place plus one (0: free), so that a new table is one fill of zeros. Ids of one
 // hash are told apart by reading the id of the message at the place found. Places are
-// below 2^31: a list that long would not fit in memory.
+// below 2^31: a list that long would not fit in memory. The table is made by open(), once
+// the results taken from the start of the list (FirstResults) are known.
 class EarliestResults
 {
 public:
     //! Room for \a expected ids of \a messages without growing.
     EarliestResults(const std::vector<MessagePtr>& messages, std::size_t expected) : m_messages(messages)
     {
-        std::size_t size = 16;
-        while (size < 2 * expected)
-            size *= 2;
-        reset(size);
+        m_size = 16;
+        while (m_size < 2 * expected)
+            m_size *= 2;
+    }
+
+    //! Makes the table, holding the results \a taken in place (FirstResults::taken()),
+    //! each the earliest of its id.
+    void open(const std::vector<std::uint64_t>& taken)
+    {
+        reset(m_size);
+        for (const std::uint64_t entry : taken) {
+            const std::size_t mask = m_size - 1;
+            std::size_t at = (entry >> 32) & mask;
+            while (m_slots[at] != 0)
+                at = (at + 1) & mask;
+            m_slots[at] = (entry & ~std::uint64_t(0xFFFFFFFF)) | kCalled | ((entry & 0xFFFFFFFF) + 1);
+            if (2 * ++m_used > m_size)
+                grow();
+        }
     }
 
     //! The slot of \a id of \a hash: the one holding its earliest tool message when one
@@ -94,7 +142,7 @@ public:
         const std::size_t mask = m_size - 1;
         std::size_t at = tag & mask;
         for (; m_slots[at] != 0; at = (at + 1) & mask) {
-            if (m_slots[at] >> 32 == tag && answeredId(*m_messages[placeIn(m_slots[at])]) == id)
+            if (m_slots[at] >> 32 == tag && sameId(answeredId(*m_messages[placeIn(m_slots[at])]), id))
                 break;
         }
         return at;
@@ -102,22 +150,38 @@ public:
 
     bool holds(std::size_t slot) const { return m_slots[slot] != 0; }
     std::size_t placeAt(std::size_t slot) const { return placeIn(m_slots[slot]); }
-    void markCalled(std::size_t slot) { m_slots[slot] |= kCalled; }
+    void markCalled(std::size_t slot)
+    {
+        if ((m_slots[slot] & kCalled) == 0) {
+            m_slots[slot] |= kCalled;
+            --m_uncalled;
+        }
+    }
 
     //! Enters \a place in \a slot, the free one slotOf() found for \a hash.
     void add(std::size_t slot, std::uint64_t hash, std::size_t place, bool called)
     {
         m_slots[slot] = ((hash >> 32) << 32) | (called ? kCalled : 0) | (place + 1);
+        if (!called)
+            ++m_uncalled;
         if (2 * ++m_used > m_size)
             grow();
     }
 
-    //! How many of the ids entered no call took.
-    std::size_t uncalled() const
+    //! Enters \a place, a result taken by the call right before it, as the earliest of \a id
+    //! of \a hash; false, entering nothing, when an earlier result of the id was entered.
+    bool enterTaken(std::uint64_t hash, std::string_view id, std::size_t place)
     {
-        return std::size_t(std::count_if(m_slots.get(), m_slots.get() + m_size,
-                                         [](std::uint64_t slot) { return slot != 0 && (slot & kCalled) == 0; }));
+        const std::size_t slot = slotOf(hash, id);
+        if (holds(slot))
+            return false;
+        add(slot, hash, place, true);
+        return true;
     }
+
+    //! How many of the ids entered no call took. Kept as entries come and calls take them:
+    //! counting the slots would read the whole table, and branch on every one.
+    std::size_t uncalled() const { return m_uncalled; }
 
 private:
     static constexpr std::uint64_t kCalled = std::uint64_t(1) << 31;
@@ -155,6 +219,56 @@ private:
     std::unique_ptr<std::uint64_t[]> m_slots;
     std::size_t m_size = 0;
     std::size_t m_used = 0;
+    std::size_t m_uncalled = 0;
+};
+
+// The results taken in place from the start of the list, while the messages stand as the
+// repair answers them: each follows its own call in call order, so the only tool messages
+// before one are results taken so far, and an earlier result of its id would be one of
+// them. Nearly every id is new, and one bit per hash tells so without a table, in a branch
+// that goes the same way every time: the bit of a new id is clear unless another id's hash
+// shares it, and only then are the results taken looked through (the high half of their
+// hash first, then the id). Each entry taken is the high half of its id's hash and its
+// place (below 2^31, as the table's).
+class FirstResults
+{
+public:
+    FirstResults(const std::vector<MessagePtr>& messages, std::size_t expected) : m_messages(messages)
+    {
+        m_taken.reserve(expected);
+    }
+
+    //! As EarliestResults::enterTaken().
+    bool enterTaken(std::uint64_t hash, std::string_view id, std::size_t place)
+    {
+        std::uint64_t& word = m_seen[(hash >> 6) % kWords];
+        const std::uint64_t bit = std::uint64_t(1) << (hash & 63);
+        if ((word & bit) != 0 && takenBefore(hash, id))
+            return false;
+        word |= bit;
+        m_taken.push_back(((hash >> 32) << 32) | place);
+        return true;
+    }
+
+    const std::vector<std::uint64_t>& taken() const { return m_taken; }
+
+private:
+    // 32,768 bits: with the few hundred results of a long history, few ids share a bit.
+    static constexpr std::size_t kWords = 512;
+
+    bool takenBefore(std::uint64_t hash, std::string_view id) const
+    {
+        const std::uint64_t tag = hash >> 32;
+        for (const std::uint64_t entry : m_taken) {
+            if (entry >> 32 == tag && sameId(answeredId(*m_messages[entry & 0xFFFFFFFF]), id))
+                return true;
+        }
+        return false;
+    }
+
+    const std::vector<MessagePtr>& m_messages;
+    std::array<std::uint64_t, kWords> m_seen{};
+    std::vector<std::uint64_t> m_taken;
 };
 
 // The calls of one assistant message, one at a time and in place: the list a custom
@@ -166,7 +280,7 @@ public:
     explicit CallReader(const CallsOf& callsOf) : m_callsOf(callsOf) {}
 
     //! Reads the first call of \a message; false when it has none.
-    bool start(const DorvikLlmMessage& message)
+    [[gnu::always_inline]] bool start(const DorvikLlmMessage& message)
     {
         m_at = 0;
         if (m_callsOf) {
@@ -183,7 +297,7 @@ public:
     }
 
     //! Reads the next call; false past the last.
-    bool next()
+    [[gnu::always_inline]] bool next()
     {
         if (m_from == From::parts)
             ++m_part;
@@ -203,7 +317,7 @@ private:
         parts,
     };
 
-    bool load()
+    [[gnu::always_inline]] bool load()
     {
         switch (m_from) {
         case From::read:
@@ -254,9 +368,9 @@ struct Stop
 // Reads on from \a from while the messages stand as the repair answers them: user messages,
 // assistant messages with text and no calls, and assistant messages with calls, each call
 // followed by its result in call order, the first of its id. Those results enter
-// \a results as called.
-Stop takenInPlace(const std::vector<MessagePtr>& messages, std::size_t from, CallReader& calls,
-                  EarliestResults& results)
+// \a results (EarliestResults, or FirstResults from the start) as called.
+template<typename Results>
+Stop takenInPlace(const std::vector<MessagePtr>& messages, std::size_t from, CallReader& calls, Results& results)
 {
     const std::size_t count = messages.size();
     std::size_t i = from;
@@ -278,14 +392,11 @@ Stop takenInPlace(const std::vector<MessagePtr>& messages, std::size_t from, Cal
         do {
             const std::string_view id = calls.id();
             const DorvikLlmMessage* next = after < count ? messages[after].get() : nullptr;
-            if (!next || next->role() != DorvikLlmMessageRole::tool || answeredId(*next) != id)
+            if (!next || next->role() != DorvikLlmMessageRole::tool || !sameId(answeredId(*next), id))
                 return {i, after, true};
-            const std::uint64_t hash = idHash(id);
-            const std::size_t slot = results.slotOf(hash, id);
             // An earlier result of the id is its earliest, not this one.
-            if (results.holds(slot))
+            if (!results.enterTaken(idHash(id), id, after))
                 return {i, after, true};
-            results.add(slot, hash, after, true);
             ++after;
         } while (calls.next());
         i = after;
@@ -352,9 +463,19 @@ std::vector<MessagePtr> repairHistory(const std::vector<MessagePtr>& messages, c
     };
     std::vector<Pending> pending;
 
+    // From the start the results taken need no table; it is made where the reading stops,
+    // which in most histories is at their end.
+    Stop stop;
+    {
+        FirstResults first(messages, count / 2);
+        stop = takenInPlace(messages, 0, calls, first);
+        if (stop.at != count)
+            results.open(first.taken());
+    }
     std::size_t i = 0;
-    while (true) {
-        const Stop stop = takenInPlace(messages, i, calls, results);
+    for (bool read = true;; read = false) {
+        if (!read)
+            stop = takenInPlace(messages, i, calls, results);
         i = stop.at;
         if (i == count)
             break;
@@ -400,7 +521,7 @@ std::vector<MessagePtr> repairHistory(const std::vector<MessagePtr>& messages, c
             }
             if (inPlace && after < count) {
                 const DorvikLlmMessage* next = messages[after].get();
-                if (next && next->role() == DorvikLlmMessageRole::tool && answeredId(*next) == id) {
+                if (next && next->role() == DorvikLlmMessageRole::tool && sameId(answeredId(*next), id)) {
                     results.add(slot, hash, after, true);
                     ++after;
                     continue;
