@@ -205,6 +205,22 @@ TEST(HistoryRepair, RepairTable)
          {assistantWith("", {"A"}), resultFor("A"), DorvikLlmMessage::user("u"), assistantWith("", {"A"})},
          {"assistant[A]", "tool(A)", "user", "assistant[A]", "tool(A)"},
          "(0 missing tool results, 0 orphaned results, 4 \u2192 5 messages)"},
+        // A result counts as orphaned until a call takes it; a second call taking it changes nothing.
+        {"a result before its call, taken by two calls",
+         {resultFor("B"), DorvikLlmMessage::user("u"), assistantWith("", {"B"}), DorvikLlmMessage::user("v"),
+          assistantWith("", {"B"})},
+         {"user", "assistant[B]", "tool(B)", "user", "assistant[B]", "tool(B)"},
+         "(0 missing tool results, 0 orphaned results, 5 \u2192 6 messages)"},
+        {"results before their calls, one id answered twice and one never called",
+         {resultFor("B"), resultFor("Z"), resultFor("B", "again"), DorvikLlmMessage::user("u"),
+          assistantWith("", {"B"})},
+         {"user", "assistant[B]", "tool(B)"},
+         "(0 missing tool results, 1 orphaned results, 5 \u2192 3 messages)"},
+        {"a late result taken, an early one left",
+         {resultFor("Y"), DorvikLlmMessage::user("u"), assistantWith("", {"A"}), DorvikLlmMessage::user("v"),
+          resultFor("A")},
+         {"user", "assistant[A]", "tool(A)", "user"},
+         "(0 missing tool results, 1 orphaned results, 5 \u2192 4 messages)"},
     };
     for (const Case& c : cases) {
         pellum::test::LogCapture logs;
@@ -438,41 +454,6 @@ TEST(HistoryRepair, AResultPairsWithItsCallOnlyWhenTheWholeIdMatches)
                 QString::fromUtf8("(1 missing tool results, 1 orphaned results, 4 \u2192 4 messages)")))
                 << "call " << id << ", result " << other << ": " << warnings[0].toStdString();
         }
-    }
-}
-
-// The orphaned count is kept as results come and calls take them: a result counts as
-// orphaned until a call takes it, and a second call taking it changes nothing.
-TEST(HistoryRepair, OrphanedResultsAreThoseNoCallTook)
-{
-    struct Case
-    {
-        const char* name;
-        std::vector<MessagePtr> input;
-        std::vector<std::string> expected;
-        const char* warning;
-    };
-    const auto user = [] { return DorvikLlmMessage::user("u"); };
-    const std::vector<Case> cases = {
-        {"a result before its call, taken by two calls",
-         {resultFor("B"), user(), assistantWith("", {"B"}), user(), assistantWith("", {"B"})},
-         {"user", "assistant[B]", "tool(B)", "user", "assistant[B]", "tool(B)"},
-         "(0 missing tool results, 0 orphaned results, 5 \u2192 6 messages)"},
-        {"results before their calls, one id answered twice and one never called",
-         {resultFor("B"), resultFor("Z"), resultFor("B", "again"), user(), assistantWith("", {"B"})},
-         {"user", "assistant[B]", "tool(B)"},
-         "(0 missing tool results, 1 orphaned results, 5 \u2192 3 messages)"},
-        {"a late result taken, an early one left",
-         {resultFor("Y"), user(), assistantWith("", {"A"}), user(), resultFor("A")},
-         {"user", "assistant[A]", "tool(A)", "user"},
-         "(0 missing tool results, 1 orphaned results, 5 \u2192 4 messages)"},
-    };
-    for (const Case& c : cases) {
-        pellum::test::LogCapture logs;
-        EXPECT_EQ(shapeOf(repairHistory(c.input)), c.expected) << c.name;
-        const QStringList warnings = repairWarnings(logs);
-        ASSERT_EQ(warnings.size(), 1) << c.name;
-        EXPECT_TRUE(warnings[0].contains(QString::fromUtf8(c.warning))) << c.name << ": " << warnings[0].toStdString();
     }
 }
 
