@@ -14,6 +14,8 @@
 #include "services/collection/models/field_value/FileValue.h"
 #include "services/collection/models/schema_fields/FileSchemaField.h"
 
+#include <QtCore/QScopeGuard>
+
 #include <nlohmann/json.hpp>
 
 #include <exception>
@@ -523,18 +525,14 @@ Future<Record> CollectionService::writeRecord(Record record, std::optional<QSet<
 
 Future<Record> CollectionService::saveRecord(Record record, std::optional<QSet<QString>> changedFields)
 {
-    ++m_savesWriting;
-    Future<Record> written = writeRecord(std::move(record), std::move(changedFields));
     std::optional<Record> stored;
-    std::exception_ptr failure;
-    try {
-        stored.emplace(co_await written);
-    } catch (...) {
-        failure = std::current_exception();
+    {
+        // Counted while being written, failed or not: a save that ends sees the others.
+        ++m_savesWriting;
+        const auto written = qScopeGuard([this] { --m_savesWriting; });
+        Future<Record> writing = writeRecord(std::move(record), std::move(changedFields));
+        stored.emplace(co_await writing);
     }
-    --m_savesWriting;
-    if (failure)
-        std::rethrow_exception(failure);
     Future<void> told = recordsWritten();
     co_await told;
     co_return std::move(*stored);
