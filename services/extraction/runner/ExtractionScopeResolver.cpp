@@ -6,6 +6,7 @@
 #include "services/extraction/runner/ChunkBuilder.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace pellum::extraction {
 
@@ -25,27 +26,71 @@ namespace scope_resolver_local {
 
 using extraction::firstMillisFrom;
 using extraction::lastMillisUntil;
+using DoneStretch = ExtractionCoverageDataAccess::DoneStretch;
 
 ExtractionRange stretchOf(const ExtractionCoverage& segment)
 {
     return {segment.fromTs(), segment.toTs()};
 }
 
-//! ExtractionScopeResolver::uncovered over segments held elsewhere.
-std::vector<ExtractionRange> uncoveredBy(const std::set<QString>& failedUids, const std::set<QString>& lateUids,
-                                         bool reprocess, const ExtractionRange& range,
-                                         const std::vector<const ExtractionCoverage*>& segments)
+ExtractionRange stretchOf(const DoneStretch& segment)
 {
-    if (reprocess)
-        return {range};
-    std::vector<ExtractionRange> covers;
-    covers.reserve(segments.size());
-    for (const ExtractionCoverage* s : segments) {
-        const bool doneAndCurrent = s->status() == ExtractionCoverageStatus::done && !lateUids.contains(s->uid());
-        if (doneAndCurrent || failedUids.contains(s->uid()))
-            covers.push_back(stretchOf(*s));
+    return {segment.fromTs, segment.toTs};
+}
+
+//! Which of \a done, at the positions \a asked, a message arrived in after it was read.
+//! One look over the span of them all first, from the earliest reading of them: a room read
+//! since its last messages came, as most are, is answered by it. Only when it finds a
+//! message are the stretches' first and last messages read and all of them asked about in
+//! one question. A segment removed or replaced since \a done was read counts as late, so
+//! that its stretch is read again. \a done must outlive the answer.
+Future<std::vector<bool>> lateDoneStretches(ExtractionCoverageDataAccess& coverage, chat::ChatEventDataAccess& events,
+                                            QString roomId, const std::vector<DoneStretch>& done,
+                                            std::vector<std::size_t> asked)
+{
+    std::vector<bool> late(done.size(), false);
+    if (asked.empty())
+        co_return late;
+    utils::Instant spanFrom = done[asked.front()].fromTs;
+    utils::Instant spanTo = done[asked.front()].toTs;
+    utils::Instant earliestReading = done[asked.front()].processedAt;
+    for (const std::size_t i : asked) {
+        spanFrom = std::min(spanFrom, done[i].fromTs);
+        spanTo = std::max(spanTo, done[i].toTs);
+        earliestReading = std::min(earliestReading, done[i].processedAt);
     }
-    return range.subtract(covers);
+    Future<bool> looked = events.storedAfterWithin(roomId, firstMillisFrom(spanFrom), lastMillisUntil(spanTo),
+                                                   lastMillisUntil(earliestReading));
+    if (!co_await std::move(looked))
+        co_return late;
+
+    std::vector<std::int64_t> rows;
+    rows.reserve(asked.size());
+    for (const std::size_t i : asked)
+        rows.push_back(done[i].row);
+    Future<std::vector<ExtractionCoverageDataAccess::StretchEnds>> readEnds = coverage.stretchEnds(std::move(rows));
+    const std::vector<ExtractionCoverageDataAccess::StretchEnds> ends = co_await std::move(readEnds);
+    std::unordered_map<std::int64_t, const ExtractionCoverageDataAccess::StretchEnds*> endsByRow;
+    for (const auto& e : ends)
+        endsByRow.emplace(e.row, &e);
+    std::vector<chat::ChatEventDataAccess::ReadStretch> stretches;
+    std::vector<std::size_t> stretchOfDone;
+    for (const std::size_t i : asked) {
+        const DoneStretch& s = done[i];
+        const auto found = endsByRow.find(s.row);
+        if (found == endsByRow.end() || found->second->fromTs != s.fromTs || found->second->toTs != s.toTs) {
+            late[i] = true;
+            continue;
+        }
+        stretches.push_back({firstMillisFrom(s.fromTs), lastMillisUntil(s.processedAt), lastMillisUntil(s.toTs),
+                             found->second->fromEventId, found->second->toEventId});
+        stretchOfDone.push_back(i);
+    }
+    Future<std::vector<std::size_t>> asking = events.lateAmongStretches(std::move(roomId), std::move(stretches));
+    for (const std::size_t at : co_await std::move(asking))
+        if (at < stretchOfDone.size())
+            late[stretchOfDone[at]] = true;
+    co_return late;
 }
 
 } // namespace scope_resolver_local
@@ -73,11 +118,16 @@ std::vector<ExtractionRange> ExtractionScopeResolver::uncovered(const std::set<Q
                                                                 const ExtractionRange& range,
                                                                 const std::vector<ExtractionCoverage>& segments)
 {
-    std::vector<const ExtractionCoverage*> held;
-    held.reserve(segments.size());
-    for (const auto& s : segments)
-        held.push_back(&s);
-    return scope_resolver_local::uncoveredBy(failedUids, lateUids, reprocess, range, held);
+    if (reprocess)
+        return {range};
+    std::vector<ExtractionRange> covers;
+    covers.reserve(segments.size());
+    for (const ExtractionCoverage& s : segments) {
+        const bool doneAndCurrent = s.status() == ExtractionCoverageStatus::done && !lateUids.contains(s.uid());
+        if (doneAndCurrent || failedUids.contains(s.uid()))
+            covers.push_back(scope_resolver_local::stretchOf(s));
+    }
+    return range.subtract(covers);
 }
 
 std::vector<ExtractionRange> ExtractionScopeResolver::beforeFirstFailedChunk(
@@ -109,25 +159,6 @@ std::vector<collection::Collection> ExtractionScopeResolver::collectionsNeeding(
     return out;
 }
 
-Future<std::set<QString>> ExtractionScopeResolver::segmentsWithLateArrivals(chat::ChatEventDataAccess& events,
-                                                                             QString roomId,
-                                                                             std::vector<const ExtractionCoverage*> segments)
-{
-    std::vector<chat::ChatEventDataAccess::ReadStretch> stretches;
-    stretches.reserve(segments.size());
-    for (const ExtractionCoverage* s : segments)
-        stretches.push_back({scope_resolver_local::firstMillisFrom(s->fromTs()),
-                             scope_resolver_local::lastMillisUntil(s->processedAt()),
-                             scope_resolver_local::lastMillisUntil(s->toTs()), s->fromEventId(), s->toEventId()});
-    Future<std::vector<std::size_t>> asked = events.stretchesWithLateArrivals(roomId, std::move(stretches));
-    const std::vector<std::size_t> positions = co_await asked;
-    std::set<QString> late;
-    for (std::size_t at : positions)
-        if (at < segments.size())
-            late.insert(segments[at]->uid());
-    co_return late;
-}
-
 Future<ExtractionScopeResolver::RoomResolution> ExtractionScopeResolver::resolveRoom(
     ExtractionCoverageDataAccess& coverage, chat::ChatEventDataAccess& events, RoomRequest request)
 {
@@ -135,15 +166,14 @@ Future<ExtractionScopeResolver::RoomResolution> ExtractionScopeResolver::resolve
     const QString& room = request.roomId;
     std::map<QString, std::vector<ExtractionRange>> uncoveredByCollection;
     std::vector<ExtractionCoverage> failed;
-    std::set<QString> failedUids;
     // Each collection's wanted range and done segments first, so that one question to the
     // chat store finds the late arrivals of every collection's segments in the room.
-    // A collection's segments are held by `done` and `ofRuns`, not copied.
     struct Wanted
     {
         const collection::Collection* collection;
         ExtractionRange range;
-        std::vector<const ExtractionCoverage*> segments;
+        //! Positions in `done`.
+        std::vector<std::size_t> segments;
     };
     std::vector<Wanted> wanted;
     std::vector<QString> wantedUids;
@@ -161,43 +191,45 @@ Future<ExtractionScopeResolver::RoomResolution> ExtractionScopeResolver::resolve
         wantedUids.push_back(c.uid());
     }
     // The done segments of every wanted collection in one read.
-    std::vector<ExtractionCoverage> done;
-    std::vector<const ExtractionCoverage*> overlapping;
+    std::vector<DoneStretch> done;
+    std::vector<std::size_t> overlapping;
     if (!wanted.empty()) {
-        Future<std::vector<ExtractionCoverage>> readDone =
+        Future<std::vector<DoneStretch>> readDone =
             coverage.doneStretches(std::move(wantedUids), request.organisation, room);
         done = co_await std::move(readDone);
-        for (const ExtractionCoverage& s : done) {
+        for (std::size_t i = 0; i < done.size(); ++i) {
             for (Wanted& w : wanted) {
-                if (w.collection->uid() != s.collection())
+                if (w.collection->uid() != done[i].collection)
                     continue;
-                if (!request.reprocess && stretchOf(s).meets(w.range))
-                    overlapping.push_back(&s);
-                w.segments.push_back(&s);
+                if (!request.reprocess && stretchOf(done[i]).meets(w.range))
+                    overlapping.push_back(i);
+                w.segments.push_back(i);
             }
         }
     }
-    std::set<QString> late;
+    std::vector<bool> late(done.size(), false);
     if (!overlapping.empty()) {
-        Future<std::set<QString>> checked = segmentsWithLateArrivals(events, room, std::move(overlapping));
-        late = co_await checked;
+        Future<std::vector<bool>> checked = lateDoneStretches(coverage, events, room, done, std::move(overlapping));
+        late = co_await std::move(checked);
     }
-    // Each collection's failed segments of the resumed run, in a list of their own whose
-    // elements stay where they are as more lists come.
-    std::vector<std::vector<ExtractionCoverage>> ofRuns;
+    // A done segment covers its stretch unless a message came late into it; a failed
+    // segment of the resumed run covers its own.
     for (Wanted& w : wanted) {
+        std::vector<ExtractionRange> covers;
+        covers.reserve(w.segments.size());
+        for (const std::size_t i : w.segments)
+            if (!late[i])
+                covers.push_back(stretchOf(done[i]));
         if (request.resumeRun) {
             Future<std::vector<ExtractionCoverage>> readFailed =
                 coverage.failedSegmentsOfRun(w.collection->uid(), room, *request.resumeRun);
-            ofRuns.push_back(co_await readFailed);
-            for (const auto& s : ofRuns.back()) {
-                failedUids.insert(s.uid());
-                failed.push_back(s);
-                w.segments.push_back(&s);
+            for (ExtractionCoverage& s : co_await std::move(readFailed)) {
+                covers.push_back(stretchOf(s));
+                failed.push_back(std::move(s));
             }
         }
         uncoveredByCollection[w.collection->uid()] =
-            uncoveredBy(failedUids, late, request.reprocess, w.range, w.segments);
+            request.reprocess ? std::vector<ExtractionRange>{w.range} : w.range.subtract(covers);
     }
     if (uncoveredByCollection.empty() && request.startsGiven)
         co_return RoomResolution{ExtractionSkip{room, ExtractionSkipReason::empty}, {}};

@@ -162,10 +162,6 @@ struct ExtractionScopeResolver
     static std::vector<collection::Collection> collectionsNeeding(
         const ExtractionRange& range, const std::map<QString, std::vector<ExtractionRange>>& uncoveredByCollection,
         const std::vector<collection::Collection>& collections);
-    //! The uids of the segments into whose stretch a message arrived after the segment was
-    //! read, found by one statement for all of them. The segments must outlive the answer.
-    static Future<std::set<QString>> segmentsWithLateArrivals(chat::ChatEventDataAccess& events, QString roomId,
-                                                              std::vector<const ExtractionCoverage*> segments);
     //! The planned size of a stretch: 120 per message, its text length, and 1,000 per
     //! image, 600 per audio message and 6,000 per PDF file for the media \a policy reads.
     static std::int64_t plannedEstimate(std::int64_t count, std::int64_t chars, std::int64_t images,

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <tuple>
 
 namespace pellum::test {
 namespace coverage_table_test {
@@ -261,19 +262,37 @@ TEST_F(ExtractionCoverageTable, SegmentListsByRoomAndRun)
     store(elsewhere);
 
     EXPECT_EQ(uidsOf(await(coverage().doneSegments("c1", "org-1", "!a"))), (std::vector<QString>{"d2", "d1"}));
-    // The stretches of several collections in one read, with what says what they cover.
+    // The stretches of several collections in one read, with what says what they cover,
+    // and the first and last messages of those asked for by their rows.
     auto stretches = await(coverage().doneStretches({"c1", "c2", "c1"}, "org-1", "!a"));
-    std::sort(stretches.begin(), stretches.end(), [](const auto& a, const auto& b) { return a.uid() < b.uid(); });
-    ASSERT_EQ(uidsOf(stretches), (std::vector<QString>{"d1", "d2"}));
-    const auto d1 = await(coverage().doneSegments("c1", "org-1", "!a")).back();
-    EXPECT_EQ(stretches[0].fromTs(), d1.fromTs());
-    EXPECT_EQ(stretches[0].toTs(), d1.toTs());
-    EXPECT_EQ(stretches[0].processedAt(), d1.processedAt());
-    EXPECT_EQ(stretches[0].run(), std::optional<QString>(QStringLiteral("run-1")));
-    EXPECT_EQ(stretches[0].collection(), QStringLiteral("c1"));
-    EXPECT_EQ(stretches[0].status(), Status::done);
-    EXPECT_FALSE(stretches[1].run().has_value());
-    EXPECT_EQ(uidsOf(await(coverage().doneStretches({"c3"}, "org-2", "!a"))), (std::vector<QString>{"org2"}));
+    std::sort(stretches.begin(), stretches.end(), [](const auto& a, const auto& b) { return a.fromTs < b.fromTs; });
+    const auto read = await(coverage().doneSegments("c1", "org-1", "!a"));
+    ASSERT_EQ(read.size(), 2u);
+    const ExtractionCoverage& d1 = read.back();
+    const ExtractionCoverage& d2 = read.front();
+    ASSERT_EQ(stretches.size(), 2u);
+    for (const auto& [stretch, segment] : {std::pair{stretches[0], d1}, std::pair{stretches[1], d2}}) {
+        EXPECT_EQ(stretch.collection, QStringLiteral("c1"));
+        EXPECT_EQ(stretch.fromTs, segment.fromTs());
+        EXPECT_EQ(stretch.toTs, segment.toTs());
+        EXPECT_EQ(stretch.processedAt, segment.processedAt());
+        EXPECT_EQ(scalar("SELECT uid FROM extraction_coverage WHERE rowid = ?", {Value(stretch.row)}).toQString(),
+                  segment.uid());
+    }
+    auto ends = await(coverage().stretchEnds({stretches[1].row, stretches[0].row, stretches[1].row}));
+    std::sort(ends.begin(), ends.end(), [](const auto& a, const auto& b) { return a.fromTs < b.fromTs; });
+    ASSERT_EQ(ends.size(), 2u);
+    for (const auto& [end, segment, stretch] :
+         {std::tuple{ends[0], d1, stretches[0]}, std::tuple{ends[1], d2, stretches[1]}}) {
+        EXPECT_EQ(end.row, stretch.row);
+        EXPECT_EQ(end.fromTs, segment.fromTs());
+        EXPECT_EQ(end.toTs, segment.toTs());
+        EXPECT_EQ(end.fromEventId, segment.fromEventId());
+        EXPECT_EQ(end.toEventId, segment.toEventId());
+    }
+    const auto elsewhere2 = await(coverage().doneStretches({"c3"}, "org-2", "!a"));
+    ASSERT_EQ(elsewhere2.size(), 1u);
+    EXPECT_EQ(elsewhere2[0].collection, QStringLiteral("c3"));
     EXPECT_TRUE(await(coverage().doneStretches({"c3"}, "org-1", "!a")).empty());
     EXPECT_TRUE(await(coverage().doneStretches({}, "org-1", "!a")).empty());
     auto failed = uidsOf(await(coverage().failedSegmentsOfRun("c1", "!a", "run-1")));
@@ -286,6 +305,13 @@ TEST_F(ExtractionCoverageTable, SegmentListsByRoomAndRun)
               (std::vector<QString>{"s1", "f2", "f1", "d2", "d1"}));
     EXPECT_EQ(await(coverage().forReport({}, "org-1", std::vector<QString>{})).size(), 6u);
     EXPECT_EQ(await(coverage().forReport({"c2"}, "org-1")).size(), 0u);
+
+    // A row removed since it was read has no ends.
+    ASSERT_EQ(await(coverage().deleteByPrimaryKey(Value("d1"))), 1);
+    const auto left = await(coverage().stretchEnds({stretches[0].row, stretches[1].row}));
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].row, stretches[1].row);
+    EXPECT_TRUE(await(coverage().stretchEnds({})).empty());
 }
 
 TEST_F(ExtractionCoverageTable, ForReportReturnsTheFiveHundredLatestEnds)

@@ -294,6 +294,37 @@ TEST_F(ScopeResolverTest, OnlyTheSegmentAMessageArrivedLateInIsReadAgain)
     EXPECT_EQ(r.windows[0].toEventId(), kRoom + QStringLiteral("-6"));
 }
 
+// A segment another sync removed or changed after the room's done segments were read, while
+// the late arrivals are looked for: its stretch is read again, not taken as still covered.
+TEST_F(ScopeResolverTest, ASegmentRemovedOrChangedWhileTheRoomIsResolvedIsReadAgain)
+{
+    for (const char* change : {"DELETE FROM extraction_coverage WHERE from_ts = 1000",
+                               "UPDATE extraction_coverage SET to_ts = 2000 WHERE from_ts = 1000"}) {
+        SCOPED_TRACE(change);
+        query("DELETE FROM extraction_coverage");
+        query("DELETE FROM chat_events");
+        tenMessages();
+        done(1000, 3000);
+        done(4000, 6000);
+        // Late for the second segment, so that the look finds a message and the ends follow.
+        chatMessage(QStringLiteral("$late"), 5500, "text", QStringLiteral("late"), kReadAt + 5);
+        auto& connection = m_database->database().connection();
+        bool changed = false;
+        connection.setStatementObserver([&](const database::Statement& statement) {
+            if (!changed && statement.sql.find("LIMIT 1") != std::string::npos
+                && statement.sql.find("received_ts * 1000") != std::string::npos) {
+                changed = true;
+                (void)connection.execute(change);
+            }
+        });
+        const Resolution r = resolve(request());
+        connection.setStatementObserver(nullptr);
+        EXPECT_TRUE(changed);
+        ASSERT_EQ(countsOf(r.windows), std::vector<std::int64_t>{11});
+        EXPECT_EQ(r.windows[0].fromEventId(), kRoom + QStringLiteral("-1"));
+    }
+}
+
 // Orders that came in the very second their segment was committed, as when a cycle reads
 // them at once: the segment read them, so they do not reopen it. A message stored after them
 // in that second still does, and so does one stored in a later second.

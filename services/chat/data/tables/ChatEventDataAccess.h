@@ -151,6 +151,14 @@ public:
     //! stretch's own messages, read in the second they came, are not taken for late ones.
     //! Without those two messages each stretch is judged as `hasLateArrivals` judges it.
     Future<std::vector<std::size_t>> stretchesWithLateArrivals(QString roomId, std::vector<ReadStretch> stretches);
+    //! Whether a message of the room between \a from and \a to by server time, not a notice,
+    //! may have been stored after \a readAt (as hasLateArrivals judges the second of it):
+    //! the first question stretchesWithLateArrivals asks, over the span of its stretches.
+    Future<bool> storedAfterWithin(QString roomId, QDateTime from, QDateTime to, QDateTime readAt);
+    //! The second: the positions in \a stretches of those a message may have arrived in
+    //! after it was read, each judged as stretchesWithLateArrivals judges it, without the
+    //! look over their span first.
+    Future<std::vector<std::size_t>> lateAmongStretches(QString roomId, std::vector<ReadStretch> stretches);
 
     // Message search over message_search.
     //! Best first: bm25 with a term of three or more characters, else newest first. With

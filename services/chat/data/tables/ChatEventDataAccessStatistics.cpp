@@ -227,11 +227,28 @@ Future<std::vector<std::size_t>> ChatEventDataAccess::stretchesWithLateArrivals(
         spanTo = std::max<std::int64_t>(spanTo, s.to.toMSecsSinceEpoch());
         earliestReading = std::min<std::int64_t>(earliestReading, s.processedAt.toMSecsSinceEpoch());
     }
-    Future<database::Rows> anyLate = m_app.select(
+    Future<bool> anyLate = storedAfterWithin(roomId, QDateTime::fromMSecsSinceEpoch(spanFrom, Qt::UTC),
+                                             QDateTime::fromMSecsSinceEpoch(spanTo, Qt::UTC),
+                                             QDateTime::fromMSecsSinceEpoch(earliestReading, Qt::UTC));
+    if (!co_await std::move(anyLate))
+        co_return std::vector<std::size_t>{};
+    Future<std::vector<std::size_t>> late = lateAmongStretches(std::move(roomId), std::move(stretches));
+    co_return co_await std::move(late);
+}
+
+Future<bool> ChatEventDataAccess::storedAfterWithin(QString roomId, QDateTime from, QDateTime to, QDateTime readAt)
+{
+    Future<database::Rows> found = m_app.select(
         std::string("SELECT 1 FROM chat_events WHERE room_id = ? AND ") + query::kNotNotice
             + " AND server_ts >= ? AND server_ts <= ? AND received_ts * 1000 + 999 > ? LIMIT 1",
-        {database::Value(roomId), database::Value(spanFrom), database::Value(spanTo), database::Value(earliestReading)});
-    if ((co_await std::move(anyLate)).empty())
+        {database::Value(roomId), query::millis(from), query::millis(to), query::millis(readAt)});
+    co_return !(co_await std::move(found)).empty();
+}
+
+Future<std::vector<std::size_t>> ChatEventDataAccess::lateAmongStretches(QString roomId,
+                                                                        std::vector<ReadStretch> stretches)
+{
+    if (stretches.empty())
         co_return std::vector<std::size_t>{};
     // Equal stretches are asked about once: the collections read together share theirs.
     // The distinct ones go in as one JSON array of [from, processed at, to] milliseconds and

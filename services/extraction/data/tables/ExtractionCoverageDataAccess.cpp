@@ -209,17 +209,14 @@ Future<std::vector<ExtractionCoverage>> ExtractionCoverageDataAccess::doneSegmen
     return segments(std::move(s));
 }
 
-Future<std::vector<ExtractionCoverage>> ExtractionCoverageDataAccess::doneStretches(std::vector<QString> collections,
-                                                                                    QString organisation,
-                                                                                    QString roomId)
+Future<std::vector<ExtractionCoverageDataAccess::DoneStretch>> ExtractionCoverageDataAccess::doneStretches(
+    std::vector<QString> collections, QString organisation, QString roomId)
 {
     const std::vector<QString> wanted = columns::distinct(collections);
     if (wanted.empty())
-        co_return std::vector<ExtractionCoverage>{};
-    // Only the columns that say what a segment covers: a room read for long holds thousands.
+        co_return std::vector<DoneStretch>{};
     Statement s;
-    s.sql = R"(SELECT "uid", "collection", "run", "from_ts", "to_ts", "from_event_id", "to_event_id", "processed_at")"
-            R"( FROM "extraction_coverage")"
+    s.sql = R"(SELECT "rowid", "collection", "from_ts", "to_ts", "processed_at" FROM "extraction_coverage")"
             R"( WHERE "organisation" = ? AND "room_id" = ? AND "collection" IN )";
     s.args = {Value(organisation), Value(roomId)};
     s.sql += columns::inList(wanted, s.args) + R"( AND "status" = ?)";
@@ -241,24 +238,32 @@ Future<std::vector<ExtractionCoverage>> ExtractionCoverageDataAccess::doneStretc
         }
         return value.toQString();
     };
-    // The creation time is not read: the segments are made now, as one made without one is,
-    // with the clock read once for all of them.
-    const utils::Instant now = utils::nowInstant();
-    co_return columns::mapRows<ExtractionCoverage>(rows, [&](const Row& row) {
-        ExtractionCoverage::Make make;
-        make.uid = row.at(0).toQString();
-        make.createdAt = now;
-        make.organisation = organisation;
-        make.roomId = roomId;
-        make.collection = collectionOf(row.at(1));
-        make.run = columns::optionalText(row.at(2));
-        make.fromTs = columns::fromMillis(row.at(3));
-        make.toTs = columns::fromMillis(row.at(4));
-        make.fromEventId = row.at(5).toQString();
-        make.toEventId = row.at(6).toQString();
-        make.processedAt = columns::fromSeconds(row.at(7));
-        make.status = ExtractionCoverageStatus::done;
-        return ExtractionCoverage(std::move(make));
+    co_return columns::mapRows<DoneStretch>(rows, [&](const Row& row) {
+        return DoneStretch{collectionOf(row.at(1)), columns::fromMillis(row.at(2)), columns::fromMillis(row.at(3)),
+                           columns::fromSeconds(row.at(4)), row.at(0).toInt()};
+    });
+}
+
+Future<std::vector<ExtractionCoverageDataAccess::StretchEnds>> ExtractionCoverageDataAccess::stretchEnds(
+    std::vector<std::int64_t> rows)
+{
+    if (rows.empty())
+        co_return std::vector<StretchEnds>{};
+    // The rows go in as one JSON array, however many there are.
+    std::string list = "[";
+    for (const std::int64_t row : rows) {
+        if (list.size() > 1)
+            list += ',';
+        list += std::to_string(row);
+    }
+    list += ']';
+    Future<Rows> query = selectNow({R"(SELECT "rowid", "from_ts", "to_ts", "from_event_id", "to_event_id")"
+                                    R"( FROM "extraction_coverage" WHERE "rowid" IN (SELECT "value" FROM json_each(?)))",
+                                    {Value(std::move(list))}});
+    const Rows found = co_await std::move(query);
+    co_return columns::mapRows<StretchEnds>(found, [](const Row& row) {
+        return StretchEnds{row.at(0).toInt(), columns::fromMillis(row.at(1)), columns::fromMillis(row.at(2)),
+                           row.at(3).toQString(), row.at(4).toQString()};
     });
 }
 

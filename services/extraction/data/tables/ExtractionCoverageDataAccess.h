@@ -47,12 +47,33 @@ public:
                                                               QString organisation, QString roomId);
     //! The done segments of the room and collection, latest end first.
     Future<std::vector<ExtractionCoverage>> doneSegments(QString collection, QString organisation, QString roomId);
-    //! The done segments of the room for any of \a collections, in no set order, read for
-    //! judging what they cover: each holds its uid, workspace, room, collection, run, status,
-    //! stretch, first and last message and reading time, and nothing else (no summary or
-    //! authorship).
-    Future<std::vector<ExtractionCoverage>> doneStretches(std::vector<QString> collections, QString organisation,
-                                                          QString roomId);
+    //! \brief What judging what a done segment covers takes of it: its collection, its
+    //! stretch and when it was read, and the row that holds the rest.
+    struct DoneStretch
+    {
+        QString collection;
+        utils::Instant fromTs{};
+        utils::Instant toTs{};
+        utils::Instant processedAt{};
+        //! The segment's row in the local table, for stretchEnds.
+        std::int64_t row = 0;
+    };
+    //! The done segments of the room for any of \a collections, in no set order. A room read
+    //! for long holds thousands, so only what says what they cover is read.
+    Future<std::vector<DoneStretch>> doneStretches(std::vector<QString> collections, QString organisation,
+                                                   QString roomId);
+    //! \brief A segment's stretch and its first and last messages, by its row.
+    struct StretchEnds
+    {
+        std::int64_t row = 0;
+        utils::Instant fromTs{};
+        utils::Instant toTs{};
+        QString fromEventId;
+        QString toEventId;
+    };
+    //! The ends of the segments in \a rows (as doneStretches gave them) that are still
+    //! stored, in no set order: one statement. A row removed since is absent.
+    Future<std::vector<StretchEnds>> stretchEnds(std::vector<std::int64_t> rows);
     //! The failed segments of \a run in the room for the collection, in no set order.
     Future<std::vector<ExtractionCoverage>> failedSegmentsOfRun(QString collection, QString roomId, QString run);
     //! At most kReportLimit segments of the workspace of any status, latest end first,
