@@ -29,6 +29,36 @@ QString setText(const QStringList& set)
     return QLatin1Char('{') + set.join(QStringLiteral(", ")) + QLatin1Char('}');
 }
 
+//! The uids of one set, taken from \a selected in order. While every uid taken is the next
+//! of the selection the set stays a count, and ends as a shared slice of the selection: a
+//! select-all of records that all go one way copies no uid.
+class OrderedSubset
+{
+public:
+    explicit OrderedSubset(const QStringList& selected) : m_selected(selected) {}
+
+    void take(qsizetype index)
+    {
+        if (!m_copied && index == m_prefix) {
+            ++m_prefix;
+            return;
+        }
+        if (!m_copied) {
+            m_list = m_selected.mid(0, m_prefix);
+            m_copied = true;
+        }
+        m_list << m_selected[index];
+    }
+
+    QStringList finish() { return m_copied ? std::move(m_list) : m_selected.mid(0, m_prefix); }
+
+private:
+    const QStringList& m_selected;
+    QStringList m_list;
+    qsizetype m_prefix = 0;
+    bool m_copied = false;
+};
+
 } // namespace selection_split_local
 
 SelectionSplit::SelectionSplit(QStringList unreviewed, QStringList reviewed, QStringList changes)
@@ -74,8 +104,9 @@ SelectionSplit SelectionSplit::fromOrdered(const QStringList& selected, const Or
                                            const QSet<QString>& declining, const std::optional<QString>& me,
                                            const QHash<QString, QString>& pendingChangeUids)
 {
-    QStringList unreviewed;
-    QStringList reviewed;
+    using selection_split_local::OrderedSubset;
+    OrderedSubset unreviewed(selected);
+    OrderedSubset reviewed(selected);
     QStringList changes;
     QSet<QString> changeSeen;
     const qsizetype count = std::min(selected.size(), static_cast<qsizetype>(states.size()));
@@ -85,17 +116,17 @@ SelectionSplit SelectionSplit::fromOrdered(const QStringList& selected, const Or
         if (!state || state->softDeleted || state->declining || declining.contains(uid))
             continue;
         if (state->reviewed) {
-            reviewed << uid;
+            reviewed.take(i);
             const auto change = pendingChangeUids.constFind(uid);
             if (change != pendingChangeUids.constEnd() && !declining.contains(*change) && !changeSeen.contains(*change)) {
                 changeSeen.insert(*change);
                 changes << *change;
             }
         } else if (me && state->createdBy == *me) {
-            unreviewed << uid;
+            unreviewed.take(i);
         }
     }
-    return SelectionSplit(std::move(unreviewed), std::move(reviewed), std::move(changes));
+    return SelectionSplit(unreviewed.finish(), reviewed.finish(), std::move(changes));
 }
 
 QStringList SelectionSplit::records() const

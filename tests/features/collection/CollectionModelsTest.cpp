@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace pellum::test {
@@ -102,6 +103,58 @@ TEST(SelectionSplitTest, StatesTakenPieceByPieceSplitAsTheWholeWould)
               QStringList{})
         << "a declining record is left out";
 }
+
+struct OrderedSplitCase
+{
+    const char* name;
+    //! One letter per selected uid: r reviewed, o the user's draft, t someone else's draft,
+    //! d soft-deleted, - no state; a selection longer than the states ends with uids not read.
+    const char* kinds;
+    qsizetype selected;
+    QStringList unreviewed;
+    QStringList reviewed;
+};
+
+class OrderedSplitTest : public ::testing::TestWithParam<OrderedSplitCase>
+{
+};
+
+TEST_P(OrderedSplitTest, KeepsTheSelectionOrderInEachSet)
+{
+    const OrderedSplitCase c = GetParam();
+    QStringList selected;
+    for (qsizetype i = 0; i < c.selected; ++i)
+        selected << QStringLiteral("u%1").arg(i);
+    SelectionSplit::OrderedStates states;
+    for (const char* k = c.kinds; *k; ++k) {
+        if (*k == '-') {
+            states.emplace_back();
+            continue;
+        }
+        const bool own = *k == 'o' || *k == 'd';
+        states.push_back(RecordReviewState{"c1", own ? QStringLiteral("me") : QStringLiteral("you"), false, *k == 'r',
+                                           *k == 'd'});
+    }
+    const SelectionSplit split = SelectionSplit::fromOrdered(selected, states, {}, QStringLiteral("me"));
+    EXPECT_EQ(split.unreviewed(), c.unreviewed);
+    EXPECT_EQ(split.reviewed(), c.reviewed);
+    EXPECT_TRUE(split.changes().isEmpty());
+    // The sets are values of their own: the selection changing afterwards leaves them as they were.
+    selected.fill(QStringLiteral("changed"));
+    EXPECT_EQ(split.unreviewed(), c.unreviewed);
+    EXPECT_EQ(split.reviewed(), c.reviewed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, OrderedSplitTest,
+    ::testing::Values(OrderedSplitCase{"allReviewed", "rrrr", 4, {}, {"u0", "u1", "u2", "u3"}},
+                      OrderedSplitCase{"allOwnDrafts", "ooo", 3, {"u0", "u1", "u2"}, {}},
+                      OrderedSplitCase{"gapAfterALeadingRun", "rrtrr", 5, {}, {"u0", "u1", "u3", "u4"}},
+                      OrderedSplitCase{"firstLeftOut", "-rr", 3, {}, {"u1", "u2"}},
+                      OrderedSplitCase{"interleaved", "orodro", 6, {"u0", "u2", "u5"}, {"u1", "u4"}},
+                      OrderedSplitCase{"fewerStatesThanUids", "rr", 4, {}, {"u0", "u1"}},
+                      OrderedSplitCase{"nothingKept", "td-", 3, {}, {}}),
+    [](const ::testing::TestParamInfo<OrderedSplitCase>& info) { return std::string(info.param.name); });
 
 TEST(SelectionSplitTest, EqualityIgnoresOrder)
 {
