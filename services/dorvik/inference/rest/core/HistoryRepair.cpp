@@ -61,6 +61,19 @@ inline std::uint64_t idHash(std::string_view id)
     return hash ^ (hash >> 32);
 }
 
+// Whether the first and the last Word of two runs of \a size bytes (at least one Word) are
+// equal: for up to two Words that is every byte, the two reads overlapping when shorter.
+template<typename Word>
+[[gnu::always_inline]] inline bool sameEndWords(const char* x, const char* y, std::size_t size)
+{
+    Word x0, x1, y0, y1;
+    std::memcpy(&x0, x, sizeof(Word));
+    std::memcpy(&y0, y, sizeof(Word));
+    std::memcpy(&x1, x + size - sizeof(Word), sizeof(Word));
+    std::memcpy(&y1, y + size - sizeof(Word), sizeof(Word));
+    return ((x0 ^ y0) | (x1 ^ y1)) == 0;
+}
+
 // Whether two ids are equal, compared in place: ids are short, and the library's compare is
 // a call. Up to sixteen bytes are read as two words that may overlap, never past either id.
 [[gnu::always_inline]] inline bool sameId(std::string_view a, std::string_view b)
@@ -70,24 +83,12 @@ inline std::uint64_t idHash(std::string_view id)
         return false;
     const char* x = a.data();
     const char* y = b.data();
-    if (size >= 8) {
-        if (size > 16)
-            return std::memcmp(x, y, size) == 0;
-        std::uint64_t x0, x1, y0, y1;
-        std::memcpy(&x0, x, 8);
-        std::memcpy(&y0, y, 8);
-        std::memcpy(&x1, x + size - 8, 8);
-        std::memcpy(&y1, y + size - 8, 8);
-        return ((x0 ^ y0) | (x1 ^ y1)) == 0;
-    }
-    if (size >= 4) {
-        std::uint32_t x0, x1, y0, y1;
-        std::memcpy(&x0, x, 4);
-        std::memcpy(&y0, y, 4);
-        std::memcpy(&x1, x + size - 4, 4);
-        std::memcpy(&y1, y + size - 4, 4);
-        return ((x0 ^ y0) | (x1 ^ y1)) == 0;
-    }
+    if (size > 16)
+        return std::memcmp(x, y, size) == 0;
+    if (size >= 8)
+        return sameEndWords<std::uint64_t>(x, y, size);
+    if (size >= 4)
+        return sameEndWords<std::uint32_t>(x, y, size);
     // Zero to three bytes: the first, the middle and the last cover them all.
     return size == 0 || (x[0] == y[0] && x[size / 2] == y[size / 2] && x[size - 1] == y[size - 1]);
 }
@@ -472,10 +473,9 @@ std::vector<MessagePtr> repairHistory(const std::vector<MessagePtr>& messages, c
         if (stop.at != count)
             results.open(first.taken());
     }
+    // Each turn, the ones that go on as well, reads on from where the last one left off.
     std::size_t i = 0;
-    for (bool read = true;; read = false) {
-        if (!read)
-            stop = takenInPlace(messages, i, calls, results);
+    for (;; stop = takenInPlace(messages, i, calls, results)) {
         i = stop.at;
         if (i == count)
             break;
