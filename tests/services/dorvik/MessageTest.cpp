@@ -2,10 +2,14 @@
 
 #include "core/errors/Errors.h"
 #include "services/dorvik/models/DorvikLlmConversation.h"
+#include "services/dorvik/models/DorvikUuid.h"
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QDateTime>
+
 #include <regex>
+#include <set>
 
 using namespace pellum;
 using namespace pellum::dorvik;
@@ -44,6 +48,34 @@ TEST(Message, RolesHaveTheirWords)
     EXPECT_EQ(roleText(DorvikLlmMessageRole::user), "user");
     EXPECT_EQ(roleText(DorvikLlmMessageRole::assistant), "assistant");
     EXPECT_EQ(roleText(DorvikLlmMessageRole::tool), "tool");
+}
+
+TEST(Uuid, VersionFourIdsHaveTheirFormAndDoNotRepeat)
+{
+    std::set<std::string> seen;
+    std::set<char> variants;
+    for (int i = 0; i < 20000; ++i) {
+        const std::string id = newUuidV4();
+        ASSERT_TRUE(isUuidV4(id)) << id;
+        variants.insert(id[19]);
+        seen.insert(id);
+    }
+    EXPECT_EQ(seen.size(), 20000u);
+    // The variant's two free bits are random: all four of its digits turn up.
+    EXPECT_EQ(variants, (std::set<char>{'8', '9', 'a', 'b'}));
+}
+
+TEST(Uuid, VersionSevenIdsBeginWithTheirMillisecond)
+{
+    static const std::regex form("[0-9a-f]{8}-[0-9a-f]{4}-7[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
+    const qint64 before = QDateTime::currentMSecsSinceEpoch();
+    const std::string id = newUuidV7();
+    const qint64 after = QDateTime::currentMSecsSinceEpoch();
+    ASSERT_TRUE(std::regex_match(id, form)) << id;
+    const qint64 millis = std::stoll(id.substr(0, 8) + id.substr(9, 4), nullptr, 16);
+    EXPECT_GE(millis, before);
+    EXPECT_LE(millis, after);
+    EXPECT_NE(newUuidV7(), id);
 }
 
 TEST(Message, UserMessagesGetANewIdAndOneTextPart)
