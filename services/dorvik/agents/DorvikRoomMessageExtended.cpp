@@ -1,5 +1,6 @@
 #include "services/dorvik/agents/DorvikRoomMessageExtended.h"
 
+#include "core/utils/LocalTimes.h"
 #include "services/dorvik/models/DorvikLlmConversation.h"
 #include "services/dorvik/models/DorvikUuid.h"
 
@@ -35,11 +36,13 @@ std::vector<std::shared_ptr<DorvikRoomMessageExtended>> DorvikRoomMessageExtende
         byId.insert_or_assign(event->id(), event);
 
     std::vector<std::shared_ptr<DorvikRoomMessageExtended>> out;
+    const utils::LocalTimes localTimes;
     for (const DorvikRoomMessage& rendered : DorvikRoomMessage::fromChatEvents(events, userId, sources, options)) {
         const auto found = byId.find(rendered.id());
         if (found == byId.end())
             continue;
-        out.push_back(std::make_shared<DorvikRoomMessageExtended>(found->second, rendered.toString().toStdString()));
+        out.push_back(
+            std::make_shared<DorvikRoomMessageExtended>(found->second, rendered.toString(localTimes).toStdString()));
     }
     return out;
 }

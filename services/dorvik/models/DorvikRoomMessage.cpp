@@ -2,6 +2,7 @@
 
 #include "core/utils/FileSize.h"
 #include "core/utils/HtmlEscape.h"
+#include "core/utils/LocalTimes.h"
 #include "services/chat/contact_cards/ContactCardReader.h"
 #include "services/contact/service/ContactService.h"
 #include "services/dorvik/models/DorvikRoomMessage_p.h"
@@ -221,6 +222,16 @@ std::vector<DorvikRoomMessage> DorvikRoomMessage::fromChatEvents(const std::vect
 
 QString DorvikRoomMessage::toString() const
 {
+    return toString(m_time.toLocalTime());
+}
+
+QString DorvikRoomMessage::toString(const utils::LocalTimes& localTimes) const
+{
+    return toString(localTimes.of(m_time));
+}
+
+QString DorvikRoomMessage::toString(const QDateTime& localTime) const
+{
     using room_message::attribute;
     QString text = QStringLiteral("<chat_message") + attribute("id", m_id);
     if (m_room)
@@ -231,7 +242,7 @@ QString DorvikRoomMessage::toString() const
         text += attribute("forwarded", QStringLiteral("true"));
     text += u'>';
     const QLocale english(QLocale::English, QLocale::UnitedStates);
-    text += room_message::element("time", {}, english.toString(m_time.toLocalTime(), QStringLiteral("d MMM yyyy h:mm AP")));
+    text += room_message::element("time", {}, english.toString(localTime, QStringLiteral("d MMM yyyy h:mm AP")));
     QString sender = attribute("name", m_senderName);
     if (m_senderPhone)
         sender += attribute("phone", *m_senderPhone);
@@ -254,8 +265,9 @@ QString DorvikRoomMessage::stitch(const std::vector<DorvikRoomMessage>& messages
         return QStringLiteral("No messages available as chat history.");
     QStringList texts;
     texts.reserve(qsizetype(messages.size()));
+    const utils::LocalTimes localTimes;
     for (const DorvikRoomMessage& message : messages)
-        texts.append(message.toString());
+        texts.append(message.toString(localTimes));
     return texts.join(QStringLiteral("\n\n"));
 }
 

@@ -18,6 +18,9 @@ class ContactCardReader;
 namespace pellum::contact {
 class ContactService;
 }
+namespace pellum::utils {
+class LocalTimes;
+}
 
 namespace pellum::dorvik {
 
@@ -109,6 +112,8 @@ public:
 
     //! The `chat_message` element.
     QString toString() const;
+    //! The same, its time made local by \a localTimes: what a batch of messages uses.
+    QString toString(const utils::LocalTimes& localTimes) const;
 
     const QString& id() const { return m_id; }
     //! The rendered content: already escaped markup.
@@ -126,6 +131,7 @@ public:
 
 private:
     DorvikRoomMessage() = default;
+    QString toString(const QDateTime& localTime) const;
 
     QString m_id;
     QString m_content;

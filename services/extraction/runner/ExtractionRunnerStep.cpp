@@ -7,6 +7,7 @@
 #include "core/async/ConcurrencyGate.h"
 #include "core/errors/Errors.h"
 #include "core/logging/ExtractionLogCategories.h"
+#include "core/utils/LocalTimes.h"
 #include "services/dorvik/agents/AgentExtractRecords.h"
 #include "services/dorvik/agents/DorvikRoomMessageExtended.h"
 #include "services/dorvik/drafting/DraftMessages.h"
@@ -56,12 +57,13 @@ Rendered render(const std::vector<chat::ChatEvent>& events, const QString& userI
         pointers.push_back(std::move(pointer));
     }
     Rendered rendered;
+    const utils::LocalTimes localTimes;
     for (const DorvikRoomMessage& message : DorvikRoomMessage::fromChatEvents(pointers, userId, sources, options)) {
         const auto found = byId.find(message.id());
         if (found == byId.end())
             continue;
-        rendered.messages.push_back(
-            std::make_shared<dorvik::DorvikRoomMessageExtended>(found->second, message.toString().toStdString()));
+        rendered.messages.push_back(std::make_shared<dorvik::DorvikRoomMessageExtended>(
+            found->second, message.toString(localTimes).toStdString()));
         rendered.events.push_back(*found->second);
     }
     return rendered;
