@@ -154,6 +154,44 @@ QString cutLabel(const QString& label)
     return label.left(keep) + QStringLiteral("…");
 }
 
+//! What each pattern needs at the least, looked for in one pass before any pattern runs:
+//! most messages hold no link, no geo URI and no number with four decimals, and then no
+//! pattern runs. Each is a superset of what its pattern matches.
+struct PatternHints
+{
+    //! A slash, or a point after a "w" or an "s" (of "www." or "maps.", any case).
+    bool link = false;
+    //! A colon after an "o" (of "geo:", any case).
+    bool geoUri = false;
+    //! A digit, a point and four digits: the typed pattern's first number.
+    bool typedPair = false;
+};
+
+PatternHints hintsOf(const QString& text)
+{
+    const auto digit = [](char16_t c) { return c >= u'0' && c <= u'9'; };
+    PatternHints hints;
+    const char16_t* const chars = reinterpret_cast<const char16_t*>(text.constData());
+    const qsizetype size = text.size();
+    for (qsizetype at = 0; at < size; ++at) {
+        const char16_t c = chars[at];
+        if (c == u'/') {
+            hints.link = true;
+        } else if (c == u'.' && at > 0) {
+            const char16_t before = chars[at - 1];
+            // The caseless "s" of the pattern also takes the long s.
+            if (before == u'w' || before == u'W' || before == u's' || before == u'S' || before == u'\u017f')
+                hints.link = true;
+            else if (digit(before) && at + 4 < size && digit(chars[at + 1]) && digit(chars[at + 2])
+                     && digit(chars[at + 3]) && digit(chars[at + 4]))
+                hints.typedPair = true;
+        } else if (c == u':' && at > 0 && (chars[at - 1] == u'o' || chars[at - 1] == u'O')) {
+            hints.geoUri = true;
+        }
+    }
+    return hints;
+}
+
 bool isTypedLine(const QString& line)
 {
     const QRegularExpressionMatch m =
@@ -210,20 +248,26 @@ std::vector<GeoMention> GeoFinder::inText(const QString& text, const ShortLinkLo
     std::vector<GeoMention> places;
     if (text.isEmpty())
         return places;
-    for (const QUrl& link : linksIn(text)) {
+    const PatternHints hints = hintsOf(text);
+    for (const QUrl& link : hints.link ? linksIn(text) : std::vector<QUrl>{}) {
         std::optional<Coordinates> found = parseMapUrl(link);
         if (!found && shortLink && isShortLink(link))
             found = shortLink(link);
         if (found)
             places.push_back(mention(*found, GeoSource::link));
     }
-    const QString withoutLinks = blanked(text, linkPattern());
-    for (auto it = geoUriPattern().globalMatch(withoutLinks); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        if (const std::optional<Coordinates> found = coordinatesOf(m.captured(1), m.captured(2)))
-            places.push_back(mention(*found, GeoSource::link));
+    if (!hints.geoUri && !hints.typedPair)
+        return places;
+    // Blanking what was read leaves no new number behind: a match becomes a space.
+    const QString withoutLinks = hints.link ? blanked(text, linkPattern()) : text;
+    if (hints.geoUri) {
+        for (auto it = geoUriPattern().globalMatch(withoutLinks); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            if (const std::optional<Coordinates> found = coordinatesOf(m.captured(1), m.captured(2)))
+                places.push_back(mention(*found, GeoSource::link));
+        }
     }
-    const QString rest = blanked(withoutLinks, geoUriPattern());
+    const QString rest = hints.geoUri ? blanked(withoutLinks, geoUriPattern()) : withoutLinks;
     for (auto it = typedPattern().globalMatch(rest); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
         bool okLat = false;
@@ -243,6 +287,8 @@ std::vector<GeoMention> GeoFinder::inText(const QString& text, const ShortLinkLo
 std::vector<QUrl> GeoFinder::linksIn(const QString& text)
 {
     std::vector<QUrl> links;
+    if (!geo_finder::hintsOf(text).link)
+        return links;
     for (auto it = geo_finder::linkPattern().globalMatch(text); it.hasNext();) {
         QString link = it.next().captured();
         link.remove(geo_finder::trailingPunctuation());

@@ -170,6 +170,9 @@ TEST(GeoFinder, LinksInText)
         {"www.google.com/maps/@1.5,2.5,3z!", {QStringLiteral("https://www.google.com/maps/@1.5,2.5,3z")}},
         {"goo.gl/maps/XyZ and 'https://example.org/a'", {QStringLiteral("https://goo.gl/maps/XyZ"), QStringLiteral("https://example.org/a")}},
         {"plain words, no.links here", {}},
+        // Links without a slash, in capitals.
+        {"WWW.Example.org", {QStringLiteral("https://www.example.org")}},
+        {"at MAPS.GOOGLE.DE?q=1.5,2.5", {QStringLiteral("https://maps.google.de?q=1.5,2.5")}},
     };
     for (const auto& c : cases) {
         QStringList found;
@@ -203,6 +206,10 @@ TEST(GeoFinder, PlacesInText)
         {"first 48.1370, 11.5750 then geo:1.5,2.5 then https://maps.google.com/?q=52.52,13.405",
          {QStringLiteral("52.52,13.405 link"), QStringLiteral("1.5,2.5 link"), QStringLiteral("48.137,11.575 text")}},
         {"https://example.org/a?x=52.5200,13.4050", {}},
+        // A URI in capitals; numbers at the text's very start and end.
+        {"GEO:52.5200,13.4050", {QStringLiteral("52.52,13.405 link")}},
+        {"1.2345 2.3456", {QStringLiteral("1.2345,2.3456 text")}},
+        {"at 1.234, 2.3456", {}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(described(GeoFinder::inText(QString::fromUtf8(c.text))), c.expected) << c.text;
