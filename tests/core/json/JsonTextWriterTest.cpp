@@ -28,6 +28,8 @@ TEST(JsonTextWriter, StringsAreEscapedAsTheTreesDumpEscapesThem)
         {"empty", ""},
         {"quotes and backslashes", R"(a "quoted" C:\path\)"},
         {"short escapes", "\b\f\n\r\t"},
+        {"runs between escapes, one ending the text", "<a b=\"c\">d\\e\nfg"},
+        {"an escape last", "ends with a quote\""},
         {"other control characters", std::string("\x01\x1f\x00 end", 7)},
         {"delete and slash stay", "\x7f/"},
         {"two, three and four byte UTF-8", "Gr\xc3\xbc\xc3\x9f \xe2\x82\xac \xf0\x9f\x98\x80"},
