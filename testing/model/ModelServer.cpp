@@ -206,6 +206,12 @@ std::vector<CapturedRequest> ModelServer::requests(std::size_t from) const
     return {m_requests.begin() + static_cast<std::ptrdiff_t>(from), m_requests.end()};
 }
 
+ModelServer::Tally ModelServer::tally() const
+{
+    std::lock_guard lock(m_mutex);
+    return Tally{m_requests.size(), m_bodyBytes};
+}
+
 std::map<std::string, int> ModelServer::pathCounts() const
 {
     std::lock_guard lock(m_mutex);
@@ -224,6 +230,7 @@ void ModelServer::reset()
     m_queues.clear();
     m_handler = nullptr;
     m_requests.clear();
+    m_bodyBytes = 0;
     m_pathCounts.clear();
     m_modelCounts.clear();
 }
@@ -328,7 +335,17 @@ void ModelServer::handle(HttpExchange& exchange)
         {
             std::lock_guard lock(m_mutex);
             index = m_requests.size();
-            m_requests.push_back(request);
+            m_bodyBytes += request.rawBody.size();
+            if (m_options.keepBodies) {
+                m_requests.push_back(request);
+            } else {
+                // The head alone: the bodies stay with this exchange and go with it.
+                std::string rawBody = std::move(request.rawBody);
+                Json body = std::move(request.body);
+                m_requests.push_back(request);
+                request.rawBody = std::move(rawBody);
+                request.body = std::move(body);
+            }
             ++m_pathCounts[request.path];
             if (!request.model.empty())
                 ++m_modelCounts[request.model];

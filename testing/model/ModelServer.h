@@ -51,6 +51,9 @@ struct ModelOptions
     bool testEndpoints = false;
     //! Refuses with 400 the requests the public APIs refuse.
     bool checkRequests = true;
+    //! Whether the captured requests keep their bodies, raw and parsed; without them a
+    //! request is still counted, its body's size included (tally()).
+    bool keepBodies = true;
 };
 
 //! One model request as received.
@@ -115,6 +118,13 @@ public:
 
     //! The captured requests from the \a from-th on (all by default), oldest first.
     std::vector<CapturedRequest> requests(std::size_t from = 0) const;
+    //! How many requests were captured and the bytes of their bodies, read without a copy.
+    struct Tally
+    {
+        std::size_t requests = 0;
+        std::size_t bodyBytes = 0;
+    };
+    Tally tally() const;
     //! Requests by path, and by model.
     std::map<std::string, int> pathCounts() const;
     std::map<std::string, int> modelCounts() const;
@@ -148,6 +158,7 @@ private:
     std::map<std::pair<Format, std::string>, std::deque<Queued>> m_queues;
     Handler m_handler;
     std::vector<CapturedRequest> m_requests;
+    std::size_t m_bodyBytes = 0;
     std::map<std::string, int> m_pathCounts;
     std::map<std::string, int> m_modelCounts;
 };

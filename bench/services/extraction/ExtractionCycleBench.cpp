@@ -13,7 +13,7 @@
 //
 // One iteration each. Counters: messages and chunks per second, and "peak_MB", the growth
 // of the process's resident high-water mark over the phase (the stand-ins count in the
-// run's, but the model stand-in's log of requests is let go after each chunk); the floor's
+// run's, but the model stand-in keeps no request bodies); the floor's
 // figures with "floor_"; "ratio", the run's time over the floor's.
 // A chunk planned for a whole chat of 500 messages is cut into pieces when it is read, and
 // the pieces run as chunks of their own: "chunks" counts the chunks stepped through,
@@ -121,6 +121,9 @@ model::ModelOptions modelOptions()
     model::ModelOptions options;
     options.port = 0;
     options.demo = false;
+    // The model stand-in runs in this process: a log of every body it was sent would
+    // count in the run's peak.
+    options.keepBodies = false;
     return options;
 }
 
@@ -270,20 +273,9 @@ void BM_BackgroundRun100kMessages(benchmark::State& state)
         int steps = 0;
         int drafted = 0;
         int failed = 0;
-        std::size_t modelCalls = 0;
-        double capturedMB = 0;
+        const model::ModelServer::Tally modelBefore = b.model.tally();
         ExtractionSession::Drive drive;
         drive.onStep = [&](const ExtractionRunResult& step) {
-            // The model stand-in keeps every request it was sent, raw and parsed, in this
-            // process: what a chunk sent is let go once the chunk is done, so that the
-            // peak is the run's and not the stand-in's log (no request is on its way now).
-            // One copy of the log a step: the bench's own bookkeeping counts in the run's time.
-            const std::vector<model::CapturedRequest> captured = b.model.requests();
-            for (const model::CapturedRequest& request : captured)
-                capturedMB += double(request.rawBody.size()) / 1e6;
-            modelCalls += captured.size();
-            b.model.reset();
-            b.model.setHandler(answer);
             ++steps;
             drafted += int(step.drafted.size());
             failed += step.error ? 1 : 0;
@@ -294,6 +286,9 @@ void BM_BackgroundRun100kMessages(benchmark::State& state)
         const double seconds = secondsSince(started);
         const double peak = bench::peakResidentMB() - base;
         state.SetIterationTime(seconds);
+        const model::ModelServer::Tally modelAfter = b.model.tally();
+        const std::size_t modelCalls = modelAfter.requests - modelBefore.requests;
+        const double capturedMB = double(modelAfter.bodyBytes - modelBefore.bodyBytes) / 1e6;
 
         std::map<std::string, int> calls;
         const std::vector<backend::RecordedRequest> sent = b.backend.server->requests();
@@ -340,7 +335,7 @@ void BM_BackgroundRun100kMessages(benchmark::State& state)
                         bench::goalText(peak / floorPeak, 2).c_str());
         std::printf("backend calls per chunk stepped through: %.2f, model calls per chunk: %.2f\n",
                     double(sent.size() - callsBefore) / chunks, double(modelCalls) / chunks);
-        std::printf("request bodies the model stand-in was sent: %.1f MB (let go after each chunk)\n", capturedMB);
+        std::printf("request bodies the model stand-in was sent: %.1f MB (not kept)\n", capturedMB);
         if (messages != kMessages || floorMessages != kMessages)
             state.SkipWithError("not every message was planned or read");
         else if (status != "done" || failed != 0 || records != int(chunks) || covered < int(chunks))

@@ -298,6 +298,36 @@ TEST_F(ModelServerTest, CapturesTheRequestAsSent)
     EXPECT_FALSE(r.clientClosedEarly);
 }
 
+TEST_F(ModelServerTest, WithoutItsBodiesTheLogStillCountsTheRequestsAndTheirBytesAndAnswersFromTheBody)
+{
+    for (const bool keep : {true, false}) {
+        model::ModelOptions options;
+        options.keepBodies = keep;
+        start(options);
+        // The handler reads the body it is given either way.
+        m_server->setHandler([](const model::CapturedRequest& request) -> std::optional<Script> {
+            return Script::json(200, Json{{"first", request.body["messages"][0]["content"]}});
+        });
+        const std::string body = R"({"stream":true,"model":"m1","messages":[{"role":"user","content":"hi"}]})";
+        const RawAnswer answer = postOnce(m_port, "/v1/chat/completions", body, {{"X-Span-Name", "extract"}});
+        EXPECT_EQ(Json::parse(answer.body, nullptr, false).value("first", ""), "hi") << keep;
+        postOnce(m_port, "/v1/chat/completions", kOpenAiBody);
+        const ModelServer::Tally tally = m_server->tally();
+        EXPECT_EQ(tally.requests, 2u) << keep;
+        EXPECT_EQ(tally.bodyBytes, body.size() + std::string(kOpenAiBody).size()) << keep;
+        const auto r = m_server->requests();
+        ASSERT_EQ(r.size(), 2u) << keep;
+        EXPECT_EQ(r[0].rawBody, keep ? body : std::string()) << keep;
+        EXPECT_EQ(r[0].body.is_null(), !keep) << keep;
+        EXPECT_EQ(r[0].model, "m1") << keep;
+        EXPECT_EQ(r[0].spanName, "extract") << keep;
+        EXPECT_EQ(r[0].answeredBy, "script") << keep;
+        m_server->reset();
+        EXPECT_EQ(m_server->tally().requests, 0u) << keep;
+        EXPECT_EQ(m_server->tally().bodyBytes, 0u) << keep;
+    }
+}
+
 TEST_F(ModelServerTest, PiecesArriveAsSentInvalidBytesIncluded)
 {
     Script s = pieces({"da", "ta: {\"t\":\"\xc3", "\xa9\"}\n\n", "\xc3\x28"}, 5);
