@@ -222,15 +222,15 @@ std::vector<DorvikRoomMessage> DorvikRoomMessage::fromChatEvents(const std::vect
 
 QString DorvikRoomMessage::toString() const
 {
-    return toString(m_time.toLocalTime());
+    return elementAt(m_time.toLocalTime());
 }
 
 QString DorvikRoomMessage::toString(const utils::LocalTimes& localTimes) const
 {
-    return toString(localTimes.of(m_time));
+    return elementAt(localTimes.of(m_time));
 }
 
-QString DorvikRoomMessage::toString(const QDateTime& localTime) const
+QString DorvikRoomMessage::elementAt(const QDateTime& localTime) const
 {
     using room_message::attribute;
     QString text = QStringLiteral("<chat_message") + attribute("id", m_id);

@@ -131,7 +131,8 @@ public:
 
 private:
     DorvikRoomMessage() = default;
-    QString toString(const QDateTime& localTime) const;
+    //! The element, its time given as \a localTime.
+    QString elementAt(const QDateTime& localTime) const;
 
     QString m_id;
     QString m_content;
