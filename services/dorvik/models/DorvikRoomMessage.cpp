@@ -233,7 +233,10 @@ QString DorvikRoomMessage::toString(const utils::LocalTimes& localTimes) const
 QString DorvikRoomMessage::elementAt(const QDateTime& localTime) const
 {
     using room_message::attribute;
-    QString text = QStringLiteral("<chat_message") + attribute("id", m_id);
+    // Room for the content and the markup around it, so that the text grows in one piece.
+    QString text;
+    text.reserve(m_content.size() + m_senderName.size() + 256);
+    text += QStringLiteral("<chat_message") + attribute("id", m_id);
     if (m_room)
         text += attribute("room", *m_room);
     if (m_replyTo)
@@ -253,10 +256,13 @@ QString DorvikRoomMessage::elementAt(const QDateTime& localTime) const
     text += room_message::selfClosing("sender", sender);
     if (m_seen)
         text += QStringLiteral("<seen/>");
-    text += room_message::element("content", {}, m_content);
+    text += QStringLiteral("<content>");
+    text += m_content;
+    text += QStringLiteral("</content>");
     if (m_reactions)
         text += room_message::element("reactions", {}, utils::escapeMarkupText(*m_reactions));
-    return text + QStringLiteral("</chat_message>");
+    text += QStringLiteral("</chat_message>");
+    return text;
 }
 
 QString DorvikRoomMessage::stitch(const std::vector<DorvikRoomMessage>& messages)
