@@ -1,5 +1,6 @@
 // The record and value tables, and the review scopes over them.
 
+#include "core/async/Scheduler.h"
 #include "core/errors/Errors.h"
 #include "services/collection/data/enums/EntitySort.h"
 #include "services/collection/data/enums/PendingReviewName.h"
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 namespace pellum::test {
 namespace {
@@ -311,6 +313,44 @@ TEST_F(StoreRecordsTest, ReplacingValuesLeavesExactlyTheNewOnesInOneTurn)
 
     await(repo().recordValues().replaceForRecord("r1", {}));
     EXPECT_TRUE(await(repo().recordValues().getRecordFieldValuesByRecord("r1")).empty());
+}
+
+// A read the UI thread asks for while values are being replaced (as a screen does when a
+// pull rewrites a record it shows) sees the old values or the new ones, never a record
+// without any. The read is asked for once the deletion has gone to the worker.
+TEST_F(StoreRecordsTest, AReadWhileValuesAreReplacedSeesTheOldOrTheNewNeverNone)
+{
+    using Replace = std::function<Future<void>(const QString&, std::vector<FieldValuePtr>)>;
+    const std::vector<std::pair<QString, Replace>> replacements = {
+        {"r1", [&](const QString& uid, std::vector<FieldValuePtr> values) {
+             return repo().recordValues().replaceForRecord(uid, std::move(values));
+         }},
+        {"r2", [&](const QString& uid, std::vector<FieldValuePtr> values) {
+             return repo().recordValues().replaceForNewRecords({uid}, std::move(values));
+         }},
+    };
+    for (const auto& [uid, replace] : replacements) {
+        SCOPED_TRACE(uid.toStdString());
+        storeRecord(Record::make(recordData(uid, "c1", "org-1", {sampleValue(field(0), uid, 0), sampleValue(field(2), uid, 0)})));
+        const FieldValuePtr newA = sampleValue(field(0), uid, 4);
+        const FieldValuePtr b = sampleValue(field(1), uid, 4);
+        std::optional<Future<std::vector<FieldValuePtr>>> seen;
+        bool asked = false;
+        m_database->database().connection().setStatementObserver([&](const database::Statement& s) {
+            if (asked || s.sql.rfind("DELETE", 0) != 0 || s.sql.find("collection_record_field_values") == std::string::npos)
+                return;
+            asked = true;
+            async::Scheduler::post([&] { seen.emplace(repo().recordValues().getRecordFieldValuesByRecord(uid)); });
+        });
+        await(replace(uid, {newA, b}));
+        m_database->database().connection().setStatementObserver(nullptr);
+        ASSERT_TRUE(asked);
+        ASSERT_TRUE(spinUntil([&] { return seen.has_value(); }));
+        const std::vector<FieldValuePtr> values = await(*seen);
+        ASSERT_EQ(values.size(), 2u);
+        EXPECT_TRUE(sameValues(values[0], newA));
+        EXPECT_TRUE(sameValues(values[1], b));
+    }
 }
 
 TEST_F(StoreRecordsTest, AFailedReplaceLeavesTheOldValues)

@@ -124,12 +124,8 @@ std::vector<database::Statement> CollectionRecordFieldValueDataAccess::replaceme
 Future<void> CollectionRecordFieldValueDataAccess::replaceForRecord(QString uid, std::vector<FieldValuePtr> values)
 {
     // Built before the turn is taken: a value that cannot be written fails with nothing queued.
-    std::vector<database::Statement> inserts = replacementFor(uid, values);
-    database::Statement removal = std::move(inserts.front());
-    inserts.erase(inserts.begin());
-    return writeQueue().run([this, removal = std::move(removal), inserts = std::move(inserts)]() {
-        return inSavepoint([this, removal, inserts]() { return deleteThenInsert(removal, inserts); });
-    });
+    std::vector<database::Statement> statements = replacementFor(uid, values);
+    return writeQueue().run([this, statements = std::move(statements)]() mutable { return batchNow(std::move(statements)); });
 }
 
 Future<void> CollectionRecordFieldValueDataAccess::replaceForNewRecords(QStringList uids,
@@ -140,34 +136,21 @@ Future<void> CollectionRecordFieldValueDataAccess::replaceForNewRecords(QStringL
     // Built before the turn is taken, as replaceForRecord does; a field given twice for a
     // record keeps its last value.
     QHash<std::pair<QString, QString>, std::size_t> place;
-    std::vector<database::Statement> inserts;
-    inserts.reserve(values.size());
+    std::vector<database::Statement> statements;
+    statements.reserve(values.size() + 1);
+    statements.push_back(
+        sql().deleteWhere({R"("entity" IN (SELECT value FROM json_each(?)))", {Value(recordquery::jsonArray(uids))}}));
     for (const FieldValuePtr& value : values) {
         database::Statement insert = sql().insert(value->toDb(m_environment), database::TableSql::InsertMode::Plain);
         const auto at = place.constFind({value->entity(), value->fieldUid()});
         if (at != place.constEnd()) {
-            inserts[*at] = std::move(insert);
+            statements[*at] = std::move(insert);
             continue;
         }
-        place.insert({value->entity(), value->fieldUid()}, inserts.size());
-        inserts.push_back(std::move(insert));
+        place.insert({value->entity(), value->fieldUid()}, statements.size());
+        statements.push_back(std::move(insert));
     }
-    database::Statement removal =
-        sql().deleteWhere({R"("entity" IN (SELECT value FROM json_each(?)))", {Value(recordquery::jsonArray(uids))}});
-    return writeQueue().run([this, removal = std::move(removal), inserts = std::move(inserts)]() {
-        return inSavepoint([this, removal, inserts]() { return deleteThenInsert(removal, inserts); });
-    });
-}
-
-Future<void> CollectionRecordFieldValueDataAccess::deleteThenInsert(database::Statement removal,
-                                                                    std::vector<database::Statement> inserts) const
-{
-    Future<database::ExecResult> removed = executeNow(std::move(removal));
-    co_await removed;
-    if (!inserts.empty()) {
-        Future<void> inserted = batchNow(std::move(inserts));
-        co_await inserted;
-    }
+    return writeQueue().run([this, statements = std::move(statements)]() mutable { return batchNow(std::move(statements)); });
 }
 
 } // namespace pellum::collection

@@ -35,8 +35,9 @@ public:
     //! The values of each record of \a uids in one statement: one list per uid, in the
     //! order of \a uids, each as getRecordFieldValuesByRecord() gives it.
     Future<std::vector<std::vector<FieldValuePtr>>> getRecordFieldValuesByRecords(QStringList uids);
-    //! In one write turn and one transaction: deletes every value row of record \a uid,
-    //! then inserts \a values as one batch, each replacing any row on its key.
+    //! In one write turn and one batch: deletes every value row of record \a uid, then
+    //! inserts \a values, each replacing any row on its key. The batch reaches the worker
+    //! whole, so a read queued meanwhile sees the old values or the new, never none.
     Future<void> replaceForRecord(QString uid, std::vector<FieldValuePtr> values);
     //! The statements of replaceForRecord in their order: the deletion, then one insert
     //! per value. Throws as a value's conversion does.
@@ -55,8 +56,6 @@ protected:
     database::Value extractPrimaryKey(const FieldValuePtr& value) const override { return value->entity(); }
 
 private:
-    Future<void> deleteThenInsert(database::Statement removal, std::vector<database::Statement> inserts) const;
-
     Record::FieldLookup m_lookup;
     const CollectionEnvironment& m_environment;
 };
