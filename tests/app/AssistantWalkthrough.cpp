@@ -662,8 +662,9 @@ bool fileFitRun(QQuickWindow* window, const QString& base, const QString& model,
                                         "first one that fits.")))
         return fail("the model was not told that the change was applied and the extra files removed");
     for (const QString& record : holders)
-        if (localFileCount(record, documents) != 1)
-            return fail("this device's copy of a Deliveries record kept more than one document");
+        if (const int held = localFileCount(record, documents); held != 1)
+            return std::printf("walkthrough: record %s holds %d documents here\n", qPrintable(record), held),
+                   fail("this device's copy of a Deliveries record kept more than one document");
     const auto trimmedOnBackend = [&] {
         for (const QString& record : holders)
             if (backendFileCount(base, record, documents) != 1)
@@ -1618,8 +1619,12 @@ bool wheelIntoList(QQuickWindow* window, QQuickItem* list, const std::function<Q
         QWheelEvent wheel(centre, window->mapToGlobal(centre), QPoint(), QPoint(0, step), Qt::NoButton, Qt::NoModifier,
                           Qt::NoScrollPhase, false);
         // Each turn later than the one before, as a real wheel's are: a list works out its
-        // speed from the time between turns, and moves for none that came at the same time.
-        wheel.setTimestamp(ulong(since.elapsed()) + 1);
+        // speed from the time between turns, and moves for none that came at the same time
+        // or earlier. A turn it did not move for comes back at once, within the same
+        // millisecond, so each is stamped a frame after the last at least.
+        static ulong stamp = 0;
+        stamp = std::max<ulong>(ulong(since.elapsed()), stamp + 16);
+        wheel.setTimestamp(stamp);
         QCoreApplication::sendEvent(window, &wheel);
         spin([&] { return !list->property("moving").toBool(); }, 3000);
     }
