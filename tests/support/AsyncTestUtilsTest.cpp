@@ -45,6 +45,9 @@ TEST(WaitForEventsTest, AWaitForAFutureOfAnotherThreadSleepsInsteadOfSpinning)
 
 TEST(WaitForEventsTest, EndsWhenAnEventComesAndAtItsLimitWhenNoneDoes)
 {
+    // What the tests before left queued (the last resumption of a completed future, say)
+    // is handled first: the wait below is to find nothing.
+    settle();
     QElapsedTimer wall;
     wall.start();
     waitForEvents(std::chrono::milliseconds(80));
