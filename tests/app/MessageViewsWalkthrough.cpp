@@ -673,6 +673,27 @@ QQuickItem* inView(QQuickWindow* window, const std::function<QQuickItem*()>& pic
     return item ? item : scrollTo(window, pick);
 }
 
+//! Prints where the message list stands and the texts of the rows it shows, for a failure
+//! to find a message.
+void describeList(QQuickWindow* window)
+{
+    QQuickItem* list = messageList(window);
+    if (!list) {
+        std::printf("walkthrough: no message list shows\n");
+        return;
+    }
+    QObject* state = listState(window);
+    std::printf("walkthrough: the list at contentY %.0f (origin %.0f, top margin %.0f) of %.0f, %.0f high, %d rows;"
+                " older pages %s, loading %s\n",
+                list->property("contentY").toDouble(), list->property("originY").toDouble(),
+                list->property("topMargin").toDouble(), list->property("contentHeight").toDouble(), list->height(),
+                list->property("count").toInt(), state && state->property("hasOlder").toBool() ? "yes" : "no",
+                state && state->property("loadingPage").toBool() ? "yes" : "no");
+    for (QQuickItem* body : visibleNamed(window, QStringLiteral("messageBodyText")))
+        std::printf("walkthrough:   at %.0f: %s\n", body->mapToScene(QPointF(0, 0)).y(),
+                    qPrintable(body->property("text").toString().left(40).replace(u'\n', u' ')));
+}
+
 void dismissMenu(QQuickWindow* window);
 
 //! Right-clicks the message \a locate finds and waits for the message menu's row \a row to show.
@@ -696,7 +717,7 @@ bool openMenuOn(QQuickWindow* window, const std::function<QQuickItem*()>& locate
                     return fail("the message to open the menu on went away");
                 target = locate();
                 if (!target)
-                    return fail("no message to open the menu on");
+                    return describeList(window), fail("no message to open the menu on");
                 last = centre();
                 still = 0;
             }
