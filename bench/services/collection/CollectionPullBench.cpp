@@ -5,9 +5,9 @@
 // the figures leave out the network.
 //
 // The bare inserts leave out the search rows the store keeps for every record it takes
-// in. Replayed on a bare handle into an empty store, the pull's own statements took about
-// 2.5 s here, of which the search rows took about 1.15 s and the value rows 1.3 s: the bare
-// baseline is the floor of the record rows alone, not of the pull.
+// in: the bare baseline is the floor of the record rows alone, not of the pull. Into an
+// empty store the search rows take about two fifths of the pull's time here, most of
+// it the full-text index taking in their text.
 
 #include "bench/services/collection/StoreBenchFixture.h"
 #include "services/collection/data/repository/CollectionRepository.h"

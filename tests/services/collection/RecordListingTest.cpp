@@ -322,6 +322,66 @@ TEST_F(RecordListingTest, TheIndexHoldsEveryContentPart)
     EXPECT_EQ(hitsOf("5550"), (QStringList{"r1"}));
 }
 
+TEST_F(RecordListingTest, TheIndexKeepsItsPartsInOrderForOneRecordOrManyHoweverManyFieldsTheWorkspaceHas)
+{
+    std::vector<FieldValuePtr> values;
+    for (const SchemaFieldPtr& f : m_collection->fields())
+        values.push_back(sampleValue(f, "r1"));
+    auto m = make("r1", 1, values);
+    m.reference = "OR-7";
+    store(m);
+    // One record is rewritten with each value joined with its field; from
+    // kSearchListsFrom records on, through lists of the fields of each type.
+    const QSet<QString> one{"r1"};
+    QSet<QString> many = one;
+    for (int i = 0; i < CollectionRecordDataAccess::kSearchListsFrom; ++i) {
+        const QString uid = QStringLiteral("n%1").arg(i);
+        store(make(uid, 2 + i, {text(uid, "Filler")}));
+        many.insert(uid);
+    }
+    // The parts come kind by kind, each kind in the order of the record's fields, and are
+    // shown as they stand in a search hit.
+    const QString day = QDateTime::fromSecsSinceEpoch(1700003600).toLocalTime().date().toString(Qt::ISODate);
+    const QString expected = "OR-7 hello 0 o1 o2 o1 o2 Main Street 0 " + day
+                             + " Anna +49 30 5550 anna@example.org Ben Ito ben@example.org +1 555 0101 Anna +49 30 5550 "
+                               "anna@example.org +49 30 1234 Ben Ito Cleo Park ben@example.org +1 555 0101 +1 555 0202";
+    const auto check = [&](const char* when) {
+        for (const QSet<QString>& uids : {one, many}) {
+            await(records().reindexSearch(uids));
+            EXPECT_EQ(indexed("r1").toStdString(), expected.toStdString()) << when << ", " << uids.size() << " records";
+            if (uids.contains("n0")) {
+                EXPECT_EQ(indexed("n0").toStdString(), "Filler") << when;
+            }
+        }
+    };
+    check("the record's collection alone");
+    // A hundred more collections, each with a field of every kind, none of them the record's.
+    for (int copy = 0; copy < 100; ++copy) {
+        const QString uid = QStringLiteral("many-%1").arg(copy);
+        storeCollection(makeCollection(uid, "org-1", everyKindOfField(uid)));
+    }
+    check("a hundred more collections");
+
+    // Both forms read the values by their record alone: listed, looking each field of a
+    // type up among them would cost a lookup per field of the workspace.
+    for (const QSet<QString>& uids : {one, many}) {
+        const auto statements = CollectionRecordDataAccess::searchRewrite(uids);
+        ASSERT_EQ(statements.size(), 2u);
+        int valueReads = 0;
+        int fieldLookups = 0;
+        for (const auto& row : query("EXPLAIN QUERY PLAN " + statements[1].sql, statements[1].args)) {
+            const std::string step = row.at("detail").toQString().toStdString();
+            if (step.find(" v USING") != std::string::npos) {
+                ++valueReads;
+                EXPECT_NE(step.find("(entity=?)"), std::string::npos) << step;
+            }
+            fieldLookups += step.find("SEARCH f USING") != std::string::npos;
+        }
+        EXPECT_EQ(valueReads, 14) << uids.size();
+        EXPECT_EQ(fieldLookups, uids.size() == 1 ? 13 : 0) << uids.size();
+    }
+}
+
 TEST_F(RecordListingTest, ReindexingADeletedRecordDropsItsRowAndAnEmptyOneGetsItsReference)
 {
     auto m = make("gone", 1, {text("gone", "Old thing")});

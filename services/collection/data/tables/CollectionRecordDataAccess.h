@@ -141,6 +141,9 @@ public:
 
     //! Uid lists are bound in statements of at most this many uids.
     static constexpr int kUidChunk = 200;
+    //! From this many records on, a search rewrite tells its values' field types through
+    //! lists of the fields of each type, read once per statement, instead of a join per value.
+    static constexpr int kSearchListsFrom = 32;
     //! A record read asks for the values of this many records per statement.
     static constexpr int kValueReadPart = 250;
     //! linkedToEvents asks for this many event ids per statement.

@@ -12,12 +12,37 @@ namespace record_search_index {
 using database::Statement;
 using database::Value;
 
-//! The value rows of the record, joined with their schema field.
-constexpr const char* kTyped = " FROM collection_record_field_values v JOIN collection_schema_fields f ON f.uid = v.field";
 //! A stored list, or NULL when the text is not a JSON array (nothing to read from it).
 constexpr const char* kList = "(CASE WHEN json_valid(v.list) AND json_type(v.list) = 'array' THEN v.list END)";
 
-std::string parts()
+//! How the parts below tell a value's field type: each value joined with its field, or the
+//! fields of each type read into a list once per statement (see kSearchListsFrom).
+enum class FieldTypes
+{
+    joined,
+    listed,
+};
+
+//! The record's values, with their field when \a types joins it.
+std::string values(FieldTypes types)
+{
+    return types == FieldTypes::joined
+               ? " FROM collection_record_field_values v JOIN collection_schema_fields f ON f.uid = v.field"
+               : " FROM collection_record_field_values v";
+}
+
+//! Keeps the values whose field has a type \a condition admits. Listed, the "+" keeps the
+//! uids from steering the lookup: a workspace's many fields would each be looked for among
+//! the record's few values.
+std::string ofType(FieldTypes types, const std::string& condition)
+{
+    return types == FieldTypes::joined
+               ? " AND f.type " + condition
+               : " AND +v.field IN (SELECT uid FROM collection_schema_fields WHERE type " + condition + ")";
+}
+
+//! The texts of the record `r`, kind by kind, each kind in the order of the record's fields.
+std::string parts(FieldTypes types)
 {
     const std::string own = " WHERE v.entity = r.uid";
     const std::string list = std::string(", json_each(") + kList + ") je";
@@ -26,29 +51,34 @@ std::string parts()
     const std::string person = " JOIN users u ON u.uid = v.string";
     const std::string listPerson = " JOIN users u ON u.uid = je.value";
     const std::string ids = " JOIN supabase_contact_identifiers ci ON ci.contact_id = c.id";
-    const std::string typed = kTyped;
+    const std::string typed = values(types);
+    const std::string notPeople = ofType(types, "NOT IN ('contact', 'person')");
+    const std::string notPeopleLists = ofType(types, "NOT IN ('multi_contact', 'multi_person')");
+    const std::string contacts = ofType(types, "= 'contact'");
+    const std::string people = ofType(types, "= 'person'");
+    const std::string contactLists = ofType(types, "= 'multi_contact'");
+    const std::string peopleLists = ofType(types, "= 'multi_person'");
     std::vector<std::string> selects = {
         // Select and status values keep their option uid here: the uid is indexed.
-        "SELECT v.string AS part" + typed + own
-            + " AND f.type NOT IN ('contact', 'person') AND TRIM(COALESCE(v.string, '')) <> ''",
-        "SELECT je.value AS part" + typed + list + own + " AND f.type NOT IN ('multi_contact', 'multi_person')",
-        "SELECT json_extract(v.json, '$.address') AS part" + typed + own
-            + " AND f.type = 'location' AND TRIM(COALESCE(json_extract(v.json, '$.address'), '')) <> ''",
+        "SELECT v.string AS part" + typed + own + notPeople + " AND TRIM(COALESCE(v.string, '')) <> ''",
+        "SELECT je.value AS part" + typed + list + own + notPeopleLists,
+        "SELECT json_extract(v.json, '$.address') AS part" + typed + own + ofType(types, "= 'location'")
+            + " AND TRIM(COALESCE(json_extract(v.json, '$.address'), '')) <> ''",
         // The local calendar day, the day the screens show for the value.
         "SELECT strftime('%Y-%m-%d', v.date, 'unixepoch', 'localtime') AS part FROM collection_record_field_values v"
             + own + " AND v.date IS NOT NULL",
-        "SELECT c.name AS part" + typed + contact + own + " AND f.type = 'contact'",
-        "SELECT ci.value AS part" + typed + contact + ids + own + " AND f.type = 'contact'",
-        "SELECT u.full_name AS part" + typed + person + own + " AND f.type = 'person'",
-        "SELECT u.email AS part" + typed + person + own + " AND f.type = 'person' AND TRIM(COALESCE(u.email, '')) <> ''",
-        "SELECT u.phone AS part" + typed + person + own + " AND f.type = 'person' AND TRIM(COALESCE(u.phone, '')) <> ''",
-        "SELECT c.name AS part" + typed + list + listContact + own + " AND f.type = 'multi_contact'",
-        "SELECT ci.value AS part" + typed + list + listContact + ids + own + " AND f.type = 'multi_contact'",
-        "SELECT u.full_name AS part" + typed + list + listPerson + own + " AND f.type = 'multi_person'",
-        "SELECT u.email AS part" + typed + list + listPerson + own
-            + " AND f.type = 'multi_person' AND TRIM(COALESCE(u.email, '')) <> ''",
-        "SELECT u.phone AS part" + typed + list + listPerson + own
-            + " AND f.type = 'multi_person' AND TRIM(COALESCE(u.phone, '')) <> ''",
+        "SELECT c.name AS part" + typed + contact + own + contacts,
+        "SELECT ci.value AS part" + typed + contact + ids + own + contacts,
+        "SELECT u.full_name AS part" + typed + person + own + people,
+        "SELECT u.email AS part" + typed + person + own + people + " AND TRIM(COALESCE(u.email, '')) <> ''",
+        "SELECT u.phone AS part" + typed + person + own + people + " AND TRIM(COALESCE(u.phone, '')) <> ''",
+        "SELECT c.name AS part" + typed + list + listContact + own + contactLists,
+        "SELECT ci.value AS part" + typed + list + listContact + ids + own + contactLists,
+        "SELECT u.full_name AS part" + typed + list + listPerson + own + peopleLists,
+        "SELECT u.email AS part" + typed + list + listPerson + own + peopleLists
+            + " AND TRIM(COALESCE(u.email, '')) <> ''",
+        "SELECT u.phone AS part" + typed + list + listPerson + own + peopleLists
+            + " AND TRIM(COALESCE(u.phone, '')) <> ''",
     };
     std::string all;
     for (const std::string& s : selects)
@@ -83,7 +113,13 @@ Statement deletion(const QStringList& uids)
 
 Statement insertion(const QStringList& uids)
 {
-    static const std::string content = parts();
+    // Joined, each part looks up the field of every value of the record; listed, the
+    // statement first reads the workspace's fields into one list per part. The lists cost
+    // about what joining a few dozen records does, so a save (one record) joins and a
+    // pull's pages (hundreds) list.
+    static const std::string joined = parts(FieldTypes::joined);
+    static const std::string listed = parts(FieldTypes::listed);
+    const std::string& content = uids.size() >= CollectionRecordDataAccess::kSearchListsFrom ? listed : joined;
     return {"INSERT INTO record_search (record_uid, content) SELECT r.uid, TRIM(COALESCE(r.reference, '') || ' ' || "
             "COALESCE((SELECT GROUP_CONCAT(part, ' ') FROM ("
                 + content + ")), '')) FROM collection_records r WHERE r.uid IN (" + placeholders(uids.size())
