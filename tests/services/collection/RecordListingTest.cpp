@@ -35,6 +35,16 @@ protected:
     {
         return recordData(uid, "c1", "org-1", std::move(values), created);
     }
+    //! Record r1, reference "OR-7", with a value of every field of the collection.
+    void storeOneOfEveryKind()
+    {
+        std::vector<FieldValuePtr> values;
+        for (const SchemaFieldPtr& f : m_collection->fields())
+            values.push_back(sampleValue(f, "r1"));
+        auto m = make("r1", 1, values);
+        m.reference = "OR-7";
+        store(m);
+    }
     QStringList pageOf(EntityQuery q) { return uidsOf(await(records().getEntities(std::move(q)))); }
     void reindexAll()
     {
@@ -295,12 +305,7 @@ TEST_F(RecordListingTest, SearchFollowsBothScopeFormsAndTheWorkspace)
 
 TEST_F(RecordListingTest, TheIndexHoldsEveryContentPart)
 {
-    std::vector<FieldValuePtr> values;
-    for (const SchemaFieldPtr& f : m_collection->fields())
-        values.push_back(sampleValue(f, "r1"));
-    auto m = make("r1", 1, values);
-    m.reference = "OR-7";
-    store(m);
+    storeOneOfEveryKind();
     await(records().reindexSearch({"r1"}));
     const QString content = indexed("r1");
     const QDate day = QDateTime::fromSecsSinceEpoch(1700003600).toLocalTime().date();
@@ -324,12 +329,7 @@ TEST_F(RecordListingTest, TheIndexHoldsEveryContentPart)
 
 TEST_F(RecordListingTest, TheIndexKeepsItsPartsInOrderForOneRecordOrManyHoweverManyFieldsTheWorkspaceHas)
 {
-    std::vector<FieldValuePtr> values;
-    for (const SchemaFieldPtr& f : m_collection->fields())
-        values.push_back(sampleValue(f, "r1"));
-    auto m = make("r1", 1, values);
-    m.reference = "OR-7";
-    store(m);
+    storeOneOfEveryKind();
     // One record is rewritten with each value joined with its field; from
     // kSearchListsFrom records on, through lists of the fields of each type.
     const QSet<QString> one{"r1"};
