@@ -9,4 +9,9 @@ QProcessEnvironment childRunEnvironment(const QString& dir)
     return env;
 }
 
+bool childEnded(QProcess& child, int ms)
+{
+    return child.state() == QProcess::NotRunning || child.waitForFinished(ms);
+}
+
 } // namespace pellum::test

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtCore/QProcess>
 #include <QtCore/QProcessEnvironment>
 #include <QtCore/QString>
 
@@ -11,5 +12,10 @@ namespace pellum::test {
 //! folders its fixture made; in \a dir they go when the parent removes it, instead of
 //! piling up in the machine's temporary folder.
 QProcessEnvironment childRunEnvironment(const QString& dir);
+
+//! Whether \a child has ended, waiting up to \a ms for it. A child that ends while the test
+//! runs the event loop (waiting for a file or a request) has its end taken there, and
+//! QProcess::waitForFinished then answers false at once; this answers true for it.
+bool childEnded(QProcess& child, int ms = 30000);
 
 } // namespace pellum::test

@@ -64,5 +64,36 @@ TEST(ChildRunTest, AKilledChildsTemporaryFolderGoesWithTheParentsFolder)
     EXPECT_FALSE(QFileInfo::exists(childFolder)) << "the killed child's folder outlived the parent's";
 }
 
+TEST(ChildRunTest, AChildThatEndedWhileTheEventLoopRanHasEnded)
+{
+    QProcess child;
+    bool ended = false;
+    QObject::connect(&child, &QProcess::finished, [&ended] { ended = true; });
+    child.start(QStringLiteral("/bin/true"));
+    ASSERT_TRUE(child.waitForStarted());
+    ASSERT_TRUE(spinUntil([&] { return ended; }));
+    // Qt took the end in the event loop: the plain wait no longer sees it.
+    EXPECT_FALSE(child.waitForFinished(100));
+    EXPECT_TRUE(childEnded(child, 100));
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0);
+}
+
+TEST(ChildRunTest, ARunningChildIsWaitedForAndOneThatRunsOnIsNotEnded)
+{
+    QProcess quick;
+    quick.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("sleep 0.2; exit 3")});
+    ASSERT_TRUE(quick.waitForStarted());
+    EXPECT_TRUE(childEnded(quick, 30000));
+    EXPECT_EQ(quick.exitCode(), 3);
+
+    QProcess slow;
+    slow.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("sleep 30")});
+    ASSERT_TRUE(slow.waitForStarted());
+    EXPECT_FALSE(childEnded(slow, 100));
+    slow.kill();
+    EXPECT_TRUE(childEnded(slow));
+}
+
 } // namespace
 } // namespace pellum::test

@@ -226,7 +226,7 @@ TEST(StoreKillTest, EveryCompletedWriteSurvivesAndNoneIsHalfThere)
             << "the writer completed no save";
         QThread::msleep(random->bounded(500));
         child.kill(); // SIGKILL
-        ASSERT_TRUE(child.waitForFinished());
+        ASSERT_TRUE(childEnded(child));
 
         // What the journal says was completed: the last number written per record.
         ASSERT_TRUE(journal.open(QIODevice::ReadOnly));

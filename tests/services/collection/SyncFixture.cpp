@@ -269,10 +269,10 @@ int CollectionSyncTest::runChild(const QString& dir, const QString& filter,
     child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=" + filter});
     EXPECT_TRUE(child.waitForStarted());
     if (whileRunning && whileRunning(child)) {
-        EXPECT_TRUE(child.waitForFinished());
+        EXPECT_TRUE(childEnded(child));
         return -9;
     }
-    EXPECT_TRUE(child.waitForFinished(120000));
+    EXPECT_TRUE(childEnded(child, 120000));
     return child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
 }
 

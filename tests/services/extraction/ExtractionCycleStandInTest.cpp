@@ -23,6 +23,7 @@
 #include "tests/services/extraction/PostgrestReadBack.h"
 #include "tests/services/extraction/RunnerTestSupport.h"
 #include "tests/support/AsyncTestUtils.h"
+#include "tests/support/ChildRun.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QProcess>
@@ -775,7 +776,7 @@ TEST_F(ExtractionCycleStandInTest, AFillKilledWithTheProgramIsClosedInterruptedA
     ASSERT_TRUE(child.waitForStarted());
     const bool secondAsked = spinUntil([&] { return m_model->requests().size() >= 3; }, std::chrono::seconds(150));
     child.kill();
-    EXPECT_TRUE(child.waitForFinished());
+    EXPECT_TRUE(childEnded(child));
     EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
     release();
     ASSERT_TRUE(secondAsked) << "the killed program asked for its second chunk";

@@ -75,10 +75,10 @@ protected:
         child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=ExtractionKillChild.Runs"});
         EXPECT_TRUE(child.waitForStarted());
         if (kill && kill(child)) {
-            EXPECT_TRUE(child.waitForFinished());
+            EXPECT_TRUE(childEnded(child));
             return -9;
         }
-        EXPECT_TRUE(child.waitForFinished(180000));
+        EXPECT_TRUE(childEnded(child, 180000));
         return child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
     }
 

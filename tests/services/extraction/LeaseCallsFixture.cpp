@@ -92,10 +92,10 @@ QByteArray LeaseCallsTest::runDesktop(const QString& dir, const QString& mode, b
     EXPECT_TRUE(spinUntil([&] { return QFile::exists(markPath); }, std::chrono::seconds(60)));
     if (kill) {
         process.kill();
-        EXPECT_TRUE(process.waitForFinished());
+        EXPECT_TRUE(childEnded(process));
         EXPECT_EQ(process.exitStatus(), QProcess::CrashExit);
     } else {
-        EXPECT_TRUE(process.waitForFinished(60000));
+        EXPECT_TRUE(childEnded(process, 60000));
         EXPECT_EQ(process.exitCode(), 0);
     }
     QFile mark(markPath);
