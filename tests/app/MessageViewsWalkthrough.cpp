@@ -716,8 +716,10 @@ bool openMenuOn(QQuickWindow* window, const std::function<QQuickItem*()>& locate
                 if (found++ == 5)
                     return fail("the message to open the menu on went away");
                 target = locate();
-                if (!target)
-                    return describeList(window), fail("no message to open the menu on");
+                if (!target) {
+                    describeList(window);
+                    return fail("no message to open the menu on");
+                }
                 last = centre();
                 still = 0;
             }
