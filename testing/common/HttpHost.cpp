@@ -1,5 +1,7 @@
 #include "testing/common/HttpHost.h"
 
+#include "testing/common/DirectServer.h"
+
 #include <httplib.h>
 
 #include <netinet/in.h>
@@ -22,7 +24,7 @@ HttpHost::~HttpHost()
 
 int HttpHost::start(const std::string& host, int port, const std::function<void(httplib::Server&)>& configure)
 {
-    return start(std::make_unique<httplib::Server>(), host, port, configure);
+    return start(std::make_unique<DirectServer>(), host, port, configure);
 }
 
 int HttpHost::start(std::unique_ptr<httplib::Server> server, const std::string& host, int port,
@@ -104,6 +106,11 @@ void forEachDescriptor(Each&& each)
 void acknowledgeReceived(const httplib::Request& request)
 {
     using namespace http_host_local;
+    int yes = 1;
+    if (const int serving = DirectServer::servingSocket(); serving >= 0) {
+        ::setsockopt(serving, IPPROTO_TCP, TCP_QUICKACK, &yes, sizeof yes);
+        return;
+    }
     // One connection at a time is served on a thread of the server's pool.
     thread_local int t_socket = -1;
     if (t_socket < 0 || !isConnection(t_socket, request.local_port, request.remote_port)) {
@@ -117,7 +124,6 @@ void acknowledgeReceived(const httplib::Request& request)
     }
     if (t_socket < 0)
         return;
-    int yes = 1;
     ::setsockopt(t_socket, IPPROTO_TCP, TCP_QUICKACK, &yes, sizeof yes);
 }
 

@@ -24,7 +24,7 @@ public:
     HttpHost(const HttpHost&) = delete;
     HttpHost& operator=(const HttpHost&) = delete;
 
-    //! Makes a server, lets \a configure add its routes, binds \a host:\a port (0 picks a
+    //! Makes a DirectServer, lets \a configure add its routes, binds \a host:\a port (0 picks a
     //! free port) and serves on a background thread; returns the bound port. The host keeps
     //! the server's pre-routing handler and logger for itself.
     int start(const std::string& host, int port, const std::function<void(httplib::Server&)>& configure);
@@ -52,9 +52,9 @@ private:
 //! Acknowledges at once what the connection that brought \a request has received, before
 //! its body is read. A client that writes a request's head and body in two sends without
 //! TCP_NODELAY (Qt's does) holds the body until the head is acknowledged, and a delayed
-//! acknowledgement costs it some 40 ms a request. The server library does not hand out
-//! its sockets: the connection's is found by its two ports, once per connection on the
-//! thread that serves it.
+//! acknowledgement costs it some 40 ms a request. A DirectServer names the connection's
+//! socket; with another server, which does not hand out its sockets, it is found by its
+//! two ports, once per connection on the thread that serves it.
 void acknowledgeReceived(const httplib::Request& request);
 
 } // namespace pellum::standin
