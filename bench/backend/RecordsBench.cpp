@@ -429,11 +429,15 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const auto& run : runs)
-            if (run.run_type == Run::RT_Iteration)
+            if (run.run_type == Run::RT_Iteration) {
                 times[run.benchmark_name()] = run.GetAdjustedRealTime();
+                cpuTimes[run.benchmark_name()] = run.GetAdjustedCPUTime();
+            }
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> times;
+    //! The CPU time of the benchmark's own thread: for the calls over HTTP, the client's.
+    std::map<std::string, double> cpuTimes;
 };
 
 } // namespace
@@ -445,17 +449,24 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     // The names carry the run's settings ("BM_RecordsPage/min_time:2.000/real_time").
     for (const std::string name : {"BM_RecordsPage", "BM_RecordsPush"}) {
-        double ours = 0, bare = 0;
+        double ours = 0, client = 0, bare = 0;
         for (const auto& [run, time] : reporter.times) {
-            if (run.rfind(name + "/", 0) == 0)
+            if (run.rfind(name + "/", 0) == 0) {
                 ours = time;
-            else if (run.rfind(name + "_RawSqlite/", 0) == 0)
+                client = reporter.cpuTimes[run];
+            } else if (run.rfind(name + "_RawSqlite/", 0) == 0)
                 bare = time;
         }
         // The stand-in runs every test and every new user's demo: it is held to 3x.
-        if (ours > 0 && bare > 0)
+        if (ours > 0 && bare > 0) {
             std::printf("%s / bare SQLite: %.1f (goal: at most 3x, %s)\n", name.c_str(), ours / bare,
                         ours / bare <= 3 ? "met" : "NOT MET");
+            // The client runs on the benchmark's thread, in turn with the stand-in: building
+            // the requests, the HTTP client and the reading of the answers are its CPU time.
+            // The rest of the run is the stand-in's, with the loopback's transfers.
+            std::printf("%s: the client's CPU time %.0f%% of the run; the rest / bare SQLite: %.1f\n", name.c_str(),
+                        100 * client / ours, (ours - client) / bare);
+        }
     }
     benchmark::Shutdown();
     return 0;
