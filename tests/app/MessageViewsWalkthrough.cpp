@@ -1512,6 +1512,14 @@ bool viewerVideos(QQuickWindow* window, const QString& hs, const QString& token,
         }, 30000))
         return fail("the encrypted video did not show as a video in the room");
     idle(window);
+    // Its row can still grow while its poster comes in, leaving its middle under the
+    // window's edge: it is clicked once the list rests with that middle in view.
+    if (!spin([&] {
+            restAtBottom(window);
+            const QPointF middle = sealed->mapToScene(QPointF(sealed->width() / 2, sealed->height() / 2));
+            return QRectF(0, 0, window->width(), window->height()).contains(middle);
+        }, 10000))
+        return fail("the encrypted video did not come to rest in view");
     click(window, sealed);
     if (!spin([&] { return firstVisible(window, QStringLiteral("videoLoading")) != nullptr; }, 20000))
         return fail("the encrypted video's page did not show its download");
