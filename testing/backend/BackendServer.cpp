@@ -503,8 +503,9 @@ Caller BackendServer::caller(const httplib::Request& req)
 
 void BackendServer::routes(httplib::Server& server)
 {
-    // An answer's head and body go out in two writes; without this the body waits for the
-    // client's delayed acknowledgement, some 40 ms a request.
+    // A streamed answer goes out a chunk at a time, and a long one ends in a short segment;
+    // without this each would wait for the client's delayed acknowledgement of what went
+    // before, some 40 ms.
     server.set_tcp_nodelay(true);
     // A client keeps its connection for as many requests as it likes, as the hosted
     // servers let it; the library's default closes it after five, and every sixth request
