@@ -388,7 +388,7 @@ void BackendServer::takeBody(const httplib::Request& req, const httplib::Content
     // A body that is not kept is read off the connection and dropped, so that no caller
     // can make the stand-in hold one. Past maxBody a kept body is cut: one byte over is
     // enough for its reader to refuse it as too large.
-    standin::acknowledgeReceived(req);
+    standin::acknowledgeReceived();
     std::string body;
     content([&](const char* data, std::size_t length) {
         if (keep && body.size() < maxBody)

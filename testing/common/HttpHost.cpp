@@ -85,12 +85,6 @@ int clientPortOn(int socket, int localPort)
     return portOf(remote);
 }
 
-//! Whether \a socket is the TCP connection from \a remotePort to \a localPort.
-bool isConnection(int socket, int localPort, int remotePort)
-{
-    return clientPortOn(socket, localPort) == remotePort;
-}
-
 //! Every file descriptor this process holds, until \a each answers true.
 template <typename Each>
 void forEachDescriptor(Each&& each)
@@ -103,28 +97,13 @@ void forEachDescriptor(Each&& each)
 
 } // namespace http_host_local
 
-void acknowledgeReceived(const httplib::Request& request)
+void acknowledgeReceived()
 {
-    using namespace http_host_local;
+    const int serving = DirectServer::servingSocket();
+    if (serving < 0)
+        return;
     int yes = 1;
-    if (const int serving = DirectServer::servingSocket(); serving >= 0) {
-        ::setsockopt(serving, IPPROTO_TCP, TCP_QUICKACK, &yes, sizeof yes);
-        return;
-    }
-    // One connection at a time is served on a thread of the server's pool.
-    thread_local int t_socket = -1;
-    if (t_socket < 0 || !isConnection(t_socket, request.local_port, request.remote_port)) {
-        t_socket = -1;
-        forEachDescriptor([&](int socket) {
-            if (!isConnection(socket, request.local_port, request.remote_port))
-                return false;
-            t_socket = socket;
-            return true;
-        });
-    }
-    if (t_socket < 0)
-        return;
-    ::setsockopt(t_socket, IPPROTO_TCP, TCP_QUICKACK, &yes, sizeof yes);
+    ::setsockopt(serving, IPPROTO_TCP, TCP_QUICKACK, &yes, sizeof yes);
 }
 
 void HttpHost::endIdleConnections()

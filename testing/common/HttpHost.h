@@ -9,7 +9,6 @@
 
 namespace httplib {
 class Server;
-struct Request;
 }
 
 namespace pellum::standin {
@@ -49,12 +48,12 @@ private:
     std::set<int> m_busyPeers;
 };
 
-//! Acknowledges at once what the connection that brought \a request has received, before
+//! Acknowledges at once what the connection being served has received, before
 //! its body is read. A client that writes a request's head and body in two sends without
 //! TCP_NODELAY (Qt's does) holds the body until the head is acknowledged, and a delayed
-//! acknowledgement costs it some 40 ms a request. A DirectServer names the connection's
-//! socket; with another server, which does not hand out its sockets, it is found by its
-//! two ports, once per connection on the thread that serves it.
-void acknowledgeReceived(const httplib::Request& request);
+//! acknowledgement costs it some 40 ms a request. Only a DirectServer (every host started
+//! without a server of the caller's) names the connection's socket; on another server this
+//! does nothing.
+void acknowledgeReceived();
 
 } // namespace pellum::standin
