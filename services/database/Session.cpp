@@ -9,6 +9,7 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
 
+#include <cstdint>
 #include <memory>
 #include <unordered_map>
 
@@ -16,7 +17,9 @@ namespace pellum::database {
 
 namespace {
 
-// Enough for every statement a repository repeats; a full cache is simply emptied.
+// Enough for every statement a repository repeats. A full cache lets go of the statement
+// used longest ago: texts that are run once (a savepoint of its own name) pass through it
+// without pushing out the ones run over and over.
 constexpr std::size_t kStatementCacheLimit = 64;
 
 //! pellum_casefold(text): Unicode case folding, where SQLite's LOWER folds ASCII only, so
@@ -161,12 +164,27 @@ struct Session::Impl
     sqlite3_stmt* prepare(const std::string& sql)
     {
         auto it = cache.find(sql);
-        if (it != cache.end())
-            return it->second.get();
+        if (it != cache.end()) {
+            it->second.lastUse = ++uses;
+            return it->second.statement.get();
+        }
         PreparedStatement statement = prepareOn(handle(), sql);
+        ++prepared;
         if (cache.size() >= kStatementCacheLimit)
-            cache.clear();
-        return cache.emplace(sql, std::move(statement)).first->second.get();
+            forgetLeastRecent();
+        return cache.emplace(sql, Cached{std::move(statement), ++uses}).first->second.statement.get();
+    }
+
+    // One pass over a few dozen entries, only when a new text arrives at a full cache:
+    // far less than compiling the statement that made room necessary.
+    void forgetLeastRecent()
+    {
+        auto oldest = cache.begin();
+        for (auto it = cache.begin(); it != cache.end(); ++it) {
+            if (it->second.lastUse < oldest->second.lastUse)
+                oldest = it;
+        }
+        cache.erase(oldest);
     }
 
     sqlite3* handle() const { return db.getHandle(); }
@@ -185,7 +203,14 @@ struct Session::Impl
 
     std::string path;
     SQLite::Database db;
-    std::unordered_map<std::string, PreparedStatement> cache;
+    struct Cached
+    {
+        PreparedStatement statement;
+        std::uint64_t lastUse = 0;
+    };
+    std::unordered_map<std::string, Cached> cache;
+    std::uint64_t uses = 0;
+    std::size_t prepared = 0;
     int depth = 0;
     // Whether the outermost open scope issued BEGIN (else it is a savepoint inside a
     // transaction somebody began by hand).
@@ -212,6 +237,11 @@ Session::~Session()
 const std::string& Session::path() const
 {
     return m_impl->path;
+}
+
+std::size_t Session::statementsPrepared() const
+{
+    return m_impl->prepared;
 }
 
 ExecResult Session::execute(const std::string& sql, const std::vector<Value>& args)

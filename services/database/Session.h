@@ -4,6 +4,7 @@
 #include "services/database/Statement.h"
 #include "services/database/Value.h"
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -27,6 +28,9 @@ public:
     Session& operator=(const Session&) = delete;
 
     const std::string& path() const;
+    //! How many statement texts this session has compiled: a text run again is compiled
+    //! once while it is among the recently used ones.
+    std::size_t statementsPrepared() const;
 
     ExecResult execute(const std::string& sql, const std::vector<Value>& args = {});
     Rows select(const std::string& sql, const std::vector<Value>& args = {});

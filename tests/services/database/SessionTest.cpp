@@ -239,3 +239,24 @@ TEST_F(SessionTest, FailuresCarrySqliteCodesAndLeaveTheStatementUsable)
     ASSERT_EQ(rows.size(), 5u);
     EXPECT_EQ(rows[4].at(0), Value(5));
 }
+
+TEST_F(SessionTest, TextsRunOnceDoNotPushOutTheStatementsRunOverAndOver)
+{
+    m_session->execute("CREATE TABLE t (v INTEGER)");
+    const std::size_t before = m_session->statementsPrepared();
+    // A few statements in every turn, beside one text of its own each turn, as savepoints
+    // of their own names are: far more texts than the cache holds pass through it.
+    const std::vector<std::string> repeated = {"INSERT INTO t (v) VALUES (?)", "SELECT count(*) FROM t",
+                                               "SELECT max(v) FROM t WHERE v < ?"};
+    constexpr int kTurns = 500;
+    for (int turn = 0; turn < kTurns; ++turn) {
+        m_session->execute(repeated[0], {turn});
+        EXPECT_EQ(m_session->selectValue(repeated[1]), Value(turn + 1));
+        EXPECT_EQ(m_session->selectValue("SELECT " + std::to_string(turn)), Value(turn));
+        EXPECT_EQ(m_session->selectValue(repeated[2], {turn}), turn == 0 ? Value() : Value(turn - 1));
+    }
+    EXPECT_EQ(m_session->statementsPrepared() - before, repeated.size() + kTurns);
+    // A text that left the cache is compiled again and still runs.
+    EXPECT_EQ(m_session->selectValue("SELECT 0"), Value(0));
+    EXPECT_EQ(m_session->statementsPrepared() - before, repeated.size() + kTurns + 1);
+}
