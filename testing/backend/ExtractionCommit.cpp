@@ -6,6 +6,7 @@
 #include "testing/backend/Procedures.h"
 #include "testing/backend/RecordRows.h"
 #include "testing/backend/RestEngine.h"
+#include "testing/backend/StatementCache.h"
 #include "testing/backend/TimeText.h"
 #include "testing/common/TokenSigner.h"
 
@@ -148,13 +149,13 @@ json pendingChange(ProcedureContext& c, const Origin& o, const json& stored, con
     const std::string origin = o.run.is_string() ? "run" : "conversation";
     const json& originValue = o.run.is_string() ? o.run : o.conversation;
     if (originValue.is_string()) {
-        SQLite::Statement waiting(c.db, R"(SELECT "id" FROM "ai_record_changes" WHERE "record_uid" = ? AND "status" = 'pending' AND "created_by" = ? AND ")"
+        auto waiting = prepared(c.db, R"(SELECT "id" FROM "ai_record_changes" WHERE "record_uid" = ? AND "status" = 'pending' AND "created_by" = ? AND ")"
                                             + origin + R"(" = ? ORDER BY "id" LIMIT 1)");
-        waiting.bind(1, stored["uid"].get<std::string>());
-        waiting.bind(2, c.caller.userId);
-        waiting.bind(3, originValue.get<std::string>());
-        if (waiting.executeStep()) {
-            const std::int64_t id = waiting.getColumn(0).getInt64();
+        waiting->bind(1, stored["uid"].get<std::string>());
+        waiting->bind(2, c.caller.userId);
+        waiting->bind(3, originValue.get<std::string>());
+        if (waiting->executeStep()) {
+            const std::int64_t id = waiting->getColumn(0).getInt64();
             std::string sets;
             std::vector<SqlValue> binds;
             for (const char* key : {"record", "base_values", "base_updated_at"}) {
@@ -163,9 +164,9 @@ json pendingChange(ProcedureContext& c, const Origin& o, const json& stored, con
             }
             binds.push_back(restquery::bindJson(changes, restquery::requireColumn(changes, "updated_at"), now));
             binds.emplace_back(id);
-            SQLite::Statement replace(c.db, R"(UPDATE "ai_record_changes" SET )" + sets + R"(, "updated_at" = ? WHERE "id" = ?)");
-            restquery::bindAll(replace, binds);
-            replace.exec();
+            auto replace = prepared(c.db, R"(UPDATE "ai_record_changes" SET )" + sets + R"(, "updated_at" = ? WHERE "id" = ?)");
+            restquery::bindAll(*replace, binds);
+            replace->exec();
             const json rows = c.rest.fetch(changes, {R"("id" = ?)", {id}}, restquery::parseSelect("*"), c.caller);
             return rows.empty() ? json() : rows[0];
         }
@@ -191,11 +192,11 @@ json applyUpdates(ProcedureContext& c, const Origin& o, const json& updates, Cou
         if (stored["reviewed"] == false) {
             // An AI draft nobody reviewed yet takes the new values at once.
             mergeValues(c.db, uid, values, now);
-            SQLite::Statement touch(c.db, R"(UPDATE "collection_records" SET "modified_at" = ?, "updated_at" = ? WHERE "uid" = ?)");
-            touch.bind(1, now);
-            touch.bind(2, now);
-            touch.bind(3, uid);
-            touch.exec();
+            auto touch = prepared(c.db, R"(UPDATE "collection_records" SET "modified_at" = ?, "updated_at" = ? WHERE "uid" = ?)");
+            touch->bind(1, now);
+            touch->bind(2, now);
+            touch->bind(3, uid);
+            touch->exec();
             ++counts.amended;
             out.push_back({{"record_uid", uid}, {"outcome", "amended"}, {"record", recordRow(c.db, uid)}});
             continue;
@@ -261,14 +262,14 @@ json commitChunk(ProcedureContext& c, const json& params, const RecordNumbering&
     const json& coverage = listParam(params, "p_coverage");
     const json& roomStates = listParam(params, "p_room_states");
     SQLite::Transaction transaction(c.db);
-    SQLite::Statement run(c.db, R"(SELECT "organisation", "scope" FROM "extraction_runs" WHERE "uid" = ?)");
-    run.bind(1, runUid);
-    if (!run.executeStep())
+    auto run = prepared(c.db, R"(SELECT "organisation", "scope" FROM "extraction_runs" WHERE "uid" = ?)");
+    run->bind(1, runUid);
+    if (!run->executeStep())
         throw HttpError(404, "P0002", "run not found");
-    Origin o{run.getColumn(0).getString(), runUid, nullptr, {}};
+    Origin o{run->getColumn(0).getString(), runUid, nullptr, {}};
     if (!access::isMember(c.db, o.organisation, c.caller))
         throw HttpError(403, "42501", "permission denied for this workspace");
-    const json scope = run.getColumn(1).isNull() ? json() : json::parse(run.getColumn(1).getString(), nullptr, false);
+    const json scope = run->getColumn(1).isNull() ? json() : json::parse(run->getColumn(1).getString(), nullptr, false);
     if (scope.is_object() && scope.contains("auto_accept_collections") && scope["auto_accept_collections"].is_array())
         for (const auto& uid : scope["auto_accept_collections"])
             if (uid.is_string())
@@ -276,23 +277,23 @@ json commitChunk(ProcedureContext& c, const json& params, const RecordNumbering&
 
     const std::string now = timetext::now();
     if (params.contains("p_token")) {
-        SQLite::Statement lease(c.db, R"(SELECT 1 FROM "extraction_agents" WHERE "organisation" = ? AND "user_uid" = ?
+        auto lease = prepared(c.db, R"(SELECT 1 FROM "extraction_agents" WHERE "organisation" = ? AND "user_uid" = ?
                                          AND "lease_token" = ? AND "lease_until" > ?)");
-        lease.bind(1, o.organisation);
-        lease.bind(2, c.caller.userId);
-        lease.bind(3, params["p_token"].is_string() ? params["p_token"].get<std::string>() : std::string());
-        lease.bind(4, now);
-        if (!lease.executeStep())
+        lease->bind(1, o.organisation);
+        lease->bind(2, c.caller.userId);
+        lease->bind(3, params["p_token"].is_string() ? params["p_token"].get<std::string>() : std::string());
+        lease->bind(4, now);
+        if (!lease->executeStep())
             leaseLost("the agent lease is no longer this device's");
     }
     for (const auto& item : coverage) {
-        SQLite::Statement held(c.db, R"(SELECT 1 FROM "extraction_room_leases" WHERE "organisation" = ? AND "room_id" = ?
+        auto held = prepared(c.db, R"(SELECT 1 FROM "extraction_room_leases" WHERE "organisation" = ? AND "room_id" = ?
                                         AND "run" = ? AND "lease_until" > ?)");
-        held.bind(1, o.organisation);
-        held.bind(2, text(item, "room_id", "p_coverage[]"));
-        held.bind(3, runUid);
-        held.bind(4, now);
-        if (!held.executeStep())
+        held->bind(1, o.organisation);
+        held->bind(2, text(item, "room_id", "p_coverage[]"));
+        held->bind(3, runUid);
+        held->bind(4, now);
+        if (!held->executeStep())
             leaseLost("room " + item["room_id"].get<std::string>() + " is not leased by this run");
     }
 
@@ -333,17 +334,17 @@ json commitChunk(ProcedureContext& c, const json& params, const RecordNumbering&
                 sets += (sets.empty() ? "" : ", ") + quoteIdentifier(key) + " = ?";
                 binds.push_back(restquery::bindJson(statesTable, column, value));
             }
-            SQLite::Statement q(c.db, R"(UPDATE "extraction_room_states" SET )" + sets + R"( WHERE "uid" = ?)");
+            auto q = prepared(c.db, R"(UPDATE "extraction_room_states" SET )" + sets + R"( WHERE "uid" = ?)");
             binds.emplace_back(existing[0]["uid"].get<std::string>());
-            restquery::bindAll(q, binds);
-            q.exec();
+            restquery::bindAll(*q, binds);
+            q->exec();
         }
         stateAnswers.push_back(c.rest.fetch(statesTable, where, restquery::parseSelect("*"), c.caller)[0]);
     }
-    SQLite::Statement touch(c.db, R"(UPDATE "extraction_runs" SET "heartbeat_at" = ? WHERE "uid" = ?)");
-    touch.bind(1, now);
-    touch.bind(2, runUid);
-    touch.exec();
+    auto touch = prepared(c.db, R"(UPDATE "extraction_runs" SET "heartbeat_at" = ? WHERE "uid" = ?)");
+    touch->bind(1, now);
+    touch->bind(2, runUid);
+    touch->exec();
     transaction.commit();
     return commitAnswer(std::move(recordAnswers), std::move(updateAnswers), std::move(contactAnswers),
                         std::move(coverageAnswers), std::move(stateAnswers), counts, numbering);

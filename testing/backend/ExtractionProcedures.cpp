@@ -2,6 +2,7 @@
 
 #include "testing/backend/AccessRules.h"
 #include "testing/backend/Procedures.h"
+#include "testing/backend/StatementCache.h"
 #include "testing/backend/TimeText.h"
 
 #include <SQLiteCpp/Database.h>
@@ -99,41 +100,41 @@ std::optional<std::string> optionalColumn(SQLite::Statement& q, int index)
 
 std::optional<AgentLease> agentOf(ProcedureContext& c, const std::string& organisation)
 {
-    SQLite::Statement q(c.db, R"(SELECT "enabled", "lease_token", "lease_device", "lease_until", "next_run_at",
+    auto q = prepared(c.db, R"(SELECT "enabled", "lease_token", "lease_device", "lease_until", "next_run_at",
                                         "handoff_requested", "stop_requested", "cadence_minutes"
                                  FROM "extraction_agents" WHERE "organisation" = ? AND "user_uid" = ?)");
-    q.bind(1, organisation);
-    q.bind(2, c.caller.userId);
-    if (!q.executeStep())
+    q->bind(1, organisation);
+    q->bind(2, c.caller.userId);
+    if (!q->executeStep())
         return std::nullopt;
     AgentLease a;
-    a.enabled = !q.getColumn(0).isNull() && q.getColumn(0).getInt() != 0;
-    a.token = optionalColumn(q, 1);
-    a.device = optionalColumn(q, 2);
-    a.until = optionalColumn(q, 3);
-    a.nextRunAt = optionalColumn(q, 4);
-    a.handoff = q.getColumn(5).getInt() != 0;
-    a.stop = q.getColumn(6).getInt() != 0;
-    a.cadenceMinutes = q.getColumn(7).isNull() ? 0 : q.getColumn(7).getInt64();
+    a.enabled = !q->getColumn(0).isNull() && q->getColumn(0).getInt() != 0;
+    a.token = optionalColumn(*q, 1);
+    a.device = optionalColumn(*q, 2);
+    a.until = optionalColumn(*q, 3);
+    a.nextRunAt = optionalColumn(*q, 4);
+    a.handoff = q->getColumn(5).getInt() != 0;
+    a.stop = q->getColumn(6).getInt() != 0;
+    a.cadenceMinutes = q->getColumn(7).isNull() ? 0 : q->getColumn(7).getInt64();
     return a;
 }
 
 void updateAgent(ProcedureContext& c, const std::string& organisation, const std::string& sets,
                  const std::vector<std::optional<std::string>>& binds)
 {
-    SQLite::Statement q(c.db, R"(UPDATE "extraction_agents" SET )" + sets
+    auto q = prepared(c.db, R"(UPDATE "extraction_agents" SET )" + sets
                                   + R"(, "updated_at" = ? WHERE "organisation" = ? AND "user_uid" = ?)");
     int index = 1;
     for (const auto& b : binds) {
         if (b)
-            q.bind(index++, *b);
+            q->bind(index++, *b);
         else
-            q.bind(index++);
+            q->bind(index++);
     }
-    q.bind(index++, timetext::now());
-    q.bind(index++, organisation);
-    q.bind(index, c.caller.userId);
-    q.exec();
+    q->bind(index++, timetext::now());
+    q->bind(index++, organisation);
+    q->bind(index, c.caller.userId);
+    q->exec();
 }
 
 json withDevice(json answer, const AgentLease& a)
@@ -170,13 +171,13 @@ json claimAgent(ProcedureContext& c, const json& params)
     updateAgent(c, organisation,
                 R"("lease_token" = ?, "lease_device" = ?, "lease_until" = ?, "handoff_requested" = 0, "stop_requested" = 0)",
                 {token, device.is_string() ? std::optional(device.get<std::string>()) : std::nullopt, later(seconds)});
-    SQLite::Statement open(c.db, R"(SELECT "uid" FROM "extraction_runs" WHERE "organisation" = ? AND "created_by" = ?
+    auto open = prepared(c.db, R"(SELECT "uid" FROM "extraction_runs" WHERE "organisation" = ? AND "created_by" = ?
                                     AND "status" IN ('running', 'planned') AND "trigger_source" IN ('scheduled', 'manual', 'agent')
                                     ORDER BY "started_at" DESC LIMIT 1)");
-    open.bind(1, organisation);
-    open.bind(2, c.caller.userId);
+    open->bind(1, organisation);
+    open->bind(2, c.caller.userId);
     json answer = {{"reason", "claimed"}, {"lease_device", device}};
-    answer["run_uid"] = open.executeStep() ? json(open.getColumn(0).getString()) : json();
+    answer["run_uid"] = open->executeStep() ? json(open->getColumn(0).getString()) : json();
     transaction.commit();
     return answer;
 }
@@ -224,21 +225,21 @@ json releaseAgent(ProcedureContext& c, const json& params)
 //! The workspace of run \a run, which the caller must belong to.
 std::string runWorkspace(ProcedureContext& c, const std::string& run)
 {
-    SQLite::Statement q(c.db, R"(SELECT "organisation" FROM "extraction_runs" WHERE "uid" = ?)");
-    q.bind(1, run);
-    if (!q.executeStep())
+    auto q = prepared(c.db, R"(SELECT "organisation" FROM "extraction_runs" WHERE "uid" = ?)");
+    q->bind(1, run);
+    if (!q->executeStep())
         throw HttpError(404, "P0002", "run not found");
-    const std::string organisation = q.getColumn(0).getString();
+    const std::string organisation = q->getColumn(0).getString();
     requireMember(c, organisation);
     return organisation;
 }
 
 void touchRun(ProcedureContext& c, const std::string& run)
 {
-    SQLite::Statement q(c.db, R"(UPDATE "extraction_runs" SET "heartbeat_at" = ? WHERE "uid" = ?)");
-    q.bind(1, timetext::now());
-    q.bind(2, run);
-    q.exec();
+    auto q = prepared(c.db, R"(UPDATE "extraction_runs" SET "heartbeat_at" = ? WHERE "uid" = ?)");
+    q->bind(1, timetext::now());
+    q->bind(2, run);
+    q->exec();
 }
 
 json claimRoomLeases(ProcedureContext& c, const json& params)
@@ -253,26 +254,26 @@ json claimRoomLeases(ProcedureContext& c, const json& params)
     const std::string now = timetext::now();
     json granted = json::array();
     for (const auto& room : rooms) {
-        SQLite::Statement held(c.db, R"(SELECT 1 FROM "extraction_room_leases" WHERE "organisation" = ? AND "room_id" = ?
+        auto held = prepared(c.db, R"(SELECT 1 FROM "extraction_room_leases" WHERE "organisation" = ? AND "room_id" = ?
                                         AND "run" <> ? AND "lease_until" > ?)");
-        held.bind(1, organisation);
-        held.bind(2, room);
-        held.bind(3, run);
-        held.bind(4, now);
-        if (held.executeStep())
+        held->bind(1, organisation);
+        held->bind(2, room);
+        held->bind(3, run);
+        held->bind(4, now);
+        if (held->executeStep())
             continue;
-        SQLite::Statement put(c.db, R"(INSERT INTO "extraction_room_leases" ("room_id", "organisation", "run", "device", "lease_until")
+        auto put = prepared(c.db, R"(INSERT INTO "extraction_room_leases" ("room_id", "organisation", "run", "device", "lease_until")
                                        VALUES (?, ?, ?, ?, ?) ON CONFLICT ("organisation", "room_id") DO UPDATE SET
                                        "run" = excluded."run", "device" = excluded."device", "lease_until" = excluded."lease_until")");
-        put.bind(1, room);
-        put.bind(2, organisation);
-        put.bind(3, run);
+        put->bind(1, room);
+        put->bind(2, organisation);
+        put->bind(3, run);
         if (device.is_string())
-            put.bind(4, device.get<std::string>());
+            put->bind(4, device.get<std::string>());
         else
-            put.bind(4);
-        put.bind(5, later(seconds));
-        put.exec();
+            put->bind(4);
+        put->bind(5, later(seconds));
+        put->exec();
         granted.push_back(room);
     }
     touchRun(c, run);
@@ -290,13 +291,13 @@ json renewRoomLeases(ProcedureContext& c, const json& params)
     const std::string organisation = runWorkspace(c, run);
     json held = json::array();
     for (const auto& room : rooms) {
-        SQLite::Statement q(c.db, R"(UPDATE "extraction_room_leases" SET "lease_until" = ?
+        auto q = prepared(c.db, R"(UPDATE "extraction_room_leases" SET "lease_until" = ?
                                      WHERE "organisation" = ? AND "room_id" = ? AND "run" = ?)");
-        q.bind(1, later(seconds));
-        q.bind(2, organisation);
-        q.bind(3, room);
-        q.bind(4, run);
-        if (q.exec() > 0)
+        q->bind(1, later(seconds));
+        q->bind(2, organisation);
+        q->bind(3, room);
+        q->bind(4, run);
+        if (q->exec() > 0)
             held.push_back(room);
     }
     touchRun(c, run);
@@ -313,17 +314,17 @@ json releaseRoomLeases(ProcedureContext& c, const json& params)
     const bool all = !params.contains("p_rooms") || params["p_rooms"].is_null();
     const auto rooms = all ? std::vector<std::string>{} : roomsParam(params, "p_rooms");
     if (all) {
-        SQLite::Statement q(c.db, R"(DELETE FROM "extraction_room_leases" WHERE "organisation" = ? AND "run" = ?)");
-        q.bind(1, organisation);
-        q.bind(2, run);
-        q.exec();
+        auto q = prepared(c.db, R"(DELETE FROM "extraction_room_leases" WHERE "organisation" = ? AND "run" = ?)");
+        q->bind(1, organisation);
+        q->bind(2, run);
+        q->exec();
     }
     for (const auto& room : rooms) {
-        SQLite::Statement q(c.db, R"(DELETE FROM "extraction_room_leases" WHERE "organisation" = ? AND "run" = ? AND "room_id" = ?)");
-        q.bind(1, organisation);
-        q.bind(2, run);
-        q.bind(3, room);
-        q.exec();
+        auto q = prepared(c.db, R"(DELETE FROM "extraction_room_leases" WHERE "organisation" = ? AND "run" = ? AND "room_id" = ?)");
+        q->bind(1, organisation);
+        q->bind(2, run);
+        q->bind(3, room);
+        q->exec();
     }
     transaction.commit();
     return nullptr;
@@ -335,20 +336,20 @@ json closeStaleRuns(ProcedureContext& c, const json& params)
     SQLite::Transaction transaction(c.db);
     const std::string now = timetext::now();
     const std::string stale = timetext::format(timetext::nowMicros() - kStaleRunMicros);
-    SQLite::Statement q(c.db, R"(SELECT "uid" FROM "extraction_runs" WHERE "organisation" = ? AND "status" = 'running'
+    auto q = prepared(c.db, R"(SELECT "uid" FROM "extraction_runs" WHERE "organisation" = ? AND "status" = 'running'
                                  AND coalesce("heartbeat_at", "updated_at", "created_at") < ? ORDER BY "id")");
-    q.bind(1, organisation);
-    q.bind(2, stale);
+    q->bind(1, organisation);
+    q->bind(2, stale);
     json closed = json::array();
-    while (q.executeStep())
-        closed.push_back(q.getColumn(0).getString());
+    while (q->executeStep())
+        closed.push_back(q->getColumn(0).getString());
     for (const auto& uid : closed) {
-        SQLite::Statement close(c.db, R"(UPDATE "extraction_runs" SET "status" = 'partial', "error" = 'interrupted',
+        auto close = prepared(c.db, R"(UPDATE "extraction_runs" SET "status" = 'partial', "error" = 'interrupted',
                                          "finished_at" = ?, "updated_at" = ? WHERE "uid" = ?)");
-        close.bind(1, now);
-        close.bind(2, now);
-        close.bind(3, uid.get<std::string>());
-        close.exec();
+        close->bind(1, now);
+        close->bind(2, now);
+        close->bind(3, uid.get<std::string>());
+        close->exec();
     }
     transaction.commit();
     return closed;
@@ -362,12 +363,12 @@ json requestStop(ProcedureContext& c, const json& params)
     const std::string organisation = memberWorkspace(c, params);
     const std::string runUid = textParam(params, "p_run");
     SQLite::Transaction transaction(c.db);
-    SQLite::Statement q(c.db, R"(SELECT "created_by" FROM "extraction_runs" WHERE "uid" = ? AND "organisation" = ?)");
-    q.bind(1, runUid);
-    q.bind(2, organisation);
-    if (!q.executeStep())
+    auto q = prepared(c.db, R"(SELECT "created_by" FROM "extraction_runs" WHERE "uid" = ? AND "organisation" = ?)");
+    q->bind(1, runUid);
+    q->bind(2, organisation);
+    if (!q->executeStep())
         throw HttpError(404, "P0002", "run not found");
-    if (q.getColumn(0).isNull() || q.getColumn(0).getString() != c.caller.userId)
+    if (q->getColumn(0).isNull() || q->getColumn(0).getString() != c.caller.userId)
         throw HttpError(403, "42501", "permission denied: the run belongs to another member's autopilot");
     updateAgent(c, organisation, R"("stop_requested" = 1)", {});
     transaction.commit();

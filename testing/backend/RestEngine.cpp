@@ -1,6 +1,7 @@
 #include "testing/backend/RestEngine.h"
 
 #include "testing/backend/AccessRules.h"
+#include "testing/backend/StatementCache.h"
 #include "testing/backend/TimeText.h"
 #include "testing/common/TokenSigner.h"
 
@@ -153,15 +154,15 @@ RestEngine::Parsed RestEngine::parse(const TableInfo& table, const RestRequest& 
 
 std::vector<std::pair<std::int64_t, json>> RestEngine::matching(const TableInfo& table, const SqlPart& where)
 {
-    SQLite::Statement q(m_db, "SELECT " + columnList(table) + " FROM " + quoteIdentifier(table.name)
+    auto q = prepared(m_db, "SELECT " + columnList(table) + " FROM " + quoteIdentifier(table.name)
                                   + (where.sql.empty() ? "" : " WHERE " + where.sql));
-    restquery::bindAll(q, where.binds);
+    restquery::bindAll(*q, where.binds);
     std::vector<std::pair<std::int64_t, json>> rows;
-    while (q.executeStep()) {
+    while (q->executeStep()) {
         json row = json::object();
         for (std::size_t i = 0; i < table.columns.size(); ++i)
-            row[table.columns[i].name] = restquery::readValue(q, static_cast<int>(i + 1), table.columns[i]);
-        rows.emplace_back(q.getColumn(0).getInt64(), std::move(row));
+            row[table.columns[i].name] = restquery::readValue(*q, static_cast<int>(i + 1), table.columns[i]);
+        rows.emplace_back(q->getColumn(0).getInt64(), std::move(row));
     }
     return rows;
 }
@@ -217,19 +218,19 @@ json RestEngine::fetchWithin(AnswerBudget& budget, const TableInfo& table, SqlPa
     sql += " ORDER BY " + (order.empty() ? std::string("rowid") : order);
     if (limit || offset)
         sql += " LIMIT " + std::to_string(limit.value_or(-1)) + " OFFSET " + std::to_string(offset.value_or(0));
-    SQLite::Statement q(m_db, sql);
-    restquery::bindAll(q, rule.binds);
+    auto q = prepared(m_db, sql);
+    restquery::bindAll(*q, rule.binds);
     json rows = json::array();
     std::vector<json> raw;
     const std::vector<bool> shown = shownColumns(table, select);
-    while (q.executeStep()) {
+    while (q->executeStep()) {
         json row = json::object();
         for (std::size_t i = 0; i < table.columns.size(); ++i) {
             const int index = static_cast<int>(i + 1);
             // A shown column's name, its value and the punctuation around them.
             if (shown[i])
-                budget.bytes += table.columns[i].name.size() + static_cast<std::size_t>(q.getColumn(index).getBytes()) + 6;
-            row[table.columns[i].name] = restquery::readValue(q, index, table.columns[i]);
+                budget.bytes += table.columns[i].name.size() + static_cast<std::size_t>(q->getColumn(index).getBytes()) + 6;
+            row[table.columns[i].name] = restquery::readValue(*q, index, table.columns[i]);
         }
         if (budget.bytes > kLargestAnswerBytes)
             throw HttpError(400, "54000", "The answer would be larger than " + std::to_string(kLargestAnswerBytes) + " bytes",
@@ -260,16 +261,16 @@ json RestEngine::byRowIds(const TableInfo& table, const std::vector<std::int64_t
 
 void RestEngine::recordDeletion(const TableInfo& table, const std::string& key, const std::optional<std::string>& org)
 {
-    SQLite::Statement q(m_db, R"(INSERT INTO "sync_deletions" ("uid", "table", "record", "org", "created_at") VALUES (?, ?, ?, ?, ?))");
-    q.bind(1, standin::TokenSigner::uuid());
-    q.bind(2, table.schema + "." + table.name);
-    q.bind(3, key);
+    auto q = prepared(m_db, R"(INSERT INTO "sync_deletions" ("uid", "table", "record", "org", "created_at") VALUES (?, ?, ?, ?, ?))");
+    q->bind(1, standin::TokenSigner::uuid());
+    q->bind(2, table.schema + "." + table.name);
+    q->bind(3, key);
     if (org)
-        q.bind(4, *org);
+        q->bind(4, *org);
     else
-        q.bind(4);
-    q.bind(5, timetext::now());
-    q.exec();
+        q->bind(4);
+    q->bind(5, timetext::now());
+    q->exec();
 }
 
 std::int64_t RestEngine::insertRow(const TableInfo& table, json row, const Caller& caller)
@@ -291,9 +292,9 @@ std::int64_t RestEngine::insertRow(const TableInfo& table, json row, const Calle
         marks += marks.empty() ? "?" : ", ?";
         binds.push_back(restquery::bindJson(table, *table.column(key), value));
     }
-    SQLite::Statement q(m_db, "INSERT INTO " + quoteIdentifier(table.name) + " (" + columns + ") VALUES (" + marks + ")");
-    restquery::bindAll(q, binds);
-    execWrite(q, table.name);
+    auto q = prepared(m_db, "INSERT INTO " + quoteIdentifier(table.name) + " (" + columns + ") VALUES (" + marks + ")");
+    restquery::bindAll(*q, binds);
+    execWrite(*q, table.name);
     const std::int64_t id = m_db.getLastInsertRowid();
     access::afterInsert(m_db, table.name, row, caller);
     return id;
@@ -361,10 +362,10 @@ std::vector<std::int64_t> RestEngine::updateRows(const TableInfo& table, const j
             binds.push_back(restquery::bindJson(table, c, value));
         }
         if (!sets.empty()) {
-            SQLite::Statement q(m_db, "UPDATE " + quoteIdentifier(table.name) + " SET " + sets + " WHERE rowid = ?");
+            auto q = prepared(m_db, "UPDATE " + quoteIdentifier(table.name) + " SET " + sets + " WHERE rowid = ?");
             binds.emplace_back(rowid);
-            restquery::bindAll(q, binds);
-            execWrite(q, table.name);
+            restquery::bindAll(*q, binds);
+            execWrite(*q, table.name);
         }
         ids.push_back(rowid);
     }
@@ -392,9 +393,9 @@ RestResult RestEngine::remove(const TableInfo& table, const Parsed& parsed, cons
         ids.push_back(r.first);
     json returned = returnRows ? byRowIds(table, ids, parsed.select, caller, false) : json();
     for (const auto& [rowid, row] : rows) {
-        SQLite::Statement q(m_db, "DELETE FROM " + quoteIdentifier(table.name) + " WHERE rowid = ?");
-        q.bind(1, static_cast<std::int64_t>(rowid));
-        q.exec();
+        auto q = prepared(m_db, "DELETE FROM " + quoteIdentifier(table.name) + " WHERE rowid = ?");
+        q->bind(1, static_cast<std::int64_t>(rowid));
+        q->exec();
         access::afterDelete(m_db, table.name, row);
         const json& key = row[table.key];
         recordDeletion(table, key.is_string() ? key.get<std::string>() : key.dump(),
