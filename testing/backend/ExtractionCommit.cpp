@@ -150,7 +150,7 @@ json pendingChange(ProcedureContext& c, const Origin& o, const json& stored, con
     const json& originValue = o.run.is_string() ? o.run : o.conversation;
     if (originValue.is_string()) {
         auto waiting = prepared(c.db, R"(SELECT "id" FROM "ai_record_changes" WHERE "record_uid" = ? AND "status" = 'pending' AND "created_by" = ? AND ")"
-                                            + origin + R"(" = ? ORDER BY "id" LIMIT 1)");
+                                + origin + R"(" = ? ORDER BY "id" LIMIT 1)");
         waiting->bind(1, stored["uid"].get<std::string>());
         waiting->bind(2, c.caller.userId);
         waiting->bind(3, originValue.get<std::string>());
