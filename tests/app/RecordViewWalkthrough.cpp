@@ -2,7 +2,8 @@
 // backend stand-in, over two runs of the program on one machine.
 //
 // The first run: the view in the side panel over the program's collection ports; a text
-// edit and a tick 100 ms apart pushed as one record push carrying both values; an invalid
+// edit and a tick 100 ms apart pushed as one record push carrying both values; fifty fast
+// edits of the text pushed in one or two, the last carrying the last text; an invalid
 // address kept in its box with its message; the handle dragged to 95 % of the width
 // snapping the panel to full width; light and dark, wide and as a narrow page; the units and
 // currencies are those the program pulled from the stand-in's catalogue. Before the second
@@ -830,6 +831,39 @@ bool editRun(QQuickWindow* window, app::Program& program, const QString& base, c
     if (!pushes[0].contains(QLatin1String(kEditedText)) || !pushes[0].contains(flagField))
         return fail("the push does not carry both values");
     std::printf("walkthrough: two edits 100 ms apart made one record push\n");
+
+    // Fifty edits as fast as the view takes them, each saved, the last one back to the text
+    // above: the saves made while a push runs wait for the next one, so one or two pushes
+    // carry them all, the last with the last text.
+    const int pushesBeforeBurst = int(recordPushes(base).size());
+    constexpr int kBurst = 50;
+    for (int i = 1; i <= kBurst; ++i) {
+        text->startEditing();
+        text->textChanged(i == kBurst ? QString::fromLatin1(kEditedText)
+                                      : QStringLiteral("%1 (%2)").arg(QLatin1String(kEditedText)).arg(i));
+        text->stopEditing();
+        QCoreApplication::processEvents();
+    }
+    QStringList burst;
+    const auto lastTextPushed = [&] {
+        burst = recordPushes(base).mid(pushesBeforeBurst);
+        if (burst.isEmpty())
+            return false;
+        const QJsonObject pushed = fieldValueIn(QJsonDocument::fromJson(burst.last().toUtf8()).object(), textField);
+        return pushed.value(QStringLiteral("value")).toObject().value(QStringLiteral("string"))
+               == QLatin1String(kEditedText);
+    };
+    if (!spin(lastTextPushed, 60000)) {
+        const QJsonObject last = burst.isEmpty() ? QJsonObject()
+                                                 : fieldValueIn(QJsonDocument::fromJson(burst.last().toUtf8()).object(), textField);
+        std::printf("walkthrough: %d pushes, the last with %s\n", int(burst.size()),
+                    QJsonDocument(last).toJson(QJsonDocument::Compact).constData());
+        return fail("the last of fifty edits was not pushed");
+    }
+    std::printf("walkthrough: fifty fast edits were sent in %d record push%s\n", int(burst.size()),
+                burst.size() == 1 ? "" : "es");
+    if (burst.size() > 2)
+        return fail("fifty fast edits took more than two pushes");
 
     // An address the e-mail field refuses keeps the box open with the message, and saves
     // nothing; the stored address back closes it.
