@@ -178,17 +178,6 @@ QStringList appRows(const QString& sql)
     return QString::fromUtf8(sqlite.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
-//! The stand-in's request log: method and path (with its query) of each request.
-QJsonArray requestLog(const QString& base)
-{
-    QNetworkAccessManager network;
-    QNetworkReply* reply = network.get(QNetworkRequest(QUrl(base + QStringLiteral("/__test/requests"))));
-    spin([reply] { return reply->isFinished(); }, 120000);
-    const QJsonArray log = QJsonDocument::fromJson(reply->readAll()).array();
-    reply->deleteLater();
-    return log;
-}
-
 const QString kMonthItem = QStringLiteral("item-team-month");
 
 //! First run, before any workspace: a monthly plan item added by the stand-in's control comes

@@ -72,6 +72,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -836,6 +837,7 @@ bool editRun(QQuickWindow* window, app::Program& program, const QString& base, c
     // above: the saves made while a push runs wait for the next one, so one or two pushes
     // carry them all, the last with the last text.
     const int pushesBeforeBurst = int(recordPushes(base).size());
+    const int requestsBeforeBurst = int(requestLog(base).size());
     constexpr int kBurst = 50;
     for (int i = 1; i <= kBurst; ++i) {
         text->startEditing();
@@ -860,8 +862,17 @@ bool editRun(QQuickWindow* window, app::Program& program, const QString& base, c
                     QJsonDocument(last).toJson(QJsonDocument::Compact).constData());
         return fail("the last of fifty edits was not pushed");
     }
-    std::printf("walkthrough: fifty fast edits were sent in %d record push%s\n", int(burst.size()),
-                burst.size() == 1 ? "" : "es");
+    // What the syncs of the edits asked the backend, by path, up to the last push.
+    std::map<QString, int> calls;
+    const QJsonArray log = requestLog(base);
+    for (qsizetype i = requestsBeforeBurst; i < log.size(); ++i)
+        ++calls[log[i].toObject().value(QStringLiteral("method")).toString() + QLatin1Char(' ')
+                + log[i].toObject().value(QStringLiteral("path")).toString()];
+    QString made;
+    for (const auto& [call, count] : calls)
+        made += QStringLiteral("%1%2 x%3").arg(made.isEmpty() ? QString() : QStringLiteral(", "), call).arg(count);
+    std::printf("walkthrough: fifty fast edits were sent in %d record push%s; the backend was asked: %s\n",
+                int(burst.size()), burst.size() == 1 ? "" : "es", qPrintable(made));
     if (burst.size() > 2)
         return fail("fifty fast edits took more than two pushes");
 

@@ -615,15 +615,20 @@ QJsonArray modelRequests(const QString& model, const QString& span)
     return out;
 }
 
-QStringList recordPushes(const QString& base)
+QJsonArray requestLog(const QString& base)
 {
     QNetworkAccessManager network;
     QNetworkReply* reply = network.get(QNetworkRequest(QUrl(base + QStringLiteral("/__test/requests"))));
     spin([reply] { return reply->isFinished(); }, 120000);
     const QJsonArray log = QJsonDocument::fromJson(reply->readAll()).array();
     reply->deleteLater();
+    return log;
+}
+
+QStringList recordPushes(const QString& base)
+{
     QStringList bodies;
-    for (const QJsonValue& entry : log)
+    for (const QJsonValue& entry : requestLog(base))
         if (entry.toObject().value(QStringLiteral("path")).toString().contains(QLatin1String("v1_records_push")))
             bodies << entry.toObject().value(QStringLiteral("body")).toString();
     return bodies;

@@ -93,6 +93,9 @@ QJsonArray modelRequests(const QString& model, const QString& span = {});
 
 //! The one-time code the stand-in at \a base last sent to \a email, or empty.
 QString codeFor(const QString& base, const QString& email);
+//! The backend stand-in's request log at \a base: method, path, target (the path with its
+//! query) and body of each request so far, oldest first.
+QJsonArray requestLog(const QString& base);
 //! The bodies of the record pushes the backend stand-in at \a base received so far.
 QStringList recordPushes(const QString& base);
 //! The first object in \a json (searched depth first) whose "field" is \a field: a field
