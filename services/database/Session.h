@@ -28,8 +28,8 @@ public:
     Session& operator=(const Session&) = delete;
 
     const std::string& path() const;
-    //! How many statement texts this session has compiled: a text run again is compiled
-    //! once while it is among the recently used ones.
+    //! How many statements execute, select and executeMany have compiled: a text run again
+    //! is compiled once while it is among the recently used ones. Scripts are not counted.
     std::size_t statementsPrepared() const;
 
     ExecResult execute(const std::string& sql, const std::vector<Value>& args = {});
