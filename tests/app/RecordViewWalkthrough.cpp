@@ -847,19 +847,17 @@ bool editRun(QQuickWindow* window, app::Program& program, const QString& base, c
         QCoreApplication::processEvents();
     }
     QStringList burst;
+    QJsonObject lastPushed;
     const auto lastTextPushed = [&] {
         burst = recordPushes(base).mid(pushesBeforeBurst);
-        if (burst.isEmpty())
-            return false;
-        const QJsonObject pushed = fieldValueIn(QJsonDocument::fromJson(burst.last().toUtf8()).object(), textField);
-        return pushed.value(QStringLiteral("value")).toObject().value(QStringLiteral("string"))
+        lastPushed = burst.isEmpty() ? QJsonObject()
+                                     : fieldValueIn(QJsonDocument::fromJson(burst.last().toUtf8()).object(), textField);
+        return lastPushed.value(QStringLiteral("value")).toObject().value(QStringLiteral("string"))
                == QLatin1String(kEditedText);
     };
     if (!spin(lastTextPushed, 60000)) {
-        const QJsonObject last = burst.isEmpty() ? QJsonObject()
-                                                 : fieldValueIn(QJsonDocument::fromJson(burst.last().toUtf8()).object(), textField);
         std::printf("walkthrough: %d pushes, the last with %s\n", int(burst.size()),
-                    QJsonDocument(last).toJson(QJsonDocument::Compact).constData());
+                    QJsonDocument(lastPushed).toJson(QJsonDocument::Compact).constData());
         return fail("the last of fifty edits was not pushed");
     }
     // What the syncs of the edits asked the backend, by path, up to the last push.
