@@ -2,7 +2,10 @@
 // 500, each page resolved, parsed and written with the merge rules in one transaction,
 // first into an empty store, then again with nothing changed (no row written), against
 // bare SQLite inserts of the same rows. The backend's answer is prepared beforehand, so
-// the figures leave out the network.
+// the figures leave out the network; each run takes its own copy of the pages outside
+// its timed part and moves each page in, as the pull moves in the page it has read. (Copied
+// inside the timed part, the pages cost a third of the thread's time and stood for
+// nothing the pull does.)
 //
 // The bare inserts leave out the search rows the store keeps for every record it takes
 // in: the bare baseline is the floor of the record rows alone, not of the pull. Into an
@@ -83,13 +86,14 @@ Future<void> applyPage(CollectionRepository* repo, std::vector<Record> records, 
     *changed += int(applied.changed.size());
 }
 
-//! Every page through resolution and the merge; the number of records changed.
-int pullAll()
+//! Every page of \a answered through resolution and the merge, each moved in as the pull
+//! moves in the page it read; the number of records changed.
+int pullAll(std::vector<std::vector<Json>> answered)
 {
     CollectionRepository& repo = repository();
     auto changed = std::make_shared<int>(0);
-    for (const std::vector<Json>& page : pages()) {
-        CollectionRepository::Resolved resolved = wait(repo.resolveRows(page, true, {}, true));
+    for (std::vector<Json>& page : answered) {
+        CollectionRepository::Resolved resolved = wait(repo.resolveRows(std::move(page), true, {}, true));
         std::vector<Record> records = std::move(resolved.records);
         CollectionRepository* r = &repo;
         wait(repo.local().records().transaction(
@@ -107,8 +111,9 @@ void BM_PullIntoEmptyStore(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         fixture().clearRecords();
+        std::vector<std::vector<Json>> answered = pull_bench::pages();
         state.ResumeTiming();
-        if (pull_bench::pullAll() != kRecords) {
+        if (pull_bench::pullAll(std::move(answered)) != kRecords) {
             state.SkipWithError("the pull did not store every record");
             break;
         }
@@ -122,9 +127,12 @@ void BM_PullUnchanged(benchmark::State& state)
     fixture();
     pull_bench::pages();
     fixture().clearRecords();
-    pull_bench::pullAll();
+    pull_bench::pullAll(pull_bench::pages());
     for (auto _ : state) {
-        if (pull_bench::pullAll() != 0) {
+        state.PauseTiming();
+        std::vector<std::vector<Json>> answered = pull_bench::pages();
+        state.ResumeTiming();
+        if (pull_bench::pullAll(std::move(answered)) != 0) {
             state.SkipWithError("a pull of unchanged rows wrote rows");
             break;
         }
