@@ -92,9 +92,14 @@ std::optional<model::Script> answer(const model::CapturedRequest& request)
     const std::vector<std::string> ids = messageIds(request.rawBody);
     if (ids.empty())
         return std::nullopt;
+    // Read in place: value() would copy the whole conversation on every request.
     bool drafted = false;
-    for (const auto& message : request.body.value("messages", nlohmann::ordered_json::array()))
-        drafted = drafted || message.value("role", "") == "tool";
+    if (const auto messages = request.body.find("messages"); messages != request.body.end() && messages->is_array()) {
+        for (const auto& message : *messages) {
+            const auto role = message.find("role");
+            drafted = drafted || (role != message.end() && *role == "tool");
+        }
+    }
     model::ScriptedReply reply;
     if (!drafted) {
         const nlohmann::json fresh{{"new",
