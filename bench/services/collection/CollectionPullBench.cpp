@@ -3,9 +3,7 @@
 // first into an empty store, then again with nothing changed (no row written), against
 // bare SQLite inserts of the same rows. The backend's answer is prepared beforehand, so
 // the figures leave out the network; each run takes its own copy of the pages outside
-// its timed part and moves each page in, as the pull moves in the page it has read. (Copied
-// inside the timed part, the pages cost a third of the thread's time and stood for
-// nothing the pull does.)
+// its timed part and moves each page in, as the pull moves in the page it has read.
 //
 // The bare inserts leave out the search rows the store keeps for every record it takes
 // in: the bare baseline is the floor of the record rows alone, not of the pull. Into an
