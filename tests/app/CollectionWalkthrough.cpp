@@ -2261,8 +2261,12 @@ bool settingsRun(QQuickWindow* window, app::Program& program, const QString& bas
         return fail("the delete did not lead to the collection list");
     if (!spin([&] { return backendCollection(base, uid).is_null(); }, 30000))
         return fail("the backend still holds the deleted collection");
-    const auto types = programCollections().types();
-    if (std::any_of(types.begin(), types.end(), [&](const auto& c) { return c.uid() == uid; }))
+    // The deletion runs on after the backend has answered: the list loses the collection
+    // once the program has removed it too.
+    if (!spin([&] {
+            const auto types = programCollections().types();
+            return std::none_of(types.begin(), types.end(), [&](const auto& c) { return c.uid() == uid; });
+        }, 30000))
         return fail("the program still lists the deleted collection");
     std::printf("walkthrough: the collection deleted from its settings is gone from the list and the backend\n");
     return true;
