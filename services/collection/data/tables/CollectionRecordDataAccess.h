@@ -144,8 +144,11 @@ public:
     //! From this many records on, a search rewrite tells its values' field types through
     //! lists of the fields of each type, read once per statement, instead of a join per value.
     static constexpr int kSearchListsFrom = 32;
-    //! A record read asks for the values of this many records per statement.
-    static constexpr int kValueReadPart = 250;
+    //! A record read asks for the values of this many records per statement. The parts
+    //! are all asked for at once, and each is built into values on the program's thread
+    //! while the database reads the next: the smaller the part, the less of a large read
+    //! waits on one side alone, the first part's read and the last one's building.
+    static constexpr int kValueReadPart = 100;
     //! linkedToEvents asks for this many event ids per statement.
     static constexpr int kEventSlice = 50;
 
