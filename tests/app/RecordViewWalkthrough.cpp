@@ -836,8 +836,9 @@ bool editRun(QQuickWindow* window, app::Program& program, const QString& base, c
     // Fifty edits as fast as the view takes them, each saved, the last one back to the text
     // above: the saves made while a push runs wait for the next one, so one or two pushes
     // carry them all, the last with the last text.
-    const int pushesBeforeBurst = int(recordPushes(base).size());
-    const int requestsBeforeBurst = int(requestLog(base).size());
+    const QJsonArray logBeforeBurst = requestLog(base);
+    const int pushesBeforeBurst = int(recordPushesIn(logBeforeBurst).size());
+    const qsizetype requestsBeforeBurst = logBeforeBurst.size();
     constexpr int kBurst = 50;
     for (int i = 1; i <= kBurst; ++i) {
         text->startEditing();
@@ -846,10 +847,12 @@ bool editRun(QQuickWindow* window, app::Program& program, const QString& base, c
         text->stopEditing();
         QCoreApplication::processEvents();
     }
+    QJsonArray log;
     QStringList burst;
     QJsonObject lastPushed;
     const auto lastTextPushed = [&] {
-        burst = recordPushes(base).mid(pushesBeforeBurst);
+        log = requestLog(base);
+        burst = recordPushesIn(log).mid(pushesBeforeBurst);
         lastPushed = burst.isEmpty() ? QJsonObject()
                                      : fieldValueIn(QJsonDocument::fromJson(burst.last().toUtf8()).object(), textField);
         return lastPushed.value(QStringLiteral("value")).toObject().value(QStringLiteral("string"))
@@ -860,9 +863,9 @@ bool editRun(QQuickWindow* window, app::Program& program, const QString& base, c
                     QJsonDocument(lastPushed).toJson(QJsonDocument::Compact).constData());
         return fail("the last of fifty edits was not pushed");
     }
-    // What the syncs of the edits asked the backend, by path, up to the last push.
+    // What the syncs of the edits asked the backend, by path, up to the last push: the log
+    // the last push was found in.
     std::map<QString, int> calls;
-    const QJsonArray log = requestLog(base);
     for (qsizetype i = requestsBeforeBurst; i < log.size(); ++i)
         ++calls[log[i].toObject().value(QStringLiteral("method")).toString() + QLatin1Char(' ')
                 + log[i].toObject().value(QStringLiteral("path")).toString()];

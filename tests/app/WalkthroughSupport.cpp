@@ -625,13 +625,18 @@ QJsonArray requestLog(const QString& base)
     return log;
 }
 
-QStringList recordPushes(const QString& base)
+QStringList recordPushesIn(const QJsonArray& log)
 {
     QStringList bodies;
-    for (const QJsonValue& entry : requestLog(base))
+    for (const QJsonValue& entry : log)
         if (entry.toObject().value(QStringLiteral("path")).toString().contains(QLatin1String("v1_records_push")))
             bodies << entry.toObject().value(QStringLiteral("body")).toString();
     return bodies;
+}
+
+QStringList recordPushes(const QString& base)
+{
+    return recordPushesIn(requestLog(base));
 }
 
 QJsonObject fieldValueIn(const QJsonValue& json, const QString& field)

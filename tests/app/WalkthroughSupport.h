@@ -96,6 +96,8 @@ QString codeFor(const QString& base, const QString& email);
 //! The backend stand-in's request log at \a base: method, path, target (the path with its
 //! query) and body of each request so far, oldest first.
 QJsonArray requestLog(const QString& base);
+//! The bodies of the record pushes in \a log, a request log as requestLog() reads it.
+QStringList recordPushesIn(const QJsonArray& log);
 //! The bodies of the record pushes the backend stand-in at \a base received so far.
 QStringList recordPushes(const QString& base);
 //! The first object in \a json (searched depth first) whose "field" is \a field: a field
